@@ -1,0 +1,5 @@
+#include "port/port_main.h"
+
+int main(int argc, char** argv) {
+    return port_main(argc, argv);
+}

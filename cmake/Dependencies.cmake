@@ -1,0 +1,19 @@
+# Every dependency is a Debian package that tools/install-deps installs.
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(ZLIB REQUIRED)
+if(VANTRELL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+
+find_path(STORMLIB_INCLUDE_DIR StormLib.h REQUIRED)
+find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+
+add_library(vantrell_deps INTERFACE)
+target_include_directories(vantrell_deps INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR})
+target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP)

@@ -1,0 +1,332 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+std::string errno_text(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z') {
+            ca = static_cast<unsigned char>(ca + 32);
+        }
+        if (cb >= 'A' && cb <= 'Z') {
+            cb = static_cast<unsigned char>(cb + 32);
+        }
+        if (ca != cb) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> split_components(std::string_view name) {
+    std::vector<std::string_view> parts;
+    size_t                        start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+            if (i > start) {
+                parts.push_back(name.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string classic_to_native(std::string_view classic_name) {
+    std::string out(classic_name);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
+    }
+    std::string out(folder);
+    while (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
+        name.remove_prefix(1);
+    }
+    if (out.back() != '/') {
+        out.push_back('/');
+    }
+    out.append(name);
+    return out;
+}
+
+bool is_contained_name(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    if (name.front() == '/' || name.front() == '\\') {
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        return false;  // a drive letter
+    }
+    for (std::string_view part : split_components(name)) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> find_in_folder(std::string_view folder, std::string_view classic_name) {
+    if (!is_contained_name(classic_name)) {
+        return std::nullopt;
+    }
+    std::string current = folder.empty() ? std::string(".") : std::string(folder);
+    for (std::string_view part : split_components(classic_name)) {
+        if (part == ".") {
+            continue;
+        }
+        std::string exact = join_path(current, part);
+        struct stat st {};
+        if (::stat(exact.c_str(), &st) == 0) {
+            current = std::move(exact);
+            continue;
+        }
+        DIR* dir = ::opendir(current.c_str());
+        if (dir == nullptr) {
+            return std::nullopt;
+        }
+        std::optional<std::string> match;
+        while (dirent* entry = ::readdir(dir)) {
+            if (ascii_iequal(entry->d_name, part)) {
+                // Several names can differ only in case; take the smallest so the choice never depends on
+                // the order the directory happens to list them in.
+                if (!match || std::strcmp(entry->d_name, match->c_str()) < 0) {
+                    match = entry->d_name;
+                }
+            }
+        }
+        ::closedir(dir);
+        if (!match) {
+            return std::nullopt;
+        }
+        current = join_path(current, *match);
+    }
+    return current;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directory_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<uint64_t> file_size(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool create_directories(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        return true;
+    }
+    std::string partial;
+    partial.reserve(path.size());
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            if (!partial.empty() && partial != "/" && !directory_exists(partial)) {
+                if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                    if (error) {
+                        *error = errno_text("cannot create folder", partial);
+                    }
+                    return false;
+                }
+            }
+        }
+        if (i < path.size()) {
+            partial.push_back(path[i]);
+        }
+    }
+    return true;
+}
+
+std::vector<DirEntry> list_directory(const std::string& path) {
+    std::vector<DirEntry> entries;
+    DIR*                  dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return entries;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        DirEntry e;
+        e.name = entry->d_name;
+        struct stat st {};
+        if (::stat(join_path(path, e.name).c_str(), &st) == 0) {
+            e.is_directory = S_ISDIR(st.st_mode);
+            e.size         = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+        }
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* error, uint64_t max_size) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) {
+            *error = errno_text("cannot open", path);
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) {
+            *error = "not a regular file: " + path;
+        }
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > max_size) {
+        if (error) {
+            *error = "file too large: " + path;
+        }
+        ::close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    // A file that shrank while it was read is read as far as it goes.
+    out.resize(done);
+    return true;
+}
+
+bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    const std::string temp = path + ".new";
+    int               fd   = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) {
+            *error = errno_text("cannot create", temp);
+        }
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t      done  = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (error) {
+                *error = errno_text("cannot write", temp);
+            }
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        if (error) {
+            *error = errno_text("cannot flush", temp);
+        }
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error) {
+            *error = errno_text("cannot replace", path);
+        }
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk before the caller counts the file as written.
+    std::string folder = parent_folder(path);
+    int         dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return true;
+}
+
+bool write_file_atomic(const std::string& path, std::string_view text, std::string* error) {
+    return write_file_atomic(path, text.data(), text.size(), error);
+}
+
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool rename_file(const std::string& from, const std::string& to, std::string* error) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        if (error) {
+            *error = errno_text("cannot rename", from);
+        }
+        return false;
+    }
+    return true;
+}
+
+std::string parent_folder(std::string_view path) {
+    size_t pos = path.find_last_of("/\\");
+    if (pos == std::string_view::npos) {
+        return std::string();
+    }
+    return std::string(path.substr(0, pos + 1));
+}
+
+std::string with_trailing_separator(std::string_view folder) {
+    if (folder.empty()) {
+        return std::string();
+    }
+    std::string out(folder);
+    while (out.size() > 1 && (out.back() == '/' || out.back() == '\\')) {
+        out.pop_back();
+    }
+    if (out.empty() || out.back() != '/') {
+        out.push_back('/');
+    }
+    return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,70 @@
+// Files and folders on POSIX, in the terms the program uses.
+//
+// The game and its Parts name files the classic way: "\" separators and names that match whatever their
+// case on disk. Inside an install or data folder those names are resolved here, one component at a time,
+// case-insensitively (ASCII), so that "Rez\GlueDat.MPQ" finds "rez/gluedat.mpq" on a case-sensitive file
+// system. Nothing outside platform/ touches the file system directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Native separator of this platform.
+inline constexpr char kPathSeparator = '/';
+
+struct DirEntry {
+    std::string name;
+    bool        is_directory = false;
+    uint64_t    size         = 0;
+};
+
+// Turns a classic name ("a\b\c.txt") into the native form ("a/b/c.txt"); "/" stays as it is.
+std::string classic_to_native(std::string_view classic_name);
+
+// Joins a folder and a name with exactly one separator between them. An empty folder yields the name.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// Resolves a relative classic name inside a folder, matching each component case-insensitively.
+// Returns the existing path, or nothing when a component is missing. An exact match is preferred.
+// A name with ".." components or an absolute part is refused (returns nothing): callers resolve names
+// that may come from outside, and the result must stay inside the folder.
+std::optional<std::string> find_in_folder(std::string_view folder, std::string_view classic_name);
+
+// True when the relative name stays inside its folder: not absolute, no drive letter, no ".." component.
+bool is_contained_name(std::string_view classic_name);
+
+bool                    file_exists(const std::string& path);       // a regular file
+bool                    directory_exists(const std::string& path);  // a folder
+std::optional<uint64_t> file_size(const std::string& path);
+
+// Creates a folder and its parents. Returns false with a plain error text when that fails.
+bool create_directories(const std::string& path, std::string* error = nullptr);
+
+// Lists a folder (without "." and ".."), sorted by name so that callers see a stable order.
+std::vector<DirEntry> list_directory(const std::string& path);
+
+// Reads a whole file. Refuses files larger than max_size (a cap for untrusted inputs).
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* error = nullptr,
+               uint64_t max_size = UINT64_MAX);
+
+// Writes a file through "<path>.new", flushed and renamed over the old file, so that a crash leaves either
+// the old or the new contents, never a half-written file.
+bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+bool write_file_atomic(const std::string& path, std::string_view text, std::string* error = nullptr);
+
+bool remove_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// The folder part of a path with its trailing separator ("a/b/c.txt" -> "a/b/"), or "" for a bare name.
+std::string parent_folder(std::string_view path);
+
+// Ensures exactly one trailing separator.
+std::string with_trailing_separator(std::string_view folder);
+
+}  // namespace plat

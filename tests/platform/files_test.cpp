@@ -1,0 +1,110 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+TEST(Files, FindsClassicNamesWhateverTheirCase) {
+    test_support::TempFolder tmp;
+    ASSERT_TRUE(plat::create_directories(tmp / "Rez/Glue"));
+    write_text(tmp / "Rez/Glue/PalMm.pcx", "x");
+
+    struct Case {
+        const char* name;
+        bool        found;
+    } cases[] = {
+        {"rez\\glue\\palmm.pcx", true},
+        {"REZ\\GLUE\\PALMM.PCX", true},
+        {"Rez/Glue/PalMm.pcx", true},
+        {"rez\\\\glue\\palmm.pcx", true},
+        {"rez\\glue\\missing.pcx", false},
+        {"rez\\..\\rez\\glue\\palmm.pcx", false},
+        {"\\rez\\glue\\palmm.pcx", false},
+        {"C:\\rez", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        auto found = plat::find_in_folder(tmp.path(), c.name);
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (found) {
+            EXPECT_EQ(*found, tmp / "Rez/Glue/PalMm.pcx") << c.name;
+        }
+    }
+}
+
+TEST(Files, PrefersTheExactNameAndChoosesStablyAmongCaseTwins) {
+    test_support::TempFolder tmp;
+    write_text(tmp / "a.txt", "lower");
+    write_text(tmp / "A.txt", "upper");
+    EXPECT_EQ(*plat::find_in_folder(tmp.path(), "a.txt"), tmp / "a.txt");
+    EXPECT_EQ(*plat::find_in_folder(tmp.path(), "A.txt"), tmp / "A.txt");
+    EXPECT_EQ(*plat::find_in_folder(tmp.path(), "a.TXT"), tmp / "A.txt");  // "A" sorts before "a"
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    test_support::TempFolder tmp;
+    const std::string        path = tmp / "settings.json";
+    std::string              error;
+    ASSERT_TRUE(plat::write_file_atomic(path, std::string_view("old"), &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(path, std::string_view("new contents"), &error)) << error;
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(plat::read_file(path, data, &error)) << error;
+    EXPECT_EQ(std::string(data.begin(), data.end()), "new contents");
+    EXPECT_FALSE(plat::file_exists(path + ".new"));
+}
+
+TEST(Files, AtomicWriteIntoMissingFolderFailsWithText) {
+    test_support::TempFolder tmp;
+    std::string              error;
+    EXPECT_FALSE(plat::write_file_atomic(tmp / "no/such/file", std::string_view("x"), &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+TEST(Files, ReadFileHonoursItsCap) {
+    test_support::TempFolder tmp;
+    write_text(tmp / "big", std::string(100, 'x'));
+    std::vector<uint8_t> data;
+    std::string          error;
+    EXPECT_FALSE(plat::read_file(tmp / "big", data, &error, 99));
+    EXPECT_TRUE(plat::read_file(tmp / "big", data, &error, 100));
+    EXPECT_EQ(data.size(), 100u);
+    EXPECT_FALSE(plat::read_file(tmp / "none", data, &error));
+    EXPECT_FALSE(plat::read_file(tmp.path(), data, &error));  // a folder is not a file
+}
+
+TEST(Files, ListsSortedAndCreatesNestedFolders) {
+    test_support::TempFolder tmp;
+    ASSERT_TRUE(plat::create_directories(tmp / "x/y/z"));
+    write_text(tmp / "b", "12");
+    write_text(tmp / "a", "1");
+    auto entries = plat::list_directory(tmp.path());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "a");
+    EXPECT_EQ(entries[0].size, 1u);
+    EXPECT_EQ(entries[1].name, "b");
+    EXPECT_EQ(entries[2].name, "x");
+    EXPECT_TRUE(entries[2].is_directory);
+}
+
+TEST(Files, PathHelpers) {
+    EXPECT_EQ(plat::classic_to_native("a\\b\\c.txt"), "a/b/c.txt");
+    EXPECT_EQ(plat::join_path("a/", "b"), "a/b");
+    EXPECT_EQ(plat::join_path("a", "\\b"), "a/b");
+    EXPECT_EQ(plat::join_path("", "b"), "b");
+    EXPECT_EQ(plat::parent_folder("a/b/c.txt"), "a/b/");
+    EXPECT_EQ(plat::parent_folder("c.txt"), "");
+    EXPECT_EQ(plat::with_trailing_separator("a//"), "a/");
+    EXPECT_EQ(plat::with_trailing_separator(""), "");
+    EXPECT_EQ(plat::with_trailing_separator("/"), "/");
+}
+
+}  // namespace
