@@ -1,0 +1,7 @@
+#include "engine/engine_capacities.h"
+
+EngineCapacities engine_capacities = kClassicCapacities;
+
+void reset_engine_capacities() {
+    engine_capacities = kClassicCapacities;
+}
