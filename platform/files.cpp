@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
@@ -327,6 +328,114 @@ std::string with_trailing_separator(std::string_view folder) {
         out.push_back('/');
     }
     return out;
+}
+
+// --- paths made whole, folders removed, files read in pieces
+// --------------------------------------------------
+
+std::string full_path(std::string_view path) {
+    if (path.empty()) {
+        return std::string();
+    }
+    std::string text = classic_to_native(path);
+    if (text[0] != '/') {
+        std::string here = current_folder();
+        if (here.empty()) {
+            return std::string();
+        }
+        text = here + text;
+    }
+    bool                     trailing = text.back() == '/';
+    std::vector<std::string> parts;
+    size_t                   start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '/') {
+            std::string part = text.substr(start, i - start);
+            start            = i + 1;
+            if (part.empty() || part == ".") {
+                continue;
+            }
+            if (part == "..") {
+                if (!parts.empty()) {
+                    parts.pop_back();
+                }
+                continue;
+            }
+            parts.push_back(std::move(part));
+        }
+    }
+    std::string out = "/";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        out += parts[i];
+        if (i + 1 < parts.size() || trailing) {
+            out.push_back('/');
+        }
+    }
+    return out;
+}
+
+bool remove_directory(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
+
+std::string current_folder() {
+    std::vector<char> buffer(4096);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return std::string();
+    }
+    return with_trailing_separator(buffer.data());
+}
+
+std::string temp_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && tmp[0] == '/') {
+        return with_trailing_separator(tmp);
+    }
+    return "/tmp/";
+}
+
+bool copy_file(const std::string& from, const std::string& to, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(from, bytes, error)) {
+        return false;
+    }
+    return write_file_atomic(to, bytes.data(), bytes.size(), error);
+}
+
+bool InputFile::open(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void InputFile::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+long long InputFile::read(void* buffer, size_t size) {
+    if (fd_ < 0) {
+        return -1;
+    }
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
 }
 
 }  // namespace plat

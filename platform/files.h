@@ -67,4 +67,42 @@ std::string parent_folder(std::string_view path);
 // Ensures exactly one trailing separator.
 std::string with_trailing_separator(std::string_view folder);
 
+// --- paths made whole, folders removed, files read in pieces
+// --------------------------------------------------
+
+// The absolute form of a path, relative to the current folder, with "." and ".." resolved by text alone
+// (links are not followed and the path need not exist). A trailing separator stays. Empty in, empty out.
+std::string full_path(std::string_view path);
+
+// Removes an empty folder; false when it is not empty or cannot be removed.
+bool remove_directory(const std::string& path);
+
+// The current folder with a trailing separator ("" when unknown).
+std::string current_folder();
+
+// The system's temporary folder ($TMPDIR, else /tmp), with a trailing separator.
+std::string temp_folder();
+
+// Copies a file's bytes into a new file written through write_file_atomic.
+bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// A file open for reading in pieces, so that large files are never held whole.
+class InputFile {
+public:
+    InputFile() = default;
+    explicit InputFile(const std::string& path) { open(path); }
+    ~InputFile() { close(); }
+    InputFile(const InputFile&)            = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    // Reads up to size bytes; returns the count read (0 at the end), or -1 on a read error.
+    long long read(void* buffer, size_t size);
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace plat

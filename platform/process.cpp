@@ -1,0 +1,166 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/clock.h"
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+
+std::mutex               g_arguments_mutex;
+std::vector<std::string> g_arguments;
+
+// A process that has ended but was not reaped yet shows state "Z" in /proc/<pid>/stat.
+bool is_zombie(uint32_t pid) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%u/stat", pid);
+    FILE* f = std::fopen(name, "r");
+    if (f == nullptr) {
+        return false;
+    }
+    char line[512] = {};
+    bool zombie    = false;
+    if (std::fgets(line, sizeof line, f) != nullptr) {
+        const char* close = std::strrchr(line, ')');
+        zombie            = close != nullptr && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+    }
+    std::fclose(f);
+    return zombie;
+}
+
+}  // namespace
+
+uint32_t current_process_id() {
+    return static_cast<uint32_t>(::getpid());
+}
+
+void set_process_arguments(int argc, char** argv) {
+    std::lock_guard<std::mutex> lock(g_arguments_mutex);
+    g_arguments.clear();
+    for (int i = 0; i < argc; ++i) {
+        g_arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    }
+}
+
+const std::vector<std::string>& process_arguments() {
+    return g_arguments;
+}
+
+std::string process_command_line() {
+    std::string line;
+    for (size_t i = 0; i < g_arguments.size(); ++i) {
+        const std::string& a = g_arguments[i];
+        if (i > 0) {
+            line.push_back(' ');
+        }
+        if (a.empty() || a.find_first_of(" \t") != std::string::npos) {
+            line += '"' + a + '"';
+        } else {
+            line += a;
+        }
+    }
+    return line;
+}
+
+bool process_is_running(uint32_t pid) {
+    if (pid == 0) {
+        return false;
+    }
+    // Our own child that ended stays a zombie until reaped; reap it here so that it counts as ended.
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        return false;
+    }
+    return !is_zombie(pid);
+}
+
+bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms) {
+    uint64_t end = tick_count_ms() + timeout_ms;
+    while (process_is_running(pid)) {
+        if (tick_count_ms() >= end) {
+            return false;
+        }
+        sleep_ms(20);
+    }
+    return true;
+}
+
+uint32_t start_process(const std::vector<std::string>& arguments, const std::vector<std::string>& drop_env) {
+    if (arguments.empty()) {
+        return 0;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        bool dropped = false;
+        for (const std::string& name : drop_env) {
+            if (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=') {
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped) {
+            envp.push_back(*e);
+        }
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(pid);
+}
+
+std::vector<std::string> environment_entries() {
+    std::vector<std::string> out;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        out.emplace_back(*e);
+    }
+    return out;
+}
+
+std::string user_name() {
+    if (passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) {
+        return pw->pw_name;
+    }
+    const char* user = std::getenv("USER");
+    return user != nullptr ? user : "";
+}
+
+std::string computer_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return std::string();
+    }
+    return name;
+}
+
+void terminate_process(int code) {
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+std::string last_system_error_text(int error_code) {
+    return std::string(std::strerror(error_code)) + " (" + std::to_string(error_code) + ")";
+}
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// Processes, their arguments and their environment, in place of the Windows process calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+uint32_t current_process_id();
+
+// Keeps the process's argument list as main received it, so that any part of the program can read the
+// command line later (the classic code reads one command-line text).
+void                            set_process_arguments(int argc, char** argv);
+const std::vector<std::string>& process_arguments();
+
+// The arguments joined into one command-line text: an argument that is empty or holds a blank or a tab is put
+// between double quotes.
+std::string process_command_line();
+
+// True while a process with that id exists (a zombie counts as ended).
+bool process_is_running(uint32_t pid);
+
+// Waits up to timeout_ms for the process to end; true when it has ended (or never existed).
+bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms);
+
+// Starts a program with the given arguments (the program's path first), without waiting for it. The named
+// environment variables are left out of the child's environment. Returns the child's id, or 0 on failure.
+uint32_t start_process(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& drop_env = {});
+
+// The process's environment as "NAME=value" entries, in the order the system keeps them.
+std::vector<std::string> environment_entries();
+
+// The login name and the machine's name ("" when unknown).
+std::string user_name();
+std::string computer_name();
+
+// Ends the process at once with the code: no exit handlers, no flushing of the C++ runtime.
+[[noreturn]] void terminate_process(int code);
+
+// A short text of the last system error, for messages ("No such file or directory (2)").
+std::string last_system_error_text(int error_code);
+
+}  // namespace plat

@@ -1,0 +1,191 @@
+// The launch options: the command line read once into one record that every part of the program reads and
+// nobody changes, with the folders that follow from it (program folder, data folder, maps folders) and the
+// small path services built on them.
+//
+// Everything the program writes goes below the data folder: `--data` when given, else "Data/" beside the
+// program ("Vantrell/" when the program lies inside a Vividset install, which has ".build.info"). Check runs
+// (`--mod-check`, `--mode-roll`) write into a tool folder inside it, so that their logs never mix with a
+// player's. Words the parser does not take are left, verbatim, for the engine's classic command line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`.
+inline constexpr size_t kOptionTextLimit         = 259;
+inline constexpr size_t kModeSettingsLimit       = 511;
+inline constexpr size_t kClassicCommandLineLimit = 32767;
+inline constexpr int    kMaxMapsFolders          = 8;
+
+struct LaunchOptions {
+    std::string data;
+    std::string install;
+    std::string install_folder;
+    std::string replay;
+    std::string map;
+    std::string load;
+    std::string race;
+    std::string computers;
+    std::string view;
+    std::string canvas;
+    std::string control;
+    std::string seed;
+    std::string record;
+    std::string record_orders;
+    std::string colour;
+    std::string teams;
+    std::string starts;
+    std::string ai_levels;
+    std::string handicaps;
+    std::string mutators;
+    std::string mode;
+    std::string mode_settings;
+    std::string mode_seed;
+    std::string mode_roll;
+    std::string mode_roll_out;  // where the roll's result goes (standard output when empty)
+    bool        mode_trace = false;
+    std::array<std::string, kMaxMapsFolders> maps;
+    int                                      maps_count = 0;
+    bool                                     ums        = false;
+    std::string                              rules;
+    std::string                              mod;
+    std::string                              mod_check;
+    std::string mod_check_out;  // where the check's report goes (standard output when empty)
+    std::string computer_race;
+    bool        bench   = false;
+    bool        trainer = false;
+    std::string players;
+    std::string bench_frames;
+    std::string bench_speed;
+    std::string bench_replay;
+    std::string bench_races;
+    bool        bench_frames_csv = false;
+    std::string bench_shown;
+    std::string overlay;
+    std::string overlay_at;
+    std::string overlay_size;
+    std::string overlay_density;
+    std::string overlay_show;
+    std::string overlay_figures;
+    std::string overlay_see;
+    std::string bench_frames_shown;
+    std::string bench_picture;
+    std::string bench_against;
+    std::string bench_type;
+    std::string bench_army;
+    std::string bench_pools;
+    bool        room = false;
+    std::string room_key;
+    std::string room_name;
+    std::string room_password;
+    std::string join;
+    std::string lan_name;
+    bool        lan_ready = false;
+    bool        lan_watch = false;
+    std::string lan_copy;
+    std::string lan_stream;
+    std::string lan_tab;
+    std::string lab_worker;
+    std::string lab_game;
+    std::string lab_out;
+    std::string after;
+    std::string renderer;
+};
+
+// The words of a command-line text, one at a time. A word ends at a blank or tab outside double quotes; the
+// quotes switch the quoted state and are not part of the word.
+class CommandWords {
+public:
+    explicit CommandWords(std::string_view line) : line_(line) {}
+
+    struct Word {
+        std::string_view raw;   // the word as written, quotes included
+        std::string_view lead;  // the blanks and tabs before it
+        std::string      text;  // without its quotes, whole (callers cut it to their limit)
+    };
+
+    // The next word, or nothing at the end of the line.
+    std::optional<Word> next();
+    // The next word without taking it.
+    std::optional<Word> peek() const;
+
+private:
+    std::string_view line_;
+    size_t           pos_ = 0;
+};
+
+//======================================================================================================
+// parse_launch_options
+//   Fills the record and the classic command line from a command-line text whose first word is the
+//   program's path. Never fails: untaken words go to the classic command line, missing values are empty.
+//======================================================================================================
+void parse_launch_options(std::string_view command_line, std::string& classic_command,
+                          LaunchOptions& options);
+
+//======================================================================================================
+// match_option
+//   True when the word is the option (its name in any case, then the word's end or "="); the value is then
+//   in out: the rest after "=", or the next word, which is consumed from the cursor.
+//======================================================================================================
+bool match_option(const std::string& word, std::string_view name, CommandWords& cursor, std::string& out,
+                  size_t limit = kOptionTextLimit);
+
+// Takes the room key, room password and child token from the environment (removing them from it, so that
+// this process's own children never inherit them) into the record, as a parent hands them to its child.
+void take_room_secrets_from_environment(LaunchOptions& options);
+
+// Everything this Part computes from a command line and the program's folder.
+struct LaunchSetup {
+    LaunchOptions options;
+    std::string   classic_command;
+    std::string   program_folder;  // with its trailing separator
+    std::string   data_subfolder;  // "Data/" or "Vantrell/"
+    std::string   data_folder;     // full path with a trailing separator
+
+    // The data folder, the tool folder of a check run, then the name; the name itself when too long.
+    std::string data_path(std::string_view name) const;
+};
+
+//======================================================================================================
+// make_launch_setup
+//   Parses, takes the environment's secrets, makes paths full, fixes the data folder (creating it) and
+//   moves an older "Vantrell" data folder beside the program into it. The program's own one-time build.
+//======================================================================================================
+LaunchSetup make_launch_setup(std::string_view command_line, const std::string& program_folder);
+
+// --- the process's one record ----------------------------------------------------------------------------
+const LaunchOptions& get_launch_options();
+bool                 build_launch_options();
+const std::string&   get_data_folder();
+const std::string&   classic_command_line();
+bool                 is_check_run();
+std::string          data_path(std::string_view name);
+std::string          program_data_path(std::string_view name);
+const std::string&   get_program_folder();
+const std::string&   program_data_subfolder();
+// The desktop's opener of folders and pages (in place of the Windows file explorer).
+const std::string& get_explorer_path();
+
+// --- "maps\" virtual paths
+// ----------------------------------------------------------------------------------
+int maps_folder_count();
+// The maps folder of that index and the rest of a "maps\" name; the file need not exist.
+std::optional<std::string> maps_folder_path(int index, std::string_view name);
+// The first maps folder under which the rest of a "maps\" name is an existing file.
+std::optional<std::string> find_maps_file(std::string_view name);
+// Rewrites a path inside a maps folder as "maps\" and the rest; false when it lies in none.
+bool make_maps_relative_path(std::string& path);
+// The maps folders in use (the `--maps` ones, in order).
+const std::array<std::string, kMaxMapsFolders>& maps_folders();
+
+// --- small file services
+// ------------------------------------------------------------------------------------- Moves the entries of
+// source into destination: missing ones move, folders merge, identical files are deleted from source;
+// anything else stays. The source folder is removed when it ends empty.
+void merge_folder(const std::string& source, const std::string& destination, const char* skip_name);
+bool files_identical(const std::string& a, const std::string& b);
+// Creates or replaces the file with the text (through a temporary name); true when every byte was written.
+bool write_text_file(const std::string& path, std::string_view text);

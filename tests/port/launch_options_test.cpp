@@ -1,0 +1,211 @@
+#include "port/port_launch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+struct Parsed {
+    LaunchOptions options;
+    std::string   classic;
+};
+
+Parsed parse(const std::string& line) {
+    Parsed p;
+    parse_launch_options(line, p.classic, p.options);
+    return p;
+}
+
+TEST(LaunchOptions, ParsesCommandLinesIntoTheRecordAndTheClassicLine) {
+    struct Case {
+        const char* line;
+        std::string LaunchOptions::*field;
+        const char*                 value;
+        const char*                 classic;
+    } cases[] = {
+        {"vantrell --data=/x/y stray plain", &LaunchOptions::data, "/x/y", "vantrell stray plain"},
+        {"vantrell  --DATA /x/y", &LaunchOptions::data, "/x/y", "vantrell"},
+        {"vantrell --datax foo", &LaunchOptions::data, "", "vantrell --datax foo"},
+        {"vantrell --map", &LaunchOptions::map, "", "vantrell"},
+        {"vantrell --map --seed 12", &LaunchOptions::map, "--seed", "vantrell 12"},
+        {"vantrell --map \"a b/c.kxm\"", &LaunchOptions::map, "a b/c.kxm", "vantrell"},
+        {"vantrell \"un taken\"\tnext", &LaunchOptions::map, "", "vantrell \"un taken\"\tnext"},
+        {"vantrell --canvas", &LaunchOptions::canvas, "jungle", "vantrell"},
+        {"vantrell --canvas=", &LaunchOptions::canvas, "", "vantrell"},
+        {"vantrell --Canvas=desert", &LaunchOptions::canvas, "desert", "vantrell"},
+        {"vantrell --control", &LaunchOptions::control, "0", "vantrell"},
+        {"vantrell --control=27200", &LaunchOptions::control, "27200", "vantrell"},
+        {"vantrell --seed 1 --seed 2", &LaunchOptions::seed, "2", "vantrell"},
+        {"vantrell --mode-settings=\"{a: 1}\"", &LaunchOptions::mode_settings, "{a: 1}", "vantrell"},
+        {"vantrell --after=4242 -x", &LaunchOptions::after, "4242", "vantrell -x"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.line);
+        EXPECT_EQ(p.options.*c.field, c.value) << c.line;
+        EXPECT_EQ(p.classic, c.classic) << c.line;
+    }
+}
+
+TEST(LaunchOptions, FlagsAreWholeWordsAndLimitsCutValues) {
+    Parsed p = parse("vantrell --bench --UMS --room --lan-ready --bench=1");
+    EXPECT_TRUE(p.options.bench);
+    EXPECT_TRUE(p.options.ums);
+    EXPECT_TRUE(p.options.room);
+    EXPECT_TRUE(p.options.lan_ready);
+    EXPECT_FALSE(p.options.lan_watch);
+    EXPECT_EQ(p.classic, "vantrell --bench=1");
+
+    std::string long_value(600, 'v');
+    p = parse("vantrell --mode-settings " + long_value + " --seed " + long_value);
+    EXPECT_EQ(p.options.mode_settings.size(), kModeSettingsLimit);
+    EXPECT_EQ(p.options.seed.size(), kOptionTextLimit);
+    // With "=" the word's own limit bounds name and value together.
+    p = parse("vantrell --seed=" + long_value);
+    EXPECT_EQ(p.options.seed.size(), kOptionTextLimit - 7);
+}
+
+TEST(LaunchOptions, ToolRunsTakeAnOptionalSecondValue) {
+    Parsed p = parse("vantrell --mod-check mymod report.txt");
+    EXPECT_EQ(p.options.mod_check, "mymod");
+    EXPECT_EQ(p.options.mod_check_out, "report.txt");
+    EXPECT_EQ(p.options.mod, "mymod");
+
+    p = parse("vantrell --mod-check mymod --seed 5");
+    EXPECT_EQ(p.options.mod_check_out, "");
+    EXPECT_EQ(p.options.seed, "5");
+
+    p = parse("vantrell --mode-roll chaos");
+    EXPECT_EQ(p.options.mode_roll, "chaos");
+    EXPECT_EQ(p.options.mode, "chaos");
+    EXPECT_EQ(p.options.mod, "chaos");
+}
+
+TEST(LaunchOptions, NineMapsFoldersKeepTheFirstEight) {
+    std::string line = "vantrell";
+    for (int i = 1; i <= 9; ++i) {
+        line += " --maps /m" + std::to_string(i);
+    }
+    Parsed p = parse(line + " rest");
+    EXPECT_EQ(p.options.maps_count, 8);
+    EXPECT_EQ(p.options.maps[7], "/m8");
+    EXPECT_EQ(p.classic, "vantrell rest");
+}
+
+class LaunchSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"VANTRELL_ROOM_KEY", "VANTRELL_ROOM_PASSWORD", "VANTRELL_CHILD_TOKEN"}) {
+            plat::unset_env(name);
+        }
+    }
+    test_support::TempFolder tmp;
+};
+
+TEST_F(LaunchSetupTest, DataFolderIsFullWithATrailingSeparatorAndCreated) {
+    LaunchSetup s = make_launch_setup("vantrell --data=" + tmp.path() + "a/../d/e", tmp.path() + "prog/");
+    EXPECT_EQ(s.data_folder, tmp.path() + "d/e/");
+    EXPECT_TRUE(plat::directory_exists(s.data_folder));
+    EXPECT_EQ(s.data_path("settings.json"), tmp.path() + "d/e/settings.json");
+
+    // Without --data: "Data/" beside the program, or "Vantrell/" inside a Vividset install.
+    ASSERT_TRUE(plat::create_directories(tmp / "prog"));
+    s = make_launch_setup("vantrell", tmp / "prog/");
+    EXPECT_EQ(s.data_folder, tmp / "prog/Data/");
+    write_text(tmp / "prog/.build.info", "x");
+    s = make_launch_setup("vantrell", tmp / "prog/");
+    EXPECT_EQ(s.data_folder, tmp / "prog/Vantrell/");
+
+    // A --data too long to be a data folder falls back to the default one.
+    s = make_launch_setup("vantrell --data /" + std::string(300, 'x'), tmp / "prog/");
+    EXPECT_EQ(s.data_folder, tmp / "prog/Vantrell/");
+}
+
+TEST_F(LaunchSetupTest, CheckRunsWriteIntoTheirToolFolder) {
+    LaunchSetup s = make_launch_setup("vantrell --data " + tmp.path() + " --mode-roll chaos", tmp.path());
+    EXPECT_EQ(s.data_path("vantrell_startup.log"), tmp / "mode-roll/vantrell_startup.log");
+    EXPECT_TRUE(plat::directory_exists(tmp / "mode-roll"));
+    s = make_launch_setup("vantrell --data " + tmp.path() + " --mod-check m", tmp.path());
+    EXPECT_EQ(s.data_path("x.log"), tmp / "mod-check/x.log");
+    EXPECT_EQ(s.data_path(std::string(300, 'n')), std::string(300, 'n'));
+}
+
+TEST_F(LaunchSetupTest, PathsBecomeFullAndBenchReplayFillsReplay) {
+    std::string here = plat::current_folder();
+    LaunchSetup s    = make_launch_setup(
+           "vantrell --data " + tmp.path() + " --bench-replay runs/one --map m.kxm --maps mapsdir", tmp.path());
+    EXPECT_EQ(s.options.bench_replay, here + "runs/one");
+    EXPECT_EQ(s.options.replay, here + "runs/one/run.rep");
+    EXPECT_EQ(s.options.map, here + "m.kxm");
+    EXPECT_EQ(s.options.maps[0], here + "mapsdir/");
+
+    s = make_launch_setup("vantrell --data " + tmp.path() + " --bench-replay /r --replay /given.rep",
+                          tmp.path());
+    EXPECT_EQ(s.options.replay, "/given.rep");
+}
+
+TEST_F(LaunchSetupTest, SecretsComeFromTheEnvironmentAndLeaveIt) {
+    plat::set_env("VANTRELL_ROOM_KEY", "envkey");
+    plat::set_env("VANTRELL_ROOM_PASSWORD", "envpass");
+    plat::set_env("VANTRELL_CHILD_TOKEN", "tok");
+    LaunchSetup s = make_launch_setup("vantrell --data " + tmp.path() +
+                                          " --room-key cmdkey --lan-copy host:env --lab-worker a:env:b"
+                                          " --lan-stream x:envy",
+                                      tmp.path());
+    EXPECT_EQ(s.options.room_key, "cmdkey");
+    EXPECT_EQ(s.options.room_password, "envpass");
+    EXPECT_EQ(s.options.lan_copy, "host:tok");
+    EXPECT_EQ(s.options.lab_worker, "a:tok:b");
+    EXPECT_EQ(s.options.lan_stream, "x:envy");
+    for (const char* name : {"VANTRELL_ROOM_KEY", "VANTRELL_ROOM_PASSWORD", "VANTRELL_CHILD_TOKEN"}) {
+        EXPECT_FALSE(plat::get_env(name).has_value()) << name;
+    }
+}
+
+TEST_F(LaunchSetupTest, AnOlderDataFolderBesideTheProgramMovesIntoData) {
+    std::string prog = tmp / "prog/";
+    ASSERT_TRUE(plat::create_directories(prog + "Vantrell/sub"));
+    ASSERT_TRUE(plat::create_directories(prog + "Data"));
+    write_text(prog + "Vantrell/only_old.txt", "old");
+    write_text(prog + "Vantrell/same.txt", "same");
+    write_text(prog + "Data/same.txt", "same");
+    write_text(prog + "Vantrell/differs.txt", "one");
+    write_text(prog + "Data/differs.txt", "two");
+    write_text(prog + "Vantrell/sub/inner.txt", "in");
+
+    LaunchSetup s = make_launch_setup("vantrell", prog);
+    EXPECT_EQ(s.data_folder, prog + "Data/");
+    EXPECT_TRUE(plat::file_exists(prog + "Data/only_old.txt"));
+    EXPECT_TRUE(plat::file_exists(prog + "Data/sub/inner.txt"));
+    EXPECT_FALSE(plat::file_exists(prog + "Vantrell/same.txt"));
+    EXPECT_TRUE(plat::file_exists(prog + "Vantrell/differs.txt"));
+    EXPECT_TRUE(plat::directory_exists(prog + "Vantrell"));
+
+    plat::remove_file(prog + "Vantrell/differs.txt");
+    make_launch_setup("vantrell", prog);
+    EXPECT_FALSE(plat::directory_exists(prog + "Vantrell"));
+}
+
+TEST_F(LaunchSetupTest, FilesIdenticalComparesBytes) {
+    write_text(tmp / "a", std::string(70000, 'a'));
+    write_text(tmp / "b", std::string(70000, 'a'));
+    write_text(tmp / "c", std::string(69999, 'a') + "b");
+    EXPECT_TRUE(files_identical(tmp / "a", tmp / "b"));
+    EXPECT_FALSE(files_identical(tmp / "a", tmp / "c"));
+    EXPECT_FALSE(files_identical(tmp / "a", tmp / "missing"));
+    EXPECT_TRUE(write_text_file(tmp / "t.txt", "hello"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(tmp / "t.txt", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello");
+}
+
+}  // namespace
