@@ -1,0 +1,86 @@
+// Order-queue records: the one engine-wide pool from which units take the records of their queued orders.
+//
+// The pool hands records out and takes them back by the engine's link rule (record_list.h); which unit
+// queue a record sits in is the order code's business, the pool only knows its free list and how many
+// records are out. The order code asks `orders_nearly_full` before queueing, so the pool keeps a tenth in
+// reserve for orders the engine itself must be able to give.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/record_list.h"
+
+struct CUnit;
+
+struct COrder {
+    COrder*  prev;
+    COrder*  next;
+    uint16_t order_id;
+    uint8_t  reserved;
+    uint16_t unit_type;
+    int32_t  target_x;
+    int32_t  target_y;
+    CUnit*   target_unit;
+};
+
+struct OrderTarget {
+    int32_t x;
+    int32_t y;
+    CUnit*  unit;
+};
+
+struct OrderPool {
+    COrder*            records;   // capacity records
+    int32_t            capacity;  // from engine_capacities.order_nodes at the last reset
+    RecordList<COrder> free_list;
+    int32_t            in_use;
+};
+
+extern OrderPool order_pool;
+
+/*
+==========
+reset_orders
+
+Game set-up: sizes the pool from the engine's capacities, clears every record and links all of them into
+the free list by the link rule, so they are handed out as 0, n - 1, ..., 1. No record is in use.
+==========
+*/
+void reset_orders();
+
+/*
+==========
+alloc_order
+
+Returns the free list's head filled with the order, unlinked and counted in use, or null when the pool is
+empty. The record is not linked anywhere yet.
+==========
+*/
+COrder* alloc_order(uint16_t order_id, uint16_t unit_type, const OrderTarget& target);
+
+/*
+==========
+free_order
+
+Returns a record taken by alloc_order (and unlinked from its queue) to the free list, right behind its head.
+==========
+*/
+void free_order(COrder* record);
+
+/*
+==========
+orders_nearly_full
+
+True when at least nine tenths of the pool's records are in use.
+==========
+*/
+bool orders_nearly_full();
+
+// order_by_index: the record of a 1-based index, null for 0 or past the capacity.
+COrder* order_by_index(uint32_t index);
+
+// order_index: the 1-based index of a record of the pool, 0 for null.
+uint32_t order_index(const COrder* record);
+
+// release_orders: frees the pool's storage (program end; tests).
+void release_orders();

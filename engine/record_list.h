@@ -1,0 +1,87 @@
+// The engine's intrusive record lists.
+//
+// Every object table (images, sprites, flingies, bullets, thingies, order records) keeps its records in
+// doubly linked lists through their own prev and next fields, with a head and a tail. The classic link rule
+// is part of the synchronised state and is kept exactly: a record joins a non-empty list right behind its
+// head, never in front of it, so a freshly reset table of n records hands out record 0, then n - 1 down
+// to 1, and a freed record is the next one handed out after the current head.
+#pragma once
+
+template <typename Record>
+struct RecordList {
+    Record* head = nullptr;
+    Record* tail = nullptr;
+};
+
+/*
+==========
+list_link_behind_head
+
+Links a record (whose links are clear) into the list: as head and tail when the list is empty, otherwise in
+second place, becoming the tail when the head was the tail.
+==========
+*/
+template <typename Record>
+void list_link_behind_head(RecordList<Record>& list, Record* record) {
+    if (list.head == nullptr) {
+        record->prev = nullptr;
+        record->next = nullptr;
+        list.head    = record;
+        list.tail    = record;
+        return;
+    }
+    record->prev = list.head;
+    record->next = list.head->next;
+    if (list.head->next != nullptr) {
+        list.head->next->prev = record;
+    }
+    list.head->next = record;
+    if (list.tail == list.head) {
+        list.tail = record;
+    }
+}
+
+/*
+==========
+list_append
+
+Links a record at the end of the list (used where a list is rebuilt in table order).
+==========
+*/
+template <typename Record>
+void list_append(RecordList<Record>& list, Record* record) {
+    record->next = nullptr;
+    record->prev = list.tail;
+    if (list.tail != nullptr) {
+        list.tail->next = record;
+    } else {
+        list.head = record;
+    }
+    list.tail = record;
+}
+
+/*
+==========
+list_unlink
+
+Removes a record from the list it is in: its neighbours are joined, head and tail move when it was one of
+them, and its links are cleared.
+==========
+*/
+template <typename Record>
+void list_unlink(RecordList<Record>& list, Record* record) {
+    if (record->prev != nullptr) {
+        record->prev->next = record->next;
+    }
+    if (record->next != nullptr) {
+        record->next->prev = record->prev;
+    }
+    if (list.head == record) {
+        list.head = record->next;
+    }
+    if (list.tail == record) {
+        list.tail = record->prev;
+    }
+    record->prev = nullptr;
+    record->next = nullptr;
+}

@@ -1,0 +1,47 @@
+#include "engine/svc/svc_units.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// One line per missing routine, so a game without units does not flood the log.
+void say_not_built(std::atomic<bool>& said, const char* routine) {
+    if (!said.exchange(true)) {
+        std::fprintf(stderr, "vantrell: %s: the unit table is not built yet\n", routine);
+    }
+}
+
+}  // namespace
+
+CFlingy* unit_flingy(CUnit* unit) {
+    static std::atomic<bool> said{false};
+    if (unit != nullptr) {
+        say_not_built(said, "unit_flingy");
+    }
+    return nullptr;
+}
+
+UnitId unit_to_id(const CUnit* unit) {
+    static std::atomic<bool> said{false};
+    if (unit != nullptr) {
+        say_not_built(said, "unit_to_id");
+    }
+    return 0;
+}
+
+CUnit* unit_from_id(UnitId id) {
+    static std::atomic<bool> said{false};
+    if (id != 0) {
+        say_not_built(said, "unit_from_id");
+    }
+    return nullptr;
+}
+
+CUnit* unit_slot_from_id(UnitId id) {
+    static std::atomic<bool> said{false};
+    if (id != 0) {
+        say_not_built(said, "unit_slot_from_id");
+    }
+    return nullptr;
+}
