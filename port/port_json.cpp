@@ -1,0 +1,691 @@
+#include "port/port_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/numbers.h"
+
+namespace {
+
+const PortJson kSharedAbsent{};
+
+// The reader's one cursor. `end` is where the text stops; reading there yields the terminating 0, so the
+// rules that speak of "the NUL at the end" hold for both entry points.
+struct JsonCursor {
+    const char* at     = nullptr;
+    const char* start  = nullptr;
+    const char* end    = nullptr;
+    int32_t     beyond = 0;  // steps taken past the end, over the terminating 0 that is not there
+    std::string error;       // the first fault's message; empty until then
+
+    // Containers are gathered here, one list per depth, and moved into their value once complete: each
+    // array or object then gets one allocation of its exact size instead of a chain of regrowths, and
+    // the lists' room is reused by every container of the document. Sized once, for every depth the
+    // reader allows, so that references into them stay valid during the recursion.
+    std::vector<std::vector<PortJson>>       element_lists{kJsonMaxDepth + 2};
+    std::vector<std::vector<PortJsonMember>> member_lists{kJsonMaxDepth + 2};
+};
+
+template <typename T>
+void take_gathered(std::vector<T>& gathered, std::vector<T>& into) {
+    into.reserve(gathered.size());
+    for (T& item : gathered) {
+        into.push_back(std::move(item));
+    }
+    gathered.clear();
+}
+
+// Steps over one byte, also over the virtual 0 at the end, which fault positions count.
+void advance(JsonCursor& c) {
+    if (c.at < c.end) {
+        ++c.at;
+    } else {
+        ++c.beyond;
+    }
+}
+
+unsigned char peek(const JsonCursor& c) {
+    return c.at < c.end ? static_cast<unsigned char>(*c.at) : 0;
+}
+
+int32_t position(const JsonCursor& c) {
+    return static_cast<int32_t>(c.at - c.start);
+}
+
+// Only the first fault counts: later routines unwinding past it must not replace its message.
+bool fail(JsonCursor& c, const char* message) {
+    if (c.error.empty()) {
+        c.error = message;
+    }
+    return false;
+}
+
+bool is_json_space(unsigned char b) {
+    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+}
+
+void skip_space(JsonCursor& c) {
+    while (c.at < c.end && is_json_space(static_cast<unsigned char>(*c.at))) {
+        ++c.at;
+    }
+}
+
+int hex_value(unsigned char b) {
+    if (b >= '0' && b <= '9') {
+        return b - '0';
+    }
+    if (b >= 'a' && b <= 'f') {
+        return b - 'a' + 10;
+    }
+    if (b >= 'A' && b <= 'F') {
+        return b - 'A' + 10;
+    }
+    return -1;
+}
+
+// json_read_hex4
+// Reads exactly four hex digits; the cursor stops on the first byte that is none.
+bool json_read_hex4(JsonCursor& c, uint32_t& code) {
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+        int digit = hex_value(peek(c));
+        if (digit < 0) {
+            return fail(c, "a bad \\u escape");
+        }
+        code = (code << 4) | static_cast<uint32_t>(digit);
+        ++c.at;
+    }
+    return true;
+}
+
+// json_parse_string
+// Cursor on the opening quote; leaves it behind the closing one. Bytes from 0x80 up pass unchecked.
+bool json_parse_string(JsonCursor& c, std::string& out) {
+    ++c.at;
+    for (;;) {
+        // Plain runs are appended whole: most strings hold no escape at all.
+        const char* run = c.at;
+        while (c.at < c.end) {
+            unsigned char b = static_cast<unsigned char>(*c.at);
+            if (b < 0x20 || b == '"' || b == '\\') {
+                break;
+            }
+            ++c.at;
+        }
+        out.append(run, static_cast<size_t>(c.at - run));
+
+        unsigned char b = peek(c);
+        if (b == '"') {
+            ++c.at;
+            return true;
+        }
+        if (b < 0x20) {
+            advance(c);
+            return fail(c, "a string not closed");
+        }
+        // A backslash.
+        ++c.at;
+        unsigned char e = peek(c);
+        advance(c);
+        switch (e) {
+            case '"':
+            case '/':
+            case '\\':
+                out.push_back(static_cast<char>(e));
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                uint32_t code = 0;
+                if (!json_read_hex4(c, code)) {
+                    return false;
+                }
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (peek(c) == '\\' && c.at + 1 < c.end && c.at[1] == 'u') {
+                        c.at += 2;
+                        uint32_t low = 0;
+                        if (!json_read_hex4(c, low)) {
+                            return false;
+                        }
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            append_utf8(0x10000 + (code - 0xD800) * 0x400 + (low - 0xDC00), out);
+                        } else {
+                            append_utf8(0xFFFD, out);
+                            // The second code is not paired again with what follows it.
+                            append_utf8((low >= 0xD800 && low <= 0xDBFF) ? 0xFFFD : low, out);
+                        }
+                    } else {
+                        append_utf8(0xFFFD, out);
+                    }
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    append_utf8(0xFFFD, out);
+                } else {
+                    append_utf8(code, out);
+                }
+                break;
+            }
+            default:
+                return fail(c, "a bad escape");
+        }
+    }
+}
+
+// The standard conversion's forms, hexadecimal and out-of-range magnitudes included. The quick decimal
+// conversion covers nearly every number; what it refuses goes to the locale-free strtod, on a bounded
+// copy because the text need not end in a NUL.
+bool json_read_number(JsonCursor& c, double& out) {
+    auto [ptr, ec] = std::from_chars(c.at, c.end, out, std::chars_format::general);
+    bool hex_form  = ec == std::errc() && ptr < c.end && (*ptr == 'x' || *ptr == 'X');
+    if (ec == std::errc() && !hex_form) {
+        c.at = ptr;
+        return true;
+    }
+    const char* run = c.at;
+    while (run < c.end) {
+        char b    = *run;
+        bool part = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F') || b == 'x' ||
+                    b == 'X' || b == 'p' || b == 'P' || b == '.' || b == '+' || b == '-';
+        if (!part) {
+            break;
+        }
+        ++run;
+    }
+    std::string copy(c.at, run);
+    char*       stop = nullptr;
+    out              = plat::strtod_classic(copy.c_str(), &stop);
+    c.at += (stop - copy.c_str());
+    return true;
+}
+
+bool json_parse_value(JsonCursor& c, PortJson& out, int depth);
+
+// json_parse_array
+// Cursor on the bracket. The failing element stays in the array as far as it got.
+bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
+    out.kind = kJsonArray;
+    ++c.at;
+    skip_space(c);
+    if (peek(c) == ']') {
+        ++c.at;
+        return true;
+    }
+    std::vector<PortJson>& gathered = c.element_lists[static_cast<size_t>(depth)];
+    bool                   ok       = false;
+    for (;;) {
+        gathered.emplace_back();
+        skip_space(c);
+        if (!json_parse_value(c, gathered.back(), depth + 1)) {
+            break;
+        }
+        skip_space(c);
+        unsigned char b = peek(c);
+        if (b == ',') {
+            ++c.at;
+            continue;
+        }
+        if (b == ']') {
+            ++c.at;
+            ok = true;
+            break;
+        }
+        fail(c, "an array not closed");
+        break;
+    }
+    take_gathered(gathered, out.elements);
+    return ok;
+}
+
+// json_parse_object
+// Cursor on the brace. Members keep text order; a repeated name gives another member.
+bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
+    out.kind = kJsonObject;
+    ++c.at;
+    skip_space(c);
+    if (peek(c) == '}') {
+        ++c.at;
+        return true;
+    }
+    std::vector<PortJsonMember>& gathered = c.member_lists[static_cast<size_t>(depth)];
+    bool                         ok       = false;
+    for (;;) {
+        skip_space(c);
+        if (peek(c) != '"') {
+            fail(c, "a member without a name");
+            break;
+        }
+        gathered.emplace_back();
+        PortJsonMember& member = gathered.back();
+        if (!json_parse_string(c, member.name)) {
+            break;
+        }
+        skip_space(c);
+        unsigned char colon = peek(c);
+        advance(c);
+        if (colon != ':') {
+            fail(c, "a member without a colon");
+            break;
+        }
+        skip_space(c);
+        if (!json_parse_value(c, member.value, depth + 1)) {
+            break;
+        }
+        skip_space(c);
+        unsigned char b = peek(c);
+        if (b == ',') {
+            ++c.at;
+            continue;
+        }
+        if (b == '}') {
+            ++c.at;
+            ok = true;
+            break;
+        }
+        fail(c, "an object not closed");
+        break;
+    }
+    take_gathered(gathered, out.members);
+    return ok;
+}
+
+bool json_match_word(JsonCursor& c, const char* word, size_t length) {
+    if (static_cast<size_t>(c.end - c.at) >= length && std::memcmp(c.at, word, length) == 0) {
+        c.at += length;
+        return true;
+    }
+    return fail(c, "an unknown word");
+}
+
+// json_parse_value
+// Dispatches on the byte under the cursor. The offset is set before the kind, so a value that fails
+// early still names where it began.
+bool json_parse_value(JsonCursor& c, PortJson& out, int depth) {
+    if (depth > kJsonMaxDepth) {
+        return fail(c, "too deep");
+    }
+    out.offset      = position(c);
+    unsigned char b = peek(c);
+    switch (b) {
+        case '"':
+            out.kind = kJsonString;
+            return json_parse_string(c, out.text);
+        case '[':
+            return json_parse_array(c, out, depth);
+        case '{':
+            return json_parse_object(c, out, depth);
+        case 't':
+            out.kind = kJsonBool;
+            out.flag = true;
+            return json_match_word(c, "true", 4);
+        case 'f':
+            out.kind = kJsonBool;
+            out.flag = false;
+            return json_match_word(c, "false", 5);
+        case 'n':
+            out.kind = kJsonNull;
+            return json_match_word(c, "null", 4);
+        default:
+            break;
+    }
+    bool digit       = b >= '0' && b <= '9';
+    bool minus_digit = b == '-' && c.at + 1 < c.end && c.at[1] >= '0' && c.at[1] <= '9';
+    if (digit || minus_digit) {
+        out.kind = kJsonNumber;
+        return json_read_number(c, out.number);
+    }
+    return fail(c, "not a value");
+}
+
+// json_parse_document
+// One value between optional whitespace, and nothing after it.
+bool json_parse_document(JsonCursor& c, PortJson& out) {
+    skip_space(c);
+    if (!json_parse_value(c, out, 0)) {
+        return false;
+    }
+    skip_space(c);
+    if (c.at != c.end) {
+        return fail(c, "text after the value");
+    }
+    return true;
+}
+
+void json_write_to(const PortJson& value, std::string& out);
+
+void json_quote_to(std::string_view text, std::string& out) {
+    static const char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b != '"' && b != '\\') {
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        if (b == '"' || b == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(b));
+        } else {
+            out.append("\\u00");
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+void json_write_number(double number, std::string& out) {
+    if (!std::isfinite(number)) {
+        out.append("null");
+        return;
+    }
+    char buffer[40];
+    // Whole numbers are most of what the program writes; below 2^53 "%.17g" prints them as the integer
+    // (all but -0, which it prints with its sign).
+    bool negative_zero = number == 0.0 && std::signbit(number);
+    if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0 && !negative_zero) {
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(number));
+        out.append(buffer, result.ptr);
+        return;
+    }
+    // Same digits as "%.17g", without the locale's decimal mark.
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
+    out.append(buffer, result.ptr);
+}
+
+void json_write_to(const PortJson& value, std::string& out) {
+    switch (value.kind) {
+        case kJsonBool:
+            out.append(value.flag ? "true" : "false");
+            return;
+        case kJsonNumber:
+            json_write_number(value.number, out);
+            return;
+        case kJsonString:
+            json_quote_to(value.text, out);
+            return;
+        case kJsonArray: {
+            out.push_back('[');
+            bool first = true;
+            for (const PortJson& element : value.elements) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                json_write_to(element, out);
+            }
+            out.push_back(']');
+            return;
+        }
+        case kJsonObject: {
+            out.push_back('{');
+            bool first = true;
+            for (const PortJsonMember& member : value.members) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                json_quote_to(member.name, out);
+                out.push_back(':');
+                json_write_to(member.value, out);
+            }
+            out.push_back('}');
+            return;
+        }
+        default:
+            out.append("null");
+            return;
+    }
+}
+
+// Windows-1252's 0x80-0x9F; 0 marks the five positions the code page leaves undefined.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+size_t utf8_sequence_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool json_parse(std::string_view text, PortJson& out, std::string* error) {
+    out = PortJson{};
+    JsonCursor c;
+    c.at  = text.data();
+    c.end = text.data() + text.size();
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+        c.at += 3;
+    }
+    c.start = c.at;
+    // Offsets are 32-bit: a text they cannot count through is refused rather than misreported.
+    if (c.end - c.start > std::numeric_limits<int32_t>::max() - 2) {
+        if (error) {
+            *error = "a text too long at byte 0";
+        }
+        return false;
+    }
+    if (json_parse_document(c, out)) {
+        return true;
+    }
+    if (error) {
+        *error = c.error + " at byte " + std::to_string((c.at - c.start) + c.beyond);
+    }
+    return false;
+}
+
+bool json_parse(const char* text, PortJson& out, std::string* error) {
+    return json_parse(std::string_view(text ? text : ""), out, error);
+}
+
+std::string json_write(const PortJson& value) {
+    std::string out;
+    json_write_to(value, out);
+    return out;
+}
+
+std::string json_quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    json_quote_to(text, out);
+    return out;
+}
+
+const PortJson& json_absent() {
+    return kSharedAbsent;
+}
+
+const PortJson& json_member(const PortJson& value, std::string_view name) {
+    if (value.kind != kJsonObject) {
+        return kSharedAbsent;
+    }
+    for (const PortJsonMember& member : value.members) {
+        if (member.name == name) {
+            return member.value;
+        }
+    }
+    return kSharedAbsent;
+}
+
+const PortJson& json_element(const PortJson& value, size_t index) {
+    if (value.kind != kJsonArray || index >= value.elements.size()) {
+        return kSharedAbsent;
+    }
+    return value.elements[index];
+}
+
+size_t json_count(const PortJson& value) {
+    if (value.kind == kJsonArray) {
+        return value.elements.size();
+    }
+    if (value.kind == kJsonObject) {
+        return value.members.size();
+    }
+    return 0;
+}
+
+std::string json_string_or(const PortJson& value, std::string_view fallback) {
+    return value.kind == kJsonString ? value.text : std::string(fallback);
+}
+
+double json_number_or(const PortJson& value, double fallback) {
+    return value.kind == kJsonNumber ? value.number : fallback;
+}
+
+PortJson& json_copy_assign(PortJson& destination, const PortJson& source) {
+    if (&destination == &source) {
+        return destination;
+    }
+    PortJson copy = source;
+    destination   = std::move(copy);
+    return destination;
+}
+
+PortJson json_copy(const PortJson& source) {
+    return source;
+}
+
+PortJson& json_move_assign(PortJson& destination, PortJson& source) {
+    if (&destination == &source) {
+        return destination;
+    }
+    PortJson taken;
+    taken.kind     = source.kind;
+    taken.flag     = source.flag;
+    taken.number   = source.number;
+    taken.offset   = source.offset;
+    taken.text     = std::move(source.text);
+    taken.elements = std::move(source.elements);
+    taken.members  = std::move(source.members);
+    source.text.clear();
+    source.elements.clear();
+    source.members.clear();
+    destination = std::move(taken);
+    return destination;
+}
+
+void append_utf8(uint32_t code_point, std::string& out) {
+    if (code_point > 0x10FFFF) {
+        code_point = 0xFFFD;
+    }
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point <= 0xFFFF) {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+}
+
+std::string text_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        size_t length = utf8_sequence_length(b);
+        if (length != 0 && i + length <= text.size()) {
+            bool whole = true;
+            for (size_t k = 1; k < length; ++k) {
+                unsigned char next = static_cast<unsigned char>(text[i + k]);
+                if (next < 0x80 || next > 0xBF) {
+                    whole = false;
+                    break;
+                }
+            }
+            if (whole) {
+                out.append(text.data() + i, length);
+                i += length;
+                continue;
+            }
+        }
+        uint32_t code = b;
+        if (b < 0xA0) {
+            code = kCp1252High[b - 0x80];
+            if (code == 0) {
+                code = 0xFFFD;
+            }
+        }
+        append_utf8(code, out);
+        ++i;
+    }
+    return out;
+}
+
+int count_lines(std::string_view text, int offset) {
+    if (offset < 0) {
+        return 0;
+    }
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+        text.remove_prefix(3);
+    }
+    if (static_cast<size_t>(offset) > text.size()) {
+        return 0;
+    }
+    int lines = 1;
+    for (int i = 0; i < offset; ++i) {
+        char b = text[static_cast<size_t>(i)];
+        if (b == '\0') {
+            return 0;
+        }
+        if (b == '\n') {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+int count_lines(const char* text, int offset) {
+    if (text == nullptr || offset < 0) {
+        return 0;
+    }
+    // Never read past the NUL: the text may be shorter than the offset.
+    size_t length = 0;
+    while (length < static_cast<size_t>(offset) + 3 && text[length] != '\0') {
+        ++length;
+    }
+    return count_lines(std::string_view(text, length), offset);
+}

@@ -1,0 +1,113 @@
+// The one JSON value of the modern layer, with its reader and its writer.
+//
+// Profiles, hotkeys, HUD designs, looks, mod manifests and tables, game modes, room messages, lab records
+// and live-channel requests are all read into a PortJson. The value is a plain record: every field exists
+// in every value and only those of its kind mean something, so callers read `kind` and then the field
+// they need. A lookup that finds nothing returns one shared absent value instead of failing, so that
+// chains such as json_member(json_element(doc, 2), "name") never need a check in between.
+//
+// The reader is strict in its structure and exact in its fault reports: the first fault stops it and is
+// named with the byte at which it was found. Every value keeps the byte offset where it began, so callers
+// can name the line of a bad value (count_lines). Object members stay in the order of the text and a name
+// that occurs twice gives two members: writing a value back gives the text it came from, in compact form.
+// Numbers are doubles written with 17 significant digits, which read back to the same double.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The kinds of a PortJson. Absent is no JSON kind: it marks "nothing here" and is what lookups return.
+enum PortJsonKind : int32_t {
+    kJsonAbsent = 0,
+    kJsonNull   = 1,
+    kJsonBool   = 2,
+    kJsonNumber = 3,
+    kJsonString = 4,
+    kJsonArray  = 5,
+    kJsonObject = 6,
+};
+
+struct PortJsonMember;
+
+struct PortJson {
+    int32_t                     kind   = kJsonAbsent;
+    bool                        flag   = false;  // a bool's value
+    double                      number = 0.0;    // a number's value
+    std::string                 text;            // a string's value, escapes resolved, UTF-8 bytes
+    std::vector<PortJson>       elements;        // an array's elements, in order
+    std::vector<PortJsonMember> members;         // an object's members in text order, duplicates kept
+    int32_t                     offset = 0;      // byte of the value's first character (after a BOM)
+};
+
+struct PortJsonMember {
+    std::string name;
+    PortJson    value;
+};
+
+// The deepest nesting the reader accepts: the document is depth 0, its elements depth 1, and so on.
+inline constexpr int kJsonMaxDepth = 64;
+
+// json_parse
+// Parses one JSON document. `out` is reset first; on failure it keeps what was built before the fault.
+// Returns false with "<message> at byte <N>" in `error` (when given) on the first fault. A byte-order mark
+// at the start is skipped and offsets count from behind it. The const char* form reads up to the first
+// NUL; the string_view form reads the whole view, so a NUL byte after the value is text after the value.
+bool json_parse(const char* text, PortJson& out, std::string* error = nullptr);
+bool json_parse(std::string_view text, PortJson& out, std::string* error = nullptr);
+
+// json_write
+// The value as compact JSON text. Absent values, and numbers that JSON cannot express (infinities, NaN),
+// are written as null so that every text written here is one that any JSON reader accepts.
+std::string json_write(const PortJson& value);
+
+// json_quote
+// A byte string as a JSON string literal with its quotes: quote and backslash escaped, bytes below 0x20
+// as \u00xx, every other byte copied unchanged.
+std::string json_quote(std::string_view text);
+
+// json_member
+// The value of an object's first member with exactly this name; the shared absent value otherwise.
+const PortJson& json_member(const PortJson& value, std::string_view name);
+
+// json_element
+// An array's element at `index`; the shared absent value for any other kind or an index past the end.
+const PortJson& json_element(const PortJson& value, size_t index);
+
+// json_count
+// The elements of an array or the members of an object; 0 for every other kind.
+size_t json_count(const PortJson& value);
+
+// json_string_or / json_number_or
+// The string or number when the value is of that kind, else the fallback. No conversion between kinds.
+std::string json_string_or(const PortJson& value, std::string_view fallback);
+double      json_number_or(const PortJson& value, double fallback);
+
+// json_absent
+// The shared absent value: lives for the whole run and is never modified.
+const PortJson& json_absent();
+
+// json_copy_assign / json_copy / json_move_assign
+// Deep copy, and move that leaves the source's text and sequences empty. Either may be given a source that
+// lies inside the destination (an element of it, say): the source is taken before the destination changes.
+PortJson& json_copy_assign(PortJson& destination, const PortJson& source);
+PortJson  json_copy(const PortJson& source);
+PortJson& json_move_assign(PortJson& destination, PortJson& source);
+
+// text_to_utf8
+// Any byte string made valid UTF-8: well-formed sequences stay, every other byte is read as a Windows-1252
+// character.
+std::string text_to_utf8(std::string_view text);
+
+// append_utf8
+// Appends one code point as UTF-8 (1 to 4 bytes). A value above 0x10FFFF is appended as U+FFFD.
+void append_utf8(uint32_t code_point, std::string& out);
+
+// count_lines
+// The 1-based line of the byte at `offset` of a JSON text (a leading byte-order mark skipped, as offsets
+// are counted). 0 for a null text, a negative offset, or a NUL among those bytes (the string_view form:
+// an offset past the end): callers then print no line.
+int count_lines(const char* text, int offset);
+int count_lines(std::string_view text, int offset);

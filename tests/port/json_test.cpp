@@ -1,0 +1,407 @@
+#include "port/port_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string nested_arrays(int depth, const std::string& inner) {
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+std::string bytes_of(const std::string& text) {
+    std::string out;
+    char        buffer[4];
+    for (unsigned char b : text) {
+        std::snprintf(buffer, sizeof buffer, "%02X", b);
+        if (!out.empty()) {
+            out.push_back(' ');
+        }
+        out.append(buffer);
+    }
+    return out;
+}
+
+TEST(Json, MalformedTextsNameTheFaultAndItsByte) {
+    struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"", "not a value at byte 0"},
+        {" \t\r\n ", "not a value at byte 5"},
+        {"\xEF\xBB\xBF  ", "not a value at byte 2"},
+        {"[1 2]", "an array not closed at byte 3"},
+        {"[1,]", "not a value at byte 3"},
+        {"{\"a\" 1}", "a member without a colon at byte 6"},
+        {"{\"a\":1,}", "a member without a name at byte 7"},
+        {"{\"a\":1 \"b\":2}", "an object not closed at byte 7"},
+        {"{\"a\":1", "an object not closed at byte 6"},
+        {"[1", "an array not closed at byte 2"},
+        {"nul", "an unknown word at byte 0"},
+        {"[tru]", "an unknown word at byte 1"},
+        {"nullx", "text after the value at byte 4"},
+        {"1 2", "text after the value at byte 2"},
+        {"-", "not a value at byte 0"},
+        {"+1", "not a value at byte 0"},
+        {".5", "not a value at byte 0"},
+        {"[-a]", "not a value at byte 1"},
+        {"\"abc", "a string not closed at byte 5"},
+        {"\"a\tb\"", "a string not closed at byte 3"},
+        {"\"a\\qb\"", "a bad escape at byte 4"},
+        {"\"a\\", "a bad escape at byte 4"},
+        {"\"\\u12g4\"", "a bad \\u escape at byte 5"},
+        {"\"\\ud83d\\u00zz\"", "a bad \\u escape at byte 11"},
+        {"{1:2}", "a member without a name at byte 1"},
+        {"\xEF\xBB\xBF[1 2]", "an array not closed at byte 3"},
+        {nested_arrays(65, "1"), "too deep at byte 65"},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        EXPECT_FALSE(json_parse(c.text, value, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(Json, WellFormedTextsReadAndWriteBackCompact) {
+    struct Case {
+        std::string text;
+        const char* written;
+    } cases[] = {
+        {"null", "null"},
+        {" true ", "true"},
+        {"false", "false"},
+        {"0", "0"},
+        {"-12", "-12"},
+        {"100", "100"},
+        {"0.5", "0.5"},
+        {"0.1", "0.10000000000000001"},
+        {"1e3", "1000"},
+        {"1.5E-3", "0.0015"},
+        {"0x10", "16"},
+        {"007", "7"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+        {"[ 1 , [ ] , { } ]", "[1,[],{}]"},
+        {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},
+        {"{ \"k\" : [true, null, \"x\"] }", "{\"k\":[true,null,\"x\"]}"},
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\\"\\\\/\\u0008\\u000c\\u000a\\u000d\\u0009\""},
+        {"\xEF\xBB\xBF{\"a\":1}", "{\"a\":1}"},
+        {nested_arrays(65, ""), nullptr},
+        {nested_arrays(64, "{}"), nullptr},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        ASSERT_TRUE(json_parse(c.text, value, &error)) << c.text << ": " << error;
+        EXPECT_TRUE(error.empty());
+        if (c.written) {
+            EXPECT_EQ(json_write(value), c.written) << c.text;
+        } else {
+            EXPECT_EQ(json_write(value), c.text);
+        }
+    }
+}
+
+TEST(Json, NumbersFollowTheStandardConversion) {
+    struct Case {
+        const char* text;
+        double      number;
+        const char* error;  // nullptr: the whole text is the number
+    } cases[] = {
+        {"16", 16, nullptr},
+        {"0x10", 16, nullptr},
+        {"-0x10", -16, nullptr},
+        {"1.", 1, nullptr},
+        {"1e", 1, "text after the value at byte 1"},
+        {"1e+", 1, "text after the value at byte 1"},
+        {"1e400", std::numeric_limits<double>::infinity(), nullptr},
+        {"-1e400", -std::numeric_limits<double>::infinity(), nullptr},
+        {"1e-400", 0.0, nullptr},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324, nullptr},
+        {"1.7976931348623157e308", 1.7976931348623157e308, nullptr},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        bool        ok = json_parse(c.text, value, &error);
+        EXPECT_EQ(ok, c.error == nullptr) << c.text << ": " << error;
+        if (c.error) {
+            EXPECT_EQ(error, c.error) << c.text;
+        }
+        EXPECT_EQ(value.kind, kJsonNumber) << c.text;
+        EXPECT_EQ(value.number, c.number) << c.text;
+    }
+}
+
+TEST(Json, UnicodeEscapesAndRawBytes) {
+    struct Case {
+        const char* text;
+        const char* bytes;
+    } cases[] = {
+        {"\"\\ud83d\\ude00\"", "F0 9F 98 80"},
+        {"\"\\ude00\"", "EF BF BD"},
+        {"\"\\ud83dA\"", "EF BF BD 41"},
+        {"\"\\ud83d\\u0041\"", "EF BF BD 41"},
+        {"\"\\ud83d\\ud83d\\ude00\"", "EF BF BD EF BF BD EF BF BD"},
+        {"\"\\u00e9\\u0041\\u20ac\"", "C3 A9 41 E2 82 AC"},
+        {"\"\xE9\"", "E9"},
+        {"\"\xF0\x9F\x98\x80\"", "F0 9F 98 80"},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        ASSERT_TRUE(json_parse(c.text, value, &error)) << c.text << ": " << error;
+        EXPECT_EQ(bytes_of(value.text), c.bytes) << c.text;
+    }
+}
+
+TEST(Json, EveryKindSurvivesARoundTrip) {
+    auto of_kind = [](int32_t kind) {
+        PortJson v;
+        v.kind = kind;
+        return v;
+    };
+    PortJson yes = of_kind(kJsonBool);
+    yes.flag     = true;
+    PortJson no  = of_kind(kJsonBool);
+
+    const double numbers[] = {0.0,
+                              -0.0,
+                              1.0,
+                              -1.0,
+                              0.1,
+                              1.0 / 3.0,
+                              1e300,
+                              -2.5e-310,
+                              123456789012345678.0,
+                              9007199254740993.0,
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min()};
+    PortJson     list      = of_kind(kJsonArray);
+    for (double n : numbers) {
+        PortJson v = of_kind(kJsonNumber);
+        v.number   = n;
+        list.elements.push_back(v);
+    }
+    PortJson text   = of_kind(kJsonString);
+    text.text       = std::string("quote \" backslash \\ line\nnul ") + std::string(1, '\0') + "\x7F\xC3\xA9";
+    PortJson nested = of_kind(kJsonArray);
+    nested.elements.push_back(of_kind(kJsonObject));
+    nested.elements[0].members.push_back({"inner", of_kind(kJsonNull)});
+
+    PortJson doc = of_kind(kJsonObject);
+    doc.members  = {{"null", of_kind(kJsonNull)}, {"yes", yes}, {"no", no}, {"numbers", list}, {"text", text},
+                    {"nested", nested},           {"dup", yes}, {"dup", no}};
+
+    std::string written = json_write(doc);
+    PortJson    back;
+    std::string error;
+    ASSERT_TRUE(json_parse(written, back, &error)) << error;
+    EXPECT_EQ(json_write(back), written);
+    ASSERT_EQ(json_count(back), doc.members.size());
+    for (size_t i = 0; i < doc.members.size(); ++i) {
+        EXPECT_EQ(back.members[i].name, doc.members[i].name);
+        EXPECT_EQ(back.members[i].value.kind, doc.members[i].value.kind);
+    }
+    const PortJson& numbers_back = json_member(back, "numbers");
+    ASSERT_EQ(json_count(numbers_back), std::size(numbers));
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        EXPECT_EQ(numbers_back.elements[i].number, numbers[i]) << i;
+        EXPECT_EQ(std::signbit(numbers_back.elements[i].number), std::signbit(numbers[i])) << i;
+    }
+    EXPECT_EQ(json_member(back, "text").text, text.text);
+    EXPECT_TRUE(json_member(back, "dup").flag);
+    EXPECT_EQ(json_member(json_element(json_member(back, "nested"), 0), "inner").kind, kJsonNull);
+}
+
+TEST(Json, NonFiniteNumbersAndAbsentValuesAreWrittenAsNull) {
+    PortJson list;
+    list.kind = kJsonArray;
+    for (double n : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        PortJson v;
+        v.kind   = kJsonNumber;
+        v.number = n;
+        list.elements.push_back(v);
+    }
+    list.elements.emplace_back();  // absent
+    EXPECT_EQ(json_write(list), "[null,null,null,null]");
+    EXPECT_EQ(json_write(PortJson{}), "null");
+}
+
+TEST(Json, QuoteEscapesOnlyQuoteBackslashAndControlBytes) {
+    EXPECT_EQ(json_quote(""), "\"\"");
+    EXPECT_EQ(json_quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(json_quote("line\n"), "\"line\\u000a\"");
+    EXPECT_EQ(json_quote(std::string("\x01\x1F\x7F\xFF", 4)), "\"\\u0001\\u001f\x7F\xFF\"");
+    EXPECT_EQ(json_quote(std::string("a\0b", 3)), "\"a\\u0000b\"");
+}
+
+TEST(Json, LookupsFallBackToTheSharedAbsentValue) {
+    PortJson doc;
+    ASSERT_TRUE(json_parse("{\"a\":1,\"a\":2,\"s\":\"5\",\"list\":[true,\"x\"],\"n\":7}", doc));
+    EXPECT_EQ(json_count(doc), 5u);
+    EXPECT_EQ(json_member(doc, "a").number, 1);
+    EXPECT_EQ(&json_member(doc, "A"), &json_absent());
+    EXPECT_EQ(&json_member(doc, std::string_view("a\0", 2)), &json_absent())
+        << "names compare by length and bytes";
+    const PortJson& list = json_member(doc, "list");
+    EXPECT_EQ(json_count(list), 2u);
+    EXPECT_EQ(&json_element(list, 2), &json_absent());
+    EXPECT_EQ(&json_element(list, static_cast<size_t>(-1)), &json_absent());
+    EXPECT_EQ(&json_element(doc, 0), &json_absent()) << "an object is not walked by index";
+    const PortJson& n = json_member(doc, "n");
+    EXPECT_EQ(&json_member(n, "a"), &json_absent());
+    EXPECT_EQ(json_count(json_absent()), 0u);
+    EXPECT_EQ(json_count(n), 0u);
+    EXPECT_EQ(json_member(json_element(json_member(doc, "nothing"), 3), "deeper").kind, kJsonAbsent);
+
+    EXPECT_EQ(json_string_or(json_member(doc, "s"), "none"), "5");
+    EXPECT_EQ(json_string_or(n, "none"), "none");
+    EXPECT_EQ(json_number_or(n, -1), 7);
+    EXPECT_EQ(json_number_or(json_member(doc, "s"), -1), -1) << "a string holding 5 is no number";
+    EXPECT_EQ(json_number_or(json_element(list, 0), -1), -1) << "a bool is no number";
+}
+
+TEST(Json, FailedParseKeepsWhatWasReadAndOffsetsNameLines) {
+    PortJson    doc;
+    std::string error;
+    EXPECT_FALSE(json_parse("{\"a\":[1,2],\"b\":[3,x]}", doc, &error));
+    EXPECT_EQ(error, "not a value at byte 18");
+    ASSERT_EQ(doc.kind, kJsonObject);
+    ASSERT_EQ(json_count(doc), 2u);
+    EXPECT_EQ(json_count(json_member(doc, "a")), 2u);
+    const PortJson& b = json_member(doc, "b");
+    ASSERT_EQ(json_count(b), 2u);
+    EXPECT_EQ(b.elements[0].number, 3);
+    EXPECT_EQ(b.elements[1].kind, kJsonAbsent);
+    EXPECT_EQ(b.elements[1].offset, 18);
+
+    // A value on the third line of a text that starts with a byte-order mark.
+    const std::string text = "\xEF\xBB\xBF{\n  \"a\": 1,\n  \"b\": [true]\n}";
+    ASSERT_TRUE(json_parse(text, doc, &error)) << error;
+    const PortJson& flag = json_element(json_member(doc, "b"), 0);
+    EXPECT_EQ(text.substr(3 + static_cast<size_t>(flag.offset), 4), "true");
+    EXPECT_EQ(count_lines(text.c_str(), flag.offset), 3);
+    EXPECT_EQ(count_lines(std::string_view(text), flag.offset), 3);
+    EXPECT_EQ(count_lines(text.c_str(), 0), 1);
+    EXPECT_EQ(count_lines(nullptr, 0), 0);
+    EXPECT_EQ(count_lines(text.c_str(), -1), 0);
+    EXPECT_EQ(count_lines("ab", 5), 0) << "an offset past the NUL";
+    EXPECT_EQ(count_lines(std::string_view("a\0\nb", 4), 3), 0);
+
+    // Parsing resets the output first.
+    ASSERT_TRUE(json_parse("5", doc));
+    EXPECT_EQ(json_count(doc), 0u);
+    EXPECT_EQ(doc.number, 5);
+}
+
+TEST(Json, EmbeddedNulEndsOnlyTheNulTerminatedForm) {
+    const std::string text("{}\0junk", 7);
+    PortJson          doc;
+    std::string       error;
+    EXPECT_TRUE(json_parse(text.c_str(), doc, &error)) << error;
+    EXPECT_FALSE(json_parse(std::string_view(text), doc, &error));
+    EXPECT_EQ(error, "text after the value at byte 2");
+    EXPECT_FALSE(json_parse(static_cast<const char*>(nullptr), doc, &error));
+    EXPECT_EQ(error, "not a value at byte 0");
+}
+
+TEST(Json, CopyAndMoveTakeTheWholeTreeEvenFromInsideTheDestination) {
+    PortJson doc;
+    ASSERT_TRUE(json_parse("[{\"k\":[1,2,3]},\"tail\"]", doc));
+    PortJson copy;
+    json_copy_assign(copy, doc);
+    EXPECT_EQ(json_write(copy), json_write(doc));
+    copy.elements[1].text = "changed";
+    EXPECT_EQ(doc.elements[1].text, "tail");
+    EXPECT_EQ(json_write(json_copy(doc)), json_write(doc));
+
+    PortJson moved;
+    json_move_assign(moved, copy);
+    EXPECT_EQ(json_write(moved), "[{\"k\":[1,2,3]},\"changed\"]");
+    EXPECT_TRUE(copy.elements.empty());
+    EXPECT_TRUE(copy.members.empty());
+    EXPECT_TRUE(copy.text.empty());
+
+    json_move_assign(moved, moved);
+    EXPECT_EQ(json_write(moved), "[{\"k\":[1,2,3]},\"changed\"]");
+    json_copy_assign(moved, moved);
+    EXPECT_EQ(json_write(moved), "[{\"k\":[1,2,3]},\"changed\"]");
+
+    // A value replaced by one of its own parts (a layer by its merged form, say).
+    PortJson parent = json_copy(doc);
+    json_copy_assign(parent, parent.elements[0]);
+    EXPECT_EQ(json_write(parent), "{\"k\":[1,2,3]}");
+    json_move_assign(parent, parent.members[0].value);
+    EXPECT_EQ(json_write(parent), "[1,2,3]");
+}
+
+TEST(Json, TextToUtf8KeepsSequencesAndConvertsStrayBytes) {
+    struct Case {
+        std::string text;
+        const char* bytes;
+    } cases[] = {
+        {"plain", "70 6C 61 69 6E"},
+        {"\xE9", "C3 A9"},
+        {"\xC3\xA9", "C3 A9"},
+        {"\x80\x81\x9F", "E2 82 AC EF BF BD C5 B8"},
+        {"\xC3", "C3 83"},
+        {"\xE2\x82", "C3 A2 E2 80 9A"},
+        {"\xE2\x28\xA1", "C3 A2 28 C2 A1"},
+        {"\xC0\xAF", "C3 80 C2 AF"},
+        {"\xF5\xFF", "C3 B5 C3 BF"},
+        {"\xF4\x90\x80\x80", "F4 90 80 80"},
+        {"\xED\xA0\x80", "ED A0 80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytes_of(text_to_utf8(c.text)), c.bytes) << bytes_of(c.text);
+    }
+    std::string out;
+    for (uint32_t code : {0x41u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0x110000u}) {
+        append_utf8(code, out);
+    }
+    EXPECT_EQ(bytes_of(out), "41 DF BF E0 A0 80 EF BF BF F0 90 80 80 F4 8F BF BF EF BF BD");
+}
+
+// The writer's output must be accepted by an independent strict reader, which must see the same values.
+TEST(Json, PythonReadsWhatTheWriterWrites) {
+    if (std::system("python3 -c pass > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    PortJson doc;
+    ASSERT_TRUE(
+        json_parse("{\"n\":[0.1,-0,1e300,0x10,1e400],\"s\":\"tab\\there \\u00e9 \\ud83d\\ude00\","
+                   "\"c\":\"\\u0001\\u001f\",\"e\":{},\"l\":[[],[null,true,false]]}",
+                   doc));
+    test_support::TempFolder tmp;
+    {
+        std::ofstream out(tmp / "doc.json", std::ios::binary);
+        out << json_write(doc);
+    }
+    const std::string script =
+        "import json,sys\n"
+        "def bad(x): raise ValueError(x)\n"
+        "d=json.load(open(sys.argv[1],encoding='utf-8'),parse_constant=bad)\n"
+        "assert d['n']==[0.1,-0.0,1e300,16,None], d['n']\n"
+        "assert d['s']=='tab\\there \\u00e9 \\U0001F600', d['s']\n"
+        "assert d['c']=='\\x01\\x1f'\n"
+        "assert d['e']=={} and d['l']==[[],[None,True,False]]\n";
+    {
+        std::ofstream out(tmp / "check.py", std::ios::binary);
+        out << script;
+    }
+    const std::string command = "python3 " + (tmp / "check.py") + " " + (tmp / "doc.json");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
