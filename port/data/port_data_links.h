@@ -1,0 +1,47 @@
+// What the game-data layer needs of services that other parts of the program own: the tagged allocator,
+// the base library's last error, the data and program folders, the settings store, the start-up log and
+// the system facts. The data layer calls only these names, so that each service is wired in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace data_links {
+
+// Windows error numbers that the base library's callers test for; the engine compares against them.
+inline constexpr uint32_t kErrorFileNotFound     = 2;
+inline constexpr uint32_t kErrorAccessDenied     = 5;
+inline constexpr uint32_t kErrorHandleEof        = 38;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorFileInvalid      = 1006;
+inline constexpr uint32_t kErrorFileCorrupt      = 1392;
+
+// A zero-filled block of the tagged allocator, and its release.
+void* alloc_block(size_t size, const char* tag, int line);
+void  free_block(void* block, const char* tag, int line);
+
+// The base library's last error word.
+void     set_last_error(uint32_t code);
+uint32_t last_error();
+
+// The data folder joined with a file name (everything the program writes goes there).
+std::string data_file_path(const char* name);
+
+// The program's own folder, with a trailing separator.
+std::string program_folder();
+
+// A text of the settings store ("" when missing), cut to room - 1 characters.
+std::string setting_text(const char* section, const char* key, size_t room);
+
+// The install kind the launch options ask for (0 none, 1 the Vividset edition, 2 a classic install) and
+// the folder given with --install-folder.
+int         install_kind_from_options();
+std::string install_folder_option();
+
+// One line of the start-up log under a step's name, and a fact for logs and crash reports.
+void        log_startup_step(const char* step, const std::string& text);
+void        note_system_fact(const char* section, const char* key, const std::string& text);
+std::string mask_user_profile(const std::string& text);
+
+}  // namespace data_links

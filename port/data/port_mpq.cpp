@@ -1,0 +1,197 @@
+#include "port/data/port_mpq.h"
+
+#include <StormLib.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "port/data/port_data_links.h"
+
+namespace {
+
+// StormLib keeps its last error beside ours; every wrapper puts it back as it found it.
+class KeepStormError {
+public:
+    KeepStormError() : saved_(GetLastError()) {}
+    ~KeepStormError() { SetLastError(saved_); }
+
+private:
+    DWORD saved_;
+};
+
+// StormLib on Linux reports errno values and numbers of its own; the engine expects Windows numbers.
+uint32_t windows_error_of(DWORD storm_error) {
+    switch (storm_error) {
+        case ERROR_SUCCESS:
+            return 0;
+        case ERROR_FILE_NOT_FOUND:
+            return data_links::kErrorFileNotFound;
+        case ERROR_ACCESS_DENIED:
+            return data_links::kErrorAccessDenied;
+        case ERROR_INVALID_PARAMETER:
+            return data_links::kErrorInvalidParameter;
+        case ERROR_HANDLE_EOF:
+            return data_links::kErrorHandleEof;
+        case ERROR_FILE_CORRUPT:
+        case ERROR_CHECKSUM_ERROR:
+            return data_links::kErrorFileCorrupt;
+        case ERROR_BAD_FORMAT:
+            return 11;  // ERROR_BAD_FORMAT
+        case ERROR_NOT_ENOUGH_MEMORY:
+            return 8;
+        default:
+            return static_cast<uint32_t>(storm_error);
+    }
+}
+
+void set_out(uint32_t* out, uint32_t value) {
+    if (out) {
+        *out = value;
+    }
+}
+
+}  // namespace
+
+MpqArchive mpq_open_archive(const char* path, uint32_t* out_error) {
+    KeepStormError keep;
+    HANDLE         archive = nullptr;
+    const DWORD    flags =
+        STREAM_FLAG_READ_ONLY | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
+    SetLastError(ERROR_SUCCESS);
+    if (!SFileOpenArchive(path, 0, flags, &archive)) {
+        set_out(out_error, windows_error_of(GetLastError()));
+        return nullptr;
+    }
+    set_out(out_error, 0);
+    return archive;
+}
+
+void mpq_close_archive(MpqArchive archive) {
+    KeepStormError keep;
+    if (archive) {
+        SFileCloseArchive(archive);
+    }
+}
+
+MpqFile mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error) {
+    KeepStormError keep;
+    SFileSetLocale(locale);
+    HANDLE file = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) {
+        set_out(out_error, windows_error_of(GetLastError()));
+        return nullptr;
+    }
+    set_out(out_error, 0);
+    return file;
+}
+
+void mpq_close_file(MpqFile file) {
+    KeepStormError keep;
+    if (file) {
+        SFileCloseFile(file);
+    }
+}
+
+uint32_t mpq_file_size(MpqFile file) {
+    KeepStormError keep;
+    return SFileGetFileSize(file, nullptr);
+}
+
+void mpq_seek_file(MpqFile file, uint32_t position) {
+    KeepStormError keep;
+    SFileSetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
+}
+
+bool mpq_read_file(MpqFile file, void* buffer, uint32_t count, uint32_t* out_read, uint32_t* out_error) {
+    KeepStormError keep;
+    DWORD          read = 0;
+    SetLastError(ERROR_SUCCESS);
+    bool ok = SFileReadFile(file, buffer, count, &read, nullptr);
+    set_out(out_read, read);
+    if (!ok) {
+        DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            set_out(out_error, 0);
+            return true;
+        }
+        set_out(out_error, windows_error_of(error));
+        return false;
+    }
+    set_out(out_error, 0);
+    return true;
+}
+
+bool mpq_file_info(MpqArchive archive, MpqFile file, uint32_t* out_flags, uint32_t* out_data_position) {
+    KeepStormError keep;
+    DWORD          flags       = 0;
+    ULONGLONG      byte_offset = 0;
+    ULONGLONG      header      = 0;
+    if (!SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr) ||
+        !SFileGetFileInfo(file, SFileInfoByteOffset, &byte_offset, sizeof(byte_offset), nullptr) ||
+        !SFileGetFileInfo(archive, SFileMpqHeaderOffset, &header, sizeof(header), nullptr)) {
+        return false;
+    }
+    set_out(out_flags, flags);
+    set_out(out_data_position, static_cast<uint32_t>(byte_offset + header));
+    return true;
+}
+
+namespace {
+
+bool write_archive(const char* archive_path, uint32_t count, const char* const* names,
+                   const void* const* data, const uint32_t* sizes, uint32_t max_files, bool implode) {
+    KeepStormError keep;
+    if (archive_path == nullptr || *archive_path == 0) {
+        return false;
+    }
+    // Built under a temporary name and renamed, so that a crash never leaves half an archive at the path.
+    const std::string temporary = std::string(archive_path) + ".new";
+    plat::remove_file(temporary);
+    HANDLE archive = nullptr;
+    if (!SFileCreateArchive(temporary.c_str(), MPQ_CREATE_LISTFILE | MPQ_CREATE_ARCHIVE_V1, max_files,
+                            &archive)) {
+        plat::remove_file(temporary);
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        if (implode && sizes[i] == 0) {
+            continue;
+        }
+        HANDLE      handle = nullptr;
+        const DWORD flags  = (implode ? MPQ_FILE_IMPLODE : 0) | MPQ_FILE_REPLACEEXISTING;
+        ok                 = SFileCreateFile(archive, names[i], 0, sizes[i], 0, flags, &handle);
+        if (ok && sizes[i] > 0) {
+            ok = SFileWriteFile(handle, data[i], sizes[i], implode ? MPQ_COMPRESSION_PKWARE : 0);
+        }
+        if (handle) {
+            ok = SFileFinishFile(handle) && ok;
+        }
+    }
+    ok = SFileCloseArchive(archive) && ok;
+    if (ok) {
+        ok = plat::rename_file(temporary, archive_path);
+    }
+    if (!ok) {
+        plat::remove_file(temporary);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool mpq_write_single_file(const char* archive_path, const char* name, const void* data, uint32_t size) {
+    if (name == nullptr || (data == nullptr && size > 0)) {
+        return false;
+    }
+    return write_archive(archive_path, 1, &name, &data, &size, 16, false);
+}
+
+bool mpq_write_files(const char* archive_path, uint32_t count, const char* const* names,
+                     const void* const* data, const uint32_t* sizes) {
+    if (count > 0 && (names == nullptr || data == nullptr || sizes == nullptr)) {
+        return false;
+    }
+    return write_archive(archive_path, count, names, data, sizes, 2 * count + 16, true);
+}

@@ -1,0 +1,33 @@
+// Thin wrappers over StormLib for MPQ archives. StormLib's own error numbers never leak out: each wrapper
+// hands a failure back as a Windows error number through its out argument, and the caller's last error is
+// left as it was.
+#pragma once
+
+#include <cstdint>
+
+using MpqArchive = void*;
+using MpqFile    = void*;
+
+// Opens an archive read-only, without its list file or attributes, as format version 1.
+MpqArchive mpq_open_archive(const char* path, uint32_t* out_error);
+void       mpq_close_archive(MpqArchive archive);
+
+// Opens a file of an archive as StormLib finds it for the locale.
+MpqFile  mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error);
+void     mpq_close_file(MpqFile file);
+uint32_t mpq_file_size(MpqFile file);
+void     mpq_seek_file(MpqFile file, uint32_t position);
+
+// Reads from the file's position. Reaching the end of the file counts as success with the short count.
+bool mpq_read_file(MpqFile file, void* buffer, uint32_t count, uint32_t* out_read, uint32_t* out_error);
+
+// The file's flags and the position of its data in the archive file (low 32 bits).
+bool mpq_file_info(MpqArchive archive, MpqFile file, uint32_t* out_flags, uint32_t* out_data_position);
+
+// Writes a new archive holding one file, stored uncompressed. On any failure the new archive is deleted.
+bool mpq_write_single_file(const char* archive_path, const char* name, const void* data, uint32_t size);
+
+// Writes a new archive holding count files, each imploded; files of size 0 are left out. On any failure
+// the new archive is deleted.
+bool mpq_write_files(const char* archive_path, uint32_t count, const char* const* names,
+                     const void* const* data, const uint32_t* sizes);

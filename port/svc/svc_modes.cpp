@@ -1,0 +1,23 @@
+#include "port/svc/svc_modes.h"
+
+#include <strings.h>
+#include <cstdio>
+#include <cstring>
+
+// --- the file layer's block ---------------------------------------------------------------------------
+bool is_vqm_path(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    size_t n = std::strlen(path);
+    return n > 4 && ::strcasecmp(path + n - 4, ".vqm") == 0;
+}
+
+bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
+    std::fprintf(stderr, "vantrell: the .vqm map compiler is not built yet; %s cannot be opened\n",
+                 vqm_path ? vqm_path : "(none)");
+    if (out_path && out_size > 0) {
+        out_path[0] = 0;
+    }
+    return false;
+}

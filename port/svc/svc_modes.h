@@ -1,0 +1,10 @@
+// What the rest of the program calls of game modes, maps and teams.
+#pragma once
+
+#include <cstddef>
+
+// --- the file layer's block ---------------------------------------------------------------------------
+// True when the path is longer than 4 characters and ends in ".vqm" (without regard to case).
+bool is_vqm_path(const char* path);
+// True with the path of the classic map compiled from a ".vqm" map; false when it cannot be compiled.
+bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
