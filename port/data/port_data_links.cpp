@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/port_launch_options.h"
 
 namespace data_links {
 
@@ -49,13 +50,11 @@ uint32_t last_error() {
 }
 
 std::string data_file_path(const char* name) {
-    std::string folder = plat::program_folder() + "Data/";
-    plat::create_directories(folder);
-    return folder + (name ? name : "");
+    return data_path(name ? name : "");
 }
 
 std::string program_folder() {
-    return plat::program_folder();
+    return get_program_folder();
 }
 
 std::string setting_text(const char* section, const char* key, size_t room) {
@@ -72,7 +71,7 @@ int install_kind_from_options() {
 }
 
 std::string install_folder_option() {
-    return std::string();
+    return get_launch_options().install_folder;
 }
 
 void log_startup_step(const char* step, const std::string& text) {
