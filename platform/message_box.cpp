@@ -1,6 +1,10 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -36,6 +40,37 @@ int show_message_box(BoxKind kind, const std::string& title, const std::string& 
         return -1;
     }
     return chosen;
+}
+
+namespace {
+
+bool has_display() {
+    const char* x11     = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void write_stderr(const char* text) {
+    if (text != nullptr) {
+        ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+        (void)ignored;
+    }
+}
+
+}  // namespace
+
+void show_fault_box(BoxKind kind, const char* title, const char* text) {
+    write_stderr(title);
+    write_stderr(": ");
+    write_stderr(text);
+    write_stderr("\n");
+    if (!has_display()) {
+        return;
+    }
+    Uint32 flags = kind == BoxKind::error     ? SDL_MESSAGEBOX_ERROR
+                   : kind == BoxKind::warning ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, title, text, nullptr);
 }
 
 }  // namespace plat

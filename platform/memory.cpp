@@ -1,0 +1,78 @@
+#include "platform/memory.h"
+
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace plat {
+
+size_t page_size() {
+    static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+void* map_guarded_pages(size_t usable_bytes) {
+    const size_t page = page_size();
+    if (usable_bytes % page != 0 || usable_bytes > SIZE_MAX - page) {
+        return nullptr;
+    }
+    void* base =
+        ::mmap(nullptr, usable_bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        return nullptr;
+    }
+    char* guard = static_cast<char*>(base) + usable_bytes;
+    if (::mprotect(guard, page, PROT_NONE) != 0) {
+        ::munmap(base, usable_bytes + page);
+        return nullptr;
+    }
+    return base;
+}
+
+bool decommit_pages(void* start, size_t bytes) {
+    // The order matters: protect first, so that no other thread can touch the range between the two calls
+    // and fault memory back in.
+    if (::mprotect(start, bytes, PROT_NONE) != 0) {
+        return false;
+    }
+    return ::madvise(start, bytes, MADV_DONTNEED) == 0;
+}
+
+bool memory_is_readable(const void* start, size_t bytes) {
+    if (bytes == 0) {
+        return true;
+    }
+    // Reading our own memory through the kernel reports an unmapped or protected range as EFAULT instead of
+    // raising a signal in the caller.
+    char        sink[64];
+    const char* at   = static_cast<const char*>(start);
+    size_t      left = bytes;
+    while (left > 0) {
+        size_t       chunk  = left < sizeof(sink) ? left : sizeof(sink);
+        struct iovec local  = {sink, chunk};
+        struct iovec remote = {const_cast<char*>(at), chunk};
+        ssize_t      got    = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+        if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+            // Some sandboxes forbid the call; a pipe write reads the same bytes and fails the same way.
+            int fds[2];
+            if (::pipe(fds) != 0) {
+                return false;
+            }
+            ssize_t wrote = ::write(fds[1], at, chunk);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            got = wrote;
+        }
+        if (got != static_cast<ssize_t>(chunk)) {
+            return false;
+        }
+        at += chunk;
+        left -= chunk;
+    }
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+// Virtual memory in page units, in place of the Windows reserve/commit/protect calls: what the guard heap
+// needs to put a block right in front of a page that faults on any access.
+#pragma once
+
+#include <cstddef>
+
+namespace plat {
+
+// The size of one memory page (4,096 on x86-64 Linux).
+size_t page_size();
+
+// Maps `usable_bytes` (a multiple of the page size) of fresh zeroed read-write memory followed by one page
+// without any access. Returns the start of the usable part, or null when the system refuses.
+void* map_guarded_pages(size_t usable_bytes);
+
+// Gives the pages' memory back and makes them inaccessible, but keeps the address range reserved: any later
+// access to them faults instead of landing in a block that reused the address.
+bool decommit_pages(void* start, size_t bytes);
+
+// True when every byte of the range can be read without a fault. Costs a system call; meant for the rare
+// check of memory that may not be mapped at all.
+bool memory_is_readable(const void* start, size_t bytes);
+
+}  // namespace plat

@@ -1,0 +1,348 @@
+#include "port/port_alloc.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/last_error.h"
+#include "platform/memory.h"
+#include "platform/message_box.h"
+#include "port/port_error.h"
+#include "port/svc/svc_replay.h"
+
+namespace {
+
+constexpr uint64_t kHeaderSize = sizeof(KovelBlockHeader);
+constexpr uint64_t kGuardPage  = 4096;
+
+// Below this no heap block can live; a "pointer" there is a small number passed by mistake.
+constexpr uintptr_t kLowestBlockAddress = 0x10000;
+
+[[noreturn]] void out_of_memory() {
+    plat::show_fault_box(plat::BoxKind::error, "Vantrell", "Out of memory.");
+    // At once: exit callbacks would allocate, and there is no memory left to run them on.
+    ::_exit(1);
+}
+
+uint32_t check_word(const void* block) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)) ^ KOVEL_BLOCK_MAGIC;
+}
+
+// Header plus block rounded up to 16, and the pages that hold them, for a guarded block of n bytes.
+uint64_t guarded_span(uint64_t n) {
+    return (n + kHeaderSize + 15) & ~uint64_t{15};
+}
+uint64_t guarded_pages(uint64_t n) {
+    return (guarded_span(n) + kGuardPage - 1) & ~(kGuardPage - 1);
+}
+
+void* alloc_raw(uint64_t n) {
+    if (n > KOVEL_MAX_BLOCK) {
+        out_of_memory();
+    }
+    KovelBlockHeader* header = nullptr;
+    if (kovel_guard_heap_on()) {
+        const uint64_t pages = guarded_pages(n);
+        char*          base  = static_cast<char*>(plat::map_guarded_pages(pages));
+        if (base == nullptr) {
+            out_of_memory();
+        }
+        // Fresh pages are zero already.
+        header               = reinterpret_cast<KovelBlockHeader*>(base + pages - guarded_span(n));
+        header->guard_marker = KOVEL_GUARD_MARKER;
+        // The mapping's length, for the release: a shrink in place changes the size it was made from.
+        header->reserved = pages;
+    } else {
+        void* memory = nullptr;
+        // The exact size, not a rounded one, so that the address sanitizer still sees the block's true end.
+        if (::posix_memalign(&memory, 16, n + kHeaderSize) != 0) {
+            out_of_memory();
+        }
+        header               = static_cast<KovelBlockHeader*>(memory);
+        header->guard_marker = 0;
+        std::memset(header + 1, 0, n);
+    }
+    void* block   = header + 1;
+    header->magic = KOVEL_BLOCK_MAGIC;
+    header->check = check_word(block);
+    header->size  = n;
+    return block;
+}
+
+void release_raw(KovelBlockHeader* header) {
+    header->magic = 0;
+    if (header->guard_marker == KOVEL_GUARD_MARKER) {
+        // The header lies in the mapping's first page.
+        const auto address = reinterpret_cast<uintptr_t>(header);
+        plat::decommit_pages(reinterpret_cast<void*>(address & ~(kGuardPage - 1)), header->reserved);
+    } else {
+        std::free(header);
+    }
+}
+
+// Reads the two words in front of a pointer that may be anything: a block of ours, another heap's block, a
+// stack address. The sanitizers must not see it: looking at the bytes before a foreign block is the point.
+__attribute__((no_sanitize("address", "thread", "undefined"))) bool read_header_words(const void* block,
+                                                                                      uint32_t*   magic,
+                                                                                      uint32_t*   check) {
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    if (address < kLowestBlockAddress || (address & 15) != 0) {
+        return false;
+    }
+    const auto* header = reinterpret_cast<const volatile uint32_t*>(address - kHeaderSize);
+    // A header in the page before the pointer's own may not be mapped at all.
+    if ((address & (plat::page_size() - 1)) < kHeaderSize &&
+        !plat::memory_is_readable(const_cast<const uint32_t*>(header), kHeaderSize)) {
+        return false;
+    }
+    *magic = header[0];
+    *check = header[1];
+    return true;
+}
+
+// Why a pointer is not one of our live blocks, as the library's error code.
+uint32_t foreign_block_error(const void* block) {
+    uint32_t magic = 0;
+    uint32_t check = 0;
+    if (!read_header_words(block, &magic, &check) || check != check_word(block)) {
+        return KOVEL_ERROR_INVALID_BLOCK;
+    }
+    return magic == 0 ? KOVEL_ERROR_BLOCK_NOT_ALLOCATED : KOVEL_ERROR_BLOCK_CORRUPT;
+}
+
+}  // namespace
+
+bool kovel_guard_heap_requested(const char* value) {
+    if (value == nullptr || value[0] != '1') {
+        return false;
+    }
+    return std::strlen(value) <= 7;
+}
+
+bool kovel_guard_heap_on() {
+    static const bool on = kovel_guard_heap_requested(std::getenv("VANTRELL_GUARD_HEAP"));
+    return on;
+}
+
+KovelBlockHeader* kovel_block_header(const void* block) {
+    uint32_t magic = 0;
+    uint32_t check = 0;
+    if (!read_header_words(block, &magic, &check)) {
+        return nullptr;
+    }
+    if (magic != KOVEL_BLOCK_MAGIC || check != check_word(block)) {
+        return nullptr;
+    }
+    return reinterpret_cast<KovelBlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                               kHeaderSize);
+}
+
+void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
+    (void)flags;
+    void* block = alloc_raw(size);
+    snapprobe_track_block(block, size, tag, line);
+    track_state_block(block, size, tag, line);
+    return block;
+}
+
+int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
+    (void)tag;
+    (void)line;
+    (void)flags;
+    if (block == nullptr) {
+        kovel_set_last_error(KOVEL_ERROR_FREE_NULL);
+        return 0;
+    }
+    KovelBlockHeader* header = kovel_block_header(block);
+    if (header == nullptr) {
+        // The classic program handed such blocks to a system copy of the library; none exists here, so the
+        // block is left alone and the caller learns why.
+        kovel_set_last_error(foreign_block_error(block));
+        return 0;
+    }
+    snapprobe_untrack_block(block);
+    untrack_state_block(block);
+    release_raw(header);
+    return 1;
+}
+
+void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, uint32_t flags) {
+    if (block == nullptr) {
+        return alloc_raw(size);
+    }
+    KovelBlockHeader* header = kovel_block_header(block);
+    if (header == nullptr) {
+        kovel_set_last_error(foreign_block_error(block));
+        return nullptr;
+    }
+    if (size <= header->size) {
+        header->size = size;
+        untrack_state_block(block);
+        track_state_block(block, size, tag, line);
+        return block;
+    }
+    if ((flags & KOVEL_REALLOC_NO_MOVE) != 0) {
+        return nullptr;
+    }
+    void* moved = alloc_raw(size);
+    std::memcpy(moved, block, header->size);
+    snapprobe_untrack_block(block);
+    snapprobe_track_block(moved, size, tag, line);
+    untrack_state_block(block);
+    track_state_block(moved, size, tag, line);
+    release_raw(header);
+    return moved;
+}
+
+uint64_t kovel_block_size(const void* block) {
+    const KovelBlockHeader* header = kovel_block_header(block);
+    return header != nullptr ? header->size : 0;
+}
+
+void kovel_mem_copy(void* destination, const void* source, uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (destination == nullptr || source == nullptr) {
+        kovel_set_last_error(plat::kErrorInvalidParameter);
+        return;
+    }
+    // Overlapping ranges are allowed: classic callers shift table rows in place.
+    std::memmove(destination, source, count);
+}
+
+void kovel_mem_fill(void* destination, uint32_t count, uint8_t value) {
+    if (count == 0) {
+        return;
+    }
+    if (destination == nullptr) {
+        kovel_set_last_error(plat::kErrorInvalidParameter);
+        return;
+    }
+    std::memset(destination, value, count);
+}
+
+void kovel_mem_zero(void* destination, uint32_t count) {
+    kovel_mem_fill(destination, count, 0);
+}
+
+int kovel_mem_compare(const void* a, const void* b, uint32_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (a == nullptr || b == nullptr) {
+        kovel_set_last_error(plat::kErrorInvalidParameter);
+        return 0;
+    }
+    int order = std::memcmp(a, b, count);
+    return (order > 0) - (order < 0);
+}
+
+// --- the global allocation operators ---------------------------------------------------------------------
+// Every new and delete of the program goes through the allocator, so that the guard heap covers objects and
+// standard containers too.
+
+namespace {
+
+void* new_block(std::size_t size) {
+    if (size > KOVEL_MAX_BLOCK) {
+        out_of_memory();
+    }
+    return kovel_alloc(static_cast<uint32_t>(size), "new", -1, 0);
+}
+
+void delete_block(void* block) {
+    if (block != nullptr) {
+        kovel_free(block, "delete", -1, 0);
+    }
+}
+
+// The header must sit right in front of the block, so a block aligned beyond 16 bytes cannot carry one
+// without padding it does not describe. Such blocks (rare: SIMD buffers) come from the system heap, and
+// their delete, which the language always pairs with the aligned new, gives them back there.
+void* new_aligned_block(std::size_t size, std::align_val_t alignment) {
+    const auto align = static_cast<std::size_t>(alignment);
+    if (align <= 16) {
+        return new_block(size);
+    }
+    void* memory = nullptr;
+    if (size > KOVEL_MAX_BLOCK || ::posix_memalign(&memory, align, size == 0 ? 1 : size) != 0) {
+        out_of_memory();
+    }
+    std::memset(memory, 0, size);
+    return memory;
+}
+
+void delete_aligned_block(void* block, std::align_val_t alignment) {
+    if (static_cast<std::size_t>(alignment) <= 16) {
+        delete_block(block);
+    } else {
+        std::free(block);
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return new_block(size);
+}
+void* operator new[](std::size_t size) {
+    return new_block(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return new_block(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return new_block(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return new_aligned_block(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return new_aligned_block(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return new_aligned_block(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return new_aligned_block(size, alignment);
+}
+
+void operator delete(void* block) noexcept {
+    delete_block(block);
+}
+void operator delete[](void* block) noexcept {
+    delete_block(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    delete_block(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    delete_block(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    delete_block(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    delete_block(block);
+}
+void operator delete(void* block, std::align_val_t alignment) noexcept {
+    delete_aligned_block(block, alignment);
+}
+void operator delete[](void* block, std::align_val_t alignment) noexcept {
+    delete_aligned_block(block, alignment);
+}
+void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept {
+    delete_aligned_block(block, alignment);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t alignment) noexcept {
+    delete_aligned_block(block, alignment);
+}
+void operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    delete_aligned_block(block, alignment);
+}
+void operator delete[](void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    delete_aligned_block(block, alignment);
+}

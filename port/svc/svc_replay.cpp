@@ -1,0 +1,35 @@
+#include "port/svc/svc_replay.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+// Rewind snapshots are not built yet: no block is tracked, so nothing is copied into a snapshot. These hooks
+// run on every allocation, so they stay silent, except for the one switch a person sets on purpose.
+
+void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t line) {
+    (void)block;
+    (void)size;
+    (void)tag;
+    (void)line;
+    static std::atomic<bool> told{false};
+    const char*              probe = std::getenv("VANTRELL_SNAPPROBE");
+    if (probe != nullptr && !told.exchange(true)) {
+        std::fputs("vantrell: the snapshot probe is not built yet; VANTRELL_SNAPPROBE is ignored\n", stderr);
+    }
+}
+
+void snapprobe_untrack_block(void* block) {
+    (void)block;
+}
+
+void track_state_block(void* block, uint64_t size, const char* tag, int32_t line) {
+    (void)block;
+    (void)size;
+    (void)tag;
+    (void)line;
+}
+
+void untrack_state_block(void* block) {
+    (void)block;
+}

@@ -1,0 +1,13 @@
+// What the rest of the program calls of the replays, state checks and rewinds before they are built.
+#pragma once
+
+#include <cstdint>
+
+// --- heap blocks for rewind snapshots and the snapshot probe (called by the tagged allocator) ------------
+// Every block the allocator makes or frees is reported here, so that blocks of known allocation sites can
+// be copied into snapshots. Each hook must cope with being called from any thread and from inside an
+// allocation of its own.
+void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t line);
+void snapprobe_untrack_block(void* block);
+void track_state_block(void* block, uint64_t size, const char* tag, int32_t line);
+void untrack_state_block(void* block);

@@ -1,0 +1,273 @@
+#include "port/port_alloc.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "port/port_error.h"
+
+namespace {
+
+bool all_zero(const void* block, size_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(Alloc, BlocksCarryAValidHeaderAndAreZeroFilled) {
+    for (uint32_t size : {0u, 1u, 15u, 16u, 17u, 4096u, 100000u}) {
+        SCOPED_TRACE(size);
+        void* block = kovel_alloc(size, "alloc_test.cpp", __LINE__, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        const KovelBlockHeader* header = kovel_block_header(block);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(reinterpret_cast<const char*>(header) + 32, block);
+        EXPECT_EQ(std::memcmp(&header->magic, "HMEM", 4), 0);
+        EXPECT_EQ(header->check, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)) ^ 0x4D454D48u);
+        EXPECT_EQ(header->size, size);
+        EXPECT_EQ(kovel_block_size(block), size);
+        EXPECT_TRUE(all_zero(block, size));
+        std::memset(block, 0xAB, size);
+        EXPECT_EQ(kovel_free(block, "alloc_test.cpp", __LINE__, 0), 1);
+    }
+}
+
+TEST(Alloc, FreeingNullOrAForeignPointerFreesNothing) {
+    kovel_set_last_error(0);
+    EXPECT_EQ(kovel_free(nullptr, "t", 1, 0), 0);
+    EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_FREE_NULL);
+    EXPECT_EQ(kovel_block_size(nullptr), 0u);
+
+    // Another heap's block, a stack buffer and an odd address inside one of our own blocks.
+    void* foreign = std::malloc(64);
+    ASSERT_NE(foreign, nullptr);
+    std::memset(foreign, 0x5A, 64);
+    alignas(16) unsigned char on_stack[64] = {};
+    char*                     ours         = static_cast<char*>(kovel_alloc(64, "t", 1, 0));
+    for (void* pointer : {foreign, static_cast<void*>(on_stack + 32), static_cast<void*>(ours + 3)}) {
+        kovel_set_last_error(0);
+        EXPECT_EQ(kovel_free(pointer, "t", 1, 0), 0);
+        EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_INVALID_BLOCK);
+        EXPECT_EQ(kovel_block_size(pointer), 0u);
+        EXPECT_EQ(kovel_block_header(pointer), nullptr);
+        EXPECT_EQ(kovel_realloc(pointer, 128, "t", 1, 0), nullptr);
+    }
+    // Nothing was touched: the foreign block is still whole and still the other heap's to free.
+    EXPECT_EQ(static_cast<unsigned char*>(foreign)[0], 0x5A);
+    EXPECT_EQ(static_cast<unsigned char*>(foreign)[63], 0x5A);
+    std::free(foreign);
+    EXPECT_EQ(kovel_free(ours, "t", 1, 0), 1);
+}
+
+TEST(Alloc, HeaderChecksCatchADoubleFreeAndAnOverwrittenHeader) {
+    void* block = kovel_alloc(48, "t", 1, 0);
+    ASSERT_EQ(kovel_free(block, "t", 1, 0), 1);
+    kovel_set_last_error(0);
+    EXPECT_EQ(kovel_free(block, "t", 1, 0), 0);
+    // The freed block's header is marked dead, unless the heap has since written its own links over it.
+    uint32_t error = kovel_get_last_error();
+    EXPECT_TRUE(error == KOVEL_ERROR_BLOCK_NOT_ALLOCATED || error == KOVEL_ERROR_INVALID_BLOCK)
+        << std::hex << error;
+
+    // An overrun from the block in front lands on the magic word first.
+    auto*         victim = static_cast<unsigned char*>(kovel_alloc(16, "t", 1, 0));
+    unsigned char saved[4];
+    std::memcpy(saved, victim - 32, 4);
+    std::memset(victim - 32, 0xEE, 4);
+    kovel_set_last_error(0);
+    EXPECT_EQ(kovel_free(victim, "t", 1, 0), 0);
+    EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_BLOCK_CORRUPT);
+    EXPECT_EQ(kovel_block_size(victim), 0u);
+    std::memcpy(victim - 32, saved, 4);
+    EXPECT_EQ(kovel_free(victim, "t", 1, 0), 1);
+}
+
+TEST(Alloc, ReallocShrinksInPlaceAndMovesToGrow) {
+    // Null allocates.
+    auto* block = static_cast<unsigned char*>(kovel_realloc(nullptr, 32, "t", 1, 0));
+    ASSERT_NE(kovel_block_header(block), nullptr);
+    EXPECT_TRUE(all_zero(block, 32));
+    for (int i = 0; i < 32; ++i) {
+        block[i] = static_cast<unsigned char>(i + 1);
+    }
+
+    // Smaller: same place, same leading bytes, new size.
+    EXPECT_EQ(kovel_realloc(block, 20, "t", 1, 0), block);
+    EXPECT_EQ(kovel_block_size(block), 20u);
+    EXPECT_EQ(block[19], 20);
+
+    // Larger, but not allowed to move: nothing changes.
+    EXPECT_EQ(kovel_realloc(block, 4000, "t", 1, KOVEL_REALLOC_NO_MOVE), nullptr);
+    EXPECT_EQ(kovel_block_size(block), 20u);
+    EXPECT_EQ(block[0], 1);
+
+    // Larger: the old size's bytes come along and the rest is zero.
+    auto* grown = static_cast<unsigned char*>(kovel_realloc(block, 4000, "t", 1, 0));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(kovel_block_size(grown), 4000u);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(grown[i], i + 1);
+    }
+    EXPECT_TRUE(all_zero(grown + 20, 4000 - 20));
+    EXPECT_EQ(kovel_free(grown, "t", 1, 0), 1);
+}
+
+TEST(Alloc, NewAndDeleteGoThroughTheAllocator) {
+    auto* numbers = new int[5];
+    EXPECT_EQ(kovel_block_size(numbers), 5 * sizeof(int));
+    delete[] numbers;
+
+    std::vector<double> values(300, 1.5);
+    EXPECT_EQ(kovel_block_size(values.data()), 300 * sizeof(double));
+
+    auto text = std::make_unique<std::string>(100, 'x');
+    EXPECT_NE(kovel_block_header(text.get()), nullptr);
+    EXPECT_NE(kovel_block_header(text->data()), nullptr);
+
+    // Beyond 16 bytes of alignment the block comes from the system heap, aligned as asked.
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    auto* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    delete wide;
+}
+
+TEST(Alloc, GuardHeapSwitchReadsOnlyAShortValueStartingWithOne) {
+    struct Case {
+        const char* value;
+        bool        on;
+    };
+    const Case cases[] = {
+        {nullptr, false}, {"", false},       {"0", false},        {"1", true},  {"10", true},
+        {"1x", true},     {"1234567", true}, {"12345678", false}, {"2", false}, {" 1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kovel_guard_heap_requested(c.value), c.on) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(Alloc, MemoryRoutines) {
+    unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    kovel_mem_copy(bytes + 2, bytes, 4);  // overlapping
+    const unsigned char shifted[8] = {1, 2, 1, 2, 3, 4, 7, 8};
+    EXPECT_EQ(std::memcmp(bytes, shifted, 8), 0);
+
+    kovel_mem_fill(bytes, 3, 0x7F);  // the count comes before the value
+    EXPECT_EQ(bytes[2], 0x7F);
+    EXPECT_EQ(bytes[3], 2);
+    kovel_mem_zero(bytes + 6, 2);
+    EXPECT_EQ(bytes[7], 0);
+
+    const unsigned char low[2] = {1, 0x10}, high[2] = {1, 0xF0};
+    EXPECT_EQ(kovel_mem_compare(low, high, 2), -1);
+    EXPECT_EQ(kovel_mem_compare(high, low, 2), 1);
+    EXPECT_EQ(kovel_mem_compare(low, high, 1), 0);
+
+    kovel_set_last_error(0);
+    kovel_mem_copy(nullptr, bytes, 4);
+    EXPECT_EQ(kovel_get_last_error(), 87u);
+    kovel_set_last_error(0);
+    kovel_mem_fill(nullptr, 4, 1);
+    EXPECT_EQ(kovel_get_last_error(), 87u);
+    EXPECT_EQ(kovel_mem_compare(nullptr, low, 2), 0);
+}
+
+// --- faults that end the process -------------------------------------------------------------------------
+// These run in a fresh copy of the test program ("threadsafe" death tests re-execute it), so that the guard
+// heap switch, read on the first allocation, is read again with the variable set.
+
+class AllocDeath : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// A fault ends the copy by the signal, or, under the address sanitizer, by its report and a failure code.
+bool ended_by_fault(int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+void say(const char* text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+TEST_F(AllocDeath, GuardHeapTrapsAWriteJustPastABlock) {
+    ::setenv("VANTRELL_GUARD_HEAP", "1", 1);
+    EXPECT_EXIT(
+        {
+            if (!kovel_guard_heap_on()) {
+                say("guard heap off");
+                ::_exit(0);
+            }
+            auto* block = static_cast<volatile char*>(kovel_alloc(32, "t", 1, 0));
+            if (kovel_block_header(const_cast<char*>(block))->guard_marker != KOVEL_GUARD_MARKER) {
+                ::_exit(0);
+            }
+            // A guarded block still shrinks, grows and frees as any other.
+            void* other = kovel_realloc(kovel_alloc(100, "t", 1, 0), 50, "t", 1, 0);
+            other       = kovel_realloc(other, 5000, "t", 1, 0);
+            if (kovel_free(other, "t", 1, 0) != 1) {
+                ::_exit(0);
+            }
+            block[31] = 1;
+            say("inside the block is fine;");
+            block[32] = 1;
+            say("past the block did not fault");
+            ::_exit(0);
+        },
+        ended_by_fault, "inside the block is fine;");
+    ::unsetenv("VANTRELL_GUARD_HEAP");
+}
+
+TEST_F(AllocDeath, GuardHeapTrapsUseAndFreeOfAFreedBlock) {
+    ::setenv("VANTRELL_GUARD_HEAP", "1", 1);
+    EXPECT_EXIT(
+        {
+            auto* block = static_cast<volatile char*>(kovel_alloc(64, "t", 1, 0));
+            kovel_free(const_cast<char*>(block), "t", 1, 0);
+            say("freed;");
+            char c = block[0];
+            (void)c;
+            say("read after free did not fault");
+            ::_exit(0);
+        },
+        ended_by_fault, "freed;");
+    EXPECT_EXIT(
+        {
+            void* block = kovel_alloc(64, "t", 1, 0);
+            kovel_free(block, "t", 1, 0);
+            say("freed once;");
+            kovel_free(block, "t", 1, 0);
+            say("second free did not fault");
+            ::_exit(0);
+        },
+        ended_by_fault, "freed once;");
+    ::unsetenv("VANTRELL_GUARD_HEAP");
+}
+
+TEST_F(AllocDeath, ExhaustionShowsOutOfMemoryAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            // No display: the box must not wait for a click in a test.
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            kovel_alloc(0x80000000u, "t", 1, 0);
+        },
+        ::testing::ExitedWithCode(1), "Vantrell: Out of memory\\.");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "port/port_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "port/port_error.h"
+
+namespace {
+
+TEST(KovelString, CopyIsBoundedAndNeverEndsInsideAUtf8Sequence) {
+    struct Case {
+        const char* source;
+        uint32_t    size;
+        uint32_t    copied;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"abc", 10, 3, "abc"},
+        {"abcdef", 4, 3, "abc"},
+        {"abc", 1, 0, ""},
+        {"a\xC3\xA9", 3, 1, "a"},          // the cut falls between the two bytes of the letter
+        {"a\xC3\xA9", 4, 3, "a\xC3\xA9"},  // the whole letter fits
+        {"a\xE2\x82\xAC!", 4, 1, "a"},     // three-byte sign cut after two of its bytes
+        {"a\xE2\x82\xAC!", 5, 4, "a\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80z", 4, 0, ""},     // a four-byte sequence that cannot fit at all
+        {"\x80\x80\x80", 3, 2, "\x80\x80"},  // only continuation bytes: nothing to drop
+        {"ab\xC3\xA9", 3, 2, "ab"},          // cut right after a whole character: nothing dropped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.source << "\" size " << c.size);
+        char buffer[16];
+        std::memset(buffer, '#', sizeof(buffer));
+        EXPECT_EQ(kovel_str_copy(buffer, c.source, c.size), c.copied);
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(buffer[c.size], '#') << "wrote past the size";
+    }
+    char untouched[4] = "xyz";
+    EXPECT_EQ(kovel_str_copy(untouched, "abc", 0), 0u);
+    EXPECT_STREQ(untouched, "xyz");
+}
+
+TEST(KovelString, AppendCutsTheDestinationFirstAndStaysInside) {
+    char buffer[16] = "ab";
+    EXPECT_EQ(kovel_str_append(buffer, "xyz", 4), 3u);
+    EXPECT_STREQ(buffer, "abx");
+
+    // An over-long destination is cut at size - 1 before anything is appended.
+    char longer[16] = "abcdefgh";
+    EXPECT_EQ(kovel_str_append(longer, "z", 5), 4u);
+    EXPECT_STREQ(longer, "abcd");
+
+    char unknown[32] = "abcdefgh";
+    EXPECT_EQ(kovel_str_append(unknown, "ijk", KOVEL_SIZE_UNKNOWN), 11u);
+    EXPECT_STREQ(unknown, "abcdefghijk");
+
+    EXPECT_EQ(kovel_str_append(buffer, "q", 0), 0u);
+    EXPECT_STREQ(buffer, "abx");
+}
+
+TEST(KovelString, PrintfCutsToTheBufferAndTellsTheLengthWritten) {
+    char        buffer[260];
+    std::string long_text(300, 'w');
+    std::memset(buffer, '#', sizeof(buffer));
+    EXPECT_EQ(kovel_str_printf(buffer, 260, "%s", long_text.c_str()), 259u);
+    EXPECT_EQ(std::string(buffer), long_text.substr(0, 259));
+
+    EXPECT_EQ(kovel_str_printf(buffer, 260, "%d-%s", 42, "x"), 4u);
+    EXPECT_STREQ(buffer, "42-x");
+
+    buffer[0] = '#';
+    EXPECT_EQ(kovel_str_printf(buffer, 0, "%d", 1), 0u);
+    EXPECT_EQ(buffer[0], '#');
+}
+
+TEST(KovelString, ComparisonsAndSearches) {
+    EXPECT_LT(kovel_str_compare("abc", "abd", 3), 0);
+    EXPECT_EQ(kovel_str_compare("abc", "abd", 2), 0);
+    EXPECT_GT(kovel_str_compare("b", "a", 5), 0);
+    EXPECT_LT(kovel_str_compare("ABC", "abc", 3), 0);
+
+    struct Case {
+        const char* a;
+        const char* b;
+        uint32_t    count;
+        int         order;
+    };
+    const Case cases[] = {
+        {"Rez\\A.mpq", "REZ\\a.MPQ", 100, 0},
+        {"abc", "ABD", 3, -1},
+        {"abd", "ABC", 3, 1},
+        {"abc", "ABD", 2, 0},
+        {"ab", "abc", 10, -1},
+        {"x", "y", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kovel_str_compare_i(c.a, c.b, c.count), c.order) << c.a << " vs " << c.b;
+    }
+
+    const char* text = "a\\b\\c";
+    EXPECT_EQ(kovel_str_chr(text, '\\'), text + 1);
+    EXPECT_EQ(kovel_str_find_last(text, '\\'), text + 3);
+    EXPECT_EQ(kovel_str_chr(text, 'z'), nullptr);
+    EXPECT_EQ(kovel_str_chr(text, '\0'), nullptr);
+    EXPECT_EQ(kovel_str_find_last(text, '\0'), nullptr);
+    EXPECT_EQ(kovel_str_find_last("", 'a'), nullptr);
+
+    char mixed[] = "Units\\zerg-1.grp";
+    EXPECT_EQ(kovel_str_upper(mixed), mixed);
+    EXPECT_STREQ(mixed, "UNITS\\ZERG-1.GRP");
+    EXPECT_EQ(kovel_str_len(mixed), 16u);
+}
+
+TEST(KovelString, MissingArgumentsSetInvalidParameterAndGiveANeutralResult) {
+    char buffer[8] = "keep";
+    auto expect_87 = [](auto result, auto neutral, const char* what) {
+        EXPECT_EQ(result, neutral) << what;
+        EXPECT_EQ(kovel_get_last_error(), 87u) << what;
+        kovel_set_last_error(0);
+    };
+    kovel_set_last_error(0);
+    expect_87(kovel_str_copy(nullptr, "a", 4), 0u, "copy to null");
+    expect_87(kovel_str_copy(buffer, nullptr, 8), 0u, "copy from null");
+    EXPECT_STREQ(buffer, "");
+    expect_87(kovel_str_append(nullptr, "a", 4), 0u, "append");
+    expect_87(kovel_str_len(nullptr), 0u, "len");
+    expect_87(kovel_str_printf(nullptr, 8, "x"), 0u, "printf");
+    expect_87(kovel_str_compare_i(nullptr, nullptr, 4), 0, "compare_i both");
+    expect_87(kovel_str_compare_i(nullptr, "a", 4), -1, "compare_i left");
+    expect_87(kovel_str_compare(buffer, nullptr, 4), 1, "compare right");
+    expect_87(kovel_str_chr(static_cast<const char*>(nullptr), 'a'), static_cast<const char*>(nullptr),
+              "chr");
+    expect_87(kovel_str_upper(nullptr), static_cast<char*>(nullptr), "upper");
+    expect_87(kovel_str_hash(nullptr, 0, 0), 0u, "hash");
+}
+
+TEST(KovelString, HashFoldsCaseAndSeparatorsUnlessAskedNotTo) {
+    // Known values: the engine's hash tables place names by them.
+    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 0), 0x38689126u);
+    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", KOVEL_HASH_EXACT, 0), 0x51D1BF3Au);
+    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 12345), 0x7EA75D62u);
+
+    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 0),
+              kovel_str_hash("UNIT/TERRAN/MARINE.GRP", 0, 0));
+    EXPECT_NE(kovel_str_hash("unit\\terran\\marine.grp", KOVEL_HASH_EXACT, 0),
+              kovel_str_hash("UNIT/TERRAN/MARINE.GRP", KOVEL_HASH_EXACT, 0));
+    EXPECT_EQ(kovel_str_hash("", 0, 0), 0x7FED7FEDu);
+    EXPECT_EQ(kovel_str_hash("", 0, 99), 99u);
+}
+
+}  // namespace
