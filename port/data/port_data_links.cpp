@@ -1,5 +1,5 @@
-// Until the allocator, launch options, settings store and start-up log are on main, these bodies give the
-// data layer what it needs in the plainest way and say so where a service is missing.
+// Until the settings store and start-up log are on main, these bodies give the data layer what it needs in
+// the plainest way and say so where a service is missing.
 #include "port/data/port_data_links.h"
 
 #include <atomic>
@@ -8,13 +8,13 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/port_alloc.h"
+#include "port/port_error.h"
 #include "port/port_launch_options.h"
 
 namespace data_links {
 
 namespace {
-
-std::atomic<uint32_t> g_last_error{0};
 
 void say_missing_once(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) {
@@ -25,28 +25,23 @@ void say_missing_once(std::atomic<bool>& said, const char* what) {
 }  // namespace
 
 void* alloc_block(size_t size, const char* tag, int line) {
-    (void)tag;
-    (void)line;
-    void* block = std::calloc(1, size == 0 ? 1 : size);
-    if (block == nullptr) {
-        std::fprintf(stderr, "Out of memory.\n");
-        std::_Exit(1);
-    }
-    return block;
+    // Beyond the allocator's largest block is the same as no memory; it ends the program either way.
+    const uint32_t bytes = size > KOVEL_MAX_BLOCK ? UINT32_MAX : static_cast<uint32_t>(size);
+    return kovel_alloc(bytes, tag, line, 0);
 }
 
 void free_block(void* block, const char* tag, int line) {
-    (void)tag;
-    (void)line;
-    std::free(block);
+    if (block != nullptr) {
+        kovel_free(block, tag, line, 0);
+    }
 }
 
 void set_last_error(uint32_t code) {
-    g_last_error.store(code);
+    kovel_set_last_error(code);
 }
 
 uint32_t last_error() {
-    return g_last_error.load();
+    return kovel_get_last_error();
 }
 
 std::string data_file_path(const char* name) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "port/port_error.h"
+
 namespace plat {
 class Event;
 }
@@ -25,8 +27,7 @@ struct KovelReadRequest {
     plat::Event* event  = nullptr;
 };
 
-inline constexpr uint32_t    KOVEL_ERROR_NOT_ARCHIVE = 0x8510006C;
-inline constexpr const char* kVividsetArchiveName    = "<Dunmarrow Vividset>";
+inline constexpr const char* kVividsetArchiveName = "<Dunmarrow Vividset>";
 
 // Open flags of kovel_file_open_ex.
 inline constexpr uint32_t KOVEL_OPEN_LOOSE          = 1;  // a loose file on disk may answer
