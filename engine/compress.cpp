@@ -1,0 +1,204 @@
+#include "engine/compress.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// Debian's StormLib exports the PKWARE DCL routines but installs no header for them; their parameters are
+// the library's documented ones (reader and writer callbacks, a work area, the caller's parameter, and for
+// implode the compression type and dictionary size).
+extern "C" {
+unsigned int implode(unsigned int (*read_buf)(char* buf, unsigned int* size, void* param),
+                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf,
+                     void* param, unsigned int* type, unsigned int* dsize);
+unsigned int explode(unsigned int (*read_buf)(char* buf, unsigned int* size, void* param),
+                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf,
+                     void* param);
+}
+
+namespace {
+
+// The library's own work areas are about 36 KB (implode) and 12.6 KB (explode); a generous room keeps us
+// safe from a build of the library whose structures grew.
+constexpr size_t kWorkAreaSize = 64 * 1024;
+
+constexpr unsigned int kImplodeBinary   = 0;
+constexpr unsigned int kImplodeDict1024 = 1024;
+
+constexpr std::array<uint32_t, 256> make_crc_table() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+
+// The parameter record both callbacks share: the piece being read and the 8,192-byte output.
+struct PieceStream {
+    const uint8_t* source;
+    uint32_t       source_pos;
+    uint32_t       source_size;
+    uint8_t*       out;
+    uint32_t       out_count;  // every byte offered, also those that did not fit
+    uint32_t       out_capacity;
+};
+
+unsigned int read_piece(char* buf, unsigned int* size, void* param) {
+    auto*    s = static_cast<PieceStream*>(param);
+    uint32_t n = std::min<uint32_t>(*size, s->source_size - s->source_pos);
+    std::memcpy(buf, s->source + s->source_pos, n);
+    s->source_pos += n;
+    return n;
+}
+
+void write_piece(char* buf, unsigned int* size, void* param) {
+    auto*    s = static_cast<PieceStream*>(param);
+    uint32_t n = *size;
+    if (s->out_count < s->out_capacity) {
+        uint32_t fits = std::min(n, s->out_capacity - s->out_count);
+        std::memcpy(s->out + s->out_count, buf, fits);
+    }
+    // Counting past the buffer lets the caller see an output that did not fit as longer than the piece.
+    s->out_count = s->out_count + n < s->out_count ? UINT32_MAX : s->out_count + n;
+}
+
+// The per-block working buffers; freed when the block ends, on every path.
+struct CompressBuffers {
+    std::unique_ptr<uint8_t[]> work{new uint8_t[kWorkAreaSize]()};
+    std::unique_ptr<uint8_t[]> out{new uint8_t[kCompressedPieceSize]()};
+};
+
+bool write_u32(FILE* file, uint32_t value) {
+    uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+bool read_u32(FILE* file, uint32_t& value) {
+    uint8_t bytes[4];
+    if (std::fread(bytes, 1, 4, file) != 4) {
+        return false;
+    }
+    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return true;
+}
+
+}  // namespace
+
+uint32_t crc32_update(uint32_t crc, const void* data, size_t size) {
+    if (data == nullptr) {
+        return 0;
+    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint32_t    c = ~crc;
+    while (size >= 8) {
+        for (int k = 0; k < 8; ++k) {
+            c = kCrcTable[(c ^ p[k]) & 0xFF] ^ (c >> 8);
+        }
+        p += 8;
+        size -= 8;
+    }
+    while (size-- > 0) {
+        c = kCrcTable[(c ^ *p++) & 0xFF] ^ (c >> 8);
+    }
+    return ~c;
+}
+
+uint32_t write_compressed_block(const void* data, size_t size, FILE* file) {
+    if (size == 0 || data == nullptr || file == nullptr) {
+        return 0;
+    }
+    const uint64_t pieces = (static_cast<uint64_t>(size) + kCompressedPieceSize - 1) / kCompressedPieceSize;
+    if (pieces > UINT32_MAX) {
+        return 0;
+    }
+    // The block keeps the CRC register as it stands, without the final complement of the standard form.
+    const uint32_t checksum = ~crc32_update(0, data, size);
+    if (!write_u32(file, checksum) || !write_u32(file, static_cast<uint32_t>(pieces))) {
+        return 0;
+    }
+    CompressBuffers buffers;
+    const auto*     bytes = static_cast<const uint8_t*>(data);
+    uint64_t        total = 0;
+    for (uint64_t i = 0; i < pieces; ++i) {
+        const uint8_t* piece = bytes + i * kCompressedPieceSize;
+        const uint32_t length =
+            static_cast<uint32_t>(std::min<uint64_t>(kCompressedPieceSize, size - i * kCompressedPieceSize));
+        PieceStream  stream{piece, 0, length, buffers.out.get(), 0, kCompressedPieceSize};
+        unsigned int type = kImplodeBinary;
+        unsigned int dict = kImplodeDict1024;
+        std::memset(buffers.work.get(), 0, kWorkAreaSize);
+        unsigned int   result = implode(read_piece, write_piece, reinterpret_cast<char*>(buffers.work.get()),
+                                        &stream, &type, &dict);
+        const uint8_t* stored = buffers.out.get();
+        uint32_t       stored_size = stream.out_count;
+        if (result != 0 || stream.out_count >= length) {
+            stored      = piece;
+            stored_size = length;
+        }
+        if (stored_size == 0 || !write_u32(file, stored_size) ||
+            std::fwrite(stored, 1, stored_size, file) != stored_size) {
+            return 0;
+        }
+        total += stored_size;
+    }
+    return total > UINT32_MAX ? 0 : static_cast<uint32_t>(total);
+}
+
+int read_compressed_block(void* data, size_t size, FILE* file) {
+    if (size == 0 || data == nullptr || file == nullptr) {
+        return 0;
+    }
+    uint32_t checksum = 0;
+    uint32_t pieces   = 0;
+    if (!read_u32(file, checksum) || !read_u32(file, pieces)) {
+        return 0;
+    }
+    // The writer always cuts the range into ceil(size / 8,192) pieces; any other count cannot rebuild the
+    // range and would otherwise make the reader compute the length of a piece past the end.
+    const uint64_t expected_pieces =
+        (static_cast<uint64_t>(size) + kCompressedPieceSize - 1) / kCompressedPieceSize;
+    if (pieces != expected_pieces) {
+        return 0;
+    }
+    CompressBuffers buffers;
+    auto*           dest    = static_cast<uint8_t*>(data);
+    uint64_t        rebuilt = 0;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const uint64_t missing  = size - rebuilt;
+        const uint32_t expected = static_cast<uint32_t>(std::min<uint64_t>(kCompressedPieceSize, missing));
+        uint32_t       stored   = 0;
+        if (!read_u32(file, stored) || stored > missing || stored == 0) {
+            return 0;
+        }
+        if (std::fread(dest + rebuilt, 1, stored, file) != stored) {
+            return 0;
+        }
+        if (stored == expected) {
+            rebuilt += stored;
+            continue;
+        }
+        PieceStream stream{dest + rebuilt, 0, stored, buffers.out.get(), 0, kCompressedPieceSize};
+        std::memset(buffers.work.get(), 0, kWorkAreaSize);
+        unsigned int result =
+            explode(read_piece, write_piece, reinterpret_cast<char*>(buffers.work.get()), &stream);
+        if (result != 0 || stream.out_count == 0 || stream.out_count > kCompressedPieceSize ||
+            stream.out_count > missing) {
+            return 0;
+        }
+        std::memcpy(dest + rebuilt, buffers.out.get(), stream.out_count);
+        rebuilt += stream.out_count;
+    }
+    if (rebuilt != size) {
+        return 0;
+    }
+    return ~crc32_update(0, data, size) == checksum ? 1 : 0;
+}

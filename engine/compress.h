@@ -1,0 +1,30 @@
+// Compressed blocks of saved games, replays and profiles, and the CRC-32 beside them.
+//
+// A block is a byte range stored as its checksum, its piece count and pieces of at most 8,192 bytes, each
+// imploded (PKWARE DCL, binary mode, 1,024-byte dictionary) or stored raw when implode does not make it
+// smaller. The uncompressed size is not stored: every caller knows it and hands it to the reader, which
+// rebuilds the range in place and accepts it only when the size and the checksum both match. Every length in
+// the file is checked against the bytes still missing before anything is read or exploded, so a damaged or
+// hostile file can never write outside the destination.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The largest piece of a block; changing it changes the file format.
+inline constexpr uint32_t kCompressedPieceSize = 8192;
+
+// write_compressed_block
+// Writes the range as one block at the stream's position. Returns the sum of the stored sizes of its
+// pieces, or 0 on failure and for an empty range (which writes nothing).
+uint32_t write_compressed_block(const void* data, size_t size, FILE* file);
+
+// read_compressed_block
+// Reads one block of exactly `size` uncompressed bytes into `data`. Returns 1 when the block was read whole
+// and its checksum matches, else 0 (also for a size of 0); on 0 the destination may hold part of the data.
+int read_compressed_block(void* data, size_t size, FILE* file);
+
+// crc32_update
+// The standard CRC-32 (as zlib's crc32) of the buffer, continuing from `crc`; 0 for a null buffer.
+uint32_t crc32_update(uint32_t crc, const void* data, size_t size);

@@ -1,0 +1,179 @@
+#include "engine/compress.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+std::vector<uint8_t> random_bytes(size_t size, uint32_t seed) {
+    std::mt19937         gen(seed);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) {
+        b = static_cast<uint8_t>(gen());
+    }
+    return out;
+}
+
+// Text-like bytes that implode shrinks.
+std::vector<uint8_t> compressible_bytes(size_t size, uint32_t seed) {
+    std::mt19937         gen(seed);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) {
+        b = static_cast<uint8_t>("abcdefgh    "[gen() % 12]);
+    }
+    return out;
+}
+
+std::vector<uint8_t> file_bytes(FILE* f) {
+    std::fflush(f);
+    long                 end = std::ftell(f);
+    std::vector<uint8_t> out(static_cast<size_t>(end));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    return out;
+}
+
+File file_with(const std::vector<uint8_t>& bytes) {
+    File f(std::tmpfile());
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+    }
+    std::rewind(f.get());
+    return f;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(Crc32, MatchesZlibAndTheKnownValue) {
+    EXPECT_EQ(crc32_update(0, "abc", 3), 0x352441C2u);
+    EXPECT_EQ(crc32_update(0, nullptr, 5), 0u);
+    for (size_t size : {0, 1, 7, 8, 9, 63, 1000}) {
+        auto data = random_bytes(size, static_cast<uint32_t>(size));
+        EXPECT_EQ(crc32_update(0, data.data(), data.size()),
+                  crc32(0, data.data(), static_cast<uInt>(data.size())))
+            << size;
+        // Continuing over two halves equals one pass.
+        uint32_t half = crc32_update(0, data.data(), size / 2);
+        EXPECT_EQ(crc32_update(half, data.data() + size / 2, size - size / 2),
+                  crc32_update(0, data.data(), data.size()));
+    }
+}
+
+TEST(CompressedBlock, RoundTripsManySizes) {
+    for (size_t size : {1, 2, 100, 8191, 8192, 8193, 16384, 16385, 1 << 20}) {
+        for (bool compressible : {false, true}) {
+            auto     data = compressible ? compressible_bytes(size, 7) : random_bytes(size, 9);
+            File     f(std::tmpfile());
+            uint32_t stored = write_compressed_block(data.data(), data.size(), f.get());
+            ASSERT_GT(stored, 0u) << size;
+            auto     bytes  = file_bytes(f.get());
+            uint32_t pieces = static_cast<uint32_t>((size + 8191) / 8192);
+            EXPECT_EQ(le32(bytes, 0), static_cast<uint32_t>(~crc32(0, data.data(), static_cast<uInt>(size))));
+            EXPECT_EQ(le32(bytes, 4), pieces);
+            EXPECT_EQ(bytes.size(), 8u + 4u * pieces + stored);
+            if (compressible && size >= 100) {
+                EXPECT_LT(stored, size);
+            }
+            if (!compressible) {
+                EXPECT_EQ(stored, size) << "incompressible pieces are stored raw";
+            }
+            std::vector<uint8_t> back(size, 0xEE);
+            std::rewind(f.get());
+            ASSERT_EQ(read_compressed_block(back.data(), back.size(), f.get()), 1) << size;
+            EXPECT_EQ(back, data) << size;
+        }
+    }
+}
+
+TEST(CompressedBlock, LastPieceOfOneByteIsStoredRaw) {
+    auto data = compressible_bytes(16385, 3);
+    File f(std::tmpfile());
+    ASSERT_GT(write_compressed_block(data.data(), data.size(), f.get()), 0u);
+    auto bytes = file_bytes(f.get());
+    EXPECT_EQ(le32(bytes, 4), 3u);
+    // Walk to the third piece: its stored size is 1 and it holds the byte itself.
+    size_t at = 8;
+    at += 4 + le32(bytes, at);
+    at += 4 + le32(bytes, at);
+    EXPECT_EQ(le32(bytes, at), 1u);
+    EXPECT_EQ(bytes[at + 4], data.back());
+    EXPECT_EQ(at + 5, bytes.size());
+}
+
+TEST(CompressedBlock, EmptyRangeWritesNothingAndReadsAsFailed) {
+    File    f(std::tmpfile());
+    uint8_t byte = 1;
+    EXPECT_EQ(write_compressed_block(&byte, 0, f.get()), 0u);
+    EXPECT_EQ(std::ftell(f.get()), 0);
+    EXPECT_EQ(read_compressed_block(&byte, 0, f.get()), 0);
+}
+
+TEST(CompressedBlock, RefusesDamagedOrMismatchedBlocks) {
+    for (bool compressible : {false, true}) {
+        auto data = compressible ? compressible_bytes(10000, 5) : random_bytes(10000, 5);
+        File f(std::tmpfile());
+        ASSERT_GT(write_compressed_block(data.data(), data.size(), f.get()), 0u);
+        auto good = file_bytes(f.get());
+
+        std::vector<uint8_t> back(data.size());
+        // Every changed byte is caught, by the checksum or by explode; sample positions through the block.
+        for (size_t at = 0; at < good.size(); at += 97) {
+            auto bad = good;
+            bad[at] ^= 0x5A;
+            File g = file_with(bad);
+            EXPECT_EQ(read_compressed_block(back.data(), back.size(), g.get()), 0) << "byte " << at;
+        }
+        // Cut short anywhere.
+        for (size_t keep : {size_t{0}, size_t{3}, size_t{8}, size_t{12}, good.size() - 1}) {
+            std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(keep));
+            File                 g = file_with(cut);
+            EXPECT_EQ(read_compressed_block(back.data(), back.size(), g.get()), 0) << "kept " << keep;
+        }
+        // Read with another expected size.
+        for (size_t expected : {size_t{8192}, size_t{9999}, size_t{10001}, size_t{20000}}) {
+            std::vector<uint8_t> other(expected);
+            File                 g = file_with(good);
+            EXPECT_EQ(read_compressed_block(other.data(), other.size(), g.get()), 0) << expected;
+        }
+    }
+}
+
+TEST(CompressedBlock, LyingPieceSizesNeverOverrunTheDestination) {
+    // Hand-made blocks whose lengths claim more than the destination holds.
+    struct Case {
+        const char*           what;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {"stored size past the range", {0, 1, 100}},
+        {"huge piece count", {0, 0xFFFFFFFF, 4}},
+        {"zero piece count", {0, 0}},
+        {"zero stored size", {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t w : c.words) {
+            for (int k = 0; k < 4; ++k) {
+                bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+            }
+        }
+        bytes.resize(bytes.size() + 200, 0x41);
+        File                 f = file_with(bytes);
+        std::vector<uint8_t> dest(16);
+        EXPECT_EQ(read_compressed_block(dest.data(), dest.size(), f.get()), 0) << c.what;
+    }
+}
+
+}  // namespace
