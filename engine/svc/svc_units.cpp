@@ -45,3 +45,16 @@ CUnit* unit_slot_from_id(UnitId id) {
     }
     return nullptr;
 }
+
+int32_t unit_type_count() {
+    static std::atomic<bool> said{false};
+    say_not_built(said, "unit_type_count");
+    return 0;
+}
+
+uint32_t unit_type_special_flags(int32_t unit_type) {
+    static std::atomic<bool> said{false};
+    (void)unit_type;
+    say_not_built(said, "unit_type_special_flags");
+    return 0;
+}

@@ -25,3 +25,13 @@ CUnit* unit_from_id(UnitId id);
 
 // unit_slot_from_id: the record an id names by index alone (references the engine wrote itself).
 CUnit* unit_slot_from_id(UnitId id);
+
+// --- unit-type table (used by the record layouts of saved games)
+// -----------------------------------------------
+
+// unit_type_count: the count of unit types (classic types 0 to 227, mod types from 256 up to the count);
+// 0 while the table is not built, so that no type counts as valid.
+int32_t unit_type_count();
+
+// unit_type_special_flags: the 32-bit special-ability flags word of a valid unit type, 0 otherwise.
+uint32_t unit_type_special_flags(int32_t unit_type);

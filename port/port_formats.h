@@ -1,0 +1,145 @@
+// Classic saved forms of the engine's records, save sections, and the widening of classic data files.
+//
+// The engine's records in memory are wider than the classic 32-bit engine's (64-bit pointers, 16- and
+// 32-bit ids where the classic engine had 8 and 16 bits), but saved games keep the classic saved form. A
+// record layout lists, field by field, where a field lies in the saved form and in memory and how it is
+// converted; records are packed before they are compressed and unpacked after reading. The owner of each
+// record defines its layout's fields once (`define_saved_layout`); the layout numbers and saved sizes are
+// fixed here because they are the file format.
+//
+// The program's own saves wrap each chunk in a 20-byte section header behind the tag "VANTRELL" and the
+// layout version, so that a reader can check, skip or peek at sections; a file without the tag is read as
+// before, without sections. Sections are one process-wide state: one save file at a time, main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// --- record layouts
+// ------------------------------------------------------------------------------------------
+
+// How one field travels between the saved form (first) and memory (second).
+enum SavedFieldKind : uint8_t {
+    kSavedRaw        = 0,   // count bytes, copied
+    kSavedSigned32   = 1,   // 32-bit, sign-extended to 64-bit (any kind not listed behaves so)
+    kSavedPointer32  = 2,   // 32-bit, sign-extended to 64-bit
+    kSavedUnsigned32 = 3,   // 32-bit, zero-extended to 64-bit
+    kSavedArray      = 4,   // count records of the nested layout
+    kSavedUnsigned16 = 5,   // 16-bit, zero-extended to 32-bit
+    kSavedSigned16   = 6,   // 16-bit, sign-extended to 32-bit
+    kSavedSigned16X  = 7,   // as 6
+    kSavedSplit      = 8,   // 32-bit: two signed 16-bit halves into two 32-bit values, or sign-extended
+    kSavedSigned16Y  = 9,   // as 6
+    kSavedWideByte   = 10,  // 8-bit, zero-extended to 16-bit; the high byte goes to the extras
+    kSavedUnion      = 11,  // the nested layout, or a 32-bit value sign-extended to 64-bit
+    kSavedWideWord   = 12,  // 16-bit, zero-extended to 32-bit; the high 16 bits go to the extras
+};
+
+struct SavedField {
+    uint32_t saved_offset;
+    uint32_t memory_offset;
+    uint32_t count;   // bytes for kind 0, elements for kind 4; otherwise the saved width, unused
+    uint8_t  kind;    // SavedFieldKind
+    uint8_t  nested;  // layout of kinds 4 and 11
+};
+
+struct SavedLayout {
+    uint32_t saved_size;
+    uint32_t memory_size;  // 0 until the record's owner defines the layout
+    uint32_t first_field;
+    uint32_t field_count;
+};
+
+inline constexpr uint32_t kSavedLayoutCount = 42;
+
+// define_saved_layout
+// Gives a layout its memory size and fields (ascending saved offsets). Returns false, changing nothing,
+// when a field lies outside the saved size or the memory size, the fields are out of order, or a field
+// names a nested layout that is not defined yet (or, for a union, one that is not 4 saved bytes). A layout
+// that the table lists as identical to another is defined with it.
+bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField* fields, uint32_t count);
+
+// The unit-type facts that decide the unit record's union arm and splits: the unit-type table's count of
+// types and special-ability flags. The table's own by default; returns the previous pair.
+struct SavedUnitTypes {
+    int32_t (*count)();
+    uint32_t (*special_flags)(int32_t unit_type);
+};
+SavedUnitTypes set_saved_unit_types(SavedUnitTypes types);
+
+// saved_layout_fields
+// The fields of a defined layout (empty for an undefined one); `memory_size` gets its memory size.
+std::vector<SavedField> saved_layout_fields(uint32_t layout, uint32_t* memory_size = nullptr);
+
+// The sizes of the table; 0 for a layout out of range (and memory size 0 for one not yet defined).
+uint32_t saved_record_size(uint32_t layout);
+uint32_t memory_record_size(uint32_t layout);
+
+// pack_saved_record / unpack_saved_record
+// Convert one record; return the position after it in the saved data. Unpacking leaves memory fields
+// that the layout does not describe as they were (except inside a union's nested arm, which is zeroed).
+uint8_t*       pack_saved_record(uint32_t layout, const void* record, uint8_t* saved);
+const uint8_t* unpack_saved_record(uint32_t layout, const uint8_t* saved, void* record);
+
+// saved_field_offset
+// The saved offset of the byte at a memory offset of the layout's record, or -1 when no field holds it.
+int32_t saved_field_offset(uint32_t layout, uint32_t memory_offset);
+
+// Record extras: the high parts of fields wider in memory than in the saved form, per record in field
+// order. Every record of a layout has the same number of extras. Writing and reading stop with false,
+// leaving the cursor where it was, when the extras would pass `end`.
+uint32_t record_extras_size(uint32_t layout);
+bool     write_record_extras(uint32_t layout, const void* records, uint32_t count, uint8_t*& cursor,
+                             const uint8_t* end);
+bool     read_record_extras(uint32_t layout, void* records, uint32_t count, const uint8_t*& cursor,
+                            const uint8_t* end);
+
+// write_saved_records / read_saved_records
+// Count records (memory stride) as one compressed block of saved records. Return 1 or 0.
+int write_saved_records(uint32_t layout, const void* records, uint32_t count, FILE* file);
+int read_saved_records(uint32_t layout, void* records, uint32_t count, FILE* file);
+
+// 64-bit values kept as the classic 32-bit values: as a compressed block, or as plain bytes.
+int write_narrowed_u32_block(const uint64_t* values, uint32_t count, FILE* file);
+int read_widened_u32_block(uint64_t* values, uint32_t count, FILE* file);
+int write_narrowed_u32_array(FILE* file, const uint64_t* values, uint32_t count);
+int read_widened_u32_array(FILE* file, uint64_t* values, uint32_t count);
+
+// write_counted_block
+// Notes the count and size / count in the open section's header (when none was noted yet), then writes
+// the data as one compressed block. Returns 1 or 0.
+int write_counted_block(const void* data, uint32_t size, uint32_t count, FILE* file);
+
+// --- save sections
+// -------------------------------------------------------------------------------------------
+
+struct SaveSectionHeader {
+    uint32_t tag;           // four ASCII characters as the number whose bytes they are
+    uint16_t version;       // 1
+    uint16_t reserved;      // 0
+    uint32_t record_count;  // of the section's first counted block
+    uint32_t record_size;
+    uint32_t body_length;  // bytes after the header up to the section's end
+};
+
+inline constexpr uint32_t kSaveSectionHeaderSize = 20;
+inline constexpr uint32_t kSaveLayoutVersion     = 2;
+
+// The tag number of four characters, as they lie in the file ("UNIT").
+constexpr uint32_t save_section_tag(const char (&name)[5]) {
+    return static_cast<uint8_t>(name[0]) | (static_cast<uint8_t>(name[1]) << 8) |
+           (static_cast<uint8_t>(name[2]) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(name[3])) << 24);
+}
+
+int write_save_format_tag(FILE* file);
+int begin_save_section(FILE* file, uint32_t tag);
+int end_save_section(FILE* file);
+
+int     read_save_format_tag(FILE* file);
+int     enter_save_section(FILE* file, uint32_t tag);
+int     open_save_section(FILE* file, uint32_t tag);  // 1 entered, 0 not there, -1 failed
+int     leave_save_section(FILE* file);
+int64_t save_section_length();
