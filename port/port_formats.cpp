@@ -6,6 +6,7 @@
 
 #include "engine/compress.h"
 #include "engine/svc/svc_units.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -112,8 +113,10 @@ void mem_put(uint8_t* p, T v) {
 
 [[noreturn]] void no_arm_for_union(uint32_t saved_offset, uint32_t layout) {
     // A layout asking for an arm that nobody decides is a defect of the program, not of the file.
-    std::fprintf(stderr, "Vantrell: Vantrell has no arm for the union at 0x%X of saved layout %u.\n",
-                 saved_offset, layout);
+    char text[128];
+    std::snprintf(text, sizeof text, "Vantrell has no arm for the union at 0x%X of saved layout %u.", saved_offset,
+                  layout);
+    plat::show_fault_box(plat::BoxKind::error, "Vantrell", text);
     std::exit(1);
 }
 
