@@ -1,10 +1,15 @@
 #include "engine/COrder.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/engine_capacities.h"
+#include "engine/saved_values.h"
+#include "engine/svc/svc_units.h"
+#include "port/port_formats.h"
 
 OrderPool order_pool = {};
 
@@ -74,4 +79,137 @@ uint32_t order_index(const COrder* record) {
 void release_orders() {
     std::free(order_pool.records);
     order_pool = {};
+}
+
+// --- saved games
+// --------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kOrderLayout = 9;
+
+// The pool record with its pointers replaced by numbers, as the saved layout packs it.
+struct SavedOrder {
+    uint64_t prev;
+    uint64_t next;
+    uint16_t order_id;
+    uint8_t  reserved;
+    uint16_t unit_type;
+    int32_t  target_x;
+    int32_t  target_y;
+    uint64_t target_unit;
+};
+
+const SavedField kSavedOrderFields[] = {
+    {0, offsetof(SavedOrder, prev), 4, kSavedSigned32, 0},
+    {4, offsetof(SavedOrder, next), 4, kSavedSigned32, 0},
+    {8, offsetof(SavedOrder, order_id), 1, kSavedWideByte, 0},
+    {9, offsetof(SavedOrder, reserved), 1, kSavedRaw, 0},
+    {10, offsetof(SavedOrder, unit_type), 2, kSavedRaw, 0},
+    {12, offsetof(SavedOrder, target_x), 2, kSavedSigned16, 0},
+    {14, offsetof(SavedOrder, target_y), 2, kSavedSigned16, 0},
+    {16, offsetof(SavedOrder, target_unit), 4, kSavedUnsigned32, 0},
+};
+
+bool define_order_layout() {
+    return define_saved_layout(kOrderLayout, sizeof(SavedOrder), kSavedOrderFields,
+                               sizeof(kSavedOrderFields) / sizeof(kSavedOrderFields[0]));
+}
+
+// A saved link: 0 is none; anything past the pool was not written by the engine.
+bool order_from_saved(uint64_t number, COrder** out) {
+    const uint32_t index = static_cast<uint32_t>(number);
+    if (number > 0xFFFFFFFFull || index > static_cast<uint32_t>(order_pool.capacity)) {
+        return false;
+    }
+    *out = index == 0 ? nullptr : &order_pool.records[index - 1];
+    return true;
+}
+
+bool fail_load(std::string* error, const std::string& text) {
+    reset_orders();
+    return save_refusal(error, "order records: " + text);
+}
+
+}  // namespace
+
+bool save_orders(FILE* file, std::string* error) {
+    if (order_pool.records == nullptr) {
+        return save_refusal(error, "order records: the pool is not set up");
+    }
+    if (!define_order_layout()) {
+        return save_refusal(error, "order records: the saved layout cannot be defined");
+    }
+    const int32_t           n = order_pool.capacity;
+    std::vector<SavedOrder> saved(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const COrder& o = order_pool.records[i];
+        saved[i]        = {order_index(o.prev), order_index(o.next), o.order_id, o.reserved,
+                           o.unit_type,         o.target_x,          o.target_y, unit_to_id(o.target_unit)};
+    }
+    if (write_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(n), file) != 1) {
+        return save_refusal(error, "order records: the block cannot be written");
+    }
+    if (!write_saved_u32(file, order_index(order_pool.free_list.head)) ||
+        !write_saved_u32(file, order_index(order_pool.free_list.tail))) {
+        return save_refusal(error, "order records: the free list's ends cannot be written");
+    }
+    return true;
+}
+
+bool load_orders(FILE* file, std::string* error) {
+    reset_orders();
+    if (!define_order_layout()) {
+        return fail_load(error, "the saved layout cannot be defined");
+    }
+    const int32_t           n = order_pool.capacity;
+    std::vector<SavedOrder> saved(static_cast<size_t>(n));
+    if (read_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(n), file) != 1) {
+        return fail_load(error, "the block is short or damaged");
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        COrder& o = order_pool.records[i];
+        if (!order_from_saved(saved[i].prev, &o.prev) || !order_from_saved(saved[i].next, &o.next)) {
+            return fail_load(error, "record " + std::to_string(i + 1) + " links past the pool");
+        }
+        o.order_id    = saved[i].order_id;
+        o.reserved    = saved[i].reserved;
+        o.unit_type   = saved[i].unit_type;
+        o.target_x    = saved[i].target_x;
+        o.target_y    = saved[i].target_y;
+        o.target_unit = unit_slot_from_id(static_cast<UnitId>(saved[i].target_unit));
+    }
+    uint32_t head = 0;
+    uint32_t tail = 0;
+    if (!read_saved_u32(file, &head) || !read_saved_u32(file, &tail)) {
+        return fail_load(error, "the free list's ends are missing");
+    }
+    RecordList<COrder> free_list;
+    if (!order_from_saved(head, &free_list.head) || !order_from_saved(tail, &free_list.tail)) {
+        return fail_load(error, "the free list's ends lie past the pool");
+    }
+
+    // The free list must be one straight chain from head to tail: a loop would make every later walk
+    // endless, and a broken back link would let an unlink write into a unit's queue.
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    int32_t           reached = 0;
+    const COrder*     before  = nullptr;
+    for (COrder* o = free_list.head; o != nullptr; o = o->next) {
+        const size_t i = static_cast<size_t>(o - order_pool.records);
+        if (seen[i]) {
+            return fail_load(error, "the free list loops");
+        }
+        seen[i] = true;
+        if (o->prev != before) {
+            return fail_load(error, "the free list's back links do not match");
+        }
+        before = o;
+        ++reached;
+    }
+    if (before != free_list.tail) {
+        return fail_load(error, "the free list does not end at its tail");
+    }
+    order_pool.free_list = free_list;
+    order_pool.in_use    = n - reached;
+    return true;
 }

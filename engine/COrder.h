@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "engine/record_list.h"
 
@@ -84,3 +86,16 @@ uint32_t order_index(const COrder* record);
 
 // release_orders: frees the pool's storage (program end; tests).
 void release_orders();
+
+/*
+==========
+save_orders / load_orders
+
+The pool's part of a saved game: every record (used or not) as one block of classic saved records, target
+units as ids and links as 1-based indexes, then the free list's head and tail. Loading sizes the pool from
+the engine's capacities first and refuses, with a plain text, a short or damaged block, a link or list end
+past the capacity and a free list that loops or does not hang together; the pool is left empty then.
+==========
+*/
+bool save_orders(FILE* file, std::string* error = nullptr);
+bool load_orders(FILE* file, std::string* error = nullptr);

@@ -58,3 +58,31 @@ uint32_t unit_type_special_flags(int32_t unit_type) {
     say_not_built(said, "unit_type_special_flags");
     return 0;
 }
+
+UnitPlacementBox units_dat_placement_box[kUnitTypeRoom] = {};
+
+UnitPlacementBox unit_placement_box(int unit_type) {
+    if (unit_type < 0 || unit_type >= kUnitTypeRoom) {
+        return {0, 0};
+    }
+    return units_dat_placement_box[unit_type];
+}
+
+void sprite_selection_blink(CSprite* sprite, int) {
+    static std::atomic<bool> said{false};
+    if (sprite != nullptr) {
+        say_not_built(said, "sprite_selection_blink");
+    }
+}
+
+int player_color_index(int) {
+    static std::atomic<bool> said{false};
+    say_not_built(said, "player_color_index");
+    return 0;
+}
+
+CUnit* find_unit_near_point(int32_t, int32_t, int32_t, bool (*)(CUnit*, void*), void*) {
+    static std::atomic<bool> said{false};
+    say_not_built(said, "find_unit_near_point");
+    return nullptr;
+}

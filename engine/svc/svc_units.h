@@ -10,6 +10,7 @@
 
 struct CUnit;
 struct CFlingy;
+struct CSprite;
 
 // --- mover fields, ids (used by flingies, thingies and saved tables)
 // -----------------------------------------
@@ -35,3 +36,36 @@ int32_t unit_type_count();
 
 // unit_type_special_flags: the 32-bit special-ability flags word of a valid unit type, 0 otherwise.
 uint32_t unit_type_special_flags(int32_t unit_type);
+
+// --- unit types, finder and selection marks (used by thingies and visibility)
+// --------------------------------
+
+inline constexpr int kUnitTypeRoom = 4096;
+
+struct UnitPlacementBox {
+    uint16_t width;
+    uint16_t height;
+};
+
+// units.dat `placement_box` of every unit type, in pixels; all zero until units.dat is loaded.
+extern UnitPlacementBox units_dat_placement_box[kUnitTypeRoom];
+
+// unit_placement_box: the type's placement box, zero for a type outside the table.
+UnitPlacementBox unit_placement_box(int unit_type);
+
+// unit_type_not_remembered: types whose buildings leave no remembered copy under the fog.
+constexpr bool unit_type_not_remembered(int unit_type) {
+    return unit_type == 14 || unit_type == 85 || unit_type == 105 || unit_type == 202 ||
+           (unit_type >= 205 && unit_type <= 208);
+}
+
+// sprite_selection_blink: counts the sprite's selection timer down and shows or hides its circle by it.
+void sprite_selection_blink(CSprite* sprite, int colour);
+
+// player_color_index: the player's colour index.
+int player_color_index(int player);
+
+// find_unit_near_point: the first unit in the square of half side `half` around the point that the
+// predicate accepts, or null.
+CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(CUnit* unit, void* data),
+                            void* data);

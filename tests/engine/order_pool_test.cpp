@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/COrder.h"
@@ -82,6 +84,202 @@ TEST_F(OrderPoolTest, IndexesAreOneBasedAndBounded) {
     EXPECT_EQ(order_by_index(10), &order_pool.records[9]);
     EXPECT_EQ(order_index(order_by_index(7)), 7u);
     EXPECT_EQ(order_index(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct TempFile {
+    FILE* f = std::tmpfile();
+    ~TempFile() {
+        if (f != nullptr) {
+            std::fclose(f);
+        }
+    }
+    std::vector<uint8_t> bytes() const {
+        std::fflush(f);
+        const long at = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        std::vector<uint8_t> out(static_cast<size_t>(std::ftell(f)));
+        std::rewind(f);
+        if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size()) {
+            out.clear();
+        }
+        std::fseek(f, at, SEEK_SET);
+        return out;
+    }
+    void replace(const std::vector<uint8_t>& data) {
+        std::fclose(f);
+        f = std::tmpfile();
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::rewind(f);
+    }
+};
+
+std::vector<uint32_t> free_list_indexes() {
+    std::vector<uint32_t> out;
+    for (COrder* o = order_pool.free_list.head; o != nullptr; o = o->next) {
+        out.push_back(order_index(o));
+    }
+    return out;
+}
+
+class OrderSaveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_engine_capacities();
+        engine_capacities.order_nodes = 40;
+        reset_orders();
+        taken.clear();
+        // A shuffled free list and some records in use with targets, as a game leaves them.
+        for (int i = 0; i < 30; ++i) {
+            taken.push_back(alloc_order(static_cast<uint16_t>(10 + i), static_cast<uint16_t>(i * 7),
+                                        {i * 100 - 50, 32767 - i, nullptr}));
+        }
+        for (int i = 0; i < 30; i += 3) {
+            free_order(taken[i]);
+        }
+        // Two used records linked as a unit's queue would link them.
+        taken[1]->next = taken[2];
+        taken[2]->prev = taken[1];
+    }
+    void TearDown() override {
+        release_orders();
+        reset_engine_capacities();
+    }
+    std::vector<COrder*> taken;
+};
+
+TEST_F(OrderSaveTest, SaveLoadSaveGivesTheSameBytesAndTheSameFreeList) {
+    TempFile first;
+    ASSERT_TRUE(save_orders(first.f));
+    const std::vector<uint8_t>  saved     = first.bytes();
+    const std::vector<uint32_t> free_list = free_list_indexes();
+    const int32_t               in_use    = order_pool.in_use;
+    ASSERT_EQ(in_use, 20);
+
+    std::rewind(first.f);
+    std::string error;
+    ASSERT_TRUE(load_orders(first.f, &error)) << error;
+    EXPECT_EQ(free_list_indexes(), free_list);
+    EXPECT_EQ(order_pool.free_list.tail, order_by_index(free_list.back()));
+    EXPECT_EQ(order_pool.in_use, in_use);
+    const COrder* q = order_by_index(order_index(taken[1]));
+    EXPECT_EQ(q->next, order_by_index(order_index(taken[2])));
+    EXPECT_EQ(q->order_id, 11);
+    EXPECT_EQ(q->unit_type, 7);
+    EXPECT_EQ(q->target_x, 50);
+    EXPECT_EQ(q->target_y, 32766);
+
+    TempFile second;
+    ASSERT_TRUE(save_orders(second.f));
+    EXPECT_EQ(second.bytes(), saved);
+
+    // The pool hands out records in the saved order after loading.
+    EXPECT_EQ(order_index(alloc_order(1, 228, {})), free_list[0]);
+    EXPECT_EQ(order_index(alloc_order(1, 228, {})), free_list[1]);
+}
+
+TEST_F(OrderSaveTest, AnEmptyAndAFullFreeListRoundTrip) {
+    for (int full = 0; full < 2; ++full) {
+        reset_orders();
+        if (full == 1) {
+            while (alloc_order(1, 228, {}) != nullptr) {
+            }
+        }
+        TempFile file;
+        ASSERT_TRUE(save_orders(file.f));
+        std::rewind(file.f);
+        ASSERT_TRUE(load_orders(file.f));
+        EXPECT_EQ(order_pool.in_use, full == 1 ? 40 : 0);
+    }
+}
+
+TEST_F(OrderSaveTest, DamagedSavesAreRefusedAndLeaveAnEmptyPool) {
+    TempFile file;
+    ASSERT_TRUE(save_orders(file.f));
+    const std::vector<uint8_t> good = file.bytes();
+    const size_t               ends = good.size() - 8;  // the free head and tail follow the block
+
+    auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> bytes;
+        const char*          says;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"truncated block", std::vector<uint8_t>(good.begin(), good.begin() + ends / 2), "short"});
+    cases.push_back({"no list ends", std::vector<uint8_t>(good.begin(), good.begin() + ends), "missing"});
+    {
+        std::vector<uint8_t> b = good;
+        b[20] ^= 0x5A;  // inside the compressed block
+        cases.push_back({"flipped byte", b, "damaged"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        put32(b, ends, 41);
+        cases.push_back({"head past the pool", b, "past the pool"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        put32(b, ends + 4, 0);
+        cases.push_back({"tail not the end of the chain", b, "tail"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.replace(c.bytes);
+        alloc_order(1, 228, {});
+        std::string error;
+        EXPECT_FALSE(load_orders(file.f, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(order_pool.in_use, 0);
+        EXPECT_EQ(free_list_indexes().size(), 40u);
+    }
+}
+
+TEST_F(OrderSaveTest, AFreeListThatLoopsOrBreaksIsRefused) {
+    // Damage the links in memory and save them: the file is then well-formed but its list is not.
+    struct Damage {
+        const char* what;
+        bool        back_link;
+        const char* says;
+    };
+    const Damage cases[] = {
+        {"the third record's next points back to the head", false, "loops"},
+        {"the third record's back link skips the second", true, "back links"},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        SetUp();
+        COrder* head  = order_pool.free_list.head;
+        COrder* third = head->next->next;
+        if (d.back_link) {
+            third->prev = head;
+        } else {
+            third->next = head;
+        }
+        TempFile file;
+        ASSERT_TRUE(save_orders(file.f));
+        std::rewind(file.f);
+        std::string error;
+        EXPECT_FALSE(load_orders(file.f, &error));
+        EXPECT_NE(error.find(d.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(OrderSaveTest, OrderIdsKeepTheirLowByteInTheClassicForm) {
+    taken[1]->order_id = 0x0123;
+    TempFile file;
+    ASSERT_TRUE(save_orders(file.f));
+    std::rewind(file.f);
+    ASSERT_TRUE(load_orders(file.f));
+    EXPECT_EQ(order_by_index(order_index(taken[1]))->order_id, 0x23);
 }
 
 }  // namespace
