@@ -60,10 +60,6 @@ int64_t to_int64_toward_zero(double value) {
     return static_cast<int64_t>(value);
 }
 
-uint32_t low_32_bits(double value) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(to_int64_toward_zero(value)));
-}
-
 // strtoul with base 0 as a 32-bit unsigned long: leading blanks, a sign (a minus negates modulo 2^32),
 // 0x for hexadecimal, 0 for octal; a magnitude above 32 bits gives the largest value.
 uint32_t text_to_uint32(const std::string& text) {
@@ -454,6 +450,10 @@ void append_value(const PortSettingsValue& value, std::string& out) {
 
 }  // namespace
 
+uint32_t settings_number_low_32_bits(double number) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(to_int64_toward_zero(number)));
+}
+
 PortSettings::PortSettings(std::string folder) : folder_(std::move(folder)) {}
 
 void PortSettings::load() {
@@ -619,7 +619,7 @@ bool PortSettings::get_text(std::string_view section_name, std::string_view key,
         return true;
     }
     if (v->kind == kSettingNumber) {
-        out = std::to_string(low_32_bits(v->number));
+        out = std::to_string(settings_number_low_32_bits(v->number));
         return true;
     }
     return false;
@@ -645,7 +645,7 @@ bool PortSettings::get_bytes(std::string_view section_name, std::string_view key
             count = v->text.size() + 1;
             break;
         case kSettingNumber: {
-            uint32_t low = low_32_bits(v->number);
+            uint32_t low = settings_number_low_32_bits(v->number);
             scratch      = {static_cast<uint8_t>(low), static_cast<uint8_t>(low >> 8),
                             static_cast<uint8_t>(low >> 16), static_cast<uint8_t>(low >> 24)};
             data         = scratch.data();

@@ -101,6 +101,10 @@ private:
     bool                             pending_    = false;
 };
 
+// A stored number as the classic code reads it: converted toward zero to 64 bits, the low 32 kept (a NaN
+// or a number outside the 64-bit range gives 0, as the x86 conversion's indefinite integer does).
+uint32_t settings_number_low_32_bits(double number);
+
 // The program's one store, over the data folder, made on first use.
 PortSettings& program_settings();
 
