@@ -68,7 +68,7 @@ bool parse_cpu_list(const std::string& text, uint64_t* mask) {
         for (unsigned long cpu = first; cpu <= last && cpu < 64; ++cpu) {
             result |= uint64_t{1} << cpu;
         }
-        if (*p == ',') {
+        if (*p == ',' && p[1] != '\0') {
             ++p;
         } else if (*p != '\0') {
             return false;
