@@ -1,14 +1,13 @@
 #include "engine/COrder.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "engine/engine_capacities.h"
 #include "engine/saved_values.h"
 #include "engine/svc/svc_units.h"
+#include "port/port_alloc.h"
 #include "port/port_formats.h"
 
 OrderPool order_pool = {};
@@ -20,10 +19,9 @@ void reset_orders() {
     }
     if (order_pool.records == nullptr || order_pool.capacity != capacity) {
         release_orders();
-        order_pool.records = static_cast<COrder*>(std::calloc(static_cast<size_t>(capacity), sizeof(COrder)));
-        if (order_pool.records == nullptr) {
-            throw std::bad_alloc();
-        }
+        order_pool.records = static_cast<COrder*>(
+            kovel_alloc(static_cast<uint32_t>(sizeof(COrder) * static_cast<size_t>(capacity)), "COrder.cpp",
+                        __LINE__, 0));
         order_pool.capacity = capacity;
     } else {
         std::memset(order_pool.records, 0, sizeof(COrder) * static_cast<size_t>(capacity));
@@ -77,7 +75,9 @@ uint32_t order_index(const COrder* record) {
 }
 
 void release_orders() {
-    std::free(order_pool.records);
+    if (order_pool.records != nullptr) {
+        kovel_free(order_pool.records, "COrder.cpp", __LINE__, 0);
+    }
     order_pool = {};
 }
 
