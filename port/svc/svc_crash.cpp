@@ -1,0 +1,16 @@
+#include "port/svc/svc_crash.h"
+
+#include <atomic>
+#include <cstdio>
+
+// --- the log channels' block -----------------------------------------------------------------------------
+// The ring of recent lines belongs to the crash reports, which are not built yet: lines are not kept, and
+// the first one says so once, since every log line passes here.
+void crash_note_line(const char* text) {
+    (void)text;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        std::fputs("vantrell: crash reports are not built yet; recent log lines are not kept for them\n",
+                   stderr);
+    }
+}
