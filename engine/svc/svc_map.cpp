@@ -44,3 +44,23 @@ bool tile_visible_to_viewers(int, int) {
 bool tile_explored_by_viewers(int, int) {
     return false;
 }
+
+// --- tileset tables ---------------------------------------------------------------------------------------
+
+int32_t map_tileset_index = 0;
+
+const uint8_t* light_table(int) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        std::fprintf(stderr, "vantrell: light_table: the tileset's light tables are not built yet\n");
+    }
+    return nullptr;
+}
+
+const uint8_t* dark_table() {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        std::fprintf(stderr, "vantrell: dark_table: the tileset's dark table is not built yet\n");
+    }
+    return nullptr;
+}

@@ -55,3 +55,15 @@ void set_sprite_vision_mask128(struct CSprite* sprite, const VisionMask128& mask
 // tile_visible_to_viewers / tile_explored_by_viewers: an extended replay viewer sees (has explored) a tile.
 bool tile_visible_to_viewers(int column, int row);
 bool tile_explored_by_viewers(int column, int row);
+
+// --- tileset tables (used by images and their scripts)
+// ----------------------------------------------------------
+
+// The loaded map's tileset index; 0 until a map is loaded.
+extern int32_t map_tileset_index;
+
+// light_table: the rows of light table n (1..7: "ofire", "gfire", "bfire", "bexpl", "trans50", "red",
+// "green") of the tileset, or null while the tileset's tables are not loaded.
+const uint8_t* light_table(int n);
+// dark_table: the tileset's 32 rows of 256 bytes, or null.
+const uint8_t* dark_table();

@@ -1,5 +1,7 @@
 #include "engine/svc/svc_units.h"
 
+#include "engine/svc/svc_missing.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -85,4 +87,94 @@ CUnit* find_unit_near_point(int32_t, int32_t, int32_t, bool (*)(CUnit*, void*), 
     static std::atomic<bool> said{false};
     say_not_built(said, "find_unit_near_point");
     return nullptr;
+}
+
+// --- the script unit of animation scripts -----------------------------------------------------------------
+// (reported through the engine's one-line report of missing services)
+
+uint32_t unit_status_flags(const CUnit*) {
+    svc_not_built("unit_status_flags");
+    return 0;
+}
+void unit_set_status_flags(CUnit*, uint32_t) {
+    svc_not_built("unit_set_status_flags");
+}
+int unit_owner(const CUnit*) {
+    svc_not_built("unit_owner");
+    return 0;
+}
+int unit_type(const CUnit*) {
+    svc_not_built("unit_type");
+    return 0;
+}
+int unit_resource_amount(const CUnit*) {
+    svc_not_built("unit_resource_amount");
+    return 0;
+}
+bool unit_has_target(const CUnit*) {
+    svc_not_built("unit_has_target");
+    return false;
+}
+bool unit_target_in_air(const CUnit*) {
+    svc_not_built("unit_target_in_air");
+    return false;
+}
+bool unit_target_point(const CUnit*, int*, int*) {
+    svc_not_built("unit_target_point");
+    return false;
+}
+CSprite* unit_target_sprite(const CUnit*) {
+    svc_not_built("unit_target_sprite");
+    return nullptr;
+}
+void unit_melee_hit(CUnit*) {
+    svc_not_built("unit_melee_hit");
+}
+void unit_attack_with(CUnit*, int) {
+    svc_not_built("unit_attack_with");
+}
+void unit_use_weapon(CUnit*, int) {
+    svc_not_built("unit_use_weapon");
+}
+void unit_cast_order_spell(CUnit*) {
+    svc_not_built("unit_cast_order_spell");
+}
+int unit_script_speed(CUnit*, int speed) {
+    svc_not_built("unit_script_speed");
+    return speed;
+}
+void unit_script_idle(CUnit*) {
+    svc_not_built("unit_script_idle");
+}
+void unit_end_uninterruptible(CUnit*) {
+    svc_not_built("unit_end_uninterruptible");
+}
+void unit_clear_movement_flags(CUnit*, uint32_t) {
+    svc_not_built("unit_clear_movement_flags");
+}
+void unit_shift_ground_projectile(CUnit*, int) {
+    svc_not_built("unit_shift_ground_projectile");
+}
+void unit_set_cloak_state(CUnit*, int) {
+    svc_not_built("unit_set_cloak_state");
+}
+bool unit_uses_alternate_spark(const CUnit*) {
+    svc_not_built("unit_uses_alternate_spark");
+    return false;
+}
+bool position_is_ground(int, int) {
+    svc_not_built("position_is_ground");
+    return false;
+}
+bool image_draw_filter(int, int, int) {
+    svc_not_built("image_draw_filter");
+    return true;
+}
+bool unit_bar_has_shields(const CUnit*) {
+    svc_not_built("unit_bar_has_shields");
+    return false;
+}
+bool unit_bar_has_energy(const CUnit*) {
+    svc_not_built("unit_bar_has_energy");
+    return false;
 }

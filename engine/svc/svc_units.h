@@ -69,3 +69,45 @@ int player_color_index(int player);
 // predicate accepts, or null.
 CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(CUnit* unit, void* data),
                             void* data);
+
+// --- the script unit of animation scripts (used by images, sprites and the interpreter)
+// ----------------------
+
+inline constexpr uint32_t kUnitStatusInAir         = 0x4;
+inline constexpr uint32_t kUnitStatusCloakMask     = 0x300;
+inline constexpr uint32_t kUnitStatusUninterrupted = 0x2000;
+inline constexpr uint32_t kUnitStatusHallucination = 0x40000000;
+
+uint32_t unit_status_flags(const CUnit* unit);
+void     unit_set_status_flags(CUnit* unit, uint32_t bits);
+int      unit_owner(const CUnit* unit);
+int      unit_type(const CUnit* unit);
+int      unit_resource_amount(const CUnit* unit);
+bool     unit_has_target(const CUnit* unit);
+bool     unit_target_in_air(const CUnit* unit);
+// unit_target_point: the reference point of the unit's target used for range tests; false without target.
+bool unit_target_point(const CUnit* unit, int* x, int* y);
+// unit_target_sprite: the sprite of the unit's target, or null.
+CSprite* unit_target_sprite(const CUnit* unit);
+void     unit_melee_hit(CUnit* unit);
+void     unit_attack_with(CUnit* unit, int slot);
+void     unit_use_weapon(CUnit* unit, int weapon);
+// unit_cast_order_spell: the castspell opcode: the weapon of the unit's order, when the unit may fire it now.
+void unit_cast_order_spell(CUnit* unit);
+int  unit_script_speed(CUnit* unit, int speed);
+void unit_script_idle(CUnit* unit);
+void unit_end_uninterruptible(CUnit* unit);
+void unit_clear_movement_flags(CUnit* unit, uint32_t bits);
+// unit_shift_ground_projectile: attkshiftproj: the ground weapon's forward offset becomes n, then attack 1.
+void unit_shift_ground_projectile(CUnit* unit, int n);
+// unit_set_cloak_state: writes state 0..3 into the unit's cloak bits.
+void unit_set_cloak_state(CUnit* unit, int state);
+// sprol's replacement rule: true when the bullet source's upgrades or type ask for sprite 505.
+bool unit_uses_alternate_spark(const CUnit* unit);
+// position_is_ground: true when a grdsprol sprite may be placed at the point.
+bool position_is_ground(int x, int y);
+// image_draw_filter: whether the image is drawn for the player.
+bool image_draw_filter(int image_id, int draw_function, int player);
+// unit_has_shields / unit_has_energy: the bar image's extra rows.
+bool unit_bar_has_shields(const CUnit* unit);
+bool unit_bar_has_energy(const CUnit* unit);

@@ -1,5 +1,7 @@
 #include "port/svc/svc_moddata.h"
 
+#include "engine/svc/svc_missing.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -15,4 +17,24 @@ bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
         out_path[0] = 0;
     }
     return false;
+}
+
+// --- images and animation scripts ---------------------------------------------------------------------
+// No mod can be loaded before the mod data subsystem exists, so these answer "none" without a report.
+bool mod_data_active() {
+    return false;
+}
+bool mod_image_has_32_directions(int) {
+    return false;
+}
+uint32_t mod_script_header(int) {
+    svc_not_built("mod_script_header");
+    return 0;
+}
+const uint8_t* mod_overlay_block(int, int) {
+    return nullptr;
+}
+const GrpHeader* mod_image_grp(int) {
+    svc_not_built("mod_image_grp");
+    return nullptr;
 }

@@ -7,3 +7,16 @@
 // True when the name holds "vqmod\" at its start or after a backslash, followed by the id of an installed
 // mod, a backslash and a path: out_path is then that path inside the mod's folder.
 bool resolve_mod_path(const char* name, char* out_path, size_t out_size);
+
+// --- images and animation scripts (without a mod loaded every lookup finds nothing) -------------------
+#include <cstdint>
+struct GrpHeader;
+bool mod_data_active();
+// mod_image_has_32_directions: a mod image (id from 999) whose frame sets count in steps of 17.
+bool mod_image_has_32_directions(int image_id);
+// mod_script_header: the header position of a mod script (ids from 1000), 0 when none.
+uint32_t mod_script_header(int script_id);
+// mod_overlay_block: the overlay point file of kind for a mod image, or null.
+const uint8_t* mod_overlay_block(int image_id, int kind);
+// mod_image_grp: the picture of a mod image, or null.
+const GrpHeader* mod_image_grp(int image_id);

@@ -1,0 +1,925 @@
+#include "engine/CSprite.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_capacities.h"
+#include "engine/game_random.h"
+#include "engine/iscript.h"
+#include "engine/svc/svc_ai.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_units.h"
+#include "port/svc/svc_presenter.h"
+
+SpritesDat sprites_dat         = {};
+int        sprite_count        = kClassicSpriteCount;
+bool       draw_order_extended = false;
+
+namespace {
+
+constexpr int     kSelectionCircleImage = 561;
+constexpr int     kTeamCircleImage      = 571;
+constexpr int     kDamageFireImage      = 450;
+constexpr int     kDamageFireLarge      = 472;
+constexpr int     kDamagePoints         = 22;
+constexpr uint8_t kRandomDamageFire     = 8;
+
+std::vector<CSprite> sprite_table;
+SpriteList           sprite_free_list = {};
+SpriteList           rows[kMaxMapRows];
+
+void list_push_behind_head(SpriteList& list, CSprite* sprite) {
+    if (list.head == nullptr) {
+        sprite->prev = sprite->next = nullptr;
+        list.head = list.tail = sprite;
+        return;
+    }
+    sprite->prev = list.head;
+    sprite->next = list.head->next;
+    if (list.head->next != nullptr) {
+        list.head->next->prev = sprite;
+    } else {
+        list.tail = sprite;
+    }
+    list.head->next = sprite;
+}
+
+void list_unlink(SpriteList& list, CSprite* sprite) {
+    if (sprite->prev != nullptr) {
+        sprite->prev->next = sprite->next;
+    } else {
+        list.head = sprite->next;
+    }
+    if (sprite->next != nullptr) {
+        sprite->next->prev = sprite->prev;
+    } else {
+        list.tail = sprite->prev;
+    }
+    sprite->prev = sprite->next = nullptr;
+}
+
+CSprite* list_take_head(SpriteList& list) {
+    CSprite* sprite = list.head;
+    if (sprite != nullptr) {
+        list_unlink(list, sprite);
+    }
+    return sprite;
+}
+
+int selected_column(int sprite_id) {
+    return sprite_id >= kSpriteDatSelectedBase && sprite_id < kClassicSpriteCount
+               ? sprite_id - kSpriteDatSelectedBase
+               : -1;
+}
+
+bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
+    uint32_t mask = engine_capacities.position_mask;
+    if ((static_cast<uint32_t>(x) & mask) >= (static_cast<uint32_t>(map_size.width_pixels) & mask) ||
+        (static_cast<uint32_t>(y) & mask) >= (static_cast<uint32_t>(map_size.height_pixels) & mask)) {
+        return false;
+    }
+    int32_t index      = sprite->index;
+    *sprite            = CSprite{};
+    sprite->index      = index;
+    sprite->player     = static_cast<uint8_t>(player);
+    sprite->sprite_id  = static_cast<uint16_t>(sprite_id);
+    sprite->elevation  = 4;
+    sprite->x          = x;
+    sprite->y          = y;
+    sprite->visibility = 0xFF;
+    bool visible       = sprite_id >= kClassicSpriteCount || sprites_dat.visible[sprite_id] != 0;
+    if (!visible) {
+        sprite->flags |= kSpriteHidden;
+        sprite->visibility = 0;
+    }
+    // Only extended games keep the 128-bit mask beside the classic 8 bits.
+    if (draw_order_extended) {
+        set_sprite_vision_mask128(sprite, visible ? VisionMask128{~0ull, ~0ull} : VisionMask128{0, 0});
+    }
+    CImage* image = alloc_image();
+    if (image == nullptr) {
+        return false;
+    }
+    sprite_link_image_head(sprite, image);
+    sprite->primary = image;
+    image_init(image, sprite_id < kClassicSpriteCount ? sprites_dat.image[sprite_id] : 0, sprite, 0, 0);
+    image_setup(image);
+    if (sprite->primary != nullptr) {
+        image_set_direction(image, 0);
+        if (image->grp != nullptr) {
+            sprite->width  = static_cast<uint8_t>(image->grp->width < 255 ? image->grp->width : 255);
+            sprite->height = static_cast<uint8_t>(image->grp->height < 255 ? image->grp->height : 255);
+        }
+    }
+    return true;
+}
+
+void free_all_images(CSprite* sprite) {
+    while (sprite->first_image != nullptr) {
+        image_free(sprite->first_image);
+    }
+}
+
+// Attaches a selection-pool image at the tail, but in front of a shadow there.
+CImage* attach_selection_image(CSprite* sprite, int image_id, int colour) {
+    int column = selected_column(sprite->sprite_id);
+    if (column < 0) {
+        return nullptr;
+    }
+    CImage* image = alloc_pool_image(kPoolSelection);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    CImage* tail = sprite->last_image;
+    if (tail != nullptr && tail->draw_function == 10) {
+        sprite_link_image_before(sprite, image, tail);
+    } else if (tail != nullptr) {
+        sprite_link_image_after(sprite, image, tail);
+    } else {
+        sprite_link_image_head(sprite, image);
+    }
+    image_init(image, image_id, sprite, 0, sprites_dat.selection_offset[column]);
+    image_set_draw_function(image, 13);
+    image->colouring = static_cast<uint64_t>(colour);
+    image_update_screen_position(image);
+    image_reset_script(image);
+    image_play_animation(image, kAnimationInit);
+    return image;
+}
+
+CImage* find_from_tail(const CSprite* sprite, int low, int high) {
+    for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
+        if (image->image_id >= low && image->image_id <= high) {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+bool point_unused(OverlayPoint p) {
+    return p.x == kUnusedOverlayPoint && p.y == kUnusedOverlayPoint;
+}
+
+void set_draw_function_keeping(CImage* image, int draw_function) {
+    uint64_t colouring = image->colouring;
+    image_set_draw_function(image, draw_function);
+    image->colouring = colouring;
+}
+
+template <typename Change>
+void for_each_image(CSprite* sprite, Change change) {
+    for (CImage* image = sprite->first_image; image != nullptr;) {
+        CImage* next = image->next;
+        change(image);
+        image = next;
+    }
+}
+
+struct HeapEntry {
+    uint64_t key;
+    CSprite* sprite;
+};
+std::vector<HeapEntry> heap(1);  // 1-based
+std::vector<HeapEntry> sorted;
+size_t                 sorted_at = 0;
+
+}  // namespace
+
+bool read_sprites_dat(const uint8_t* bytes, size_t size) {
+    if (bytes == nullptr || size != kSpritesDatSize) {
+        return false;
+    }
+    SpritesDat read{};
+    size_t     at     = 0;
+    auto       column = [&](void* into, size_t bytes_wide) {
+        std::memcpy(into, bytes + at, bytes_wide);
+        at += bytes_wide;
+    };
+    column(read.image, sizeof read.image);
+    column(read.health_bar, sizeof read.health_bar);
+    column(read.unknown, sizeof read.unknown);
+    column(read.visible, sizeof read.visible);
+    column(read.selection_circle, sizeof read.selection_circle);
+    column(read.selection_offset, sizeof read.selection_offset);
+    sprites_dat = read;
+    return true;
+}
+
+void reset_sprites() {
+    sprite_table.assign(static_cast<size_t>(engine_capacities.sprites), CSprite{});
+    sprite_free_list = {};
+    for (SpriteList& row : rows) {
+        row = {};
+    }
+    for (size_t i = 0; i < sprite_table.size(); ++i) {
+        sprite_table[i].index = static_cast<int32_t>(i);
+        list_push_behind_head(sprite_free_list, &sprite_table[i]);
+    }
+    draw_order_clear();
+}
+
+int sprite_free_count() {
+    int count = 0;
+    for (CSprite* s = sprite_free_list.head; s != nullptr; s = s->next) {
+        ++count;
+    }
+    return count;
+}
+
+int sprite_row_of(int y) {
+    int row  = y < 0 ? 0 : y / 32;
+    int last = map_size.height_tiles - 1;
+    if (last > kMaxMapRows - 1) {
+        last = kMaxMapRows - 1;
+    }
+    if (row > last) {
+        row = last;
+    }
+    return row < 0 ? 0 : row;
+}
+
+SpriteList sprite_row(int row) {
+    return row >= 0 && row < kMaxMapRows ? rows[row] : SpriteList{};
+}
+
+CSprite* create_sprite(int sprite_id, int x, int y, int player) {
+    if (sprite_id < 0 || (sprite_id >= kClassicSpriteCount && sprite_id >= sprite_count)) {
+        return nullptr;
+    }
+    CSprite* sprite = list_take_head(sprite_free_list);
+    if (sprite == nullptr) {
+        return nullptr;
+    }
+    int nx = normalise_coordinate(x);
+    int ny = normalise_coordinate(y);
+    if (!sprite_init(sprite, sprite_id, nx, ny, player)) {
+        free_all_images(sprite);
+        list_push_behind_head(sprite_free_list, sprite);
+        return nullptr;
+    }
+    list_push_behind_head(rows[sprite_row_of(ny)], sprite);
+    return sprite;
+}
+
+void sprite_free(CSprite* sprite) {
+    free_all_images(sprite);
+    list_unlink(rows[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
+    list_push_behind_head(sprite_free_list, sprite);
+}
+
+void sprite_move(CSprite* sprite, int x, int y) {
+    int nx = normalise_coordinate(x);
+    int ny = normalise_coordinate(y);
+    if (nx == normalise_coordinate(sprite->x) && ny == normalise_coordinate(sprite->y)) {
+        return;
+    }
+    int old_row = sprite_row_of(normalise_coordinate(sprite->y));
+    int new_row = sprite_row_of(ny);
+    sprite->x   = nx;
+    sprite->y   = ny;
+    if (old_row != new_row) {
+        list_unlink(rows[old_row], sprite);
+        list_push_behind_head(rows[new_row], sprite);
+    }
+    sprite_redraw_all(sprite);
+}
+
+CSprite* sprite_from_index(int index) {
+    if (index <= 0 || index > static_cast<int>(sprite_table.size())) {
+        return nullptr;
+    }
+    return &sprite_table[static_cast<size_t>(index - 1)];
+}
+
+int sprite_index(const CSprite* sprite) {
+    return sprite == nullptr ? 0 : sprite->index + 1;
+}
+
+void sprite_set_player(CSprite* sprite, int player) {
+    sprite->player = static_cast<uint8_t>(player);
+}
+
+void sprite_set_visibility(CSprite* sprite, uint8_t bits) {
+    uint8_t local      = static_cast<uint8_t>(1u << (local_player_slot & 7));
+    bool    was        = (sprite->visibility & local) != 0;
+    bool    now        = (bits & local) != 0;
+    sprite->visibility = bits;
+    if (bits == 0 && draw_order_extended) {
+        set_sprite_vision_mask128(sprite, VisionMask128{0, 0});
+    }
+    if (was != now) {
+        for_each_image(sprite, [&](CImage* image) {
+            if (now) {
+                image->flags |= kImageRedraw;
+            } else {
+                image_invalidate(image);
+            }
+        });
+    }
+}
+
+void sprite_set_direction(CSprite* sprite, int direction) {
+    for_each_image(sprite, [&](CImage* image) { image_set_direction(image, direction); });
+}
+
+void sprite_set_facing(CSprite* sprite, int facing) {
+    for_each_image(sprite, [&](CImage* image) { image_set_facing(image, facing); });
+}
+
+void sprite_play_animation(CSprite* sprite, int animation, bool force) {
+    if (!force && (sprite->flags & kSpriteUninterruptible) != 0) {
+        return;
+    }
+    for_each_image(sprite, [&](CImage* image) { image_play_animation(image, animation); });
+}
+
+bool sprite_step_images(CSprite* sprite) {
+    for (CImage* image = sprite->first_image; image != nullptr;) {
+        CImage* next = image->next;
+        image_run_update(image);
+        if (image->sprite == sprite) {
+            run_iscript(image, &image->script, false, nullptr);
+        }
+        image = next;
+    }
+    if (sprite->first_image != nullptr) {
+        return true;
+    }
+    list_unlink(rows[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
+    list_push_behind_head(sprite_free_list, sprite);
+    return false;
+}
+
+void sprite_return_to_idle(CSprite* sprite) {
+    if (sprite->primary == nullptr) {
+        return;
+    }
+    int playing = sprite->primary->script.animation;
+    int next    = -1;
+    switch (playing) {
+        case kAnimationGndAttkInit:
+        case kAnimationGndAttkRpt:
+            next = kAnimationGndAttkToIdle;
+            break;
+        case kAnimationAirAttkInit:
+        case kAnimationAirAttkRpt:
+            next = kAnimationAirAttkToIdle;
+            break;
+        case kAnimationCastSpell:
+            next = kAnimationWalkingToIdle;
+            break;
+        case kAnimationSpecialState1:
+            next = sprite->sprite_id == 489 ? kAnimationWalkingToIdle : -1;
+            break;
+        case kAnimationAlmostBuilt:
+            next = sprite->sprite_id == 140 || sprite->sprite_id == 194 || sprite->sprite_id == 239
+                       ? kAnimationGndAttkToIdle
+                       : -1;
+            break;
+        default:
+            break;
+    }
+    if (next >= 0) {
+        for_each_image(sprite, [&](CImage* image) { image_play_animation(image, next); });
+    }
+}
+
+void sprite_set_image(CSprite* sprite, int image_id, int facing) {
+    bool circle = (sprite->flags & kSpriteSelectionCircle) != 0;
+    int  teams  = (sprite->flags & kSpriteTeamCircleMask) >> 1;
+    int  colour = 0;
+    if (CImage* old = find_from_tail(sprite, kSelectionCircleImage, kSelectionCircleImage + 9)) {
+        colour = static_cast<int>(old->colouring);
+    }
+    int team_colour = 0;
+    if (CImage* old = find_from_tail(sprite, kTeamCircleImage, kTeamCircleImage + 9)) {
+        team_colour = static_cast<int>(old->colouring);
+    }
+    free_all_images(sprite);
+    sprite->flags &= static_cast<uint8_t>(~(kSpriteSelectionCircle | kSpriteTeamCircleMask));
+    sprite_add_image(sprite, image_id, 0, 0, 0);
+    if (circle) {
+        sprite_show_selection_circle(sprite, colour);
+    }
+    if (teams > 0) {
+        sprite_team_circle_add(sprite, team_colour);
+        sprite->flags = static_cast<uint8_t>((sprite->flags & ~kSpriteTeamCircleMask) | (teams << 1));
+    }
+    sprite_set_facing(sprite, facing);
+}
+
+CSprite* sprite_copy(const CSprite* sprite) {
+    CSprite* copy = list_take_head(sprite_free_list);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    int32_t index    = copy->index;
+    *copy            = CSprite{};
+    copy->index      = index;
+    copy->sprite_id  = sprite->sprite_id;
+    copy->player     = sprite->player;
+    copy->x          = sprite->x;
+    copy->y          = sprite->y;
+    copy->elevation  = sprite->elevation;
+    copy->visibility = sprite->visibility;
+    copy->width      = sprite->width;
+    copy->height     = sprite->height;
+    list_push_behind_head(rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
+    for (const CImage* from = sprite->last_image; from != nullptr; from = from->prev) {
+        if (from->draw_function == 11 || from->draw_function == 13) {
+            continue;
+        }
+        CImage* image = alloc_image();
+        if (image == nullptr) {
+            sprite_free(copy);
+            return nullptr;
+        }
+        sprite_link_image_head(copy, image);
+        image_init(image, from->image_id, copy, from->x_offset, from->y_offset);
+        image_set_draw_function(
+            image, from->image_id < kClassicImageCount ? images_dat.draw_function[from->image_id] : 0);
+        if (from->image_id < kClassicImageCount && images_dat.use_full_iscript[from->image_id] != 0) {
+            image->flags |= kImageFullScript;
+        }
+        image->script.header = from->script.header;
+        image->direction     = from->direction;
+        image->frameset      = from->frameset;
+        image->frame         = from->frame;
+        image_set_flip(image, (from->flags & kImageFlipped) != 0);
+        image_update_screen_position(image);
+        if (from == sprite->primary) {
+            copy->primary = image;
+        }
+    }
+    return copy;
+}
+
+void sprite_link_image_head(CSprite* sprite, CImage* image) {
+    image->sprite = sprite;
+    image->prev   = nullptr;
+    image->next   = sprite->first_image;
+    if (sprite->first_image != nullptr) {
+        sprite->first_image->prev = image;
+    } else {
+        sprite->last_image = image;
+    }
+    sprite->first_image = image;
+}
+
+void sprite_link_image_before(CSprite* sprite, CImage* image, CImage* before) {
+    if (before == nullptr || before->prev == nullptr) {
+        sprite_link_image_head(sprite, image);
+        return;
+    }
+    image->sprite      = sprite;
+    image->prev        = before->prev;
+    image->next        = before;
+    before->prev->next = image;
+    before->prev       = image;
+}
+
+void sprite_link_image_after(CSprite* sprite, CImage* image, CImage* after) {
+    if (after == nullptr) {
+        sprite_link_image_head(sprite, image);
+        return;
+    }
+    image->sprite = sprite;
+    image->prev   = after;
+    image->next   = after->next;
+    if (after->next != nullptr) {
+        after->next->prev = image;
+    } else {
+        sprite->last_image = image;
+    }
+    after->next = image;
+}
+
+void sprite_unlink_image(CSprite* sprite, CImage* image) {
+    if (image->prev != nullptr) {
+        image->prev->next = image->next;
+    } else if (sprite->first_image == image) {
+        sprite->first_image = image->next;
+    }
+    if (image->next != nullptr) {
+        image->next->prev = image->prev;
+    } else if (sprite->last_image == image) {
+        sprite->last_image = image->prev;
+    }
+    if (sprite->primary == image) {
+        sprite->primary = nullptr;
+    }
+    image->prev = image->next = nullptr;
+}
+
+namespace {
+
+CImage* add_image_at(CSprite* sprite, int image_id, int x, int y, int direction, int where) {
+    CImage* image = alloc_image();
+    if (image == nullptr) {
+        return nullptr;
+    }
+    if (sprite->first_image == nullptr || where == 0 || sprite->primary == nullptr) {
+        sprite_link_image_head(sprite, image);
+    } else if (where < 0) {
+        sprite_link_image_before(sprite, image, sprite->primary);
+    } else {
+        sprite_link_image_after(sprite, image, sprite->primary);
+    }
+    if (sprite->primary == nullptr) {
+        sprite->primary = image;
+    }
+    image_init(image, image_id, sprite, x, y);
+    image_setup(image);
+    if (image->sprite != sprite) {
+        return nullptr;
+    }
+    image_set_direction(image, direction);
+    return image;
+}
+
+}  // namespace
+
+CImage* sprite_add_image(CSprite* sprite, int image_id, int x, int y, int direction) {
+    return add_image_at(sprite, image_id, x, y, direction, 0);
+}
+
+CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int y, int direction) {
+    return add_image_at(sprite, image_id, x, y, direction, -1);
+}
+
+CImage* sprite_add_image_below_primary(CSprite* sprite, int image_id, int x, int y, int direction) {
+    return add_image_at(sprite, image_id, x, y, direction, 1);
+}
+
+CImage* sprite_find_image(const CSprite* sprite, int low, int high) {
+    for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+        if (image->image_id >= low && image->image_id <= high) {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+bool sprite_hit_test(const CSprite* sprite, int x, int y) {
+    for (const CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+        if ((image->flags & kImageClickable) != 0 &&
+            image_hit_test(image, x - image->map_x, y - image->map_y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sprite_rect_contains(const CSprite* sprite, int x, int y) {
+    for (const CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+        if ((image->flags & kImageClickable) == 0) {
+            continue;
+        }
+        MapRect r = image_frame_rect(image);
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void sprite_redraw_all(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) { image->flags |= kImageRedraw; });
+}
+
+void sprite_update_screen_positions(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) {
+        if ((image->flags & kImageRedraw) != 0) {
+            image_invalidate(image);
+            image_update_screen_position(image);
+            image_invalidate(image);
+        } else {
+            image_update_screen_position(image);
+        }
+    });
+}
+
+int sprite_damage_point_count(const CSprite* sprite) {
+    if (sprite->primary == nullptr || sprite->primary->image_id >= kClassicImageCount) {
+        return 0;
+    }
+    return image_damage_point_counts[sprite->primary->image_id];
+}
+
+void sprite_show_selection_circle(CSprite* sprite, int colour) {
+    if ((sprite->flags & kSpriteSelectionCircle) != 0) {
+        return;
+    }
+    int column = selected_column(sprite->sprite_id);
+    if (column < 0) {
+        return;
+    }
+    if (attach_selection_image(sprite, kSelectionCircleImage + sprites_dat.selection_circle[column],
+                               colour) != nullptr) {
+        sprite->flags |= kSpriteSelectionCircle;
+    }
+}
+
+void sprite_hide_selection_circle(CSprite* sprite) {
+    sprite->flags &= static_cast<uint8_t>(~kSpriteSelectionCircle);
+    if (CImage* circle = find_from_tail(sprite, kSelectionCircleImage, kSelectionCircleImage + 9)) {
+        free_pool_image(circle);
+    }
+}
+
+void sprite_team_circle_add(CSprite* sprite, int colour) {
+    int count = (sprite->flags & kSpriteTeamCircleMask) >> 1;
+    if (count + 1 == players_per_team() || count >= 3) {
+        return;
+    }
+    sprite->flags = static_cast<uint8_t>((sprite->flags & ~kSpriteTeamCircleMask) | ((count + 1) << 1));
+    if (count == 0) {
+        int column = selected_column(sprite->sprite_id);
+        if (column < 0 ||
+            attach_selection_image(sprite, kTeamCircleImage + sprites_dat.selection_circle[column], colour) ==
+                nullptr) {
+            sprite->flags &= static_cast<uint8_t>(~kSpriteTeamCircleMask);
+        }
+    }
+}
+
+void sprite_team_circle_remove(CSprite* sprite) {
+    int count = (sprite->flags & kSpriteTeamCircleMask) >> 1;
+    if (count == 0) {
+        return;
+    }
+    --count;
+    sprite->flags = static_cast<uint8_t>((sprite->flags & ~kSpriteTeamCircleMask) | (count << 1));
+    if (count == 0) {
+        if (CImage* circle = find_from_tail(sprite, kTeamCircleImage, kTeamCircleImage + 9)) {
+            free_pool_image(circle);
+        }
+    }
+}
+
+void sprite_team_circle_clear(CSprite* sprite) {
+    sprite->flags &= static_cast<uint8_t>(~kSpriteTeamCircleMask);
+    if (CImage* circle = find_from_tail(sprite, kTeamCircleImage, kTeamCircleImage + 9)) {
+        free_pool_image(circle);
+    }
+}
+
+void sprite_add_damage_fire(CSprite* sprite) {
+    CImage* primary = sprite->primary;
+    if (primary == nullptr || primary->image_id >= kClassicImageCount ||
+        images_dat.damage_overlay[primary->image_id] == 0) {
+        return;
+    }
+    if (CImage* small = sprite_find_image(sprite, kDamageFireImage, kDamageFireImage + kDamagePoints - 1)) {
+        int point = small->image_id - kDamageFireImage;
+        int x = small->x_offset, y = small->y_offset;
+        image_free(small);
+        sprite_add_image(sprite, kDamageFireLarge + point, x, y, 0);
+        return;
+    }
+    int count = image_damage_point_counts[primary->image_id];
+    // No usable point, or every point already burning large: there is nowhere to add fire.
+    if (count == 0) {
+        return;
+    }
+    int n       = game_random(kRandomDamageFire) % count;
+    int usable  = count / 2;
+    int counted = 0;
+    // Walk the circle of points until one past the n-th usable point is free of large fire; when every
+    // usable point burns large already, one full turn past it ends the walk without adding anything.
+    for (int point = 0; counted <= n + usable; point = (point + 1) % kDamagePoints) {
+        OverlayPoint p = overlay_point_of(primary->image_id, kOverlayDamage, 0, point);
+        if (point_unused(p)) {
+            continue;
+        }
+        ++counted;
+        if (counted < n + 1 ||
+            sprite_find_image(sprite, kDamageFireLarge + point, kDamageFireLarge + point) != nullptr) {
+            continue;
+        }
+        sprite_add_image(sprite, kDamageFireImage + point, p.x, p.y, 0);
+        return;
+    }
+}
+
+void sprite_remove_damage_fire(CSprite* sprite) {
+    if (CImage* large = sprite_find_image(sprite, kDamageFireLarge, kDamageFireLarge + kDamagePoints - 1)) {
+        int point = large->image_id - kDamageFireLarge;
+        int x = large->x_offset, y = large->y_offset;
+        image_free(large);
+        sprite_add_image(sprite, kDamageFireImage + point, x, y, 0);
+        return;
+    }
+    if (CImage* small = sprite_find_image(sprite, kDamageFireImage, kDamageFireImage + kDamagePoints - 1)) {
+        image_free(small);
+    }
+}
+
+void sprite_hide_uncloakable(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) {
+        bool keeps = image->image_id < kClassicImageCount && images_dat.draw_if_cloaked[image->image_id] != 0;
+        if (!keeps && (image->flags & kImageHidden) == 0) {
+            image_invalidate(image);
+            image->flags |= kImageHidden;
+        }
+    });
+}
+
+void sprite_show_uncloakable(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) {
+        bool keeps = image->image_id < kClassicImageCount && images_dat.draw_if_cloaked[image->image_id] != 0;
+        if (!keeps && (image->flags & kImageHidden) != 0) {
+            image->flags &= ~kImageHidden;
+            image->flags |= kImageRedraw;
+        }
+    });
+}
+
+void sprite_begin_cloak(CSprite* sprite, int kind, uint16_t value_bytes) {
+    sprite_hide_uncloakable(sprite);
+    for_each_image(sprite, [&](CImage* image) {
+        if (kind == 1 || kind == 2) {
+            image_set_draw_function(image, kind == 1 ? 2 : 4);
+            image->colouring = value_bytes;
+        } else if (kind == 3 &&
+                   (image->draw_function == 0 || image->draw_function == 2 || image->draw_function == 4)) {
+            set_draw_function_keeping(image, 3);
+        }
+    });
+}
+
+void sprite_cloak_settle(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) {
+        int df = image->draw_function;
+        if (df == 2 || df == 3) {
+            set_draw_function_keeping(image, 4);
+        } else if (df == 5 || df == 6) {
+            set_draw_function_keeping(image, 7);
+        }
+    });
+    sprite_show_uncloakable(sprite);
+}
+
+void sprite_cloak_restart(CSprite* sprite) {
+    sprite_hide_uncloakable(sprite);
+    for_each_image(sprite, [](CImage* image) {
+        int df = image->draw_function;
+        if (df == 0 || df == 4 || df == 7) {
+            image_set_draw_function(image, 2);
+            image->colouring = 768;
+        }
+    });
+}
+
+void sprite_cloak_shift_off(CSprite* sprite) {
+    if ((sprite->flags & kSpriteBurrowed) != 0) {
+        sprite_hide_uncloakable(sprite);
+        for_each_image(sprite, [](CImage* image) {
+            int df = image->draw_function;
+            if (df == 0 || df == 2 || df == 4) {
+                set_draw_function_keeping(image, 3);
+            }
+        });
+        return;
+    }
+    for_each_image(sprite, [](CImage* image) {
+        int df = image->draw_function;
+        if (df >= 5 && df <= 7) {
+            set_draw_function_keeping(image, df - 3);
+        }
+    });
+}
+
+void sprite_cloak_shift_on(CSprite* sprite) {
+    bool burrowed = (sprite->flags & kSpriteBurrowed) != 0;
+    for_each_image(sprite, [&](CImage* image) {
+        int df = image->draw_function;
+        if (burrowed) {
+            if (df >= 2 && df <= 7) {
+                set_draw_function_keeping(image, 0);
+            }
+        } else if (df >= 2 && df <= 4) {
+            set_draw_function_keeping(image, df + 3);
+        } else if (df == 0) {
+            set_draw_function_keeping(image, 6);
+        }
+    });
+}
+
+void sprite_uncloak(CSprite* sprite) {
+    for_each_image(sprite, [](CImage* image) {
+        if (image->draw_function >= 2 && image->draw_function <= 7) {
+            set_draw_function_keeping(image, 0);
+        }
+    });
+}
+
+void sprite_tint(CSprite* sprite, int colour) {
+    for_each_image(sprite, [&](CImage* image) {
+        if (image->draw_function == 0 || image->draw_function == 16) {
+            image_set_draw_function(image, 16);
+            image->colouring = static_cast<uint64_t>(colour);
+        }
+    });
+}
+
+void sprite_set_shadow_offset(CSprite* sprite, int y) {
+    if (sprite->last_image != nullptr && sprite->last_image->draw_function == 10) {
+        image_set_y_offset(sprite->last_image, y);
+    }
+}
+
+void sprite_freeze_shadow(CSprite* sprite) {
+    if (sprite->last_image != nullptr && sprite->last_image->draw_function == 10) {
+        sprite->last_image->flags |= kImageYFrozen;
+    }
+}
+
+void sprite_thaw_shadow(CSprite* sprite) {
+    if (sprite->last_image != nullptr && sprite->last_image->draw_function == 10) {
+        sprite->last_image->flags &= ~kImageYFrozen;
+    }
+}
+
+uint64_t draw_order_key(const CSprite* sprite, bool extended) {
+    int32_t  y   = normalise_coordinate(sprite->y);
+    uint32_t yp  = sprite->elevation <= 4 ? static_cast<uint32_t>(y) : 0u;
+    uint32_t sub = sprite->flags & kSpriteSubunit;
+    uint32_t idx = static_cast<uint32_t>(sprite->index);
+    if (!extended) {
+        uint32_t key = ((((static_cast<uint32_t>(sprite->elevation) << 13) | yp) << 5) | sub) << 9;
+        return key | idx;
+    }
+    uint64_t key =
+        ((((static_cast<uint64_t>(sprite->elevation) << 24) | ((yp + 32768u) & 0xFFFFFFu)) << 5) | sub) << 16;
+    return key | idx;
+}
+
+void draw_order_clear() {
+    heap.resize(1);
+    sorted.clear();
+    sorted_at = 0;
+}
+
+void draw_order_push(CSprite* sprite) {
+    heap.push_back(HeapEntry{draw_order_key(sprite, draw_order_extended), sprite});
+    size_t at = heap.size() - 1;
+    while (at > 1 && heap[at / 2].key < heap[at].key) {
+        std::swap(heap[at / 2], heap[at]);
+        at /= 2;
+    }
+}
+
+void collect_visible_sprites(int first_row, int last_row, uint8_t viewer_mask) {
+    draw_order_clear();
+    if (first_row < 0) {
+        first_row = 0;
+    }
+    if (last_row >= kMaxMapRows) {
+        last_row = kMaxMapRows - 1;
+    }
+    for (int row = first_row; row <= last_row; ++row) {
+        for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
+            if ((sprite->visibility & viewer_mask) != 0) {
+                draw_order_push(sprite);
+            }
+        }
+    }
+}
+
+CSprite* draw_order_sorted() {
+    // The heap is emptied once, largest key first, and the result walked backwards: ascending key order.
+    sorted.clear();
+    while (heap.size() > 1) {
+        sorted.push_back(heap[1]);
+        heap[1] = heap.back();
+        heap.pop_back();
+        size_t at = 1;
+        for (;;) {
+            size_t child = at * 2;
+            if (child >= heap.size()) {
+                break;
+            }
+            if (child + 1 < heap.size() && heap[child + 1].key > heap[child].key) {
+                ++child;
+            }
+            if (heap[at].key >= heap[child].key) {
+                break;
+            }
+            std::swap(heap[at], heap[child]);
+            at = child;
+        }
+    }
+    sorted_at = sorted.size();
+    return draw_order_next();
+}
+
+CSprite* draw_order_next() {
+    if (sorted_at == 0) {
+        return nullptr;
+    }
+    return sorted[--sorted_at].sprite;
+}

@@ -1,0 +1,144 @@
+// Sprites: drawable things at a map position, each owning a list of images.
+//
+// Units, bullets, flingies and thingies each own one sprite. A sprite sits in the list of its map row (one
+// row per 32 pixels of height) so that drawing and screen upkeep touch only the rows in view. The draw order
+// is a key of elevation, row position, the subunit flag and finally the record's own table index: never an
+// address, so every copy of a game draws (and hit-tests) in the same order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/CImage.h"
+
+enum SpriteFlags : uint8_t {
+    kSpriteSelectionCircle = 0x01,
+    kSpriteTeamCircleMask  = 0x06,
+    kSpriteBars            = 0x08,
+    kSpriteSubunit         = 0x10,
+    kSpriteHidden          = 0x20,
+    kSpriteBurrowed        = 0x40,
+    kSpriteUninterruptible = 0x80,
+};
+
+struct CSprite {
+    CSprite* prev;
+    CSprite* next;
+    uint16_t sprite_id;
+    uint8_t  player;
+    uint8_t  selection_index;
+    uint8_t  visibility;
+    uint8_t  elevation;
+    uint8_t  flags;
+    uint8_t  selection_timer;
+    int32_t  index;
+    uint8_t  width;
+    uint8_t  height;
+    int32_t  x;
+    int32_t  y;
+    CImage*  primary;
+    CImage*  first_image;
+    CImage*  last_image;
+};
+
+inline constexpr int kClassicSpriteCount    = 517;
+inline constexpr int kSpriteDatSelectedBase = 130;  // the selection columns start at this sprite id
+inline constexpr int kSpriteSelectedRows    = kClassicSpriteCount - kSpriteDatSelectedBase;
+inline constexpr int kMaxMapRows            = 1024;
+
+struct SpritesDat {
+    uint16_t image[kClassicSpriteCount];
+    uint8_t  health_bar[kSpriteSelectedRows];
+    uint8_t  unknown[kClassicSpriteCount];
+    uint8_t  visible[kClassicSpriteCount];
+    uint8_t  selection_circle[kSpriteSelectedRows];
+    uint8_t  selection_offset[kSpriteSelectedRows];
+};
+
+inline constexpr size_t kSpritesDatSize = kClassicSpriteCount * (2 + 1 + 1) + kSpriteSelectedRows * 3;
+
+extern SpritesDat sprites_dat;
+extern int        sprite_count;  // 517 without mods
+
+// read_sprites_dat: the columns of sprites.dat; false (and nothing changed) unless it has its exact size.
+bool read_sprites_dat(const uint8_t* bytes, size_t size);
+
+struct SpriteList {
+    CSprite* head;
+    CSprite* tail;
+};
+
+// load_sprites_dat: empties the sprite table (sized by engine_capacities.sprites) and the row lists, gives
+// each record its index and builds the free list. The columns must have been read by read_sprites_dat.
+void reset_sprites();
+
+int        sprite_free_count();
+CSprite*   create_sprite(int sprite_id, int x, int y, int player);
+void       sprite_free(CSprite* sprite);
+void       sprite_move(CSprite* sprite, int x, int y);
+int        sprite_row_of(int y);
+SpriteList sprite_row(int row);
+CSprite*   sprite_from_index(int index);  // 1-based
+int        sprite_index(const CSprite* sprite);
+
+void sprite_set_player(CSprite* sprite, int player);
+void sprite_set_visibility(CSprite* sprite, uint8_t bits);
+void sprite_set_direction(CSprite* sprite, int direction);
+void sprite_set_facing(CSprite* sprite, int facing);
+void sprite_play_animation(CSprite* sprite, int animation, bool force);
+// sprite_step_images: one frame of every image's update routine and script. Returns false when the sprite
+// lost its last image and went back to the free list.
+bool     sprite_step_images(CSprite* sprite);
+void     sprite_return_to_idle(CSprite* sprite);
+void     sprite_set_image(CSprite* sprite, int image_id, int facing);
+CSprite* sprite_copy(const CSprite* sprite);
+
+CImage* sprite_add_image(CSprite* sprite, int image_id, int x, int y, int direction);
+CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int y, int direction);
+CImage* sprite_add_image_below_primary(CSprite* sprite, int image_id, int x, int y, int direction);
+CImage* sprite_find_image(const CSprite* sprite, int low, int high);
+
+// Image list links; the first image (head) is drawn last, on top.
+void sprite_link_image_head(CSprite* sprite, CImage* image);
+void sprite_link_image_before(CSprite* sprite, CImage* image, CImage* before);  // towards the head
+void sprite_link_image_after(CSprite* sprite, CImage* image, CImage* after);    // towards the tail
+void sprite_unlink_image(CSprite* sprite, CImage* image);
+
+bool sprite_hit_test(const CSprite* sprite, int x, int y);
+bool sprite_rect_contains(const CSprite* sprite, int x, int y);
+void sprite_redraw_all(CSprite* sprite);
+void sprite_update_screen_positions(CSprite* sprite);
+int  sprite_damage_point_count(const CSprite* sprite);
+
+// Selection marks and feedback images from the fixed pools.
+void sprite_show_selection_circle(CSprite* sprite, int colour);
+void sprite_hide_selection_circle(CSprite* sprite);
+void sprite_team_circle_add(CSprite* sprite, int colour);
+void sprite_team_circle_remove(CSprite* sprite);
+void sprite_team_circle_clear(CSprite* sprite);
+void sprite_add_damage_fire(CSprite* sprite);
+void sprite_remove_damage_fire(CSprite* sprite);
+
+// Cloak states of a sprite's images (draw functions 0 and 2..7).
+void sprite_hide_uncloakable(CSprite* sprite);
+void sprite_show_uncloakable(CSprite* sprite);
+void sprite_begin_cloak(CSprite* sprite, int kind, uint16_t value_bytes);
+void sprite_cloak_settle(CSprite* sprite);
+void sprite_cloak_restart(CSprite* sprite);
+void sprite_cloak_shift_off(CSprite* sprite);
+void sprite_cloak_shift_on(CSprite* sprite);
+void sprite_uncloak(CSprite* sprite);
+void sprite_tint(CSprite* sprite, int colour);
+void sprite_set_shadow_offset(CSprite* sprite, int y);
+void sprite_freeze_shadow(CSprite* sprite);
+void sprite_thaw_shadow(CSprite* sprite);
+
+// The draw order.
+uint64_t draw_order_key(const CSprite* sprite, bool extended);
+void     draw_order_clear();
+void     draw_order_push(CSprite* sprite);
+// collect_visible_sprites: the sprites of the rows that the viewer mask sees, into the heap.
+void        collect_visible_sprites(int first_row, int last_row, uint8_t viewer_mask);
+CSprite*    draw_order_sorted();
+CSprite*    draw_order_next();
+extern bool draw_order_extended;  // 64-bit keys (more than 8 players or a map over 256 tiles)

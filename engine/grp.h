@@ -1,0 +1,57 @@
+// The in-memory form of a .grp picture as the engine draws it.
+//
+// A .grp file keeps 8-byte frame records with 32-bit offsets, made for a 32-bit engine. Pictures are widened
+// once at load into 28-byte records holding the address of each frame's row table, so that drawing and hit
+// tests never translate offsets. The layout is fixed (the snapshot and HUD code read it), hence packing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#pragma pack(push, 1)
+struct GrpFrame {
+    uint16_t       x;
+    uint16_t       y;
+    uint16_t       width;
+    uint16_t       height;
+    uint32_t       data_offset;  // as stored in the file; bit 31 is a flag
+    const uint8_t* data;         // the frame's row table inside the block's copy of the file
+    uint8_t        reserved[8];
+};
+
+struct GrpHeader {
+    uint16_t frame_count;  // low 15 bits count; bit 15 is a flag
+    uint16_t width;
+    uint16_t height;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(GrpFrame) == 28);
+static_assert(sizeof(GrpHeader) == 6);
+
+inline int grp_frame_count(const GrpHeader* grp) {
+    return grp->frame_count & 0x7FFF;
+}
+
+inline const GrpFrame* grp_frames(const GrpHeader* grp) {
+    return reinterpret_cast<const GrpFrame*>(reinterpret_cast<const uint8_t*>(grp) + sizeof(GrpHeader));
+}
+
+// widen_grp_file: the widened block of a .grp file: header, 28-byte records, a copy of the file, 512 bytes of
+// 0xFF (so that a run-length decoder that overreads a damaged last row stays inside the block). The frame
+// count is clamped to the records the file holds. With check, a frame whose row table or row offsets leave
+// the file is made empty (width and height 0). Returns an empty block for a file shorter than its header.
+std::vector<uint8_t> widen_grp_file(const uint8_t* file, size_t size, bool check);
+
+// grp_frame_info: copies frame's record and the picture's width and height; a frame past the count gives
+// frame 0. Returns false only for a picture without frames.
+bool grp_frame_info(const GrpHeader* grp, int frame, GrpFrame* record_out, uint16_t* width_out,
+                    uint16_t* height_out);
+
+// grp_decode_frame: the frame's pixels, width × height, row after row, -1 where transparent; false when the
+// frame is past the count or its row data leaves the block (a damaged frame). The block is the widened one.
+bool grp_decode_frame(const std::vector<uint8_t>& block, int frame, std::vector<int16_t>* pixels_out);
+
+// grp_row_opaque_at: whether pixel x of row y of the frame is opaque, reading the row's run-length data.
+bool grp_row_opaque_at(const GrpFrame& frame, int x, int y);

@@ -1,0 +1,181 @@
+// The animation-script interpreter.
+//
+// Every image runs a byte-coded program from "scripts\iscript.bin" (mods append theirs behind the file's
+// bytes). The program picks frames, moves offsets, waits, spawns images, sprites and flingies, plays sounds
+// and drives the weapon, turning and speed of the unit or bullet that owns the image. The interpreter reads
+// straight from the loaded buffer and never allocates.
+//
+// It never reads outside the buffer and never hangs: a program counter or operand outside the script stops
+// the image's script for good (it keeps its last frame), and one run executes at most
+// kIscriptStepBudget instructions, so a jump loop without a wait ends the run instead of the game.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct CImage;
+struct CSprite;
+struct CUnit;
+struct CBullet;
+struct IscriptState;
+
+// A run that executes this many instructions without reaching a wait stops; the classic scripts run a few
+// dozen per frame, so only a broken loop meets it, and then the image simply waits for the next frame.
+inline constexpr int kIscriptStepBudget = 4096;
+
+inline constexpr int kAnimationInit          = 0;
+inline constexpr int kAnimationDeath         = 1;
+inline constexpr int kAnimationGndAttkInit   = 2;
+inline constexpr int kAnimationAirAttkInit   = 3;
+inline constexpr int kAnimationGndAttkRpt    = 5;
+inline constexpr int kAnimationAirAttkRpt    = 6;
+inline constexpr int kAnimationCastSpell     = 7;
+inline constexpr int kAnimationGndAttkToIdle = 8;
+inline constexpr int kAnimationAirAttkToIdle = 9;
+inline constexpr int kAnimationWalking       = 11;
+inline constexpr int kAnimationWalkingToIdle = 12;
+inline constexpr int kAnimationSpecialState1 = 13;
+inline constexpr int kAnimationAlmostBuilt   = 15;
+inline constexpr int kAnimationIsWorking     = 19;
+
+// The loaded script program: iscript.bin followed by what mods append.
+struct Iscript {
+    std::vector<uint8_t> bytes;
+    uint32_t             base_size;
+};
+extern Iscript iscript;
+
+// iscript_load: takes iscript.bin's bytes; false when it is too short to hold its id table's position.
+bool iscript_load(std::vector<uint8_t> bytes);
+// iscript_append: appends compiled bytes behind the buffer; false when they would not fit 32-bit positions.
+bool     iscript_append(const uint8_t* bytes, size_t size);
+uint32_t iscript_total_size();
+
+// iscript_header_of: the header position of a script id, or 0 when the id is not in the table.
+uint32_t iscript_header_of(int script_id);
+// iscript_header_count: the animation count of a header type, 0 for an invalid type.
+int iscript_header_count(int header_type);
+// iscript_animation_offset: the entry position of animation n, 0 for none.
+uint32_t iscript_animation_offset(uint32_t header, int n);
+
+// The engine-wide references a caller sets before running the scripts of its objects.
+struct IscriptContext {
+    CUnit*   unit;          // the unit the weapon, turning and speed opcodes act on
+    uint8_t* order_signal;  // the order-signal byte of the signal record (unit or bullet), or null
+    CBullet* bullet;        // the bullet that domissiledmg hurts
+};
+extern IscriptContext iscript_context;
+
+// set_image_script: the image's header becomes that of the script id; an unknown id ends the program with
+// "script %d does not exist" (through iscript_fatal, which tests may replace; then false is returned).
+bool set_image_script(CImage* image, int script_id);
+extern void (*iscript_fatal)(const char* text);
+// image_play_animation: starts the animation when the rules allow it and runs its first step. Returns false
+// when that step ended (and freed) the image.
+bool image_play_animation(CImage* image, int animation);
+// run_iscript: runs the state's script one frame. In a dry run only the control flow runs and move reports
+// its distance. Returns false when the image was freed by end.
+bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out);
+
+// The flingy, thingy and bullet layers that live beside the images register these; an operation whose layer
+// is not registered yet logs plainly once and does nothing.
+struct IscriptObjectHooks {
+    CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
+    void (*create_unstable_flingy)(int flingy_id, int x, int y, int player);
+    void (*flingy_turn)(CUnit* unit, int delta);  // facing, movement, velocity
+    void (*flingy_set_speed)(CUnit* unit, int speed);
+    void (*flingy_set_direction)(CUnit* unit, int direction);
+    void (*flingy_face_direction_point)(CUnit* unit, int direction);  // setspawnframe
+    bool (*flingy_in_range_of_point)(CUnit* unit, int distance, int x, int y);
+    void (*flingy_set_top_speed)(CUnit* unit, int speed);
+    int (*flingy_facing)(const CUnit* unit);
+    CSprite* (*flingy_sprite)(const CUnit* unit);
+    void (*bullet_do_damage)(CBullet* bullet);
+    CUnit* (*bullet_source_unit)(const CBullet* bullet);
+    void (*hide_target_marker)();
+    int (*direction_to)(int dx, int dy);  // the 8-bit direction of a vector
+};
+extern IscriptObjectHooks iscript_hooks;
+
+// The opcode numbers, as iscript.bin stores them.
+enum IscriptOpcode : uint8_t {
+    kOpPlayfram = 0,
+    kOpPlayframtile,
+    kOpSethorpos,
+    kOpSetvertpos,
+    kOpSetpos,
+    kOpWait,
+    kOpWaitrand,
+    kOpGoto,
+    kOpImgol,
+    kOpImgul,
+    kOpImgolorig,
+    kOpSwitchul,
+    kOpNop12,
+    kOpImgoluselo,
+    kOpImguluselo,
+    kOpSprol,
+    kOpHighsprol,
+    kOpLowsprul,
+    kOpUflunstable,
+    kOpSpruluselo,
+    kOpSprul,
+    kOpSproluselo,
+    kOpEnd,
+    kOpSetflipstate,
+    kOpPlaysnd,
+    kOpPlaysndrand,
+    kOpPlaysndbtwn,
+    kOpDomissiledmg,
+    kOpAttackmelee,
+    kOpFollowmaingraphic,
+    kOpRandcondjmp,
+    kOpTurnccwise,
+    kOpTurncwise,
+    kOpTurn1cwise,
+    kOpTurnrand,
+    kOpSetspawnframe,
+    kOpSigorder,
+    kOpAttackwith,
+    kOpAttack,
+    kOpCastspell,
+    kOpUseweapon,
+    kOpMove,
+    kOpGotorepeatattk,
+    kOpEngframe,
+    kOpEngset,
+    kOp2d,
+    kOpNobrkcodestart,
+    kOpNobrkcodeend,
+    kOpIgnorerest,
+    kOpAttkshiftproj,
+    kOpTmprmgraphicstart,
+    kOpTmprmgraphicend,
+    kOpSetfldirect,
+    kOpCall,
+    kOpReturn,
+    kOpSetflspeed,
+    kOpCreategasoverlays,
+    kOpPwrupcondjmp,
+    kOpTrgtrangecondjmp,
+    kOpTrgtarccondjmp,
+    kOpCurdirectcondjmp,
+    kOpImgulnextid,
+    kOpNop62,
+    kOpLiftoffcondjmp,
+    kOpWarpoverlay,
+    kOpOrderdone,
+    kOpGrdsprol,
+    kOpNop67,
+    kOpDogrddamage,
+    kOpWideGoto,
+    kOpWideRandcondjmp,
+    kOpWidePwrupcondjmp,
+    kOpWideTrgtrangecondjmp,
+    kOpWideTrgtarccondjmp,
+    kOpWideCurdirectcondjmp,
+    kOpWideLiftoffcondjmp,
+    kOpWideCall,
+    kOpWideUseweapon,
+};

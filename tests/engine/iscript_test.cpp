@@ -1,0 +1,283 @@
+#include "engine/iscript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/image_scene.h"
+
+namespace {
+
+struct Step {
+    int  frame;
+    int  x;
+    int  y;
+    int  wait;
+    bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& s) {
+    return out << "{" << s.frame << "," << s.x << "," << s.y << "," << s.wait << "}";
+}
+
+// Runs the sprite's images frame after frame and records the primary image as it stands after each.
+std::vector<Step> trace(CSprite* sprite, int frames) {
+    std::vector<Step> steps;
+    for (int i = 0; i < frames; ++i) {
+        sprite_step_images(sprite);
+        const CImage* image = sprite->primary;
+        steps.push_back(Step{image->frame, image->x_offset, image->y_offset, image->script.wait});
+    }
+    return steps;
+}
+
+std::string script_with(const std::string& body) {
+    return ".script 0 12\n" + body +
+           "\n.script 1 0\n.anim Init quiet\n.script 2 0\n.anim Init quiet\nquiet: wait 1\n goto quiet\n";
+}
+
+TEST(Iscript, PerFrameTracesOfSmallScripts) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+.anim Walking walk
+start: playfram 17
+       setpos 2 -3
+       wait 2
+       playfram 0
+       sethorpos 5
+       wait 0
+walk:  playfram 34
+       wait 1
+       goto walk
+)"));
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    ASSERT_NE(sprite, nullptr);
+    const CImage* image = sprite->primary;
+    // Init ran at creation up to its first wait.
+    EXPECT_EQ(image->frame, 17);
+    EXPECT_EQ(image->script.wait, 1);
+    std::vector<Step> expected = {{17, 2, -3, 0}, {0, 5, -3, 255}};
+    for (int i = 0; i < 255; ++i) {
+        expected.push_back(Step{0, 5, -3, 254 - i});
+    }
+    expected.push_back(Step{34, 5, -3, 0});
+    expected.push_back(Step{34, 5, -3, 0});
+    std::vector<Step> got = trace(sprite, static_cast<int>(expected.size()));
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Iscript, CallKeepsOneReturnAddress) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+start: call outer
+       playfram 3
+       wait 50
+outer: playfram 1
+       call inner
+back:  playfram 2
+       wait 1
+       return
+inner: wait 1
+       return
+)"));
+    CSprite*      sprite = create_sprite(0, 200, 200, 0);
+    const CImage* image  = sprite->primary;
+    EXPECT_EQ(image->frame, 1);
+    // The nested call overwrote the return address, so outer's return goes behind "call inner" again and
+    // frame 3 behind "call outer" is never reached.
+    std::vector<Step> got = trace(sprite, 4);
+    for (const Step& s : got) {
+        EXPECT_EQ(s.frame, 2);
+    }
+    EXPECT_EQ(image->script.return_address, scene.script.label("back"));
+}
+
+TEST(Iscript, AnimationsThatMayOrMayNotRestart) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init idle
+.anim GndAttkInit attack
+.anim GndAttkRpt repeat
+.anim Walking walk
+.anim Death death
+idle:   playfram 0
+        wait 5
+        goto idle
+attack: playfram 1
+        wait 5
+        goto idle
+repeat: playfram 2
+        wait 5
+        goto idle
+walk:   playfram 3
+        wait 5
+        goto walk
+death:  playfram 4
+        wait 5
+        goto death
+)"));
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    CImage*  image  = sprite->primary;
+    image_play_animation(image, kAnimationGndAttkRpt);
+    EXPECT_EQ(image->script.animation, kAnimationGndAttkInit);
+    EXPECT_EQ(image->frame, 1);
+    image_play_animation(image, kAnimationGndAttkRpt);
+    EXPECT_EQ(image->frame, 2);
+    image_play_animation(image, kAnimationWalking);
+    trace(sprite, 2);
+    int wait = image->script.wait;
+    image_play_animation(image, kAnimationWalking);
+    EXPECT_EQ(image->script.wait, wait) << "Walking is not restarted while walking";
+    image_play_animation(image, kAnimationDeath);
+    EXPECT_EQ(image->frame, 4);
+    trace(sprite, 1);
+    wait = image->script.wait;
+    image_play_animation(image, kAnimationDeath);
+    EXPECT_EQ(image->script.wait, wait) << "Death is not restarted";
+
+    // An image without the full script only ever plays Init and Death.
+    image->flags &= ~kImageFullScript;
+    image_play_animation(image, kAnimationInit);
+    EXPECT_EQ(image->frame, 0);
+    image_play_animation(image, kAnimationWalking);
+    EXPECT_EQ(image->script.animation, kAnimationInit);
+    // An animation the header has no entry for is not started.
+    image->flags |= kImageFullScript;
+    image_play_animation(image, kAnimationCastSpell);
+    EXPECT_EQ(image->script.animation, kAnimationInit);
+}
+
+TEST(Iscript, EndFreesTheImageMidStepAndTheSpriteGoesWithItsLast) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+start: imgol 1 0 0
+       imgul 1 0 0
+       wait 1
+       end
+)"));
+    int      free_before = image_free_count();
+    CSprite* sprite      = create_sprite(0, 200, 200, 0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(image_free_count(), free_before - 3);
+    // The list is overlay, primary, underlay; the overlay and underlay idle on script 1.
+    ASSERT_NE(sprite->first_image, sprite->primary);
+    EXPECT_EQ(sprite->first_image->next, sprite->primary);
+    EXPECT_EQ(sprite->last_image, sprite->primary->next);
+    EXPECT_TRUE(sprite_step_images(sprite));
+    EXPECT_EQ(sprite->primary, nullptr);
+    EXPECT_EQ(image_free_count(), free_before - 2);
+    EXPECT_EQ(sprite->first_image->next, sprite->last_image);
+    int sprites_free = sprite_free_count();
+    sprite_free(sprite);
+    EXPECT_EQ(sprite_free_count(), sprites_free + 1);
+    EXPECT_EQ(image_free_count(), free_before);
+
+    // A sprite whose only image ends leaves the row and returns to the free list in its step.
+    scene.load(script_with(".anim Init start\nstart: wait 2\n end\n"));
+    sprite = create_sprite(0, 200, 200, 0);
+    EXPECT_TRUE(sprite_step_images(sprite));
+    EXPECT_FALSE(sprite_step_images(sprite));
+    EXPECT_EQ(sprite_row(sprite_row_of(200)).head, nullptr);
+    EXPECT_EQ(sprite_free_count(), engine_capacities.sprites);
+}
+
+TEST(Iscript, RandomDrawsAreCountedByCallerAlsoInDryRuns) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+.anim Walking walk
+start: waitrand 3 9
+       goto start
+walk:  randcondjmp 128 far
+       move 4
+       wait 1
+       goto walk
+far:   move 8
+       wait 1
+       goto walk
+)"));
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    EXPECT_EQ(get_random_call_count(3), 1);
+    EXPECT_GE(sprite->primary->script.wait, 2);
+    EXPECT_LE(sprite->primary->script.wait, 8);
+    // A dry run measures the walking distance and still draws for randcondjmp, but not for waitrand.
+    IscriptState walking = sprite->primary->script;
+    walking.pc           = scene.script.label("walk");
+    walking.wait         = 0;
+    int      distance    = -1;
+    uint32_t state       = get_random_state();
+    run_iscript(sprite->primary, &walking, true, &distance);
+    EXPECT_EQ(get_random_call_count(7), 1);
+    EXPECT_NE(get_random_state(), state);
+    uint32_t after = state * 22695477u + 1u;
+    EXPECT_EQ(distance, ((after >> 16) & 0xFF) <= 128 ? 8 * 256 : 4 * 256);
+    EXPECT_EQ(get_random_call_count(3), 1);
+}
+
+TEST(Iscript, BrokenProgramsNeitherHangNorReadOutside) {
+    struct Case {
+        const char* name;
+        const char* body;
+        int         frame_after;
+    } cases[] = {
+        {"jump loop without a wait", ".anim Init loop\nloop: playfram 2\n goto loop\n", 2},
+        {"jump outside the script", ".anim Init start\nstart: playfram 3\n goto 60000\n", 3},
+        {"truncated operand at the end", ".anim Init start\nstart: playfram 4\n wait 1\ncut: playfram 9\n",
+         4},
+        {"unknown opcodes do nothing", ".anim Init start\nstart: .byte 200 12 62 67\n playfram 5\n wait 1\n",
+         5},
+        {"reversed waitrand", ".anim Init start\nstart: playfram 6\n waitrand 9 3\n", 6},
+        {"empty sound list", ".anim Init start\nstart: playsndrand 1\n .byte 24 0 0\n playfram 7\n wait 1\n",
+         7},
+    };
+    for (const Case& c : cases) {
+        test_scene::Scene scene;
+        scene.load(script_with(c.body));
+        CSprite* sprite = create_sprite(0, 200, 200, 0);
+        ASSERT_NE(sprite, nullptr) << c.name;
+        if (std::string(c.name) == "truncated operand at the end") {
+            // The buffer ends inside the operand of the next playfram.
+            std::vector<uint8_t> bytes = scene.script.bytes;
+            bytes.resize(scene.script.label("cut") + 2);
+            ASSERT_TRUE(iscript_load(bytes));
+        }
+        trace(sprite, 3);
+        EXPECT_EQ(sprite->primary->frame, c.frame_after) << c.name;
+        if (std::string(c.name) == "reversed waitrand") {
+            EXPECT_LE(sprite->primary->script.wait, 8);
+        }
+    }
+}
+
+TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
+    test_scene::Scene scene;
+    scene.load(script_with(".anim Init start\nstart: wait 1\n end\n move 9\n"));
+    CSprite*     sprite = create_sprite(0, 200, 200, 0);
+    IscriptState dry    = sprite->primary->script;
+    dry.wait            = 0;
+    int distance        = -1;
+    EXPECT_TRUE(run_iscript(sprite->primary, &dry, true, &distance));
+    EXPECT_EQ(distance, -1) << "nothing after end runs in a dry run";
+    EXPECT_NE(sprite->primary, nullptr);
+
+    static std::string fatal;
+    iscript_fatal = [](const char* text) { fatal = text; };
+    EXPECT_FALSE(set_image_script(sprite->primary, 77));
+    EXPECT_EQ(fatal, "script 77 does not exist");
+    iscript_fatal = nullptr;
+    EXPECT_DEATH(
+        {
+            iscript_fatal = [](const char* text) {
+                std::fprintf(stderr, "Vantrell stopped: %s.\n", text);
+                std::exit(1);
+            };
+            set_image_script(sprite->primary, 78);
+        },
+        "script 78 does not exist");
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include "engine/CSprite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "tests/engine/image_scene.h"
+
+namespace {
+
+const char* kIdleScript = R"(
+.script 0 0
+.anim Init idle
+idle: playfram 0
+      wait 1
+      goto idle
+.script 1 0
+.anim Init idle
+.script 2 0
+.anim Init idle
+)";
+
+bool row_holds(int row, const CSprite* sprite) {
+    for (CSprite* s = sprite_row(row).head; s != nullptr; s = s->next) {
+        if (s == sprite) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SpriteTable, FreeListOrderRowsAndRefusals) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript, 5000, 4);
+    std::vector<int>      order;
+    std::vector<CSprite*> made;
+    for (int i = 0; i < 4; ++i) {
+        made.push_back(create_sprite(0, 10, 10, 0));
+        order.push_back(made.back()->index);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 3, 2, 1}));
+    EXPECT_EQ(create_sprite(0, 10, 10, 0), nullptr);
+    sprite_free(made[1]);
+    sprite_free(made[3]);
+    EXPECT_EQ(create_sprite(0, 10, 10, 0)->index, 3);
+    EXPECT_EQ(create_sprite(0, 10, 10, 0)->index, 1);
+
+    scene.load(kIdleScript);
+    EXPECT_EQ(create_sprite(-1, 10, 10, 0), nullptr);
+    EXPECT_EQ(create_sprite(517, 10, 10, 0), nullptr);
+    EXPECT_EQ(create_sprite(0, 64 * 32, 10, 0), nullptr);
+    EXPECT_EQ(create_sprite(0, 10, 64 * 32, 0), nullptr);
+    EXPECT_EQ(sprite_free_count(), engine_capacities.sprites);
+    EXPECT_EQ(image_free_count(), engine_capacities.images);
+
+    struct Case {
+        int y;
+        int row;
+    } cases[] = {{0, 0}, {31, 0}, {32, 1}, {-5, 0}, {64 * 32 - 1, 63}, {5000, 63}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sprite_row_of(c.y), c.row) << c.y;
+    }
+    CSprite* sprite = create_sprite(0, 10, 40, 0);
+    EXPECT_TRUE(row_holds(1, sprite));
+    CSprite* other = create_sprite(0, 12, 40, 0);
+    EXPECT_EQ(sprite_row(1).head, sprite) << "a new sprite goes behind the row's head";
+    sprite_move(sprite, 20, 63);
+    EXPECT_EQ(sprite_row(1).head, sprite) << "moving within the row does not relink";
+    sprite_move(sprite, 20, 64);
+    EXPECT_TRUE(row_holds(2, sprite));
+    EXPECT_FALSE(row_holds(1, sprite));
+    EXPECT_EQ(sprite_row(1).head, other);
+    sprite_move(other, 20, -3);
+    EXPECT_TRUE(row_holds(0, other));
+    EXPECT_EQ(other->y, -3);
+
+    CSprite* hidden = create_sprite(1, 10, 10, 0);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_NE(hidden->flags & kSpriteHidden, 0);
+    EXPECT_EQ(hidden->visibility, 0);
+    EXPECT_EQ(sprite->elevation, 4);
+    EXPECT_EQ(sprite->width, 8);
+}
+
+TEST(SpriteTable, UninterruptibleSpritesIgnoreUnforcedAnimations) {
+    test_scene::Scene scene;
+    scene.load(R"(
+.script 0 12
+.anim Init idle
+.anim Walking walk
+idle: playfram 0
+      wait 1
+      goto idle
+walk: playfram 5
+      wait 1
+      goto walk
+.script 1 0
+.script 2 0
+)");
+    CSprite* sprite = create_sprite(0, 10, 10, 0);
+    sprite->flags |= kSpriteUninterruptible;
+    sprite_play_animation(sprite, kAnimationWalking, false);
+    EXPECT_EQ(sprite->primary->frame, 0);
+    sprite_play_animation(sprite, kAnimationWalking, true);
+    EXPECT_EQ(sprite->primary->frame, 5);
+}
+
+TEST(DrawOrder, ElevationRowSubunitThenTableOrder) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    CSprite* a   = create_sprite(0, 10, 100, 0);  // index 0
+    CSprite* b   = create_sprite(0, 50, 100, 0);  // index 2499
+    CSprite* c   = create_sprite(0, 30, 100, 0);  // index 2498
+    CSprite* sub = create_sprite(0, 30, 100, 0);
+    sub->flags |= kSpriteSubunit;
+    CSprite* low       = create_sprite(0, 30, 20, 0);
+    CSprite* high      = create_sprite(0, 30, 5, 0);
+    high->elevation    = 12;  // above 4 the row does not count
+    CSprite* air       = create_sprite(0, 30, 200, 0);
+    air->elevation     = 12;
+    CSprite* unseen    = create_sprite(0, 30, 200, 0);
+    unseen->visibility = 0x02;
+
+    collect_visible_sprites(0, 63, 0x01);
+    std::vector<CSprite*> drawn;
+    for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
+        drawn.push_back(s);
+    }
+    // Rows first; equal elevation and row: non-subunits in table order, then the subunit; elevation 12
+    // sprites last, among themselves in table order whatever their row.
+    std::vector<CSprite*> expected = {low, a, c, b, sub};
+    std::vector<CSprite*> top      = {high, air};
+    std::sort(top.begin(), top.end(), [](CSprite* x, CSprite* y) { return x->index < y->index; });
+    expected.insert(expected.end(), top.begin(), top.end());
+    EXPECT_EQ(drawn, expected);
+
+    for (bool extended : {false, true}) {
+        EXPECT_LT(draw_order_key(a, extended), draw_order_key(sub, extended));
+        EXPECT_LT(draw_order_key(c, extended), draw_order_key(b, extended));
+        EXPECT_LT(draw_order_key(b, extended), draw_order_key(sub, extended));
+    }
+    // The classic 32-bit key: ((((elevation << 13) | y) << 5) | subunit) << 9 | index.
+    EXPECT_EQ(draw_order_key(sub, false),
+              ((((4u << 13) | 100u) << 5 | 0x10u) << 9) | static_cast<uint32_t>(sub->index));
+    EXPECT_EQ(draw_order_key(a, true), ((((4ull << 24) | (100ull + 32768)) << 5) << 16) | 0u);
+}
+
+TEST(DrawOrder, HeapSortsManyKeys) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    for (int i = 0; i < 300; ++i) {
+        CSprite* s = create_sprite(0, (i * 37) % 2000, (i * 53) % 2000, 0);
+        ASSERT_NE(s, nullptr);
+        s->elevation = static_cast<uint8_t>(i % 7);
+        if (i % 5 == 0) {
+            s->flags |= kSpriteSubunit;
+        }
+    }
+    collect_visible_sprites(0, 63, 0xFF);
+    std::vector<uint64_t> keys;
+    for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
+        keys.push_back(draw_order_key(s, false));
+    }
+    ASSERT_EQ(keys.size(), 300u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+TEST(SpriteImages, AddingFindingCopyingAndSelectionCircles) {
+    test_scene::Scene scene;
+    scene.sprites[130] = fixture::SpriteDatEntry{0, 30, 1, 2, 9};
+    scene.images[563]  = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.images[573]  = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.load(kIdleScript);
+    CSprite* sprite = create_sprite(130, 100, 100, 3);
+    ASSERT_NE(sprite, nullptr);
+    CImage*              top   = sprite_add_image(sprite, 1, 1, 1, 0);
+    CImage*              above = sprite_add_image_above_primary(sprite, 2, 0, 0, 0);
+    CImage*              below = sprite_add_image_below_primary(sprite, 2, 0, 0, 0);
+    std::vector<CImage*> list;
+    for (CImage* i = sprite->first_image; i != nullptr; i = i->next) {
+        list.push_back(i);
+    }
+    EXPECT_EQ(list, (std::vector<CImage*>{top, above, sprite->primary, below}));
+    EXPECT_EQ(sprite_find_image(sprite, 2, 2), above);
+
+    sprite_show_selection_circle(sprite, 5);
+    CImage* circle = sprite->last_image;
+    EXPECT_EQ(circle->image_id, 563);
+    EXPECT_EQ(circle->draw_function, 13);
+    EXPECT_EQ(circle->y_offset, 9);
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 79);
+    sprite_team_circle_add(sprite, 1);
+    EXPECT_EQ((sprite->flags & kSpriteTeamCircleMask) >> 1, 1);
+    EXPECT_EQ(sprite->last_image->image_id, 573);
+    sprite_team_circle_clear(sprite);
+    sprite_hide_selection_circle(sprite);
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 80);
+    EXPECT_EQ(sprite->last_image, below);
+
+    sprite_show_selection_circle(sprite, 5);
+    CSprite* copy = sprite_copy(sprite);
+    ASSERT_NE(copy, nullptr);
+    int images = 0;
+    for (CImage* i = copy->first_image; i != nullptr; i = i->next) {
+        EXPECT_NE(i->draw_function, 13);
+        ++images;
+    }
+    EXPECT_EQ(images, 4);
+    EXPECT_EQ(copy->primary->image_id, sprite->primary->image_id);
+    EXPECT_EQ(copy->player, 3);
+}
+
+TEST(SpriteImages, DamageFireWalksTheUsablePoints) {
+    test_scene::Scene scene;
+    scene.images[0].overlays[kOverlayDamage] = 2;
+    scene.files.by_name["arr\\images.tbl"]   = fixture::write_string_table({"pic.grp", "pic.lod"});
+    std::vector<std::pair<int8_t, int8_t>> points(22, {127, 127});
+    points[4]                            = {1, 2};
+    points[10]                           = {3, 4};
+    scene.files.by_name["unit\\pic.lod"] = fixture::write_overlay_file({points});
+    for (int id = 450; id < 494; ++id) {
+        scene.images[static_cast<size_t>(id)] = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 1, {}};
+    }
+    scene.load(kIdleScript);
+    EXPECT_EQ(image_damage_point_counts[0], 4);
+    CSprite* sprite = create_sprite(0, 100, 100, 0);
+    EXPECT_EQ(sprite_damage_point_count(sprite), 4);
+    int draws = get_random_call_count(8);
+    sprite_add_damage_fire(sprite);
+    sprite_add_damage_fire(sprite);
+    EXPECT_EQ(get_random_call_count(8), draws + 1) << "a second fire grows the first instead of drawing";
+    EXPECT_NE(sprite_find_image(sprite, 472, 493), nullptr);
+    sprite_add_damage_fire(sprite);
+    sprite_add_damage_fire(sprite);
+    CImage* at4  = sprite_find_image(sprite, 476, 476);
+    CImage* at10 = sprite_find_image(sprite, 482, 482);
+    ASSERT_NE(at4, nullptr);
+    ASSERT_NE(at10, nullptr);
+    EXPECT_EQ(at4->x_offset, 1);
+    EXPECT_EQ(at10->y_offset, 4);
+    // Every usable point burns large: nothing more is added, and nothing hangs.
+    sprite_add_damage_fire(sprite);
+    sprite_remove_damage_fire(sprite);
+    EXPECT_NE(sprite_find_image(sprite, 450, 471), nullptr);
+}
+
+TEST(SceneDeterminism, TwoRunsOfOneSeededSceneGiveIdenticalTables) {
+    // The pictures are loaded once, as at engine start; each run is a new game on them.
+    test_scene::Scene scene;
+    scene.load(R"(
+.script 0 12
+.anim Init start
+start: waitrand 1 4
+       randcondjmp 100 left
+       setpos 3 1
+       imgol 1 0 0
+       goto start
+left:  setpos -3 -1
+       playfram 2
+       goto start
+.script 1 0
+.anim Init over
+over:  wait 3
+       end
+.script 2 0
+)",
+               400, 100);
+    auto run = [&scene](std::vector<uint8_t>* bytes, int* draws) {
+        scene.restart(400, 100);
+        seed_game_random(12345);
+        std::vector<CSprite*> sprites;
+        for (int i = 0; i < 20; ++i) {
+            sprites.push_back(create_sprite(0, 40 + 50 * i, 40 + 30 * i, i % 8));
+        }
+        for (int frame = 0; frame < 120; ++frame) {
+            for (CSprite* s : sprites) {
+                if (s->first_image != nullptr) {
+                    sprite_step_images(s);
+                }
+            }
+        }
+        bytes->clear();
+        for (int i = 1; image_from_index(i) != nullptr; ++i) {
+            const auto* raw = reinterpret_cast<const uint8_t*>(image_from_index(i));
+            bytes->insert(bytes->end(), raw, raw + sizeof(CImage));
+        }
+        for (int i = 1; sprite_from_index(i) != nullptr; ++i) {
+            const auto* raw = reinterpret_cast<const uint8_t*>(sprite_from_index(i));
+            bytes->insert(bytes->end(), raw, raw + sizeof(CSprite));
+        }
+        *draws = get_random_draw_count();
+        EXPECT_GT(*draws, 100);
+        EXPECT_LT(image_free_count(), 400);
+    };
+    std::vector<uint8_t> first, second;
+    int                  draws_first = 0, draws_second = 0;
+    run(&first, &draws_first);
+    run(&second, &draws_second);
+    EXPECT_EQ(draws_first, draws_second);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] != second[i]) {
+            ADD_FAILURE() << "tables differ at byte " << i << " (image record " << i / sizeof(CImage)
+                          << ", offset " << i % sizeof(CImage) << ")";
+            break;
+        }
+    }
+}
+
+}  // namespace
