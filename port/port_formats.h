@@ -143,3 +143,69 @@ int     enter_save_section(FILE* file, uint32_t tag);
 int     open_save_section(FILE* file, uint32_t tag);  // 1 entered, 0 not there, -1 failed
 int     leave_save_section(FILE* file);
 int64_t save_section_length();
+
+// --- widening of classic data files
+// --------------------------------------------------------------------------
+//
+// The classic files hold 32-bit file offsets that the classic engine turned into pointers in place. Here a
+// few formats are converted right after loading: each conversion takes a block of the tagged allocator that
+// holds the file as read, makes one new block with the widened records followed by an exact copy of the
+// file, frees the old block and returns the new one. The file formats themselves are unchanged.
+
+// The widened dialog control (146 bytes) and overlay element (50 bytes): byte offsets of their fields.
+inline constexpr uint32_t kDialogControlSize = 146;
+inline constexpr uint32_t kDialogOverlaySize = 50;
+enum DialogControlField : uint32_t {
+    kControlNext      = 0,   // 64-bit block offset
+    kControlRect      = 8,   // four signed 16-bit values
+    kControlSize      = 16,  // width, height
+    kControlPicture   = 20,  // signed 64-bit
+    kControlText      = 28,  // 64-bit block offset into the copy, 0 for none
+    kControlFlags     = 36,
+    kControlUser      = 40,
+    kControlId        = 44,
+    kControlType      = 46,
+    kControlValueWord = 48,
+    kControlValueHalf = 52,
+    kControlHandler   = 54,  // classic addresses, zero-extended
+    kControlDraw      = 62,
+    kControlParent    = 70,
+    kControlRect2     = 78,
+    kControlValue62   = 86,
+    kControlListHead  = 94,   // type 0: first child; type 14: first overlay element (block offsets)
+    kControlInner     = 102,  // two 64-bit fields
+    kControlValue78   = 118,  // 32-bit
+    kControlValue82   = 122,  // 64-bit; the rest up to 146 is 0
+};
+enum DialogOverlayField : uint32_t {
+    kOverlayNext    = 0,  // 64-bit block offset
+    kOverlayValue4  = 8,  // 32-bit
+    kOverlayValue8  = 12,
+    kOverlayText    = 14,  // 64-bit block offset into the copy, 0 for none
+    kOverlayValue14 = 22,
+    kOverlayShorts  = 30,  // four 16-bit values, then a 4-byte zero gap
+    kOverlayValue26 = 42,
+};
+// The flag a control gains when its picture reference was resolved through the file.
+inline constexpr uint32_t kControlPictureFromFile = 0x20;
+
+// widen_dialog_bin: the widened dialog block (controls, then overlay elements, in walk order, then the
+// copy); null for null. Frees the old block. A malformed file ends the program (dialog_file_error).
+void* widen_dialog_bin(void* block);
+
+// widen_grp: the widened sprite frame block: the 6 header bytes, 28 bytes per frame (x, y, width, height
+// as 16-bit values, the data offset as stored, the frame data's address in the copy, 8 zero bytes), the
+// copy, and 512 bytes of 0xFF. With check, a frame whose rows lie outside the file is made empty.
+void*                     widen_grp(void* block, bool check);
+inline constexpr uint32_t kGrpFrameSize = 28;
+
+// load_widened_u16_file: a table of 32-bit entries: the file named "<name>ex" when it opens, loaded whole,
+// else the 16-bit file with each entry zero-extended. Null when the file cannot be loaded.
+void* load_widened_u16_file(const char* name);
+
+// widen_parallax_stars: the header copied, each star as 16 bytes (x, y, 4 zero bytes, the 64-bit block
+// offset of its picture), then the copy; the block unchanged when it is shorter than its header.
+void* widen_parallax_stars(void* block);
+
+// dialog_file_error: shows "Vantrell cannot read a dialog file: <reason>." and ends the process (code 1).
+[[noreturn]] void dialog_file_error(const char* reason);
