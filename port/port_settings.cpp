@@ -535,7 +535,9 @@ void PortSettings::keep_faulty_file() {
         if (plat::file_exists(aside)) {
             continue;
         }
-        if (plat::rename_file(path_, aside)) {
+        // A copy, not a rename: "settings.json" stays in place until the new one replaces it whole.
+        std::vector<uint8_t> bytes;
+        if (plat::read_file(path_, bytes) && plat::write_file_atomic(aside, bytes.data(), bytes.size())) {
             read_whole_ = true;
         }
         return;

@@ -9,7 +9,8 @@
 // before it, the rest stays at the callers' defaults, and the status line names the line of the fault.
 // Before the first change is written over a file that could not be read whole, that file is kept aside
 // as "settings.faulty.json" (or "settings.faulty-2.json" and so on when that name is taken), so that the
-// settings the reader could not understand are never lost.
+// settings the reader could not understand are never lost; a file that cannot even be copied is never
+// written over.
 //
 // Threads other than the main thread read settings too: every operation runs under one lock.
 #pragma once
