@@ -2,3 +2,5 @@
 
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;
+
+PlayerSlot player_slots[kClassicPlayerSlots] = {};

@@ -6,3 +6,23 @@
 // The local player's slot and whether a replay is playing (then every player counts as seen).
 extern int32_t local_player_slot;
 extern bool    replay_playing;
+
+// The 36-byte record of a player slot (slot id, network id, type, race, force, name); the player slot
+// accessors hand records out without touching their fields.
+#pragma pack(push, 1)
+struct PlayerSlot {
+    int32_t slot_id;
+    int32_t network_id;
+    uint8_t type;
+    uint8_t race;
+    uint8_t force;
+    char    name[25];
+};
+#pragma pack(pop)
+static_assert(sizeof(PlayerSlot) == 36);
+
+inline constexpr int kClassicPlayerSlots = 12;
+inline constexpr int kMaxPlayerSlots     = 65;
+
+// The classic table of 12 slots.
+extern PlayerSlot player_slots[kClassicPlayerSlots];

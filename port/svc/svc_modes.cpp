@@ -21,3 +21,6 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
     }
     return false;
 }
+
+// --- extended players -------------------------------------------------------------------------------------
+bool extended_players_enabled = false;

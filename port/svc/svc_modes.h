@@ -8,3 +8,7 @@
 bool is_vqm_path(const char* path);
 // True with the path of the classic map compiled from a ".vqm" map; false when it cannot be compiled.
 bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
+
+// --- extended players (used by the player slot accessors) -----------------------------------------------
+// True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
+extern bool extended_players_enabled;

@@ -1,5 +1,7 @@
 #include "port/svc/svc_replay.h"
 
+#include "engine/svc/svc_missing.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,4 +34,9 @@ void track_state_block(void* block, uint64_t size, const char* tag, int32_t line
 
 void untrack_state_block(void* block) {
     (void)block;
+}
+
+// --- state regions ----------------------------------------------------------------------------------------
+void register_state_region(void*, uint64_t) {
+    svc_not_built("register_state_region");
 }

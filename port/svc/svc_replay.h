@@ -11,3 +11,7 @@ void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t 
 void snapprobe_untrack_block(void* block);
 void track_state_block(void* block, uint64_t size, const char* tag, int32_t line);
 void untrack_state_block(void* block);
+
+// --- state regions (registered by tables that live outside the engine's data image) -------------------
+// register_state_region: a memory region that snapshots and rewinds copy.
+void register_state_region(void* base, uint64_t size);

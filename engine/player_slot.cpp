@@ -1,0 +1,42 @@
+#include "engine/player_slot.h"
+
+#include <cstdio>
+
+#include "platform/threads.h"
+#include "port/svc/svc_modes.h"
+#include "port/svc/svc_replay.h"
+
+namespace {
+
+constexpr int kExtendedSlots = kMaxPlayerSlots - kClassicPlayerSlots;
+
+PlayerSlot     extended_table[kExtendedSlots] = {};
+plat::InitOnce extended_once;
+
+void report_outside(int slot) {
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        std::fprintf(stderr, "vantrell: player slot %d is outside the player table\n", slot);
+    }
+}
+
+}  // namespace
+
+PlayerSlot* extended_player_slots() {
+    // Two threads may ask at once (the state check and the game); the table is registered exactly once.
+    extended_once.run([] { register_state_region(extended_table, sizeof extended_table); });
+    return extended_table;
+}
+
+PlayerSlot* get_player_slot(PlayerSlot* table, int slot) {
+    int limit = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    if (table == nullptr || slot < 0 || slot >= limit) {
+        report_outside(slot);
+        return nullptr;
+    }
+    if (slot < kClassicPlayerSlots) {
+        return &table[slot];
+    }
+    return &extended_player_slots()[slot - kClassicPlayerSlots];
+}
