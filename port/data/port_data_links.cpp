@@ -11,18 +11,9 @@
 #include "port/port_alloc.h"
 #include "port/port_error.h"
 #include "port/port_launch_options.h"
+#include "port/port_settings.h"
 
 namespace data_links {
-
-namespace {
-
-void say_missing_once(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) {
-        std::fprintf(stderr, "vantrell: %s is not built yet; the game data layer goes on without it\n", what);
-    }
-}
-
-}  // namespace
 
 void* alloc_block(size_t size, const char* tag, int line) {
     // Beyond the allocator's largest block is the same as no memory; it ends the program either way.
@@ -53,12 +44,14 @@ std::string program_folder() {
 }
 
 std::string setting_text(const char* section, const char* key, size_t room) {
-    (void)section;
-    (void)key;
-    (void)room;
-    static std::atomic<bool> said{false};
-    say_missing_once(said, "the settings store");
-    return std::string();
+    std::string text;
+    if (!settings_get_text(section, key, text)) {
+        return std::string();
+    }
+    if (room > 0 && text.size() > room - 1) {
+        text.resize(room - 1);
+    }
+    return text;
 }
 
 int install_kind_from_options() {
