@@ -112,7 +112,9 @@ struct TempFile {
     void replace(const std::vector<uint8_t>& data) {
         std::fclose(f);
         f = std::tmpfile();
-        std::fwrite(data.data(), 1, data.size(), f);
+        if (!data.empty()) {
+            std::fwrite(data.data(), 1, data.size(), f);
+        }
         std::rewind(f);
     }
 };

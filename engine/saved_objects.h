@@ -1,0 +1,17 @@
+// The object tables in saved games: images, sprites, thingies and the flingy.
+//
+// Each table is written inside its own save section as a record count and, when there are records, one
+// compressed block of entries (the record's table index, then the record in its classic saved layout).
+// Pointers travel as numbers: links and sprites as 1-based table indexes, units as `UnitId`s. Loading
+// clears the table first, refuses (with a plain text) a count or an index that the table cannot hold, a
+// number that names no record, and a block that is short or damaged, and rebuilds the free and active
+// lists in table order. Counts and indexes are 16-bit while a table's capacity is below 65,536, else 32-bit.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+bool save_thingies(FILE* file, std::string* error = nullptr);
+bool load_thingies(FILE* file, std::string* error = nullptr);
+bool save_flingies(FILE* file, std::string* error = nullptr);
+bool load_flingies(FILE* file, std::string* error = nullptr);

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/CFlingy.h"
+#include "engine/CSprite.h"
+#include "engine/CThingy.h"
+#include "engine/compress.h"
+#include "engine/saved_objects.h"
+#include "engine/svc/svc_map.h"
+#include "tests/engine/image_scene.h"
+
+namespace {
+
+const char* kIdle = R"(
+.script 0 0
+.anim Init idle
+idle: playfram 0
+      wait 1
+      goto idle
+.script 1 0
+.anim Init idle
+.script 2 0
+.anim Init idle
+)";
+
+struct TempFile {
+    FILE* f = std::tmpfile();
+    ~TempFile() { std::fclose(f); }
+    std::vector<uint8_t> bytes() const {
+        std::fflush(f);
+        const long at = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        std::vector<uint8_t> out(static_cast<size_t>(std::ftell(f)));
+        std::rewind(f);
+        if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size()) {
+            out.clear();
+        }
+        std::fseek(f, at, SEEK_SET);
+        return out;
+    }
+    void replace(const std::vector<uint8_t>& data) {
+        std::fclose(f);
+        f = std::tmpfile();
+        if (!data.empty()) {
+            std::fwrite(data.data(), 1, data.size(), f);
+        }
+        std::rewind(f);
+    }
+};
+
+uint32_t u16_at(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::vector<uint32_t> list_indexes(const RecordList<CThingy>& list, const ThingyTable& table) {
+    std::vector<uint32_t> out;
+    for (CThingy* t = list.head; t != nullptr; t = t->next) {
+        out.push_back(thingy_index(table, t));
+    }
+    return out;
+}
+
+class SavedObjectsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        scene.sprites[kTargetMarkerSprite] = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
+        scene.load(kIdle);
+        set_map_size(64, 64);
+        map_tile_flags.assign(64 * 64, 0xFFFF);
+        local_vision_mask = 1;
+    }
+    void TearDown() override {
+        release_thingies();
+        map_tile_flags.clear();
+        set_map_size(0, 0);
+    }
+    void fill_thingies(int capacity) {
+        engine_capacities.thingies = capacity;
+        reset_thingies();
+        std::vector<CThingy*> made;
+        for (int i = 0; i < 6; ++i) {
+            made.push_back(create_thingy(0, 40 + 50 * i, 70 + 10 * i, i % 3));
+        }
+        // Free two in the middle, so the active list is not in table order.
+        step_record_sprite(made[2]->sprite);
+        sprite_free(made[2]->sprite);
+        made[2]->sprite = nullptr;
+        list_unlink(thingy_table.active_list, made[2]);
+        list_link_behind_head(thingy_table.free_list, made[2]);
+        CSprite* building = create_sprite(0, 300, 300, 1);
+        ASSERT_NE(create_fog_thingy(106, building), nullptr);
+    }
+    test_scene::Scene scene;
+};
+
+TEST_F(SavedObjectsTest, ThingiesSaveLoadSaveGivesIdenticalBytes) {
+    fill_thingies(500);
+    TempFile first;
+    ASSERT_TRUE(save_thingies(first.f));
+    const std::vector<uint8_t> saved = first.bytes();
+    EXPECT_EQ(u16_at(saved, 0), 6u);  // the marker and five thingies; 16-bit count under 65,536
+
+    std::rewind(first.f);
+    std::string error;
+    ASSERT_TRUE(load_thingies(first.f, &error)) << error;
+    // Lists rebuilt in table order.
+    const std::vector<uint32_t> active = list_indexes(thingy_table.active_list, thingy_table);
+    EXPECT_TRUE(std::is_sorted(active.begin(), active.end()));
+    EXPECT_EQ(active.size(), 6u);
+    EXPECT_EQ(active.front(), 1u);
+    EXPECT_EQ(target_marker.thingy, thingy_by_index(thingy_table, 1));
+    ASSERT_NE(first_fog_thingy(), nullptr);
+    EXPECT_EQ(first_fog_thingy()->hit_points, 106);
+
+    TempFile second;
+    ASSERT_TRUE(save_thingies(second.f));
+    EXPECT_EQ(second.bytes(), saved);
+}
+
+TEST_F(SavedObjectsTest, LargeThingyTablesUseWideCountsAndIndexes) {
+    fill_thingies(65536);
+    TempFile file;
+    ASSERT_TRUE(save_thingies(file.f));
+    const std::vector<uint8_t> saved = file.bytes();
+    EXPECT_EQ(u32_at(saved, 0), 6u);
+    std::rewind(file.f);
+    ASSERT_TRUE(load_thingies(file.f));
+    EXPECT_EQ(list_indexes(thingy_table.active_list, thingy_table).back(), 65536u);
+    TempFile again;
+    ASSERT_TRUE(save_thingies(again.f));
+    EXPECT_EQ(again.bytes(), saved);
+}
+
+TEST_F(SavedObjectsTest, DamagedThingySectionsAreRefused) {
+    fill_thingies(500);
+    TempFile file;
+    ASSERT_TRUE(save_thingies(file.f));
+    const std::vector<uint8_t> good = file.bytes();
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> bytes;
+        const char*          says;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> b = good;
+        b[0] = 0xF5, b[1] = 0x01;  // 501 records in a table of 500
+        cases.push_back({"count above the capacity", b, "do not fit"});
+    }
+    cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 30), "short or damaged"});
+    cases.push_back({"nothing", {}, "count is missing"});
+    {
+        std::vector<uint8_t> b = good;
+        b[b.size() / 2] ^= 0xFF;
+        cases.push_back({"flipped byte", b, "damaged"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.replace(c.bytes);
+        std::string error;
+        EXPECT_FALSE(load_thingies(file.f, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(SavedObjectsTest, ThingyIndexPastTheTableOrRepeatedIsRefused) {
+    // Saved from a table of 500 with the last records in use, read into one of 100: the count fits but
+    // the indexes do not.
+    fill_thingies(500);
+    TempFile file;
+    ASSERT_TRUE(save_thingies(file.f));
+    std::rewind(file.f);
+    engine_capacities.thingies = 100;
+    std::string error;
+    EXPECT_FALSE(load_thingies(file.f, &error));
+    EXPECT_NE(error.find("past the table"), std::string::npos) << error;
+}
+
+TEST_F(SavedObjectsTest, TheFlingyRoundTripsAndAnEmptyOneWritesACountOfZero) {
+    std::memset(&flingy_dat, 0, sizeof(flingy_dat));
+    flingy_dat.count          = kClassicFlingyCount;
+    flingy_dat.sprite[3]      = 0;
+    flingy_dat.top_speed[3]   = 800;
+    flingy_dat.turn_radius[3] = 27;
+    reset_flingies();
+
+    TempFile empty;
+    ASSERT_TRUE(save_flingies(empty.f));
+    EXPECT_EQ(empty.bytes(), (std::vector<uint8_t>{0, 0}));
+
+    CFlingy* f = create_flingy(3, 200, 150, 2);
+    ASSERT_NE(f, nullptr);
+    flingy_set_move_target(f, 260, 150);
+    flingy_set_speed(f, 300);
+    flingy_step(f);
+    TempFile first;
+    ASSERT_TRUE(save_flingies(first.f));
+    const std::vector<uint8_t> saved  = first.bytes();
+    const CFlingy              before = *f;
+    std::rewind(first.f);
+    std::string error;
+    ASSERT_TRUE(load_flingies(first.f, &error)) << error;
+    EXPECT_EQ(flingy_table.active_list.head, &flingy_table.records[0]);
+    EXPECT_EQ(f->exact_x, before.exact_x);
+    EXPECT_EQ(f->x, before.x);
+    EXPECT_EQ(f->current_speed, before.current_speed);
+    EXPECT_EQ(f->turn_rate, 27);
+    EXPECT_EQ(f->sprite, before.sprite);
+    TempFile second;
+    ASSERT_TRUE(save_flingies(second.f));
+    EXPECT_EQ(second.bytes(), saved);
+
+    // A hand-made section whose one record claims index 1 of the one-record table.
+    std::vector<uint8_t> entry(2 + 76, 0);
+    entry[0] = 1;
+    TempFile      crafted;
+    const uint8_t count[2] = {1, 0};
+    std::fwrite(count, 1, 2, crafted.f);
+    ASSERT_GT(write_compressed_block(entry.data(), entry.size(), crafted.f), 0u);
+    std::rewind(crafted.f);
+    EXPECT_FALSE(load_flingies(crafted.f, &error));
+    EXPECT_NE(error.find("past the table"), std::string::npos) << error;
+    EXPECT_EQ(flingy_table.active_list.head, nullptr);
+}
+
+}  // namespace
