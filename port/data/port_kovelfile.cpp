@@ -22,6 +22,7 @@
 #include "port/data/port_datasource.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_name_log.h"
+#include "port/port_kovelstream.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 
@@ -432,6 +433,8 @@ int kovel_file_close(KovelFile* file) {
     if (!valid_file(file)) {
         return 1;
     }
+    // A file's streams read through it from the streaming thread: they end before it does.
+    kovel_dda_end(file);
     plat::close_file(file->system);
     mpq_close_file(file->mpq);
     if (file->contents) {
@@ -699,4 +702,26 @@ void kovel_file_log(const char* name, uint32_t flags, const char* source) {
     char line[kPathRoom + 64];
     std::snprintf(line, sizeof(line), "%s\t%u\t%s\n", name, flags, source ? source : "-");
     log->write_once(key, line);
+}
+
+std::recursive_mutex& kovel_file_layer_lock() {
+    return layer().lock;
+}
+
+uint32_t kovel_file_position(KovelFile* file) {
+    Lock lock;
+    return valid_file(file) ? file->position : 0;
+}
+
+int file_skip(KovelFile* file, int64_t count) {
+    Lock lock;
+    if (!valid_file(file) || file->archive == nullptr) {
+        set_last_error(data_links::kErrorInvalidParameter);
+        return 0;
+    }
+    const int64_t size = file->contents ? file->contents_size : mpq_file_size(file->mpq);
+    const int64_t last = size > 0 ? size - 1 : 0;
+    const int64_t to   = static_cast<int64_t>(file->position) + count;
+    file->position     = static_cast<uint32_t>(to < 0 ? 0 : (to > last ? last : to));
+    return 1;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "port/port_error.h"
 
@@ -104,3 +105,15 @@ void kovel_file_set_locale(uint16_t locale);
 
 // Notes a file name once per run in "vantrell_files.log" when VANTRELL_FILE_LOG asks for it.
 void kovel_file_log(const char* name, uint32_t flags, const char* source);
+
+// --- positions and the lock, for the direct-disk streaming -------------------------------------------------
+
+// The layer's one lock: the streaming thread holds it while it touches streams, files and buffers.
+std::recursive_mutex& kovel_file_layer_lock();
+
+// The read position of a file (0 for a missing one).
+uint32_t kovel_file_position(KovelFile* file);
+
+// file_skip: moves the position of a file of an archive by a signed count, not below 0 and not past its
+// last byte. Returns 1, or 0 for a missing or loose file.
+int file_skip(KovelFile* file, int64_t count);
