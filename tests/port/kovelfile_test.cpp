@@ -15,6 +15,7 @@
 #include "port/data/port_data_links.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_mpq.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -381,6 +382,41 @@ TEST(KovelFolders, BasePathWithAndWithoutItsSeparator) {
     char small[201];
     EXPECT_EQ(kovel_get_base_path(small, sizeof(small), 1), 200u);
     kovel_set_base_path("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KovelFileLog, EachNameOnceWhateverItsCaseAndSlashes) {
+    const std::string probe = "Probe\\" + std::to_string(::getpid()) + "\\Name.TXT";
+    std::string       other = probe;
+    for (char& c : other) {
+        c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    test_support::run_in_child([&] {
+        plat::set_env("VANTRELL_FILE_LOG", "1");
+        void* out = nullptr;
+        EXPECT_EQ(kovel_file_open_ex(nullptr, probe.c_str(), KOVEL_OPEN_LOOSE, &out), 0);
+        EXPECT_EQ(kovel_file_open_ex(nullptr, other.c_str(), 0, &out), 0);
+    });
+    std::vector<uint8_t> log;
+    ASSERT_TRUE(plat::read_file(data_links::data_file_path("vantrell_files.log"), log));
+    const std::string all(log.begin(), log.end());
+    EXPECT_NE(all.find(probe + "\t1\t-\n"), std::string::npos);
+    EXPECT_EQ(all.find(other), std::string::npos);
+}
+
+TEST(KovelFileLog, OffUnlessAsked) {
+    const std::string probe = "quiet\\" + std::to_string(::getpid()) + ".txt";
+    test_support::run_in_child([&] {
+        plat::set_env("VANTRELL_FILE_LOG", "0");
+        void* out = nullptr;
+        kovel_file_open_ex(nullptr, probe.c_str(), 0, &out);
+    });
+    std::vector<uint8_t> log;
+    plat::read_file(data_links::data_file_path("vantrell_files.log"), log);
+    EXPECT_EQ(std::string(log.begin(), log.end()).find(probe), std::string::npos);
 }
 
 }  // namespace
