@@ -73,7 +73,7 @@ void log_write_line(const PortLogChannel& channel, std::string_view text);
 
 // log_put_line
 // Writes the prefix, the text and a line feed, unless the text already ends with one (an empty text gets
-// the line feed), in one piece.
+// the line feed), as one write.
 void log_put_line(std::FILE* stream, std::string_view prefix, std::string_view text);
 
 // log_short_name
