@@ -8,6 +8,7 @@
 #include "engine/engine_capacities.h"
 #include "engine/game_random.h"
 #include "engine/iscript.h"
+#include "engine/mover_hooks.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_units.h"
 
@@ -103,6 +104,7 @@ bool load_flingy_dat(const uint8_t* data, size_t size, std::string* error) {
 }
 
 void reset_flingies() {
+    install_mover_script_hooks();
     std::memset(flingy_table.records, 0, sizeof(flingy_table.records));
     flingy_table.free_list   = {};
     flingy_table.active_list = {};

@@ -6,6 +6,7 @@
 #include "engine/CSprite.h"
 #include "engine/engine_capacities.h"
 #include "engine/iscript.h"
+#include "engine/mover_hooks.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
@@ -163,6 +164,7 @@ void clear_thingy_tables() {
 }
 
 void reset_thingies() {
+    install_mover_script_hooks();
     clear_thingy_tables();
     target_marker.thingy = create_thingy(kTargetMarkerSprite, 0, 0, 0);
     if (target_marker.thingy != nullptr) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/CFlingy.h"
 #include "engine/CSprite.h"
 #include "engine/CThingy.h"
+#include "engine/direction.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
@@ -27,11 +29,19 @@ idle: playfram 0
 .anim Init over
 over: wait 1
       end
+.script 4 0
+.anim Init spawn
+spawn: sprol 5 3 4
+       uflunstable 3
+       __2d
+rest:  wait 1
+       goto rest
 )";
 
 constexpr int kExplosionSprite = 5;    // explored rule
 constexpr int kEffectSprite    = 200;  // seen-now rule
 constexpr int kShortSprite     = 7;    // its script ends
+constexpr int kSpawnerSprite   = 8;    // its script spawns a thingy and a flingy
 constexpr int kBuildingType    = 106;
 
 class ThingyTest : public testing::Test {
@@ -41,7 +51,9 @@ protected:
         for (int id : {kExplosionSprite, kEffectSprite, kTargetMarkerSprite}) {
             scene.sprites[id] = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
         }
-        scene.sprites[kShortSprite] = fixture::SpriteDatEntry{3, 0, 1, 0, 0};
+        scene.sprites[kShortSprite]   = fixture::SpriteDatEntry{3, 0, 1, 0, 0};
+        scene.images[4]               = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 4, {}};
+        scene.sprites[kSpawnerSprite] = fixture::SpriteDatEntry{4, 0, 1, 0, 0};
         scene.load(kThingyScripts);
         set_map_size(64, 64);
         // Nobody sees or has explored anything.
@@ -237,6 +249,32 @@ TEST_F(ThingyTest, UnitVisibilityTakesTheTileUnderTheSprite) {
     set_tile(3, 3, 0, 0);
     EXPECT_FALSE(refresh_unit_visibility(&mover));
     EXPECT_EQ(mover.sprite->visibility, 0x04);
+}
+
+TEST_F(ThingyTest, ScriptsSpawnThingiesAndFlingiesAndHideTheMarker) {
+    std::memset(&flingy_dat, 0, sizeof(flingy_dat));
+    flingy_dat.count     = kClassicFlingyCount;
+    flingy_dat.sprite[3] = kExplosionSprite;
+    reset_flingies();
+    show_target_marker(50, 50);
+    ASSERT_TRUE(target_marker.shown);
+
+    CThingy* spawner = create_thingy(kSpawnerSprite, 200, 300, 2);
+    ASSERT_NE(spawner, nullptr);
+    // The script ran while the spawner's sprite was made: the next record holds its sprite, at the offset.
+    CThingy* made = thingy_by_index(thingy_table, thingy_index(thingy_table, spawner) - 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->sprite->sprite_id, kExplosionSprite);
+    EXPECT_EQ(made->sprite->x, 203);
+    EXPECT_EQ(made->sprite->y, 304);
+    EXPECT_EQ(made->sprite->player, 0);
+
+    CFlingy* f = flingy_table.active_list.head;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->sprite->sprite_id, kExplosionSprite);
+    EXPECT_EQ(f->x, 200);
+    EXPECT_EQ(f->move_target_x, 200 + kDirectionTable[f->facing].x);
+    EXPECT_FALSE(target_marker.shown);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "engine/mover_hooks.h"
+
+#include "engine/CFlingy.h"
+#include "engine/CSprite.h"
+#include "engine/CThingy.h"
+#include "engine/direction.h"
+#include "engine/iscript.h"
+#include "engine/svc/svc_units.h"
+
+namespace {
+
+// A script's new sprite: a thingy whose visibility is taken at once, so it is not drawn for a frame to
+// players who cannot see the place.
+CSprite* create_script_thingy(int sprite_id, int x, int y, int player) {
+    CThingy* t = create_thingy(sprite_id, x, y, player);
+    if (t == nullptr) {
+        return nullptr;
+    }
+    if ((sprite_id >= 130 && sprite_id <= 385) || sprite_id > 480) {
+        thingy_refresh_visibility_box(t, t->sprite->width, t->sprite->height);
+    } else {
+        thingy_refresh_visibility(t);
+    }
+    return t->sprite;
+}
+
+void create_unstable_flingy(int flingy_id, int x, int y, int player) {
+    CFlingy* f = create_flingy(flingy_id, x, y, player);
+    if (f == nullptr) {
+        return;
+    }
+    flingy_random_direction(f);
+    refresh_unit_visibility(f);
+}
+
+void turn_unit(CUnit* unit, int delta) {
+    if (CFlingy* f = unit_flingy(unit)) {
+        flingy_set_direction(f, static_cast<uint8_t>(f->facing + delta));
+    }
+}
+
+void set_unit_speed(CUnit* unit, int speed) {
+    if (CFlingy* f = unit_flingy(unit)) {
+        flingy_set_speed(f, speed);
+    }
+}
+
+void set_unit_direction(CUnit* unit, int direction) {
+    if (CFlingy* f = unit_flingy(unit)) {
+        flingy_set_direction(f, static_cast<uint8_t>(direction));
+    }
+}
+
+void face_unit_direction_point(CUnit* unit, int direction) {
+    if (CFlingy* f = unit_flingy(unit)) {
+        flingy_face_direction_point(f, static_cast<uint8_t>(direction));
+    }
+}
+
+bool unit_in_range_of_point(CUnit* unit, int distance, int x, int y) {
+    const CFlingy* f = unit_flingy(unit);
+    return f != nullptr && flingy_in_range_of_point(f, distance, x, y);
+}
+
+void set_unit_top_speed(CUnit* unit, int speed) {
+    if (CFlingy* f = unit_flingy(unit)) {
+        f->top_speed = speed;
+    }
+}
+
+int unit_facing(const CUnit* unit) {
+    const CFlingy* f = unit_flingy(const_cast<CUnit*>(unit));
+    return f != nullptr ? f->facing : 0;
+}
+
+CSprite* unit_sprite(const CUnit* unit) {
+    const CFlingy* f = unit_flingy(const_cast<CUnit*>(unit));
+    return f != nullptr ? f->sprite : nullptr;
+}
+
+int direction_of_vector(int dx, int dy) {
+    return direction_to_point(0, 0, dx, dy);
+}
+
+}  // namespace
+
+void install_mover_script_hooks() {
+    iscript_hooks.create_thingy_sprite        = create_script_thingy;
+    iscript_hooks.create_unstable_flingy      = create_unstable_flingy;
+    iscript_hooks.flingy_turn                 = turn_unit;
+    iscript_hooks.flingy_set_speed            = set_unit_speed;
+    iscript_hooks.flingy_set_direction        = set_unit_direction;
+    iscript_hooks.flingy_face_direction_point = face_unit_direction_point;
+    iscript_hooks.flingy_in_range_of_point    = unit_in_range_of_point;
+    iscript_hooks.flingy_set_top_speed        = set_unit_top_speed;
+    iscript_hooks.flingy_facing               = unit_facing;
+    iscript_hooks.flingy_sprite               = unit_sprite;
+    iscript_hooks.hide_target_marker          = hide_target_marker;
+    iscript_hooks.direction_to                = direction_of_vector;
+}
