@@ -14,9 +14,11 @@ void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t 
     (void)size;
     (void)tag;
     (void)line;
+    // The switch is read once: this runs on every allocation, and a lookup in the environment each time
+    // costs a measurable share of allocation-heavy work.
+    static const bool        probe_asked = std::getenv("VANTRELL_SNAPPROBE") != nullptr;
     static std::atomic<bool> told{false};
-    const char*              probe = std::getenv("VANTRELL_SNAPPROBE");
-    if (probe != nullptr && !told.exchange(true)) {
+    if (probe_asked && !told.exchange(true)) {
         std::fputs("vantrell: the snapshot probe is not built yet; VANTRELL_SNAPPROBE is ignored\n", stderr);
     }
 }
