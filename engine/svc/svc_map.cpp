@@ -64,3 +64,25 @@ const uint8_t* dark_table() {
     }
     return nullptr;
 }
+
+// --- the pathfinder's block
+// --------------------------------------------------------------------------------
+namespace {
+const MapTerrain* published_terrain = nullptr;
+}
+
+void set_map_terrain(const MapTerrain* terrain) {
+    published_terrain = terrain;
+}
+
+const MapTerrain* current_map_terrain() {
+    if (published_terrain == nullptr) {
+        static bool noted = false;
+        if (!noted) {
+            noted = true;
+            std::fprintf(stderr,
+                         "map terrain: no map has published its terrain (the map loader is not built yet)\n");
+        }
+    }
+    return published_terrain;
+}

@@ -67,3 +67,29 @@ extern int32_t map_tileset_index;
 const uint8_t* light_table(int n);
 // dark_table: the tileset's 32 rows of 256 bytes, or null.
 const uint8_t* dark_table();
+
+// --- the pathfinder's block --------------------------------------------------------------------------------
+// The terrain of the loaded map as the pathfinder reads it. The map loader publishes it when the terrain
+// section is in (and clears it with the map); tests publish maps made in code. Nothing is copied: the arrays
+// stay the publisher's and must live until the terrain is cleared.
+struct MapTerrain {
+    int32_t         width;           // tiles, 1 to 1024
+    int32_t         height;          // tiles, 1 to 1024
+    const uint32_t* tile_flags;      // width * height words, row by row
+    const uint16_t* tile_entries;    // width * height; the megatile index is the low 15 bits
+    const uint16_t* minitile_flags;  // 16 per megatile in row order; bit 0 walkable
+    int32_t         megatile_count;
+};
+
+// Tile flag bits that the pathfinder reads.
+inline constexpr uint32_t kTileWalkable      = 0x00010000;
+inline constexpr uint32_t kTileEntryBit15    = 0x00400000;
+inline constexpr uint32_t kTileEdgeBlocked   = 0x00800000;
+inline constexpr uint32_t kTileMiddleGround  = 0x02000000;
+inline constexpr uint32_t kTileHighGround    = 0x04000000;
+inline constexpr uint32_t kTilePartlyWalking = 0x20000000;
+
+// set_map_terrain: publishes (or, with null, withdraws) the current map's terrain.
+void set_map_terrain(const MapTerrain* terrain);
+// current_map_terrain: the published terrain, or null (with a one-time note) when no map published one.
+const MapTerrain* current_map_terrain();

@@ -26,3 +26,8 @@ inline constexpr int kMaxPlayerSlots     = 65;
 
 // The classic table of 12 slots.
 extern PlayerSlot player_slots[kClassicPlayerSlots];
+
+// --- the pathfinder's block --------------------------------------------------------------------------------
+// raise_game_error: reports a game error once; a fatal one ends the attempt to run the game. Until the
+// network turns are built it writes the error on stderr and ends nothing.
+void raise_game_error(int code, const char* text, const char* file, int line, bool fatal);

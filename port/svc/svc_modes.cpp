@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // --- the file layer's block ---------------------------------------------------------------------------
@@ -24,3 +25,9 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
 
 // --- extended players -------------------------------------------------------------------------------------
 bool extended_players_enabled = false;
+
+// --- the pathfinder's block --------------------------------------------------------------------------------
+uint32_t rules_flags() {
+    const char* budget = std::getenv("VANTRELL_PATH_BUDGET");
+    return (budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u;
+}

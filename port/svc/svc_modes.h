@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // --- the file layer's block ---------------------------------------------------------------------------
 // True when the path is longer than 4 characters and ends in ".vqm" (without regard to case).
@@ -12,3 +13,8 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
 // --- extended players (used by the player slot accessors) -----------------------------------------------
 // True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
 extern bool extended_players_enabled;
+
+// --- the pathfinder's block --------------------------------------------------------------------------------
+// rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
+// "117" (the classic path-search budgets on large maps).
+uint32_t rules_flags();

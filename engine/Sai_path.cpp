@@ -1,0 +1,644 @@
+// The region search and GetClosestReachable: the upper layer of a ground unit's path.
+#include "engine/Sai_path.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/PathingData.h"
+#include "engine/engine_capacities.h"
+#include "engine/svc/svc_units.h"
+
+PathSearchCounters path_search_counters = {};
+
+namespace {
+
+// The start node's estimate: larger than any real distance of a classic map, so that the first pop always
+// takes the start and no real node is ever mistaken for it.
+constexpr int32_t kStartEstimate = 0x400000;
+
+struct RegionNode {
+    bool        closed;
+    uint16_t    region;
+    RegionNode* parent;
+    int32_t     h;
+    int32_t     g;
+    int32_t     f;
+};
+
+std::vector<RegionNode>  region_pool;  // budget + 1; the last is the heap's sentinel
+std::vector<RegionNode*> region_heap;  // 1-based
+int32_t                  region_heap_size   = 0;
+int32_t                  region_nodes_used  = 0;
+int32_t                  region_pool_budget = 0;
+int32_t                  region_open_budget = 0;
+
+void heap_up(std::vector<RegionNode*>& heap, int32_t i) {
+    RegionNode* n = heap[i];
+    // Equal f moves up, so among equal estimates the newest node is taken first.
+    while (i > 1 && heap[i / 2]->f >= n->f) {
+        heap[i] = heap[i / 2];
+        i /= 2;
+    }
+    heap[i] = n;
+}
+
+void heap_down(std::vector<RegionNode*>& heap, int32_t size, int32_t i) {
+    RegionNode* n = heap[i];
+    for (;;) {
+        int32_t c = i * 2;
+        if (c > size) {
+            break;
+        }
+        if (c + 1 <= size && heap[c + 1]->f < heap[c]->f) {
+            ++c;
+        }
+        if (heap[c]->f >= n->f) {
+            break;
+        }
+        heap[i] = heap[c];
+        i       = c;
+    }
+    heap[i] = n;
+}
+
+void region_push(RegionNode* n) {
+    region_heap[++region_heap_size] = n;
+    heap_up(region_heap, region_heap_size);
+}
+
+RegionNode* region_pop() {
+    if (region_heap_size == 0) {
+        return nullptr;
+    }
+    RegionNode* top = region_heap[1];
+    region_heap[1]  = region_heap[region_heap_size--];
+    if (region_heap_size > 0) {
+        heap_down(region_heap, region_heap_size, 1);
+    }
+    return top;
+}
+
+void clear_region_links() {
+    for (int32_t i = 0; i < region_nodes_used; ++i) {
+        pathing_data->regions[region_pool[i].region].search_link = nullptr;
+    }
+}
+
+struct SearchGeometry {
+    uint16_t source_region;
+    uint16_t destination_role;
+    int32_t  source_x;  // 8.8
+    int32_t  source_y;
+    int32_t  destination_x;
+    int32_t  destination_y;
+    uint16_t group;
+};
+
+void position_of_region(const SearchGeometry& geo, uint16_t region, int32_t* x, int32_t* y) {
+    if (region == geo.source_region) {
+        *x = geo.source_x;
+        *y = geo.source_y;
+    } else if (region == geo.destination_role) {
+        *x = geo.destination_x;
+        *y = geo.destination_y;
+    } else {
+        const PathRegion& r = pathing_data->regions[region];
+        *x                  = r.center_x;
+        *y                  = r.center_y;
+    }
+}
+
+// One best-first run from start to goal aiming at (aim_x, aim_y); returns the node it stopped with.
+RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t start, uint16_t goal,
+                              int32_t aim_x, int32_t aim_y) {
+    region_nodes_used = 0;
+    region_heap_size  = 0;
+    RegionNode* n     = &region_pool[region_nodes_used++];
+    *n                = RegionNode{false, start, nullptr, kStartEstimate, 0, kStartEstimate};
+    pathing_data->regions[start].search_link = n;
+    region_push(n);
+    RegionNode* stop = nullptr;
+    while (stop == nullptr) {
+        s->largest_region_open =
+            static_cast<uint16_t>(std::max<int32_t>(s->largest_region_open, region_heap_size));
+        RegionNode* v = region_pop();
+        if (v == nullptr) {
+            // Nothing left to open: settle on the node closest to the aim.
+            ++path_search_counters.region_open_empty;
+            s->partial = true;
+            int32_t           sx;
+            int32_t           sy;
+            const PathRegion& sr = pathing_data->regions[region_pool[0].region];
+            sx                   = sr.center_x;
+            sy                   = sr.center_y;
+            region_pool[0].h     = point_distance(sx, sy, aim_x, aim_y);
+            stop                 = &region_pool[0];
+            for (int32_t i = 1; i < region_nodes_used; ++i) {
+                if (region_pool[i].h < stop->h) {
+                    stop = &region_pool[i];
+                }
+            }
+            break;
+        }
+        if (v->region == goal) {
+            stop = v;
+            break;
+        }
+        v->closed               = true;
+        const PathRegion& r     = pathing_data->regions[v->region];
+        const uint16_t*   list  = region_neighbors(r);
+        int               count = r.group == geo.group ? r.walkable_neighbor_count : r.neighbor_count;
+        int32_t           vx;
+        int32_t           vy;
+        position_of_region(geo, v->region, &vx, &vy);
+        for (int k = 0; k < count; ++k) {
+            uint16_t nb = list[k];
+            if (nb >= pathing_data->region_count) {
+                continue;
+            }
+            PathRegion& nr = pathing_data->regions[nb];
+            int32_t     nx;
+            int32_t     ny;
+            position_of_region(geo, nb, &nx, &ny);
+            int32_t step = point_distance(vx, vy, nx, ny);
+            if (nr.group != geo.group) {
+                step *= 2;
+            }
+            int32_t g    = v->g + step;
+            auto*   node = static_cast<RegionNode*>(nr.search_link);
+            if (node == nullptr) {
+                if (region_nodes_used >= region_pool_budget) {
+                    break;
+                }
+                RegionNode* fresh = &region_pool[region_nodes_used++];
+                int32_t     h     = point_distance(nx, ny, aim_x, aim_y);
+                *fresh            = RegionNode{false, nb, v, h, g, g + h};
+                nr.search_link    = fresh;
+                region_push(fresh);
+                if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
+                    break;
+                }
+            } else if (node != v->parent) {
+                if (g < node->g) {
+                    node->parent = v;
+                    node->g      = g;
+                    node->f      = g + node->h;
+                    if (node->closed) {
+                        node->closed = false;
+                        region_push(node);
+                    } else {
+                        for (int32_t i = region_heap_size; i >= 1; --i) {
+                            if (region_heap[i] == node) {
+                                heap_up(region_heap, i);
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (region_heap_size >= region_open_budget) {
+                    break;
+                }
+            }
+        }
+        if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
+            ++path_search_counters.region_exhausted;
+            stop = region_pop();
+        }
+    }
+    s->region_nodes_used = static_cast<uint16_t>(region_nodes_used);
+    return stop;
+}
+
+void prepare_pools() {
+    region_pool_budget = std::max(1, pathing_limits.region_search_nodes);
+    region_open_budget = std::max(1, pathing_limits.region_search_open);
+    region_pool.assign(region_pool_budget + 1, RegionNode{});
+    region_pool[region_pool_budget].f = -1;
+    region_heap.assign(region_open_budget + 2, nullptr);
+    region_heap[0] = &region_pool[region_pool_budget];
+}
+
+bool unit_extents_of(CUnit* unit, int32_t out[4]) {
+    UnitExtents e{};
+    if (unit == nullptr || !unit_pathing().type_extents(unit_pathing().unit_type(unit), &e)) {
+        return false;
+    }
+    out[0] = -e.left;
+    out[1] = -e.top;
+    out[2] = e.right;
+    out[3] = e.bottom;
+    return true;
+}
+
+// The tiles of square rings of radius 0 to max_radius around (cx, cy), each from its top-left corner going
+// right, down, left and up; f returns true to stop.
+template <typename F>
+bool for_each_ring_point(int32_t cx, int32_t cy, int max_radius, int32_t spacing, F f) {
+    for (int r = 0; r <= max_radius; ++r) {
+        if (r == 0) {
+            if (f(cx, cy)) {
+                return true;
+            }
+            continue;
+        }
+        int32_t x = cx - r;
+        int32_t y = cy - r;
+        for (int side = 0; side < 4; ++side) {
+            static constexpr int kDx[4] = {1, 0, -1, 0};
+            static constexpr int kDy[4] = {0, 1, 0, -1};
+            for (int k = 0; k < 2 * r; ++k) {
+                if (f(cx + (x - cx) * spacing, cy + (y - cy) * spacing)) {
+                    return true;
+                }
+                x += kDx[side];
+                y += kDy[side];
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void init_search_for_points(PathSearch* s, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            const int32_t extents[4]) {
+    *s               = PathSearch{};
+    s->source_x      = x1;
+    s->source_y      = y1;
+    s->destination_x = x2;
+    s->destination_y = y2;
+    s->waypoint_x    = x2;
+    s->waypoint_y    = y2;
+    s->region_index  = -1;
+    if (extents != nullptr) {
+        std::copy(extents, extents + 4, s->unit_extents);
+    }
+}
+
+bool region_search(PathSearch* s) {
+    if (pathing_data == nullptr) {
+        return false;
+    }
+    uint16_t src = s->source_region;
+    uint16_t dst = s->destination_region;
+    if (src == dst || src >= pathing_data->region_count || dst >= pathing_data->region_count) {
+        return false;
+    }
+    ++path_search_counters.region_searches;
+    prepare_pools();
+    SearchGeometry geo{src,
+                       dst,
+                       s->source_x << 8,
+                       s->source_y << 8,
+                       s->destination_x << 8,
+                       s->destination_y << 8,
+                       pathing_data->regions[src].group};
+    bool           forward = pathing_data->regions[dst].group == geo.group;
+    RegionNode*    stop;
+    if (forward) {
+        stop = run_region_search(s, geo, src, dst, geo.destination_x, geo.destination_y);
+    } else {
+        stop = run_region_search(s, geo, dst, src, geo.source_x, geo.source_y);
+        if (stop != nullptr && stop->region != src) {
+            // The way back did not reach the source: search forward towards where it got.
+            uint16_t goal = stop->region;
+            clear_region_links();
+            geo.destination_role = goal;
+            forward              = true;
+            stop                 = run_region_search(s, geo, src, goal, geo.destination_x, geo.destination_y);
+        }
+    }
+    s->region_count = 0;
+    s->chain_length = 0;
+    if (stop != nullptr) {
+        if (forward) {
+            std::vector<uint16_t> reversed;
+            for (RegionNode* n = stop; n != nullptr; n = n->parent) {
+                reversed.push_back(n->region);
+            }
+            s->chain_length = static_cast<int32_t>(reversed.size());
+            int keep        = std::min<int>(kPathChainMax, s->chain_length);
+            for (int i = 0; i < keep; ++i) {
+                s->regions[i] = reversed[reversed.size() - 1 - i];
+            }
+            s->region_count = static_cast<int16_t>(keep);
+        } else {
+            for (RegionNode* n = stop; n != nullptr && pathing_data->regions[n->region].group == geo.group;
+                 n             = n->parent) {
+                if (s->region_count < kPathChainMax) {
+                    s->regions[s->region_count++] = n->region;
+                }
+                ++s->chain_length;
+            }
+        }
+    }
+    s->region_index = -1;
+    clear_region_links();
+    return s->region_count > 0;
+}
+
+namespace {
+
+bool prepare_search(PathSearch* s) {
+    if (pathing_data == nullptr) {
+        return false;
+    }
+    s->source_region      = region_at(s->source_x, s->source_y);
+    s->destination_region = region_at(s->destination_x, s->destination_y);
+    s->waypoint_x         = s->destination_x;
+    s->waypoint_y         = s->destination_y;
+    s->partial            = false;
+    s->region_nodes_used = s->local_nodes_used = s->largest_region_open = s->largest_local_open = 0;
+    if (s->unit != nullptr) {
+        unit_extents_of(s->unit, s->unit_extents);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool start_path_search(PathSearch* s) {
+    if (!prepare_search(s)) {
+        return false;
+    }
+    if (s->source_region == s->destination_region) {
+        s->regions[0]   = s->source_region;
+        s->region_index = -1;
+        s->region_count = 1;
+        s->chain_length = 1;
+    } else if (!region_search(s)) {
+        return false;
+    }
+    return GetClosestReachable(s);
+}
+
+bool continue_path_search(PathSearch* s) {
+    if (s->source_x == s->destination_x && s->source_y == s->destination_y) {
+        return false;
+    }
+    if (!prepare_search(s)) {
+        return false;
+    }
+    return GetClosestReachable(s);
+}
+
+void find_point_in_region(PathSearch* s, uint16_t region) {
+    int32_t l;
+    int32_t t;
+    int32_t r;
+    int32_t b;
+    region_bounds(region, &l, &t, &r, &b);
+    int32_t x     = std::clamp(s->destination_x, l, std::max(l, r - 1));
+    int32_t y     = std::clamp(s->destination_y, t, std::max(t, b - 1));
+    bool    found = for_each_ring_point(x >> 5, y >> 5, 7, 1, [&](int32_t tx, int32_t ty) {
+        if (tx < 0 || ty < 0 || tx >= pathing_limits.map_width || ty >= pathing_limits.map_height) {
+            return false;
+        }
+        if (region_at_tile(tx * 32, ty * 32) != region) {
+            return false;
+        }
+        s->waypoint_x = tx * 32 + 16;
+        s->waypoint_y = ty * 32 + 16;
+        return true;
+    });
+    if (!found) {
+        region_center_xy(region, &s->waypoint_x, &s->waypoint_y);
+    }
+    s->destination_unreachable = true;
+}
+
+bool find_free_spot(const PathSearch* s, int32_t* x, int32_t* y) {
+    int32_t map_w = pathing_limits.map_width * 32;
+    int32_t map_h = pathing_limits.map_height * 32;
+    return for_each_ring_point(*x, *y, 4, 8, [&](int32_t px, int32_t py) {
+        int32_t l = px + s->unit_extents[0];
+        int32_t t = py + s->unit_extents[1];
+        int32_t r = px + s->unit_extents[2];
+        int32_t b = py + s->unit_extents[3];
+        if (l < 0 || t < 0 || r >= map_w || b >= map_h) {
+            return false;
+        }
+        for (int32_t ty = t >> 5; ty <= b >> 5; ++ty) {
+            for (int32_t tx = l >> 5; tx <= r >> 5; ++tx) {
+                if (tile_value_is_inaccessible(tile_map_value(tx, ty))) {
+                    return false;
+                }
+            }
+        }
+        *x = px;
+        *y = py;
+        return true;
+    });
+}
+
+bool GetClosestReachable(PathSearch* s) {
+    ++s->region_index;
+    if (s->region_index >= s->region_count || s->region_index < 0) {
+        return false;
+    }
+    if (s->regions[s->region_index] != s->source_region) {
+        int16_t j = s->region_index + 1;
+        while (j < s->region_count && s->regions[j] != s->source_region) {
+            ++j;
+        }
+        if (j >= s->region_count) {
+            return false;
+        }
+        s->region_index = j;
+    }
+    int     remaining = s->region_count - s->region_index - 1;
+    bool    final     = remaining < 4;
+    int32_t aim_x;
+    int32_t aim_y;
+    if (final) {
+        aim_x = s->waypoint_x;
+        aim_y = s->waypoint_y;
+    } else {
+        region_center_xy(s->regions[s->region_index + 2], &aim_x, &aim_y);
+    }
+    uint16_t next = remaining > 0 ? s->regions[s->region_index + 1] : kRegionNoNext;
+    if (next == kRegionNoNext && s->source_region != s->destination_region) {
+        // The chain ended short of the destination: aim into the last reachable region instead.
+        find_point_in_region(s, s->source_region);
+        final = true;
+        aim_x = s->waypoint_x;
+        aim_y = s->waypoint_y;
+    }
+    if (final) {
+        const UnitPathingServices& u      = unit_pathing();
+        CUnit*                     target = nullptr;
+        if (s->unit != nullptr) {
+            target = u.move_target_unit(s->unit);
+            if (target == nullptr) {
+                target = u.blocking_unit_at_point(s->unit, s->waypoint_x, s->waypoint_y);
+            }
+            if (target != nullptr) {
+                int type = u.unit_type(target);
+                if (type >= 194 && type <= 199) {
+                    target = nullptr;
+                }
+            }
+        }
+        UnitExtents te{};
+        int32_t     tx;
+        int32_t     ty;
+        if (target != nullptr && u.position(target, &tx, &ty) && u.type_extents(u.unit_type(target), &te)) {
+            tx                = normalise_coordinate(tx);
+            ty                = normalise_coordinate(ty);
+            s->target_unit    = target;
+            s->target_box[0]  = tx - te.left - s->unit_extents[2] - 1;
+            s->target_box[1]  = ty - te.top - s->unit_extents[3] - 1;
+            s->target_box[2]  = tx + te.right - s->unit_extents[0] + 1;
+            s->target_box[3]  = ty + te.bottom - s->unit_extents[1] + 1;
+            const int32_t* tb = s->target_box;
+            bool on_edge      = ((s->source_x == tb[0] || s->source_x == tb[2]) && s->source_y >= tb[1] &&
+                            s->source_y <= tb[3]) ||
+                           ((s->source_y == tb[1] || s->source_y == tb[3]) && s->source_x >= tb[0] &&
+                            s->source_x <= tb[2]);
+            if (on_edge) {
+                s->points[0]     = pack_point(s->source_x, s->source_y);
+                s->point_count   = 1;
+                s->point_index   = 0;
+                s->waypoint_x    = s->source_x;
+                s->waypoint_y    = s->source_y;
+                s->take_path_end = true;
+                return true;
+            }
+        } else {
+            s->target_unit   = nullptr;
+            s->target_box[0] = s->target_box[1] = s->target_box[2] = s->target_box[3] = 0;
+            int32_t fx                                                                = aim_x;
+            int32_t fy                                                                = aim_y;
+            if (find_free_spot(s, &fx, &fy)) {
+                aim_x = fx;
+                aim_y = fy;
+                if (fx != s->waypoint_x || fy != s->waypoint_y) {
+                    s->waypoint_x = fx;
+                    s->waypoint_y = fy;
+                }
+            }
+        }
+    }
+    if (!local_path_search(s, next, aim_x, aim_y)) {
+        return false;
+    }
+    uint32_t e  = s->points[s->point_count - 1];
+    int32_t  ex = point_x(e);
+    int32_t  ey = point_y(e);
+    if (!s->take_path_end) {
+        if (next != kRegionNoNext) {
+            return true;
+        }
+        s->take_path_end           = true;
+        s->destination_unreachable = true;
+    } else if (!final && ex == aim_x && ey == aim_y) {
+        s->take_path_end = false;
+        return true;
+    }
+    s->waypoint_x = ex;
+    s->waypoint_y = ey;
+    return true;
+}
+
+uint16_t region_path_next_region(CUnit* unit, int32_t from_x, int32_t from_y, int32_t to_x, int32_t to_y) {
+    PathSearch s;
+    init_search_for_points(&s, from_x, from_y, to_x, to_y, nullptr);
+    s.unit = unit;
+    prepare_search(&s);
+    if (s.source_region == s.destination_region || !region_search(&s)) {
+        return s.destination_region;
+    }
+    return s.regions[s.region_count - 1];
+}
+
+namespace {
+
+// A real distance never reads as one of the two answers that say "no path".
+int32_t as_path_distance(int64_t d) {
+    return static_cast<int32_t>(std::min<int64_t>(d, 0x7FFD));
+}
+
+}  // namespace
+
+int32_t unit_path_distance(CUnit* unit, int32_t x, int32_t y) {
+    int32_t ux;
+    int32_t uy;
+    if (unit == nullptr || !unit_pathing().position(unit, &ux, &uy)) {
+        return 0x7FFE;
+    }
+    ux               = normalise_coordinate(ux);
+    uy               = normalise_coordinate(uy);
+    int32_t straight = point_distance(ux, uy, x, y);
+    if (!unit_pathing().has_ground_pathing(unit)) {
+        return straight;
+    }
+    uint16_t ru = region_at(ux, uy);
+    uint16_t rp = region_at(x, y);
+    if (region_group(ru) != region_group(rp)) {
+        return 0x7FFF;
+    }
+    if (ru == rp) {
+        return as_path_distance(straight);
+    }
+    PathSearch s;
+    init_search_for_points(&s, ux, uy, x, y, nullptr);
+    s.source_region      = ru;
+    s.destination_region = rp;
+    if (!region_search(&s)) {
+        return 0x7FFE;
+    }
+    if (s.region_count <= 2) {
+        return as_path_distance(straight);
+    }
+    int64_t sum = 0;
+    for (int i = 0; i + 1 < s.region_count; ++i) {
+        int32_t ax;
+        int32_t ay;
+        int32_t bx;
+        int32_t by;
+        region_center_xy(s.regions[i], &ax, &ay);
+        region_center_xy(s.regions[i + 1], &bx, &by);
+        sum += point_distance(ax, ay, bx, by);
+    }
+    return as_path_distance(sum);
+}
+
+int32_t region_path_tiles(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    int32_t  straight = point_distance(x1, y1, x2, y2);
+    uint16_t r1       = region_at(x1, y1);
+    uint16_t r2       = region_at(x2, y2);
+    if (r1 == r2) {
+        return straight / 32;
+    }
+    if (region_group(r1) != region_group(r2)) {
+        return 9999;
+    }
+    PathSearch s;
+    init_search_for_points(&s, x1, y1, x2, y2, nullptr);
+    s.source_region      = r1;
+    s.destination_region = r2;
+    if (!region_search(&s)) {
+        return 9999;
+    }
+    if (s.region_count <= 2) {
+        return straight / 32;
+    }
+    int32_t cx;
+    int32_t cy;
+    region_center_xy(s.regions[1], &cx, &cy);
+    int64_t sum = point_distance(x1, y1, cx, cy);
+    for (int i = 1; i + 2 < s.region_count; ++i) {
+        int32_t ax;
+        int32_t ay;
+        int32_t bx;
+        int32_t by;
+        region_center_xy(s.regions[i], &ax, &ay);
+        region_center_xy(s.regions[i + 1], &bx, &by);
+        sum += point_distance(ax, ay, bx, by);
+    }
+    int32_t lx;
+    int32_t ly;
+    region_center_xy(s.regions[s.region_count - 2], &lx, &ly);
+    sum += point_distance(lx, ly, x2, y2);
+    return static_cast<int32_t>(sum / 32);
+}

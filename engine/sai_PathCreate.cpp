@@ -1,0 +1,849 @@
+#include "engine/sai_PathCreate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/PathingData.h"
+#include "engine/sai_ContoursCreate.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Merging aims below this many regions: enough to follow the terrain, few enough for the region search's
+// budgets to cross a map.
+constexpr int kMergeTarget = 2500;
+// A large build must keep this many free region slots after an intermediate merge to carve on.
+constexpr int kLargeSpareSlots = 64;
+
+const char* refusal = "";
+
+struct Build {
+    PathingData* data;
+    int32_t      width;
+    int32_t      height;
+    int32_t      stride;
+    int32_t      capacity;
+    int32_t      mode;
+};
+
+Build b;
+
+inline uint16_t& tile(int32_t x, int32_t y) {
+    return b.data->tile_map[y * b.stride + x];
+}
+
+inline bool is_unassigned(uint16_t value) {
+    return value >= b.capacity;
+}
+
+uint16_t tile_class(uint32_t flags) {
+    if ((flags & (kTileWalkable | kTileEntryBit15)) == 0) {
+        return kKindInaccessible;
+    }
+    switch (flags & (kTileMiddleGround | kTileHighGround | kTileWalkable)) {
+        case 0:
+            return kKindInaccessible;
+        case kTileMiddleGround | kTileWalkable:
+            return kKindMiddleGround;
+        case kTileHighGround | kTileWalkable:
+            return kKindHighGround;
+        default:
+            return kKindOtherGround;
+    }
+}
+
+struct Rect {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;  // exclusive
+    int32_t y1;  // exclusive
+    int32_t area() const { return (x1 - x0) * (y1 - y0); }
+};
+
+Rect grow_rectangle(int32_t x, int32_t y, uint16_t v) {
+    int32_t xl       = std::min(x + 8 * b.mode, b.width);
+    int32_t yl       = std::min(y + 7 * b.mode, b.height);
+    int32_t x1       = x + 1;
+    int32_t y1       = y + 1;
+    bool    down     = true;
+    bool    right    = true;
+    bool    diagonal = true;
+    while (x1 < xl && y1 < yl) {
+        if (right) {
+            for (int32_t yy = y; yy < y1 && right; ++yy) {
+                right = tile(x1, yy) == v;
+            }
+        } else if (!down) {
+            break;
+        }
+        if (down) {
+            for (int32_t xx = x; xx < x1 && down; ++xx) {
+                down = tile(xx, y1) == v;
+            }
+        }
+        int32_t new_right = x1;
+        if (!down && right) {
+            new_right = x1 + 1;
+        }
+        if (diagonal && tile(x1, y1) == v) {
+            if (right) {
+                new_right = x1 + 1;
+            }
+        } else {
+            diagonal = false;
+        }
+        if (down) {
+            ++y1;
+        }
+        x1 = new_right;
+    }
+    int32_t w = x1 - x;
+    int32_t h = y1 - y;
+    // Long thin regions make poor waypoints for the region search: keep the shape within 3:1.
+    if (h > 3 * w) {
+        h = 3 * w;
+    }
+    if (w > 3 * h) {
+        w = 3 * h;
+    }
+    return Rect{x, y, x + w, y + h};
+}
+
+Rect enlarge(const Rect& r) {
+    return Rect{std::max(0, r.x0 - 1), std::max(0, r.y0 - 1), std::min(b.width, r.x1 + 1),
+                std::min(b.height, r.y1 + 1)};
+}
+
+// Two row-by-row passes over the rectangle: a tile of class v touching the region (4-neighbourhood) joins it.
+void flood(uint16_t id, uint16_t v, const Rect& r) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t y = r.y0; y < r.y1; ++y) {
+            for (int32_t x = r.x0; x < r.x1; ++x) {
+                if (tile(x, y) != v) {
+                    continue;
+                }
+                if ((y > 0 && tile(x, y - 1) == id) || (x > 0 && tile(x - 1, y) == id) ||
+                    (x + 1 < b.width && tile(x + 1, y) == id) || (y + 1 < b.height && tile(x, y + 1) == id)) {
+                    tile(x, y) = id;
+                }
+            }
+        }
+    }
+}
+
+void set_tile_bounds(PathRegion& r, const Rect& rect) {
+    r.left   = rect.x0;
+    r.top    = rect.y0;
+    r.right  = rect.x1;
+    r.bottom = rect.y1;
+}
+
+Rect tile_bounds(const PathRegion& r) {
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+enum class Carve { kDone, kFull };
+
+Carve carve_regions() {
+    const int32_t total      = b.width * b.height;
+    int32_t       threshold  = b.mode * b.mode * 56;
+    int32_t       scan_start = 0;
+    const int32_t first_id   = b.data->region_count;
+    bool          reflooded  = false;
+    for (;;) {
+        Rect    best{0, 0, 0, 0};
+        int32_t measured      = 0;
+        bool    stopped_early = false;
+        int32_t p             = scan_start;
+        for (int32_t advanced = 0; advanced < total;) {
+            int32_t  x    = p % b.width;
+            int32_t  y    = p / b.width;
+            uint16_t v    = tile(x, y);
+            int32_t  step = 1;
+            if (is_unassigned(v)) {
+                Rect r = grow_rectangle(x, y, v);
+                ++measured;
+                if (r.area() > best.area()) {
+                    best = r;
+                }
+                if (best.area() >= threshold || measured > 25) {
+                    stopped_early = true;
+                    break;
+                }
+                step = r.x1 - r.x0;
+            }
+            advanced += step;
+            p += step;
+            if (p >= total) {
+                p -= total;
+            }
+        }
+        if (best.area() == 0) {
+            return Carve::kDone;
+        }
+        if (b.data->region_count >= b.capacity) {
+            return Carve::kFull;
+        }
+        uint16_t    id = static_cast<uint16_t>(b.data->region_count++);
+        uint16_t    v  = tile(best.x0, best.y0);
+        PathRegion& r  = b.data->regions[id];
+        r              = PathRegion{};
+        for (auto& n : r.inline_neighbors) {
+            n = kRegionNone;
+        }
+        r.kind = v;
+        for (int32_t y = best.y0; y < best.y1; ++y) {
+            for (int32_t x = best.x0; x < best.x1; ++x) {
+                tile(x, y) = id;
+            }
+        }
+        r.tile_count = static_cast<uint16_t>(best.area());
+        r.center_x   = best.x0 + (best.x1 - best.x0) / 2;
+        r.center_y   = best.y0 + (best.y1 - best.y0) / 2;
+        Rect grown   = enlarge(best);
+        flood(id, v, grown);
+        set_tile_bounds(r, grown);
+        // Once the carving is down to crumbs, let every region made so far soak up the crumbs beside it.
+        if (best.area() <= 6 && !reflooded) {
+            reflooded = true;
+            for (int32_t other = first_id; other <= id; ++other) {
+                PathRegion& o     = b.data->regions[other];
+                Rect        again = enlarge(tile_bounds(o));
+                flood(static_cast<uint16_t>(other), o.kind, again);
+                set_tile_bounds(o, again);
+            }
+        }
+        threshold = best.area();
+        if (stopped_early) {
+            scan_start = (best.y0 * b.width + best.x1) % total;
+        }
+    }
+}
+
+bool fail(const char* why) {
+    refusal = why;
+    return false;
+}
+
+// Mini-tile block of 2 x 2 at column c0, row r0 (0 or 2) inside tile (tx, ty) is all walkable.
+bool corner_block_walkable(int32_t tx, int32_t ty, int c0, int r0) {
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            if (!minitile_walkable(tx * 4 + c0 + c, ty * 4 + r0 + r)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Two walkable tiles that meet only at a corner are linked only when a unit can pass that corner.
+bool corner_passable(int32_t tx, int32_t ty, int dx, int dy) {
+    int near_c = dx < 0 ? 0 : 2;
+    int far_c  = dx < 0 ? 2 : 0;
+    int near_r = dy < 0 ? 0 : 2;
+    int far_r  = dy < 0 ? 2 : 0;
+    if (!corner_block_walkable(tx, ty, near_c, near_r) ||
+        !corner_block_walkable(tx + dx, ty + dy, far_c, far_r)) {
+        return false;
+    }
+    return corner_block_walkable(tx + dx, ty, far_c, near_r) ||
+           corner_block_walkable(tx, ty + dy, near_c, far_r);
+}
+
+std::vector<uint32_t> seen_stamp;
+uint32_t              stamp = 0;
+
+bool build_neighbor_list(uint16_t id) {
+    PathRegion&          r      = b.data->regions[id];
+    static constexpr int kDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+    static constexpr int kDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
+    if (++stamp == 0) {
+        std::fill(seen_stamp.begin(), seen_stamp.end(), 0);
+        stamp = 1;
+    }
+    std::vector<uint16_t> walkable;
+    std::vector<uint16_t> blocked;
+    bool                  zero         = false;
+    bool                  own_walkable = r.kind != kKindInaccessible;
+    int32_t               count        = b.data->region_count;
+    for (int32_t ty = r.top / 32; ty < r.bottom / 32; ++ty) {
+        for (int32_t tx = r.left / 32; tx < r.right / 32; ++tx) {
+            if (tile(tx, ty) != id) {
+                continue;
+            }
+            for (int k = 0; k < 8; ++k) {
+                int32_t nx = tx + kDx[k];
+                int32_t ny = ty + kDy[k];
+                if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) {
+                    continue;
+                }
+                uint16_t nb = tile(nx, ny);
+                if (nb == id || nb >= count || seen_stamp[nb] == stamp) {
+                    continue;
+                }
+                bool nb_walkable = b.data->regions[nb].kind != kKindInaccessible;
+                if (k >= 4 && own_walkable && nb_walkable && !corner_passable(tx, ty, kDx[k], kDy[k])) {
+                    continue;
+                }
+                seen_stamp[nb] = stamp;
+                if (nb == 0) {
+                    zero = true;
+                } else if (nb_walkable) {
+                    walkable.push_back(nb);
+                } else {
+                    blocked.push_back(nb);
+                }
+            }
+        }
+    }
+    size_t n = walkable.size() + blocked.size() + (zero ? 1 : 0);
+    if (n > 255) {
+        return fail("a region has more than 255 neighbours");
+    }
+    for (auto& e : r.inline_neighbors) {
+        e = kRegionNone;
+    }
+    uint16_t* out;
+    if (n <= static_cast<size_t>(kInlineNeighbors)) {
+        r.neighbors = nullptr;
+        out         = r.inline_neighbors;
+    } else {
+        uint16_t* pool_end = b.data->neighbor_pool + kNeighborPoolRoom;
+        if (static_cast<size_t>(pool_end - b.data->neighbor_cursor) < n) {
+            return fail("the neighbour pool is full");
+        }
+        r.neighbors = b.data->neighbor_cursor;
+        out         = b.data->neighbor_cursor;
+        b.data->neighbor_cursor += n;
+    }
+    std::copy(walkable.begin(), walkable.end(), out);
+    std::copy(blocked.begin(), blocked.end(), out + walkable.size());
+    if (zero) {
+        out[n - 1] = 0;
+    }
+    r.walkable_neighbor_count = static_cast<uint8_t>(walkable.size());
+    r.neighbor_count          = static_cast<uint8_t>(n);
+    r.region0_neighbors       = zero ? 1 : 0;
+    return true;
+}
+
+// Recounts tiles and bounds (pixels) from the tile map and rebuilds every neighbour list.
+bool rebuild_bounds_and_lists() {
+    b.data->neighbor_cursor    = b.data->neighbor_pool;
+    int32_t              count = b.data->region_count;
+    std::vector<int32_t> tiles(count, 0);
+    std::vector<Rect>    box(count, Rect{INT32_MAX, INT32_MAX, -1, -1});
+    for (int32_t y = 0; y < b.height; ++y) {
+        for (int32_t x = 0; x < b.width; ++x) {
+            uint16_t v = tile(x, y);
+            if (v >= count) {
+                continue;
+            }
+            ++tiles[v];
+            Rect& r = box[v];
+            r.x0    = std::min(r.x0, x);
+            r.y0    = std::min(r.y0, y);
+            r.x1    = std::max(r.x1, x + 1);
+            r.y1    = std::max(r.y1, y + 1);
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        PathRegion& r = b.data->regions[i];
+        r.tile_count  = static_cast<uint16_t>(std::min(tiles[i], 0xFFFF));
+        if (tiles[i] == 0) {
+            r.left = r.top = 0x7FFF;
+            r.right = r.bottom        = -1;
+            r.kind                    = kKindEmpty;
+            r.neighbors               = nullptr;
+            r.walkable_neighbor_count = r.neighbor_count = 0;
+            r.region0_neighbors                          = 0;
+            for (auto& e : r.inline_neighbors) {
+                e = kRegionNone;
+            }
+            continue;
+        }
+        r.left   = box[i].x0 * 32;
+        r.top    = box[i].y0 * 32;
+        r.right  = box[i].x1 * 32;
+        r.bottom = box[i].y1 * 32;
+    }
+    seen_stamp.assign(count, 0);
+    stamp = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (b.data->regions[i].tile_count != 0 && !build_neighbor_list(static_cast<uint16_t>(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void number_groups() {
+    int32_t count = b.data->region_count;
+    for (int32_t i = 0; i < count; ++i) {
+        if (b.data->regions[i].group < kRegionZeroGroup) {
+            b.data->regions[i].group = 0;
+        }
+    }
+    uint16_t              next = 1;
+    std::vector<uint16_t> stack;
+    for (int32_t i = 0; i < count; ++i) {
+        PathRegion& start = b.data->regions[i];
+        if (start.tile_count == 0 || start.group != 0) {
+            continue;
+        }
+        uint16_t group = next++;
+        start.group    = group;
+        stack.assign(1, static_cast<uint16_t>(i));
+        while (!stack.empty()) {
+            const PathRegion& r = b.data->regions[stack.back()];
+            stack.pop_back();
+            const uint16_t* list = region_neighbors(r);
+            bool            walk = r.kind != kKindInaccessible;
+            int             from = walk ? 0 : r.walkable_neighbor_count;
+            int             to   = walk ? r.walkable_neighbor_count : r.neighbor_count;
+            for (int k = from; k < to; ++k) {
+                PathRegion& n = b.data->regions[list[k]];
+                if (n.group == 0 && n.tile_count != 0) {
+                    n.group = group;
+                    stack.push_back(list[k]);
+                }
+            }
+        }
+    }
+}
+
+bool finalize_regions() {
+    if (!rebuild_bounds_and_lists()) {
+        return false;
+    }
+    int32_t in_tiles = b.mode == 1 ? 256 : 4096;
+    for (int32_t i = 0; i < b.data->region_count; ++i) {
+        PathRegion& r = b.data->regions[i];
+        if (r.tile_count != 0 && r.center_x < in_tiles && r.center_y < in_tiles) {
+            r.center_x = r.center_x * 8192 + 4096;
+            r.center_y = r.center_y * 8192 + 4096;
+        }
+    }
+    number_groups();
+    return true;
+}
+
+void merge_into(uint16_t from, uint16_t into) {
+    PathRegion& r = b.data->regions[from];
+    PathRegion& t = b.data->regions[into];
+    for (int32_t y = r.top / 32; y < r.bottom / 32; ++y) {
+        for (int32_t x = r.left / 32; x < r.right / 32; ++x) {
+            if (tile(x, y) == from) {
+                tile(x, y) = into;
+            }
+        }
+    }
+    t.tile_count = static_cast<uint16_t>(t.tile_count + r.tile_count);
+    t.left       = std::min(t.left, r.left);
+    t.top        = std::min(t.top, r.top);
+    t.right      = std::max(t.right, r.right);
+    t.bottom     = std::max(t.bottom, r.bottom);
+    r.tile_count = 0;
+    r.kind       = kKindEmpty;
+}
+
+bool mergeable(const PathRegion& r, int32_t limit) {
+    return r.tile_count != 0 && r.group < kRegionZeroGroup && r.tile_count < limit && r.neighbor_count != 0;
+}
+
+// One sweep from the highest id down; returns whether anything merged.
+bool merge_sweep(int32_t limit, bool large) {
+    bool    any   = false;
+    int32_t count = b.data->region_count;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        PathRegion& r = b.data->regions[i];
+        if (!mergeable(r, limit)) {
+            continue;
+        }
+        const uint16_t* list = region_neighbors(r);
+        int32_t         best = -1;
+        for (int k = 0; k < r.neighbor_count; ++k) {
+            uint16_t nb = list[k];
+            if (nb >= count) {
+                continue;
+            }
+            const PathRegion& n = b.data->regions[nb];
+            if (n.tile_count == 0 || n.group >= kRegionZeroGroup || n.kind != r.kind) {
+                continue;
+            }
+            if (large && r.tile_count + n.tile_count > 0xFFFF) {
+                continue;
+            }
+            if (best < 0 || n.tile_count < b.data->regions[best].tile_count) {
+                best = nb;
+            }
+        }
+        if (best >= 0) {
+            merge_into(static_cast<uint16_t>(i), static_cast<uint16_t>(best));
+            any = true;
+        }
+    }
+    return any;
+}
+
+int32_t regions_with_tiles() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < b.data->region_count; ++i) {
+        n += b.data->regions[i].tile_count != 0;
+    }
+    return n;
+}
+
+void merge_regions_classic() {
+    int32_t largest = 0;
+    for (int32_t i = 0; i < b.data->region_count; ++i) {
+        largest = std::max<int32_t>(largest, b.data->regions[i].tile_count);
+    }
+    // The classic rounds went on while too many regions remained, even when none could merge any more; a
+    // round that merges nothing once the limit is past every region's size ends them, keeping the map.
+    for (int32_t limit = 6; regions_with_tiles() >= kMergeTarget; limit += 2) {
+        if (!merge_sweep(limit, false) && limit > largest) {
+            return;
+        }
+        for (int32_t i = 0; i < b.data->region_count; ++i) {
+            largest = std::max<int32_t>(largest, b.data->regions[i].tile_count);
+        }
+    }
+}
+
+bool merge_regions_large(int32_t target) {
+    int32_t limit              = 6;
+    bool    rebuilt            = false;
+    bool    merged_since_build = false;
+    for (;;) {
+        bool merged = merge_sweep(limit, true);
+        if (regions_with_tiles() < target) {
+            return true;
+        }
+        if (merged) {
+            merged_since_build = true;
+            limit += 2;
+            continue;
+        }
+        int32_t smallest = INT32_MAX;
+        for (int32_t i = 0; i < b.data->region_count; ++i) {
+            const PathRegion& r = b.data->regions[i];
+            if (r.tile_count != 0 && r.group < kRegionZeroGroup && r.neighbor_count != 0 &&
+                r.tile_count >= limit) {
+                smallest = std::min<int32_t>(smallest, r.tile_count);
+            }
+        }
+        if (smallest != INT32_MAX) {
+            limit = smallest + 1;
+            continue;
+        }
+        if (rebuilt && !merged_since_build) {
+            return false;
+        }
+        if (!rebuild_bounds_and_lists()) {
+            return false;
+        }
+        rebuilt            = true;
+        merged_since_build = false;
+        limit              = 6;
+    }
+}
+
+void compact_regions() {
+    int32_t               old_count = b.data->region_count;
+    std::vector<uint16_t> map(old_count, kRegionNone);
+    int32_t               next = 0;
+    for (int32_t i = 0; i < old_count; ++i) {
+        if (b.data->regions[i].tile_count != 0) {
+            map[i] = static_cast<uint16_t>(next);
+            if (next != i) {
+                b.data->regions[next] = b.data->regions[i];
+            }
+            ++next;
+        }
+    }
+    for (int32_t i = 0; i < next; ++i) {
+        PathRegion& r    = b.data->regions[i];
+        uint16_t*   list = region_neighbors(r);
+        for (int k = 0; k < r.neighbor_count; ++k) {
+            list[k] = list[k] < old_count ? map[list[k]] : kRegionNone;
+        }
+    }
+    for (int32_t y = 0; y < b.height; ++y) {
+        for (int32_t x = 0; x < b.width; ++x) {
+            uint16_t& v = tile(x, y);
+            if (v < old_count) {
+                v = map[v];
+            }
+        }
+    }
+    b.data->region_count = static_cast<int16_t>(next);
+}
+
+bool region_is_inaccessible_in_build(uint16_t region) {
+    return region < b.data->region_count && b.data->regions[region].kind == kKindInaccessible;
+}
+
+void split_partly_walkable_tiles(const MapTerrain& terrain, const uint32_t* tile_flags) {
+    const int32_t capacity  = b.capacity;
+    auto          region_of = [&](uint16_t value) -> const PathRegion* {
+        return value < capacity && value < b.data->region_count ? &b.data->regions[value] : nullptr;
+    };
+    for (int32_t ty = 0; ty < b.height; ++ty) {
+        for (int32_t tx = 0; tx < b.width; ++tx) {
+            if ((tile_flags[ty * b.width + tx] & kTilePartlyWalking) == 0) {
+                continue;
+            }
+            uint16_t        own = tile(tx, ty);
+            const uint16_t* minis =
+                &terrain.minitile_flags[(terrain.tile_entries[ty * b.width + tx] & 0x7FFF) * 16];
+            uint16_t mask = 0;
+            for (int k = 0; k < 16; ++k) {
+                if ((minis[k] & 1) == 0) {
+                    mask = static_cast<uint16_t>(mask | (1u << k));
+                }
+            }
+            const PathRegion* own_r = region_of(own);
+            if (own_r == nullptr) {
+                continue;
+            }
+            bool own_walkable = own_r->kind != kKindInaccessible;
+            // Counts of mini-tiles of the wanted kind (blocked for a walkable tile, walkable for an
+            // inaccessible one) along the sides and at the corners, from the grid.
+            auto wanted = [&](int c, int r) {
+                bool walk = minitile_walkable(tx * 4 + c, ty * 4 + r);
+                return own_walkable ? !walk : walk;
+            };
+            int side[4] = {0, 0, 0, 0};  // top, left, right, bottom
+            for (int k = 0; k < 4; ++k) {
+                side[0] += wanted(k, 0);
+                side[1] += wanted(0, k);
+                side[2] += wanted(3, k);
+                side[3] += wanted(k, 3);
+            }
+            // A split neighbour's mask bits along the side it shares with this tile.
+            auto shared_bits = [](int dx, int dy) -> uint16_t {
+                if (dx == 0 && dy == 1)
+                    return 0x000F;  // below: its top row
+                if (dx == 0 && dy == -1)
+                    return 0xF000;  // above: its bottom row
+                if (dx == 1 && dy == 0)
+                    return 0x1111;  // right: its left column
+                if (dx == -1 && dy == 0)
+                    return 0x8888;  // left: its right column
+                if (dx == 1 && dy == 1)
+                    return 0x0001;
+                if (dx == -1 && dy == 1)
+                    return 0x0008;
+                if (dx == 1 && dy == -1)
+                    return 0x1000;
+                return 0x8000;
+            };
+            struct Try {
+                int dx;
+                int dy;
+                int count;
+            };
+            std::vector<Try> tries;
+            if (own_walkable) {
+                tries = {{1, 1, wanted(3, 3)},   {-1, 1, wanted(0, 3)}, {1, -1, wanted(3, 0)},
+                         {-1, -1, wanted(0, 0)}, {0, 1, side[3]},       {1, 0, side[2]},
+                         {-1, 0, side[1]},       {0, -1, side[0]}};
+            } else {
+                tries = {{0, 1, side[3]}, {1, 0, side[2]}, {-1, 0, side[1]}, {0, -1, side[0]}};
+            }
+            int      best_count = 0;
+            uint16_t taken      = kRegionNone;
+            for (const Try& t : tries) {
+                int32_t nx = tx + t.dx;
+                int32_t ny = ty + t.dy;
+                if (t.count <= best_count || nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) {
+                    continue;
+                }
+                uint16_t nv        = tile(nx, ny);
+                uint16_t candidate = kRegionNone;
+                if (nv >= kSplitTileBase) {
+                    const SplitTile& s    = b.data->splits[nv - kSplitTileBase];
+                    uint16_t         bits = shared_bits(t.dx, t.dy);
+                    if (own_walkable && (s.mask & bits) != 0) {
+                        candidate = s.blocked_region;
+                    } else if (!own_walkable && (~s.mask & bits) != 0) {
+                        candidate = s.walkable_region;
+                    }
+                } else if (const PathRegion* n = region_of(nv)) {
+                    bool n_walkable = n->kind != kKindInaccessible;
+                    if (n_walkable != own_walkable) {
+                        candidate = nv;
+                    }
+                }
+                if (candidate != kRegionNone && candidate != own) {
+                    taken      = candidate;
+                    best_count = t.count;
+                }
+            }
+            SplitTile rec;
+            rec.mask = mask;
+            if (taken == kRegionNone) {
+                rec.walkable_region = own;
+                rec.blocked_region  = own;
+                rec.mask            = own_walkable ? 0 : 0xFFFF;
+            } else if (own_walkable) {
+                rec.walkable_region = own;
+                rec.blocked_region  = taken;
+            } else {
+                rec.walkable_region = taken;
+                rec.blocked_region  = own;
+            }
+            if (region_is_inaccessible_in_build(rec.walkable_region) &&
+                region_is_inaccessible_in_build(rec.blocked_region)) {
+                rec.mask = 0xFFFF;
+            }
+            if (b.data->split_cursor - b.data->splits < kSplitRecordMax) {
+                *b.data->split_cursor = rec;
+                tile(tx, ty) =
+                    static_cast<uint16_t>(kSplitTileBase + (b.data->split_cursor - b.data->splits));
+                ++b.data->split_cursor;
+            } else {
+                tile(tx, ty) = rec.walkable_region;
+            }
+        }
+    }
+}
+
+void count_obstacle_groups() {
+    for (int32_t i = 0; i < b.data->region_count; ++i) {
+        PathRegion&     r    = b.data->regions[i];
+        const uint16_t* list = region_neighbors(r);
+        uint16_t        noted[5];
+        int             n = 0;
+        for (int k = r.walkable_neighbor_count; k < r.neighbor_count && n < 5; ++k) {
+            const PathRegion& o = b.data->regions[list[k]];
+            if (o.tile_count <= 3) {
+                continue;
+            }
+            if (std::find(noted, noted + n, o.group) == noted + n) {
+                noted[n++] = o.group;
+            }
+        }
+        r.obstacle_groups = static_cast<uint8_t>(n < 2 ? 0 : n);
+    }
+}
+
+bool refuse(const char* why) {
+    refusal = why;
+    free_minitile_grid();
+    map_load_error_reported = true;
+    std::fprintf(stderr, "pathing: map refused: %s\n", why);
+    raise_game_error(kTooManyObstructionsCode, kTooManyObstructionsText, __FILE__, __LINE__, true);
+    return false;
+}
+
+bool region_step() {
+    Carve c = carve_regions();
+    if (b.mode == 1) {
+        if (c == Carve::kFull) {
+            return refuse("more regions than the classic capacity");
+        }
+        if (!finalize_regions()) {
+            return refuse(refusal);
+        }
+        merge_regions_classic();
+    } else {
+        while (c == Carve::kFull) {
+            if (!finalize_regions()) {
+                return refuse(refusal);
+            }
+            merge_regions_large(b.capacity / 2);
+            compact_regions();
+            if (b.data->region_count >= b.capacity - kLargeSpareSlots) {
+                return refuse("the regions cannot be merged below the capacity");
+            }
+            c = carve_regions();
+        }
+        if (!finalize_regions()) {
+            return refuse(refusal);
+        }
+        if (!merge_regions_large(kMergeTarget)) {
+            return refuse("the regions cannot be merged below 2,500");
+        }
+    }
+    compact_regions();
+    if (!finalize_regions()) {
+        return refuse(refusal);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* path_build_refusal() {
+    return refusal;
+}
+
+bool build_path_regions(int32_t width, int32_t height, const uint32_t* tile_flags) {
+    uint64_t started          = plat::perf_counter();
+    refusal                   = "";
+    const MapTerrain* terrain = current_map_terrain();
+    if (terrain == nullptr || tile_flags == nullptr || width != terrain->width || height != terrain->height) {
+        return refuse("the map's terrain is not available");
+    }
+    if (!alloc_pathing_data()) {
+        return refuse("the map's size is out of range");
+    }
+    b.data               = pathing_data;
+    b.width              = width;
+    b.height             = height;
+    b.stride             = pathing_limits.stride;
+    b.capacity           = pathing_limits.region_capacity;
+    b.mode               = pathing_limits.build_mode;
+    b.data->region_count = 0;
+    if (build_minitile_grid() == nullptr) {
+        return refuse("the map's tiles name megatiles the tileset lacks");
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            tile(x, y) = tile_class(tile_flags[y * width + x]);
+        }
+    }
+    // Region 0: the bottom row, which the console covers and no ground unit may enter.
+    PathRegion& zero = b.data->regions[0];
+    zero             = PathRegion{};
+    for (auto& n : zero.inline_neighbors) {
+        n = kRegionNone;
+    }
+    zero.kind       = kKindInaccessible;
+    zero.center_x   = (width * 16 + 16) << 8;
+    zero.center_y   = (height * 32 - 16) << 8;
+    zero.left       = 0;
+    zero.top        = (height - 1) * 32;
+    zero.right      = width * 32;
+    zero.bottom     = height * 32;
+    zero.tile_count = static_cast<uint16_t>(width);
+    zero.group      = kRegionZeroGroup;
+    for (int32_t x = 0; x < width; ++x) {
+        tile(x, height - 1) = 0;
+    }
+    b.data->region_count    = 1;
+    map_load_error_reported = false;
+    if (!region_step()) {
+        return false;
+    }
+    b.data->split_cursor = b.data->splits;
+    split_partly_walkable_tiles(*terrain, tile_flags);
+    for (int32_t i = b.data->region_count; i < kRegionRoom; ++i) {
+        b.data->regions[i] = PathRegion{};
+    }
+    if (!create_contours(b.data)) {
+        return refuse("the obstacle contours could not be traced");
+    }
+    count_obstacle_groups();
+    path_build_milliseconds =
+        static_cast<uint32_t>((plat::perf_counter() - started) * 1000 / plat::perf_frequency());
+    return true;
+}

@@ -1,0 +1,136 @@
+// A map made in code for the pathfinder's tests: a walkability grid of mini-tiles (8 pixels) from which the
+// tile flags, the megatiles and their mini-tile flags are derived the way a map loader would, published as
+// the current map's terrain.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/PathingData.h"
+#include "engine/svc/svc_map.h"
+
+namespace test_support {
+
+class PathTestMap {
+public:
+    PathTestMap(int width, int height)
+        : width_(width),
+          height_(height),
+          walk_(static_cast<size_t>(width) * height * 16, 1),
+          ground_(static_cast<size_t>(width) * height, 0) {}
+    ~PathTestMap() { set_map_terrain(nullptr); }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Mini-tile rectangle [mx0, mx1) x [my0, my1) becomes walkable or not.
+    void set_minis(int mx0, int my0, int mx1, int my1, bool walkable) {
+        for (int my = my0; my < my1; ++my) {
+            for (int mx = mx0; mx < mx1; ++mx) {
+                walk_[static_cast<size_t>(my) * width_ * 4 + mx] = walkable ? 1 : 0;
+            }
+        }
+    }
+    // Tile rectangle [tx0, tx1) x [ty0, ty1).
+    void set_tiles(int tx0, int ty0, int tx1, int ty1, bool walkable) {
+        set_minis(tx0 * 4, ty0 * 4, tx1 * 4, ty1 * 4, walkable);
+    }
+    // Ground flags (middle 0x02000000, high 0x04000000) of a tile rectangle.
+    void set_ground(int tx0, int ty0, int tx1, int ty1, uint32_t bits) {
+        for (int ty = ty0; ty < ty1; ++ty) {
+            for (int tx = tx0; tx < tx1; ++tx) {
+                ground_[static_cast<size_t>(ty) * width_ + tx] = bits;
+            }
+        }
+    }
+    bool mini_walkable(int mx, int my) const { return walk_[static_cast<size_t>(my) * width_ * 4 + mx] != 0; }
+
+    // Derives the terrain and publishes it.
+    const MapTerrain& publish() {
+        flags_.assign(static_cast<size_t>(width_) * height_, 0);
+        entries_.assign(flags_.size(), 0);
+        minis_.clear();
+        std::map<uint16_t, uint16_t> megatile_of_pattern;
+        for (int ty = 0; ty < height_; ++ty) {
+            for (int tx = 0; tx < width_; ++tx) {
+                uint16_t pattern = 0;
+                int      count   = 0;
+                for (int k = 0; k < 16; ++k) {
+                    if (mini_walkable(tx * 4 + k % 4, ty * 4 + k / 4)) {
+                        pattern = static_cast<uint16_t>(pattern | (1u << k));
+                        ++count;
+                    }
+                }
+                auto found = megatile_of_pattern.find(pattern);
+                if (found == megatile_of_pattern.end()) {
+                    uint16_t index = static_cast<uint16_t>(megatile_of_pattern.size());
+                    found          = megatile_of_pattern.emplace(pattern, index).first;
+                    for (int k = 0; k < 16; ++k) {
+                        minis_.push_back((pattern >> k) & 1);
+                    }
+                }
+                size_t   i     = static_cast<size_t>(ty) * width_ + tx;
+                uint32_t flags = ground_[i];
+                if (count >= 13) {
+                    flags |= kTileWalkable;
+                }
+                if (count >= 1 && count <= 15) {
+                    flags |= kTilePartlyWalking;
+                }
+                entries_[i] = found->second;
+                flags_[i]   = flags;
+            }
+        }
+        // What the map loader does before the build: the bottom row and the bottom corners are off limits.
+        for (int ty = height_ - 2; ty < height_; ++ty) {
+            for (int tx = 0; tx < width_; ++tx) {
+                bool bottom = ty == height_ - 1;
+                bool corner = tx < 5 || tx >= width_ - 5;
+                if (ty >= 0 && (bottom || corner)) {
+                    size_t i  = static_cast<size_t>(ty) * width_ + tx;
+                    flags_[i] = (flags_[i] & ~0x20410000u) | kTileEdgeBlocked;
+                }
+            }
+        }
+        terrain_.width          = width_;
+        terrain_.height         = height_;
+        terrain_.tile_flags     = flags_.data();
+        terrain_.tile_entries   = entries_.data();
+        terrain_.minitile_flags = minis_.data();
+        terrain_.megatile_count = static_cast<int32_t>(megatile_of_pattern.size());
+        set_map_terrain(&terrain_);
+        return terrain_;
+    }
+
+    const std::vector<uint32_t>& flags() const { return flags_; }
+
+private:
+    int                   width_;
+    int                   height_;
+    std::vector<uint8_t>  walk_;
+    std::vector<uint32_t> ground_;
+    std::vector<uint32_t> flags_;
+    std::vector<uint16_t> entries_;
+    std::vector<uint16_t> minis_;
+    MapTerrain            terrain_{};
+};
+
+// Publishes the map and builds its regions; the block is freed when the guard goes.
+struct BuiltPathMap {
+    explicit BuiltPathMap(PathTestMap& map) {
+        const MapTerrain& t = map.publish();
+        built               = build_path_regions_for_test(t);
+    }
+    ~BuiltPathMap() { free_pathing_data(); }
+    static bool build_path_regions_for_test(const MapTerrain& t);
+    bool        built = false;
+};
+
+}  // namespace test_support
+
+#include "engine/sai_PathCreate.h"
+
+inline bool test_support::BuiltPathMap::build_path_regions_for_test(const MapTerrain& t) {
+    return build_path_regions(t.width, t.height, t.tile_flags);
+}
