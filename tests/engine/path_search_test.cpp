@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/PathingData.h"
+#include "engine/Sai_path.h"
+#include "engine/sai_ContoursCreate.h"
+#include "engine/svc/svc_units.h"
+#include "tests/support/path_test_map.h"
+
+using test_support::BuiltPathMap;
+using test_support::PathTestMap;
+
+namespace {
+
+uint16_t region_of_tile(int tx, int ty) {
+    return region_at(tx * 32 + 16, ty * 32 + 16);
+}
+
+// Every step of a local path stays clear of the widened contours.
+void expect_free_steps(const PathSearch& s) {
+    set_contour_offsets(-s.unit_extents[0], -s.unit_extents[1], s.unit_extents[2], s.unit_extents[3]);
+    int32_t x = s.source_x;
+    int32_t y = s.source_y;
+    for (int i = 0; i < s.point_count; ++i) {
+        int32_t px = point_x(s.points[i]);
+        int32_t py = point_y(s.points[i]);
+        EXPECT_TRUE(contour_box_is_free(x, y, px, py))
+            << "step " << i << " from " << x << "," << y << " to " << px << "," << py;
+        x = px;
+        y = py;
+    }
+}
+
+const int32_t kSmallUnit[4] = {-8, -8, 7, 7};
+
+TEST(PathLocalSearch, OpenGroundWithinTheWindowIsOnePoint) {
+    PathTestMap  map(32, 24);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    PathSearch s;
+    init_search_for_points(&s, 300, 300, 340, 330, kSmallUnit);
+    ASSERT_TRUE(start_path_search(&s));
+    ASSERT_EQ(s.point_count, 1);
+    EXPECT_EQ(point_x(s.points[0]), 340);
+    EXPECT_EQ(point_y(s.points[0]), 330);
+    EXPECT_TRUE(s.take_path_end);
+    EXPECT_FALSE(s.destination_unreachable);
+}
+
+TEST(PathLocalSearch, WalksAroundAWallWithFreeSteps) {
+    PathTestMap map(32, 24);
+    map.set_tiles(10, 2, 12, 18, false);
+    // A ragged face at mini-tile resolution on the wall's west side.
+    map.set_minis(39, 20, 40, 30, false);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    struct Case {
+        int32_t sx, sy, dx, dy;
+    } cases[] = {{200, 300, 460, 300}, {200, 100, 460, 500}, {460, 560, 200, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sx * 1000 + c.dx);
+        PathSearch s;
+        init_search_for_points(&s, c.sx, c.sy, c.dx, c.dy, kSmallUnit);
+        ASSERT_TRUE(start_path_search(&s));
+        ASSERT_GT(s.point_count, 0);
+        expect_free_steps(s);
+        // Follow the stretches to the end, as a unit would.
+        int guard = 0;
+        while (!s.take_path_end && guard++ < 40) {
+            s.source_x = point_x(s.points[s.point_count - 1]);
+            s.source_y = point_y(s.points[s.point_count - 1]);
+            ASSERT_TRUE(continue_path_search(&s)) << "stretch " << guard;
+            expect_free_steps(s);
+        }
+        EXPECT_TRUE(s.take_path_end);
+        EXPECT_FALSE(s.destination_unreachable);
+        EXPECT_EQ(point_x(s.points[s.point_count - 1]), c.dx);
+        EXPECT_EQ(point_y(s.points[s.point_count - 1]), c.dy);
+    }
+}
+
+TEST(PathRegionSearch, IslandTargetEndsInTheClosestReachableRegion) {
+    PathTestMap map(48, 40);
+    map.set_tiles(24, 8, 40, 24, false);
+    map.set_tiles(28, 12, 36, 20, true);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    int32_t    dx = 32 * 32, dy = 16 * 32;
+    PathSearch s;
+    init_search_for_points(&s, 100, 100, dx, dy, kSmallUnit);
+    ASSERT_TRUE(start_path_search(&s));
+    uint16_t home = region_at(100, 100);
+    EXPECT_NE(region_group(home), region_group(region_at(dx, dy)));
+    ASSERT_GT(s.region_count, 0);
+    uint16_t last = s.regions[s.region_count - 1];
+    EXPECT_EQ(region_group(last), region_group(home));
+    for (int guard = 0; !s.take_path_end && guard < 40; ++guard) {
+        expect_free_steps(s);
+        s.source_x = point_x(s.points[s.point_count - 1]);
+        s.source_y = point_y(s.points[s.point_count - 1]);
+        ASSERT_TRUE(continue_path_search(&s)) << "stretch " << guard;
+    }
+    expect_free_steps(s);
+    EXPECT_TRUE(s.take_path_end);
+    EXPECT_TRUE(s.destination_unreachable);
+    uint32_t end = s.points[s.point_count - 1];
+    EXPECT_EQ(region_group(region_at(point_x(end), point_y(end))), region_group(home));
+    EXPECT_EQ(region_at(s.waypoint_x, s.waypoint_y), last);
+    // The chain leads towards the island, ending on the shore beside the water ring.
+    int32_t cx, cy;
+    region_center_xy(last, &cx, &cy);
+    EXPECT_LT(point_distance(cx, cy, dx, dy), point_distance(100, 100, dx, dy));
+    EXPECT_EQ(unit_path_distance(nullptr, dx, dy), 0x7FFE);
+    EXPECT_EQ(region_path_tiles(100, 100, dx, dy), 9999);
+    EXPECT_EQ(region_path_tiles(100, 100, 120, 100), 0);
+    EXPECT_GT(region_path_tiles(100, 100, 20 * 32, 35 * 32), 10);
+}
+
+TEST(PathRegionSearch, LongChainIsCutAtFiftyAndSearchedAgain) {
+    // A serpentine corridor three tiles wide: far more than 50 regions from one end to the other.
+    PathTestMap map(128, 64);
+    for (int row = 0; row < 14; ++row) {
+        int ty = 4 + row * 4;
+        map.set_tiles(0, ty, 128, ty + 1, false);
+        if (row % 2 == 0) {
+            map.set_tiles(124, ty, 128, ty + 1, true);
+        } else {
+            map.set_tiles(0, ty, 4, ty + 1, true);
+        }
+    }
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    int32_t    sx = 40, sy = 40;
+    int32_t    dx = 40, dy = 58 * 32 + 16;
+    ASSERT_EQ(region_group(region_at(sx, sy)), region_group(region_at(dx, dy)));
+    PathSearch s;
+    init_search_for_points(&s, sx, sy, dx, dy, kSmallUnit);
+    s.source_region      = region_at(sx, sy);
+    s.destination_region = region_at(dx, dy);
+    ASSERT_TRUE(region_search(&s));
+    EXPECT_EQ(s.region_count, kPathChainMax);
+    EXPECT_GT(s.chain_length, kPathChainMax);
+    EXPECT_FALSE(s.partial);
+    for (int i = 1; i < s.region_count; ++i) {
+        const uint16_t* list;
+        int             n = region_neighbor_list(s.regions[i - 1], &list);
+        EXPECT_NE(std::find(list, list + n, s.regions[i]), list + n) << "chain entry " << i;
+    }
+    // Past the 50th entry GetClosestReachable gives up; a search from there reaches further.
+    s.region_index = kPathChainMax - 1;
+    EXPECT_FALSE(GetClosestReachable(&s));
+    PathSearch again;
+    region_center_xy(s.regions[kPathChainMax - 1], &sx, &sy);
+    init_search_for_points(&again, sx, sy, dx, dy, kSmallUnit);
+    again.source_region      = s.regions[kPathChainMax - 1];
+    again.destination_region = s.destination_region;
+    ASSERT_TRUE(region_search(&again));
+    EXPECT_EQ(again.regions[0], s.regions[kPathChainMax - 1]);
+    EXPECT_EQ(again.chain_length, s.chain_length - kPathChainMax + 1);
+}
+
+TEST(PathRegionSearch, SameRegionNeedsNoSearch) {
+    PathTestMap  map(32, 24);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    PathSearch s;
+    init_search_for_points(&s, 100, 100, 110, 104, kSmallUnit);
+    s.source_region = s.destination_region = region_at(100, 100);
+    EXPECT_FALSE(region_search(&s));
+    ASSERT_TRUE(start_path_search(&s));
+    EXPECT_EQ(s.region_count, 1);
+    EXPECT_EQ(s.chain_length, 1);
+    EXPECT_EQ(region_path_next_region(nullptr, 100, 100, 110, 104), region_at(110, 104));
+}
+
+// --- unit path records, with units of the test's own -------------------------------------------------------
+
+struct FakeUnit {
+    int32_t  x = 0;
+    int32_t  y = 0;
+    uint32_t movement_flags = kMoveUsesPathfinder;
+    uint8_t  path_flags = 0;
+    int32_t  record = 0;
+    int32_t  next_x = -1;
+    int32_t  next_y = -1;
+    bool     ground = true;
+};
+
+FakeUnit* fake(const CUnit* u) {
+    return reinterpret_cast<FakeUnit*>(const_cast<CUnit*>(u));
+}
+CUnit* as_unit(FakeUnit* f) {
+    return reinterpret_cast<CUnit*>(f);
+}
+
+const UnitPathingServices kFakeServices = {
+    [](const CUnit* u, int32_t* x, int32_t* y) {
+        *x = fake(u)->x;
+        *y = fake(u)->y;
+        return true;
+    },
+    [](const CUnit*) { return 0; },
+    [](int, UnitExtents* e) {
+        *e = UnitExtents{8, 8, 7, 7};
+        return true;
+    },
+    [](const CUnit* u) { return fake(u)->ground; },
+    [](const CUnit* u) { return fake(u)->movement_flags; },
+    [](CUnit* u, uint32_t f) { fake(u)->movement_flags = f; },
+    [](const CUnit* u) { return fake(u)->path_flags; },
+    [](CUnit* u, uint8_t f) { fake(u)->path_flags = f; },
+    [](const CUnit* u) { return fake(u)->record; },
+    [](CUnit* u, int32_t r) { fake(u)->record = r; },
+    [](const CUnit* u, int32_t* x, int32_t* y) {
+        *x = fake(u)->next_x;
+        *y = fake(u)->next_y;
+        return true;
+    },
+    [](CUnit* u, int32_t x, int32_t y) {
+        fake(u)->next_x = x;
+        fake(u)->next_y = y;
+    },
+    [](const CUnit*) { return false; },
+    [](const CUnit*) -> uint8_t { return 0; },
+    [](const CUnit*) -> uint8_t { return 0; },
+    [](CUnit*, int32_t, int32_t) {},
+    [](const CUnit*) -> CUnit* { return nullptr; },
+    [](CUnit*, int32_t, int32_t) -> CUnit* { return nullptr; },
+    [](CUnit*, const CUnit*, int32_t, int32_t, int32_t, int32_t, void (*)(void*, const CUnit*), void*) {},
+};
+
+struct FakeUnits {
+    FakeUnits() {
+        set_unit_pathing_services(&kFakeServices);
+        EXPECT_TRUE(init_path_records());
+    }
+    ~FakeUnits() {
+        set_unit_pathing_services(nullptr);
+        free_path_records();
+    }
+};
+
+TEST(PathRecords, TakingTrimsToTheRecordAndRunsOut) {
+    FakeUnits units;
+    struct Case {
+        int regions, points, kept_regions, kept_points;
+    } cases[] = {{50, 30, 1, 23}, {50, 10, 28, 10}, {3, 10, 3, 10}, {50, 24, 1, 23}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        int regions = c.regions;
+        int points  = c.points;
+        int32_t n   = take_path_record(&regions, &points);
+        EXPECT_NE(n, 0);
+        EXPECT_EQ(regions, c.kept_regions);
+        EXPECT_EQ(points, c.kept_points);
+        EXPECT_LE(regions * 2 + points * 4, 96);
+        free_path_record(n);
+    }
+    std::vector<int32_t> taken;
+    for (int i = 0; i < path_record_capacity; ++i) {
+        int r = 1, p = 1;
+        taken.push_back(take_path_record(&r, &p));
+        ASSERT_NE(taken.back(), 0);
+    }
+    int r = 1, p = 1;
+    EXPECT_EQ(take_path_record(&r, &p), 0);
+    free_path_record(taken[17]);
+    EXPECT_EQ(take_path_record(&r, &p), taken[17]);
+    free_path_record(0);
+    free_path_record(path_record_capacity + 1);
+    EXPECT_EQ(take_path_record(&r, &p), 0);
+}
+
+TEST(PathRecords, UnitsStepAlongTheirPaths) {
+    PathTestMap map(32, 24);
+    map.set_tiles(10, 2, 12, 18, false);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    FakeUnits units;
+    FakeUnit  walker;
+    walker.x = 200;
+    walker.y = 300;
+    CUnit* unit = as_unit(&walker);
+    ASSERT_TRUE(unit_path_step(unit, 460, 300));
+    ASSERT_NE(walker.record, 0);
+    const PathRecord* rec = path_record_at(walker.record);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->start_x, 200);
+    EXPECT_EQ(point_x(rec->waypoint), walker.next_x);
+    EXPECT_GT(rec->point_count, 0);
+    // Not moved since: always a fresh waypoint.
+    EXPECT_FALSE(path_waypoint_still_valid(unit, 460, 300));
+    // Moved a little, with the waypoint far ahead: keep it without a search.
+    int32_t next_x = walker.next_x;
+    int32_t next_y = walker.next_y;
+    walker.x += 2;
+    walker.next_x = walker.next_y = -1;
+    if (point_distance(walker.x, walker.y, point_x(rec->waypoint), point_y(rec->waypoint)) > 16) {
+        EXPECT_TRUE(path_waypoint_still_valid(unit, 460, 300));
+    }
+    walker.next_x = next_x;
+    walker.next_y = next_y;
+    // Walk the unit from waypoint to waypoint until it arrives.
+    int steps = 0;
+    while ((walker.x != 460 || walker.y != 300) && steps++ < 60) {
+        walker.x = walker.next_x;
+        walker.y = walker.next_y;
+        ASSERT_TRUE(unit_path_step(unit, 460, 300)) << "step " << steps;
+    }
+    EXPECT_EQ(walker.x, 460);
+    EXPECT_EQ(walker.y, 300);
+    release_path_record(unit);
+    EXPECT_EQ(walker.record, 0);
+    EXPECT_EQ(path_delay_tick(unit), 0);
+}
+
+TEST(PathRecords, StraightLineUnitsGetAPlainRecord) {
+    PathTestMap  map(16, 12);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    FakeUnits units;
+    FakeUnit  flyer;
+    flyer.movement_flags = 0;
+    flyer.ground         = false;
+    CUnit* unit          = as_unit(&flyer);
+    EXPECT_TRUE(unit_can_reach_point(unit, 5000, 5000));
+    ASSERT_TRUE(unit_path_step(unit, 300, 200));
+    EXPECT_EQ(flyer.next_x, 300);
+    const PathRecord* rec = path_record_at(flyer.record);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->point_count, 1);
+    EXPECT_EQ(rec->region_count, 1);
+    EXPECT_EQ(path_record_point(*rec, 0), pack_point(300, 200));
+    set_path_delay(unit, 2);
+    EXPECT_EQ(path_delay_tick(unit), 0);
+    EXPECT_EQ(path_delay_tick(unit), 0);
+    EXPECT_EQ(path_delay_tick(unit), 1);
+    EXPECT_EQ(unit_path_distance(unit, 300, 200), point_distance(0, 0, 300, 200));
+}
+
+TEST(PathRecords, SegmentClipping) {
+    const int32_t rect[4] = {0, 0, 100, 100};
+    struct Case {
+        int32_t ax, ay, bx, by;
+        bool    inside;
+        int32_t cax, cay, cbx, cby;
+    } cases[] = {
+        {10, 10, 20, 20, true, 10, 10, 20, 20},
+        {-50, 50, 150, 50, true, 0, 50, 100, 50},
+        {-10, -10, -5, 200, false, 0, 0, 0, 0},
+        {50, -100, 50, 300, true, 50, 0, 50, 100},
+    };
+    for (const Case& c : cases) {
+        int32_t ax = c.ax, ay = c.ay, bx = c.bx, by = c.by;
+        EXPECT_EQ(clip_segment_to_rect(&ax, &ay, &bx, &by, rect), c.inside);
+        if (c.inside) {
+            EXPECT_EQ(ax, c.cax);
+            EXPECT_EQ(ay, c.cay);
+            EXPECT_EQ(bx, c.cbx);
+            EXPECT_EQ(by, c.cby);
+        }
+    }
+}
+
+}  // namespace
