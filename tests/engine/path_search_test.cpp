@@ -303,8 +303,15 @@ TEST(PathRecords, UnitsStepAlongTheirPaths) {
     // Walk the unit from waypoint to waypoint until it arrives.
     int steps = 0;
     while ((walker.x != 460 || walker.y != 300) && steps++ < 60) {
-        walker.x = walker.next_x;
-        walker.y = walker.next_y;
+        // The movement code arrives and has no waypoint until it asks for the next.
+        const PathRecord* current = path_record_at(walker.record);
+        ASSERT_NE(current, nullptr);
+        walker.x      = point_x(current->waypoint);
+        walker.y      = point_y(current->waypoint);
+        walker.next_x = walker.next_y = -1;
+        if (walker.x == 460 && walker.y == 300) {
+            break;
+        }
         ASSERT_TRUE(unit_path_step(unit, 460, 300)) << "step " << steps;
     }
     EXPECT_EQ(walker.x, 460);
