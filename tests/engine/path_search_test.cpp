@@ -131,8 +131,8 @@ TEST(PathRegionSearch, LongChainIsCutAtFiftyAndSearchedAgain) {
     }
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
-    int32_t    sx = 40, sy = 40;
-    int32_t    dx = 40, dy = 58 * 32 + 16;
+    int32_t sx = 40, sy = 40;
+    int32_t dx = 40, dy = 58 * 32 + 16;
     ASSERT_EQ(region_group(region_at(sx, sy)), region_group(region_at(dx, dy)));
     PathSearch s;
     init_search_for_points(&s, sx, sy, dx, dy, kSmallUnit);
@@ -177,14 +177,14 @@ TEST(PathRegionSearch, SameRegionNeedsNoSearch) {
 // --- unit path records, with units of the test's own -------------------------------------------------------
 
 struct FakeUnit {
-    int32_t  x = 0;
-    int32_t  y = 0;
+    int32_t  x              = 0;
+    int32_t  y              = 0;
     uint32_t movement_flags = kMoveUsesPathfinder;
-    uint8_t  path_flags = 0;
-    int32_t  record = 0;
-    int32_t  next_x = -1;
-    int32_t  next_y = -1;
-    bool     ground = true;
+    uint8_t  path_flags     = 0;
+    int32_t  record         = 0;
+    int32_t  next_x         = -1;
+    int32_t  next_y         = -1;
+    bool     ground         = true;
 };
 
 FakeUnit* fake(const CUnit* u) {
@@ -247,9 +247,9 @@ TEST(PathRecords, TakingTrimsToTheRecordAndRunsOut) {
         int regions, points, kept_regions, kept_points;
     } cases[] = {{50, 30, 1, 23}, {50, 10, 28, 10}, {3, 10, 3, 10}, {50, 24, 1, 23}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
-        int regions = c.regions;
-        int points  = c.points;
-        int32_t n   = take_path_record(&regions, &points);
+        int     regions = c.regions;
+        int     points  = c.points;
+        int32_t n       = take_path_record(&regions, &points);
         EXPECT_NE(n, 0);
         EXPECT_EQ(regions, c.kept_regions);
         EXPECT_EQ(points, c.kept_points);
@@ -278,8 +278,8 @@ TEST(PathRecords, UnitsStepAlongTheirPaths) {
     ASSERT_TRUE(built.built);
     FakeUnits units;
     FakeUnit  walker;
-    walker.x = 200;
-    walker.y = 300;
+    walker.x    = 200;
+    walker.y    = 300;
     CUnit* unit = as_unit(&walker);
     ASSERT_TRUE(unit_path_step(unit, 460, 300));
     ASSERT_NE(walker.record, 0);
