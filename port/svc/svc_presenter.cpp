@@ -13,3 +13,60 @@ bool record_scene_bitmap(uint8_t*, const uint8_t*, int, int, int, int, const uin
     // Without a GPU scene every copy is drawn into the 8-bit frame, which is the classic behaviour.
     return false;
 }
+bool presenter_draws_layer(int) {
+    return false;
+}
+uint32_t presenter_surface_generation() {
+    return 0;
+}
+void presenter_set_changed_region(const KovelRegion*) {
+    svc_not_built("presenter_set_changed_region");
+}
+bool record_scene_fill(int, int, int, int, uint8_t) {
+    return false;
+}
+void warp_pointer(int, int) {
+    svc_not_built("warp_pointer");
+}
+bool lock_presenter_surface(uint8_t**, int*) {
+    svc_not_built("lock_presenter_surface");
+    return false;
+}
+void unlock_presenter_surface(const KovelRect*) {}
+void presenter_take_palette(const KovelPaletteEntry*, int, int) {
+    svc_not_built("presenter_take_palette");
+}
+void present_frame() {
+    svc_not_built("present_frame");
+}
+void setup_video_window() {
+    svc_not_built("setup_video_window");
+}
+void release_presenter_display() {
+    svc_not_built("release_presenter_display");
+}
+bool presenter_ready() {
+    svc_not_built("presenter_ready");
+    return false;
+}
+bool game_window_exists() {
+    return false;
+}
+bool game_window_minimised() {
+    return false;
+}
+void minimise_window() {
+    svc_not_built("minimise_window");
+}
+bool window_size(void*, int*, int*) {
+    svc_not_built("window_size");
+    return false;
+}
+void move_window(void*, int, int) {
+    svc_not_built("move_window");
+}
+void screen_resolution(int* width, int* height) {
+    svc_not_built("screen_resolution");
+    *width  = 0;
+    *height = 0;
+}

@@ -6,6 +6,9 @@
 
 struct CImage;
 struct GrpFrame;
+struct KovelRegion;
+struct KovelRect;
+struct KovelPaletteEntry;
 
 // invalidate_screen_rect: the screen area must be redrawn.
 void invalidate_screen_rect(int x, int y, int width, int height);
@@ -19,3 +22,30 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame);
 */
 bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width, int height,
                          int destination_pitch, int source_pitch, const uint8_t* table, int mode);
+// presenter_draws_layer: true for a screen layer that the presenter draws itself (in the GPU scene).
+bool presenter_draws_layer(int layer);
+// A number that changes whenever the presenter's surface is replaced.
+uint32_t presenter_surface_generation();
+// The region of the screen that changed in this pass, or none when nothing is pending.
+void presenter_set_changed_region(const KovelRegion* region);
+// record_scene_fill: offers a filled rectangle (a line) to the scene recorder; true when taken.
+bool record_scene_fill(int x, int y, int width, int height, uint8_t colour);
+// Moves the system pointer to a position of the 8-bit screen.
+void warp_pointer(int x, int y);
+// The presenter's surface for a copy of the screen, and its release after updating a rectangle (or all).
+bool lock_presenter_surface(uint8_t** pixels, int* pitch);
+void unlock_presenter_surface(const KovelRect* updated);
+// The presenter's palette (gamma already applied), and one presented frame.
+void presenter_take_palette(const KovelPaletteEntry* entries, int first, int count);
+void present_frame();
+// Sets the presenter up on the game window; releases its display (at a fatal error or shutdown).
+void setup_video_window();
+void release_presenter_display();
+bool presenter_ready();
+// The game window: whether it exists and is minimised, minimising it, and dialog placement.
+bool game_window_exists();
+bool game_window_minimised();
+void minimise_window();
+bool window_size(void* window, int* width, int* height);
+void move_window(void* window, int x, int y);
+void screen_resolution(int* width, int* height);

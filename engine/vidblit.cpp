@@ -1,0 +1,568 @@
+#include "engine/vidblit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/vidinimo.h"
+#include "port/port_alloc.h"
+#include "port/svc/svc_presenter.h"
+
+ScreenLayer screen_layers[kScreenLayerCount];
+CBitmap     screen_bitmap   = {640, kScreenHeight, nullptr};
+CBitmap*    current_surface = nullptr;
+uint8_t     drawing_colour  = 0;
+
+namespace {
+
+uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];
+
+struct CursorStore {
+    uint8_t* pixels;
+    int      x;
+    int      y;
+    int      width;
+    int      height;
+    bool     saved;
+};
+CursorStore cursor_store;
+
+int       mouse_x         = 0;
+int       mouse_y         = 0;
+bool      clip_on         = false;
+bool      custom_clip_set = false;
+KovelRect custom_clip     = {0, 0, 0, 0};
+
+uint32_t last_surface_generation = 0xFFFFFFFF;
+int      last_screen_width       = -1;
+
+}  // namespace
+
+struct ScreenOverlay {
+    ScreenOverlay* next;
+    CBitmap        bitmap;  // a copy of the caller's pixels
+    int            x;
+    int            y;
+    int            right;
+    int            bottom;
+};
+
+namespace {
+
+ScreenOverlay* overlays       = nullptr;
+KovelRegion*   uncovered      = nullptr;
+KovelRegion*   present_region = nullptr;
+
+int cells_per_row() {
+    return (screen_bitmap.width | 15) / 16;
+}
+
+// Clips a copy of w x h at (x, y) from the source rectangle onto the surface; false when nothing is left.
+bool clip_copy(const CBitmap* bitmap, const CBitmap* surface, int& x, int& y, KovelRect& source) {
+    source.left   = std::max(source.left, 0);
+    source.top    = std::max(source.top, 0);
+    source.right  = std::min<int32_t>(source.right, bitmap->width);
+    source.bottom = std::min<int32_t>(source.bottom, bitmap->height);
+    if (x < 0) {
+        source.left -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        source.top -= y;
+        y = 0;
+    }
+    source.right  = std::min<int32_t>(source.right, source.left + (surface->width - x));
+    source.bottom = std::min<int32_t>(source.bottom, source.top + (surface->height - y));
+    return !kovel_rect_empty(source) && x < surface->width && y < surface->height;
+}
+
+void copy_bitmap(const CBitmap* bitmap, int x, int y, KovelRect source, bool transparent) {
+    CBitmap* surface = current_surface;
+    if (surface == nullptr || surface->data == nullptr || bitmap == nullptr || bitmap->data == nullptr) {
+        return;
+    }
+    if (!clip_copy(bitmap, surface, x, y, source)) {
+        return;
+    }
+    uint8_t*       to     = surface->data + y * surface->width + x;
+    const uint8_t* from   = bitmap->data + source.top * bitmap->width + source.left;
+    const int      width  = source.right - source.left;
+    const int      height = source.bottom - source.top;
+    if (!transparent) {
+        kovel_blit(to, from, width, height, surface->width, bitmap->width, nullptr, KOVEL_ROP_SOURCE_COPY);
+        return;
+    }
+    if (record_scene_bitmap(to, from, width, height, surface->width, bitmap->width, nullptr, 1)) {
+        return;
+    }
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            if (from[col] != 0) {
+                to[col] = from[col];
+            }
+        }
+        to += surface->width;
+        from += bitmap->width;
+    }
+}
+
+void fill_rect(int x, int y, int width, int height) {
+    CBitmap* surface = current_surface;
+    if (surface == nullptr || surface->data == nullptr) {
+        return;
+    }
+    int right  = std::min(x + width, static_cast<int>(surface->width));
+    int bottom = std::min(y + height, static_cast<int>(surface->height));
+    x          = std::max(x, 0);
+    y          = std::max(y, 0);
+    if (x >= right || y >= bottom) {
+        return;
+    }
+    if (record_scene_fill(x, y, right - x, bottom - y, drawing_colour)) {
+        return;
+    }
+    for (int row = y; row < bottom; ++row) {
+        std::memset(surface->data + row * surface->width + x, drawing_colour, static_cast<size_t>(right - x));
+    }
+}
+
+void copy_to_presenter(const KovelRect* rects, uint32_t count) {
+    uint8_t* pixels = nullptr;
+    int      pitch  = 0;
+    if (count == 0 || !lock_presenter_surface(&pixels, &pitch) || pixels == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const KovelRect& r = rects[i];
+        for (int row = r.top; row < r.bottom; ++row) {
+            std::memcpy(pixels + row * pitch + r.left,
+                        screen_bitmap.data + row * screen_bitmap.width + r.left,
+                        static_cast<size_t>(r.right - r.left));
+        }
+    }
+    const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
+    unlock_presenter_surface(count == 1 ? &rects[0] : &whole);
+}
+
+// The dirty cells, clipped to the screen and to what no overlay covers, go to the presenter.
+void present_dirty_around_overlays() {
+    if (present_region == nullptr) {
+        return;
+    }
+    kovel_region_clear(present_region);
+    const int per_row = cells_per_row();
+    for (int row = 0; row < kDirtyCellRows; ++row) {
+        for (int col = 0; col < per_row; ++col) {
+            if (dirty_cells[row * kDirtyCellsPerRow + col]) {
+                kovel_region_add_rect(present_region,
+                                      {col * 16, row * 16, std::min(col * 16 + 16, int(screen_bitmap.width)),
+                                       std::min(row * 16 + 16, int(screen_bitmap.height))});
+            }
+        }
+    }
+    presenter_set_changed_region(present_region);
+    uint32_t count = 0;
+    kovel_region_get_rects(present_region, &count, nullptr);
+    std::vector<KovelRect> dirty(count);
+    kovel_region_get_rects(present_region, &count, dirty.data());
+    const uint32_t         open_count = uncovered_screen_rects(nullptr, 0);
+    std::vector<KovelRect> open(open_count);
+    uncovered_screen_rects(open.data(), open_count);
+    std::vector<KovelRect> copies;
+    for (const KovelRect& d : dirty) {
+        for (const KovelRect& o : open) {
+            const KovelRect both = {std::max(d.left, o.left), std::max(d.top, o.top),
+                                    std::min(d.right, o.right), std::min(d.bottom, o.bottom)};
+            if (!kovel_rect_empty(both)) {
+                copies.push_back(both);
+            }
+        }
+    }
+    copy_to_presenter(copies.data(), static_cast<uint32_t>(copies.size()));
+    clear_screen_dirty();
+}
+
+}  // namespace
+
+void set_screen_size(int width, int height) {
+    width                = std::clamp(width, 640, kMaxScreenWidth);
+    height               = std::clamp(height, 1, kScreenHeight);
+    const bool wider     = width != screen_bitmap.width;
+    screen_bitmap.width  = static_cast<uint16_t>(width);
+    screen_bitmap.height = static_cast<uint16_t>(height);
+    if (wider) {
+        mark_whole_screen_dirty();
+    }
+}
+
+void set_screen_buffer(uint8_t* pixels) {
+    screen_bitmap.data = pixels;
+}
+
+void mark_screen_dirty(int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top  = std::max(top, 0);
+    if (left >= screen_bitmap.width || top >= screen_bitmap.height || right < 0 || bottom < 0) {
+        return;
+    }
+    right  = std::min(right, screen_bitmap.width - 1);
+    bottom = std::min(bottom, screen_bitmap.height - 1);
+    for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
+        std::memset(dirty_cells + row * kDirtyCellsPerRow + left / 16, 1,
+                    static_cast<size_t>(right / 16 - left / 16 + 1));
+    }
+}
+
+bool screen_area_dirty(int x, int y, int width, int height) {
+    int left = std::max(x, 0), top = std::max(y, 0);
+    int right  = std::min(x + width - 1, screen_bitmap.width - 1);
+    int bottom = std::min(y + height - 1, screen_bitmap.height - 1);
+    if (left > right || top > bottom) {
+        return false;
+    }
+    for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
+        for (int col = left / 16; col <= right / 16; ++col) {
+            if (dirty_cells[row * kDirtyCellsPerRow + col]) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void clear_screen_dirty() {
+    std::memset(dirty_cells, 0, sizeof dirty_cells);
+}
+
+void mark_whole_screen_dirty() {
+    std::memset(dirty_cells, 1, sizeof dirty_cells);
+}
+
+void force_invalidate_screen_layer(int layer) {
+    if (layer < 0 || layer >= kScreenLayerCount) {
+        return;
+    }
+    ScreenLayer& l = screen_layers[layer];
+    l.flags |= kLayerRedraw;
+    mark_screen_dirty(l.x, l.y, l.x + l.width - 1, l.y + l.height - 1);
+}
+
+void invalidate_screen_layer(int layer) {
+    if (layer >= 0 && layer < kScreenLayerCount && screen_layers[layer].on) {
+        force_invalidate_screen_layer(layer);
+    }
+}
+
+void invalidate_cursor_layer() {
+    invalidate_screen_layer(kCursorLayer);
+}
+
+void compose_screen_layers() {
+    if (screen_bitmap.data == nullptr) {
+        return;
+    }
+    current_surface = &screen_bitmap;
+    if (palette_faded_out()) {
+        std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * screen_bitmap.height);
+        const uint32_t generation = presenter_surface_generation();
+        if (generation != last_surface_generation || screen_bitmap.width != last_screen_width) {
+            last_surface_generation = generation;
+            last_screen_width       = screen_bitmap.width;
+            const KovelRect whole   = {0, 0, screen_bitmap.width, screen_bitmap.height};
+            copy_to_presenter(&whole, 1);
+        }
+    } else {
+        for (int i = kScreenLayerCount - 1; i >= 0; --i) {
+            ScreenLayer& layer = screen_layers[i];
+            if (!layer.on || presenter_draws_layer(i)) {
+                continue;
+            }
+            if (i == kCursorLayer) {
+                save_under_cursor(&screen_bitmap);
+            }
+            if (!(layer.flags & (kLayerRedraw | kLayerIgnoreCells))) {
+                if (screen_area_dirty(layer.x, layer.y, layer.width, layer.height)) {
+                    layer.flags |= kLayerDrawnNow;
+                } else if (!(layer.flags & kLayerEveryPass)) {
+                    continue;
+                }
+            }
+            const LayerArea area = {
+                static_cast<int16_t>(-layer.x),
+                static_cast<int16_t>(-layer.y),
+                static_cast<int16_t>(screen_bitmap.width - 1 - layer.x),
+                static_cast<int16_t>(screen_bitmap.height - 1 - layer.y),
+                static_cast<int16_t>(screen_bitmap.width),
+                static_cast<int16_t>(screen_bitmap.height),
+            };
+            if (layer.draw != nullptr) {
+                layer.draw(layer.user, &area);
+            }
+            layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
+        }
+        if (overlays != nullptr) {
+            present_dirty_around_overlays();
+        } else {
+            presenter_set_changed_region(nullptr);
+        }
+        if (screen_layers[kCursorLayer].on && cursor_store.saved) {
+            restore_under_cursor(&screen_bitmap);
+        }
+    }
+    current_surface = nullptr;
+}
+
+void init_image_layer() {
+    std::memset(screen_layers, 0, sizeof screen_layers);
+    clear_screen_dirty();
+    set_screen_size(screen_bitmap.width, kScreenHeight);
+    screen_bitmap.data = nullptr;
+    if (cursor_store.pixels == nullptr) {
+        cursor_store.pixels = static_cast<uint8_t*>(kovel_alloc(kCursorStoreBytes, __FILE__, __LINE__, 0));
+    }
+    cursor_store.saved = false;
+}
+
+void free_image_layer(uint8_t) {
+    if (cursor_store.pixels != nullptr) {
+        kovel_free(cursor_store.pixels, __FILE__, __LINE__, 0);
+    }
+    cursor_store = {};
+    free_screen_overlays();
+}
+
+void save_under_cursor(const CBitmap* picture) {
+    const ScreenLayer& cursor = screen_layers[kCursorLayer];
+    cursor_store.saved        = false;
+    if (picture == nullptr || picture->data == nullptr || cursor_store.pixels == nullptr) {
+        return;
+    }
+    const int left   = std::max<int>(cursor.x, 0);
+    const int top    = std::max<int>(cursor.y, 0);
+    const int right  = std::min({cursor.x + cursor.width, int(picture->width), left + 48});
+    const int bottom = std::min({cursor.y + cursor.height, int(picture->height), top + 48});
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    cursor_store.x      = left;
+    cursor_store.y      = top;
+    cursor_store.width  = right - left;
+    cursor_store.height = bottom - top;
+    for (int row = 0; row < cursor_store.height; ++row) {
+        std::memcpy(cursor_store.pixels + row * cursor_store.width,
+                    picture->data + (top + row) * picture->width + left,
+                    static_cast<size_t>(cursor_store.width));
+    }
+    cursor_store.saved = true;
+}
+
+void restore_under_cursor(CBitmap* surface) {
+    if (!cursor_store.saved || surface == nullptr || surface->data == nullptr) {
+        return;
+    }
+    const int width  = std::min(cursor_store.width, surface->width - cursor_store.x);
+    const int height = std::min(cursor_store.height, surface->height - cursor_store.y);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(surface->data + (cursor_store.y + row) * surface->width + cursor_store.x,
+                    cursor_store.pixels + row * cursor_store.width, static_cast<size_t>(std::max(width, 0)));
+    }
+    cursor_store.saved = false;
+}
+
+bool cursor_area_saved() {
+    return cursor_store.saved;
+}
+
+void clear_surface(uint8_t colour) {
+    if (current_surface != nullptr && current_surface->data != nullptr) {
+        std::memset(current_surface->data, colour,
+                    static_cast<size_t>(current_surface->width) * current_surface->height);
+    }
+}
+
+void draw_hline(int x, int y, int length) {
+    fill_rect(x, y, length, 1);
+}
+
+void draw_vline(int x, int y, int length) {
+    fill_rect(x, y, 1, length);
+}
+
+void draw_rect_outline(int x, int y, int width, int height) {
+    draw_hline(x, y, width);
+    draw_hline(x, y + height - 1, width);
+    draw_vline(x, y, height);
+    draw_vline(x + width - 1, y, height);
+}
+
+void draw_bitmap(const CBitmap* bitmap, int x, int y) {
+    if (bitmap != nullptr) {
+        copy_bitmap(bitmap, x, y, {0, 0, bitmap->width, bitmap->height}, false);
+    }
+}
+
+void draw_bitmap_rect(const CBitmap* bitmap, int x, int y, const KovelRect& source) {
+    copy_bitmap(bitmap, x, y, source, false);
+}
+
+void draw_bitmap_transparent(const CBitmap* bitmap, int x, int y) {
+    if (bitmap != nullptr) {
+        copy_bitmap(bitmap, x, y, {0, 0, bitmap->width, bitmap->height}, true);
+    }
+}
+
+void draw_bitmap_rect_transparent(const CBitmap* bitmap, int x, int y, const KovelRect& source) {
+    copy_bitmap(bitmap, x, y, source, true);
+}
+
+void alloc_bitmap_pixels(CBitmap* bitmap, const char* file, int line) {
+    const uint32_t bytes = static_cast<uint32_t>(bitmap->width) * bitmap->height;
+    bitmap->data         = static_cast<uint8_t*>(kovel_alloc(bytes, file, line, 0));
+}
+
+void free_bitmap_pixels(CBitmap* bitmap, const char* file, int line) {
+    if (bitmap != nullptr && bitmap->data != nullptr) {
+        kovel_free(bitmap->data, file, line, 0);
+        bitmap->data = nullptr;
+    }
+}
+
+void reset_screen_rect() {
+    custom_clip_set = false;
+}
+
+void set_custom_cursor_rect(const KovelRect& rect) {
+    custom_clip     = rect;
+    custom_clip_set = true;
+}
+
+KovelRect cursor_clip_rect() {
+    if (custom_clip_set) {
+        return custom_clip;
+    }
+    return {0, 0, screen_bitmap.width, screen_bitmap.height};
+}
+
+void get_mouse_position(int* x, int* y) {
+    if (x != nullptr) {
+        *x = mouse_x;
+    }
+    if (y != nullptr) {
+        *y = mouse_y;
+    }
+}
+
+void set_mouse_position(int x, int y) {
+    if (clip_on) {
+        const KovelRect clip = cursor_clip_rect();
+        x                    = std::clamp(x, int(clip.left), std::max(int(clip.left), int(clip.right) - 1));
+        y                    = std::clamp(y, int(clip.top), std::max(int(clip.top), int(clip.bottom) - 1));
+    }
+    warp_pointer(x, y);
+    mouse_x = x;
+    mouse_y = y;
+}
+
+void set_cursor_clip(bool on) {
+    clip_on = on;
+}
+
+bool cursor_clip_on() {
+    return clip_on;
+}
+
+ScreenOverlay* add_screen_overlay(const CBitmap* bitmap, int x, int y) {
+    if (bitmap == nullptr || bitmap->data == nullptr || bitmap->width == 0 || bitmap->height == 0) {
+        return nullptr;
+    }
+    auto* overlay   = static_cast<ScreenOverlay*>(kovel_alloc(sizeof(ScreenOverlay), __FILE__, __LINE__, 0));
+    overlay->bitmap = {bitmap->width, bitmap->height, nullptr};
+    alloc_bitmap_pixels(&overlay->bitmap, __FILE__, __LINE__);
+    std::memcpy(overlay->bitmap.data, bitmap->data, static_cast<size_t>(bitmap->width) * bitmap->height);
+    overlay->x      = x;
+    overlay->y      = y;
+    overlay->right  = x + bitmap->width;
+    overlay->bottom = y + bitmap->height;
+    overlay->next   = overlays;
+    overlays        = overlay;
+    rebuild_screen_buffers();
+    return overlay;
+}
+
+void remove_screen_overlay(ScreenOverlay* overlay) {
+    for (ScreenOverlay** link = &overlays; *link != nullptr; link = &(*link)->next) {
+        if (*link == overlay) {
+            *link = overlay->next;
+            mark_screen_dirty(overlay->x, overlay->y, overlay->right - 1, overlay->bottom - 1);
+            free_bitmap_pixels(&overlay->bitmap, __FILE__, __LINE__);
+            kovel_free(overlay, __FILE__, __LINE__, 0);
+            rebuild_screen_buffers();
+            return;
+        }
+    }
+}
+
+void free_screen_overlays() {
+    while (overlays != nullptr) {
+        remove_screen_overlay(overlays);
+    }
+    rebuild_screen_buffers();
+}
+
+void rebuild_screen_buffers() {
+    kovel_region_delete(uncovered);
+    kovel_region_delete(present_region);
+    uncovered      = nullptr;
+    present_region = nullptr;
+    if (overlays == nullptr) {
+        return;
+    }
+    // Each overlay cuts what is left of the screen into the parts outside it.
+    std::vector<KovelRect> open = {{0, 0, screen_bitmap.width, screen_bitmap.height}};
+    for (const ScreenOverlay* o = overlays; o != nullptr; o = o->next) {
+        std::vector<KovelRect> next;
+        for (const KovelRect& r : open) {
+            if (!(r.left < o->right && o->x < r.right && r.top < o->bottom && o->y < r.bottom)) {
+                next.push_back(r);
+                continue;
+            }
+            const KovelRect parts[4] = {
+                {r.left, r.top, r.right, o->y},
+                {r.left, o->bottom, r.right, r.bottom},
+                {r.left, std::max(r.top, o->y), o->x, std::min(r.bottom, o->bottom)},
+                {o->right, std::max(r.top, o->y), r.right, std::min(r.bottom, o->bottom)},
+            };
+            for (const KovelRect& p : parts) {
+                if (!kovel_rect_empty(p)) {
+                    next.push_back(p);
+                }
+            }
+        }
+        open.swap(next);
+    }
+    uncovered = kovel_region_create();
+    for (const KovelRect& r : open) {
+        kovel_region_add_rect(uncovered, r);
+    }
+    present_region = kovel_region_create();
+}
+
+uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room) {
+    if (uncovered == nullptr) {
+        if (buffer != nullptr && room > 0) {
+            buffer[0] = {0, 0, screen_bitmap.width, screen_bitmap.height};
+        }
+        return 1;
+    }
+    uint32_t count = room;
+    kovel_region_get_rects(uncovered, &count, buffer);
+    return count;
+}
+
+bool lock_screen_surface(uint8_t** pixels, int* pitch) {
+    return lock_presenter_surface(pixels, pitch);
+}
+
+void unlock_screen_surface(const KovelRect* updated) {
+    unlock_presenter_surface(updated);
+}

@@ -1,0 +1,126 @@
+// The engine's 8-bit screen: dirty cells, the eight screen layers and their compositor, the drawing
+// primitives of the current surface, the cursor's backing store and the status panel's overlay blits.
+//
+// The engine redraws only what changed. The screen is cut into 16 x 16 cells with one dirty byte each;
+// drawing code marks rectangles, and the compositor asks each layer from 7 (bottom) to 0 (top) to redraw
+// when it covers a dirty cell. Layer 0 is the mouse cursor: the pixels under it are kept aside while it draws
+// and put back afterwards, so the screen buffer itself never holds the cursor and the next pass can draw it
+// elsewhere without a trace.
+#pragma once
+
+#include <cstdint>
+
+#include "port/port_kovelblit.h"
+
+struct CBitmap {
+    uint16_t width;
+    uint16_t height;
+    uint8_t* data;
+};
+
+// The screen relative to a layer: left -x, top -y, right width - 1 - x, bottom height - 1 - y, and the
+// screen's size.
+struct LayerArea {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+    int16_t screen_width;
+    int16_t screen_height;
+};
+
+using LayerDrawFn = void (*)(void* user, const LayerArea* area);
+
+inline constexpr uint8_t kLayerRedraw      = 0x01;  // asked for once
+inline constexpr uint8_t kLayerEveryPass   = 0x02;
+inline constexpr uint8_t kLayerDrawnNow    = 0x04;  // set while the pass found a dirty cell under it
+inline constexpr uint8_t kLayerIgnoreCells = 0x20;
+
+struct ScreenLayer {
+    uint8_t     on;
+    uint8_t     flags;
+    int16_t     x;
+    int16_t     y;
+    uint16_t    width;
+    uint16_t    height;
+    LayerDrawFn draw;
+    void*       user;
+};
+static_assert(sizeof(ScreenLayer) == 32);
+
+inline constexpr int kScreenLayerCount = 8;
+inline constexpr int kCursorLayer      = 0;
+inline constexpr int kMaxScreenWidth   = 1712;
+inline constexpr int kScreenHeight     = 480;
+inline constexpr int kDirtyCellSize    = 16;
+inline constexpr int kDirtyCellsPerRow = (kMaxScreenWidth | 15) / 16;
+inline constexpr int kDirtyCellRows    = 30;
+inline constexpr int kCursorStoreBytes = 48 * 48;
+
+extern ScreenLayer screen_layers[kScreenLayerCount];
+extern CBitmap     screen_bitmap;    // the screen at its current size
+extern CBitmap*    current_surface;  // where the primitives draw; none between passes
+extern uint8_t     drawing_colour;
+
+// The screen's size (640 to 1,712 wide, a multiple of 16; 480 high). A change of width marks everything.
+void set_screen_size(int width, int height);
+// The screen's pixel buffer, allocated once for the widest screen (video start); none frees it.
+void set_screen_buffer(uint8_t* pixels);
+
+// mark_screen_dirty: marks every cell that the inclusive rectangle touches (clipped to the screen).
+void mark_screen_dirty(int left, int top, int right, int bottom);
+// screen_area_dirty: true when any cell of the area is dirty.
+bool screen_area_dirty(int x, int y, int width, int height);
+void clear_screen_dirty();
+void mark_whole_screen_dirty();
+
+void invalidate_screen_layer(int layer);
+void force_invalidate_screen_layer(int layer);
+void invalidate_cursor_layer();
+
+// compose_screen_layers: redraws the layers over dirty cells into the screen buffer (see the header).
+void compose_screen_layers();
+
+// init_image_layer: clears the layers and the grid, takes the screen size, forgets the screen buffer and
+// makes the cursor's backing store. free_image_layer releases it (an exit callback).
+void init_image_layer();
+void free_image_layer(uint8_t exit_code);
+
+void save_under_cursor(const CBitmap* picture);
+void restore_under_cursor(CBitmap* surface);
+bool cursor_area_saved();
+
+void clear_surface(uint8_t colour);
+void draw_hline(int x, int y, int length);
+void draw_vline(int x, int y, int length);
+void draw_rect_outline(int x, int y, int width, int height);
+void draw_bitmap(const CBitmap* bitmap, int x, int y);
+void draw_bitmap_rect(const CBitmap* bitmap, int x, int y, const KovelRect& source);
+void draw_bitmap_transparent(const CBitmap* bitmap, int x, int y);
+void draw_bitmap_rect_transparent(const CBitmap* bitmap, int x, int y, const KovelRect& source);
+
+// alloc_bitmap_pixels: width x height bytes from the tagged allocator under the caller's file and line.
+void alloc_bitmap_pixels(CBitmap* bitmap, const char* file, int line);
+void free_bitmap_pixels(CBitmap* bitmap, const char* file, int line);
+
+// The cursor: its position, and the clip that keeps it on the screen (or on a custom rectangle).
+void      reset_screen_rect();
+void      set_custom_cursor_rect(const KovelRect& rect);
+void      get_mouse_position(int* x, int* y);
+void      set_mouse_position(int x, int y);
+void      set_cursor_clip(bool on);
+bool      cursor_clip_on();
+KovelRect cursor_clip_rect();
+
+// The status panel's overlays: pixels that the presenter shows above the screen.
+struct ScreenOverlay;
+ScreenOverlay* add_screen_overlay(const CBitmap* bitmap, int x, int y);
+void           remove_screen_overlay(ScreenOverlay* overlay);
+void           free_screen_overlays();
+void           rebuild_screen_buffers();
+// The part of the screen that no overlay covers, as pieces; the count of pieces written.
+uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room);
+
+// The presenter's surface, locked for a copy; false when there is none.
+bool lock_screen_surface(uint8_t** pixels, int* pitch);
+void unlock_screen_surface(const KovelRect* updated);
