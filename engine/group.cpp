@@ -1,18 +1,17 @@
 #include "engine/group.h"
 
-#include <memory>
+#include <cstring>
 
 #include "engine/CImage.h"
+#include "port/data/port_kovelfile.h"
+#include "port/port_alloc.h"
 
 namespace {
 
-struct LoadedBlock {
-    std::vector<uint8_t> bytes;
-};
+constexpr const char* kTag = "group.cpp";
 
-// Blocks in load order; the tables hold pointers into them. A block is shared by every id naming its file.
-std::vector<std::unique_ptr<LoadedBlock>> blocks;
-const std::vector<uint8_t>*               picture_blocks[kClassicImageCount] = {};
+// The distinct blocks of the tagged allocator that the tables point into, in load order.
+std::vector<void*> blocks;
 
 uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -37,11 +36,30 @@ std::string string_of(const std::vector<uint8_t>& table, uint32_t id) {
 
 struct Group {
     const uint32_t* column;
-    bool            widen;
     int             kind;  // overlay kind, or -1 for pictures
 };
 
+bool fail(std::string* error, const std::string& name) {
+    if (error != nullptr) {
+        *error = "cannot load " + name;
+    }
+    free_image_pictures();
+    return false;
+}
+
 }  // namespace
+
+bool read_game_file(const char* name, std::vector<uint8_t>* out, void*) {
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    if (kovel_file_load(name, &block, &size, 0, nullptr) == 0 || block == nullptr) {
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    out->assign(bytes, bytes + size);
+    kovel_file_unload(block);
+    return true;
+}
 
 bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error) {
     free_image_pictures();
@@ -50,20 +68,18 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
     }
     std::vector<uint8_t> names;
     if (read == nullptr || !read("arr\\images.tbl", &names, context) || names.empty()) {
-        if (error != nullptr) {
-            *error = "cannot load arr\\images.tbl";
-        }
-        return false;
+        return fail(error, "arr\\images.tbl");
     }
     const Group groups[] = {
-        {images_dat.grp, true, -1},
-        {images_dat.attack_overlay, false, kOverlayAttack},
-        {images_dat.damage_overlay, false, kOverlayDamage},
-        {images_dat.special_overlay, false, kOverlaySpecial},
-        {images_dat.landing_dust_overlay, false, kOverlayLandingDust},
-        {images_dat.liftoff_dust_overlay, false, kOverlayLiftoffDust},
-        {images_dat.shield_overlay, false, kOverlayShield},
+        {images_dat.grp, -1},
+        {images_dat.attack_overlay, kOverlayAttack},
+        {images_dat.damage_overlay, kOverlayDamage},
+        {images_dat.special_overlay, kOverlaySpecial},
+        {images_dat.landing_dust_overlay, kOverlayLandingDust},
+        {images_dat.liftoff_dust_overlay, kOverlayLiftoffDust},
+        {images_dat.shield_overlay, kOverlayShield},
     };
+    std::vector<uint8_t> file;
     for (const Group& group : groups) {
         for (int id = 0; id < count; ++id) {
             uint32_t file_id = group.column[id];
@@ -78,40 +94,30 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
             }
             if (first >= 0) {
                 if (group.kind < 0) {
-                    picture_blocks[id] = picture_blocks[first];
-                    image_grps[id]     = image_grps[first];
+                    image_grps[id] = image_grps[first];
                 } else {
                     image_overlays[group.kind][id] = image_overlays[group.kind][first];
                 }
                 continue;
             }
-            std::string          name = "unit\\" + string_of(names, file_id);
-            auto                 made = std::make_unique<LoadedBlock>();
-            std::vector<uint8_t> file;
-            if (!read(name.c_str(), &file, context) || file.empty()) {
-                if (error != nullptr) {
-                    *error = "cannot load " + name;
-                }
-                free_image_pictures();
-                return false;
+            std::string name = "unit\\" + string_of(names, file_id);
+            if (!read(name.c_str(), &file, context) || file.empty() || file.size() > KOVEL_MAX_BLOCK) {
+                return fail(error, name);
             }
-            if (group.widen) {
-                made->bytes = widen_grp_file(file.data(), file.size(), true);
-                if (made->bytes.empty()) {
-                    if (error != nullptr) {
-                        *error = "cannot load " + name;
-                    }
-                    free_image_pictures();
-                    return false;
+            if (group.kind < 0) {
+                void* widened = widen_grp_bytes(file.data(), file.size());
+                if (widened == nullptr) {
+                    return fail(error, name);
                 }
-                picture_blocks[id] = &made->bytes;
-                image_grps[id]     = reinterpret_cast<const GrpHeader*>(made->bytes.data());
+                blocks.push_back(widened);
+                image_grps[id] = static_cast<const GrpHeader*>(widened);
             } else {
-                made->bytes = std::move(file);
+                void* block = kovel_alloc(static_cast<uint32_t>(file.size()), kTag, __LINE__, 0);
+                std::memcpy(block, file.data(), file.size());
+                blocks.push_back(block);
                 image_overlays[group.kind][id] =
-                    OverlayFile{made->bytes.data(), static_cast<uint32_t>(made->bytes.size())};
+                    OverlayFile{static_cast<const uint8_t*>(block), static_cast<uint32_t>(file.size())};
             }
-            blocks.push_back(std::move(made));
         }
     }
     count_damage_points();
@@ -119,10 +125,12 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
 }
 
 void free_image_pictures() {
+    for (void* block : blocks) {
+        kovel_free(block, kTag, __LINE__, 0);
+    }
     blocks.clear();
     for (int id = 0; id < kClassicImageCount; ++id) {
-        picture_blocks[id] = nullptr;
-        image_grps[id]     = nullptr;
+        image_grps[id] = nullptr;
         for (auto& kind : image_overlays) {
             kind[id] = OverlayFile{};
         }
@@ -132,10 +140,6 @@ void free_image_pictures() {
 
 int loaded_picture_block_count() {
     return static_cast<int>(blocks.size());
-}
-
-const std::vector<uint8_t>* image_picture_block(int image_id) {
-    return image_id >= 0 && image_id < kClassicImageCount ? picture_blocks[image_id] : nullptr;
 }
 
 const GrpFrame* image_584_first_frame() {

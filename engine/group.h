@@ -1,8 +1,8 @@
 // Loading the pictures and overlay point files of every image id in one pass.
 //
 // Several image ids often name the same file: each file is read once and its block shared, and the clean-up
-// frees each distinct block once. Files are read through a reader the caller gives (the game's archives in
-// the program, byte buffers in tests).
+// frees each distinct block once. Files are read through a reader the caller gives: the game's archives
+// through the file layer in the program (read_game_file), byte buffers in tests.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 
 // Reads a game file by its classic name; false when it is missing.
 using GameFileReader = bool (*)(const char* name, std::vector<uint8_t>* out, void* context);
+
+// read_game_file: the reader over the file layer (the mod's files, then the archives by priority).
+bool read_game_file(const char* name, std::vector<uint8_t>* out, void* context);
 
 // Image ids loaded: all 999 with the expansion's data, else the first 755.
 inline constexpr int kImageIdsWithExpansion    = 999;
@@ -24,7 +27,5 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
 void free_image_pictures();
 // loaded_picture_block_count: distinct blocks held (shared files count once).
 int loaded_picture_block_count();
-// image_picture_block: the widened block of an image id's picture, for decoding; null when none.
-const std::vector<uint8_t>* image_picture_block(int image_id);
 // image_584_first_frame: the first frame record of image 584's picture, or null.
 const struct GrpFrame* image_584_first_frame();

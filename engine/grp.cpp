@@ -2,18 +2,13 @@
 
 #include <cstring>
 
-namespace {
+#include "port/port_alloc.h"
+#include "port/port_formats.h"
 
-// The guard behind the copy: a run-length decoder that overreads a damaged last row reads skips.
-constexpr size_t kGuardBytes = 512;
+namespace {
 
 uint16_t read16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
-
-uint32_t read32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
 // Walks one row's run-length data up to pixel `until` (exclusive of the rest); calls put for each pixel.
@@ -50,51 +45,27 @@ bool walk_row(const uint8_t* data, const uint8_t* end, int width, Put put) {
 
 }  // namespace
 
-std::vector<uint8_t> widen_grp_file(const uint8_t* file, size_t size, bool check) {
-    if (file == nullptr || size < sizeof(GrpHeader)) {
-        return {};
+void* widen_grp_bytes(const uint8_t* file, size_t size) {
+    if (file == nullptr || size < sizeof(GrpHeader) || size > KOVEL_MAX_BLOCK) {
+        return nullptr;
     }
-    uint16_t stored_count = read16(file);
-    size_t   count        = stored_count & 0x7FFF;
-    size_t   room         = (size - sizeof(GrpHeader)) / 8;
-    if (count > room) {
-        count = room;
+    void* block = kovel_alloc(static_cast<uint32_t>(size), "grp.cpp", __LINE__, 0);
+    std::memcpy(block, file, size);
+    void* widened = widen_grp(block, true);
+    if (widened == block) {
+        // Too large to widen: the block still holds 8-byte records, which nothing here can read.
+        kovel_free(block, "grp.cpp", __LINE__, 0);
+        return nullptr;
     }
-    size_t               records = sizeof(GrpHeader) + count * sizeof(GrpFrame);
-    std::vector<uint8_t> block(records + size + kGuardBytes, 0);
-    std::memcpy(block.data(), file, sizeof(GrpHeader));
-    uint16_t kept_count = static_cast<uint16_t>((stored_count & 0x8000) | count);
-    std::memcpy(block.data(), &kept_count, 2);
-    uint8_t* copy = block.data() + records;
-    std::memcpy(copy, file, size);
-    std::memset(copy + size, 0xFF, kGuardBytes);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* rec   = file + sizeof(GrpHeader) + i * 8;
-        GrpFrame       frame = {};
-        frame.x              = rec[0];
-        frame.y              = rec[1];
-        frame.width          = rec[2];
-        frame.height         = rec[3];
-        frame.data_offset    = read32(rec + 4);
-        uint32_t offset      = frame.data_offset & 0x7FFFFFFF;
-        bool     ok          = true;
-        if (check) {
-            uint64_t table_end = static_cast<uint64_t>(offset) + 2ull * frame.height;
-            ok                 = table_end <= size;
-            for (int row = 0; ok && row < frame.height; ++row) {
-                ok = static_cast<uint64_t>(offset) + read16(file + offset + 2 * row) < size;
-            }
-        }
-        if (!ok) {
-            frame.data_offset &= 0x80000000u;
-            frame.width = frame.height = 0;
-            frame.data                 = copy;
-        } else {
-            frame.data = offset <= size ? copy + offset : copy;
-        }
-        std::memcpy(block.data() + sizeof(GrpHeader) + i * sizeof(GrpFrame), &frame, sizeof frame);
+    // The widened header keeps the file's count, but only the records the file holds were widened: the
+    // count is clamped to them so that no reader takes the copy behind them for records.
+    uint16_t stored = static_cast<uint16_t>(file[0] | (file[1] << 8));
+    size_t   held   = (size - sizeof(GrpHeader)) / 8;
+    if ((stored & 0x7FFFu) > held) {
+        uint16_t count = static_cast<uint16_t>((stored & 0x8000u) | held);
+        std::memcpy(widened, &count, sizeof count);
     }
-    return block;
+    return widened;
 }
 
 bool grp_frame_info(const GrpHeader* grp, int frame, GrpFrame* record_out, uint16_t* width_out,
@@ -119,16 +90,16 @@ bool grp_frame_info(const GrpHeader* grp, int frame, GrpFrame* record_out, uint1
     return true;
 }
 
-bool grp_decode_frame(const std::vector<uint8_t>& block, int frame, std::vector<int16_t>* pixels_out) {
-    if (block.size() < sizeof(GrpHeader)) {
+bool grp_decode_frame(const GrpHeader* grp, int frame, std::vector<int16_t>* pixels_out) {
+    uint64_t size = kovel_block_size(grp);
+    if (grp == nullptr || size < sizeof(GrpHeader)) {
         return false;
     }
-    const GrpHeader* grp = reinterpret_cast<const GrpHeader*>(block.data());
     if (frame < 0 || frame >= grp_frame_count(grp)) {
         return false;
     }
     const GrpFrame& record = grp_frames(grp)[frame];
-    const uint8_t*  end    = block.data() + block.size();
+    const uint8_t*  end    = reinterpret_cast<const uint8_t*>(grp) + size;
     pixels_out->assign(static_cast<size_t>(record.width) * record.height, -1);
     for (int row = 0; row < record.height; ++row) {
         if (record.data + 2 * row + 2 > end) {

@@ -38,11 +38,9 @@ inline const GrpFrame* grp_frames(const GrpHeader* grp) {
     return reinterpret_cast<const GrpFrame*>(reinterpret_cast<const uint8_t*>(grp) + sizeof(GrpHeader));
 }
 
-// widen_grp_file: the widened block of a .grp file: header, 28-byte records, a copy of the file, 512 bytes of
-// 0xFF (so that a run-length decoder that overreads a damaged last row stays inside the block). The frame
-// count is clamped to the records the file holds. With check, a frame whose row table or row offsets leave
-// the file is made empty (width and height 0). Returns an empty block for a file shorter than its header.
-std::vector<uint8_t> widen_grp_file(const uint8_t* file, size_t size, bool check);
+// widen_grp_bytes: a .grp file's bytes widened (widen_grp) into a new block of the tagged allocator; the
+// caller frees it with kovel_free. Null for an empty file.
+void* widen_grp_bytes(const uint8_t* file, size_t size);
 
 // grp_frame_info: copies frame's record and the picture's width and height; a frame past the count gives
 // frame 0. Returns false only for a picture without frames.
@@ -50,8 +48,8 @@ bool grp_frame_info(const GrpHeader* grp, int frame, GrpFrame* record_out, uint1
                     uint16_t* height_out);
 
 // grp_decode_frame: the frame's pixels, width × height, row after row, -1 where transparent; false when the
-// frame is past the count or its row data leaves the block (a damaged frame). The block is the widened one.
-bool grp_decode_frame(const std::vector<uint8_t>& block, int frame, std::vector<int16_t>* pixels_out);
+// frame is past the count or its row data leaves the widened block (a damaged frame).
+bool grp_decode_frame(const GrpHeader* grp, int frame, std::vector<int16_t>* pixels_out);
 
 // grp_row_opaque_at: whether pixel x of row y of the frame is opaque, reading the row's run-length data.
 bool grp_row_opaque_at(const GrpFrame& frame, int x, int y);

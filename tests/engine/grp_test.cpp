@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "port/port_alloc.h"
 #include "tests/engine/image_scene.h"
 
 namespace {
+
+// A widened block of the tagged allocator, freed with the test.
+struct Widened {
+    void* block;
+    explicit Widened(const std::vector<uint8_t>& file, size_t size = SIZE_MAX)
+        : block(widen_grp_bytes(file.data(), size == SIZE_MAX ? file.size() : size)) {}
+    ~Widened() {
+        if (block != nullptr) {
+            kovel_free(block, "grp_test", __LINE__, 0);
+        }
+    }
+    const GrpHeader* grp() const { return static_cast<const GrpHeader*>(block); }
+};
 
 TEST(Grp, DecodedFramesEqualTheFramesWritten) {
     // A row long enough for each kind of control byte: skips, a one-colour run, literals, a 130-pixel skip.
@@ -26,14 +40,14 @@ TEST(Grp, DecodedFramesEqualTheFramesWritten) {
     }
     std::vector<fixture::GrpFrameImage> frames = {test_scene::standard_frame(3), wide};
     std::vector<uint8_t>                file   = fixture::write_grp(200, 8, frames);
-    std::vector<uint8_t>                block  = widen_grp_file(file.data(), file.size(), true);
-    ASSERT_FALSE(block.empty());
-    const GrpHeader* grp = reinterpret_cast<const GrpHeader*>(block.data());
+    Widened                             widened(file);
+    ASSERT_NE(widened.block, nullptr);
+    const GrpHeader* grp = widened.grp();
     ASSERT_EQ(grp_frame_count(grp), 2);
     EXPECT_EQ(grp->width, 200);
     for (int f = 0; f < 2; ++f) {
         std::vector<int16_t> pixels;
-        ASSERT_TRUE(grp_decode_frame(block, f, &pixels));
+        ASSERT_TRUE(grp_decode_frame(grp, f, &pixels));
         EXPECT_EQ(pixels, frames[f].pixels) << "frame " << f;
         const GrpFrame& record = grp_frames(grp)[f];
         EXPECT_EQ(record.width, frames[f].width);
@@ -48,12 +62,13 @@ TEST(Grp, DecodedFramesEqualTheFramesWritten) {
 TEST(Grp, DamagedFilesAreClampedOrEmptied) {
     std::vector<uint8_t> file = test_scene::standard_grp(10);
     // The header claims 500 frames; only 10 records (and then row data) follow, and 6 + 8n must fit.
-    file[0]                    = 500 & 0xFF;
-    file[1]                    = 500 >> 8;
-    std::vector<uint8_t> block = widen_grp_file(file.data(), file.size(), true);
-    const auto*          grp   = reinterpret_cast<const GrpHeader*>(block.data());
-    EXPECT_LE(grp_frame_count(grp), static_cast<int>((file.size() - 6) / 8));
+    file[0] = 500 & 0xFF;
+    file[1] = 500 >> 8;
+    Widened     claimed(file);
+    const auto* grp = claimed.grp();
+    EXPECT_EQ(grp_frame_count(grp), static_cast<int>((file.size() - 6) / 8));
     EXPECT_GE(grp_frame_count(grp), 10);
+    EXPECT_LT(grp_frame_count(grp), 500);
 
     std::vector<uint8_t> cut = test_scene::standard_grp(2);
     // Frame 1's row table points past the end of the file.
@@ -61,22 +76,22 @@ TEST(Grp, DamagedFilesAreClampedOrEmptied) {
     for (int i = 0; i < 4; ++i) {
         cut[6 + 8 + 4 + i] = static_cast<uint8_t>(past >> (8 * i));
     }
-    block = widen_grp_file(cut.data(), cut.size(), true);
-    grp   = reinterpret_cast<const GrpHeader*>(block.data());
+    Widened damaged(cut);
+    grp = damaged.grp();
     ASSERT_EQ(grp_frame_count(grp), 2);
     EXPECT_EQ(grp_frames(grp)[1].width, 0);
     EXPECT_EQ(grp_frames(grp)[1].height, 0);
     EXPECT_EQ(grp_frames(grp)[0].width, 4);
 
-    EXPECT_TRUE(widen_grp_file(cut.data(), 5, true).empty());
     std::vector<int16_t> pixels;
-    EXPECT_FALSE(grp_decode_frame(block, 2, &pixels));
+    EXPECT_FALSE(grp_decode_frame(grp, 2, &pixels));
+    EXPECT_EQ(widen_grp_bytes(cut.data(), 5), nullptr);
 }
 
 TEST(Grp, FrameInfoPastTheCountGivesFrameZero) {
-    std::vector<uint8_t> file  = test_scene::standard_grp(3);
-    std::vector<uint8_t> block = widen_grp_file(file.data(), file.size(), true);
-    const auto*          grp   = reinterpret_cast<const GrpHeader*>(block.data());
+    std::vector<uint8_t> file = test_scene::standard_grp(3);
+    Widened              widened(file);
+    const auto*          grp = widened.grp();
     GrpFrame             zero{}, past{}, two{};
     uint16_t             w = 0, h = 0;
     ASSERT_TRUE(grp_frame_info(grp, 0, &zero, &w, &h));
