@@ -7,6 +7,8 @@
 #include "engine/engine_capacities.h"
 #include "engine/iscript.h"
 #include "engine/svc/svc_units.h"
+#include "platform/files.h"
+#include "port/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
 
@@ -647,4 +649,98 @@ int image_index(const CImage* image) {
         return 0;
     }
     return static_cast<int>(image - image_table.data()) + 1;
+}
+
+std::vector<uint8_t> selection_colour_rows;
+uint8_t              image_shift_remap[256] = {};
+
+namespace {
+
+// An 8-bit picture's pixels, row after row; false when the bytes are not a PCX of that depth.
+bool decode_8bit_pcx(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels, int32_t* width,
+                     int32_t* height) {
+    int32_t w = 0, h = 0, depth = 0;
+    if (file.empty() || file.size() > UINT32_MAX ||
+        kovel_bitmap_decode(0, file.data(), static_cast<uint32_t>(file.size()), nullptr, nullptr, 0, &w, &h,
+                            &depth) == 0 ||
+        depth != 8 || w <= 0 || h <= 0) {
+        return false;
+    }
+    pixels->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    if (kovel_bitmap_decode(0, file.data(), static_cast<uint32_t>(file.size()), nullptr, pixels->data(),
+                            static_cast<uint32_t>(pixels->size()), &w, &h, &depth) == 0) {
+        return false;
+    }
+    *width  = w;
+    *height = h;
+    return true;
+}
+
+void set_identity_shift_remap() {
+    for (int i = 0; i < 256; ++i) {
+        image_shift_remap[i] = static_cast<uint8_t>(i);
+    }
+}
+
+bool refuse(std::string* error, const std::string& text) {
+    if (error != nullptr) {
+        *error = text;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool load_image_tables(GameFileReader read, void* context, int count, std::string* error) {
+    std::vector<uint8_t> file;
+    if (!read("scripts\\iscript.bin", &file, context)) {
+        return refuse(error, "cannot load scripts\\iscript.bin");
+    }
+    if (!iscript_load(std::move(file))) {
+        return refuse(error, "scripts\\iscript.bin is damaged");
+    }
+    file.clear();
+    if (!read("arr\\images.dat", &file, context)) {
+        return refuse(error, "cannot load arr\\images.dat");
+    }
+    if (!read_images_dat(file.data(), file.size())) {
+        return refuse(error, "arr\\images.dat is damaged");
+    }
+    if (!read("game\\tselect.pcx", &file, context)) {
+        return refuse(error, "cannot load game\\tselect.pcx");
+    }
+    std::vector<uint8_t> pixels;
+    int32_t              width = 0, height = 0;
+    if (!decode_8bit_pcx(file, &pixels, &width, &height) || width < 8) {
+        return refuse(error, "game\\tselect.pcx is damaged");
+    }
+    selection_colour_rows.clear();
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* at = pixels.data() + static_cast<size_t>(row) * width;
+        selection_colour_rows.insert(selection_colour_rows.end(), at, at + 8);
+    }
+    set_identity_shift_remap();
+    return load_image_pictures(read, context, count, error);
+}
+
+void free_image_tables() {
+    iscript = Iscript{};
+    free_image_pictures();
+    selection_colour_rows.clear();
+}
+
+bool load_shift_remap(GameFileReader read, void* context, const char* tileset_name) {
+    set_identity_shift_remap();
+    if (tileset_name == nullptr || !plat::is_contained_name(tileset_name)) {
+        return false;
+    }
+    std::vector<uint8_t> file, pixels;
+    int32_t              width = 0, height = 0;
+    std::string          name = std::string("Tileset\\") + tileset_name + "\\shift.pcx";
+    if (!read(name.c_str(), &file, context) || !decode_8bit_pcx(file, &pixels, &width, &height) ||
+        pixels.size() < 256) {
+        return false;
+    }
+    std::memcpy(image_shift_remap, pixels.data(), 256);
+    return true;
 }

@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "engine/group.h"
 #include "engine/grp.h"
 
 struct CSprite;
@@ -206,3 +209,18 @@ bool image_is_32_direction(const CImage* image);
 
 CImage* image_from_index(int index);  // 1-based; null for 0 and past the capacity
 int     image_index(const CImage* image);
+
+// The rows of "game\tselect.pcx": 8 colour indexes per row that selection circles put into remap entries
+// 1..8; and the 256-byte shift remap that draw function 16 draws through (the identity until loaded).
+extern std::vector<uint8_t> selection_colour_rows;
+extern uint8_t              image_shift_remap[256];
+
+// load_image_tables: at engine start: "scripts\iscript.bin", "arr\images.dat", "game\tselect.pcx", then the
+// pictures and overlay files of ids 0..count - 1. False with "cannot load <name>" (or "<name> is damaged")
+// when a file is missing or unusable; the engine's start turns that into its fatal error.
+bool load_image_tables(GameFileReader read, void* context, int count, std::string* error);
+// free_image_tables: the exit clean-up: the script buffer and every distinct picture and overlay block.
+void free_image_tables();
+// load_shift_remap: the first 256 pixels of "Tileset\<name>\shift.pcx" become the shift remap; false (the
+// identity kept) when the file is missing or too small.
+bool load_shift_remap(GameFileReader read, void* context, const char* tileset_name);

@@ -208,6 +208,24 @@ bool read_sprites_dat(const uint8_t* bytes, size_t size) {
     return true;
 }
 
+bool load_sprites_dat(GameFileReader read, void* context, std::string* error) {
+    std::vector<uint8_t> file;
+    if (read == nullptr || !read("arr\\sprites.dat", &file, context)) {
+        if (error != nullptr) {
+            *error = "cannot load arr\\sprites.dat";
+        }
+        return false;
+    }
+    if (!read_sprites_dat(file.data(), file.size())) {
+        if (error != nullptr) {
+            *error = "arr\\sprites.dat is damaged";
+        }
+        return false;
+    }
+    reset_sprites();
+    return true;
+}
+
 void reset_sprites() {
     sprite_table.assign(static_cast<size_t>(engine_capacities.sprites), CSprite{});
     sprite_free_list = {};

@@ -68,9 +68,12 @@ struct SpriteList {
     CSprite* tail;
 };
 
-// load_sprites_dat: empties the sprite table (sized by engine_capacities.sprites) and the row lists, gives
-// each record its index and builds the free list. The columns must have been read by read_sprites_dat.
+// reset_sprites: empties the sprite table (sized by engine_capacities.sprites) and the row lists, gives each
+// record its index and builds the free list (records handed out as 0, n - 1, ..., 1).
 void reset_sprites();
+// load_sprites_dat: "arr\sprites.dat" read, then reset_sprites; false with "cannot load arr\sprites.dat" or
+// "arr\sprites.dat is damaged" (the table is then not reset).
+bool load_sprites_dat(GameFileReader read, void* context, std::string* error);
 
 int        sprite_free_count();
 CSprite*   create_sprite(int sprite_id, int x, int y, int player);
