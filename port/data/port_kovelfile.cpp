@@ -179,6 +179,8 @@ uint32_t archive_file_read_at(KovelFile* file, uint32_t offset, uint8_t* buffer,
         // A damaged sector of an MPQ file is taken as read, as the classic layer did: the data is then
         // checked by whoever parses it.
         if (error == data_links::kErrorFileCorrupt) {
+            // What the damaged sector did not give stays zero rather than whatever the buffer held.
+            std::memset(buffer + done + read, 0, count - done - read);
             return count;
         }
         done += read;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +32,18 @@ TEST(StartupWarnings, QuietRunsAnswerGoOnWithoutABox) {
         for (int id : {108, 109, 111, 112, 7}) {
             EXPECT_EQ(show_startup_warnings(id, nullptr), 1) << id;
         }
+    });
+}
+
+TEST(StartupWarnings, AQuietFlagFileInTheCurrentFolderAlsoSilences) {
+    test_support::TempFolder tmp;
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "vantrell_quiet.flag", std::string_view("")));
+    test_support::run_in_child([&] {
+        plat::unset_env("VANTRELL_QUIET");
+        // A display that does not exist: should the flag be missed, the box fails rather than waits.
+        plat::set_env("DISPLAY", ":no-such-display");
+        ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
+        EXPECT_EQ(show_startup_warnings(108, nullptr), 1);
     });
 }
 

@@ -129,8 +129,8 @@ TEST(Pcx, PaddingRunsAndBufferEnds) {
     // first line into the second.
     const std::vector<uint8_t> scan = {0x01, 0x02, 0x03, 0x3F, 0xC5, 0x07, 0x55};
     auto                       pcx  = make_pcx(0, 0, 2, 1, 8, 1, 4, scan);
-    std::vector<uint8_t> out(6, 0xAA);
-    int32_t              w = 0, h = 0, d = 0;
+    std::vector<uint8_t>       out(6, 0xAA);
+    int32_t                    w = 0, h = 0, d = 0;
     ASSERT_EQ(kovel_bitmap_decode(2, pcx.data(), static_cast<uint32_t>(pcx.size()), nullptr, out.data(), 6,
                                   &w, &h, &d),
               1);

@@ -389,7 +389,7 @@ TEST(KovelFolders, BasePathWithAndWithoutItsSeparator) {
 namespace {
 
 TEST(KovelFileLog, EachNameOnceWhateverItsCaseAndSlashes) {
-    const std::string probe = "Probe\\" + std::to_string(::getpid()) + "\\Name.TXT";
+    const std::string probe = "Probe\\" + test_support::run_id() + "\\Name.TXT";
     std::string       other = probe;
     for (char& c : other) {
         c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -408,7 +408,7 @@ TEST(KovelFileLog, EachNameOnceWhateverItsCaseAndSlashes) {
 }
 
 TEST(KovelFileLog, OffUnlessAsked) {
-    const std::string probe = "quiet\\" + std::to_string(::getpid()) + ".txt";
+    const std::string probe = "quiet\\" + test_support::run_id() + ".txt";
     test_support::run_in_child([&] {
         plat::set_env("VANTRELL_FILE_LOG", "0");
         void* out = nullptr;

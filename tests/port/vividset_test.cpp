@@ -30,6 +30,14 @@ fixture::CascBuild edition_build() {
     b.build_tags = "Windows x86_64 EU? deDE text? frFR speech?";
     b.files      = {
              {"unit/cmdicons/cmdicons.grp", text("edition icons"), {"Windows"}},
+             {"game/vicon.pcx", text("vicon"), {}},
+             {"game/consoles/aurelic/cmdbtns.grp", text("aurelic buttons"), {}},
+             {"game/consoles/velkar/cmdbtns.grp", text("velkar buttons"), {}},
+             {"game/consoles/skor/cmdbtns.grp", text("skor buttons"), {}},
+             {"game/consoles/aurelic/dlg.grp", text("aurelic frame"), {}},
+             {"game/consoles/skor/dlg.grp", text("skor frame"), {}},
+             {"SD/TileSet/platform.spk", text("stars"), {}},
+             {"dlgs/tile.grp", text("edition tile"), {}},
              {"game/consoles/velkar/dlg.grp", text("velkar frame"), {"Windows"}},
              {"cursor/arrow.grp", text("edition arrow"), {"Windows"}},
              {"SD/rez/example.txt", text("english example"), {"enUS"}},
@@ -154,7 +162,7 @@ TEST_F(VividsetTest, MissingOrBrokenStorageStaysClosed) {
 }
 
 TEST_F(VividsetTest, FileLogWritesEachNameOnce) {
-    const std::string unique = "SD\\rez\\log_probe_" + std::to_string(::getpid()) + ".txt";
+    const std::string unique = "SD\\rez\\log_probe_" + test_support::run_id() + ".txt";
     test_support::run_in_child([&] {
         use_install(false);
         plat::set_env("VANTRELL_FILE_LOG", "1");
@@ -287,9 +295,23 @@ TEST_F(VividsetTest, ClassicNamesMapOntoTheEditionsFiles) {
         use_install(false);
         plat::set_env("VANTRELL_VIVIDSET_DUMP", tmp.path());
         ASSERT_EQ(get_data_source(), kDataVividset);
-        EXPECT_EQ(read_mapped("unit\\cmdbtns\\cmdicons.grp"), "edition icons");
-        EXPECT_EQ(read_mapped("UNIT/CMDBTNS/CMDICONS.GRP"), "edition icons");
-        EXPECT_EQ(read_mapped("dlgs\\velkar.grp"), "velkar frame");
+        const std::pair<const char*, const char*> aliases[] = {
+            {"unit\\cmdbtns\\cmdicons.grp", "edition icons"},
+            {"UNIT/CMDBTNS/CMDICONS.GRP", "edition icons"},
+            {"unit\\cmdbtns\\vicon.pcx", "vicon"},
+            {"unit\\cmdbtns\\acmdbtns.grp", "aurelic buttons"},
+            {"unit\\cmdbtns\\vcmdbtns.grp", "velkar buttons"},
+            {"unit\\cmdbtns\\scmdbtns.grp", "skor buttons"},
+            {"dlgs\\aurelic.grp", "aurelic frame"},
+            {"dlgs\\velkar.grp", "velkar frame"},
+            {"dlgs\\skor.grp", "skor frame"},
+            {"parallax\\star.spk", "stars"},
+            {"glue\\PalNl\\Dlg.grp", "velkar frame"},
+            {"glue\\PalNl\\tile.grp", "edition tile"},
+        };
+        for (const auto& [classic, want] : aliases) {
+            EXPECT_EQ(read_mapped(classic), want) << classic;
+        }
         // A glue palette folder's frame falls back on the edition's file when no remapper answers.
         EXPECT_EQ(read_mapped("glue\\PalMm\\arrow.grp"), "edition arrow");
         EXPECT_EQ(read_mapped("glue\\PalMmm\\arrow.grp"), "<none>");  // not a palette folder's frame
@@ -339,6 +361,19 @@ TEST_F(VividsetTest, FileLayerSearchesTheStorageAsOneArchive) {
         EXPECT_EQ(kovel_file_size(file, nullptr), 6u);
         EXPECT_EQ(kovel_file_read(file, bytes, 6, &read, nullptr), 1);
         EXPECT_EQ(std::string(bytes, read), "0x11\r\n");
+        kovel_file_close(file);
+        // A storage file read in parts: at the position, then at a request's offset.
+        ASSERT_EQ(kovel_file_open("rez\\example.txt", &file), 1);
+        char part[16] = {};
+        EXPECT_EQ(kovel_file_read(file, part, 7, &read, nullptr), 1);
+        EXPECT_EQ(std::string(part, read), "english");
+        EXPECT_EQ(kovel_file_read(file, part, 8, &read, nullptr), 1);
+        EXPECT_EQ(std::string(part, read), " example");
+        KovelReadRequest at_offset{3, nullptr};
+        EXPECT_EQ(kovel_file_read(file, part, 4, &read, &at_offset), 1);
+        EXPECT_EQ(std::string(part, read), "lish");
+        EXPECT_EQ(kovel_file_read(file, part, 1, &read, nullptr), 0);
+        EXPECT_EQ(read, 0u);
         kovel_file_close(file);
         // Names the storage does not answer come from the classic archive behind it.
         void*    block = nullptr;

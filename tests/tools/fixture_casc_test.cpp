@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "port/data/port_cascstore.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
 
@@ -80,6 +82,26 @@ TEST(FixtureCasc, WritesTheLayoutOfALocalStorage) {
     std::vector<uint8_t> info;
     ASSERT_TRUE(plat::read_file(tmp / ".build.info", info));
     EXPECT_NE(std::string(info.begin(), info.end()).find("tpr/kx1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FixtureCasc, CommandWritesAStorageOurReaderOpens) {
+    test_support::TempFolder tmp;
+    const std::string        command =
+        std::string(VANTRELL_FIXTURE_TOOL) + " vividset '" + tmp / "vividset" + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string error;
+    auto        store = CascStore::open(tmp / "vividset", &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->files().size(), fixture::demo_vividset().files.size());
+    auto at = store->find("game\\consoles\\velkar\\dlg.grp");
+    ASSERT_TRUE(at);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(store->read(*at, out, &error)) << error;
+    EXPECT_EQ(std::string(out.begin(), out.end()), "velkar dialog frame\n");
 }
 
 }  // namespace
