@@ -1,0 +1,111 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/PathingData.h"
+#include "engine/Sai_path.h"
+#include "engine/sai_PathCreate.h"
+#include "tests/support/path_test_map.h"
+
+namespace {
+
+using test_support::PathTestMap;
+
+// A 1,024-tile map with 1,500 scattered blocks (each its own obstacle region: past about 2,400 the regions
+// cannot be merged below 2,500 and the map is refused), a long wall with one gap and ragged mini-tile edges:
+// the kind of terrain that makes the build carve, merge and split, and makes searches detour.
+PathTestMap& large_map() {
+    static PathTestMap* map = [] {
+        auto* m = new PathTestMap(1024, 1024);
+        for (int k = 0; k < 1500; ++k) {
+            int tx = (k * 131) % 1000 + 8;
+            int ty = (k * 173) % 990 + 8;
+            m->set_tiles(tx, ty, tx + 1 + k % 6, ty + 1 + k % 4, false);
+            m->set_minis(tx * 4 + 5, ty * 4 + 6, tx * 4 + 7, ty * 4 + 7, false);
+        }
+        m->set_tiles(500, 0, 504, 1000, false);
+        m->set_tiles(500, 700, 504, 706, true);
+        return m;
+    }();
+    return *map;
+}
+
+void BM_BuildRegionsLargeMap(benchmark::State& state) {
+    PathTestMap&      map     = large_map();
+    const MapTerrain& terrain = map.publish();
+    for (auto _ : state) {
+        bool built = build_path_regions(terrain.width, terrain.height, terrain.tile_flags);
+        benchmark::DoNotOptimize(built);
+        if (!built) {
+            state.SkipWithError("the map was refused");
+            break;
+        }
+        state.counters["regions"] = region_count();
+    }
+    free_pathing_data();
+}
+BENCHMARK(BM_BuildRegionsLargeMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct BuiltLarge {
+    BuiltLarge() {
+        const MapTerrain& terrain = large_map().publish();
+        ok                        = build_path_regions(terrain.width, terrain.height, terrain.tile_flags);
+    }
+    ~BuiltLarge() { free_pathing_data(); }
+    bool ok;
+};
+
+const int32_t kUnit[4] = {-8, -8, 7, 7};
+
+// Across the map and through the wall's gap: the longest searches a large map asks for.
+void BM_RegionSearchAcrossLargeMap(benchmark::State& state) {
+    BuiltLarge built;
+    if (!built.ok) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    for (auto _ : state) {
+        PathSearch s;
+        init_search_for_points(&s, 200, 200, 30000, 30000, kUnit);
+        s.source_region      = region_at(200, 200);
+        s.destination_region = region_at(30000, 30000);
+        benchmark::DoNotOptimize(region_search(&s));
+        state.counters["chain"] = s.chain_length;
+        state.counters["nodes"] = s.region_nodes_used;
+    }
+}
+BENCHMARK(BM_RegionSearchAcrossLargeMap)->Unit(benchmark::kMicrosecond);
+
+// One stretch of a path: the region chain and the local waypoints towards the next regions.
+void BM_StartPathSearchLargeMap(benchmark::State& state) {
+    BuiltLarge built;
+    if (!built.ok) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    for (auto _ : state) {
+        PathSearch s;
+        init_search_for_points(&s, 15800, 22000, 16400, 22600, kUnit);
+        benchmark::DoNotOptimize(start_path_search(&s));
+        state.counters["points"] = s.point_count;
+        state.counters["nodes"]  = s.local_nodes_used;
+    }
+}
+BENCHMARK(BM_StartPathSearchLargeMap)->Unit(benchmark::kMicrosecond);
+
+void BM_LocalSearchLargeMap(benchmark::State& state) {
+    BuiltLarge built;
+    if (!built.ok) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    for (auto _ : state) {
+        PathSearch s;
+        init_search_for_points(&s, 15800, 22400, 16400, 22420, kUnit);
+        s.source_region = region_at(15800, 22400);
+        benchmark::DoNotOptimize(local_path_search(&s, kRegionNoNext, 16400, 22420));
+        state.counters["points"] = s.point_count;
+        state.counters["nodes"]  = s.local_nodes_used;
+    }
+}
+BENCHMARK(BM_LocalSearchLargeMap)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
