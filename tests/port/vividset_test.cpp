@@ -139,6 +139,22 @@ TEST_F(VividsetTest, TestLocaleLeavesOtherLanguagesOut) {
     });
 }
 
+TEST_F(VividsetTest, TestLocaleFilesComeFromDiskInsideTheirFolder) {
+    ASSERT_TRUE(plat::create_directories(tmp / "texts/locales/deDE/Assets/rez"));
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "texts/locales/deDE/Assets/rez/stat_txt.json",
+                                        std::string_view("[1]")));
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "secret.txt", std::string_view("outside")));
+    test_support::run_in_child([&] {
+        use_install(false);
+        plat::set_env("VANTRELL_TEST_LOCALE_FILES", tmp / "texts");
+        EXPECT_EQ(read_storage("locales\\deDE\\Assets\\rez\\stat_txt.json"), "[1]");
+        EXPECT_EQ(read_storage("LOCALES/deDE/Assets/rez/STAT_TXT.json"), "[1]");
+        EXPECT_EQ(read_storage("locales\\..\\..\\secret.txt"), "<none>");
+        // Names outside "locales" still come from the storage.
+        EXPECT_EQ(read_storage("SD\\rez\\example.txt"), "english example");
+    });
+}
+
 TEST_F(VividsetTest, MissingOrBrokenStorageStaysClosed) {
     test_support::run_in_child([&] {
         use_install(false);
