@@ -127,8 +127,9 @@ void BM_DrawOrderOfAFullTable(benchmark::State& state) {
     for (int i = 0; i < 2500; ++i) {
         create_sprite(1, 16 + (i * 97) % 8000, 16 + (i * 61) % 8000, i % 8);
     }
+    local_vision_mask = 0xFF;
     for (auto _ : state) {
-        collect_visible_sprites(0, 255, 0xFF);
+        collect_visible_sprites(0, 255);
         int drawn = 0;
         for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
             ++drawn;

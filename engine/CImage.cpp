@@ -250,6 +250,24 @@ int image_pool_free_count(ImagePool pool) {
     return list_length(pools[pool].free);
 }
 
+CImage* image_pool_record(ImagePool pool, int i) {
+    if (i < 0 || i >= static_cast<int>(pools[pool].records.size())) {
+        return nullptr;
+    }
+    return &pools[pool].records[static_cast<size_t>(i)];
+}
+
+bool image_set_one_frame_size(CImage* image, int width, int height) {
+    Pool* pool = pool_of(image);
+    if (pool == nullptr || pool->pictures.empty()) {
+        return false;
+    }
+    OneFramePicture& picture = pool->pictures[static_cast<size_t>(image - pool->records.data())];
+    set_one_frame(picture, width, height);
+    image->grp = &picture.header;
+    return true;
+}
+
 int image_free_count() {
     return list_length(image_free_list);
 }

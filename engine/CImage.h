@@ -158,7 +158,11 @@ CImage* alloc_image();
 CImage* alloc_pool_image(ImagePool pool);
 void    free_pool_image(CImage* image);
 int     image_pool_free_count(ImagePool pool);
-int     image_free_count();
+// image_pool_record: record i of a pool (for walks over every pool image in use); null past its size.
+CImage* image_pool_record(ImagePool pool, int i);
+// image_set_one_frame_size: the one-frame picture of a bar or box image takes the size; false for others.
+bool image_set_one_frame_size(CImage* image, int width, int height);
+int  image_free_count();
 
 // image_free: unlinks the image from its sprite and puts it back on its free list (the table's or its
 // pool's).

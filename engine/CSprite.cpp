@@ -10,6 +10,7 @@
 #include "engine/svc/svc_ai.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_map.h"
+#include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
 #include "port/svc/svc_presenter.h"
@@ -891,7 +892,7 @@ void draw_order_push(CSprite* sprite) {
     }
 }
 
-void collect_visible_sprites(int first_row, int last_row, uint8_t viewer_mask) {
+void collect_visible_sprites(int first_row, int last_row) {
     draw_order_clear();
     if (first_row < 0) {
         first_row = 0;
@@ -901,7 +902,14 @@ void collect_visible_sprites(int first_row, int last_row, uint8_t viewer_mask) {
     }
     for (int row = first_row; row <= last_row; ++row) {
         for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
-            if ((sprite->visibility & viewer_mask) != 0) {
+            bool seen = false;
+            if (!replay_playing) {
+                seen = (sprite->visibility & local_vision_mask) != 0;
+            } else {
+                seen = (sprite->visibility & replay_viewer_mask) != 0 ||
+                       (replay_viewers_see_all && sprite->player == 11);
+            }
+            if (seen) {
                 draw_order_push(sprite);
             }
         }
@@ -940,4 +948,302 @@ CSprite* draw_order_next() {
         return nullptr;
     }
     return sorted[--sorted_at].sprite;
+}
+
+namespace {
+
+constexpr int kBarImage         = 560;
+constexpr int kGhostImage       = 581;
+constexpr int kBoxImage         = 583;
+constexpr int kShieldFlashImage = 424;
+constexpr int kLandingDust      = 323;
+constexpr int kLiftoffDust      = 307;
+constexpr int kMaxDeferredBars  = 255;
+
+CImage* deferred_bars[kMaxDeferredBars];
+int     deferred_bar_count = 0;
+
+// Plays a pool image's own script from images.dat, as every attached feedback image does.
+void start_pool_image(CImage* image) {
+    image_update_screen_position(image);
+    image_reset_script(image);
+    image_play_animation(image, kAnimationInit);
+}
+
+void dust_from(CSprite* sprite, int kind, int first_sprite_id) {
+    CImage* primary = sprite->primary;
+    if (primary == nullptr || primary->image_id >= kClassicImageCount) {
+        return;
+    }
+    uint32_t column = kind == kOverlayLandingDust ? images_dat.landing_dust_overlay[primary->image_id]
+                                                  : images_dat.liftoff_dust_overlay[primary->image_id];
+    if (column == 0) {
+        return;
+    }
+    if (iscript_hooks.create_thingy_sprite == nullptr) {
+        svc_not_built("create_thingy_sprite");
+        return;
+    }
+    for (int range = 0; range < 2; ++range) {
+        for (int i = 0; i < 9; ++i) {
+            OverlayPoint p = image_overlay_point(primary, kind, range * 16 + i);
+            if (point_unused(p)) {
+                continue;
+            }
+            int      id   = (range == 0 ? first_sprite_id : kLiftoffDust) + i;
+            CSprite* dust = iscript_hooks.create_thingy_sprite(id, normalise_coordinate(sprite->x) + p.x,
+                                                               normalise_coordinate(sprite->y) + p.y, 0);
+            if (dust == nullptr) {
+                continue;
+            }
+            dust->elevation = static_cast<uint8_t>(sprite->elevation + 1);
+            if (range == 1) {
+                for_each_image(dust, [](CImage* image) { image_set_flip(image, true); });
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int circle_colour) {
+    if ((sprite->flags & kSpriteBars) != 0) {
+        return;
+    }
+    int column = selected_column(sprite->sprite_id);
+    if (column < 0) {
+        return;
+    }
+    CImage* bar = alloc_pool_image(kPoolBars);
+    if (bar == nullptr) {
+        return;
+    }
+    sprite->selection_index = static_cast<uint8_t>(selection_index);
+    sprite->flags |= kSpriteBars;
+    sprite_link_image_head(sprite, bar);
+    int width = sprites_dat.health_bar[column];
+    width     = width - (width - 1) % 3;
+    if (width < 19) {
+        width = 19;
+    }
+    int height = 5;
+    if (unit != nullptr && unit_bar_has_shields(unit)) {
+        height += 2;
+    }
+    if (unit != nullptr && unit_bar_has_energy(unit)) {
+        height += 6;
+    }
+    image_init(bar, kBarImage, sprite, 0, 0);
+    image_set_one_frame_size(bar, width, height);
+    image_set_draw_function(bar, 11);
+    int              circle_id = kSelectionCircleImage + sprites_dat.selection_circle[column];
+    const GrpHeader* circle    = circle_id < kClassicImageCount ? image_grps[circle_id] : nullptr;
+    int circle_half = circle != nullptr && grp_frame_count(circle) > 0 ? grp_frames(circle)[0].height / 2 : 0;
+    bar->y_offset   = static_cast<int8_t>(circle_half + sprites_dat.selection_offset[column] + 8);
+    bar->colouring  = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit));
+    start_pool_image(bar);
+    sprite_show_selection_circle(sprite, circle_colour);
+}
+
+void sprite_hide_bars(CSprite* sprite) {
+    sprite->flags &= static_cast<uint8_t>(~kSpriteBars);
+    for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+        if (image->draw_function == 11) {
+            free_pool_image(image);
+            break;
+        }
+    }
+    if ((sprite->flags & kSpriteSelectionCircle) != 0) {
+        sprite_hide_selection_circle(sprite);
+    }
+}
+
+void sprite_attach_ghost(CSprite* sprite, int image_id, int x, int y, int unit_type) {
+    CImage* ghost = alloc_pool_image(kPoolGhost);
+    if (ghost == nullptr) {
+        return;
+    }
+    sprite_link_image_head(sprite, ghost);
+    image_init(ghost, kGhostImage, sprite, x, y);
+    if (image_id >= 0 && image_id < kClassicImageCount) {
+        ghost->grp = image_grps[image_id];
+    }
+    start_pool_image(ghost);
+    CImage* box = alloc_pool_image(kPoolBox);
+    if (box == nullptr) {
+        return;
+    }
+    sprite_link_image_head(sprite, box);
+    image_init(box, kBoxImage, sprite, x, y);
+    UnitPlacementBox size = unit_placement_box(unit_type);
+    image_set_one_frame_size(box, size.width, size.height);
+    image_set_draw_function(box, 15);
+    start_pool_image(box);
+}
+
+void sprite_detach_ghost(CSprite* sprite) {
+    for (CImage* image = sprite->first_image; image != nullptr;) {
+        CImage* next = image->next;
+        if (image->image_id == kGhostImage || image->image_id == kBoxImage) {
+            free_pool_image(image);
+        }
+        image = next;
+    }
+}
+
+void release_ghost_pools() {
+    for (ImagePool pool : {kPoolGhost, kPoolBox}) {
+        for (int i = 0; CImage* image = image_pool_record(pool, i); ++i) {
+            if (image->sprite != nullptr) {
+                free_pool_image(image);
+            }
+        }
+    }
+}
+
+void sprite_shield_flash(CSprite* sprite, int direction) {
+    CImage* primary = sprite->primary;
+    if (primary == nullptr || primary->image_id >= kClassicImageCount) {
+        return;
+    }
+    OverlayPoint p = overlay_point_in(image_overlays[kOverlayShield][primary->image_id], direction, 0);
+    if (point_unused(p)) {
+        p = OverlayPoint{0, 0};
+    }
+    sprite_add_image(sprite, kShieldFlashImage, p.x, p.y, 0);
+}
+
+void sprite_landing_dust(CSprite* sprite) {
+    dust_from(sprite, kOverlayLandingDust, kLandingDust);
+}
+
+void sprite_liftoff_dust(CSprite* sprite) {
+    dust_from(sprite, kOverlayLiftoffDust, kLandingDust);
+}
+
+CImage* sprite_hide_overlay_marker(CSprite* sprite) {
+    CImage* marker = sprite_find_image(sprite, 392, 404);
+    if (marker == nullptr) {
+        marker = sprite_find_image(sprite, 958, 959);
+    }
+    if (marker != nullptr && (marker->flags & kImageHidden) == 0) {
+        image_invalidate(marker);
+        marker->flags |= kImageHidden;
+    }
+    return marker;
+}
+
+CImage* sprite_show_overlay_marker(CSprite* sprite) {
+    CImage* marker = sprite_find_image(sprite, 392, 404);
+    if (marker == nullptr) {
+        marker = sprite_find_image(sprite, 958, 959);
+    }
+    if (marker != nullptr && (marker->flags & kImageHidden) != 0) {
+        marker->flags &= ~kImageHidden;
+        marker->flags |= kImageRedraw;
+    }
+    return marker;
+}
+
+void sprite_change_id(CSprite* sprite, int sprite_id) {
+    bool   circle = (sprite->flags & kSpriteSelectionCircle) != 0;
+    bool   bars   = (sprite->flags & kSpriteBars) != 0;
+    int    teams  = (sprite->flags & kSpriteTeamCircleMask) >> 1;
+    int    colour = 0, team_colour = 0;
+    CUnit* unit = nullptr;
+    if (CImage* old = find_from_tail(sprite, kSelectionCircleImage, kSelectionCircleImage + 9)) {
+        colour = static_cast<int>(old->colouring);
+    }
+    if (CImage* old = find_from_tail(sprite, kTeamCircleImage, kTeamCircleImage + 9)) {
+        team_colour = static_cast<int>(old->colouring);
+    }
+    for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+        if (image->draw_function == 11) {
+            unit = reinterpret_cast<CUnit*>(static_cast<uintptr_t>(image->colouring));
+        }
+    }
+    if (bars) {
+        sprite_hide_bars(sprite);
+    } else if (circle) {
+        sprite_hide_selection_circle(sprite);
+    }
+    sprite_team_circle_clear(sprite);
+    sprite->sprite_id = static_cast<uint16_t>(sprite_id);
+    if (bars) {
+        sprite_show_bars(sprite, unit, sprite->selection_index, colour);
+    } else if (circle) {
+        sprite_show_selection_circle(sprite, colour);
+    }
+    if (teams > 0) {
+        sprite_team_circle_add(sprite, team_colour);
+        sprite->flags = static_cast<uint8_t>((sprite->flags & ~kSpriteTeamCircleMask) | (teams << 1));
+    }
+}
+
+int sprite_visibility_width(const CSprite* sprite) {
+    if (sprite->width == 255 && draw_order_extended && sprite->primary != nullptr &&
+        sprite->primary->grp != nullptr && sprite->primary->grp->width >= 256) {
+        return sprite->primary->grp->width;
+    }
+    return sprite->width;
+}
+
+int sprite_visibility_height(const CSprite* sprite) {
+    if (sprite->height == 255 && draw_order_extended && sprite->primary != nullptr &&
+        sprite->primary->grp != nullptr && sprite->primary->grp->height >= 256) {
+        return sprite->primary->grp->height;
+    }
+    return sprite->height;
+}
+
+void sprite_update_rows_screen_positions(int first_row, int last_row) {
+    for (int row = first_row < 0 ? 0 : first_row; row <= last_row && row < kMaxMapRows; ++row) {
+        for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
+            sprite_update_screen_positions(sprite);
+        }
+    }
+}
+
+void image_draw(CImage* image) {
+    if (image->grp == nullptr) {
+        return;
+    }
+    if (image->frame >= grp_frame_count(image->grp)) {
+        report_bad_frame(image->image_id, image->frame);
+        return;
+    }
+    blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
+}
+
+void sprite_draw(CSprite* sprite) {
+    for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
+        if ((image->flags & kImageHidden) != 0) {
+            continue;
+        }
+        if (image->draw_function == 11) {
+            if (deferred_bar_count < kMaxDeferredBars) {
+                deferred_bars[deferred_bar_count++] = image;
+            }
+            continue;
+        }
+        if (image->bounds_width > 0 && image->bounds_height > 0 && (image->flags & kImageRedraw) != 0 &&
+            image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
+            image_draw(image);
+        }
+        image->flags &= ~kImageRedraw;
+    }
+}
+
+void draw_all_sprites() {
+    deferred_bar_count = 0;
+    for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
+        sprite_draw(sprite);
+    }
+    for (int i = 0; i < deferred_bar_count; ++i) {
+        CImage* bar = deferred_bars[i];
+        if (bar->bounds_width > 0 && bar->bounds_height > 0) {
+            image_draw(bar);
+        }
+        bar->flags &= ~kImageRedraw;
+    }
 }

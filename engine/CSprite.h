@@ -11,6 +11,8 @@
 
 #include "engine/CImage.h"
 
+struct CUnit;
+
 enum SpriteFlags : uint8_t {
     kSpriteSelectionCircle = 0x01,
     kSpriteTeamCircleMask  = 0x06,
@@ -121,6 +123,25 @@ void sprite_team_circle_remove(CSprite* sprite);
 void sprite_team_circle_clear(CSprite* sprite);
 void sprite_add_damage_fire(CSprite* sprite);
 void sprite_remove_damage_fire(CSprite* sprite);
+// Bars: a bar-pool image on top whose one-frame picture is the bar's size; its colouring is the unit.
+void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int circle_colour);
+void sprite_hide_bars(CSprite* sprite);
+// Placement feedback: a ghost image drawing another image's picture, and a box of the type's placement box.
+void sprite_attach_ghost(CSprite* sprite, int image_id, int x, int y, int unit_type);
+void sprite_detach_ghost(CSprite* sprite);
+void release_ghost_pools();
+void sprite_shield_flash(CSprite* sprite, int direction);
+// Dust thingies at the primary image's landing or lift-off dust points.
+void    sprite_landing_dust(CSprite* sprite);
+void    sprite_liftoff_dust(CSprite* sprite);
+CImage* sprite_hide_overlay_marker(CSprite* sprite);
+CImage* sprite_show_overlay_marker(CSprite* sprite);
+void    sprite_change_id(CSprite* sprite, int sprite_id);
+// sprite_visibility_width / _height: the stored size, or the primary picture's own when that is 256 or more
+// in extended games (the stored byte holds at most 255).
+int  sprite_visibility_width(const CSprite* sprite);
+int  sprite_visibility_height(const CSprite* sprite);
+void sprite_update_rows_screen_positions(int first_row, int last_row);
 
 // Cloak states of a sprite's images (draw functions 0 and 2..7).
 void sprite_hide_uncloakable(CSprite* sprite);
@@ -140,8 +161,18 @@ void sprite_thaw_shadow(CSprite* sprite);
 uint64_t draw_order_key(const CSprite* sprite, bool extended);
 void     draw_order_clear();
 void     draw_order_push(CSprite* sprite);
-// collect_visible_sprites: the sprites of the rows that the viewer mask sees, into the heap.
-void        collect_visible_sprites(int first_row, int last_row, uint8_t viewer_mask);
+// collect_visible_sprites: the sprites of the rows that the local player's vision sees (while a replay plays,
+// the viewers'), into the heap.
+void        collect_visible_sprites(int first_row, int last_row);
 CSprite*    draw_order_sorted();
 CSprite*    draw_order_next();
 extern bool draw_order_extended;  // 64-bit keys (more than 8 players or a map over 256 tiles)
+
+// image_draw: the image's frame through its render routine; a frame past the picture's count is reported
+// and not drawn.
+void image_draw(CImage* image);
+// sprite_draw: the images from the tail (bottom) to the head (top), skipping hidden ones, each drawn when it
+// is marked for redraw and the image filter lets it. Bar images are handed to the deferred list instead.
+void sprite_draw(CSprite* sprite);
+// draw_all_sprites: every collected sprite in draw order, then the deferred bars (at most 255).
+void draw_all_sprites();

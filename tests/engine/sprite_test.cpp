@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
 #include "tests/engine/image_scene.h"
 
 namespace {
@@ -123,7 +125,8 @@ TEST(DrawOrder, ElevationRowSubunitThenTableOrder) {
     CSprite* unseen    = create_sprite(0, 30, 200, 0);
     unseen->visibility = 0x02;
 
-    collect_visible_sprites(0, 63, 0x01);
+    local_vision_mask = 0x01;
+    collect_visible_sprites(0, 63);
     std::vector<CSprite*> drawn;
     for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
         drawn.push_back(s);
@@ -158,7 +161,8 @@ TEST(DrawOrder, HeapSortsManyKeys) {
             s->flags |= kSpriteSubunit;
         }
     }
-    collect_visible_sprites(0, 63, 0xFF);
+    local_vision_mask = 0xFF;
+    collect_visible_sprites(0, 63);
     std::vector<uint64_t> keys;
     for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
         keys.push_back(draw_order_key(s, false));
@@ -307,6 +311,130 @@ over:  wait 3
             break;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteImages, BarsGhostsAndBoxesComeFromTheirPools) {
+    test_scene::Scene scene;
+    scene.sprites[140] = fixture::SpriteDatEntry{0, 32, 1, 1, 4};
+    scene.images[562]  = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.images[560]  = fixture::ImageDatEntry{0, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.images[581]  = fixture::ImageDatEntry{0, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.images[583]  = fixture::ImageDatEntry{0, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.load(kIdleScript);
+    CSprite* sprite = create_sprite(140, 300, 300, 1);
+    ASSERT_NE(sprite, nullptr);
+    sprite_show_bars(sprite, nullptr, 3, 7);
+    CImage* bar = sprite->first_image;
+    EXPECT_EQ(bar->image_id, 560);
+    EXPECT_EQ(bar->draw_function, 11);
+    // 32 rounds down to 31 (3k + 1); 5 rows without shields or energy; below the circle of 2 rows.
+    EXPECT_EQ(bar->grp->width, 31);
+    EXPECT_EQ(bar->grp->height, 5);
+    EXPECT_EQ(bar->y_offset, 1 + 4 + 8);
+    EXPECT_NE(sprite->flags & kSpriteSelectionCircle, 0);
+    EXPECT_EQ(image_pool_free_count(kPoolBars), 11);
+    sprite_change_id(sprite, 140);
+    EXPECT_EQ(image_pool_free_count(kPoolBars), 11);
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 79);
+    sprite_hide_bars(sprite);
+    EXPECT_EQ(image_pool_free_count(kPoolBars), 12);
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 80);
+    EXPECT_EQ(sprite->flags & (kSpriteBars | kSpriteSelectionCircle), 0);
+
+    sprite_attach_ghost(sprite, 2, 0, 0, 0);
+    EXPECT_EQ(sprite->first_image->image_id, 583);
+    EXPECT_EQ(sprite->first_image->next->image_id, 581);
+    EXPECT_EQ(sprite->first_image->next->grp, image_grps[2]);
+    CSprite* other = create_sprite(0, 10, 10, 0);
+    sprite_attach_ghost(other, 0, 0, 0, 0);
+    EXPECT_EQ(image_pool_free_count(kPoolGhost), 62);
+    sprite_detach_ghost(sprite);
+    EXPECT_EQ(image_pool_free_count(kPoolGhost), 63);
+    release_ghost_pools();
+    EXPECT_EQ(image_pool_free_count(kPoolGhost), 64);
+    EXPECT_EQ(image_pool_free_count(kPoolBox), 64);
+    EXPECT_EQ(other->first_image, other->primary);
+}
+
+TEST(SpriteImages, ReturnToIdleAndNewPrimaryImages) {
+    test_scene::Scene scene;
+    scene.load(R"(
+.script 0 12
+.anim Init idle
+.anim GndAttkInit attack
+.anim GndAttkToIdle back
+.anim CastSpell spell
+.anim WalkingToIdle rest
+idle:   playfram 0
+        wait 9
+        goto idle
+attack: playfram 1
+        wait 9
+        goto idle
+back:   playfram 2
+        wait 9
+        goto idle
+spell:  playfram 3
+        wait 9
+        goto idle
+rest:   playfram 4
+        wait 9
+        goto idle
+.script 1 0
+.anim Init idle
+.script 2 0
+.anim Init idle
+)");
+    CSprite* sprite = create_sprite(0, 300, 300, 1);
+    struct Case {
+        int playing;
+        int frame_after;
+    } cases[] = {{kAnimationGndAttkInit, 2}, {kAnimationCastSpell, 4}, {kAnimationInit, 0}};
+    for (const Case& c : cases) {
+        image_play_animation(sprite->primary, c.playing);
+        sprite_return_to_idle(sprite);
+        EXPECT_EQ(sprite->primary->frame, c.frame_after) << c.playing;
+    }
+    sprite_show_selection_circle(sprite, 2);
+    sprite_set_image(sprite, 2, 64);
+    EXPECT_EQ(sprite->primary->image_id, 2);
+    EXPECT_EQ(sprite->primary->direction, 8);
+}
+
+TEST(DrawOrder, ReplayViewersSeeTheirPlayersAndNeutrals) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    CSprite* mine       = create_sprite(0, 10, 10, 0);
+    CSprite* theirs     = create_sprite(0, 20, 10, 1);
+    CSprite* neutral    = create_sprite(0, 30, 10, 11);
+    mine->visibility    = 0x01;
+    theirs->visibility  = 0x02;
+    neutral->visibility = 0x04;
+    auto drawn          = [] {
+        std::vector<CSprite*> out;
+        for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
+            out.push_back(s);
+        }
+        return out;
+    };
+    local_vision_mask = 0x01;
+    collect_visible_sprites(0, 0);
+    EXPECT_EQ(drawn(), (std::vector<CSprite*>{mine}));
+    replay_playing         = true;
+    replay_viewer_mask     = 0x02;
+    replay_viewers_see_all = true;
+    collect_visible_sprites(0, 0);
+    auto seen = drawn();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), theirs), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), neutral), seen.end());
+    replay_playing         = false;
+    replay_viewer_mask     = 0;
+    replay_viewers_see_all = false;
 }
 
 }  // namespace
