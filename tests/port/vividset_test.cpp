@@ -38,6 +38,7 @@ fixture::CascBuild edition_build() {
              {"game/consoles/skor/dlg.grp", text("skor frame"), {}},
              {"SD/TileSet/platform.spk", text("stars"), {}},
              {"dlgs/tile.grp", text("edition tile"), {}},
+             {"video/intro.webm", text("edition video"), {}},
              {"game/consoles/velkar/dlg.grp", text("velkar frame"), {"Windows"}},
              {"cursor/arrow.grp", text("edition arrow"), {"Windows"}},
              {"SD/rez/example.txt", text("english example"), {"enUS"}},
@@ -339,6 +340,16 @@ TEST_F(VividsetTest, ClassicNamesMapOntoTheEditionsFiles) {
         EXPECT_EQ(read_mapped("tileset\\badlands.vx4"), "<none>");
         EXPECT_EQ(read_mapped("font\\font8.fnt"), "edition font");
         EXPECT_EQ(read_mapped("sound\\misc\\click.wav"), "<none>");
+        // Videos: the HD2 folder is never served, so both window sizes end at the plain name.
+        uint32_t size  = 0;
+        void*    video = load_hd_video_file("video\\intro.webm", 480, &size);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(std::string(static_cast<char*>(video), size), "edition video");
+        casc_free(video);
+        video = load_hd_video_file("video\\intro.webm", 1080, &size);
+        EXPECT_NE(video, nullptr);
+        casc_free(video);
+        EXPECT_EQ(load_hd_video_file("video\\none.webm", 1080, &size), nullptr);
         // A built-in template stands in for one the storage lacks.
         EXPECT_EQ(read_mapped("Templates\\Melee(1).got").size(), 97u);
         // What was read is also in the dump folder, its separators flattened.
