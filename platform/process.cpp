@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -161,6 +162,50 @@ void terminate_process(int code) {
 
 std::string last_system_error_text(int error_code) {
     return std::string(std::strerror(error_code)) + " (" + std::to_string(error_code) + ")";
+}
+
+int64_t process_start_unix_time() {
+    // Linux keeps the start as clock ticks since boot (field 22 of /proc/self/stat) and the boot time in
+    // /proc/stat; the command name in field 2 may hold blanks, so fields are counted after its ")".
+    char  text[4096] = {};
+    FILE* stat       = std::fopen("/proc/self/stat", "r");
+    if (stat == nullptr) {
+        return -1;
+    }
+    size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[n]           = 0;
+    const char* after = std::strrchr(text, ')');
+    if (after == nullptr) {
+        return -1;
+    }
+    unsigned long long ticks = 0;
+    int                field = 2;
+    for (const char* p = after + 1; *p != 0 && field < 22; ++p) {
+        if (*p == ' ') {
+            ++field;
+            if (field == 22) {
+                ticks = std::strtoull(p + 1, nullptr, 10);
+            }
+        }
+    }
+    long long boot = -1;
+    FILE*     all  = std::fopen("/proc/stat", "r");
+    if (all == nullptr) {
+        return -1;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, all) != nullptr) {
+        if (std::sscanf(line, "btime %lld", &boot) == 1) {
+            break;
+        }
+    }
+    std::fclose(all);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (field < 22 || boot < 0 || hz <= 0) {
+        return -1;
+    }
+    return boot + static_cast<int64_t>(ticks / static_cast<unsigned long long>(hz));
 }
 
 }  // namespace plat

@@ -42,4 +42,7 @@ std::string computer_name();
 // A short text of the last system error, for messages ("No such file or directory (2)").
 std::string last_system_error_text(int error_code);
 
+// The running process's start as seconds since 1970 (UTC), or -1 when the system does not say.
+int64_t process_start_unix_time();
+
 }  // namespace plat

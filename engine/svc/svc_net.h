@@ -31,3 +31,10 @@ extern PlayerSlot player_slots[kClassicPlayerSlots];
 // raise_game_error: reports a game error once; a fatal one ends the attempt to run the game. Until the
 // network turns are built it writes the error on stderr and ends nothing.
 void raise_game_error(int code, const char* text, const char* file, int line, bool fatal);
+
+// --- network games log (used by the survey product data)
+// -------------------------------------------------------
+
+// The six protocol names of the network games log in their order, the first for no protocol; null while
+// the command stream is not built.
+const char* const* network_game_protocol_names();

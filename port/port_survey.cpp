@@ -1,0 +1,251 @@
+#include "port/port_survey.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/compress.h"
+#include "engine/svc/svc_net.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "port/port_json.h"
+#include "port/port_log.h"
+
+namespace {
+
+constexpr size_t kPathRoom        = 4096;
+constexpr size_t kProductCodeRoom = 255;
+// Relative to the user's local application data folder, where the survey tool looks.
+constexpr const char* kSurveyFolder = "Orlenvik Entertainment/Host Census/ProductData/";
+
+const PortLogChannel kSurveyLog = {"vantrell_survey.log", kLogAppend, ""};
+
+struct SurveyState {
+    std::string folder;
+    std::string product_code;
+    std::string application_code;
+};
+
+SurveyState& survey() {
+    static SurveyState state;
+    return state;
+}
+
+bool broken_down(int64_t seconds, std::tm* out) {
+    if (out == nullptr) {
+        return false;
+    }
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    return gmtime_r(&t, out) != nullptr;
+}
+
+std::string product_folder() {
+    const char* folder = survey_folder();
+    if (folder == nullptr) {
+        return {};
+    }
+    return plat::join_path(folder, survey().product_code);
+}
+
+}  // namespace
+
+bool set_survey_product_code(const char* code) {
+    std::string text = code != nullptr ? code : "";
+    if (text.size() > kProductCodeRoom) {
+        text.resize(kProductCodeRoom);
+    }
+    survey().product_code = text;
+    return true;
+}
+
+const std::string& survey_product_code() {
+    return survey().product_code;
+}
+
+void set_survey_application_code(const char* code) {
+    survey().application_code = code != nullptr ? code : "";
+}
+
+const char* survey_folder() {
+    SurveyState& s = survey();
+    if (!s.folder.empty() && plat::directory_exists(s.folder)) {
+        return s.folder.c_str();
+    }
+    s.folder.clear();
+    const std::string base = plat::local_app_data_folder();
+    if (base.empty()) {
+        return nullptr;
+    }
+    std::string path = plat::join_path(base, kSurveyFolder);
+    if (path.size() >= kPathRoom) {
+        return nullptr;
+    }
+    plat::create_directories(path);
+    if (!plat::directory_exists(path)) {
+        return nullptr;
+    }
+    s.folder = path;
+    return s.folder.c_str();
+}
+
+bool make_parent_folder(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    const std::string text = path;
+    const size_t      cut  = text.find_last_of("/\\");
+    if (cut == std::string::npos) {
+        return false;
+    }
+    const std::string folder = plat::classic_to_native(text.substr(0, cut));
+    if (folder.empty()) {
+        return plat::directory_exists("/");
+    }
+    plat::create_directories(folder);
+    return plat::directory_exists(folder);
+}
+
+bool survey_utc_now(std::tm* out) {
+    return broken_down(plat::unix_time(), out);
+}
+
+bool process_start_time(std::tm* out) {
+    const int64_t start = plat::process_start_unix_time();
+    return start >= 0 && broken_down(start, out);
+}
+
+std::string iso_time_text(const std::tm& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(t.tm_year + 1900),
+                  static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday),
+                  static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
+                  static_cast<unsigned>(t.tm_sec));
+    return text;
+}
+
+void write_iso_time(FILE* file, const std::tm& time) {
+    if (file != nullptr) {
+        std::fputs(iso_time_text(time).c_str(), file);
+    }
+}
+
+bool open_file_stream(FILE** out, const char* path, const char* mode) {
+    if (out == nullptr) {
+        return false;
+    }
+    *out = path != nullptr && mode != nullptr ? std::fopen(path, mode) : nullptr;
+    return *out != nullptr;
+}
+
+bool write_survey_product_data(const char* name, const char* const* files, size_t count) {
+    if (count == 0) {
+        return true;
+    }
+    if (name == nullptr || files == nullptr) {
+        return false;
+    }
+    const std::string product = product_folder();
+    if (product.empty()) {
+        return false;
+    }
+    const std::string index = plat::join_path(product, std::string(name) + ".index");
+    if (index.size() >= kPathRoom) {
+        return false;
+    }
+    // Every text goes through the JSON quoting, so that a standard reader reads the index whatever the
+    // names hold (the path's separator comes out as an escaped backslash).
+    std::string text = "{\n";
+    text += "\t" + json_quote("product_code") + ": " + json_quote(survey().product_code) + ",\n";
+    text += "\t" + json_quote("application_code") + ": " + json_quote(survey().application_code) + ",\n";
+    std::tm t{};
+    if (process_start_time(&t)) {
+        text += "\t" + json_quote("last_run_start") + ": " + json_quote(iso_time_text(t)) + ",\n";
+    }
+    if (survey_utc_now(&t)) {
+        const std::string now = json_quote(iso_time_text(t));
+        text += "\t" + json_quote("last_run_end") + ": " + now + ",\n";
+        text += "\t" + json_quote("timestamp") + ": " + now + ",\n";
+    }
+    text += "\t" + json_quote("files") + ": [\n";
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+        const char* file = files[i];
+        if (file == nullptr) {
+            continue;
+        }
+        if (*file == '\\' || *file == '/') {
+            ++file;
+        }
+        std::vector<uint8_t> bytes;
+        const std::string    path =
+            plat::join_path(plat::join_path(product, name), plat::classic_to_native(file));
+        if (path.size() >= kPathRoom || !plat::read_file(path, bytes)) {
+            continue;
+        }
+        const uint32_t checksum = crc32_update(0, bytes.data(), bytes.size());
+        if (bytes.empty() || checksum == 0) {
+            continue;
+        }
+        text += first ? "" : ",\n";
+        first = false;
+        text += "\t\t{\n";
+        text += "\t\t\t" + json_quote("path") + ": " + json_quote(std::string(name) + "\\" + file) + ",\n";
+        text += "\t\t\t" + json_quote("checksum") + ": " + std::to_string(checksum) + ",\n";
+        text +=
+            "\t\t\t" + json_quote("size") + ": " + std::to_string(static_cast<int64_t>(bytes.size())) + "\n";
+        text += "\t\t}";
+    }
+    text += first ? "" : "\n";
+    text += "\t]\n}\n";
+    return plat::write_file_atomic(index, text);
+}
+
+bool verify_file_signature(const char* path) {
+    if (path == nullptr || *path == 0) {
+        return false;
+    }
+    log_printf(kSurveyLog, "no code-signature check on this system: %s is not trusted", path);
+    return false;
+}
+
+bool verify_code_signer(const char* path, char* organisation, size_t room) {
+    if (organisation != nullptr && room > 0) {
+        *organisation = 0;
+    }
+    (void)path;
+    return false;
+}
+
+bool launch_survey_tool() {
+    log_printf(kSurveyLog, "the survey tool is not available on this system");
+    return false;
+}
+
+int protocol_index(const char* line, size_t length) {
+    const char* const* names = network_game_protocol_names();
+    if (line == nullptr || length == 0 || names == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const size_t n = std::min(length, std::strlen(names[i]));
+        if (std::strncmp(line, names[i], n) == 0) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void copy_printable(char* destination, const char* source, size_t n) {
+    if (destination == nullptr || n == 0) {
+        return;
+    }
+    size_t copied = 0;
+    for (const char* p = source; p != nullptr && *p != 0 && copied < n; ++p) {
+        if (static_cast<uint8_t>(*p) >= 32) {
+            destination[copied++] = *p;
+        }
+    }
+    destination[copied] = 0;
+}

@@ -1,0 +1,57 @@
+// The survey product data: which of the game's products ran, when, and checksums of a few of their files,
+// kept where the maker's survey tool, Host Census, reads it; and the small operations the network games log
+// shares with it.
+//
+// The survey tool is a Windows program whose launch depends on a code-signature check of the Windows trust
+// service; neither exists on this system, so the launch and the checks refuse and say so in the log. The
+// product data itself is written: an index file per product, a JSON text in a fixed layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+// set_survey_product_code / survey_product_code: the product whose files are written next (at most 255
+// bytes; a longer text is cut).
+bool               set_survey_product_code(const char* code);
+const std::string& survey_product_code();
+
+// set_survey_application_code: the application code the index names (a text of the classic data image).
+void set_survey_application_code(const char* code);
+
+// survey_folder: the survey folder with its trailing separator, made when missing; null when it cannot be
+// made (the next call tries again).
+const char* survey_folder();
+
+// write_survey_product_data: writes "<name>.index" in the current product's folder, listing the files of
+// its folder <name> that exist and are not empty. A count of 0 writes nothing and gives true.
+bool write_survey_product_data(const char* name, const char* const* files, size_t count);
+
+// launch_survey_tool: starts "HostCensus.exe" from the program's folder once its signature is verified.
+bool launch_survey_tool();
+bool verify_file_signature(const char* path);
+bool verify_code_signer(const char* path, char* organisation, size_t room);
+
+// make_parent_folder: makes the folder that holds a file path; false for null or a path without a folder.
+bool make_parent_folder(const char* path);
+
+// The current time and the process's start, broken down as UTC (year since 1900, month 0 to 11).
+bool survey_utc_now(std::tm* out);
+bool process_start_time(std::tm* out);
+
+// write_iso_time: "YYYY-MM-DDTHH:MM:SS" of a broken-down time, without a zone.
+void        write_iso_time(FILE* file, const std::tm& time);
+std::string iso_time_text(const std::tm& time);
+
+// open_file_stream: a buffered file stream in the given mode; true on success.
+bool open_file_stream(FILE** out, const char* path, const char* mode);
+
+// protocol_index: which of the network games log's six protocol names begins the line (0 for the first,
+// the one for no protocol, and for no match).
+int protocol_index(const char* line, size_t length);
+
+// copy_printable: copies up to n bytes of 32 and above from the source, skipping control bytes, and ends
+// the copy with a zero (the destination needs n + 1 bytes). With n of 0 nothing is written.
+void copy_printable(char* destination, const char* source, size_t n);
