@@ -12,8 +12,9 @@ PlayerSlot player_slots[kClassicPlayerSlots] = {};
 void raise_game_error(int code, const char* text, const char* file, int line, bool fatal) {
     std::fprintf(stderr, "game error 0x%X%s (%s:%d; stopping the game is not built yet): %s\n", code,
                  fatal ? ", fatal" : "", file, line, text);
+}
 
-    const char* const* network_game_protocol_names() {
-        svc_not_built("network_game_protocol_names");
-        return nullptr;
-    }
+const char* const* network_game_protocol_names() {
+    svc_not_built("network_game_protocol_names");
+    return nullptr;
+}
