@@ -344,21 +344,18 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
     if (pathing_data->contours != nullptr) {
         w.set = *pathing_data->contours;
     }
-    w.mover_left          = -s->unit_extents[0];
-    w.mover_top           = -s->unit_extents[1];
-    w.mover_right         = s->unit_extents[2];
-    w.mover_bottom        = s->unit_extents[3];
-    w.set.size_offsets[0] = static_cast<int16_t>(w.mover_top);
-    w.set.size_offsets[1] = static_cast<int16_t>(-w.mover_right);
-    w.set.size_offsets[2] = static_cast<int16_t>(-w.mover_bottom);
-    w.set.size_offsets[3] = static_cast<int16_t>(w.mover_left);
-    w.map_right           = pathing_limits.map_width * 32 - 1;
-    w.map_bottom          = pathing_limits.map_height * 32 - 1;
-    w.aim_x               = aim_x;
-    w.aim_y               = aim_y;
-    w.mover               = s->unit;
-    w.target              = s->target_unit;
-    w.has_target          = s->target_unit != nullptr;
+    w.mover_left   = -s->unit_extents[0];
+    w.mover_top    = -s->unit_extents[1];
+    w.mover_right  = s->unit_extents[2];
+    w.mover_bottom = s->unit_extents[3];
+    set_offsets_of(w.set, w.mover_left, w.mover_top, w.mover_right, w.mover_bottom);
+    w.map_right  = pathing_limits.map_width * 32 - 1;
+    w.map_bottom = pathing_limits.map_height * 32 - 1;
+    w.aim_x      = aim_x;
+    w.aim_y      = aim_y;
+    w.mover      = s->unit;
+    w.target     = s->target_unit;
+    w.has_target = s->target_unit != nullptr;
     std::copy(s->target_box, s->target_box + 4, w.target_box);
 
     const int32_t pool = std::max(2, pathing_limits.local_search_nodes);

@@ -7,6 +7,7 @@
 
 #include "engine/PathingData.h"
 #include "engine/svc/svc_map.h"
+#include "engine/svc/svc_units.h"
 #include "port/port_alloc.h"
 
 uint32_t contour_generation = 0;
@@ -367,19 +368,39 @@ void free_contours(ContourSet* set) {
     ++contour_generation;
 }
 
+void set_offsets_of(ContourSet& set, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    set.size_offsets[0] = static_cast<int16_t>(top);
+    set.size_offsets[1] = static_cast<int16_t>(-right);
+    set.size_offsets[2] = static_cast<int16_t>(-bottom);
+    set.size_offsets[3] = static_cast<int16_t>(left);
+    set.wide_offsets[0] = static_cast<int16_t>(top + 1);
+    set.wide_offsets[1] = static_cast<int16_t>(-(right + 1));
+    set.wide_offsets[2] = static_cast<int16_t>(-(bottom + 1));
+    set.wide_offsets[3] = static_cast<int16_t>(left + 1);
+}
+
 void set_contour_offsets(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    ContourSet* set = current_set();
-    if (set == nullptr) {
-        return;
+    if (ContourSet* set = current_set()) {
+        set_offsets_of(*set, left, top, right, bottom);
     }
-    set->size_offsets[0] = static_cast<int16_t>(top);
-    set->size_offsets[1] = static_cast<int16_t>(-right);
-    set->size_offsets[2] = static_cast<int16_t>(-bottom);
-    set->size_offsets[3] = static_cast<int16_t>(left);
-    set->wide_offsets[0] = static_cast<int16_t>(top + 1);
-    set->wide_offsets[1] = static_cast<int16_t>(-(right + 1));
-    set->wide_offsets[2] = static_cast<int16_t>(-(bottom + 1));
-    set->wide_offsets[3] = static_cast<int16_t>(left + 1);
+}
+
+void set_contour_offsets_box(const int32_t extents[4]) {
+    set_contour_offsets(extents[0], extents[1], extents[2], extents[3]);
+}
+
+bool set_walker_offsets_for_unit(ContourSet& set, int32_t unit_type_or_size) {
+    if (unit_type_or_size & 0x8000) {
+        int32_t size = unit_type_or_size & 0x7FFF;
+        set_offsets_of(set, size, size, size, size);
+        return true;
+    }
+    UnitExtents e{};
+    if (!unit_pathing().type_extents(unit_type_or_size, &e)) {
+        return false;
+    }
+    set_offsets_of(set, e.left, e.top, e.right, e.bottom);
+    return true;
 }
 
 ContourSegment inflate_segment(const ContourSet& set, const ContourSegment& s) {

@@ -86,6 +86,13 @@ void        destroy_contour_set(ContourSet* set);
 
 // Size offsets for the queries below (on the current map's set).
 void set_contour_offsets(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// set_contour_offsets_box: the same from an extents record (left, top, right, bottom).
+void set_contour_offsets_box(const int32_t extents[4]);
+// set_offsets_of: fills a set's size and wide offsets from the four extents.
+void set_offsets_of(ContourSet& set, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// set_walker_offsets_for_unit: a set's offsets from a unit type's dimensions, or, with bit 15 set, from a
+// size of the low 15 bits on all four sides. False when the type's dimensions are not known.
+bool set_walker_offsets_for_unit(ContourSet& set, int32_t unit_type_or_size);
 
 // inflate_segment: the segment widened by the set's size offsets (line and both ends).
 ContourSegment inflate_segment(const ContourSet& set, const ContourSegment& segment);

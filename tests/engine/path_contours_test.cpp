@@ -134,6 +134,16 @@ TEST(PathContours, QueriesWidenSegmentsByTheUnitsExtents) {
     EXPECT_LE(box[1], 140);
     EXPECT_GE(box[3], 140);
     EXPECT_GT((box[2] - box[0]) * (box[3] - box[1]), 0);
+
+    // A size in the low 15 bits with bit 15 set stands for all four extents.
+    ContourSet walker = *pathing_data->contours;
+    ASSERT_TRUE(set_walker_offsets_for_unit(walker, 0x8000 | 5));
+    const int16_t size_offsets[4] = {5, -5, -5, 5};
+    const int16_t wide_offsets[4] = {6, -6, -6, 6};
+    EXPECT_TRUE(std::equal(size_offsets, size_offsets + 4, walker.size_offsets));
+    EXPECT_TRUE(std::equal(wide_offsets, wide_offsets + 4, walker.wide_offsets));
+    EXPECT_TRUE(set_box_is_free(walker, 154, 175, 154, 175));
+    EXPECT_FALSE(set_box_is_free(walker, 155, 175, 155, 175));
 }
 
 }  // namespace

@@ -253,6 +253,23 @@ TEST(PathRegions, CheckerboardHasTooManyRegionsAndIsRefused) {
     EXPECT_EQ(minitile_grid, nullptr);
 }
 
+// Over 2,500 walkable pockets that no merge can join: the classic merge rounds never ended on such a map.
+// The rounds stop once nothing can merge, and the map is kept with its regions.
+TEST(PathRegions, MergeStopsWhenNothingCanMerge) {
+    PathTestMap map(256, 256);
+    map.set_tiles(0, 0, 256, 256, false);
+    for (int ty = 2; ty < 250; ty += 5) {
+        for (int tx = 2; tx < 256; tx += 5) {
+            map.set_tiles(tx, ty, tx + 1, ty + 1, true);
+        }
+    }
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built) << path_build_refusal();
+    expect_consistent_block(map);
+    EXPECT_GE(region_count(), 2500);
+    EXPECT_NE(region_group(region_of_tile(2, 2)), region_group(region_of_tile(7, 2)));
+}
+
 TEST(PathRegions, LimitsFollowTheMapSize) {
     struct Case {
         int width;
