@@ -762,3 +762,34 @@ bool load_shift_remap(GameFileReader read, void* context, const char* tileset_na
     std::memcpy(image_shift_remap, pixels.data(), 256);
     return true;
 }
+
+int image_table_capacity() {
+    return static_cast<int>(image_table.size());
+}
+
+void image_table_clear() {
+    image_table.assign(image_table.size(), CImage{});
+    image_free_list = {};
+}
+
+void image_rebuild_free_list() {
+    image_free_list = {};
+    for (CImage& image : image_table) {
+        if (image.grp != nullptr) {
+            continue;
+        }
+        image.prev = image_free_list.tail;
+        image.next = nullptr;
+        if (image_free_list.tail != nullptr) {
+            image_free_list.tail->next = &image;
+        } else {
+            image_free_list.head = &image;
+        }
+        image_free_list.tail = &image;
+    }
+}
+
+void image_choose_routines(CImage* image) {
+    image->update_routine = update_routine_for(image->draw_function);
+    choose_render_routine(image);
+}

@@ -228,3 +228,15 @@ void free_image_tables();
 // load_shift_remap: the first 256 pixels of "Tileset\<name>\shift.pcx" become the shift remap; false (the
 // identity kept) when the file is missing or too small.
 bool load_shift_remap(GameFileReader read, void* context, const char* tileset_name);
+
+// --- the image table in saved games (saved_objects.cpp)
+// -----------------------------------------------------
+
+// image_table_capacity: the records of the image table (its pools not counted).
+int image_table_capacity();
+// image_table_clear: every record of the table zeroed and the free list emptied, ready to be loaded.
+void image_table_clear();
+// image_rebuild_free_list: the free list in table order from the records without a picture.
+void image_rebuild_free_list();
+// image_choose_routines: the update and render routines again from the draw function and the flip.
+void image_choose_routines(CImage* image);

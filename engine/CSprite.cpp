@@ -1247,3 +1247,40 @@ void draw_all_sprites() {
         bar->flags &= ~kImageRedraw;
     }
 }
+
+int sprite_table_capacity() {
+    return static_cast<int>(sprite_table.size());
+}
+
+void sprite_table_clear() {
+    for (size_t i = 0; i < sprite_table.size(); ++i) {
+        sprite_table[i]       = CSprite{};
+        sprite_table[i].index = static_cast<int32_t>(i);
+    }
+    sprite_free_list = {};
+    for (SpriteList& row : rows) {
+        row = {};
+    }
+    draw_order_clear();
+}
+
+void sprite_rebuild_free_list() {
+    sprite_free_list = {};
+    for (CSprite& sprite : sprite_table) {
+        if (sprite.first_image != nullptr) {
+            continue;
+        }
+        sprite.prev = sprite_free_list.tail;
+        sprite.next = nullptr;
+        if (sprite_free_list.tail != nullptr) {
+            sprite_free_list.tail->next = &sprite;
+        } else {
+            sprite_free_list.head = &sprite;
+        }
+        sprite_free_list.tail = &sprite;
+    }
+}
+
+SpriteList* sprite_row_lists() {
+    return rows;
+}

@@ -176,3 +176,14 @@ void image_draw(CImage* image);
 void sprite_draw(CSprite* sprite);
 // draw_all_sprites: every collected sprite in draw order, then the deferred bars (at most 255).
 void draw_all_sprites();
+
+// --- the sprite table in saved games (saved_objects.cpp)
+// ----------------------------------------------------
+
+int sprite_table_capacity();
+// sprite_table_clear: every record zeroed (keeping its index), the free list and every row list emptied.
+void sprite_table_clear();
+// sprite_rebuild_free_list: the free list in table order from the sprites without a first image.
+void sprite_rebuild_free_list();
+// sprite_row_lists: the heads and tails of all kMaxMapRows row lists.
+SpriteList* sprite_row_lists();

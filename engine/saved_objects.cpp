@@ -11,6 +11,7 @@
 #include "engine/compress.h"
 #include "engine/engine_capacities.h"
 #include "engine/saved_values.h"
+#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_units.h"
 #include "port/port_formats.h"
 
@@ -343,5 +344,391 @@ bool load_flingies(FILE* file, std::string* error) {
     }
     list_unlink(flingy_table.free_list, &f);
     list_link_behind_head(flingy_table.active_list, &f);
+    return true;
+}
+
+// --- images
+// -------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kImageLayout  = 0;
+constexpr uint32_t kSpriteLayout = 1;
+
+static_assert(offsetof(CImage, y_offset) + 1 - offsetof(CImage, image_id) == 8,
+              "image id to y offset are eight contiguous bytes");
+static_assert(offsetof(CImage, bounds_height) + 2 - offsetof(CImage, screen_x) == 12,
+              "screen position and bounds are twelve contiguous bytes");
+static_assert(offsetof(CSprite, selection_timer) + 1 - offsetof(CSprite, sprite_id) == 8,
+              "sprite id to selection timer are eight contiguous bytes");
+
+struct SavedImage {
+    uint64_t prev;
+    uint64_t next;
+    uint8_t  id_run[8];
+    uint32_t header;
+    uint32_t pc;
+    uint32_t return_address;
+    uint8_t  frame_run[6];  // animation, wait, frameset, frame
+    int32_t  map_x;
+    int32_t  map_y;
+    uint8_t  screen_run[12];
+    uint64_t grp;
+    uint64_t colouring;
+    uint64_t render_routine;
+    uint64_t update_routine;
+    uint64_t sprite;
+};
+
+const SavedField kSavedImageFields[] = {
+    {0, offsetof(SavedImage, prev), 4, kSavedSigned32, 0},
+    {4, offsetof(SavedImage, next), 4, kSavedSigned32, 0},
+    {8, offsetof(SavedImage, id_run), 8, kSavedRaw, 0},
+    {16, offsetof(SavedImage, header), 2, kSavedWideWord, 0},
+    {18, offsetof(SavedImage, pc), 2, kSavedWideWord, 0},
+    {20, offsetof(SavedImage, return_address), 2, kSavedWideWord, 0},
+    {22, offsetof(SavedImage, frame_run), 6, kSavedRaw, 0},
+    {28, offsetof(SavedImage, map_x), 2, kSavedSigned16, 0},
+    {30, offsetof(SavedImage, map_y), 2, kSavedSigned16, 0},
+    {32, offsetof(SavedImage, screen_run), 12, kSavedRaw, 0},
+    {44, offsetof(SavedImage, grp), 4, kSavedSigned32, 0},
+    {48, offsetof(SavedImage, colouring), 4, kSavedUnsigned32, 0},
+    {52, offsetof(SavedImage, render_routine), 4, kSavedSigned32, 0},
+    {56, offsetof(SavedImage, update_routine), 4, kSavedSigned32, 0},
+    {60, offsetof(SavedImage, sprite), 4, kSavedSigned32, 0},
+};
+
+constexpr int kBarsDrawFunction  = 11;
+constexpr int kLightDrawFunction = 9;
+
+// The 1-based image id whose loaded picture this is, 0 when it is none of them.
+uint32_t picture_number(const GrpHeader* grp) {
+    for (int id = 0; id < kClassicImageCount; ++id) {
+        if (image_grps[id] == grp) {
+            return static_cast<uint32_t>(id) + 1;
+        }
+    }
+    return 0;
+}
+
+bool image_from_number(uint64_t number, CImage** out) {
+    if (number == 0) {
+        *out = nullptr;
+        return true;
+    }
+    if (number > static_cast<uint64_t>(image_table_capacity())) {
+        return false;
+    }
+    *out = image_from_index(static_cast<int>(number));
+    return *out != nullptr;
+}
+
+bool sprite_link_from_number(uint64_t number, CSprite** out) {
+    return sprite_from_number(number, out);
+}
+
+std::string record_text(const char* table, uint32_t index, const char* what) {
+    return std::string(table) + ": record " + std::to_string(index) + " " + what;
+}
+
+}  // namespace
+
+bool save_images(FILE* file, std::string* error) {
+    if (!define_saved_layout(kImageLayout, sizeof(SavedImage), kSavedImageFields, 15)) {
+        return save_refusal(error, "images: the saved layout cannot be defined");
+    }
+    const int               capacity = image_table_capacity();
+    std::vector<uint32_t>   indexes;
+    std::vector<SavedImage> records;
+    for (int i = 0; i < capacity; ++i) {
+        const CImage* image = image_from_index(i + 1);
+        if (image->grp == nullptr) {
+            continue;
+        }
+        SavedImage s{};
+        s.prev = static_cast<uint64_t>(image_index(image->prev));
+        s.next = static_cast<uint64_t>(image_index(image->next));
+        std::memcpy(s.id_run, &image->image_id, 8);
+        s.header         = image->script.header;
+        s.pc             = image->script.pc;
+        s.return_address = image->script.return_address;
+        s.frame_run[0]   = image->script.animation;
+        s.frame_run[1]   = image->script.wait;
+        std::memcpy(s.frame_run + 2, &image->frameset, 2);
+        std::memcpy(s.frame_run + 4, &image->frame, 2);
+        s.map_x = image->map_x;
+        s.map_y = image->map_y;
+        std::memcpy(s.screen_run, &image->screen_x, 12);
+        s.grp = picture_number(image->grp);
+        if (s.grp == 0) {
+            return save_refusal(error,
+                                record_text("images", static_cast<uint32_t>(i), "shows no loaded picture"));
+        }
+        if (image->draw_function == kBarsDrawFunction) {
+            s.colouring =
+                unit_to_id(reinterpret_cast<const CUnit*>(static_cast<uintptr_t>(image->colouring)));
+        } else if (image->draw_function == kLightDrawFunction) {
+            s.colouring = image->colouring >= 1 && image->colouring <= 7 ? image->colouring : 0;
+        } else {
+            s.colouring = image->colouring;
+        }
+        s.sprite = static_cast<uint64_t>(sprite_index(image->sprite));
+        indexes.push_back(static_cast<uint32_t>(i));
+        records.push_back(s);
+    }
+    if (!write_entries(file, {kImageLayout, wide_table(capacity)}, indexes, records)) {
+        return save_refusal(error, "images: the table cannot be written");
+    }
+    return true;
+}
+
+bool load_images(FILE* file, std::string* error) {
+    image_table_clear();
+    if (!define_saved_layout(kImageLayout, sizeof(SavedImage), kSavedImageFields, 15)) {
+        return save_refusal(error, "images: the saved layout cannot be defined");
+    }
+    const int               capacity = image_table_capacity();
+    std::vector<uint32_t>   indexes;
+    std::vector<SavedImage> records;
+    auto                    fail = [&](const std::string& text) {
+        image_table_clear();
+        image_rebuild_free_list();
+        return save_refusal(error, text);
+    };
+    if (!read_entries(file, {kImageLayout, wide_table(capacity)}, capacity, indexes, records, "images",
+                      error)) {
+        const std::string text = error != nullptr ? *error : std::string();
+        return fail(text);
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const SavedImage& s     = records[i];
+        CImage*           image = image_from_index(static_cast<int>(indexes[i]) + 1);
+        if (!image_from_number(s.prev, &image->prev) || !image_from_number(s.next, &image->next)) {
+            return fail(record_text("images", indexes[i], "links past the table"));
+        }
+        if (!sprite_from_number(s.sprite, &image->sprite)) {
+            return fail(record_text("images", indexes[i], "names no sprite"));
+        }
+        if (s.grp == 0 || s.grp > static_cast<uint64_t>(kClassicImageCount) ||
+            image_grps[s.grp - 1] == nullptr) {
+            return fail(record_text("images", indexes[i], "names no loaded picture"));
+        }
+        image->grp = image_grps[s.grp - 1];
+        std::memcpy(&image->image_id, s.id_run, 8);
+        image->script.header         = s.header;
+        image->script.pc             = s.pc;
+        image->script.return_address = s.return_address;
+        image->script.animation      = s.frame_run[0];
+        image->script.wait           = s.frame_run[1];
+        std::memcpy(&image->frameset, s.frame_run + 2, 2);
+        std::memcpy(&image->frame, s.frame_run + 4, 2);
+        image->map_x = s.map_x;
+        image->map_y = s.map_y;
+        std::memcpy(&image->screen_x, s.screen_run, 12);
+        if (image->draw_function == kBarsDrawFunction) {
+            image->colouring = static_cast<uint64_t>(
+                reinterpret_cast<uintptr_t>(unit_slot_from_id(static_cast<UnitId>(s.colouring))));
+        } else {
+            image->colouring = s.colouring;
+        }
+        image_choose_routines(image);
+    }
+    image_rebuild_free_list();
+    return true;
+}
+
+// --- sprites
+// ------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct SavedSprite {
+    uint64_t prev;
+    uint64_t next;
+    uint8_t  id_run[8];
+    uint32_t index;
+    uint8_t  width;
+    uint8_t  height;
+    int32_t  x;
+    int32_t  y;
+    uint64_t primary;
+    uint64_t first_image;
+    uint64_t last_image;
+};
+
+const SavedField kSavedSpriteFields[] = {
+    {0, offsetof(SavedSprite, prev), 4, kSavedSigned32, 0},
+    {4, offsetof(SavedSprite, next), 4, kSavedSigned32, 0},
+    {8, offsetof(SavedSprite, id_run), 8, kSavedRaw, 0},
+    {16, offsetof(SavedSprite, index), 2, kSavedUnsigned16, 0},
+    {18, offsetof(SavedSprite, width), 2, kSavedRaw, 0},
+    {20, offsetof(SavedSprite, x), 2, kSavedSigned16X, 0},
+    {22, offsetof(SavedSprite, y), 2, kSavedSigned16, 0},
+    {24, offsetof(SavedSprite, primary), 4, kSavedSigned32, 0},
+    {28, offsetof(SavedSprite, first_image), 4, kSavedSigned32, 0},
+    {32, offsetof(SavedSprite, last_image), 4, kSavedSigned32, 0},
+};
+
+static_assert(offsetof(SavedSprite, height) == offsetof(SavedSprite, width) + 1, "width and height adjacent");
+
+int saved_row_count() {
+    const int rows = map_size.height_tiles > 256 ? map_size.height_tiles : 256;
+    return rows > kMaxMapRows ? kMaxMapRows : rows;
+}
+
+// A chain of records through prev/next must run from head to tail without revisiting a record (seen is
+// shared by every chain of one table, so a record in two chains is caught too).
+template <typename Record, typename IndexOf>
+bool chain_is_straight(Record* head, Record* tail, std::vector<bool>& seen, IndexOf index_of, int* length) {
+    Record* before = nullptr;
+    int     n      = 0;
+    for (Record* r = head; r != nullptr; r = r->next) {
+        const int i = index_of(r);
+        if (i <= 0 || seen[static_cast<size_t>(i - 1)] || r->prev != before) {
+            return false;
+        }
+        seen[static_cast<size_t>(i - 1)] = true;
+        before                           = r;
+        ++n;
+    }
+    if (length != nullptr) {
+        *length = n;
+    }
+    return before == tail;
+}
+
+}  // namespace
+
+bool save_sprites(FILE* file, std::string* error) {
+    if (!define_saved_layout(kSpriteLayout, sizeof(SavedSprite), kSavedSpriteFields, 10)) {
+        return save_refusal(error, "sprites: the saved layout cannot be defined");
+    }
+    const int                capacity = sprite_table_capacity();
+    std::vector<uint32_t>    indexes;
+    std::vector<SavedSprite> records;
+    for (int i = 0; i < capacity; ++i) {
+        const CSprite* sprite = sprite_from_index(i + 1);
+        if (sprite->first_image == nullptr) {
+            continue;
+        }
+        SavedSprite s{};
+        s.prev = static_cast<uint64_t>(sprite_index(sprite->prev));
+        s.next = static_cast<uint64_t>(sprite_index(sprite->next));
+        std::memcpy(s.id_run, &sprite->sprite_id, 8);
+        s.index       = static_cast<uint32_t>(sprite->index);
+        s.width       = sprite->width;
+        s.height      = sprite->height;
+        s.x           = sprite->x;
+        s.y           = sprite->y;
+        s.primary     = static_cast<uint64_t>(image_index(sprite->primary));
+        s.first_image = static_cast<uint64_t>(image_index(sprite->first_image));
+        s.last_image  = static_cast<uint64_t>(image_index(sprite->last_image));
+        indexes.push_back(static_cast<uint32_t>(i));
+        records.push_back(s);
+    }
+    if (!write_entries(file, {kSpriteLayout, wide_table(capacity)}, indexes, records)) {
+        return save_refusal(error, "sprites: the table cannot be written");
+    }
+    const int             n    = saved_row_count();
+    const SpriteList*     rows = sprite_row_lists();
+    std::vector<uint64_t> heads(static_cast<size_t>(n), 0);
+    std::vector<uint64_t> tails(static_cast<size_t>(n), 0);
+    for (int r = 0; r < n && r < map_size.height_tiles; ++r) {
+        heads[static_cast<size_t>(r)] = static_cast<uint64_t>(sprite_index(rows[r].head));
+        tails[static_cast<size_t>(r)] = static_cast<uint64_t>(sprite_index(rows[r].tail));
+    }
+    if (write_narrowed_u32_block(heads.data(), static_cast<uint32_t>(n), file) != 1 ||
+        write_narrowed_u32_block(tails.data(), static_cast<uint32_t>(n), file) != 1) {
+        return save_refusal(error, "sprites: the row lists cannot be written");
+    }
+    return true;
+}
+
+bool load_sprites(FILE* file, std::string* error) {
+    sprite_table_clear();
+    if (!define_saved_layout(kSpriteLayout, sizeof(SavedSprite), kSavedSpriteFields, 10)) {
+        return save_refusal(error, "sprites: the saved layout cannot be defined");
+    }
+    const int                capacity = sprite_table_capacity();
+    std::vector<uint32_t>    indexes;
+    std::vector<SavedSprite> records;
+    auto                     fail = [&](const std::string& text) {
+        sprite_table_clear();
+        sprite_rebuild_free_list();
+        return save_refusal(error, text);
+    };
+    if (!read_entries(file, {kSpriteLayout, wide_table(capacity)}, capacity, indexes, records, "sprites",
+                      error)) {
+        const std::string text = error != nullptr ? *error : std::string();
+        return fail(text);
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const SavedSprite& s      = records[i];
+        CSprite*           sprite = sprite_from_index(static_cast<int>(indexes[i]) + 1);
+        if (!sprite_link_from_number(s.prev, &sprite->prev) ||
+            !sprite_link_from_number(s.next, &sprite->next)) {
+            return fail(record_text("sprites", indexes[i], "links past the table"));
+        }
+        if (!image_from_number(s.primary, &sprite->primary) ||
+            !image_from_number(s.first_image, &sprite->first_image) ||
+            !image_from_number(s.last_image, &sprite->last_image) || sprite->first_image == nullptr) {
+            return fail(record_text("sprites", indexes[i], "names images past the table"));
+        }
+        std::memcpy(&sprite->sprite_id, s.id_run, 8);
+        sprite->width  = s.width;
+        sprite->height = s.height;
+        sprite->x      = s.x;
+        sprite->y      = s.y;
+    }
+    sprite_rebuild_free_list();
+
+    const int             n = saved_row_count();
+    std::vector<uint64_t> heads(static_cast<size_t>(n), 0);
+    std::vector<uint64_t> tails(static_cast<size_t>(n), 0);
+    if (read_widened_u32_block(heads.data(), static_cast<uint32_t>(n), file) != 1 ||
+        read_widened_u32_block(tails.data(), static_cast<uint32_t>(n), file) != 1) {
+        return fail("sprites: the row lists are short or damaged");
+    }
+    SpriteList* rows = sprite_row_lists();
+    for (int r = 0; r < n && r < map_size.height_tiles; ++r) {
+        const uint64_t head = heads[static_cast<size_t>(r)] & 0xFFFFFFFFu;
+        const uint64_t tail = tails[static_cast<size_t>(r)] & 0xFFFFFFFFu;
+        if (!sprite_from_number(head, &rows[r].head) || !sprite_from_number(tail, &rows[r].tail)) {
+            return fail("sprites: row " + std::to_string(r) + " names a sprite past the table");
+        }
+    }
+
+    // Every sprite in use lies in exactly one row list, each row list is a straight chain, and so is each
+    // sprite's image list, whose images all name it.
+    std::vector<bool> seen_sprites(static_cast<size_t>(capacity), false);
+    int               in_rows = 0;
+    for (int r = 0; r < map_size.height_tiles && r < kMaxMapRows; ++r) {
+        int length = 0;
+        if (!chain_is_straight(rows[r].head, rows[r].tail, seen_sprites, sprite_index, &length)) {
+            return fail("sprites: the list of row " + std::to_string(r) + " loops or does not hang together");
+        }
+        in_rows += length;
+    }
+    if (in_rows != static_cast<int>(records.size())) {
+        return fail("sprites: " + std::to_string(records.size()) + " sprites in use but " +
+                    std::to_string(in_rows) + " in the row lists");
+    }
+    std::vector<bool> seen_images(static_cast<size_t>(image_table_capacity()), false);
+    for (size_t i = 0; i < records.size(); ++i) {
+        CSprite* sprite = sprite_from_index(static_cast<int>(indexes[i]) + 1);
+        if (!sprite->first_image ||
+            !chain_is_straight(sprite->first_image, sprite->last_image, seen_images, image_index, nullptr)) {
+            return fail(
+                record_text("sprites", indexes[i], "has an image list that loops or does not hang together"));
+        }
+        for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+            if (image->sprite != sprite) {
+                return fail(record_text("sprites", indexes[i], "holds an image of another sprite"));
+            }
+        }
+    }
+    for (int i = 0; i < capacity; ++i) {
+        sprite_from_index(i + 1)->index = i;
+    }
     return true;
 }

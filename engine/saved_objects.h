@@ -1,4 +1,4 @@
-// The object tables in saved games: images, sprites, thingies and the flingy.
+// The object tables in saved games: images, sprites, thingies and the flingy, saved in that order.
 //
 // Each table is written inside its own save section as a record count and, when there are records, one
 // compressed block of entries (the record's table index, then the record in its classic saved layout).
@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <string>
 
+bool save_images(FILE* file, std::string* error = nullptr);
+bool load_images(FILE* file, std::string* error = nullptr);
+// Sprites also carry the heads and tails of the map-row lists; loading checks that every row list and
+// every sprite's image list is one straight chain, so no later walk can loop or leave the table.
+bool save_sprites(FILE* file, std::string* error = nullptr);
+bool load_sprites(FILE* file, std::string* error = nullptr);
 bool save_thingies(FILE* file, std::string* error = nullptr);
 bool load_thingies(FILE* file, std::string* error = nullptr);
 bool save_flingies(FILE* file, std::string* error = nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/CFlingy.h"
+#include "engine/CImage.h"
 #include "engine/CSprite.h"
 #include "engine/CThingy.h"
 #include "engine/compress.h"
@@ -230,6 +231,119 @@ TEST_F(SavedObjectsTest, TheFlingyRoundTripsAndAnEmptyOneWritesACountOfZero) {
     EXPECT_FALSE(load_flingies(crafted.f, &error));
     EXPECT_NE(error.find("past the table"), std::string::npos) << error;
     EXPECT_EQ(flingy_table.active_list.head, nullptr);
+}
+
+// --- images and sprites
+// -------------------------------------------------------------------------------------
+
+class SavedSpritesTest : public testing::Test {
+protected:
+    void load_scene(int images, int sprites) {
+        scene.load(kIdle, images, sprites);
+        made.clear();
+        // Sprites on several rows, one with extra images, and one freed so the free list is not fresh.
+        const int at[][2] = {{40, 10}, {40, 20}, {300, 200}, {1000, 1500}, {64, 2000}};
+        for (const auto& p : at) {
+            made.push_back(create_sprite(0, p[0], p[1], 1));
+            ASSERT_NE(made.back(), nullptr);
+        }
+        ASSERT_NE(sprite_add_image(made[2], 1, 3, -2, 4), nullptr);
+        ASSERT_NE(sprite_add_image_below_primary(made[2], 2, 0, 5, 0), nullptr);
+        sprite_free(made[1]);
+        made.erase(made.begin() + 1);
+        for (int i = 0; i < 3; ++i) {
+            for (CSprite* sprite : made) {
+                sprite_step_images(sprite);
+            }
+        }
+    }
+    static std::vector<uint8_t> save_all() {
+        TempFile    file;
+        std::string error;
+        EXPECT_TRUE(save_images(file.f, &error)) << error;
+        EXPECT_TRUE(save_sprites(file.f, &error)) << error;
+        return file.bytes();
+    }
+    static bool load_all(const std::vector<uint8_t>& bytes, std::string* error) {
+        TempFile file;
+        file.replace(bytes);
+        return load_images(file.f, error) && load_sprites(file.f, error);
+    }
+    test_scene::Scene     scene;
+    std::vector<CSprite*> made;
+};
+
+TEST_F(SavedSpritesTest, SaveLoadSaveGivesIdenticalBytesAndTheSameScene) {
+    load_scene(5000, 2500);
+    const std::vector<uint8_t> saved = save_all();
+    const int                  x     = made[1]->x;
+    const int                  frame = made[1]->first_image->frame;
+    std::string                error;
+    ASSERT_TRUE(load_all(saved, &error)) << error;
+    EXPECT_EQ(save_all(), saved);
+    // The same records are in use with the same contents; the free lists hand out what they did.
+    EXPECT_EQ(made[1]->x, x);
+    EXPECT_EQ(made[1]->first_image->frame, frame);
+    EXPECT_EQ(made[1]->first_image->sprite, made[1]);
+    EXPECT_EQ(sprite_row(sprite_row_of(made[1]->y)).head, made[1]);
+    EXPECT_EQ(sprite_free_count(), 2500 - 4);
+    EXPECT_EQ(image_free_count(), 5000 - 6);
+    // The loaded scene goes on running.
+    for (CSprite* sprite : made) {
+        EXPECT_TRUE(sprite_step_images(sprite));
+    }
+}
+
+TEST_F(SavedSpritesTest, LargeTablesUseWideCountsAndIndexes) {
+    load_scene(65536, 65536);
+    const std::vector<uint8_t> saved = save_all();
+    EXPECT_EQ(u32_at(saved, 0), 6u);  // six images in use, counted in 32 bits
+    std::string error;
+    ASSERT_TRUE(load_all(saved, &error)) << error;
+    EXPECT_EQ(save_all(), saved);
+}
+
+TEST_F(SavedSpritesTest, DamagedListsAreRefused) {
+    load_scene(5000, 2500);
+    struct Damage {
+        const char* what;
+        void (*apply)(std::vector<CSprite*>& made);
+        const char* says;
+    };
+    const Damage cases[] = {
+        {"a row list that loops", [](std::vector<CSprite*>& m) { m[0]->next = m[0]; }, "loops"},
+        {"an image list that loops",
+         [](std::vector<CSprite*>& m) { m[1]->last_image->next = m[1]->first_image; }, "image list"},
+        {"an image of another sprite", [](std::vector<CSprite*>& m) { m[1]->last_image->sprite = m[0]; },
+         "another sprite"},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        load_scene(5000, 2500);
+        d.apply(made);
+        const std::vector<uint8_t> saved = save_all();
+        std::string                error;
+        EXPECT_FALSE(load_all(saved, &error));
+        EXPECT_NE(error.find(d.says), std::string::npos) << error;
+        EXPECT_EQ(sprite_free_count(), 2500);
+    }
+}
+
+TEST_F(SavedSpritesTest, CountsAndIndexesThatDoNotFitAreRefused) {
+    load_scene(5000, 2500);
+    const std::vector<uint8_t> saved = save_all();
+    // Read into smaller tables: six images do not fit five records; then images name sprites past 1,000.
+    engine_capacities.images = 5;
+    reset_images(false);
+    std::string error;
+    EXPECT_FALSE(load_all(saved, &error));
+    EXPECT_NE(error.find("do not fit"), std::string::npos) << error;
+    engine_capacities.images  = 5000;
+    engine_capacities.sprites = 1000;
+    reset_images(false);
+    reset_sprites();
+    EXPECT_FALSE(load_all(saved, &error));
+    EXPECT_NE(error.find("images: record"), std::string::npos) << error;
 }
 
 }  // namespace
