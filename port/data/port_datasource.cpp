@@ -16,6 +16,7 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_edition_links.h"
+#include "port/data/port_string_rows.h"
 #include "port/data/port_kovelfile.h"
 
 namespace {
@@ -42,21 +43,6 @@ constexpr Alias kGlueFrameAliases[] = {
     {"arrow.grp", "cursor\\arrow.grp"},
     {"Dlg.grp", "game\\consoles\\velkar\\dlg.grp"},
     {"tile.grp", "dlgs\\tile.grp"},
-};
-
-struct RowTable {
-    const char* tbl;
-    const char* xml;
-    const char* list;
-    int         rows;
-};
-
-constexpr RowTable kRowTables[] = {
-    {"rez\\gluAll.tbl", "rez\\gluAll.xml", "gluall", 202},
-    {"rez\\network.tbl", "rez\\network.xml", "network", 168},
-    {"rez\\tips.tbl", "rez\\tips.xml", "tips_txt", 104},
-    {"rez\\gluHist.tbl", "rez\\gluHist.xml", "gluhist", 87},
-    {"rez\\help_txt.tbl", "rez\\help_txt.xml", "help_txt", 52},
 };
 
 constexpr size_t kNameRoom = 260;
@@ -243,9 +229,9 @@ void* convert_mapped_file(const char* name, uint32_t* out_size, bool* out_handle
     if (same_game_name(n, "rez\\stat_txt.tbl")) {
         return build_stat_txt_table(out_size);
     }
-    for (const RowTable& t : kRowTables) {
+    for (const StringRowTable& t : string_row_tables()) {
         if (same_game_name(n, t.tbl)) {
-            return build_row_table(t.xml, t.list, t.rows, out_size);
+            return build_row_table(t, out_size);
         }
     }
     if (same_game_name(n, "rez\\DataVersion.txt")) {

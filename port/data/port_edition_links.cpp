@@ -22,31 +22,10 @@ void* none(uint32_t* out_size) {
     return nullptr;
 }
 
-std::atomic<bool> g_tables{false};
 std::atomic<bool> g_dialogs{false};
 std::atomic<bool> g_pictures{false};
 
 }  // namespace
-
-std::string get_game_text_locale() {
-    return "enUS";
-}
-
-std::string get_speech_locale() {
-    return "enUS";
-}
-
-void* build_stat_txt_table(uint32_t* out_size) {
-    say_not_built(g_tables, "the string tables from the edition's texts are");
-    return none(out_size);
-}
-
-void* build_row_table(const char*, const char*, int, uint32_t* out_size) {
-    say_not_built(g_tables, "the string tables from the edition's texts are");
-    return none(out_size);
-}
-
-void localise_template(uint8_t*, uint32_t) {}
 
 void* find_builtin_dialog(const char*, uint32_t* out_size) {
     say_not_built(g_dialogs, "the built-in dialog files are");

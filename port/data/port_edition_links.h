@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <string>
 
-// The game text locale and the speech locale (codes such as "enUS").
-std::string get_game_text_locale();
-std::string get_speech_locale();
+#include "port/port_locale.h"
 
 // "rez\stat_txt.tbl": the edition's table extended to the classic string count and translated.
 void* build_stat_txt_table(uint32_t* out_size);
 
-// A classic .tbl built from the edition's XML strings (list name and row count as the mapping gives).
-void* build_row_table(const char* xml_name, const char* list_name, int row_count, uint32_t* out_size);
+// A classic .tbl built from the edition's XML strings by one of the row tables.
+struct StringRowTable;
+void* build_row_table(const StringRowTable& table, uint32_t* out_size);
 
 // Translates a game-type template in place into the game text locale.
 void localise_template(uint8_t* bytes, uint32_t size);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "port/port_locale.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_casc.h"
+
+namespace {
+
+TEST(Locale, ParsesCodesLoosely) {
+    struct Case {
+        const char* text;
+        const char* code;  // nullptr: not a locale
+    };
+    const Case cases[] = {
+        {"deDE", "deDE"},  {"de-DE", "deDE"}, {"de_de", "deDE"},    {"DEDE", "deDE"},
+        {"deDEx", "deDE"}, {"zh-tw", "zhTW"}, {"-e-n-u-s", "enUS"}, {"german", nullptr},
+        {"de", nullptr},   {"", nullptr},     {"xxYY", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string code = "unchanged";
+        EXPECT_EQ(parse_locale_code(c.text, &code), c.code != nullptr) << c.text;
+        EXPECT_EQ(code, c.code ? c.code : "unchanged") << c.text;
+    }
+}
+
+TEST(Locale, DisplayNames) {
+    EXPECT_EQ(language_display_name("enUS"), "English");
+    EXPECT_EQ(language_display_name("esMX"), "Español (México)");
+    EXPECT_EQ(language_display_name("jaJP"), "日本語");
+    EXPECT_EQ(language_display_name("xxYY"), "xxYY");
+}
+
+// An install in German text with the given speech, carrying German texts.
+class LocaleInstallTest : public ::testing::Test {
+protected:
+    void write_install(const std::string& speech, bool german_texts) {
+        fixture::CascBuild b;
+        b.tags       = {{"enUS", 1}, {"deDE", 1}, {"Windows", 2}};
+        b.build_tags = "Windows x86_64 EU? deDE text? " + speech + " speech?";
+        b.files      = {{"SD/rez/example.txt", {'x'}, {"Windows"}}};
+        if (german_texts) {
+            b.files.push_back({"locales/deDE/Assets/rez/stat_txt.json", {'[', ']'}, {"deDE"}});
+        }
+        std::string error;
+        ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", b, &error)) << error;
+        plat::set_env("VANTRELL_VIVIDSET", tmp / "edition");
+        plat::unset_env("VANTRELL_TEST_TEXT_LOCALE");
+    }
+    test_support::TempFolder tmp;
+};
+
+TEST_F(LocaleInstallTest, DecisionsFollowTheInstall) {
+    struct Case {
+        const char* language;  // VANTRELL_LANGUAGE
+        const char* source;    // VANTRELL_DATA_SOURCE
+        const char* speech;    // the install's speech
+        bool        german_texts;
+        const char* choice;
+        const char* user;
+        const char* text;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"de-DE", "vividset", "frFR", true, "deDE", "deDE", "deDE", "frFR"},
+        {"", "vividset", "jaJP", true, "install", "deDE", "deDE", "enUS"},
+        {"german", "vividset", "deDE", true, "install", "deDE", "deDE", "deDE"},
+        {"frFR", "vividset", "deDE", true, "frFR", "frFR", "enUS", "deDE"},
+        {"deDE", "vividset", "deDE", false, "deDE", "deDE", "enUS", "deDE"},
+        {"deDE", "mpq", "frFR", true, "deDE", "deDE", "enUS", "enUS"},
+    };
+    for (const Case& c : cases) {
+        test_support::run_in_child([&] {
+            write_install(c.speech, c.german_texts);
+            plat::set_env("VANTRELL_LANGUAGE", c.language);
+            plat::set_env("VANTRELL_DATA_SOURCE", c.source);
+            EXPECT_EQ(get_language_choice(), c.choice) << c.language;
+            EXPECT_EQ(get_text_language(), c.user) << c.language;
+            EXPECT_EQ(get_game_text_locale(), c.text) << c.language << " " << c.source;
+            EXPECT_EQ(get_speech_locale(), c.spoken) << c.speech;
+        });
+    }
+}
+
+}  // namespace
