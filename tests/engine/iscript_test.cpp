@@ -281,3 +281,115 @@ TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+CSprite* make_thingy_sprite(int sprite_id, int x, int y, int player) {
+    return create_sprite(sprite_id, x, y, player);
+}
+
+TEST(Iscript, ScriptSpritesTakeTheirPositionAndElevation) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+start: setpos 4 -2
+       sprol 2 1 1
+       highsprol 2 2 2
+       lowsprul 2 3 3
+       sprul 2 4 4
+       spruluselo 2 5 5
+       wait 1
+)"));
+    iscript_hooks.create_thingy_sprite = nullptr;
+    CSprite* quiet                     = create_sprite(0, 200, 200, 0);
+    EXPECT_EQ(sprite_free_count(), engine_capacities.sprites - 1) << "no thingy layer, no new sprites";
+    sprite_free(quiet);
+
+    iscript_hooks.create_thingy_sprite = make_thingy_sprite;
+    CSprite* sprite                    = create_sprite(0, 200, 300, 0);
+    sprite->elevation                  = 7;
+    ASSERT_NE(sprite, nullptr);
+    iscript_hooks.create_thingy_sprite = nullptr;
+    // The sprites were made while Init ran, at elevation 4 of the new sprite: +1, -1, 1, -1, same.
+    struct Expected {
+        int dx;
+        int elevation;
+    } expected[] = {{1, 5}, {2, 3}, {3, 1}, {4, 3}, {5, 4}};
+    for (const Expected& e : expected) {
+        bool found = false;
+        for (int row = 0; row < 64; ++row) {
+            for (CSprite* s = sprite_row(row).head; s != nullptr; s = s->next) {
+                if (s != sprite && s->x == 200 + 4 + e.dx) {
+                    found = true;
+                    EXPECT_EQ(s->y, 300 - 2 + e.dx);
+                    EXPECT_EQ(s->elevation, e.elevation) << e.dx;
+                    EXPECT_EQ(s->player, 0);
+                }
+            }
+        }
+        EXPECT_TRUE(found) << e.dx;
+    }
+}
+
+TEST(Iscript, AppendedScriptsUseWideEntriesAndLabels) {
+    test_scene::Scene scene;
+    scene.load(script_with(".anim Init start\nstart: wait 1\n goto start\n"));
+    uint32_t             header   = iscript_total_size();
+    std::vector<uint8_t> appended = {'S', 'C', 'P', 'E', 0, 0, 0, 0};
+    auto                 put32    = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            appended.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    uint32_t code = header + 8 + 8;
+    put32(code);  // Init
+    put32(0);     // Death
+    // playfram 9; wgoto loop; loop: playfram 11; wait 1; wgoto loop
+    uint32_t loop = code + 3 + 5;
+    appended.insert(appended.end(), {0, 9, 0, 69});
+    put32(loop);
+    appended.insert(appended.end(), {0, 11, 0, 5, 1, 69});
+    put32(loop);
+    ASSERT_TRUE(iscript_append(appended.data(), appended.size()));
+    EXPECT_EQ(iscript_animation_offset(header, 0), code);
+    EXPECT_EQ(iscript_animation_offset(header, 1), 0u);
+    EXPECT_EQ(iscript_animation_offset(header, 300), 0u);
+    EXPECT_EQ(iscript_animation_offset(header, 60), 0u) << "an entry past the buffer's end is none";
+
+    CSprite* sprite         = create_sprite(0, 200, 200, 0);
+    CImage*  image          = sprite->primary;
+    image->script.header    = header;
+    image->script.animation = kAnimationDeath;
+    ASSERT_TRUE(image_play_animation(image, kAnimationInit));
+    EXPECT_EQ(image->frame, 11);
+    trace(sprite, 3);
+    EXPECT_EQ(image->frame, 11);
+    EXPECT_EQ(image->script.pc, loop + 3 + 2);
+}
+
+TEST(Iscript, WarpTextureRunsScript193ThenTheImagesOwn) {
+    test_scene::Scene scene;
+    scene.load(script_with(R"(
+.anim Init start
+start: playfram 1
+       wait 1
+       goto start
+.script 193 0
+.anim Init warp
+warp:  playfram 5
+       wait 1
+       warpoverlay 3
+       wait 200
+)"));
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    CImage*  image  = sprite->primary;
+    image_start_warp_texture(image);
+    // Script 193 ran up to its first wait; the second run (under the image's own header, at 193's program
+    // counter) went on to warpoverlay.
+    EXPECT_EQ(image->draw_function, 12);
+    EXPECT_EQ(image->frame, 5);
+    EXPECT_EQ(image->colouring, 3u);
+    EXPECT_EQ(image->script.header, iscript_header_of(0));
+}
+
+}  // namespace
