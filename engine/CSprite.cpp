@@ -184,6 +184,11 @@ struct HeapEntry {
     CSprite* sprite;
 };
 std::vector<HeapEntry> heap(1);  // 1-based
+
+bool                   digest_marks[kClassicSpriteCount + 1024] = {};
+bool                   digest_requested                         = false;
+bool                   digest_ready                             = false;
+VisibilityDigest       digest_result                            = {};
 std::vector<HeapEntry> sorted;
 size_t                 sorted_at = 0;
 
@@ -884,6 +889,9 @@ void draw_order_clear() {
 }
 
 void draw_order_push(CSprite* sprite) {
+    if (digest_requested && sprite->sprite_id < sizeof digest_marks && digest_marks[sprite->sprite_id]) {
+        digest_result.rows[sprite_row_of(normalise_coordinate(sprite->y)) & 255] ^= sprite->visibility;
+    }
     heap.push_back(HeapEntry{draw_order_key(sprite, draw_order_extended), sprite});
     size_t at = heap.size() - 1;
     while (at > 1 && heap[at / 2].key < heap[at].key) {
@@ -894,6 +902,9 @@ void draw_order_push(CSprite* sprite) {
 
 void collect_visible_sprites(int first_row, int last_row) {
     draw_order_clear();
+    if (digest_requested) {
+        digest_result = VisibilityDigest{};
+    }
     if (first_row < 0) {
         first_row = 0;
     }
@@ -913,6 +924,59 @@ void collect_visible_sprites(int first_row, int last_row) {
                 draw_order_push(sprite);
             }
         }
+    }
+    if (digest_requested) {
+        uint32_t v = 0;
+        for (int row = first_row; row < first_row + 14; ++row) {
+            v ^= digest_result.rows[row & 255];
+            v = (v << 1) | (v >> 31);
+        }
+        v ^= (v >> 16) ^ (v >> 24) ^ (v >> 8);
+        digest_result.digest    = static_cast<uint8_t>(v);
+        digest_result.first_row = first_row;
+        digest_requested        = false;
+        digest_ready            = true;
+    }
+}
+
+void mark_digest_sprite(int sprite_id) {
+    if (sprite_id >= 0 && sprite_id < static_cast<int>(sizeof digest_marks)) {
+        digest_marks[sprite_id] = true;
+    }
+}
+
+void clear_digest_marks() {
+    for (bool& mark : digest_marks) {
+        mark = false;
+    }
+    digest_requested = digest_ready = false;
+}
+
+void request_visibility_digest() {
+    digest_requested = true;
+    digest_ready     = false;
+}
+
+bool read_visibility_digest(VisibilityDigest* out) {
+    if (!digest_ready) {
+        return false;
+    }
+    *out = digest_result;
+    return true;
+}
+
+void remove_selection_marks() {
+    for (CSprite& sprite : sprite_table) {
+        if (sprite.first_image == nullptr) {
+            continue;
+        }
+        if ((sprite.flags & kSpriteBars) != 0) {
+            sprite_hide_bars(&sprite);
+        }
+        if ((sprite.flags & kSpriteSelectionCircle) != 0) {
+            sprite_hide_selection_circle(&sprite);
+        }
+        sprite_team_circle_clear(&sprite);
     }
 }
 

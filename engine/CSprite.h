@@ -168,6 +168,22 @@ CSprite*    draw_order_sorted();
 CSprite*    draw_order_next();
 extern bool draw_order_extended;  // 64-bit keys (more than 8 players or a map over 256 tiles)
 
+// The visibility digest that the network layer compares between players: sprites of marked ids XOR their
+// visibility into the byte of their row (row AND 255) while they are collected for drawing.
+void mark_digest_sprite(int sprite_id);
+void clear_digest_marks();
+void request_visibility_digest();
+struct VisibilityDigest {
+    uint8_t rows[256];
+    uint8_t digest;  // the low byte of the 32-bit fold of the 14 rows from the first row
+    int32_t first_row;
+};
+// read_visibility_digest: false until a requested digest has been computed by collect_visible_sprites.
+bool read_visibility_digest(VisibilityDigest* out);
+
+// remove_selection_marks: before a saved game is written: every sprite's bars, selection and team circles.
+void remove_selection_marks();
+
 // image_draw: the image's frame through its render routine; a frame past the picture's count is reported
 // and not drawn.
 void image_draw(CImage* image);

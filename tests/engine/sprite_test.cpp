@@ -438,3 +438,50 @@ TEST(DrawOrder, ReplayViewersSeeTheirPlayersAndNeutrals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawOrder, VisibilityDigestFoldsTheMarkedSpritesRows) {
+    test_scene::Scene scene;
+    scene.sprites[130] = fixture::SpriteDatEntry{0, 30, 1, 2, 9};
+    scene.images[563]  = fixture::ImageDatEntry{1, 0, 0, 0, 0, 0, 0, 1, {}};
+    scene.load(kIdleScript);
+    clear_digest_marks();
+    mark_digest_sprite(2);
+    CSprite* a        = create_sprite(2, 10, 70, 0);   // row 2
+    CSprite* b        = create_sprite(2, 40, 80, 0);   // row 2
+    CSprite* c        = create_sprite(0, 40, 80, 0);   // not marked
+    CSprite* d        = create_sprite(2, 40, 300, 0);  // row 9
+    a->visibility     = 0x03;
+    b->visibility     = 0x05;
+    c->visibility     = 0xFF;
+    d->visibility     = 0x81;
+    local_vision_mask = 0x01;
+    VisibilityDigest digest{};
+    EXPECT_FALSE(read_visibility_digest(&digest));
+    request_visibility_digest();
+    collect_visible_sprites(1, 20);
+    ASSERT_TRUE(read_visibility_digest(&digest));
+    EXPECT_EQ(digest.rows[2], 0x03 ^ 0x05);
+    EXPECT_EQ(digest.rows[9], 0x81);
+    EXPECT_EQ(digest.first_row, 1);
+    uint32_t v = 0;
+    for (int row = 1; row < 15; ++row) {
+        v ^= digest.rows[row];
+        v = (v << 1) | (v >> 31);
+    }
+    v ^= (v >> 16) ^ (v >> 24) ^ (v >> 8);
+    EXPECT_EQ(digest.digest, static_cast<uint8_t>(v));
+    EXPECT_NE(digest.digest, 0);
+    clear_digest_marks();
+
+    CSprite* selected = create_sprite(130, 50, 50, 0);
+    sprite_show_selection_circle(selected, 1);
+    sprite_team_circle_add(selected, 2);
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 78);
+    remove_selection_marks();
+    EXPECT_EQ(image_pool_free_count(kPoolSelection), 80);
+    EXPECT_EQ(selected->flags & (kSpriteSelectionCircle | kSpriteTeamCircleMask), 0);
+}
+
+}  // namespace
