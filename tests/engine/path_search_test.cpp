@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/PathingData.h"
@@ -177,15 +178,24 @@ TEST(PathRegionSearch, SameRegionNeedsNoSearch) {
 // --- unit path records, with units of the test's own -------------------------------------------------------
 
 struct FakeUnit {
-    int32_t  x              = 0;
-    int32_t  y              = 0;
-    uint32_t movement_flags = kMoveUsesPathfinder;
-    uint8_t  path_flags     = 0;
-    int32_t  record         = 0;
-    int32_t  next_x         = -1;
-    int32_t  next_y         = -1;
-    bool     ground         = true;
+    int32_t   x              = 0;
+    int32_t   y              = 0;
+    uint32_t  movement_flags = kMoveUsesPathfinder;
+    uint8_t   path_flags     = 0;
+    int32_t   record         = 0;
+    int32_t   next_x         = -1;
+    int32_t   next_y         = -1;
+    bool      ground         = true;
+    int       type           = 0;  // 0 the small walker, 1 a large unit
+    FakeUnit* move_target    = nullptr;
 };
+
+// The units standing on the map besides the one that moves.
+std::vector<FakeUnit*> standing_units;
+
+UnitExtents extents_of_type(int type) {
+    return type == 1 ? UnitExtents{16, 16, 16, 16} : UnitExtents{8, 8, 7, 7};
+}
 
 FakeUnit* fake(const CUnit* u) {
     return reinterpret_cast<FakeUnit*>(const_cast<CUnit*>(u));
@@ -200,9 +210,9 @@ const UnitPathingServices kFakeServices = {
         *y = fake(u)->y;
         return true;
     },
-    [](const CUnit*) { return 0; },
-    [](int, UnitExtents* e) {
-        *e = UnitExtents{8, 8, 7, 7};
+    [](const CUnit* u) { return fake(u)->type; },
+    [](int type, UnitExtents* e) {
+        *e = extents_of_type(type);
         return true;
     },
     [](const CUnit* u) { return fake(u)->ground; },
@@ -225,9 +235,25 @@ const UnitPathingServices kFakeServices = {
     [](const CUnit*) -> uint8_t { return 0; },
     [](const CUnit*) -> uint8_t { return 0; },
     [](CUnit*, int32_t, int32_t) {},
-    [](const CUnit*) -> CUnit* { return nullptr; },
-    [](CUnit*, int32_t, int32_t) -> CUnit* { return nullptr; },
-    [](CUnit*, const CUnit*, int32_t, int32_t, int32_t, int32_t, void (*)(void*, const CUnit*), void*) {},
+    [](const CUnit* u) -> CUnit* { return as_unit(fake(u)->move_target); },
+    [](CUnit*, int32_t x, int32_t y) -> CUnit* {
+        for (FakeUnit* f : standing_units) {
+            UnitExtents e = extents_of_type(f->type);
+            if (x >= f->x - e.left && x <= f->x + e.right && y >= f->y - e.top && y <= f->y + e.bottom) {
+                return as_unit(f);
+            }
+        }
+        return nullptr;
+    },
+    [](CUnit*, const CUnit*, int32_t l, int32_t t, int32_t r, int32_t b, void (*visit)(void*, const CUnit*),
+       void* data) {
+        for (FakeUnit* f : standing_units) {
+            UnitExtents e = extents_of_type(f->type);
+            if (f->x - e.left <= r && f->x + e.right >= l && f->y - e.top <= b && f->y + e.bottom >= t) {
+                visit(data, as_unit(f));
+            }
+        }
+    },
 };
 
 struct FakeUnits {
@@ -238,8 +264,78 @@ struct FakeUnits {
     ~FakeUnits() {
         set_unit_pathing_services(nullptr);
         free_path_records();
+        standing_units.clear();
     }
 };
+
+PathSearch search_for(FakeUnit& mover, int32_t x, int32_t y) {
+    PathSearch s;
+    init_search_for_points(&s, mover.x, mover.y, x, y, nullptr);
+    s.unit = as_unit(&mover);
+    return s;
+}
+
+TEST(PathUnitsInTheWay, StandingUnitIsWalkedAround) {
+    PathTestMap  map(32, 24);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    FakeUnits units;
+    FakeUnit  mover;
+    mover.x = 100;
+    mover.y = 300;
+    FakeUnit blocker;
+    blocker.type = 1;
+    blocker.x    = 150;
+    blocker.y    = 300;
+    standing_units.push_back(&blocker);
+    PathSearch s = search_for(mover, 200, 300);
+    ASSERT_TRUE(start_path_search(&s));
+    ASSERT_GT(s.point_count, 1);
+    EXPECT_EQ(s.points[s.point_count - 1], pack_point(200, 300));
+    // No step's sweep meets the blocker widened by the mover's size.
+    const int32_t wide[4] = {150 - 16 - 7, 300 - 16 - 7, 150 + 16 + 8, 300 + 16 + 8};
+    int32_t       x       = mover.x;
+    int32_t       y       = mover.y;
+    for (int i = 0; i < s.point_count; ++i) {
+        int32_t px = point_x(s.points[i]);
+        int32_t py = point_y(s.points[i]);
+        bool meets = std::min(x, px) <= wide[2] && std::max(x, px) >= wide[0] && std::min(y, py) <= wide[3] &&
+                     std::max(y, py) >= wide[1];
+        EXPECT_FALSE(meets) << "step " << i << " to " << px << "," << py;
+        x = px;
+        y = py;
+    }
+}
+
+TEST(PathUnitsInTheWay, TargetUnitEndsThePathAtItsEdge) {
+    PathTestMap  map(32, 24);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    FakeUnits units;
+    FakeUnit  target;
+    target.x = 250;
+    target.y = 300;
+    standing_units.push_back(&target);
+    FakeUnit mover;
+    mover.x           = 100;
+    mover.y           = 300;
+    mover.move_target = &target;
+    PathSearch s      = search_for(mover, 250, 300);
+    ASSERT_TRUE(start_path_search(&s));
+    EXPECT_TRUE(s.take_path_end);
+    // The target box: its box grown by the mover's extents and a pixel; the path stops on its left side.
+    uint32_t end = s.points[s.point_count - 1];
+    EXPECT_EQ(point_x(end), 250 - 8 - 7 - 1);
+    EXPECT_GE(point_y(end), 300 - 8 - 7 - 1);
+    EXPECT_LE(point_y(end), 300 + 7 + 8 + 1);
+    // Already touching it: the path is the mover's own position.
+    mover.x = 250 - 8 - 7 - 1;
+    s       = search_for(mover, 250, 300);
+    ASSERT_TRUE(start_path_search(&s));
+    ASSERT_EQ(s.point_count, 1);
+    EXPECT_EQ(s.points[0], pack_point(mover.x, mover.y));
+    EXPECT_TRUE(s.take_path_end);
+}
 
 TEST(PathRecords, TakingTrimsToTheRecordAndRunsOut) {
     FakeUnits units;
