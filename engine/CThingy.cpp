@@ -255,6 +255,17 @@ void hide_target_marker() {
     target_marker.shown = false;
 }
 
+void draw_target_marker() {
+    if (!target_marker.shown || target_marker.thingy == nullptr || target_marker.thingy->sprite == nullptr) {
+        return;
+    }
+    CSprite* sprite = target_marker.thingy->sprite;
+    // Hidden and unseen, the marker is never collected with the other sprites: the screen draws it itself.
+    sprite_update_screen_positions(sprite);
+    sprite_draw(sprite);
+    sprite_redraw_all(sprite);
+}
+
 // --- the frame step
 // -----------------------------------------------------------------------------------------
 

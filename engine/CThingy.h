@@ -81,6 +81,8 @@ uint32_t thingy_index(const ThingyTable& table, const CThingy* thingy);
 
 void show_target_marker(int32_t x, int32_t y);
 void hide_target_marker();
+// draw_target_marker: from the screen draw, while the marker is shown.
+void draw_target_marker();
 
 // step_thingies: one simulation frame of every thingy and remembered building.
 void step_thingies();

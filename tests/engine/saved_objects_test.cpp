@@ -346,4 +346,39 @@ TEST_F(SavedSpritesTest, CountsAndIndexesThatDoNotFitAreRefused) {
     EXPECT_NE(error.find("images: record"), std::string::npos) << error;
 }
 
+TEST_F(SavedSpritesTest, MutatedSavesNeverReadOutOfBoundsAndFailCleanly) {
+    load_scene(200, 100);
+    const std::vector<uint8_t> good = save_all();
+    uint32_t                   seed = 12345;
+    auto                       next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> bytes = good;
+        if (round % 5 == 4) {
+            bytes.resize(next() % bytes.size());
+        } else {
+            for (int flips = 1 + next() % 3; flips > 0; --flips) {
+                bytes[next() % bytes.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+            }
+        }
+        TempFile file;
+        file.replace(bytes);
+        std::string error;
+        if (!load_images(file.f, &error)) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(image_free_count(), 200) << error;
+        } else if (!load_sprites(file.f, &error)) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(sprite_free_count(), 100) << error;
+        }
+        load_scene(200, 100);
+    }
+    EXPECT_GT(refused, 100);
+}
+
 }  // namespace

@@ -103,6 +103,11 @@ TEST_F(ThingyTest, TargetMarkerShowsOnePixelRightAndBelow) {
     EXPECT_TRUE(target_marker.shown);
     EXPECT_EQ(target_marker.thingy->sprite->x, 101);
     EXPECT_EQ(target_marker.thingy->sprite->y, 201);
+    // Drawn by the screen itself (it is hidden from the sprite collection), and left marked for redraw.
+    CImage* primary = target_marker.thingy->sprite->primary;
+    primary->flags &= ~kImageRedraw;
+    draw_target_marker();
+    EXPECT_NE(primary->flags & kImageRedraw, 0);
     hide_target_marker();
     EXPECT_FALSE(target_marker.shown);
 }
@@ -116,6 +121,7 @@ TEST_F(ThingyTest, TheMarkerIsForgottenWhenItsSpriteEnds) {
     EXPECT_EQ(target_marker.thingy, nullptr);
     show_target_marker(10, 10);  // no use of the freed record
     EXPECT_FALSE(target_marker.shown);
+    draw_target_marker();
 }
 
 TEST_F(ThingyTest, BoxVisibilityTakesTheTilesOnTheMap) {
