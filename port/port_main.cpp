@@ -1,11 +1,306 @@
 #include "port/port_main.h"
 
+#include <dlfcn.h>
+
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
+#include "engine/engine_main.h"
+#include "engine/globals_map.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/threads.h"
+#include "port/data/port_datasource.h"
+#include "port/port_first_start.h"
+#include "port/port_install_finder.h"
+#include "port/port_launch_options.h"
+#include "port/port_single_instance.h"
+#include "port/port_startup_log.h"
+#include "port/port_system_facts.h"
+#include "port/svc/svc_crash.h"
+#include "port/svc/svc_hud_designs.h"
+#include "port/svc/svc_lab.h"
+#include "port/svc/svc_lan.h"
+#include "port/svc/svc_modes.h"
 
+namespace {
+
+bool iequals(const std::string& a, const char* b) {
+    size_t n = std::char_traits<char>::length(b);
+    if (a.size() != n) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* kind_name(InstallKind kind) {
+    switch (kind) {
+        case kInstallClassic:
+            return "classic";
+        case kInstallVividset:
+            return "Dunmarrow from Cindergate";
+        default:
+            return "none";
+    }
+}
+
+// Returns the code of a planned end, after the start-up log's end line.
+int end_with(int code) {
+    log_program_end(code);
+    return code;
+}
+
+void publish_game_folder(const std::string& folder) {
+    plat::set_env("VANTRELL_GAME", folder);
+    log_startup_step("game folder", "%s", mask_user_profile(folder).c_str());
+}
+
+}  // namespace
+
+//======================================================================================================
+// find_game_folder
+//======================================================================================================
+std::string find_game_folder(const std::string& default_folder) {
+    std::string folder;
+    if (install_folder_from_options(folder)) {
+        return folder;
+    }
+    if (auto game = plat::get_env("VANTRELL_GAME"); game && game->size() < 260) {
+        std::string g = *game;
+        if (plat::file_exists(g)) {
+            size_t at = g.find_last_of("\\/");
+            return at == std::string::npos ? std::string() : g.substr(0, at + 1);
+        }
+        if (!g.empty() && g.back() != '/' && g.back() != '\\' && g.size() + 1 < 260) {
+            g.push_back('/');
+        }
+        return g;
+    }
+    if (find_classic_install(folder)) {
+        return folder;
+    }
+    return default_folder;
+}
+
+bool has_game_files(const std::string& folder) {
+    return plat::find_in_folder(folder, "MarrDat.mpq").has_value() || get_data_source() != kDataClassic;
+}
+
+void fatal_start_errorf(const char* step, const char* format, ...) {
+    char    message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    show_start_failure(step, "%s", message);
+}
+
+//======================================================================================================
+// Development libraries
+//======================================================================================================
+std::vector<DevelopmentLibrary> parse_development_dlls(const std::string& value) {
+    std::vector<DevelopmentLibrary> out;
+    size_t                          start = 0;
+    while (start <= value.size()) {
+        size_t      end   = value.find(';', start);
+        std::string piece = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!piece.empty()) {
+            DevelopmentLibrary lib;
+            size_t             at = piece.find('@');
+            lib.path              = piece.substr(0, std::min<size_t>(at, 259));
+            lib.entry             = at == std::string::npos ? "qm_init" : piece.substr(at + 1, 63);
+            out.push_back(lib);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+void load_development_dlls() {
+    auto value = plat::get_env("VANTRELL_DLLS");
+    // The libraries are this process's: a child this program starts must not load them too.
+    plat::unset_env("VANTRELL_DLLS");
+    if (!value || value->size() >= 4096) {
+        return;
+    }
+    for (const DevelopmentLibrary& lib : parse_development_dlls(*value)) {
+        void* handle = ::dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = ::dlerror();
+            fatal_start_errorf("development DLLs", "Cannot load %s (%s).", lib.path.c_str(), why ? why : "?");
+        }
+        auto* entry = reinterpret_cast<void (*)(uint32_t)>(::dlsym(handle, lib.entry.c_str()));
+        if (entry == nullptr) {
+            fatal_start_errorf("development DLLs", "%s has no %s.", lib.path.c_str(), lib.entry.c_str());
+        }
+        log_startup_step("development DLLs", "%s, %s", mask_user_profile(lib.path).c_str(),
+                         lib.entry.c_str());
+        entry(plat::current_thread_id());
+    }
+}
+
+//======================================================================================================
+// write_init_log
+//======================================================================================================
+void write_init_log(const std::string& game_folder, uint32_t matched, uint32_t unmatched) {
+    std::string from;
+    switch (get_data_source()) {
+        case kDataVividset:
+            from = "Dunmarrow: Vividset at " + get_system_fact("install", "cindergate");
+            break;
+        case kDataBoth:
+            from = "1.17's MPQs under Dunmarrow: Vividset at " + get_system_fact("install", "cindergate");
+            break;
+        default:
+            from = "1.17's MPQs";
+            break;
+    }
+    log_startup_step("game files", "from %s; the game's folder %s", mask_user_profile(from).c_str(),
+                     mask_user_profile(game_folder).c_str());
+    set_system_fact("install", "files", from);
+    log_startup_step(
+        "data",
+        "1.17's starting values from Vantrell's source, %lu pointers to the engine's code, %lu to "
+        "PortOriginalCodeReached",
+        static_cast<unsigned long>(matched), static_cast<unsigned long>(unmatched));
+    std::string line = format_to_string(
+        "Vantrell started; the game's folder %s; the game's files from %s; 1.17's starting values from "
+        "Vantrell's "
+        "source, %lu pointers to the engine's code, %lu to PortOriginalCodeReached\r\n",
+        game_folder.c_str(), from.c_str(), static_cast<unsigned long>(matched),
+        static_cast<unsigned long>(unmatched));
+    write_text_file(data_path("vantrell_init.log"), line);
+}
+
+//======================================================================================================
+// start_engine
+//======================================================================================================
+std::string command_tail(const std::string& line) {
+    size_t i = 0;
+    if (i < line.size() && line[i] == '"') {
+        size_t close = line.find('"', 1);
+        i            = close == std::string::npos ? line.size() : close + 1;
+    } else {
+        while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') {
+            ++i;
+        }
+    }
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') {
+        ++i;
+    }
+    return line.substr(i);
+}
+
+int start_engine() {
+    std::string tail = command_tail(plat::process_command_line());
+    return engine_main(nullptr, 0, tail.c_str(), 10);
+}
+
+//======================================================================================================
+// port_main
+//======================================================================================================
 int port_main(int argc, char** argv) {
     plat::set_process_arguments(argc, argv);
-    std::fprintf(stderr, "vantrell: the start-up sequence is not built yet; nothing to run\n");
-    return 0;
+    start_startup_log();
+    std::vector<std::string> args(argv, argv + argc);
+
+    // Tool modes that need nothing else.
+    if (args.size() == 3 && iequals(args[1], "--crash-report")) {
+        return end_with(error_window_main(args[2]));
+    }
+    if ((args.size() == 3 || args.size() == 4) && iequals(args[1], "--vqm-check")) {
+        return end_with(vqm_check_command(args[2], args.size() == 4 ? &args[3] : nullptr));
+    }
+    if (args.size() >= 3 && iequals(args[1], "--hud-check")) {
+        return end_with(run_hud_check(std::vector<std::string>(args.begin() + 2, args.end())));
+    }
+
+    const std::string& program_folder = get_program_folder();
+    bool               windows        = window_may_be_shown();
+    std::string        game_folder    = find_game_folder(program_folder);
+    publish_game_folder(game_folder);
+
+    if (args.size() == 4 && iequals(args[1], "--vqm-compile")) {
+        return end_with(vqm_compile_command(args[2], args[3]));
+    }
+    start_lab_worker();
+    log_startup_step("crash report", "%s", install_crash_handler() ? "installed" : "not installed");
+    if (get_launch_options().room) {
+        return end_with(run_room_server());
+    }
+    check_single_instance("KDunClass");
+    begin_startup_log(windows);
+    log_startup_step("settings", "%s", "the settings store is not built yet");
+
+    const LaunchOptions& o        = get_launch_options();
+    InstallKind          kept     = saved_data_kind();
+    InstallKind          asked    = install_kind_from_options();
+    bool                 usable   = install_is_usable(game_folder);
+    std::string          run_text = asked == kInstallNone ? std::string("as kept") : o.install;
+    log_startup_step("install", "kept: %s; this run: %s; found: %s", kind_name(kept), run_text.c_str(),
+                     usable ? "yes" : "no");
+
+    if (windows && (kept == kInstallNone || !usable)) {
+        log_startup_step("first start", "the window asks which install");
+        startup_pause(true);
+        int answer = run_first_start_window();
+        startup_pause(false);
+        if (answer == 0) {
+            log_startup_step("first start", "Quit");
+            return end_with(0);
+        }
+        if (answer == 1) {
+            log_startup_step("first start", "chosen");
+            plat::unset_env("VANTRELL_GAME");
+            game_folder = find_game_folder(program_folder);
+            publish_game_folder(game_folder);
+        } else {
+            log_startup_step("first start", "no window could be shown");
+        }
+    }
+
+    if (!o.install.empty() && asked == kInstallNone) {
+        fatal_start_errorf("install", "--install takes classic or vividset, not %s.", o.install.c_str());
+    }
+    if (o.install.empty() && o.install_folder.empty()) {
+        if (!has_game_files(game_folder)) {
+            fatal_start_errorf(
+                "game files",
+                "Vantrell needs Dunmarrow's files: install Dunmarrow from Cindergate (free), which "
+                "Vantrell finds by itself, or start Vantrell by itself and choose a Dunmarrow "
+                "folder that has MarrDat.mpq and AshnDat.mpq (Dunmarrow 1.16 or 1.17, or the CDs' "
+                "install). No Dunmarrow.exe is needed.");
+        }
+    } else if (!has_game_files(game_folder)) {
+        bool        install = !o.install.empty();
+        bool        folder  = !o.install_folder.empty();
+        std::string q       = "\"";
+        fatal_start_errorf(
+            "install",
+            "Vantrell found no Dunmarrow files for%s%s%s%s%s. A classic Dunmarrow folder holds "
+            "MarrDat.mpq and AshnDat.mpq; Dunmarrow from Cindergate's own folder holds .build.info.",
+            install ? " --install " : "", install ? o.install.c_str() : "",
+            folder ? " --install-folder \"" : "", folder ? o.install_folder.c_str() : "",
+            folder ? q.c_str() : "");
+    }
+
+    uint32_t matched   = 0;
+    uint32_t unmatched = 0;
+    load_classic_data_image(matched, unmatched);
+    write_init_log(game_folder, matched, unmatched);
+    load_development_dlls();
+    log_startup_step("game", "the game's own start");
+    return end_with(start_engine());
 }

@@ -1,5 +1,42 @@
-// The program's entry after the operating system's: decides the process's role and runs it.
+// The program's entry after the operating system's: decides the process's role (a one-shot tool, the room
+// server, a lab worker or the game) and runs it, in an order later steps rely on: the start-up log is open
+// before the settings are read, and the classic data image is filled before any engine code runs.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // Takes the argument list (the program's own path first); returns the process exit code.
 int port_main(int argc, char** argv);
+
+// The game folder, first match wins: `--install-folder` asking for a classic install there; VANTRELL_GAME
+// (a folder, or a file whose folder is taken); the kept classic install; the default. Never fails.
+std::string find_game_folder(const std::string& default_folder);
+
+// True when the folder holds "MarrDat.mpq", or when the Vividset storage is the data source.
+bool has_game_files(const std::string& folder);
+
+// Ends the start through the start-up log's failure window under the step name.
+[[noreturn]] void fatal_start_errorf(const char* step, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// One library of VANTRELL_DLLS: its path and the entry point to call.
+struct DevelopmentLibrary {
+    std::string path;
+    std::string entry;
+};
+// Splits a VANTRELL_DLLS value at ";" (empty pieces skipped), each piece "path" or "path@entry".
+std::vector<DevelopmentLibrary> parse_development_dlls(const std::string& value);
+// Loads the libraries VANTRELL_DLLS names and calls each one's entry point with the thread's id.
+void load_development_dlls();
+
+// Logs and writes where the game's files come from.
+void write_init_log(const std::string& game_folder, uint32_t matched, uint32_t unmatched);
+
+// Calls the classic engine's entry with the command tail; returns its result.
+int start_engine();
+
+// The classic command line without the program's own name and the blanks after it.
+std::string command_tail(const std::string& command_line);

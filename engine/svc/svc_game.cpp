@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include "engine/svc/svc_missing.h"
+#include "port/svc/svc_not_built.h"
 
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");
@@ -21,3 +22,26 @@ uint32_t game_frame_count() {
     }
     return 0;
 }
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// The game loop is not built yet: setting a game up fails plainly, so the state loop returns to the menus.
+int start_game() {
+    report_not_built("starting a game (the game loop)");
+    return 0;
+}
+
+int16_t run_game() {
+    report_not_built("running a game (the game loop)");
+    return 4;
+}
+
+void end_game(int setup_result) {
+    (void)setup_result;
+}
+
+void close_saved_game_file() {}
+
+void fill_game_settings_zero_fields() {
+    report_not_built("the game settings record");
+}
+

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "engine/svc/svc_missing.h"
+#include "port/svc/svc_not_built.h"
 
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;
@@ -17,4 +18,22 @@ void raise_game_error(int code, const char* text, const char* file, int line, bo
 const char* const* network_game_protocol_names() {
     svc_not_built("network_game_protocol_names");
     return nullptr;
+}
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// The network game is not built yet: no provider is ever active, so there is no game to leave.
+void netapi_leave_game(int reason) {
+    (void)reason;
+}
+
+void netapi_reset() {}
+
+uint32_t netapi_provider_code() {
+    return 0;
+}
+
+bool log_network_game(uint32_t provider_code) {
+    (void)provider_code;
+    report_not_built("the network-game log");
+    return false;
 }

@@ -38,3 +38,13 @@ void raise_game_error(int code, const char* text, const char* file, int line, bo
 // The six protocol names of the network games log in their order, the first for no protocol; null while
 // the command stream is not built.
 const char* const* network_game_protocol_names();
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// Leaves the current network game with a reason (3 at fatal errors and exit).
+void netapi_leave_game(int reason);
+// Leaves any local-network game and resets the provider's state.
+void netapi_reset();
+// The four-character code of the active network provider, 0 when none.
+uint32_t netapi_provider_code();
+// Appends one line for a network game to the game-creation log; false when it cannot be written.
+bool log_network_game(uint32_t provider_code);

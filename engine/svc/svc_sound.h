@@ -54,3 +54,11 @@ public:
 protected:
     ~SoundDevice() = default;
 };
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// Shuts the classic sound down; safe to call when sound never started.
+void stop_sound_device();
+// Reads the CPU-throttle setting.
+void load_cpu_throttle();
+// Plays a cinematic by its number (a key or click skips it).
+void play_cinematic(int cinematic);

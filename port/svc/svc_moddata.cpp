@@ -38,3 +38,7 @@ const GrpHeader* mod_image_grp(int) {
     svc_not_built("mod_image_grp");
     return nullptr;
 }
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// Mods are not built yet: a game never brings one, so there is nothing to put away.
+void put_away_game_mods() {}

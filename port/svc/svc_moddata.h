@@ -20,3 +20,8 @@ uint32_t mod_script_header(int script_id);
 const uint8_t* mod_overlay_block(int image_id, int kind);
 // mod_image_grp: the picture of a mod image, or null.
 const GrpHeader* mod_image_grp(int image_id);
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// At a game's end, takes back what the game's
+// mod pushes and its mode brought.
+void put_away_game_mods();

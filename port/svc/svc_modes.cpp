@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "port/svc/svc_not_built.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
 bool is_vqm_path(const char* path) {
@@ -30,4 +31,23 @@ bool extended_players_enabled = false;
 uint32_t rules_flags() {
     const char* budget = std::getenv("VANTRELL_PATH_BUDGET");
     return (budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u;
+}
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+int vqm_check_command(const std::string& map, const std::string* second) {
+    (void)map;
+    (void)second;
+    report_not_built("the .vqm map checker (--vqm-check)");
+    return 1;
+}
+
+int vqm_compile_command(const std::string& map, const std::string& output) {
+    (void)map;
+    (void)output;
+    report_not_built("the .vqm map compiler (--vqm-compile)");
+    return 1;
+}
+
+void reset_game_setup(int next_state) {
+    (void)next_state;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // --- the file layer's block ---------------------------------------------------------------------------
 // True when the path is longer than 4 characters and ends in ".vqm" (without regard to case).
@@ -18,3 +19,11 @@ extern bool extended_players_enabled;
 // rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
 // "117" (the classic path-search budgets on large maps).
 uint32_t rules_flags();
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// `--vqm-check`: checks a map, with an optional second argument; the exit code.
+int vqm_check_command(const std::string& map, const std::string* second);
+// `--vqm-compile`: compiles a map into a classic one; the exit code.
+int vqm_compile_command(const std::string& map, const std::string& output);
+// Unless the next state is 5, puts the game set-up record back to its defaults.
+void reset_game_setup(int next_state);

@@ -1,6 +1,7 @@
 #include "port/svc/svc_presenter.h"
 
 #include "engine/svc/svc_missing.h"
+#include "port/svc/svc_not_built.h"
 
 void invalidate_screen_rect(int, int, int, int) {
     svc_not_built("invalidate_screen_rect");
@@ -69,4 +70,24 @@ void screen_resolution(int* width, int* height) {
     svc_not_built("screen_resolution");
     *width  = 0;
     *height = 0;
+}
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// The window and the presenter are not built yet: no window can be made, which the engine treats as fatal.
+void* create_game_window(const char* title) {
+    (void)title;
+    report_not_built("the game window");
+    return nullptr;
+}
+
+void set_window_icons(void* window) {
+    (void)window;
+}
+
+int game_screen_width() {
+    return 640;
+}
+
+void set_screen_width(int width) {
+    (void)width;
 }

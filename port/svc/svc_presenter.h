@@ -49,3 +49,13 @@ void minimise_window();
 bool window_size(void* window, int* width, int* height);
 void move_window(void* window, int x, int y);
 void screen_resolution(int* width, int* height);
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// Creates the hidden game window with the title; its handle, or null when it cannot be made.
+void* create_game_window(const char* title);
+// Sets the window's icons and its corner style.
+void set_window_icons(void* window);
+// The screen width a game uses (640 to 1,712, a multiple of 16).
+int game_screen_width();
+// Sets the 8-bit screen's width and what follows from it.
+void set_screen_width(int width);

@@ -15,3 +15,14 @@ void untrack_state_block(void* block);
 // --- state regions (registered by tables that live outside the engine's data image) -------------------
 // register_state_region: a memory region that snapshots and rewinds copy.
 void register_state_region(void* base, uint64_t size);
+
+// --- the start-up's and the engine shell's block -------------------------------------------------------
+// Fills the replay header from the game
+// settings and the player slots at a game's start.
+void fill_replay_header();
+// Copies the records of player slots 12 to 64 for the replay.
+void fill_replay_extended_slots();
+// At a game's end in observe mode, keeps or closes the watched replay.
+void observe_game_ended();
+// Drops the replay seek snapshots.
+void reset_replay_seek();

@@ -1,0 +1,297 @@
+#include "engine/engine_main.h"
+
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/appexi.h"
+#include "engine/error.h"
+#include "engine/game_random.h"
+#include "engine/globals_map.h"
+#include "engine/init.h"
+#include "engine/svc/svc_dialogs.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_menus.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_sound.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "port/data/port_kovelfile.h"
+#include "port/port_launch_options.h"
+#include "port/port_record_run.h"
+#include "port/port_single_instance.h"
+#include "port/port_startup_log.h"
+#include "port/svc/svc_bench.h"
+#include "port/svc/svc_crash.h"
+#include "port/svc/svc_front.h"
+#include "port/svc/svc_lab.h"
+#include "port/svc/svc_lan.h"
+#include "port/svc/svc_modcheck.h"
+#include "port/svc/svc_moddata.h"
+#include "port/svc/svc_modes.h"
+#include "port/svc/svc_presenter.h"
+#include "port/svc/svc_replay.h"
+#include "port/svc/svc_screens.h"
+
+int16_t program_state  = 4;
+void*   engine_module  = nullptr;
+void*   engine_window  = nullptr;
+int32_t low_memory     = 0;
+int32_t restart_flag   = 0;
+uint8_t expansion_mode = 0;
+
+namespace {
+
+// The classic checks: memory below these sizes asks the player before the engine goes on.
+constexpr uint64_t kMinimumPhysicalMemory = 0xD00000;   // 13,631,488 bytes
+constexpr uint64_t kMinimumVirtualMemory  = 0x1E00000;  // 31,457,280 bytes
+constexpr uint64_t kLowMemoryBelow        = 0x1600000;  // 23,068,672 bytes
+constexpr double   kMinimumFreeDiskMB     = 20.0;
+
+bool expansion_intro_available() {
+    KovelFile* file = nullptr;
+    if (kovel_file_open("rez\\gluexpcmpgn.bin", &file) != 0 && file != nullptr) {
+        kovel_file_close(file);
+        return true;
+    }
+    return false;
+}
+
+// An orderly exit of the machine checks after a refused question.
+[[noreturn]] void end_after_refusal() {
+    run_exit_callbacks(1);
+}
+
+void check_machine() {
+    struct statvfs disk {};
+    if (::statvfs(get_data_folder().c_str(), &disk) == 0) {
+        double free_mb =
+            static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) / 1024.0 / 1024.0;
+        if (free_mb < kMinimumFreeDiskMB && !ask_low_disk(static_cast<int>(free_mb))) {
+            end_after_refusal();
+        }
+    }
+    struct sysinfo info {};
+    if (::sysinfo(&info) == 0) {
+        uint64_t physical = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+        uint64_t virt     = physical + static_cast<uint64_t>(info.totalswap) * info.mem_unit;
+        if (physical < kMinimumPhysicalMemory) {
+            if (!ask_little_memory()) {
+                end_after_refusal();
+            }
+        } else if (virt < kMinimumVirtualMemory && !ask_little_virtual_memory()) {
+            end_after_refusal();
+        }
+        low_memory = physical < kLowMemoryBelow ? 1 : 0;
+    }
+}
+
+void play_one_game() {
+    set_screen_width(game_screen_width());
+    enable_game_random(true);
+    int ready = start_game();
+    enable_game_random(false);
+    if (!replay_playing) {
+        fill_game_settings_zero_fields();
+        fill_replay_header();
+        fill_replay_extended_slots();
+    }
+    close_saved_game_file();
+    if (uint32_t provider = netapi_provider_code(); provider != 0) {
+        log_network_game(provider);
+    }
+    int16_t next = 4;
+    if (ready != 0) {
+        next = run_game();
+        fill_game_record();
+        note_played_game();
+    }
+    end_game(ready);
+    set_screen_width(640);
+    if (next != 5) {
+        reset_game_setup(next);
+    }
+    finish_record_run();
+    finish_bench_game();
+    observe_game_ended();
+    reset_replay_seek();
+    seat_game_ended();
+    put_away_game_mods();
+    program_state = next;
+}
+
+}  // namespace
+
+//======================================================================================================
+// make_folders_for_path
+//======================================================================================================
+int make_folders_for_path(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        return 0;
+    }
+    std::string text = plat::classic_to_native(path);
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '/') {
+            continue;
+        }
+        std::string prefix = text.substr(0, i + 1);
+        if (prefix.size() >= 260) {
+            return 0;
+        }
+        if (plat::file_exists(prefix.substr(0, i))) {
+            return 0;
+        }
+        if (!plat::directory_exists(prefix) && !plat::create_directories(prefix)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+//======================================================================================================
+// engine_main
+//======================================================================================================
+int engine_main(void* module, int unused, const char* command_tail, int show_command) {
+    (void)unused;
+    (void)command_tail;
+    (void)show_command;
+    init_classic_globals();
+    engine_module = module;
+    record_main_thread();
+    check_single_instance("KDunClass");
+    kovel_set_base_path(get_data_folder().c_str());
+    load_language_library();
+    check_machine();
+    log_startup_step("memory check", "passed");
+    engine_run();
+}
+
+//======================================================================================================
+// engine_run
+//======================================================================================================
+void play_first_start_intro() {
+    const LaunchOptions& o = get_launch_options();
+    if (!o.map.empty() || !o.replay.empty() || !o.load.empty() || !o.canvas.empty() || !o.control.empty() ||
+        !o.join.empty() || is_lab_worker()) {
+        return;
+    }
+    if (expansion_intro_available()) {
+        if ((classic_options.flags & kOptionExpansionIntroNotPlayed) != 0) {
+            classic_options.flags &= ~kOptionExpansionIntroNotPlayed;
+            log_startup_step("cinematics", "the intro plays, the first start's");
+            play_cinematic(0);
+            play_cinematic(24);
+        }
+    } else if ((classic_options.flags & kOptionIntroNotPlayed) != 0) {
+        classic_options.flags &= ~kOptionIntroNotPlayed;
+        log_startup_step("cinematics", "the intro plays, the first start's");
+        play_cinematic(0);
+        play_cinematic(1);
+    }
+}
+
+void engine_run() {
+    program_state = 4;
+    engine_init();
+    log_startup_step("game data", "fonts, images, dialogs and the map data read");
+    const LaunchOptions& o = get_launch_options();
+    if (!o.mod_check.empty()) {
+        check_mod();
+    }
+    if (!o.mode_roll.empty()) {
+        roll_mode();
+    }
+    engine_window = create_game_window("Vantrell");
+    if (engine_window == nullptr) {
+        fatal_errorf("CreateWindowEx");
+    }
+    set_window_icons(engine_window);
+    log_startup_step("window", "created");
+    start_video_and_sound();
+    log_startup_step("video and sound", "started");
+    load_cpu_throttle();
+    startup_pause(true);
+    if (auto cinematic = std::getenv("VANTRELL_CINEMATIC"); cinematic != nullptr) {
+        play_cinematic(std::atoi(cinematic));
+    }
+    play_first_start_intro();
+    startup_pause(false);
+    title_screen();
+    log_startup_step("title", "shown");
+    startup_ready();
+    if (program_state != 4) {
+        close_title_dialog();
+    }
+    for (;;) {
+        engine_state_pass();
+    }
+}
+
+//======================================================================================================
+// engine_state_pass
+//======================================================================================================
+void engine_state_pass() {
+    set_cursor(10);
+    refresh_screen();
+    if (!is_expansion_installed()) {
+        expansion_mode = 0;
+    }
+    switch (program_state) {
+        case 0: {
+            play_cinematic(0);
+            if (program_state == 0) {
+                play_cinematic(expansion_intro_available() ? 24 : 1);
+                if (program_state == 0) {
+                    program_state = 4;
+                }
+            }
+            break;
+        }
+        case 1:
+            program_state = 3;
+            break;
+        case 3:
+            play_one_game();
+            break;
+        case 4:
+        case 6:
+        case 7:
+            glue_menu_loop();
+            break;
+        case 5:
+            restart_flag  = 1;
+            program_state = 3;
+            break;
+        case 8:
+            credits_run();
+            if (program_state == 8) {
+                program_state = 4;
+                glue_screen   = 0;
+            }
+            break;
+        case 9:
+            epilog_run();
+            if (program_state == 9) {
+                program_state = 4;
+                glue_screen   = 0;
+            }
+            break;
+        case 10: {
+            play_campaign_cinematic();
+            bool back_to_front = take_front_return();
+            if (program_state == 10) {
+                if (back_to_front) {
+                    program_state = 4;
+                } else {
+                    continue_campaign(1);
+                }
+            }
+            break;
+        }
+        default:
+            run_exit_callbacks(0);
+    }
+}

@@ -1,0 +1,48 @@
+// The engine's fatal errors and its error log.
+//
+// A fatal error formats its message, appends it to the error log in the data folder's "Errors/" folder,
+// reports it (the start-up failure window while the start-up runs, else the crash reporter), stops the
+// network game and sound, and ends the process with code 1: through the exit callbacks on the main thread,
+// at once on any other (the callbacks touch main-thread resources).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Keeps the calling thread as the engine's main thread and installs the crash handler's filter again.
+void     record_main_thread();
+uint32_t main_thread_id();
+
+[[noreturn]] void fatal_errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal_errorv(const char* format, va_list args);
+[[noreturn]] void fatal_error_code(const char* text, uint32_t code);
+[[noreturn]] void fatal_exit();
+
+// The last fatal message (at most 511 characters).
+const char* last_fatal_text();
+
+// The name or text of an error code, without trailing line ends; returns the buffer.
+char* error_code_text(uint32_t code, char* buffer, size_t size);
+
+// The machine checks' questions; true when the player goes on.
+bool ask_low_disk(int free_megabytes);
+bool ask_old_processor();
+bool ask_little_memory();
+bool ask_little_virtual_memory();
+
+// The error log: "Errors/<user><minor><build><revision>.ERR" in the data folder, emptied at the first open
+// that finds it past 64 KB, appended to through a 4,096-byte buffer.
+void        begin_error_log_entry();
+void        write_error_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void        close_error_log(bool close_file);
+bool        open_error_log_file();
+std::string error_log_path();
+// Points the error log at another folder (tests); "" goes back to the data folder's "Errors/".
+void set_error_log_folder_for_test(const std::string& folder);
+
+// Bounded printf into a buffer: the length written, or -1 when the text did not fit or failed. format_text
+// always leaves a NUL in the buffer's last byte.
+int format_text(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int vformat_text(char* buffer, size_t size, const char* format, va_list args);

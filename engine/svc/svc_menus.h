@@ -1,0 +1,19 @@
+// What the engine shell uses of the classic menu screens.
+#pragma once
+
+#include <cstdint>
+
+// The classic menu screen that runs next.
+extern int32_t glue_screen;
+
+// The classic menus: run until the program state leaves 4, 6 and 7.
+void glue_menu_loop();
+void credits_run();
+void epilog_run();
+// True when the expansion's data is present.
+bool is_expansion_installed();
+// Plays the pending campaign cinematic and marks none pending.
+void play_campaign_cinematic();
+void continue_campaign(int how);
+void title_screen();
+void close_title_dialog();

@@ -1,0 +1,205 @@
+#include "port/port_layers.h"
+
+#include "engine/engine_main.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_net.h"
+#include "port/svc/svc_replay.h"
+
+namespace {
+
+const LayerDescriptor* g_layers[kMaxLayers];
+int                    g_layer_count = 0;
+
+bool in_game() {
+    return program_state == 3;
+}
+
+bool is_active(const LayerDescriptor* l) {
+    return l->active == nullptr || l->active();
+}
+
+// Keep-alives, pauses, chat, replay and similar bookkeeping commands are no player actions.
+bool counts_as_action(const uint8_t* command, size_t size) {
+    if (command == nullptr || size == 0) {
+        return false;
+    }
+    uint8_t op = command[0];
+    if ((op >= 5 && op <= 8) || op == 16 || op == 17 || op == 55 || (op >= 60 && op <= 79) || op == 92) {
+        return false;
+    }
+    if (op == 140 && size >= 3 && (command[2] & 0x40) != 0) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ActionRing action_ring = {{}, 0, 0, 0xFFFFFFFFu};
+
+bool register_layer(const LayerDescriptor* layer) {
+    if (layer == nullptr || g_layer_count >= kMaxLayers) {
+        return false;
+    }
+    int i = g_layer_count++;
+    while (i > 0 && g_layers[i - 1]->order > layer->order) {
+        g_layers[i] = g_layers[i - 1];
+        --i;
+    }
+    g_layers[i] = layer;
+    return true;
+}
+
+int layer_count() {
+    return g_layer_count;
+}
+
+const LayerDescriptor* layer_at(int index) {
+    return index >= 0 && index < g_layer_count ? g_layers[index] : nullptr;
+}
+
+void clear_layers_for_test() {
+    g_layer_count = 0;
+}
+
+bool draw_layers(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h) {
+    bool drew = false;
+    // The count is read again after each hook: a layer registered by a hook is drawn in the same walk.
+    for (int i = 0; i < g_layer_count; ++i) {
+        if (g_layers[i]->draw != nullptr) {
+            drew = g_layers[i]->draw(window_w, window_h, x, y, w, h) || drew;
+        }
+    }
+    return drew;
+}
+
+void layer_view_rect(float window_w, float window_h, float* x, float* y, float* w, float* h) {
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        const LayerDescriptor* l = g_layers[i];
+        if (l->view != nullptr && is_active(l)) {
+            l->view(window_w, window_h, x, y, w, h);
+            return;
+        }
+    }
+    *x = 0;
+    *y = 0;
+    *w = window_w;
+    *h = window_h;
+}
+
+bool layer_flag_active(uint32_t mask) {
+    for (int i = 0; i < g_layer_count; ++i) {
+        const LayerDescriptor* l = g_layers[i];
+        if ((l->flags & mask) != 0 && l->active != nullptr && l->active()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_input_to_layers(uint32_t message, uint64_t wparam, int64_t lparam) {
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        if (g_layers[i]->input != nullptr && g_layers[i]->input(message, wparam, lparam)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_message_to_layers(uint32_t message, uint64_t wparam, int64_t lparam) {
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        if (g_layers[i]->message != nullptr && g_layers[i]->message(message, wparam, lparam)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam) {
+    if (!in_game()) {
+        return false;
+    }
+    bool down   = message == kMsgKeyDown || message == kMsgSysKeyDown;
+    bool system = message == kMsgSysKeyDown || message == kMsgSysChar;
+    if (!down && message != kMsgChar && message != kMsgSysChar) {
+        return false;
+    }
+    bool repeat = down && (lparam & (int64_t{1} << 30)) != 0;
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        const LayerDescriptor* l = g_layers[i];
+        if (l->key == nullptr || (system && (l->flags & kLayerSystemKeys) == 0) ||
+            (message == kMsgKeyDown && (l->flags & kLayerPumpedKeys) != 0)) {
+            continue;
+        }
+        if (l->key(virtual_key, down, repeat)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_pumped_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam) {
+    if (!in_game() || message != kMsgKeyDown) {
+        return false;
+    }
+    bool repeat = (lparam & (int64_t{1} << 30)) != 0;
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        const LayerDescriptor* l = g_layers[i];
+        if ((l->flags & kLayerPumpedKeys) != 0 && l->key != nullptr && l->key(virtual_key, true, repeat)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_game_pointer_to_layers(float x, float y) {
+    for (int i = 0; i < g_layer_count; ++i) {
+        const LayerDescriptor* l = g_layers[i];
+        if ((l->flags & kLayerGamePointer) != 0 && l->pointer != nullptr && l->pointer(x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_pointer_to_layers(float x, float y) {
+    for (int i = 0; i < g_layer_count; ++i) {
+        const LayerDescriptor* l = g_layers[i];
+        if ((l->flags & kLayerGamePointer) == 0 && l->pointer != nullptr && l->pointer(x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offer_wheel_to_layers(int32_t delta) {
+    for (int i = g_layer_count - 1; i >= 0; --i) {
+        const LayerDescriptor* l = g_layers[i];
+        if (l->wheel != nullptr && l->active != nullptr && l->active() && l->wheel(delta)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void record_player_action_at(const uint8_t* command, size_t size, bool in_a_game, bool replaying,
+                             uint32_t frame) {
+    if (!in_a_game || replaying || !counts_as_action(command, size)) {
+        return;
+    }
+    ActionRing& r = action_ring;
+    if (r.first_frame == 0xFFFFFFFFu || r.first_frame > frame) {
+        r.first_frame = frame;
+        r.count       = 0;
+    }
+    if (r.count == kActionRingSize) {
+        r.head  = (r.head + 1) % kActionRingSize;
+        r.count = kActionRingSize - 1;
+    }
+    r.frames[(r.head + r.count) % kActionRingSize] = frame;
+    ++r.count;
+}
+
+void record_player_action(const uint8_t* command, size_t size) {
+    record_player_action_at(command, size, program_state == 3, replay_playing, game_frame_count());
+}

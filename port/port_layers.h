@@ -1,0 +1,80 @@
+// The layer registry: the modern layer's screens and tools on top of the classic engine (cutscenes, debug
+// tools, trainer, benchmark and lab views, the in-game menu, the cursor, ...). Each is a constant descriptor
+// with a name, an order, flags and up to eight hooks, registered by a static initialiser of its own file.
+//
+// Drawing goes bottom-up (lowest order first, so higher layers draw over lower ones); input goes top-down,
+// and the first layer that takes an input ends the walk. Equal orders keep their registration order.
+//
+// Beside the registry lives the action ring: the frame of each counted action of the local player, from
+// which the HUD computes actions per minute.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Flag bits; their effect lies with the parts that ask them.
+inline constexpr uint32_t kLayerPresenter    = 0x1;
+inline constexpr uint32_t kLayerConsole      = 0x2;
+inline constexpr uint32_t kLayerHidesTimer   = 0x4;
+inline constexpr uint32_t kLayerOverFrontEnd = 0x8;
+inline constexpr uint32_t kLayerOutsideGame  = 0x10;
+inline constexpr uint32_t kLayerGamePointer  = 0x20;
+inline constexpr uint32_t kLayerSystemKeys   = 0x40;
+inline constexpr uint32_t kLayerMenuOverGame = 0x80;
+inline constexpr uint32_t kLayerPumpedKeys   = 0x100;
+
+// Our own numbers of the window messages the walks tell apart.
+inline constexpr uint32_t kMsgKeyDown    = 0x100;
+inline constexpr uint32_t kMsgChar       = 0x102;
+inline constexpr uint32_t kMsgSysKeyDown = 0x104;
+inline constexpr uint32_t kMsgSysChar    = 0x106;
+
+struct LayerDescriptor {
+    const char* name;
+    int32_t     order;
+    uint32_t    flags;
+    bool (*active)();
+    void (*view)(float window_w, float window_h, float* x, float* y, float* w, float* h);
+    bool (*draw)(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
+    bool (*input)(uint32_t message, uint64_t wparam, int64_t lparam);
+    bool (*message)(uint32_t message, uint64_t wparam, int64_t lparam);
+    bool (*key)(uint32_t virtual_key, bool down, bool repeat);
+    bool (*pointer)(float x, float y);
+    bool (*wheel)(int32_t delta);
+};
+
+inline constexpr int kMaxLayers = 32;
+
+bool register_layer(const LayerDescriptor* layer);
+bool draw_layers(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
+void layer_view_rect(float window_w, float window_h, float* x, float* y, float* w, float* h);
+bool layer_flag_active(uint32_t mask);
+bool offer_input_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
+bool offer_message_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
+bool offer_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam);
+bool offer_pumped_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam);
+bool offer_game_pointer_to_layers(float x, float y);
+bool offer_pointer_to_layers(float x, float y);
+bool offer_wheel_to_layers(int32_t delta);
+
+int                    layer_count();
+const LayerDescriptor* layer_at(int index);
+// Empties the registry (tests; the program's layers are registered once before its entry).
+void clear_layers_for_test();
+
+// --- the action ring ---------------------------------------------------------------------------------------
+inline constexpr int kActionRingSize = 4096;
+
+struct ActionRing {
+    uint32_t frames[kActionRingSize];
+    int      head;
+    int      count;
+    uint32_t first_frame;  // all ones: none yet
+};
+extern ActionRing action_ring;
+
+// Counts a command the local player queues, by its bytes (opcode first), at the game's current frame.
+void record_player_action(const uint8_t* command, size_t size);
+// The same with the facts the walk needs given (tests and callers that know them).
+void record_player_action_at(const uint8_t* command, size_t size, bool in_game, bool replaying,
+                             uint32_t frame);

@@ -1,0 +1,114 @@
+#include "port/port_single_instance.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "port/port_launch_options.h"
+#include "port/port_startup_log.h"
+
+namespace {
+
+// Held until the process ends: the lock lives as long as the copy that holds the data folder.
+plat::FileLock* g_lock = nullptr;
+
+constexpr int      kHolderReads      = 20;
+constexpr uint32_t kHolderReadRestMs = 50;
+constexpr uint32_t kAwaitHolderMs    = 15000;
+
+}  // namespace
+
+InstanceCheck check_instance_lock(const std::string& data_folder, uint32_t after_pid, bool wait_for_any) {
+    InstanceCheck result;
+    auto*         lock = new plat::FileLock();
+    if (!lock->open(plat::join_path(data_folder, kInstanceLockName))) {
+        // No lock can be made: no check, the copy goes on.
+        delete lock;
+        result.may_go_on = true;
+        return result;
+    }
+    if (!lock->try_lock()) {
+        // The holder writes its id right after taking the lock; give it a moment.
+        for (int i = 0; i < kHolderReads && (result.holder = lock->read_holder()) == 0; ++i) {
+            plat::sleep_ms(kHolderReadRestMs);
+        }
+        if (result.holder != 0 && (wait_for_any || after_pid == result.holder)) {
+            uint64_t end = plat::tick_count_ms() + kAwaitHolderMs;
+            while (plat::tick_count_ms() < end) {
+                if (lock->try_lock()) {
+                    result.waited_holder = true;
+                    break;
+                }
+                plat::sleep_ms(kHolderReadRestMs);
+            }
+        }
+        if (!result.waited_holder) {
+            delete lock;
+            return result;
+        }
+    }
+    lock->write_holder(plat::current_process_id());
+    delete g_lock;
+    g_lock           = lock;
+    result.may_go_on = true;
+    return result;
+}
+
+void check_single_instance(const char* window_class) {
+    (void)window_class;
+    static bool ran = false;
+    if (ran || is_check_run()) {
+        return;
+    }
+    ran                    = true;
+    const LaunchOptions& o = get_launch_options();
+    uint32_t after = o.after.empty() ? 0 : static_cast<uint32_t>(std::strtoul(o.after.c_str(), nullptr, 10));
+    InstanceCheck check = check_instance_lock(get_data_folder(), after, !o.bench_replay.empty());
+    if (!check.may_go_on) {
+        // A window of another process cannot be raised from here on this platform; the log says so.
+        log_startup_step("one copy", "another copy holds the data folder (process %lu); its window %s",
+                         static_cast<unsigned long>(check.holder), "was not found");
+        log_another_copy_running();
+        log_program_end(0);
+        std::exit(0);
+    }
+    log_startup_step("one copy", "%s",
+                     check.waited_holder ? "the copy before has ended" : "this copy holds the data folder");
+}
+
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments, const char* drop_option,
+                                           uint32_t pid) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (i > 0 && a.rfind("--after=", 0) == 0) {
+            break;  // the old option and everything after it go
+        }
+        if (i > 0 && drop_option != nullptr && *drop_option != '\0') {
+            size_t n = std::strlen(drop_option);
+            if (a == drop_option) {
+                ++i;  // its value is the next word
+                continue;
+            }
+            if (a.size() > n && a.compare(0, n, drop_option) == 0 && a[n] == '=') {
+                continue;
+            }
+        }
+        out.push_back(a);
+    }
+    out.push_back("--after=" + std::to_string(pid));
+    return out;
+}
+
+bool restart_self(const char* drop_option) {
+    std::vector<std::string> args =
+        restart_arguments(plat::process_arguments(), drop_option, plat::current_process_id());
+    if (args.empty()) {
+        return false;
+    }
+    args[0] = "/proc/self/exe";
+    return plat::start_process(args, {"VANTRELL_DLLS"}) != 0;
+}

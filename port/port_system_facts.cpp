@@ -1,0 +1,519 @@
+#include "port/port_system_facts.h"
+
+#include <SDL.h>
+#include <cpuid.h>
+#include <unistd.h>
+#include <link.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "port/port_launch_options.h"
+#include "port/port_version.h"
+
+#ifndef VANTRELL_REVISION
+#define VANTRELL_REVISION "unknown"
+#endif
+#ifndef VANTRELL_BRANCH
+#define VANTRELL_BRANCH "unknown"
+#endif
+
+namespace {
+
+struct Fact {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+constexpr size_t kTextBufferSize = 24576;
+constexpr size_t kJsonBufferSize = 32768;
+
+std::mutex        g_facts_mutex;
+std::vector<Fact> g_facts;
+char              g_text_buffer[kTextBufferSize];
+char              g_json_buffer[kJsonBufferSize];
+
+// Options whose values are secrets wherever a command line is shown.
+const char* const kSecretOptions[] = {"--room-key",   "--room-password", "--lan-copy",
+                                      "--lan-stream", "--lan-tab",       "--lab-worker"};
+// Environment variables whose values are secrets.
+const char* const kSecretVariables[] = {"VANTRELL_LAN_KEY", "VANTRELL_ROOM_KEY", "VANTRELL_ROOM_PASSWORD",
+                                        "VANTRELL_CHILD_TOKEN", "VANTRELL_CONTROL_KEY"};
+
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool iequal_at(std::string_view text, size_t at, std::string_view word) {
+    if (at + word.size() > text.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (lower_ascii(text[at + i]) != lower_ascii(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void copy_cut(char* buffer, size_t size, const std::string& text) {
+    size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+std::string format_facts_text() {
+    std::string out;
+    for (const Fact& f : g_facts) {
+        char section[16];
+        std::snprintf(section, sizeof section, "%-10s", f.section.c_str());
+        out += section;
+        out += f.key + ": " + f.value + "\r\n";
+    }
+    return out;
+}
+
+std::string format_facts_json() {
+    std::string              out = "{";
+    std::vector<std::string> sections;
+    for (const Fact& f : g_facts) {
+        if (std::find(sections.begin(), sections.end(), f.section) == sections.end()) {
+            sections.push_back(f.section);
+        }
+    }
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (s > 0) {
+            out += ", ";
+        }
+        out += quote_fact_json(sections[s]) + ": {";
+        bool first = true;
+        for (const Fact& f : g_facts) {
+            if (f.section != sections[s]) {
+                continue;
+            }
+            if (!first) {
+                out += ", ";
+            }
+            first = false;
+            out += quote_fact_json(f.key) + ": " + quote_fact_json(f.value);
+        }
+        out += "}";
+    }
+    out += "}";
+    return out;
+}
+
+// Hides the value behind each secret name: what follows the name's blanks, tabs or "=" up to the next blank
+// (or through a closing double quote). A name followed by anything else is another word and stays.
+void hide_after_names(std::string& text, const char* const* names, size_t count, bool need_separator) {
+    for (size_t n = 0; n < count; ++n) {
+        std::string_view name = names[n];
+        size_t           at   = 0;
+        while (at + name.size() <= text.size()) {
+            if (!iequal_at(text, at, name)) {
+                ++at;
+                continue;
+            }
+            size_t p = at + name.size();
+            // A secret variable's name must start a word, so that "MY_VANTRELL_ROOM_KEY" is not taken for it.
+            bool starts_word = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t' ||
+                               text[at - 1] == ';' || text[at - 1] == '"' || !need_separator;
+            if (!starts_word || p >= text.size() || (text[p] != ' ' && text[p] != '\t' && text[p] != '=')) {
+                at = p;
+                continue;
+            }
+            while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '=')) {
+                ++p;
+            }
+            size_t end = p;
+            if (end < text.size() && text[end] == '"') {
+                size_t close = text.find('"', end + 1);
+                end          = close == std::string::npos ? text.size() : close + 1;
+            } else {
+                while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ';') {
+                    ++end;
+                }
+            }
+            text.replace(p, end - p, "(hidden)");
+            at = p + 8;
+        }
+    }
+}
+
+std::string read_first_line_of(const char* path) {
+    std::ifstream in(path);
+    std::string   line;
+    std::getline(in, line);
+    return trim_blanks(line);
+}
+
+std::string describe_locale() {
+    const char* name = std::getenv("LC_ALL");
+    if (name == nullptr || *name == '\0') {
+        name = std::getenv("LC_CTYPE");
+    }
+    if (name == nullptr || *name == '\0') {
+        name = std::getenv("LANG");
+    }
+    std::string locale  = name != nullptr && *name != '\0' ? name : "C";
+    size_t      dot     = locale.find('.');
+    std::string codeset = dot == std::string::npos ? "ASCII" : locale.substr(dot + 1);
+    return locale + ", code set " + codeset;
+}
+
+int note_build_id(dl_phdr_info* info, size_t, void* data) {
+    auto* out = static_cast<std::string*>(data);
+    // The first object is the program itself.
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_NOTE) {
+            continue;
+        }
+        const auto* p   = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+        const auto* end = p + ph.p_memsz;
+        while (p + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+            const auto* name = p + sizeof(ElfW(Nhdr));
+            const auto* desc = name + ((note->n_namesz + 3) & ~3u);
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                char hex[3];
+                for (uint32_t b = 0; b < note->n_descsz; ++b) {
+                    std::snprintf(hex, sizeof hex, "%02X", desc[b]);
+                    *out += hex;
+                }
+                return 1;
+            }
+            p = desc + ((note->n_descsz + 3) & ~3u);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+//======================================================================================================
+// format_to_string
+//======================================================================================================
+static std::string vformat_to_string(const char* format, va_list args) {
+    if (format == nullptr) {
+        return std::string();
+    }
+    char    small[1024];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) {
+        return std::string();
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        return std::string(small, static_cast<size_t>(n));
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, args);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+std::string format_to_string(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = vformat_to_string(format, args);
+    va_end(args);
+    return out;
+}
+
+//======================================================================================================
+// Facts
+//======================================================================================================
+void set_system_fact(std::string_view section, std::string_view key, std::string_view value) {
+    std::lock_guard<std::mutex> lock(g_facts_mutex);
+    bool                        found = false;
+    for (Fact& f : g_facts) {
+        if (f.section == section && f.key == key) {
+            f.value = value;
+            found   = true;
+        }
+    }
+    if (!found) {
+        g_facts.push_back(Fact{std::string(section), std::string(key), std::string(value)});
+    }
+    copy_cut(g_text_buffer, sizeof g_text_buffer, format_facts_text());
+    copy_cut(g_json_buffer, sizeof g_json_buffer, format_facts_json());
+}
+
+void note_system_fact(const char* section, const char* key, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string value = vformat_to_string(format, args);
+    va_end(args);
+    set_system_fact(section != nullptr ? section : "", key != nullptr ? key : "", value);
+}
+
+std::string get_system_fact(std::string_view section, std::string_view key) {
+    std::lock_guard<std::mutex> lock(g_facts_mutex);
+    for (const Fact& f : g_facts) {
+        if (f.section == section && f.key == key) {
+            return f.value;
+        }
+    }
+    return std::string();
+}
+
+std::string system_facts_text() {
+    std::lock_guard<std::mutex> lock(g_facts_mutex);
+    return format_facts_text();
+}
+
+const char* system_facts_text_copy() {
+    return g_text_buffer;
+}
+
+const char* system_facts_json_copy() {
+    return g_json_buffer[0] != '\0' ? g_json_buffer : "{}";
+}
+
+void clear_system_facts_for_test() {
+    std::lock_guard<std::mutex> lock(g_facts_mutex);
+    g_facts.clear();
+    g_text_buffer[0] = '\0';
+    g_json_buffer[0] = '\0';
+}
+
+std::string quote_fact_json(std::string_view value) {
+    std::string out = "\"";
+    for (char c : value) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (b < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", b);
+            out += hex;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string trim_blanks(std::string_view text) {
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return std::string(text);
+}
+
+//======================================================================================================
+// mask_user_profile
+//======================================================================================================
+std::string mask_user_profile(std::string_view input) {
+    std::string text(input);
+    hide_after_names(text, kSecretOptions, std::size(kSecretOptions), false);
+    hide_after_names(text, kSecretVariables, std::size(kSecretVariables), true);
+    // The home folder on its own would be "/" for some service users, which must not mask every path.
+    auto home = plat::get_env("HOME");
+    if (home && home->size() >= 2 && home->size() <= 259) {
+        std::string folder = *home;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        size_t at = 0;
+        while (folder.size() >= 2 && at + folder.size() <= text.size()) {
+            if (iequal_at(text, at, folder)) {
+                text.replace(at, folder.size(), "%USERPROFILE%");
+                at += 13;
+            } else {
+                ++at;
+            }
+        }
+    }
+    return text;
+}
+
+std::string mask_user_profile(const char* text) {
+    return mask_user_profile(std::string_view(text != nullptr ? text : ""));
+}
+
+//======================================================================================================
+// Describers
+//======================================================================================================
+std::string list_environment() {
+    std::string out;
+    for (const std::string& entry : plat::environment_entries()) {
+        if (entry.rfind("VANTRELL_", 0) != 0 && entry.rfind("SDL_", 0) != 0) {
+            continue;
+        }
+        std::string name   = entry.substr(0, entry.find('='));
+        bool        secret = false;
+        for (const char* s : kSecretVariables) {
+            secret = secret || name == s;
+        }
+        if (!out.empty()) {
+            out += "; ";
+        }
+        out += secret ? name + "=(hidden)" : mask_user_profile(entry);
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+std::string describe_os_version() {
+    std::string   pretty;
+    std::ifstream in("/etc/os-release");
+    std::string   line;
+    while (std::getline(in, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            pretty = line.substr(12);
+            if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"') {
+                pretty = pretty.substr(1, pretty.size() - 2);
+            }
+        }
+    }
+    utsname     u{};
+    std::string kernel;
+    if (::uname(&u) == 0) {
+        kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
+    }
+    return pretty + (pretty.empty() ? "" : " ") + "(" + kernel + ")";
+}
+
+std::string describe_memory() {
+    std::ifstream in("/proc/meminfo");
+    std::string   name;
+    uint64_t      total = 0;
+    uint64_t      avail = 0;
+    uint64_t      value = 0;
+    std::string   unit;
+    while (in >> name >> value >> unit) {
+        if (name == "MemTotal:") {
+            total = value * 1024;
+        } else if (name == "MemAvailable:") {
+            avail = value * 1024;
+        }
+    }
+    if (total == 0) {
+        return std::string();
+    }
+    const double gb = 1024.0 * 1024.0 * 1024.0;
+    return format_to_string("%.1f GB, %.1f GB free", static_cast<double>(total) / gb,
+                            static_cast<double>(avail) / gb);
+}
+
+std::string describe_cpu() {
+    std::string  brand;
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0x80000000u, &a, &b, &c, &d) && a >= 0x80000004u) {
+        char text[49] = {};
+        for (unsigned int leaf = 0; leaf < 3; ++leaf) {
+            unsigned int r[4] = {};
+            __get_cpuid(0x80000002u + leaf, &r[0], &r[1], &r[2], &r[3]);
+            std::memcpy(text + leaf * 16, r, 16);
+        }
+        brand = trim_blanks(text);
+    }
+    return format_to_string("%s%s%u threads", brand.c_str(), brand.empty() ? "" : ", ",
+                            std::thread::hardware_concurrency());
+}
+
+std::string list_gpus() {
+    std::vector<std::string> seen;
+    for (const plat::DirEntry& e : plat::list_directory("/sys/class/drm")) {
+        if (e.name.rfind("card", 0) != 0 || e.name.find('-') != std::string::npos) {
+            continue;
+        }
+        std::string device = "/sys/class/drm/" + e.name + "/device/";
+        std::string vendor = read_first_line_of((device + "vendor").c_str());
+        std::string id     = read_first_line_of((device + "device").c_str());
+        if (vendor.empty() || id.empty()) {
+            continue;
+        }
+        std::vector<char> link(512);
+        ssize_t           n      = ::readlink((device + "driver").c_str(), link.data(), link.size() - 1);
+        std::string       driver = n > 0 ? std::string(link.data(), static_cast<size_t>(n)) : std::string();
+        driver                   = driver.substr(driver.find_last_of('/') + 1);
+        std::string entry        = format_to_string(
+                   "%s (%04lX:%04lX)", driver.empty() ? "graphics adapter" : driver.c_str(),
+                   std::strtoul(vendor.c_str(), nullptr, 16), std::strtoul(id.c_str(), nullptr, 16));
+        if (std::find(seen.begin(), seen.end(), entry) == seen.end()) {
+            seen.push_back(entry);
+        }
+    }
+    std::string out;
+    for (const std::string& s : seen) {
+        out += (out.empty() ? "" : "; ") + s;
+    }
+    return out;
+}
+
+std::string describe_symbols() {
+    std::string id;
+    dl_iterate_phdr(note_build_id, &id);
+    if (id.empty()) {
+        return std::string();
+    }
+    const auto& args = plat::process_arguments();
+    std::string name = args.empty() ? std::string("vantrell") : args[0];
+    name             = name.substr(name.find_last_of('/') + 1);
+    return name + " " + id;
+}
+
+//======================================================================================================
+// record_system_facts
+//======================================================================================================
+void record_system_facts(bool sdl_loaded) {
+    note_system_fact("build", "version", "%s, build %d, %s, simulation r%d", kReleaseName, kBuildNumber,
+                     kArchitecture, kSimulationRevision);
+    note_system_fact("build", "commit", "%s on %s", VANTRELL_REVISION, VANTRELL_BRANCH);
+#if defined(__clang__)
+    note_system_fact("build", "compiled", "clang %s, %s %s", __clang_version__, __DATE__, __TIME__);
+#else
+    note_system_fact("build", "compiled", "gcc %d.%d.%d, %s %s", __GNUC__, __GNUC_MINOR__,
+                     __GNUC_PATCHLEVEL__, __DATE__, __TIME__);
+#endif
+    if (std::string symbols = describe_symbols(); !symbols.empty()) {
+        set_system_fact("build", "symbols", symbols);
+    }
+    set_system_fact("system", "os", describe_os_version());
+    set_system_fact("system", "cpu", describe_cpu());
+    set_system_fact("system", "memory", describe_memory());
+    if (std::string gpus = list_gpus(); !gpus.empty()) {
+        set_system_fact("system", "gpu", gpus);
+    }
+    set_system_fact("system", "locale", describe_locale());
+    if (sdl_loaded) {
+        SDL_version linked{};
+        SDL_GetVersion(&linked);
+        note_system_fact("system", "sdl", "%d.%d.%d (built with %d.%d.%d)", linked.major, linked.minor,
+                         linked.patch, SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+    } else {
+        set_system_fact("system", "sdl", "not loaded");
+    }
+    set_system_fact("run", "command line", mask_user_profile(plat::process_command_line()));
+    set_system_fact("run", "program folder", mask_user_profile(get_program_folder()));
+    set_system_fact("run", "data folder", mask_user_profile(get_data_folder()));
+    set_system_fact("run", "working folder", mask_user_profile(plat::current_folder()));
+    set_system_fact("run", "environment", list_environment());
+}

@@ -1,0 +1,18 @@
+// The program's release and build numbers, shown in logs, reports and error-log names.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr const char* kReleaseName        = "0.7.3-beta";
+inline constexpr int         kBuildNumber        = 1028;
+inline constexpr const char* kArchitecture       = "x64";
+inline constexpr int         kSimulationRevision = 24;
+
+// The product version in four numbers (major, minor, build, revision), as error-log names and headers use it.
+struct ProgramVersion {
+    uint16_t major;
+    uint16_t minor;
+    uint16_t build;
+    uint16_t revision;
+};
+inline constexpr ProgramVersion kProgramVersion = {0, 7, 3, kBuildNumber};

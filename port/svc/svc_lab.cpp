@@ -1,0 +1,18 @@
+#include "port/svc/svc_lab.h"
+
+#include "port/port_launch_options.h"
+#include "port/port_startup_log.h"
+#include "port/svc/svc_not_built.h"
+
+bool is_lab_worker() {
+    return !get_launch_options().lab_worker.empty();
+}
+
+void start_lab_worker() {
+    if (!is_lab_worker()) {
+        return;
+    }
+    // A worker that cannot connect to its lab has no other job: it ends at once, non-zero.
+    report_not_built("the AI lab worker (--lab-worker)");
+    show_start_failure("lab worker", "%s", "The AI lab worker (--lab-worker) is not built yet.");
+}

@@ -1,0 +1,7 @@
+// What the start-up and the engine shell use of the AI lab.
+#pragma once
+
+// True in a lab worker process.
+bool is_lab_worker();
+// In a process started as a lab worker, reconfigures it and connects to its lab; nothing otherwise.
+void start_lab_worker();

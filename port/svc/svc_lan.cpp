@@ -1,0 +1,11 @@
+#include "port/svc/svc_lan.h"
+
+#include "port/svc/svc_not_built.h"
+
+int run_room_server() {
+    report_not_built("the LAN room server (--room)");
+    return 1;
+}
+
+// No copy can be a seat yet, so no room is waiting to hear of a game's end.
+void seat_game_ended() {}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "engine/appexi.h"
+#include "engine/engine_main.h"
+#include "engine/svc/svc_dialogs.h"
+#include "engine/svc/svc_menus.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+TEST(StateLoop, EachStateLeadsWhereItShould) {
+    struct Case {
+        int16_t state;
+        int16_t next;
+        int32_t restart;
+    } cases[] = {
+        {1, 3, 0},    // a game start goes to the game
+        {5, 3, 1},    // a restart keeps the set-up and says so
+        {3, 4, 0},    // a game whose set-up fails returns to the menus
+        {8, 4, 0},    // credits, then the main menu
+        {9, 4, 0},    // epilogue, then the main menu
+        {10, 10, 0},  // a campaign cinematic goes on with the campaign (which is what changes the state)
+        {0, 4, 0},    // the intro, then the menus
+    };
+    for (const Case& c : cases) {
+        program_state = c.state;
+        restart_flag  = 0;
+        glue_screen   = 7;
+        engine_state_pass();
+        EXPECT_EQ(program_state, c.next) << c.state;
+        EXPECT_EQ(restart_flag, c.restart) << c.state;
+        if (c.state == 8 || c.state == 9) {
+            EXPECT_EQ(glue_screen, 0) << c.state;
+        }
+    }
+}
+
+TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {
+    for (int16_t state : {int16_t{2}, int16_t{11}, int16_t{-1}}) {
+        EXPECT_EXIT(
+            {
+                reset_exit_callbacks_for_test();
+                add_exit_callback([](uint8_t code) { std::fprintf(stderr, "exit callback %d\n", code); });
+                program_state = state;
+                engine_state_pass();
+            },
+            ::testing::ExitedWithCode(0), "exit callback 0")
+            << state;
+    }
+}
+
+TEST(StateLoop, MakeFoldersForPath) {
+    test_support::TempFolder tmp;
+    EXPECT_EQ(make_folders_for_path((tmp / "a/b/c/file.txt").c_str()), 1);
+    EXPECT_TRUE(plat::directory_exists(tmp / "a/b/c"));
+    EXPECT_EQ(make_folders_for_path(""), 0);
+    EXPECT_EQ(make_folders_for_path(nullptr), 0);
+    EXPECT_TRUE(plat::write_file_atomic(tmp / "plain", std::string_view("x")));
+    EXPECT_EQ(make_folders_for_path((tmp / "plain/inner/f").c_str()), 0);
+    EXPECT_EQ(make_folders_for_path(("/" + std::string(300, 'd') + "/f").c_str()), 0);
+}
+
+TEST(StateLoop, TheFirstStartIntroClearsOnlyItsBit) {
+    classic_options.flags = kOptionIntroNotPlayed | kOptionExpansionIntroNotPlayed;
+    play_first_start_intro();
+    // Without the expansion's intro file only the classic intro counts.
+    EXPECT_EQ(classic_options.flags, kOptionExpansionIntroNotPlayed);
+    classic_options.flags = 0;
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The program's start as a user sees it: the real program, started on a data folder of the test's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "port/port_startup_log.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct ProgramRun {
+    int         code = -1;
+    std::string output;
+};
+
+// Runs the program through the shell with the given environment words; quiet, so no window is tried.
+ProgramRun run_program(const std::string& env, const std::string& args, const std::string& out_file) {
+    std::string line = "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP VANTRELL_QUIET=1 " + env + " " +
+                       VANTRELL_PROGRAM + " " + args + " > '" + out_file + "' 2>&1";
+    int        status = std::system(line.c_str());
+    ProgramRun r;
+    r.code   = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = read_text_file(out_file);
+    return r;
+}
+
+std::string last_line(const std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1));
+}
+
+bool wait_for_text(const std::string& path, const std::string& text, uint32_t timeout_ms) {
+    uint64_t end = plat::tick_count_ms() + timeout_ms;
+    while (plat::tick_count_ms() < end) {
+        if (read_text_file(path).find(text) != std::string::npos) {
+            return true;
+        }
+        plat::sleep_ms(20);
+    }
+    return false;
+}
+
+class ProgramStart : public ::testing::Test {
+protected:
+    std::string              data() const { return tmp / "data/"; }
+    std::string              log() const { return tmp / "data/vantrell_startup.log"; }
+    test_support::TempFolder tmp;
+};
+
+TEST_F(ProgramStart, WithoutAnInstallItLogsEveryStepAndEndsWithCodeOne) {
+    ProgramRun r = run_program("", "--data " + data() + " stray", tmp / "out.txt");
+    EXPECT_EQ(r.code, 1) << r.output;
+    std::string text = log();
+    text             = read_text_file(text);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\r\\n\\[ {5}0\\.\\d{3}\\] entry: started: .*--data ")))
+        << text;
+    for (const char* step : {"] game folder: ", "] one copy: this copy holds the data folder",
+                             "] data folder: ", "] install: kept: ",
+                             "] failed: game files: Vantrell needs Dunmarrow's files: install Dunmarrow from "
+                             "Cindergate (free)"}) {
+        EXPECT_NE(text.find(step), std::string::npos) << step << "\n" << text;
+    }
+    EXPECT_TRUE(std::regex_search(last_line(text),
+                                  std::regex("^\\[ +\\d+\\.\\d{3}\\] ended: the program ended, code 1$")))
+        << last_line(text);
+    EXPECT_NE(r.output.find("Vantrell could not start: Vantrell needs Dunmarrow's files"), std::string::npos);
+}
+
+TEST_F(ProgramStart, SecretsNeverReachTheLog) {
+    ProgramRun r = run_program(
+        "VANTRELL_CONTROL_KEY=ENVSECRET VANTRELL_ROOM_PASSWORD=PASSSECRET",
+        "--data " + data() + " --ROOM-KEY=KEYSECRET '--lan-copy' 'host:COPYSECRET' --lab-worker=W1SECRET",
+        tmp / "out.txt");
+    EXPECT_EQ(r.code, 1);
+    std::string text = read_text_file(log());
+    EXPECT_NE(text.find("--ROOM-KEY=(hidden)"), std::string::npos) << text;
+    EXPECT_NE(text.find("VANTRELL_CONTROL_KEY=(hidden)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+}
+
+TEST_F(ProgramStart, ATestSwitchFailsTheNamedStep) {
+    ProgramRun r = run_program("VANTRELL_TEST_STARTUP=settings:fail", "--data " + data(), tmp / "out.txt");
+    EXPECT_EQ(r.code, 1);
+    std::string text = read_text_file(log());
+    EXPECT_NE(text.find("] failed: settings: VANTRELL_TEST_STARTUP failed this step, for a test.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("] install: "), std::string::npos);
+}
+
+TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--hud-check a b", "the HUD design checker (--hud-check) is not built yet"},
+        {"--vqm-check m.vqm", "the .vqm map checker (--vqm-check) is not built yet"},
+        {"--crash-report folder", "the crash report window (--crash-report) is not built yet"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun r = run_program("", c.args, tmp / "out.txt");
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    }
+}
+
+TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
+    std::string install = tmp / "install/";
+    ASSERT_EQ(
+        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
+        0);
+    ProgramRun r = run_program("VANTRELL_GAME=" + install, "--data " + data(), tmp / "out.txt");
+    EXPECT_EQ(r.code, 1) << r.output;
+    std::string text = read_text_file(log());
+    EXPECT_NE(text.find("] game files: from 1.17's MPQs; the game's folder " + install), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] game: the game's own start"), std::string::npos);
+    EXPECT_NE(text.find("] memory check: passed"), std::string::npos);
+    EXPECT_NE(text.find("is not built yet"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(last_line(text), std::regex("ended: the program ended, code 1$"))) << text;
+    std::string init = read_text_file(data() + "vantrell_init.log");
+    EXPECT_EQ(
+        init.rfind("Vantrell started; the game's folder " + install + "; the game's files from 1.17's MPQs",
+                   0),
+        0u)
+        << init;
+    // The engine's fatal error went into the error log.
+    auto errors = plat::list_directory(data() + "Errors");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(read_text_file(data() + "Errors/" + errors[0].name).find("PROGRAM VERSION: "),
+              std::string::npos);
+
+    ProgramRun dlls =
+        run_program("VANTRELL_GAME=" + install + " 'VANTRELL_DLLS=;;" + tmp.path() + "missing.so@qm_go'",
+                    "--data " + data(), tmp / "out2.txt");
+    EXPECT_EQ(dlls.code, 1);
+    EXPECT_NE(
+        read_text_file(log()).find("] failed: development DLLs: Cannot load " + tmp.path() + "missing.so"),
+        std::string::npos)
+        << read_text_file(log());
+}
+
+TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
+    // The first copy holds the data folder and stalls at its settings step.
+    plat::set_env("VANTRELL_TEST_STARTUP", "settings:stall");
+    plat::set_env("VANTRELL_QUIET", "1");
+    uint32_t first = plat::start_process({VANTRELL_PROGRAM, "--data", data()});
+    plat::unset_env("VANTRELL_TEST_STARTUP");
+    plat::unset_env("VANTRELL_QUIET");
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(wait_for_text(log(), "stalls the start at settings", 10000)) << read_text_file(log());
+
+    ProgramRun second = run_program("", "--data " + data(), tmp / "out.txt");
+    EXPECT_EQ(second.code, 0) << second.output;
+    EXPECT_NE(read_text_file(log()).find("process " + std::to_string(first)), std::string::npos);
+    std::string own;
+    for (const auto& e : plat::list_directory(data() + "logs")) {
+        own += read_text_file(data() + "logs/" + e.name);
+    }
+    EXPECT_NE(own.find("a start that found another copy running"), std::string::npos) << own;
+    EXPECT_NE(
+        own.find("] one copy: another copy holds the data folder (process " + std::to_string(first) + ")"),
+        std::string::npos)
+        << own;
+    EXPECT_NE(own.find("] ended: another Vantrell is running on this data folder, so this copy ends"),
+              std::string::npos);
+
+    // A successor started with --after waits for its predecessor, which is then killed outright.
+    plat::set_env("VANTRELL_QUIET", "1");
+    uint32_t successor =
+        plat::start_process({VANTRELL_PROGRAM, "--data", data(), "--after=" + std::to_string(first)});
+    plat::unset_env("VANTRELL_QUIET");
+    plat::sleep_ms(300);
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(first), &status, 0);
+    ::waitpid(static_cast<pid_t>(successor), &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(read_text_file(log()).find("] one copy: the copy before has ended"), std::string::npos)
+        << read_text_file(log());
+
+    ProgramRun next = run_program("", "--data " + data(), tmp / "out3.txt");
+    EXPECT_EQ(next.code, 1);
+    EXPECT_NE(read_text_file(log()).find("] one copy: this copy holds the data folder"), std::string::npos);
+}
+
+}  // namespace
