@@ -23,7 +23,6 @@ void* none(uint32_t* out_size) {
 }
 
 std::atomic<bool> g_dialogs{false};
-std::atomic<bool> g_pictures{false};
 
 }  // namespace
 
@@ -34,25 +33,5 @@ void* find_builtin_dialog(const char*, uint32_t* out_size) {
 
 void* build_translated_dialog(const char*, uint32_t* out_size) {
     say_not_built(g_dialogs, "the built-in dialog files are");
-    return none(out_size);
-}
-
-void* build_ichat_grp(uint32_t* out_size) {
-    say_not_built(g_pictures, "the classic pictures from the edition's art are");
-    return none(out_size);
-}
-
-void* build_console_pcx(const char*, uint32_t* out_size) {
-    say_not_built(g_pictures, "the classic pictures from the edition's art are");
-    return none(out_size);
-}
-
-void* load_glue_pcx(const char*, uint32_t* out_size) {
-    say_not_built(g_pictures, "the classic pictures from the edition's art are");
-    return none(out_size);
-}
-
-void* map_glue_palette_file(const char*, uint32_t* out_size) {
-    say_not_built(g_pictures, "the classic pictures from the edition's art are");
     return none(out_size);
 }
