@@ -7,10 +7,10 @@
 #include "engine/engine_capacities.h"
 #include "engine/iscript.h"
 #include "engine/svc/svc_units.h"
+#include "engine/vidblit.h"
 #include "platform/files.h"
 #include "port/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
-#include "port/svc/svc_presenter.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;
@@ -495,7 +495,8 @@ void image_update_screen_position(CImage* image) {
 
 void image_invalidate(CImage* image) {
     if (image->grp != nullptr && image->bounds_width > 0 && image->bounds_height > 0) {
-        invalidate_screen_rect(image->screen_x, image->screen_y, image->bounds_width, image->bounds_height);
+        mark_screen_dirty(image->screen_x, image->screen_y, image->screen_x + image->bounds_width - 1,
+                          image->screen_y + image->bounds_height - 1);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
+#include "engine/vidblit.h"
 #include "port/svc/svc_presenter.h"
 
 SpritesDat sprites_dat         = {};
@@ -1290,7 +1291,10 @@ void sprite_draw(CSprite* sprite) {
             }
             continue;
         }
-        if (image->bounds_width > 0 && image->bounds_height > 0 && (image->flags & kImageRedraw) != 0 &&
+        bool due =
+            (image->flags & kImageRedraw) != 0 ||
+            screen_area_dirty(image->screen_x, image->screen_y, image->bounds_width, image->bounds_height);
+        if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             image_draw(image);
         }

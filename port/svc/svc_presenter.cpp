@@ -3,9 +3,6 @@
 #include "engine/svc/svc_missing.h"
 #include "port/svc/svc_not_built.h"
 
-void invalidate_screen_rect(int, int, int, int) {
-    svc_not_built("invalidate_screen_rect");
-}
 void blit_image_frame(const CImage*, const GrpFrame*) {
     svc_not_built("blit_image_frame");
 }
