@@ -393,3 +393,47 @@ warp:  playfram 5
 }
 
 }  // namespace
+
+namespace {
+
+// Random bytes as a program: whatever they hold, every run ends and stays inside the buffer (the sanitizers
+// of the test build report any read outside it).
+TEST(Iscript, RandomProgramsEndAndStayInside) {
+    test_scene::Scene scene;
+    scene.load(script_with(".anim Init start\nstart: wait 1\n goto start\n"));
+    std::vector<uint8_t> base = scene.script.bytes;
+    uint32_t             seed = 12345;
+    auto                 next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int program = 0; program < 400; ++program) {
+        std::vector<uint8_t> bytes = base;
+        uint32_t             start = scene.script.label("start");
+        uint32_t             table = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
+        // The code between the headers and the id table becomes random bytes; every third program then
+        // loses the end of its buffer while it runs.
+        for (uint32_t at = start; at < table; ++at) {
+            bytes[at] = next();
+        }
+        ASSERT_TRUE(iscript_load(bytes));
+        // Small tables keep the spawning programs short.
+        scene.restart(40, 16);
+        iscript_hooks.create_thingy_sprite = [](int id, int x, int y, int player) {
+            return create_sprite(id, x, y, player);
+        };
+        CSprite* sprite = create_sprite(0, 500, 500, 0);
+        if (program % 3 == 0) {
+            bytes.resize(start + next() % 16);
+            ASSERT_TRUE(iscript_load(bytes));
+        }
+        for (int frame = 0; frame < 12 && sprite != nullptr && sprite->first_image != nullptr; ++frame) {
+            if (!sprite_step_images(sprite)) {
+                break;
+            }
+        }
+        iscript_hooks.create_thingy_sprite = nullptr;
+    }
+}
+
+}  // namespace
