@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,18 @@ uint8_t* new_block(uint64_t size, int line) {
     return static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(size), kTag, line, 0));
 }
 
-int index_of(const std::vector<uint32_t>& offsets, uint32_t at) {
+// Record offsets by file offset: a file of many controls must not cost a scan per link.
+std::map<uint32_t, int> index_by_offset(const std::vector<uint32_t>& offsets) {
+    std::map<uint32_t, int> index;
     for (size_t i = 0; i < offsets.size(); ++i) {
-        if (offsets[i] == at) {
-            return static_cast<int>(i);
-        }
+        index.emplace(offsets[i], static_cast<int>(i));
     }
-    return -1;
+    return index;
+}
+
+int index_of(const std::map<uint32_t, int>& index, uint32_t at) {
+    auto found = index.find(at);
+    return found != index.end() ? found->second : -1;
 }
 
 }  // namespace
@@ -101,18 +107,20 @@ void* widen_dialog_bin(void* block) {
         dialog_file_error("it is too large");
     }
     std::memcpy(out + copy_at, file.data, size);
-    auto to_control = [&](uint32_t link) -> uint64_t {
+    const auto control_index = index_by_offset(controls);
+    const auto overlay_index = index_by_offset(overlays);
+    auto       to_control    = [&](uint32_t link) -> uint64_t {
         if (link == 0) {
             return 0;
         }
-        int i = index_of(controls, link);
+        int i = index_of(control_index, link);
         return i >= 0 ? static_cast<uint64_t>(i) * kDialogControlSize : copy_at + link;
     };
     auto to_overlay = [&](uint32_t link) -> uint64_t {
         if (link == 0) {
             return 0;
         }
-        int i = index_of(overlays, link);
+        int i = index_of(overlay_index, link);
         return i >= 0 ? controls.size() * uint64_t{kDialogControlSize} +
                             static_cast<uint64_t>(i) * kDialogOverlaySize
                       : copy_at + link;
