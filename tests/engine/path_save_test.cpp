@@ -197,6 +197,42 @@ TEST(PathSave, ClassicFormThatCannotHoldTheMapIsNotWritten) {
     EXPECT_FALSE(save_pathing(chunk.data(), 100));
 }
 
+// Damaged chunks: whatever a load accepts must then be safe to search in.
+TEST(PathSave, DamagedChunksNeverReadOutsideTheirTables) {
+    PathRecordTable records;
+    PathTestMap     map(48, 32);
+    shape_obstacles(map);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    const std::vector<uint8_t> good  = save_now();
+    uint32_t                   state = 12345;
+    auto                       next  = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    // Bytes that matter most: the header, the first tiles, the first regions and the contour header.
+    const size_t hot[]    = {0, 8, 20, 8 + 281084, 8 + 281084 + 64, 8 + kPathingClassicDataSize};
+    int          accepted = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> chunk = good;
+        for (int k = 0; k < 4; ++k) {
+            size_t base = hot[next() % 6];
+            size_t at   = (base + next() % 96) % chunk.size();
+            chunk[at] ^= static_cast<uint8_t>(1u << (next() % 8));
+        }
+        if (!load_pathing(chunk.data(), chunk.size())) {
+            continue;
+        }
+        ++accepted;
+        PathSearch s;
+        init_search_for_points(&s, 200, 300, 460, 150, kSmallUnit);
+        start_path_search(&s);
+        EXPECT_LE(s.point_count, kPathPointsMax);
+        EXPECT_LE(s.region_count, kPathChainMax);
+    }
+    EXPECT_GT(accepted, 0);
+}
+
 TEST(PathSave, ChunkOfAClassicMapIsRefusedOnALargeOne) {
     PathRecordTable      records;
     std::vector<uint8_t> classic;
