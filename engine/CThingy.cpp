@@ -145,11 +145,11 @@ bool sees_now(int sprite_id) {
 }
 
 int visibility_width(const CSprite* s) {
-    return s->width;
+    return sprite_visibility_width(s);
 }
 
 int visibility_height(const CSprite* s) {
-    return s->height;
+    return sprite_visibility_height(s);
 }
 
 }  // namespace
@@ -279,13 +279,7 @@ void step_thingies() {
     CThingy* t = thingy_table.active_list.head;
     while (t != nullptr) {
         CThingy* next = t->next;
-        if (t->sprite != nullptr) {
-            if (sees_now(t->sprite->sprite_id)) {
-                thingy_refresh_visibility_box(t, visibility_width(t->sprite), visibility_height(t->sprite));
-            } else {
-                thingy_refresh_visibility(t);
-            }
-        }
+        refresh_thingy_visibility(t);
         step_record_sprite(t->sprite);
         if (t->sprite == nullptr) {
             if (t == target_marker.thingy) {
@@ -332,6 +326,17 @@ bool refresh_unit_visibility(CFlingy* mover) {
         set_sprite_vision_mask128(sprite, mask);
     }
     return take_visibility(sprite, bits);
+}
+
+bool refresh_thingy_visibility(CThingy* thingy) {
+    if (thingy == nullptr || thingy->sprite == nullptr) {
+        return false;
+    }
+    if (sees_now(thingy->sprite->sprite_id)) {
+        return thingy_refresh_visibility_box(thingy, visibility_width(thingy->sprite),
+                                             visibility_height(thingy->sprite));
+    }
+    return thingy_refresh_visibility(thingy);
 }
 
 bool thingy_refresh_visibility_box(CThingy* thingy, int width, int height) {

@@ -96,6 +96,9 @@ void step_record_sprite(CSprite*& sprite);
 // refresh_unit_visibility: a unit's or bullet's sprite takes the sight of the tile under it; true when the
 // local player has just lost sight of it.
 bool refresh_unit_visibility(CFlingy* mover);
+// refresh_thingy_visibility: by what is seen now for sprite ids 130..385 and above 480 (effects that stand
+// for units), by what has been explored for the rest.
+bool refresh_thingy_visibility(CThingy* thingy);
 bool thingy_refresh_visibility_box(CThingy* thingy, int width, int height);
 bool thingy_refresh_visibility(CThingy* thingy);
 

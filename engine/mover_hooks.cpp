@@ -16,11 +16,7 @@ CSprite* create_script_thingy(int sprite_id, int x, int y, int player) {
     if (t == nullptr) {
         return nullptr;
     }
-    if ((sprite_id >= 130 && sprite_id <= 385) || sprite_id > 480) {
-        thingy_refresh_visibility_box(t, t->sprite->width, t->sprite->height);
-    } else {
-        thingy_refresh_visibility(t);
-    }
+    refresh_thingy_visibility(t);
     return t->sprite;
 }
 

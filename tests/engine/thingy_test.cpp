@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/CFlingy.h"
 #include "engine/CSprite.h"
 #include "engine/CThingy.h"
 #include "engine/direction.h"
+#include "engine/saved_objects.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
@@ -281,6 +284,41 @@ TEST_F(ThingyTest, ScriptsSpawnThingiesAndFlingiesAndHideTheMarker) {
     EXPECT_EQ(f->x, 200);
     EXPECT_EQ(f->move_target_x, 200 + kDirectionTable[f->facing].x);
     EXPECT_FALSE(target_marker.shown);
+}
+
+TEST_F(ThingyTest, TheSameSeededRunTwiceGivesIdenticalTables) {
+    auto run = [this](uint32_t seed) {
+        scene.load(kThingyScripts);
+        seed_game_random(seed);
+        std::memset(&flingy_dat, 0, sizeof(flingy_dat));
+        flingy_dat.count               = kClassicFlingyCount;
+        flingy_dat.sprite[3]           = kExplosionSprite;
+        flingy_dat.top_speed[3]        = 700;
+        flingy_dat.acceleration[3]     = 90;
+        flingy_dat.turn_radius[3]      = 12;
+        flingy_dat.movement_control[3] = kMovementBraking;
+        reset_flingies();
+        reset_thingies();
+        create_thingy(kSpawnerSprite, 700, 900, 1);
+        create_thingy(kShortSprite, 100, 100, 0);
+        for (int frame = 0; frame < 40; ++frame) {
+            step_flingies();
+            step_thingies();
+        }
+        FILE*       file = std::tmpfile();
+        std::string error;
+        EXPECT_TRUE(save_images(file, &error) && save_sprites(file, &error) && save_thingies(file, &error) &&
+                    save_flingies(file, &error))
+            << error;
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(file)));
+        std::rewind(file);
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        return bytes;
+    };
+    const std::vector<uint8_t> first = run(77);
+    EXPECT_EQ(run(77), first);
+    EXPECT_NE(run(78), first);  // the flingy's direction is drawn from the synced random
 }
 
 }  // namespace
