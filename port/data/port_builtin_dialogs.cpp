@@ -1,0 +1,233 @@
+#include "port/data/port_builtin_dialogs.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "port/data/port_edition_links.h"
+#include "port/data/port_stringtable.h"
+
+namespace {
+
+BuiltinControl control(int16_t id, uint16_t type, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                       uint16_t width, uint16_t height, uint32_t flags) {
+    BuiltinControl c;
+    c.id     = id;
+    c.type   = type;
+    c.left   = left;
+    c.top    = top;
+    c.right  = right;
+    c.bottom = bottom;
+    c.width  = width;
+    c.height = height;
+    c.flags  = flags;
+    return c;
+}
+
+BuiltinControl with_text(BuiltinControl c, std::string text) {
+    c.has_text = true;
+    c.text     = std::move(text);
+    return c;
+}
+
+// A dialog frame: its size is repeated in the further values, where the classic files keep it too.
+BuiltinControl frame(int16_t left, int16_t top, uint16_t width, uint16_t height, uint32_t flags) {
+    BuiltinControl c = control(0, 0, left, top, static_cast<int16_t>(left + width - 1),
+                               static_cast<int16_t>(top + height - 1), width, height, flags);
+    c.further[0]     = width;
+    c.further[1]     = height;
+    return c;
+}
+
+// Button texts begin with their hotkey letter; the colour bytes 4 and 1 frame the label's hotkey letter.
+const std::string kOkButton = "o\x04O\x01K";
+const std::string kCancelButton =
+    "c\x04"
+    "C\x01"
+    "ancel";
+
+// The classic "ok" box keeps an odd frame rectangle (its right and bottom are the size less one, not the
+// far corner); the engine centres it by its size alone, and the file is kept as it was.
+BuiltinDialog ok_dialog() {
+    BuiltinControl f = with_text(control(0, 0, 176, 144, 287, 127, 288, 128, 0x8), "Ok");
+    f.further[0]     = 288;
+    f.further[1]     = 128;
+    return {"rez\\ok.bin",
+            {f, with_text(control(-2, 1, 92, 92, 195, 119, 104, 28, 0xA18), kOkButton),
+             control(1, 9, 12, 8, 275, 87, 264, 80, 0x808)},
+            {}};
+}
+
+BuiltinDialog ok_cancel_dialog() {
+    BuiltinControl f = with_text(control(0, 0, 176, 144, 287, 127, 288, 128, 0x8), "Ok Cancel");
+    f.further[0]     = 288;
+    f.further[1]     = 128;
+    return {"rez\\okcancel.bin",
+            {f, with_text(control(-2, 1, 28, 92, 131, 119, 104, 28, 0xA18), kOkButton),
+             with_text(control(-3, 2, 156, 92, 259, 119, 104, 28, 0xA18), kCancelButton),
+             control(1, 9, 12, 8, 275, 87, 264, 80, 0x808)},
+            {}};
+}
+
+// The menus' popups are wider than the game's boxes and sit higher on the screen.
+BuiltinDialog glue_popup_ok() {
+    return {"rez\\gluPOk.bin",
+            {with_text(frame(140, 120, 360, 200, 0x8), "Ok"),
+             with_text(control(-2, 1, 101, 159, 258, 187, 158, 29, 0x218), kOkButton),
+             control(1, 9, 10, 10, 349, 149, 340, 140, 0x808)},
+            {}};
+}
+
+BuiltinDialog glue_popup_ok_cancel() {
+    return {"rez\\gluPOkCancel.bin",
+            {with_text(frame(140, 120, 360, 200, 0x8), "Ok Cancel"),
+             with_text(control(-2, 1, 17, 159, 174, 187, 158, 29, 0x218), kOkButton),
+             with_text(control(-3, 2, 186, 159, 343, 187, 158, 29, 0x218), kCancelButton),
+             control(1, 9, 10, 10, 349, 149, 340, 140, 0x808)},
+            {}};
+}
+
+// A fatal error: its title, the message and one button to leave.
+BuiltinDialog fatal_dialog() {
+    return {
+        "rez\\dlgFatal.bin",
+        {frame(120, 120, 400, 240, 0x8), with_text(control(2, 9, 16, 12, 383, 31, 368, 20, 0x80C), "Error"),
+         control(1, 9, 16, 40, 383, 183, 368, 144, 0x808),
+         with_text(control(-2, 1, 148, 196, 251, 223, 104, 28, 0xA18), kOkButton)},
+        {}};
+}
+
+// The box shown while the game waits for something (a file, a player): a frame and its message.
+BuiltinDialog wait_dialog() {
+    return {
+        "rez\\wait.bin", {frame(176, 200, 288, 80, 0x8), control(1, 9, 12, 12, 275, 67, 264, 56, 0x808)}, {}};
+}
+
+// The mission objectives: a title, the objectives' text and a button to go back to the game.
+BuiltinDialog objectives_dialog() {
+    return {"rez\\objctdlg.bin",
+            {frame(152, 96, 336, 256, 0x8),
+             with_text(control(2, 9, 16, 12, 319, 31, 304, 20, 0x80C), "Objectives"),
+             control(1, 9, 16, 40, 319, 199, 304, 160, 0x808),
+             with_text(control(-2, 1, 116, 212, 219, 239, 104, 28, 0xA18), kOkButton)},
+            {}};
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The dialog texts of the game text locale, built once per run under the translation lock: per dialog
+// (lower-case name) its (English, translated) pairs in list order, and one map for all dialogs.
+struct DialogTexts {
+    bool                                                                              built = false;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> by_dialog;
+    std::map<std::string, std::string>                                                common;
+};
+
+DialogTexts& dialog_texts() {
+    static DialogTexts texts;
+    if (!texts.built) {
+        texts.built = true;
+        std::unordered_map<std::string, std::string> translated;
+        for (LocaleString& s : load_locale_strings(get_game_text_locale(), "rc3", false)) {
+            if (!s.value.empty()) {
+                translated[s.key] = std::move(s.value);
+            }
+        }
+        for (const LocaleString& e : load_locale_strings("enUS", "rc3", true)) {
+            auto t = translated.find(e.key);
+            if (t == translated.end() || e.value.empty()) {
+                continue;
+            }
+            const std::string dialog = lower_ascii(e.key.substr(0, e.key.find('-')));
+            texts.by_dialog[dialog].emplace_back(e.value, t->second);
+            texts.common.emplace(e.value, t->second);
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+const std::vector<BuiltinDialog>& builtin_dialog_rows() {
+    static const std::vector<BuiltinDialog> rows = {
+        ok_dialog(),    ok_cancel_dialog(), glue_popup_ok(),     glue_popup_ok_cancel(),
+        fatal_dialog(), wait_dialog(),      objectives_dialog(),
+    };
+    return rows;
+}
+
+const BuiltinDialog* find_builtin_dialog_row(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const BuiltinDialog& row : builtin_dialog_rows()) {
+        if (::strcasecmp(row.name.c_str(), name) == 0) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void* find_builtin_dialog(const char* name, uint32_t* out_size) {
+    if (out_size) {
+        *out_size = 0;
+    }
+    const BuiltinDialog* row = find_builtin_dialog_row(name);
+    return row ? build_builtin_dialog(*row, out_size) : nullptr;
+}
+
+void* build_translated_dialog(const char* name, uint32_t* out_size) {
+    if (out_size) {
+        *out_size = 0;
+    }
+    const BuiltinDialog* row = find_builtin_dialog_row(name);
+    if (row == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(edition_translation_lock());
+    const DialogTexts&          texts = dialog_texts();
+    std::string                 lookup(name + 4);
+    if (lookup.size() >= 5) {
+        lookup.resize(lookup.size() - 4);
+    }
+    lookup          = lower_ascii(lookup);
+    const auto* own = [&]() -> const std::vector<std::pair<std::string, std::string>>* {
+        auto found = texts.by_dialog.find(lookup);
+        return found == texts.by_dialog.end() ? nullptr : &found->second;
+    }();
+    BuiltinDialog copy = *row;
+    for (BuiltinControl& c : copy.controls) {
+        if (!c.has_text) {
+            continue;
+        }
+        const std::string* translation = nullptr;
+        if (own != nullptr) {
+            for (const auto& [english, translated] : *own) {
+                if (english == c.text) {
+                    translation = &translated;
+                    break;
+                }
+            }
+        }
+        if (translation == nullptr) {
+            auto found = texts.common.find(c.text);
+            if (found != texts.common.end()) {
+                translation = &found->second;
+            }
+        }
+        if (translation != nullptr) {
+            c.text = *translation;
+        }
+    }
+    return build_builtin_dialog(copy, out_size);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "port/data/port_builtin_dialogs.h"
+#include "port/data/port_casc.h"
+#include "port/data/port_datasource.h"
+#include "port/data/port_edition_links.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_edition_texts.h"
+
+namespace {
+
+std::vector<uint8_t> take(void* buffer, uint32_t size) {
+    std::vector<uint8_t> out;
+    if (buffer != nullptr) {
+        out.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
+        casc_free(buffer);
+    }
+    return out;
+}
+
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at]     = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    put16(b, at, static_cast<uint16_t>(v));
+    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// The "ok" box byte by byte, written out here from its layout rather than through the builder.
+std::vector<uint8_t> expected_ok_file() {
+    std::vector<uint8_t> b(258, 0);
+    struct Record {
+        uint16_t id, type, left, top, right, bottom, width, height;
+        uint32_t flags, text, link;
+    };
+    const Record records[] = {
+        {0, 0, 176, 144, 287, 127, 288, 128, 0x8, 258, 86},
+        {0xFFFE, 1, 92, 92, 195, 119, 104, 28, 0xA18, 261, 172},
+        {1, 9, 12, 8, 275, 87, 264, 80, 0x808, 0, 0},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Record& r  = records[i];
+        const size_t  at = i * 86;
+        put16(b, at + 4, r.left);
+        put16(b, at + 6, r.top);
+        put16(b, at + 8, r.right);
+        put16(b, at + 10, r.bottom);
+        put16(b, at + 12, r.width);
+        put16(b, at + 14, r.height);
+        put32(b, at + 20, r.text);
+        put32(b, at + 24, r.flags);
+        put16(b, at + 32, r.id);
+        put16(b, at + 34, r.type);
+        put32(b, i == 0 ? at + 66 : at, r.link);
+    }
+    put16(b, 54, 288);
+    put16(b, 56, 128);
+    for (int c : {0x4F, 0x6B, 0, 0x6F, 0x04, 0x4F, 0x01, 0x4B, 0}) {  // "Ok", then the button's text
+        b.push_back(static_cast<uint8_t>(c));
+    }
+    return b;
+}
+
+TEST(BuiltinDialogs, OkBoxIsTheClassicFile) {
+    const auto expected = expected_ok_file();
+    ASSERT_EQ(expected.size(), 267u);
+    uint32_t size  = 0;
+    void*    built = find_builtin_dialog("REZ\\OK.BIN", &size);
+    EXPECT_EQ(take(built, size), expected);
+    const BuiltinDialog* row = find_builtin_dialog_row("rez\\Ok.bin");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name, "rez\\ok.bin");
+}
+
+TEST(BuiltinDialogs, RowsAndNames) {
+    uint32_t size = 7;
+    EXPECT_EQ(find_builtin_dialog("rez\\nosuch.bin", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(build_translated_dialog("rez\\nosuch.bin", &size), nullptr);
+    EXPECT_EQ(find_builtin_dialog_row(nullptr), nullptr);
+    for (const BuiltinDialog& row : builtin_dialog_rows()) {
+        ASSERT_FALSE(row.controls.empty()) << row.name;
+        EXPECT_EQ(row.controls[0].type, 0) << row.name;
+        EXPECT_EQ(find_builtin_dialog_row(row.name.c_str()), &row);
+        const auto file = builtin_dialog_bytes(row);
+        // Each control's frame lies inside the dialog's own size.
+        for (size_t i = 1; i < row.controls.size(); ++i) {
+            const BuiltinControl& c = row.controls[i];
+            EXPECT_LE(c.left + c.width, row.controls[0].width) << row.name << " " << i;
+            EXPECT_LE(c.top + c.height, row.controls[0].height) << row.name << " " << i;
+        }
+        EXPECT_GE(file.size(), row.controls.size() * 86) << row.name;
+    }
+    // A dialog of one control links to no child.
+    BuiltinDialog lone{"rez\\lone.bin", {builtin_dialog_rows()[0].controls[0]}, {}};
+    const auto    file = builtin_dialog_bytes(lone);
+    EXPECT_EQ(file[66] | file[67] | file[68] | file[69], 0);
+}
+
+// Dialog texts in German: "ok" and "okcancel" list the same button text with different translations.
+TEST(BuiltinDialogs, TranslatedTextsPreferTheDialogsOwnList) {
+    test_support::TempFolder tmp;
+    fixture::CascBuild       b;
+    b.tags                   = {{"enUS", 1}, {"deDE", 1}, {"Windows", 2}};
+    const std::string ok_key = "o\x04O\x01K";
+    b.files                  = {
+                         {"locales/enUS/Assets/rez/rc3.json",
+                          fixture::edition_json_list(
+                              {{"ok-1", "Ok"}, {"ok-2", ok_key}, {"okcancel-2", ok_key}, {"x", "Ok Cancel"}}),
+                          {"enUS"}},
+                         {"locales/deDE/Assets/rez/rc3.json",
+                          fixture::edition_json_list({{"ok-1", "Gut"},
+                                                      {"ok-2", "o\x04O\x01K (ok)"},
+                                                      {"okcancel-2", "o\x04O\x01K (okcancel)"},
+                                                      {"x", ""}}),
+                          {"deDE"}},
+                         {"locales/deDE/Assets/rez/stat_txt.json", {'[', ']'}, {"deDE"}},
+    };
+    std::string error;
+    ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", b, &error)) << error;
+    test_support::run_in_child([&] {
+        plat::set_env("VANTRELL_VIVIDSET", tmp / "edition");
+        plat::set_env("VANTRELL_DATA_SOURCE", "vividset");
+        plat::set_env("VANTRELL_LANGUAGE", "deDE");
+        plat::unset_env("VANTRELL_TEST_TEXT_LOCALE");
+        auto texts_of = [](const char* name) {
+            uint32_t                 size = 0;
+            void*                    data = load_mapped_file(name, &size);
+            const auto               file = take(data, size);
+            std::vector<std::string> texts;
+            const BuiltinDialog*     row = find_builtin_dialog_row(name);
+            for (size_t i = 0; row && i < row->controls.size() && (i + 1) * 86 <= file.size(); ++i) {
+                const size_t at = file[i * 86 + 20] | file[i * 86 + 21] << 8;
+                texts.push_back(at ? std::string(reinterpret_cast<const char*>(&file[at])) : "");
+            }
+            return texts;
+        };
+        EXPECT_EQ(texts_of("rez\\ok.bin"), (std::vector<std::string>{"Gut", "o\x04O\x01K (ok)", ""}));
+        EXPECT_EQ(texts_of("rez\\OKCANCEL.bin"),
+                  (std::vector<std::string>{"Ok Cancel", "o\x04O\x01K (okcancel)",
+                                            "c\x04"
+                                            "C\x01"
+                                            "ancel",
+                                            ""}));
+        // A dialog without a list of its own takes the first translation listed for the text.
+        const auto popup = texts_of("rez\\gluPOk.bin");
+        ASSERT_EQ(popup.size(), 3u);
+        EXPECT_EQ(popup[0], "Gut");
+        EXPECT_EQ(popup[1], "o\x04O\x01K (ok)");
+        uint32_t size  = 0;
+        void*    plain = find_builtin_dialog("rez\\ok.bin", &size);
+        EXPECT_EQ(take(plain, size), expected_ok_file());
+    });
+}
+
+}  // namespace
