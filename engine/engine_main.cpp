@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/CImage.h"
 #include "engine/appexi.h"
 #include "engine/error.h"
 #include "engine/game_random.h"
 #include "engine/globals_map.h"
+#include "engine/group.h"
 #include "engine/init.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_game.h"
@@ -22,6 +25,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/port_launch_options.h"
 #include "port/port_record_run.h"
+#include "port/port_registry.h"
 #include "port/port_single_instance.h"
 #include "port/port_startup_log.h"
 #include "port/svc/svc_bench.h"
@@ -85,7 +89,17 @@ void check_machine() {
         } else if (virt < kMinimumVirtualMemory && !ask_little_virtual_memory()) {
             end_after_refusal();
         }
-        low_memory = physical < kLowMemoryBelow ? 1 : 0;
+        uint32_t force_low  = 0;
+        uint32_t force_high = 0;
+        kovel_reg_load_value("Dunmarrow", "ForceLowMem", 0, &force_low);
+        kovel_reg_load_value("Dunmarrow", "ForceHighMem", 0, &force_high);
+        if (force_low != 0) {
+            low_memory = 1;
+        } else if (force_high != 0) {
+            low_memory = 0;
+        } else {
+            low_memory = physical < kLowMemoryBelow ? 1 : 0;
+        }
     }
 }
 
@@ -221,7 +235,15 @@ void engine_run() {
     startup_pause(false);
     title_screen();
     log_startup_step("title", "shown");
+    std::string error;
+    if (!load_image_tables(read_game_file, nullptr,
+                           is_expansion_installed() ? kImageIdsWithExpansion : kImageIdsWithoutExpansion,
+                           &error)) {
+        fatal_errorf("%s", error.c_str());
+    }
+    log_startup_step("graphics", "the units' images, scripts and groups loaded");
     startup_ready();
+    add_exit_callback([](uint8_t) { free_image_tables(); });
     if (program_state != 4) {
         close_title_dialog();
     }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "port/port_error.h"
 #include "port/port_launch_options.h"
 #include "port/port_startup_log.h"
 #include "port/port_version.h"
@@ -227,9 +228,12 @@ char* error_code_text(uint32_t code, char* buffer, size_t size) {
         format_text(buffer, size, "MMSYS error 0x%x", code);
         return buffer;
     }
-    // The system's own texts are those of its error numbers; an unknown number has none.
+    // The base library's own codes first, then the system's texts of its error numbers.
     std::string system_text;
-    if (code > 0 && code < 4096) {
+    char        library_text[256];
+    if (kovel_error_text(code, library_text, sizeof library_text) != 0 && library_text[0] != '\0') {
+        system_text = library_text;
+    } else if (code > 0 && code < 4096) {
         char        scratch[256];
         const char* text = ::strerror_r(static_cast<int>(code), scratch, sizeof scratch);
         if (text != nullptr && std::strncmp(text, "Unknown error", 13) != 0) {

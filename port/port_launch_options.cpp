@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "port/data/port_casc.h"
+#include "port/data/port_datasource.h"
 
 namespace {
 
@@ -571,37 +573,73 @@ const std::string& get_explorer_path() {
 //======================================================================================================
 // "maps\" paths
 //======================================================================================================
+namespace {
+
+struct MapsFolders {
+    std::array<std::string, kMaxMapsFolders> folders;
+    int                                      count = 0;
+};
+
+// Built on first use: the `--maps` folders in order, then the Vividset install's "Maps" folder when the
+// storage is the only data source.
+const MapsFolders& maps_list() {
+    static const MapsFolders list = [] {
+        MapsFolders          m;
+        const LaunchOptions& o = get_launch_options();
+        for (int i = 0; i < o.maps_count; ++i) {
+            m.folders[m.count++] = o.maps[i];
+        }
+        if (m.count < kMaxMapsFolders && uses_casc_data()) {
+            std::string root = casc_install_folder();
+            if (!root.empty()) {
+                std::string maps = plat::join_path(root, "Maps/");
+                if (maps.size() <= 259 && plat::directory_exists(maps)) {
+                    m.folders[m.count++] = maps;
+                }
+            }
+        }
+        return m;
+    }();
+    return list;
+}
+
+}  // namespace
+
+bool uses_casc_data() {
+    return get_data_source() == kDataVividset;
+}
+
 const std::array<std::string, kMaxMapsFolders>& maps_folders() {
-    return get_launch_options().maps;
+    return maps_list().folders;
 }
 
 int maps_folder_count() {
-    return get_launch_options().maps_count;
+    return maps_list().count;
 }
 
-std::optional<std::string> maps_folder_path(int index, std::string_view name) {
+std::optional<std::string> maps_folder_path_in(const std::string* folders, int count, int index,
+                                               std::string_view name) {
     bool        is_maps = false;
     std::string rest    = maps_rest(name, is_maps);
     // Names come from saved games and maps: the rest must stay inside the maps folder.
-    if (!is_maps || index < 0 || index >= maps_folder_count() ||
-        (!rest.empty() && !plat::is_contained_name(rest))) {
+    if (!is_maps || index < 0 || index >= count || (!rest.empty() && !plat::is_contained_name(rest))) {
         return std::nullopt;
     }
-    std::string out = maps_folders()[index] + plat::classic_to_native(rest);
+    std::string out = folders[index] + plat::classic_to_native(rest);
     if (out.size() >= 260) {
         return std::nullopt;
     }
     return out;
 }
 
-std::optional<std::string> find_maps_file(std::string_view name) {
+std::optional<std::string> find_maps_file_in(const std::string* folders, int count, std::string_view name) {
     bool        is_maps = false;
     std::string rest    = maps_rest(name, is_maps);
     if (!is_maps || rest.empty() || !plat::is_contained_name(rest)) {
         return std::nullopt;
     }
-    for (int i = 0; i < maps_folder_count(); ++i) {
-        std::string path = maps_folders()[i] + plat::classic_to_native(rest);
+    for (int i = 0; i < count; ++i) {
+        std::string path = folders[i] + plat::classic_to_native(rest);
         if (path.size() < 260 && plat::file_exists(path)) {
             return path;
         }
@@ -609,9 +647,9 @@ std::optional<std::string> find_maps_file(std::string_view name) {
     return std::nullopt;
 }
 
-bool make_maps_relative_path(std::string& path) {
-    for (int i = 0; i < maps_folder_count(); ++i) {
-        const std::string& folder = maps_folders()[i];
+bool make_maps_relative_path_in(const std::string* folders, int count, std::string& path) {
+    for (int i = 0; i < count; ++i) {
+        const std::string& folder = folders[i];
         if (folder.empty() || !istarts_with(path, folder)) {
             continue;
         }
@@ -622,4 +660,16 @@ bool make_maps_relative_path(std::string& path) {
         }
     }
     return false;
+}
+
+std::optional<std::string> maps_folder_path(int index, std::string_view name) {
+    return maps_folder_path_in(maps_folders().data(), maps_folder_count(), index, name);
+}
+
+std::optional<std::string> find_maps_file(std::string_view name) {
+    return find_maps_file_in(maps_folders().data(), maps_folder_count(), name);
+}
+
+bool make_maps_relative_path(std::string& path) {
+    return make_maps_relative_path_in(maps_folders().data(), maps_folder_count(), path);
 }

@@ -178,7 +178,14 @@ std::optional<std::string> maps_folder_path(int index, std::string_view name);
 std::optional<std::string> find_maps_file(std::string_view name);
 // Rewrites a path inside a maps folder as "maps\" and the rest; false when it lies in none.
 bool make_maps_relative_path(std::string& path);
-// The maps folders in use (the `--maps` ones, in order).
+// The same over a given list of folders.
+std::optional<std::string> maps_folder_path_in(const std::string* folders, int count, int index,
+                                               std::string_view name);
+std::optional<std::string> find_maps_file_in(const std::string* folders, int count, std::string_view name);
+bool make_maps_relative_path_in(const std::string* folders, int count, std::string& path);
+// True when the data source is the Vividset storage alone.
+bool uses_casc_data();
+// The maps folders in use: the `--maps` ones in order, then the Vividset install's "Maps" folder.
 const std::array<std::string, kMaxMapsFolders>& maps_folders();
 
 // --- small file services

@@ -12,10 +12,12 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/port_first_start.h"
 #include "port/port_install_finder.h"
 #include "port/port_launch_options.h"
+#include "port/port_settings.h"
 #include "port/port_single_instance.h"
 #include "port/port_startup_log.h"
 #include "port/port_system_facts.h"
@@ -158,10 +160,10 @@ void write_init_log(const std::string& game_folder, uint32_t matched, uint32_t u
     std::string from;
     switch (get_data_source()) {
         case kDataVividset:
-            from = "Dunmarrow: Vividset at " + get_system_fact("install", "cindergate");
+            from = "Dunmarrow: Vividset at " + casc_install_folder();
             break;
         case kDataBoth:
-            from = "1.17's MPQs under Dunmarrow: Vividset at " + get_system_fact("install", "cindergate");
+            from = "1.17's MPQs under Dunmarrow: Vividset at " + casc_install_folder();
             break;
         default:
             from = "1.17's MPQs";
@@ -242,7 +244,7 @@ int port_main(int argc, char** argv) {
     }
     check_single_instance("KDunClass");
     begin_startup_log(windows);
-    log_startup_step("settings", "%s", "the settings store is not built yet");
+    log_startup_step("settings", "%s", settings_status_line().c_str());
 
     const LaunchOptions& o        = get_launch_options();
     InstallKind          kept     = saved_data_kind();

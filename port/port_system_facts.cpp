@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 #include <cpuid.h>
-#include <unistd.h>
 #include <link.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "port/port_launch_options.h"
+#include "port/port_settings.h"
 #include "port/port_version.h"
 
 #ifndef VANTRELL_REVISION
@@ -480,6 +481,57 @@ std::string describe_symbols() {
     return name + " " + id;
 }
 
+std::string describe_kept_settings() {
+    static const char* const keys[] = {"data",
+                                       "classic",
+                                       "vividset",
+                                       "renderer",
+                                       "display",
+                                       "monitor",
+                                       "monitorIndex",
+                                       "width",
+                                       "height",
+                                       "view",
+                                       "viewWide",
+                                       "vsync",
+                                       "frameRate",
+                                       "frameTiming",
+                                       "fullColour",
+                                       "art",
+                                       "menus",
+                                       "menuQuality",
+                                       "mod",
+                                       "modsFolder",
+                                       "rules",
+                                       "gameCores",
+                                       "workerThreads",
+                                       "hardwareCursor",
+                                       "runInBackground",
+                                       "hdLighting",
+                                       "effects",
+                                       "consoleLayout",
+                                       "consoleSkin",
+                                       "loopRest",
+                                       "framesAhead",
+                                       "zoomMax",
+                                       "smoothCamera",
+                                       "discord"};
+    std::string              out;
+    for (const char* key : keys) {
+        std::string value;
+        double      number = 0;
+        if (settings_get_text("vantrell", key, value)) {
+            value = mask_user_profile(value.substr(0, 511));
+        } else if (settings_get_number("vantrell", key, number)) {
+            value = format_to_string("%g", number);
+        } else {
+            continue;
+        }
+        out += (out.empty() ? "" : "; ") + std::string(key) + "=" + value;
+    }
+    return out.empty() ? "(none kept)" : out;
+}
+
 //======================================================================================================
 // record_system_facts
 //======================================================================================================
@@ -516,4 +568,5 @@ void record_system_facts(bool sdl_loaded) {
     set_system_fact("run", "data folder", mask_user_profile(get_data_folder()));
     set_system_fact("run", "working folder", mask_user_profile(plat::current_folder()));
     set_system_fact("run", "environment", list_environment());
+    set_system_fact("run", "settings", describe_kept_settings());
 }

@@ -37,6 +37,7 @@ std::string format_to_string(const char* format, ...) __attribute__((format(prin
 
 // The facts' describers, each on its own so that tests can check them.
 std::string list_environment();
+std::string describe_kept_settings();
 std::string describe_os_version();
 std::string describe_memory();
 std::string describe_cpu();

@@ -89,9 +89,13 @@ TEST(ErrorCodes, NamesAndTextsOfCodes) {
         uint32_t    code;
         const char* text;
     } cases[] = {
-        {0x88780096, "DSERR_BUFFERLOST"},         {0x88780001, "DSERR unknown 0x88780001"},
-        {0x887601C2, "DDERR_SURFACELOST"},        {0x88760001, "DDERR unknown 0x88760001"},
-        {0x86170005, "MMSYS error 0x86170005"},   {2, "No such file or directory"},
+        {0x88780096, "DSERR_BUFFERLOST"},
+        {0x88780001, "DSERR unknown 0x88780001"},
+        {0x887601C2, "DDERR_SURFACELOST"},
+        {0x88760001, "DDERR unknown 0x88760001"},
+        {0x86170005, "MMSYS error 0x86170005"},
+        {2, "The file was not found."},
+        {113, "No route to host"},
         {0x7FFFFFF0, "unknown error 0x7ffffff0"},
     };
     for (const Case& c : cases) {

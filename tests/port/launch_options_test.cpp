@@ -209,3 +209,31 @@ TEST_F(LaunchSetupTest, FilesIdenticalComparesBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LaunchSetupTest, MapsPathsResolveInsideTheirFolders) {
+    ASSERT_TRUE(plat::create_directories(tmp / "one/ladder"));
+    ASSERT_TRUE(plat::create_directories(tmp / "two/ladder"));
+    write_text(tmp / "two/ladder/duel.kxm", "m");
+    const std::string folders[] = {tmp / "one/", tmp / "two/"};
+
+    EXPECT_EQ(maps_folder_path_in(folders, 2, 1, "Maps\\ladder\\duel.kxm"), tmp / "two/ladder/duel.kxm");
+    EXPECT_EQ(maps_folder_path_in(folders, 2, 0, "maps"), tmp / "one/");
+    EXPECT_FALSE(maps_folder_path_in(folders, 2, 2, "maps\\a.kxm"));
+    EXPECT_FALSE(maps_folder_path_in(folders, 2, 0, "mapsx\\a.kxm"));
+    EXPECT_FALSE(maps_folder_path_in(folders, 2, 0, "maps\\..\\..\\etc\\passwd"));
+
+    EXPECT_EQ(find_maps_file_in(folders, 2, "maps/ladder/duel.kxm"), tmp / "two/ladder/duel.kxm");
+    EXPECT_FALSE(find_maps_file_in(folders, 2, "maps\\ladder"));  // a folder is no map file
+    EXPECT_FALSE(find_maps_file_in(folders, 2, "maps\\ladder\\missing.kxm"));
+
+    std::string path = tmp / "two/ladder/duel.kxm";
+    EXPECT_TRUE(make_maps_relative_path_in(folders, 2, path));
+    EXPECT_EQ(path, "maps\\ladder/duel.kxm");
+    std::string elsewhere = "/elsewhere/duel.kxm";
+    EXPECT_FALSE(make_maps_relative_path_in(folders, 2, elsewhere));
+    EXPECT_EQ(elsewhere, "/elsewhere/duel.kxm");
+}
+
+}  // namespace
