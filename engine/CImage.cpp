@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/CSprite.h"
+#include "engine/appexi.h"
 #include "engine/engine_capacities.h"
+#include "engine/error.h"
 #include "engine/iscript.h"
 #include "engine/svc/svc_units.h"
 #include "engine/vidblit.h"
@@ -740,6 +742,19 @@ bool load_image_tables(GameFileReader read, void* context, int count, std::strin
     }
     set_identity_shift_remap();
     return load_image_pictures(read, context, count, error);
+}
+
+void start_image_tables(bool expansion) {
+    std::string error;
+    if (!load_image_tables(&read_game_file, nullptr,
+                           expansion ? kImageIdsWithExpansion : kImageIdsWithoutExpansion, &error)) {
+        fatal_errorf("%s", error.c_str());
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        add_exit_callback([](uint8_t) { free_image_tables(); });
+    }
 }
 
 void free_image_tables() {

@@ -223,6 +223,10 @@ extern uint8_t              image_shift_remap[256];
 // pictures and overlay files of ids 0..count - 1. False with "cannot load <name>" (or "<name> is damaged")
 // when a file is missing or unusable; the engine's start turns that into its fatal error.
 bool load_image_tables(GameFileReader read, void* context, int count, std::string* error);
+// start_image_tables: the engine start's call: the tables from the game's archives (all 999 ids with the
+// expansion's data, else 755), free_image_tables registered as an exit callback; a failure is the engine's
+// fatal error naming the file.
+void start_image_tables(bool expansion);
 // free_image_tables: the exit clean-up: the script buffer and every distinct picture and overlay block.
 void free_image_tables();
 // load_shift_remap: the first 256 pixels of "Tileset\<name>\shift.pcx" become the shift remap; false (the

@@ -7,6 +7,7 @@
 #include "engine/CImage.h"
 #include "engine/CSprite.h"
 #include "engine/engine_capacities.h"
+#include "engine/error.h"
 #include "engine/game_random.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_map.h"
@@ -22,8 +23,7 @@ IscriptObjectHooks iscript_hooks   = {};
 namespace {
 
 void fatal_and_exit(const char* text) {
-    std::fprintf(stderr, "Vantrell stopped: %s.\n", text);
-    std::exit(1);
+    fatal_errorf("%s", text);
 }
 
 // Caller ids of the synced random draws the interpreter makes; they are part of the recorded behaviour.

@@ -265,10 +265,11 @@ TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
     EXPECT_NE(sprite->primary, nullptr);
 
     static std::string fatal;
-    iscript_fatal = [](const char* text) { fatal = text; };
+    auto               kept = iscript_fatal;
+    iscript_fatal           = [](const char* text) { fatal = text; };
     EXPECT_FALSE(set_image_script(sprite->primary, 77));
     EXPECT_EQ(fatal, "script 77 does not exist");
-    iscript_fatal = nullptr;
+    iscript_fatal = kept;
     EXPECT_DEATH(
         {
             iscript_fatal = [](const char* text) {
@@ -278,6 +279,7 @@ TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
             set_image_script(sprite->primary, 78);
         },
         "script 78 does not exist");
+    EXPECT_EQ(iscript_fatal, kept);
 }
 
 }  // namespace
