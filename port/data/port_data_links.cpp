@@ -1,17 +1,15 @@
-// Until the settings store and start-up log are on main, these bodies give the data layer what it needs in
-// the plainest way and say so where a service is missing.
+// The data layer's links to the services that own these concerns; each is one call through.
 #include "port/data/port_data_links.h"
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/port_alloc.h"
 #include "port/port_error.h"
+#include "port/port_install_finder.h"
 #include "port/port_launch_options.h"
 #include "port/port_settings.h"
+#include "port/port_startup_log.h"
+#include "port/port_system_facts.h"
 
 namespace data_links {
 
@@ -55,7 +53,7 @@ std::string setting_text(const char* section, const char* key, size_t room) {
 }
 
 int install_kind_from_options() {
-    return 0;
+    return ::install_kind_from_options();
 }
 
 std::string install_folder_option() {
@@ -63,17 +61,15 @@ std::string install_folder_option() {
 }
 
 void log_startup_step(const char* step, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", step, text.c_str());
+    ::log_startup_step(step, "%s", text.c_str());
 }
 
 void note_system_fact(const char* section, const char* key, const std::string& text) {
-    (void)section;
-    (void)key;
-    (void)text;
+    ::note_system_fact(section, key, "%s", text.c_str());
 }
 
 std::string mask_user_profile(const std::string& text) {
-    return text;
+    return ::mask_user_profile(std::string_view(text));
 }
 
 }  // namespace data_links
