@@ -1,5 +1,7 @@
 #include "engine/svc/svc_map.h"
 
+#include "engine/svc/svc_missing.h"
+
 MapSize map_size = {};
 
 void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
@@ -17,24 +19,13 @@ uint8_t               local_vision_mask      = 0;
 uint8_t               replay_viewer_mask     = 0;
 bool                  replay_viewers_see_all = false;
 
-namespace {
-
-void say_extended_vision_not_built() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
-        std::fprintf(stderr, "vantrell: the extended vision grids are not built yet\n");
-    }
-}
-
-}  // namespace
-
 bool sprite_rect_vision(int, int, int, int, bool, uint8_t*, VisionMask128*) {
     // Classic games have no extended grids, so they never answer; only extended games are missing here.
     return false;
 }
 
 void set_sprite_vision_mask128(CSprite*, const VisionMask128&) {
-    say_extended_vision_not_built();
+    svc_not_built("set_sprite_vision_mask128");
 }
 
 bool tile_visible_to_viewers(int, int) {
