@@ -165,6 +165,12 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
     ASSERT_TRUE(wait_for_text(log(), "stalls the start at settings", 10000)) << read_text_file(log());
 
     ProgramRun second = run_program("", "--data " + data(), tmp / "out.txt");
+
+    // A check run writes into its own tool folder and is never held back by a player's copy.
+    ProgramRun check = run_program("", "--data " + data() + " --mod-check some_mod", tmp / "check.txt");
+    EXPECT_EQ(check.code, 1) << check.output;
+    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log").find("] failed: game files: "),
+              std::string::npos);
     EXPECT_EQ(second.code, 0) << second.output;
     EXPECT_NE(read_text_file(log()).find("process " + std::to_string(first)), std::string::npos);
     std::string own;
@@ -196,6 +202,43 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
     ProgramRun next = run_program("", "--data " + data(), tmp / "out3.txt");
     EXPECT_EQ(next.code, 1);
     EXPECT_NE(read_text_file(log()).find("] one copy: this copy holds the data folder"), std::string::npos);
+}
+
+TEST_F(ProgramStart, DevelopmentLibrariesAreCalledInTheirOrder) {
+    std::string install = tmp / "install/";
+    ASSERT_EQ(
+        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
+        0);
+    // Two small libraries, each appending its name to a file when its entry point is called.
+    const char* source =
+        "#include <stdio.h>\n#include <stdlib.h>\n"
+        "static void note(const char* s) { FILE* f = fopen(getenv(\"DLL_NOTES\"), \"a\"); fputs(s, f); "
+        "fclose(f); }\n"
+        "void qm_init(unsigned t) { (void)t; note(\"one\\n\"); }\n"
+        "void second_entry(unsigned t) { (void)t; note(\"two\\n\"); if (getenv(\"VANTRELL_DLLS\")) "
+        "note(\"leaked\\n\"); }\n";
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "lib.c", std::string_view(source)));
+    std::string cc = "cc -shared -fPIC -o ";
+    if (std::system((cc + tmp.path() + "one.so " + tmp.path() + "lib.c 2>/dev/null").c_str()) != 0 ||
+        std::system((cc + tmp.path() + "two.so " + tmp.path() + "lib.c 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "no C compiler to build the test libraries";
+    }
+    ProgramRun r = run_program("VANTRELL_GAME=" + install + " DLL_NOTES=" + tmp.path() +
+                                   "notes.txt 'VANTRELL_DLLS=" + tmp.path() + "one.so;;" + tmp.path() +
+                                   "two.so@second_entry'",
+                               "--data " + data(), tmp / "out.txt");
+    EXPECT_EQ(read_text_file(tmp / "notes.txt"), "one\ntwo\n") << r.output;
+    std::string text = read_text_file(log());
+    EXPECT_NE(text.find("] development DLLs: " + tmp.path() + "one.so, qm_init"), std::string::npos) << text;
+    EXPECT_NE(text.find("] development DLLs: " + tmp.path() + "two.so, second_entry"), std::string::npos);
+
+    ProgramRun missing =
+        run_program("VANTRELL_GAME=" + install + " 'VANTRELL_DLLS=" + tmp.path() + "one.so@nothing'",
+                    "--data " + data(), tmp / "out2.txt");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(
+        read_text_file(log()).find("] failed: development DLLs: " + tmp.path() + "one.so has no nothing."),
+        std::string::npos);
 }
 
 }  // namespace
