@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/CFlingy.h"
 #include "engine/engine_capacities.h"
 #include "engine/game_random.h"
 #include "engine/iscript.h"
@@ -577,6 +578,18 @@ CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int
 
 CImage* sprite_add_image_below_primary(CSprite* sprite, int image_id, int x, int y, int direction) {
     return add_image_at(sprite, image_id, x, y, direction, 1);
+}
+
+CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction) {
+    if (unit == nullptr) {
+        return nullptr;
+    }
+    CUnit*   subunit = unit_subunit(unit);
+    CFlingy* mover   = unit_flingy(subunit != nullptr ? subunit : unit);
+    if (mover == nullptr || mover->sprite == nullptr) {
+        return nullptr;
+    }
+    return sprite_add_image(mover->sprite, image_id, x, y, direction);
 }
 
 CImage* sprite_find_image(const CSprite* sprite, int low, int high) {

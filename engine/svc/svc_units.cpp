@@ -271,3 +271,8 @@ void set_unit_pathing_services(const UnitPathingServices* services) {
 const UnitPathingServices& unit_pathing() {
     return *installed_services;
 }
+
+CUnit* unit_subunit(const CUnit*) {
+    svc_not_built("unit_subunit");
+    return nullptr;
+}

@@ -158,3 +158,6 @@ struct UnitPathingServices {
 void set_unit_pathing_services(const UnitPathingServices* services);
 // unit_pathing: the installed table (never null).
 const UnitPathingServices& unit_pathing();
+
+// unit_subunit: the unit's subunit (a turret), or null.
+CUnit* unit_subunit(const CUnit* unit);

@@ -40,6 +40,17 @@ TEST(ImageTable, FreeListsHandOutZeroThenDownwardsAndTakeFreedBehindTheHead) {
 
     EXPECT_EQ(image_pool_free_count(kPoolBars), 12);
     EXPECT_EQ(image_pool_free_count(kPoolSelection), 80);
+    // The pools follow the same rule: record 0, then the last, counting down.
+    for (ImagePool pool : {kPoolBars, kPoolSelection, kPoolGhost, kPoolBox}) {
+        int     size  = image_pool_free_count(pool);
+        CImage* first = alloc_pool_image(pool);
+        CImage* then  = alloc_pool_image(pool);
+        EXPECT_EQ(first, image_pool_record(pool, 0));
+        EXPECT_EQ(then, image_pool_record(pool, size - 1));
+        free_pool_image(first);
+        EXPECT_EQ(alloc_pool_image(pool), image_pool_record(pool, size - 2)) << "freed goes behind the head";
+    }
+    EXPECT_EQ(unit_add_image(nullptr, 1, 0, 0, 0), nullptr);
     reset_images(true);
     EXPECT_EQ(image_pool_free_count(kPoolBars), 255);
     EXPECT_EQ(image_pool_free_count(kPoolSelection), 2120);
