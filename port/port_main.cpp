@@ -17,6 +17,7 @@
 #include "port/port_first_start.h"
 #include "port/port_install_finder.h"
 #include "port/port_launch_options.h"
+#include "port/port_locale.h"
 #include "port/port_settings.h"
 #include "port/port_single_instance.h"
 #include "port/port_startup_log.h"
@@ -302,6 +303,8 @@ int port_main(int argc, char** argv) {
     uint32_t unmatched = 0;
     load_classic_data_image(matched, unmatched);
     write_init_log(game_folder, matched, unmatched);
+    // The languages are decided here, on the main thread, before any text is read or shown.
+    resolve_game_text_locale();
     load_development_dlls();
     log_startup_step("game", "the game's own start");
     return end_with(start_engine());

@@ -118,6 +118,67 @@ BuiltinDialog objectives_dialog() {
             {}};
 }
 
+// A control placed by its position and size; its right and bottom are its far corner.
+BuiltinControl placed(int16_t id, uint16_t type, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                      uint32_t flags) {
+    return control(id, type, x, y, static_cast<int16_t>(x + width - 1), static_cast<int16_t>(y + height - 1),
+                   width, height, flags);
+}
+
+// The in-game menus' buttons: one column of equal buttons, each with its hotkey.
+constexpr uint32_t kButtonFlags  = 0x218;
+constexpr uint32_t kDefaultFlags = 0xA18;
+constexpr uint32_t kTitleFlags   = 0x80C;
+constexpr uint32_t kLabelFlags   = 0x808;
+
+BuiltinControl button(int16_t id, int16_t x, int16_t y, const std::string& text, bool is_default = false) {
+    return with_text(placed(id, is_default ? 1 : 2, x, y, 224, 28, is_default ? kDefaultFlags : kButtonFlags),
+                     text);
+}
+
+BuiltinControl title(int16_t width, const std::string& text) {
+    return with_text(placed(2, 11, 16, 12, static_cast<uint16_t>(width - 32), 20, kTitleFlags), text);
+}
+
+BuiltinDialog menu(const char* name, const char* heading, const std::vector<std::string>& buttons) {
+    const uint16_t height = static_cast<uint16_t>(52 + 36 * buttons.size() + 8);
+    BuiltinDialog  d{
+        name,
+        {frame(160, static_cast<int16_t>((480 - height) / 2), 256, height, 0x8), title(256, heading)},
+        {}};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        d.controls.push_back(button(static_cast<int16_t>(3 + i), 16, static_cast<int16_t>(48 + 36 * i),
+                                    buttons[i], i + 1 == buttons.size()));
+    }
+    return d;
+}
+
+// A question with its message and its two answers; with a heading, and a divider under it when asked.
+BuiltinDialog question(const char* name, const char* heading, const std::string& yes, const std::string& no,
+                       bool divider = false) {
+    BuiltinDialog d{name, {frame(160, 160, 320, 160, 0x8)}, {}};
+    if (heading != nullptr) {
+        d.controls.push_back(title(320, heading));
+    }
+    if (divider) {
+        d.controls.push_back(placed(3, 5, 16, 34, 288, 2, 0x8));
+    }
+    d.controls.push_back(placed(1, 9, 16, 40, 288, 60, kLabelFlags));
+    d.controls.push_back(with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), yes));
+    d.controls.push_back(with_text(placed(-3, 2, 168, 116, 136, 28, kButtonFlags), no));
+    return d;
+}
+
+std::string hotkey(char key, const std::string& text) {
+    // "o\x04O\x01K": the hotkey, then its letter framed by the highlight colour bytes.
+    std::string out(1, key);
+    out += '\x04';
+    out += text.substr(0, 1);
+    out += '\x01';
+    out += text.substr(1);
+    return out;
+}
+
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -160,8 +221,78 @@ DialogTexts& dialog_texts() {
 
 const std::vector<BuiltinDialog>& builtin_dialog_rows() {
     static const std::vector<BuiltinDialog> rows = {
-        ok_dialog(),    ok_cancel_dialog(), glue_popup_ok(),     glue_popup_ok_cancel(),
-        fatal_dialog(), wait_dialog(),      objectives_dialog(),
+        ok_dialog(),
+        ok_cancel_dialog(),
+        glue_popup_ok(),
+        glue_popup_ok_cancel(),
+        fatal_dialog(),
+        wait_dialog(),
+        objectives_dialog(),
+        menu("rez\\quit.bin", "Quit Mission",
+             {hotkey('e', "End Mission"), hotkey('r', "Restart Mission"), hotkey('x', "Exit Program"),
+              hotkey('p', "Previous")}),
+        menu("rez\\quitrepl.bin", "Quit Replay",
+             {hotkey('e', "End Replay"), hotkey('r', "Restart Replay"), hotkey('x', "Exit Program"),
+              hotkey('p', "Previous")}),
+        menu("rez\\helpmenu.bin", "Help",
+             {hotkey('k', "Keystroke"), hotkey('t', "Tips"), hotkey('p', "Previous")}),
+        menu("rez\\options.bin", "Options",
+             {hotkey('s', "Sound"), hotkey('g', "Game Speed"), hotkey('v', "Video"), hotkey('h', "Help"),
+              hotkey('p', "Previous")}),
+        question("rez\\restart.bin", "Restart Mission", hotkey('r', "Restart Mission"), kCancelButton, true),
+        question("rez\\gluDelCh.bin", nullptr, kOkButton, kCancelButton),
+        {"rez\\help.bin",
+         {frame(120, 80, 400, 320, 0x8), title(400, "Keystroke Help"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          with_text(placed(-2, 1, 148, 280, 104, 28, kDefaultFlags), kOkButton)},
+         {}},
+        {"rez\\loadgame.bin",
+         {frame(120, 80, 400, 320, 0x8), title(400, "Load Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          with_text(placed(-2, 1, 16, 280, 176, 28, kDefaultFlags), hotkey('l', "Load")),
+          with_text(placed(-3, 2, 208, 280, 176, 28, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\savegame.bin",
+         {frame(120, 64, 400, 352, 0x8), title(400, "Save Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          placed(4, 8, 16, 276, 368, 24, 0x808),
+          with_text(placed(-2, 1, 16, 312, 112, 28, kDefaultFlags), hotkey('s', "Save")),
+          with_text(placed(5, 2, 144, 312, 112, 28, kButtonFlags), hotkey('d', "Delete")),
+          with_text(placed(-3, 2, 272, 312, 112, 28, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\gluNewCh.bin",
+         {frame(160, 160, 320, 160, 0x8), title(320, "New ID"), placed(1, 8, 16, 60, 288, 24, 0x808),
+          with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), kOkButton),
+          with_text(placed(-3, 2, 168, 116, 136, 28, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\gluPEdit.bin",
+         {frame(140, 120, 360, 200, 0x8), placed(2, 9, 10, 10, 340, 90, kLabelFlags),
+          placed(1, 8, 10, 112, 340, 24, 0x808),
+          with_text(control(-2, 1, 17, 159, 174, 187, 158, 29, 0x218), kOkButton),
+          with_text(control(-3, 2, 186, 159, 343, 187, 158, 29, 0x218), kCancelButton)},
+         {}},
+        {"rez\\gluPOkSplit.bin",
+         {frame(140, 120, 360, 200, 0x8), placed(1, 9, 10, 10, 340, 70, kLabelFlags),
+          placed(2, 9, 10, 84, 340, 66, kLabelFlags),
+          with_text(control(-2, 1, 101, 159, 258, 187, 158, 29, 0x218), kOkButton)},
+         {}},
+        {"rez\\stat_f10.bin",
+         {frame(0, 0, 640, 480, 0x8),
+          with_text(placed(1, 2, 8, 8, 96, 20, kButtonFlags), hotkey('m', "Menu (F10)"))},
+         {}},
+        {"rez\\minimappreview.bin", {frame(0, 0, 136, 136, 0x8), placed(1, 5, 4, 4, 128, 128, 0x8)}, {}},
+        question("rez\\lmission.bin", "Mission Failed", hotkey('r', "Restart Mission"),
+                 hotkey('q', "Quit Mission")),
+        {"rez\\statfluf.bin", {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8)}, {}},
+        {"rez\\gluModemStatus.bin",
+         {frame(160, 180, 320, 120, 0x8), placed(1, 9, 16, 12, 288, 24, kTitleFlags),
+          placed(2, 9, 16, 40, 288, 24, kLabelFlags),
+          with_text(placed(-3, 2, 92, 80, 136, 28, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\tips_dlg.bin",
+         {frame(120, 100, 400, 280, 0x8), title(400, "Tips"), placed(1, 9, 16, 40, 368, 160, kLabelFlags),
+          with_text(placed(4, 4, 16, 208, 368, 20, 0x218), hotkey('s', "Show tips at the start")),
+          with_text(placed(5, 2, 16, 240, 112, 28, kButtonFlags), hotkey('p', "Previous")),
+          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('n', "Next")),
+          with_text(placed(-2, 1, 272, 240, 112, 28, kDefaultFlags), kOkButton)},
+         {}},
     };
     return rows;
 }

@@ -80,6 +80,95 @@ TEST(BuiltinDialogs, OkBoxIsTheClassicFile) {
     EXPECT_EQ(row->name, "rez\\ok.bin");
 }
 
+TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
+    struct Count {
+        const char* name;
+        size_t      controls;
+    };
+    const Count counts[] = {
+        {"abrtmenu", 10},
+        {"allyfltr", 35},
+        {"credits", 7},
+        {"dlgFatal", 4},
+        {"gamemenu", 11},
+        {"gluChat", 81},
+        {"gluCmpgn", 13},
+        {"gluConn", 16},
+        {"gluCreat", 26},
+        {"gluCustm", 38},
+        {"gluDelCh", 4},
+        {"gluExpCmpgn", 13},
+        {"gluGameMode", 5},
+        {"gluHist", 5},
+        {"gluJoin", 22},
+        {"gluLoad", 9},
+        {"gluLogin", 10},
+        {"gluMain", 11},
+        {"gluModem", 15},
+        {"gluModemEntry", 7},
+        {"gluModemList", 5},
+        {"gluModemStatus", 4},
+        {"gluNewCh", 5},
+        {"gluPEdit", 5},
+        {"gluPOk", 3},
+        {"gluPOkCancel", 4},
+        {"gluPOkSplit", 4},
+        {"glurdya", 22},
+        {"glurdyv", 22},
+        {"glurdys", 23},
+        {"gluScore", 62},
+        {"help", 4},
+        {"helpmenu", 5},
+        {"lmission", 5},
+        {"loadgame", 5},
+        {"minimap", 5},
+        {"minimappreview", 2},
+        {"msgfltr", 8},
+        {"netdlg", 15},
+        {"objctdlg", 4},
+        {"ok", 3},
+        {"okcancel", 4},
+        {"options", 7},
+        {"quit", 6},
+        {"quit2mnu", 7},
+        {"quitrepl", 6},
+        {"restart", 6},
+        {"savegame", 7},
+        {"snd_dlg", 16},
+        {"spd_dlg", 17},
+        {"stat_f10", 2},
+        {"statbtnn", 14},
+        {"statbtna", 10},
+        {"statbtnv", 10},
+        {"statbtns", 10},
+        {"statdata", 58},
+        {"statfluf", 2},
+        {"statlb", 36},
+        {"statport", 3},
+        {"statres", 9},
+        {"teamfltr", 56},
+        {"timeout", 16},
+        {"tips_dlg", 7},
+        {"titledlg", 6},
+        {"atextbox", 8},
+        {"vtextbox", 8},
+        {"stextbox", 8},
+        {"video", 12},
+        {"wait", 2},
+        {"wmission", 8},
+    };
+    for (const BuiltinDialog& row : builtin_dialog_rows()) {
+        const Count* known = nullptr;
+        for (const Count& c : counts) {
+            if (row.name == std::string("rez\\") + c.name + ".bin") {
+                known = &c;
+            }
+        }
+        ASSERT_NE(known, nullptr) << row.name;
+        EXPECT_EQ(row.controls.size(), known->controls) << row.name;
+    }
+}
+
 TEST(BuiltinDialogs, RowsAndNames) {
     uint32_t size = 7;
     EXPECT_EQ(find_builtin_dialog("rez\\nosuch.bin", &size), nullptr);
