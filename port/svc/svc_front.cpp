@@ -1,6 +1,13 @@
-// The front end is not built yet, so it never asks to be returned to.
 #include "port/svc/svc_front.h"
 
+#include "engine/svc/svc_missing.h"
+
+// The front end is not built yet, so it never asks to be returned to.
 bool take_front_return() {
+    return false;
+}
+
+bool fallback_glyph(uint32_t, int, FontGlyph*) {
+    svc_not_built("fallback_glyph");
     return false;
 }

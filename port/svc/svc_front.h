@@ -1,5 +1,16 @@
-// What the engine shell uses of the front end.
+// What the engine uses of the front end.
 #pragma once
+
+#include <cstdint>
+
+struct FontGlyph;
 
 // Returns and clears the front end's flag asking to come back to it after a campaign cinematic.
 bool take_front_return();
+
+// --- the classic fonts ---
+/*
+ fallback_glyph: a glyph for a character that a classic font lacks, rasterised from the front end's
+ TrueType fallback font at the height given; false when none can be made.
+*/
+bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
