@@ -218,6 +218,21 @@ bool PortPeResources::find(const PePortKey& type, const PePortKey& name, std::ve
     return false;
 }
 
+const uint8_t* PortPeResources::view(const PePortKey& type, const PePortKey& name, uint32_t* size) const {
+    for (const Entry& e : entries_) {
+        if (same_key(e.type, type) && same_key(e.name, name)) {
+            if (size != nullptr) {
+                *size = e.size;
+            }
+            return bytes_.data() + e.offset;
+        }
+    }
+    if (size != nullptr) {
+        *size = 0;
+    }
+    return nullptr;
+}
+
 bool PortPeResources::string_resource(uint32_t id, std::string* out) const {
     // Strings live in blocks of 16, block n + 1 holding the ids 16n to 16n + 15, each a counted UTF-16 text.
     std::vector<uint8_t> block;

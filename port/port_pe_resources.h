@@ -33,6 +33,8 @@ public:
 
     // The bytes of the first language of a resource, or false when there is none.
     bool find(const PePortKey& type, const PePortKey& name, std::vector<uint8_t>* out) const;
+    // The same bytes in place, alive while this reader is; none when missing.
+    const uint8_t* view(const PePortKey& type, const PePortKey& name, uint32_t* size) const;
     // A string of the string tables (UTF-8), or false when the table or the string is missing.
     bool string_resource(uint32_t id, std::string* out) const;
 

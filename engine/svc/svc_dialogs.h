@@ -17,6 +17,14 @@ inline constexpr uint32_t kOptionExpansionIntroNotPlayed = 0x800;
 
 struct ClassicOptions {
     uint32_t flags;
+    uint32_t game_speed;
+    uint32_t mouse_scroll_speed;
+    uint32_t key_scroll_speed;
+    uint32_t multiplayer_mouse_scroll_speed;
+    uint32_t multiplayer_key_scroll_speed;
+    uint32_t music_volume;  // 0xFFFFFFFF: not chosen yet
+    uint32_t sound_volume;
+    uint32_t next_tip;
 };
 extern ClassicOptions classic_options;
 

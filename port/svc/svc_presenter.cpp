@@ -68,6 +68,13 @@ void screen_resolution(int* width, int* height) {
     *width  = 0;
     *height = 0;
 }
+const uint8_t* program_resource(int, int, uint32_t* size) {
+    svc_not_built("program_resource");
+    if (size != nullptr) {
+        *size = 0;
+    }
+    return nullptr;
+}
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // The window and the presenter are not built yet: no window can be made, which the engine treats as fatal.

@@ -47,6 +47,8 @@ void minimise_window();
 bool window_size(void* window, int* width, int* height);
 void move_window(void* window, int x, int y);
 void screen_resolution(int* width, int* height);
+// The program's embedded files (icons, the cursor pictures): bytes and size, or none.
+const uint8_t* program_resource(int number, int type, uint32_t* size);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Creates the hidden game window with the title; its handle, or null when it cannot be made.

@@ -1,0 +1,164 @@
+#include "engine/classic_files.h"
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/error.h"
+#include "platform/files.h"
+
+namespace {
+
+// The streams being written, each with its target and temporary name.
+struct PendingWrite {
+    FILE*       file;
+    std::string target;
+    std::string temporary;
+};
+std::mutex                pending_lock;
+std::vector<PendingWrite> pending_writes;
+
+std::string temporary_name_of(const std::string& target) {
+    static unsigned counter = 0;
+    return target + ".new" + std::to_string(++counter);
+}
+
+}  // namespace
+
+FILE* pfopen(const char* path, int mode) {
+    const char* how = nullptr;
+    switch (mode) {
+        case kPfopenRead:
+            how = "rb";
+            break;
+        case kPfopenWrite:
+        case kPfopenWriteToo:
+            how = "wb";
+            break;
+        case kPfopenReadWrite:
+            how = "wb+";
+            break;
+        default:
+            fatal_errorf("bad pfopen mode (is %d)", mode);
+    }
+    if (path == nullptr || *path == '\0') {
+        return nullptr;
+    }
+    const std::string target = plat::classic_to_native(path);
+    std::string       opened = target;
+    if (mode != kPfopenRead) {
+        opened = temporary_name_of(target);
+    }
+    FILE* file = std::fopen(opened.c_str(), how);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, kPfopenBufferBytes);
+    if (mode != kPfopenRead) {
+        std::lock_guard<std::mutex> hold(pending_lock);
+        pending_writes.push_back({file, target, opened});
+    }
+    return file;
+}
+
+bool pfclose(FILE* file) {
+    if (file == nullptr) {
+        return false;
+    }
+    PendingWrite pending{nullptr, {}, {}};
+    {
+        std::lock_guard<std::mutex> hold(pending_lock);
+        for (auto it = pending_writes.begin(); it != pending_writes.end(); ++it) {
+            if (it->file == file) {
+                pending = *it;
+                pending_writes.erase(it);
+                break;
+            }
+        }
+    }
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed  = std::fclose(file) == 0;
+    if (pending.file == nullptr) {
+        return closed;
+    }
+    if (!flushed || !closed) {
+        plat::remove_file(pending.temporary);
+        return false;
+    }
+    if (!plat::rename_file(pending.temporary, pending.target)) {
+        plat::remove_file(pending.temporary);
+        return false;
+    }
+    return true;
+}
+
+int pfgetc(FILE* file) {
+    return file ? std::fgetc(file) : EOF;
+}
+
+int pfseek(FILE* file, long offset, int origin) {
+    return file ? std::fseek(file, offset, origin) : -1;
+}
+
+bool fread_all(void* buffer, size_t count, FILE* file) {
+    if (file == nullptr || (buffer == nullptr && count > 0)) {
+        return false;
+    }
+    return count == 0 || std::fread(buffer, count, 1, file) == 1;
+}
+
+bool fwrite_all(const void* buffer, size_t count, FILE* file) {
+    if (file == nullptr || (buffer == nullptr && count > 0)) {
+        return false;
+    }
+    return count == 0 || std::fwrite(buffer, count, 1, file) == 1;
+}
+
+bool delete_file_forced(const char* path, bool clear_read_only) {
+    if (path == nullptr) {
+        return false;
+    }
+    const std::string native = plat::classic_to_native(path);
+    if (clear_read_only) {
+        std::error_code ignored;
+        std::filesystem::permissions(native, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    return plat::remove_file(native);
+}
+
+bool create_folder_path(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    const std::string native = plat::classic_to_native(path);
+    const size_t      length = native.size();
+    for (size_t i = 0; i <= length; ++i) {
+        const bool at_separator = i < length && native[i] == '/';
+        const bool at_end       = i == length && length > 0 && native[length - 1] != '/';
+        if (!at_separator && !at_end) {
+            continue;
+        }
+        if (i == 0) {
+            continue;  // the root of an absolute path
+        }
+        if (i >= kMaxClassicPath) {
+            return false;
+        }
+        const std::string part = native.substr(0, i);
+        if (plat::directory_exists(part)) {
+            continue;
+        }
+        if (plat::file_exists(part)) {
+            return false;
+        }
+        std::error_code made;
+        std::filesystem::create_directory(part, made);
+        if (!plat::directory_exists(part)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// The engine shell's file routines: buffered streams by numbered mode (saved games, replays, profiles),
+// whole reads and writes, forced deletion and folder creation along a path.
+//
+// A stream opened for writing goes to a temporary file beside its target and replaces the target only when
+// it is closed, so a run that dies while a saved game or a replay is written leaves the old file whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+inline constexpr int    kPfopenRead        = 1;
+inline constexpr int    kPfopenWrite       = 14;
+inline constexpr int    kPfopenWriteToo    = 22;
+inline constexpr int    kPfopenReadWrite   = 23;  // created anew
+inline constexpr size_t kPfopenBufferBytes = 0x8000;
+inline constexpr size_t kMaxClassicPath    = 260;
+
+// pfopen: a stream with a 32 KB buffer, or none when the file cannot be opened. Any other mode is fatal.
+FILE* pfopen(const char* path, int mode);
+// pfclose: closes the stream; a written stream then replaces its target. False when that failed.
+bool pfclose(FILE* file);
+int  pfgetc(FILE* file);
+int  pfseek(FILE* file, long offset, int origin);
+
+bool fread_all(void* buffer, size_t count, FILE* file);
+bool fwrite_all(const void* buffer, size_t count, FILE* file);
+
+// delete_file_forced: deletes the file, first clearing its read-only mark when asked.
+bool delete_file_forced(const char* path, bool clear_read_only);
+// create_folder_path: creates every folder along the path (see the routine for what counts as success).
+bool create_folder_path(const char* path);

@@ -1,0 +1,46 @@
+// The classic install's language library ("local.dll"): its language id, dialogs, accelerator tables and
+// pictures, read as resources from the file (nothing in it is loaded or run); and the classic resource
+// dialogs, shown through the program's own message boxes, or answered by the built-in stand-ins when no
+// library is there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A classic dialog procedure: it sees the opening message with the caller's parameter and the command of
+// the button the player chose.
+using ClassicDialogProc = intptr_t (*)(void* window, uint32_t message, uintptr_t word, intptr_t parameter);
+
+inline constexpr uint32_t kDialogInitMessage    = 0x110;
+inline constexpr uint32_t kDialogCommandMessage = 0x111;
+inline constexpr uint16_t kDefaultLanguageId    = 1033;
+
+// The system's codes for why a library did not load, as the start-up log reports them.
+inline constexpr uint32_t kLibraryNotFound  = 126;
+inline constexpr uint32_t kLibraryBadFormat = 193;
+
+bool     load_language_library_file(const char* path);
+void     unload_language_library(uint8_t exit_code = 0);
+bool     language_library_loaded();
+uint32_t language_library_error();  // why the last load failed, 0 after a success
+uint16_t language_id();
+uint32_t locale_code_of_language(uint32_t language);
+
+// load_dialog_data: a resource of the library by name (a text, or "#n" for a number) and type; with the
+// built-in files in use, a named resource is the built-in picture of that name.
+const uint8_t* load_dialog_data(const char* name, const char* type, uint32_t* size);
+// load_accelerator_resource: the library's table, else the built-in one, else the program's own (113).
+const uint8_t* load_accelerator_resource(int number, uint32_t* size);
+const uint8_t* load_resource_data(void* module, int number, int type, uint32_t* size);
+
+int run_classic_dialog(int number, ClassicDialogProc procedure, intptr_t parameter);
+
+// What a dialog template shows: its caption, its texts and its buttons (id and title).
+struct ClassicDialogText {
+    std::string                              caption;
+    std::string                              text;
+    std::vector<std::pair<int, std::string>> buttons;
+};
+bool read_dialog_template(const uint8_t* data, uint32_t size, ClassicDialogText* out);
