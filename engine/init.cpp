@@ -1,19 +1,426 @@
-// The engine's initialisation is not built yet. Without its data the engine cannot go on, so its entry ends
-// the program with a plain error.
 #include "engine/init.h"
 
+#include <strings.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/appexi.h"
+#include "engine/classic_registry.h"
 #include "engine/error.h"
-#include "port/svc/svc_not_built.h"
+#include "engine/font.h"
+#include "engine/language_library.h"
+#include "engine/svc/svc_dialogs.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_menus.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_sound.h"
+#include "engine/vidblit.h"
+#include "engine/vidinimo.h"
+#include "engine/wndproc.h"
+#include "platform/files.h"
+#include "port/data/port_builtin.h"
+#include "port/data/port_datasource.h"
+#include "port/data/port_kovelfile.h"
+#include "port/port_error.h"
+#include "port/port_launch_options.h"
+#include "port/port_registry.h"
+#include "port/port_startup_log.h"
+#include "port/port_system_facts.h"
+#include "port/port_version.h"
+
+ArchiveInfo  archive_info;
+ClassicFont* font_slots[kFontSlots];
+int          loaded_font_set    = 0;
+bool         sound_switched_off = false;
+
+#include "engine/engine_main.h"
+
+namespace {
+
+KovelArchive* main_archive_handle      = nullptr;
+KovelArchive* patch_archive_handle     = nullptr;
+KovelArchive* expansion_archive_handle = nullptr;
+KovelArchive* disc_archive_handle      = nullptr;
+
+constexpr uint32_t kArchiveFlags     = 2;
+constexpr uint32_t kDiscArchiveFlags = 3;
+
+void copy_text(char* to, size_t room, const std::string& text) {
+    std::snprintf(to, room, "%s", text.c_str());
+}
+
+std::string game_folder() {
+    char folder[260] = {};
+    get_game_folder(folder, sizeof folder, 0);
+    return folder;
+}
+
+// A classic file name in the game folder, matched without regard to case as the classic file system did.
+std::string in_game_folder(const std::string& folder, const char* name) {
+    if (auto found = plat::find_in_folder(folder, name)) {
+        return *found;
+    }
+    return plat::join_path(folder, name);
+}
+
+KovelArchive* open_archive(const std::string& path, uint32_t priority, uint32_t flags) {
+    KovelArchive* archive = nullptr;
+    return kovel_archive_open(path.c_str(), priority, flags, &archive) ? archive : nullptr;
+}
+
+// Opens an archive that becomes the disc archive when it holds the file (or any archive without a name).
+KovelArchive* open_if_it_holds(const std::string& path, uint32_t priority, uint32_t flags,
+                               const char* file_name) {
+    KovelArchive* archive = open_archive(path, priority, flags);
+    if (archive == nullptr) {
+        return nullptr;
+    }
+    if (file_name != nullptr && !game_file_exists(file_name, archive)) {
+        kovel_archive_close(archive);
+        return nullptr;
+    }
+    return archive;
+}
+
+uint8_t* load_font_bytes(const char* path, uint32_t* size) {
+    void* block = nullptr;
+    if (!kovel_file_load(path, &block, size, 0, nullptr)) {
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(block);
+}
+
+void free_font_bytes(uint8_t* bytes) {
+    kovel_file_unload(bytes);
+}
+
+void load_font_set(int set) {
+    if (loaded_font_set == set) {
+        return;
+    }
+    free_fonts();
+    static const char* const kMenuSet[kFontSlots] = {"font10", "font14", "font16", "font16x"};
+    static const char* const kGameSet[kFontSlots] = {"font8", "font10", "font16", "font16x"};
+    const char* const*       names                = set == 1 ? kMenuSet : kGameSet;
+    loaded_font_set                               = set;
+    for (int slot = kFontSlots - 1; slot >= 0; --slot) {
+        font_slots[slot] = load_font_file(names[slot], &load_font_bytes, &free_font_bytes);
+        if (font_slots[slot] == nullptr) {
+            fatal_errorf("Unable to read the font file font\\%s.fnt", names[slot]);
+        }
+    }
+}
+
+[[noreturn]] void force_access_fault() {
+    // The crash handler's own test: a write through a null pointer that the compiler must not drop.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere                       = 0;
+    std::abort();
+}
+
+void read_classic_words() {
+    const std::string& line     = classic_command_line();
+    const char*        position = line.c_str();
+    char               word[260];
+    while (next_classic_word(&position, word, sizeof word)) {
+        apply_classic_word(word);
+    }
+}
+
+}  // namespace
+
+bool next_classic_word(const char** position, char* word, size_t room) {
+    if (position == nullptr || *position == nullptr || word == nullptr || room == 0) {
+        return false;
+    }
+    const char* p = *position;
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    if (*p == '\0') {
+        *position = p;
+        return false;
+    }
+    size_t length = 0;
+    if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"') {
+            if (length + 1 < room) {
+                word[length++] = *p;
+            }
+            ++p;
+        }
+        if (*p == '"') {
+            ++p;
+        }
+    } else {
+        while (*p != '\0' && *p != ' ' && *p != '\t') {
+            if (length + 1 < room) {
+                word[length++] = *p;
+            }
+            ++p;
+        }
+    }
+    word[length] = '\0';
+    *position    = p;
+    return true;
+}
+
+void apply_classic_word(const char* word) {
+    if (word == nullptr || *word == '\0') {
+        return;
+    }
+    uint32_t cheats = 0;
+    if (match_cheat_code(word, &cheats)) {
+        set_cheat_flags(cheats);
+        return;
+    }
+    const size_t length = std::strlen(word);
+    if (::strncasecmp(word, "nosound", length) == 0) {
+        sound_switched_off = true;
+        return;
+    }
+    // A deliberate crash only for the whole word: a stray "c" on a command line must stay harmless.
+    if (::strcasecmp(word, "crash") == 0) {
+        force_access_fault();
+    }
+}
 
 void engine_init() {
-    report_not_built("the engine's initialisation (archives, data version, fonts)");
-    fatal_errorf("the engine's initialisation (archives, data version, fonts) is not built yet");
+    init_game_data_loader();
+    add_exit_callback(&shutdown_network);
+    if (std::signal(SIGINT, SIG_IGN) != SIG_ERR) {
+        std::signal(SIGQUIT, SIG_IGN);
+    }
+    read_classic_words();
+    add_exit_callback(&close_game_archives);
+    open_game_archives();
+    check_data_version("rez\\DataVersion.txt");
+    if (disc_archive_handle != nullptr) {
+        check_data_version("rez\\CDversion.txt");
+    }
+    classic_options.flags |= 0x1 | 0x2 | 0x4;
+    load_registry_settings();
+    add_exit_callback(&save_registry_settings);
+    load_network_texts();
+    load_accelerator_tables();
+    add_exit_callback(&free_accelerator_tables);
+    load_menu_fonts();
+    add_exit_callback(&free_fonts);
+    log_startup_step("fonts", "the menus' set read: font16x, font16, font14, font10");
+    init_image_layer();
+    add_exit_callback(&free_image_layer);
+    load_cursors();
+    dialogs_init();
+    set_dialog_background(&screen_bitmap);
+    init_context_help();
+    add_exit_callback(&free_context_help);
+    if (!load_dat_file("arr\\mapdata.dat") || !tbl_load_resolve("arr\\mapdata.tbl", 65)) {
+        log_startup_step("map data", "not read: its loader is not built yet");
+    }
+    add_exit_callback(&free_map_data_texts);
+    if (!load_game_templates()) {
+        log_startup_step("game templates", "not read: their loader is not built yet");
+    }
+    add_exit_callback(&free_game_templates);
+}
+
+void open_game_archives() {
+    archive_info      = {};
+    archive_info.size = 40;
+    copy_text(archive_info.program_path, sizeof archive_info.program_path, get_program_folder());
+    std::snprintf(archive_info.version, sizeof archive_info.version, "Version %d.%d.%d",
+                  kProgramVersion.major, kProgramVersion.minor, kProgramVersion.build);
+    const DataSource  source = get_data_source();
+    const std::string folder = game_folder();
+    const std::string main_path =
+        source == kDataVividset ? std::string(kVividsetArchiveName) : in_game_folder(folder, "Marrdat.mpq");
+    main_archive_handle = open_archive(main_path, kPriorityMain, kArchiveFlags);
+    if (main_archive_handle == nullptr) {
+        const uint32_t error = kovel_get_last_error();
+        fatal_error_code("Marrdat.mpq", error != 0 ? error : 2);
+    }
+    std::string list;
+    if (source != kDataVividset) {
+        const std::string patch = in_game_folder(folder, "ridov_or.oza");
+        patch_archive_handle    = open_archive(patch, kPriorityPatch, kArchiveFlags);
+        if (patch_archive_handle != nullptr) {
+            copy_text(archive_info.patch_path, sizeof archive_info.patch_path, patch);
+        }
+        find_cd_archive(nullptr);
+        const std::string expansion = in_game_folder(folder, "Ashndat.mpq");
+        expansion_archive_handle    = open_archive(expansion, kPriorityExpansion, kArchiveFlags);
+        if (expansion_archive_handle != nullptr) {
+            list = expansion + ";";
+        }
+    }
+    if (source == kDataBoth) {
+        // Opened as one more archive above every classic one, so its files win.
+        if (open_archive(kVividsetArchiveName, kPriorityVividsetBeside, kArchiveFlags) == nullptr) {
+            log_startup_step("archives", "the Vividset storage did not open beside the classic archives");
+        }
+    }
+    detect_expansion();
+    list += main_path;
+    copy_text(archive_info.archive_list, sizeof archive_info.archive_list, list);
+    log_startup_step("archives", "%s; ridov_or.oza %s; Ashen Rim %s; CD archive %s",
+                     mask_user_profile(main_path).c_str(), patch_archive_handle ? "open" : "none",
+                     expansion_archive_handle ? "open" : "none", disc_archive_handle ? "open" : "none");
+}
+
+void check_data_version(const char* name) {
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    long     found = 0;
+    bool     ended = false;
+    if (kovel_file_load(name, &block, &size, 1, nullptr) && block != nullptr) {
+        char* text = static_cast<char*>(block);
+        for (uint32_t i = 0; i < size; ++i) {
+            if (text[i] == '\n' || text[i] == '\r' || text[i] == 26) {
+                text[i] = '\0';
+                ended   = true;
+                break;
+            }
+        }
+        if (ended) {
+            found = std::strtol(text, nullptr, 0);
+        }
+        kovel_file_unload(block);
+    }
+    if (ended && found == kExpectedDataVersion) {
+        return;
+    }
+    fatal_errorf("Invalid data file version number %s\nProgram version:  %d\nDatafile version: %d\n", name,
+                 kExpectedDataVersion, ended ? static_cast<int>(found) : 0);
+}
+
+int find_cd_archive(const char* file_name) {
+    if (disc_archive_handle != nullptr) {
+        return 1;
+    }
+    const std::string folder = game_folder();
+    for (const char* name : {"AshenRim.mpq", "Dunmarrow.mpq"}) {
+        disc_archive_handle =
+            open_if_it_holds(in_game_folder(folder, name), kPriorityDisc, kArchiveFlags, file_name);
+        if (disc_archive_handle != nullptr) {
+            return 1;
+        }
+    }
+    disc_archive_handle = open_cd_archive("\\Install.exe", kPriorityDisc, file_name);
+    return disc_archive_handle != nullptr ? 1 : 0;
+}
+
+KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const char* file_name) {
+    char stored[260] = {};
+    if (kovel_reg_load_string(kClassicRegistryKey, "DunmCD", 0, stored, sizeof stored) && stored[0] != '\0') {
+        if (KovelArchive* a =
+                open_if_it_holds(in_game_folder(stored, path_tail + std::strspn(path_tail, "\\/")), priority,
+                                 kDiscArchiveFlags, file_name)) {
+            return a;
+        }
+    }
+    // There are no drive letters here; a disc shows up as a mounted folder, which the stored value names.
+    return nullptr;
+}
+
+bool game_file_exists(const char* name, KovelArchive* archive) {
+    void* file = nullptr;
+    if (name == nullptr || !kovel_file_open_ex(archive, name, 0, &file)) {
+        return false;
+    }
+    kovel_file_close(static_cast<KovelFile*>(file));
+    return true;
+}
+
+void close_cd_archive() {
+    if (disc_archive_handle != nullptr) {
+        kovel_archive_close(disc_archive_handle);
+        disc_archive_handle = nullptr;
+    }
+}
+
+void close_game_archives(uint8_t) {
+    close_cd_archive();
+    for (KovelArchive** a : {&expansion_archive_handle, &patch_archive_handle, &main_archive_handle}) {
+        if (*a != nullptr) {
+            kovel_archive_close(*a);
+            *a = nullptr;
+        }
+    }
+}
+
+KovelArchive* cd_archive() {
+    return disc_archive_handle;
+}
+KovelArchive* patch_archive() {
+    return patch_archive_handle;
+}
+KovelArchive* main_archive() {
+    return main_archive_handle;
+}
+KovelArchive* expansion_archive() {
+    return expansion_archive_handle;
 }
 
 void load_language_library() {
-    report_not_built("the language library");
+    std::string path = in_game_folder(game_folder(), "local.dll");
+    if (!plat::file_exists(path)) {
+        char vividset[260] = {};
+        if (find_vividset_local_library(vividset, sizeof vividset)) {
+            path = vividset;
+        }
+    }
+    if (load_language_library_file(path.c_str())) {
+        log_startup_step("Local.dll", "%s", mask_user_profile(path).c_str());
+    } else {
+        enable_builtin_files();
+        log_startup_step("Local.dll", "none loaded from %s (error %lu): Vantrell's own stands in",
+                         mask_user_profile(path).c_str(),
+                         static_cast<unsigned long>(language_library_error()));
+    }
+    kovel_file_set_locale(language_id());
+    add_exit_callback(&unload_language_library);
+}
+
+void load_game_fonts() {
+    load_font_set(2);
+}
+
+void load_menu_fonts() {
+    load_font_set(1);
+}
+
+void free_fonts(uint8_t) {
+    for (int slot = 0; slot < kFontSlots; ++slot) {
+        if (font_slots[slot] != nullptr) {
+            free_font(font_slots[slot], &free_font_bytes);
+            font_slots[slot] = nullptr;
+        }
+    }
+    loaded_font_set = 0;
 }
 
 void start_video_and_sound() {
-    report_not_built("video and sound");
+    video_options_load();
+    init_video_mode();
+    add_exit_callback(&shutdown_video);
+    // The start-up palette: a grey ramp until the menus load their own, so that the first frames are
+    // legible.
+    PaletteEntry ramp[kPaletteSize];
+    for (int i = 0; i < kPaletteSize; ++i) {
+        ramp[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    }
+    set_palette_entries(0, kPaletteSize, ramp);
+    refresh_screen();
+    if (!load_sfxdata()) {
+        log_startup_step("sound", "the sound table is not read: its loader is not built yet");
+    }
+    add_exit_callback(&free_sfxdata);
+    if (!sound_switched_off && sound_init(engine_window)) {
+        add_exit_callback([](uint8_t) { stop_sound_device(); });
+    }
 }

@@ -1,7 +1,66 @@
-// The engine's initialisation: the classic command-line words, archives, data version, registry-style
-// settings, fonts, images, cursors and map data; the language library; video and sound.
+// The engine's initialisation: the classic command-line words, archives in their search order, the data
+// version, registry-style settings, network texts and accelerators, fonts, the image layer, cursors,
+// dialogs and map data; the language library; video and sound once the window exists.
+//
+// Every resource acquired here registers its release as an exit callback, so an orderly exit releases
+// them newest first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+struct ClassicFont;
+struct KovelArchive;
+
+inline constexpr int kExpectedDataVersion = 17;
+
+// Search priorities of the archives the engine keeps.
+inline constexpr uint32_t kPriorityVividsetBeside = 8000;
+inline constexpr uint32_t kPriorityPatch          = 7000;
+inline constexpr uint32_t kPriorityExpansion      = 2500;
+inline constexpr uint32_t kPriorityMain           = 2000;
+inline constexpr uint32_t kPriorityDisc           = 1000;
+
+// What the saved-game header records of the archives in use.
+struct ArchiveInfo {
+    uint32_t size;  // 40, the classic record's size
+    char     version[260];
+    char     program_path[260];
+    char     archive_list[520];
+    char     patch_path[260];
+};
+extern ArchiveInfo archive_info;
+
+// The font slots 0 to 3, and which set fills them (0 none, 1 the menus', 2 the game's).
+inline constexpr int kFontSlots = 4;
+extern ClassicFont*  font_slots[kFontSlots];
+extern int           loaded_font_set;
+extern bool          sound_switched_off;
+
 void engine_init();
+void open_game_archives();
+// check_data_version: returns only when the file holds the version 17 (else fatal).
+void          check_data_version(const char* name);
+int           find_cd_archive(const char* file_name);
+KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const char* file_name);
+bool          game_file_exists(const char* name, KovelArchive* archive);
+void          close_game_archives(uint8_t exit_code);
+void          close_cd_archive();
+KovelArchive* cd_archive();
+KovelArchive* patch_archive();
+KovelArchive* main_archive();
+KovelArchive* expansion_archive();
+
 void load_language_library();
+void load_game_fonts();
+void load_menu_fonts();
+void free_fonts(uint8_t exit_code = 0);
+
 void start_video_and_sound();
+
+// The classic command line's words: blanks and tabs separate them, a word opening with a double quote runs
+// to the next one. Returns false at the end; *position moves on.
+bool next_classic_word(const char** position, char* word, size_t room);
+// The classic words' effect on one word: "nosound" (or any leading part) switches sound off; only the
+// whole word "crash" forces the access fault that tests the crash handler.
+void apply_classic_word(const char* word);

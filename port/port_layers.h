@@ -9,6 +9,8 @@
 // which the HUD computes actions per minute.
 #pragma once
 
+#include "platform/window.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,11 +25,11 @@ inline constexpr uint32_t kLayerSystemKeys   = 0x40;
 inline constexpr uint32_t kLayerMenuOverGame = 0x80;
 inline constexpr uint32_t kLayerPumpedKeys   = 0x100;
 
-// Our own numbers of the window messages the walks tell apart.
-inline constexpr uint32_t kMsgKeyDown    = 0x100;
-inline constexpr uint32_t kMsgChar       = 0x102;
-inline constexpr uint32_t kMsgSysKeyDown = 0x104;
-inline constexpr uint32_t kMsgSysChar    = 0x106;
+// The window messages the walks tell apart (the platform layer's numbers).
+using plat::kMsgChar;
+using plat::kMsgKeyDown;
+using plat::kMsgSysChar;
+using plat::kMsgSysKeyDown;
 
 struct LayerDescriptor {
     const char* name;

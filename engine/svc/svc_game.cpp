@@ -45,3 +45,49 @@ void fill_game_settings_zero_fields() {
     report_not_built("the game settings record");
 }
 
+
+void init_game_data_loader() {
+    svc_not_built("init_game_data_loader");
+}
+bool match_cheat_code(const char*, uint32_t*) {
+    return false;
+}
+void set_cheat_flags(uint32_t) {
+    svc_not_built("set_cheat_flags");
+}
+bool load_dat_file(const char*) {
+    svc_not_built("load_dat_file");
+    return false;
+}
+bool tbl_load_resolve(const char*, int) {
+    svc_not_built("tbl_load_resolve");
+    return false;
+}
+void free_map_data_texts(uint8_t) {
+}
+bool load_game_templates() {
+    svc_not_built("load_game_templates");
+    return false;
+}
+void free_game_templates(uint8_t) {
+}
+
+bool game_in_progress() {
+    return false;
+}
+void raise_pending_error() {
+}
+void stop_game_loop(int) {
+    svc_not_built("stop_game_loop");
+}
+void set_game_input_handlers() {
+    svc_not_built("set_game_input_handlers");
+}
+bool network_game_in_progress() {
+    return false;
+}
+bool hotkey_settings_in_use() {
+    return false;
+}
+void remap_accelerator_entry(uint16_t*, uint16_t*, uint16_t) {
+}

@@ -25,3 +25,28 @@ void end_game(int setup_result);
 void close_saved_game_file();
 // Gives the game settings' fields that are still 0 the running game's values (map size, template values).
 void fill_game_settings_zero_fields();
+
+// --- the engine's initialisation ---
+// Sets up the loader of the game's data tables.
+void init_game_data_loader();
+// True when the word names cheats; their flags go to `flags`.
+bool match_cheat_code(const char* word, uint32_t* flags);
+void set_cheat_flags(uint32_t flags);
+// Loads a dat table into its columns; false when it cannot be read.
+bool load_dat_file(const char* name);
+// Loads a string table and resolves the first `entries` names of the map data into it.
+bool tbl_load_resolve(const char* name, int entries);
+void free_map_data_texts(uint8_t exit_code);
+bool load_game_templates();
+void free_game_templates(uint8_t exit_code);
+
+// --- the window procedure and the message pump ---
+// True while a game runs (its frame loop).
+bool game_in_progress();
+void raise_pending_error();
+void stop_game_loop(int next_state);
+void set_game_input_handlers();
+bool network_game_in_progress();
+// The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
+bool hotkey_settings_in_use();
+void remap_accelerator_entry(uint16_t* flags, uint16_t* key, uint16_t command);

@@ -1,4 +1,5 @@
 #include "engine/svc/svc_map.h"
+#include "engine/svc/svc_missing.h"
 
 #include "engine/svc/svc_missing.h"
 
@@ -76,4 +77,8 @@ const MapTerrain* current_map_terrain() {
         }
     }
     return published_terrain;
+}
+
+void toggle_terrain_view() {
+    svc_not_built("toggle_terrain_view");
 }

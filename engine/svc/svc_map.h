@@ -93,3 +93,6 @@ inline constexpr uint32_t kTilePartlyWalking = 0x20000000;
 void set_map_terrain(const MapTerrain* terrain);
 // current_map_terrain: the published terrain, or null (with a one-time note) when no map published one.
 const MapTerrain* current_map_terrain();
+
+// --- the window procedure ---
+void toggle_terrain_view();

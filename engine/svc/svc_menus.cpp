@@ -3,6 +3,7 @@
 #include "engine/svc/svc_menus.h"
 
 #include "engine/error.h"
+#include "engine/svc/svc_missing.h"
 #include "port/svc/svc_not_built.h"
 
 int32_t glue_screen = 0;
@@ -39,3 +40,13 @@ void title_screen() {
 }
 
 void close_title_dialog() {}
+
+void detect_expansion() {
+    svc_not_built("detect_expansion");
+}
+bool title_dialog_up() {
+    return false;
+}
+void glue_return_to_main_menu() {
+    svc_not_built("glue_return_to_main_menu");
+}

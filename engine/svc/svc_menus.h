@@ -17,3 +17,9 @@ void play_campaign_cinematic();
 void continue_campaign(int how);
 void title_screen();
 void close_title_dialog();
+
+// --- the engine's initialisation ---
+// Remembers whether the expansion's data is there ("rez\epilogX.txt" opens).
+void detect_expansion();
+bool title_dialog_up();
+void glue_return_to_main_menu();

@@ -37,3 +37,7 @@ bool log_network_game(uint32_t provider_code) {
     report_not_built("the network-game log");
     return false;
 }
+
+void shutdown_network(uint8_t) {
+    svc_not_built("shutdown_network");
+}

@@ -48,3 +48,7 @@ void netapi_reset();
 uint32_t netapi_provider_code();
 // Appends one line for a network game to the game-creation log; false when it cannot be written.
 bool log_network_game(uint32_t provider_code);
+
+// --- the engine's initialisation ---
+// Ends the network game and its provider (an exit callback).
+void shutdown_network(uint8_t exit_code);

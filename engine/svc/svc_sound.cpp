@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/svc/svc_missing.h"
 #include "port/svc/svc_not_built.h"
 
 void stop_sound_device() {}
@@ -15,4 +16,26 @@ void load_cpu_throttle() {
 void play_cinematic(int cinematic) {
     (void)cinematic;
     report_not_built("cinematics");
+}
+
+void video_options_load() {
+    svc_not_built("video_options_load");
+}
+bool load_sfxdata() {
+    svc_not_built("load_sfxdata");
+    return false;
+}
+void free_sfxdata(uint8_t) {
+}
+bool sound_init(void*) {
+    svc_not_built("sound_init");
+    return false;
+}
+
+void stop_cinematic() {
+}
+void poll_sound_streams() {
+}
+bool cpu_throttle_on() {
+    return false;
 }

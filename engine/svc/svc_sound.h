@@ -62,3 +62,15 @@ void stop_sound_device();
 void load_cpu_throttle();
 // Plays a cinematic by its number (a key or click skips it).
 void play_cinematic(int cinematic);
+
+// --- the engine's initialisation ---
+void video_options_load();
+bool load_sfxdata();
+void free_sfxdata(uint8_t exit_code);
+// Starts the classic sound on the game window; false when no device could be opened.
+bool sound_init(void* window);
+
+// --- the message pump ---
+void stop_cinematic();
+void poll_sound_streams();
+bool cpu_throttle_on();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/clock.h"
+
 // --- the log channels' block -----------------------------------------------------------------------------
 // The ring of recent lines belongs to the crash reports, which are not built yet: lines are not kept, and
 // the first one says so once, since every log line passes here.
@@ -13,4 +15,9 @@ void crash_note_line(const char* text) {
         std::fputs("vantrell: crash reports are not built yet; recent log lines are not kept for them\n",
                    stderr);
     }
+}
+
+// --- the message pump ---
+void rest_while_inactive() {
+    plat::sleep_ms(1);
 }

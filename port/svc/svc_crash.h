@@ -38,3 +38,6 @@ void write_crash_report(uint32_t exception_code, const std::string& text);
 
 // Records a finished game for the notes of crash reports.
 void note_played_game();
+
+// --- the message pump ---
+void rest_while_inactive();

@@ -11,3 +11,10 @@ bool fallback_glyph(uint32_t, int, FontGlyph*) {
     svc_not_built("fallback_glyph");
     return false;
 }
+
+bool front_end_running() {
+    return false;
+}
+intptr_t front_end_window_proc(void*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}

@@ -14,3 +14,7 @@ bool take_front_return();
  TrueType fallback font at the height given; false when none can be made.
 */
 bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
+
+// --- the window procedure ---
+bool front_end_running();
+intptr_t front_end_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam);

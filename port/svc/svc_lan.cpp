@@ -9,3 +9,7 @@ int run_room_server() {
 
 // No copy can be a seat yet, so no room is waiting to hear of a game's end.
 void seat_game_ended() {}
+
+bool is_watching_room_match() {
+    return false;
+}

@@ -5,3 +5,6 @@
 int run_room_server();
 // In a LAN seat at a game's end, tells the room.
 void seat_game_ended();
+
+// --- the message pump ---
+bool is_watching_room_match();

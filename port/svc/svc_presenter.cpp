@@ -95,3 +95,67 @@ int game_screen_width() {
 void set_screen_width(int width) {
     (void)width;
 }
+
+bool presenter_drops_mouse_message(uint32_t) {
+    return false;
+}
+void update_window_cursor() {
+}
+bool presenter_cursor_release_takes(uint32_t, int64_t) {
+    return false;
+}
+void window_to_screen(int*, int*) {
+    // Without a presenter the window shows the screen at its own size, one pixel for one.
+}
+void toggle_fullscreen() {
+    svc_not_built("toggle_fullscreen");
+}
+int function_key_action(uint32_t) {
+    return -1;
+}
+void release_cursor() {
+}
+void capture_mouse(bool) {
+}
+void change_pause_reasons(int) {
+}
+bool layer_takes_mouse(int, int) {
+    return false;
+}
+bool save_screenshot(const char* path) {
+    svc_not_built("save_screenshot");
+    (void)path;
+    return false;
+}
+void view_zoom_step(int) {
+    svc_not_built("view_zoom_step");
+}
+void view_zoom_reset() {
+    svc_not_built("view_zoom_reset");
+}
+void view_zoom_fit() {
+    svc_not_built("view_zoom_fit");
+}
+void view_toggle_follow() {
+    svc_not_built("view_toggle_follow");
+}
+void view_toggle_tv() {
+    svc_not_built("view_toggle_tv");
+}
+bool view_debug_allowed() {
+    return false;
+}
+void view_cycle_debug() {
+}
+void view_cycle_subgroup(int) {
+    svc_not_built("view_cycle_subgroup");
+}
+void toggle_hd_art() {
+    svc_not_built("toggle_hd_art");
+}
+void toggle_wide_view() {
+    svc_not_built("toggle_wide_view");
+}
+bool wheel_zooms_view(int, int, int) {
+    return false;
+}

@@ -59,3 +59,33 @@ void set_window_icons(void* window);
 int game_screen_width();
 // Sets the 8-bit screen's width and what follows from it.
 void set_screen_width(int width);
+
+// --- the window procedure and the message pump ---
+// True when the presenter drops a mouse message (a click that only focused the window, for example).
+bool presenter_drops_mouse_message(uint32_t message);
+void update_window_cursor();
+// True when the presenter's cursor release takes the message.
+bool presenter_cursor_release_takes(uint32_t message, int64_t lparam);
+// Window coordinates to the 8-bit screen's.
+void window_to_screen(int* x, int* y);
+void toggle_fullscreen();
+// The function-key action bound to a key (F5 to F12 and Tab), or -1.
+int  function_key_action(uint32_t virtual_key);
+void release_cursor();
+void capture_mouse(bool on);
+void change_pause_reasons(int delta);
+bool layer_takes_mouse(int x, int y);
+// Saves the current frame as a PNG file; false when it could not be saved.
+bool save_screenshot(const char* path);
+// The view's function-key actions.
+void view_zoom_step(int steps);
+void view_zoom_reset();
+void view_zoom_fit();
+void view_toggle_follow();
+void view_toggle_tv();
+bool view_debug_allowed();
+void view_cycle_debug();
+void view_cycle_subgroup(int direction);
+void toggle_hd_art();
+void toggle_wide_view();
+bool wheel_zooms_view(int delta, int x, int y);

@@ -1,0 +1,746 @@
+#include "engine/wndproc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/appexi.h"
+#include "engine/engine_main.h"
+#include "engine/language_library.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_menus.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_sound.h"
+#include "engine/vidblit.h"
+#include "engine/vidinimo.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "port/data/port_kovelfile.h"
+#include "port/port_launch_options.h"
+#include "port/port_layers.h"
+#include "port/svc/svc_control.h"
+#include "port/svc/svc_crash.h"
+#include "port/svc/svc_front.h"
+#include "port/svc/svc_hud.h"
+#include "port/svc/svc_lan.h"
+#include "port/svc/svc_presenter.h"
+
+uint8_t  key_state[256];
+uint16_t mouse_state = 0;
+
+namespace {
+
+using namespace plat;
+
+InputHandler handlers[kEventTypeCount];
+InputHandler cancel_handler = nullptr;
+InputHandler menus_command  = nullptr;
+InputHandler game_command   = nullptr;
+
+int16_t last_x         = 0;
+int16_t last_y         = 0;
+bool    program_active = true;
+bool    alt_down       = false;
+int32_t wheel_rest     = 0;  // wheel movement short of a whole step, kept for the next message
+
+uint64_t last_timer_tick  = 0;
+uint64_t last_second_tick = 0;
+
+std::vector<AccelEntry> tables[3];
+std::vector<AccelEntry> base_tables[3];
+bool                    base_saved         = false;
+int                     selected_table     = -1;
+InputHandler            selected_command   = nullptr;
+int                     remembered_table   = -1;
+InputHandler            remembered_command = nullptr;
+
+std::vector<uint8_t> network_texts;
+
+constexpr uint16_t kAccelVirtualKey = 0x01;
+constexpr uint16_t kAccelShift      = 0x04;
+constexpr uint16_t kAccelControl    = 0x08;
+constexpr uint16_t kAccelAlt        = 0x10;
+constexpr uint16_t kAccelLast       = 0x80;
+
+std::vector<AccelEntry> parse_accelerators(const uint8_t* data, uint32_t size) {
+    std::vector<AccelEntry> out;
+    for (uint32_t at = 0; data != nullptr && at + 8 <= size; at += 8) {
+        const AccelEntry e = {static_cast<uint16_t>(data[at] | data[at + 1] << 8),
+                              static_cast<uint16_t>(data[at + 2] | data[at + 3] << 8),
+                              static_cast<uint16_t>(data[at + 4] | data[at + 5] << 8)};
+        out.push_back(e);
+        if (e.flags & kAccelLast) {
+            break;
+        }
+    }
+    return out;
+}
+
+void clamp_and_store(int64_t position) {
+    int x  = static_cast<int16_t>(position & 0xFFFF);
+    int y  = static_cast<int16_t>((position >> 16) & 0xFFFF);
+    x      = std::clamp(x, 0, screen_bitmap.width - 1);
+    y      = std::clamp(y, 0, screen_bitmap.height - 1);
+    last_x = static_cast<int16_t>(x);
+    last_y = static_cast<int16_t>(y);
+}
+
+DialogEvent make_event(InputEventType type, uint16_t code, uint32_t modifiers) {
+    return {modifiers, type, code, last_x, last_y};
+}
+
+// The dialogs first, then the handler of the event's type.
+void deliver(DialogEvent event, InputHandler handler) {
+    if (dialogs_handle_event(&event)) {
+        return;
+    }
+    if (handler != nullptr) {
+        handler(&event);
+    }
+}
+
+bool any_button_held() {
+    return (mouse_state & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) != 0;
+}
+
+void take_screenshot() {
+    char name[64];
+    screenshot_name(name, sizeof name);
+    const std::string path = data_path(name);
+    if (!save_screenshot(path.c_str())) {
+        return;
+    }
+    if (game_in_progress()) {
+        const char* format = get_network_text(kScreenshotTextId);
+        char        text[512];
+        std::snprintf(text, sizeof text, format != nullptr ? format : "%s", name);
+        show_system_message(text, 2000);
+    }
+}
+
+// The function keys of a game; true when the key was taken.
+bool game_function_key(uint32_t vk, bool repeat) {
+    if ((vk == kKeyControl && alt_down) || (vk == kKeyAlt && key_state[kKeyControl])) {
+        release_cursor();
+    }
+    const int action = function_key_action(vk);
+    if (action < 0) {
+        return false;
+    }
+    switch (action) {
+        case 2:
+            view_zoom_step(+1);
+            return true;
+        case 3:
+            view_zoom_step(-1);
+            return true;
+        default:
+            break;
+    }
+    if (!repeat) {
+        switch (action) {
+            case 4:
+                view_zoom_reset();
+                return true;
+            case 5:
+                view_zoom_fit();
+                return true;
+            case 6:
+                view_toggle_follow();
+                return true;
+            case 7:
+                if (replay_playing) {
+                    view_toggle_tv();
+                    return true;
+                }
+                break;
+            case 8:
+                if (view_debug_allowed()) {
+                    view_cycle_debug();
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (!ingame_text_box_open()) {
+        switch (action) {
+            case 9:
+                if (!repeat) {
+                    view_cycle_subgroup(key_state[kKeyShift] ? -1 : +1);
+                }
+                return true;
+            case 10:
+                if (!repeat) {
+                    toggle_terrain_view();
+                }
+                return true;
+            case 11:
+            case 12:
+                if (!repeat) {
+                    press_hud_button(action == 11 ? 4 : 5);
+                }
+                return true;
+            default:
+                break;
+        }
+    }
+    if (!repeat && (action == 0 || action == 1)) {
+        if (action == 0) {
+            toggle_hd_art();
+        } else {
+            toggle_wide_view();
+        }
+        return true;
+    }
+    return false;
+}
+
+intptr_t default_handling(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    (void)lparam;
+    if (message == kMsgSysCommand && (wparam & 0xFFF0) == kSysCommandClose) {
+        post_window_message({window, kMsgClose, 0, 0});
+    } else if (message == kMsgClose) {
+        post_window_message({window, kMsgDestroy, 0, 0});
+    }
+    return 0;
+}
+
+void wheel(uint64_t wparam) {
+    wheel_rest += static_cast<int16_t>((wparam >> 16) & 0xFFFF);
+    // Small deltas of touchpads add up until they make a step, so that slow scrolling is never lost.
+    while (wheel_rest >= kWheelStep) {
+        wheel_rest -= kWheelStep;
+        deliver(make_event(kEventWheelUp, 0, modifier_key_bits()), handlers[kEventWheelUp]);
+    }
+    while (wheel_rest <= -kWheelStep) {
+        wheel_rest += kWheelStep;
+        deliver(make_event(kEventWheelDown, 0, modifier_key_bits()), handlers[kEventWheelDown]);
+    }
+}
+
+}  // namespace
+
+void set_input_handler(InputEventType type, InputHandler handler) {
+    if (type < kEventTypeCount) {
+        handlers[type] = handler;
+    }
+}
+
+InputHandler input_handler(InputEventType type) {
+    return type < kEventTypeCount ? handlers[type] : nullptr;
+}
+
+void set_cancel_handler(InputHandler handler) {
+    cancel_handler = handler;
+}
+
+void reset_input_handlers() {
+    if (InputHandler cancel = cancel_handler) {
+        cancel_handler = nullptr;
+        DialogEvent e  = make_event(kEventCommand, 0, 0);
+        cancel(&e);
+    }
+    std::fill(std::begin(handlers), std::end(handlers), nullptr);
+    clip_cursor_to_rect(nullptr);
+    use_default_accelerators();
+}
+
+uint32_t modifier_key_bits() {
+    const bool control = key_state[kKeyControl] != 0;
+    const bool shift   = key_state[kKeyShift] != 0;
+    uint32_t   bits    = control && shift ? 7 : control ? 4 : shift ? 3 : 0;
+    if (key_state[kKeyAlt]) {
+        bits += 8;
+    }
+    if (toggle_key_on(kKeyScroll)) {
+        bits += 16;
+    }
+    if (toggle_key_on(kKeyNumLock)) {
+        bits += 32;
+    }
+    if (toggle_key_on(kKeyCapsLock)) {
+        bits += 64;
+    }
+    if (toggle_key_on(kKeyInsert)) {
+        bits += 128;
+    }
+    return bits;
+}
+
+void last_mouse_position(int* x, int* y) {
+    *x = last_x;
+    *y = last_y;
+}
+
+void mouse_button_down(uint16_t bit, InputEventType type, InputHandler handler, int64_t position) {
+    if (mouse_state & ~bit & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) {
+        return;
+    }
+    mouse_state |= bit;
+    capture_mouse(true);
+    clamp_and_store(position);
+    DialogEvent event = make_event(type, 0, modifier_key_bits());
+    if (hud_handle_input(&event)) {
+        return;
+    }
+    deliver(event, handler);
+}
+
+void mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler, int64_t position) {
+    if (mouse_state & ~bit & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) {
+        return;
+    }
+    mouse_state &= static_cast<uint16_t>(~bit);
+    capture_mouse(false);
+    clamp_and_store(position);
+    DialogEvent event = make_event(type, 0, modifier_key_bits());
+    if (hud_handle_input(&event)) {
+        return;
+    }
+    deliver(event, handler);
+}
+
+intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    if (front_end_running()) {
+        return front_end_window_proc(window, message, wparam, lparam);
+    }
+    if (offer_input_to_layers(message, wparam, lparam)) {
+        return 0;
+    }
+    if (message == kMsgLeftDown || message == kMsgRightDown || message == kMsgKeyDown ||
+        message == kMsgSysKeyDown) {
+        note_player_input();
+    }
+    if (message >= kMsgMouseMove && message <= kMsgMiddleDouble) {
+        if (presenter_drops_mouse_message(message)) {
+            return 0;
+        }
+        if (message == kMsgMouseMove) {
+            update_window_cursor();
+        }
+        if (offer_message_to_layers(message, wparam, lparam) ||
+            presenter_cursor_release_takes(message, lparam)) {
+            return 0;
+        }
+        int x = static_cast<int16_t>(lparam & 0xFFFF), y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
+        window_to_screen(&x, &y);
+        lparam = pack_position(x, y);
+    }
+    if (message == kMsgSysKeyDown && wparam == kKeyReturn && (lparam & kKeyAltContext)) {
+        toggle_fullscreen();
+        return 0;
+    }
+    const bool key_press = message == kMsgKeyDown || message == kMsgSysKeyDown;
+    if ((key_press || message == kMsgKeyUp || message == kMsgSysKeyUp) &&
+        offer_key_to_layers(message, static_cast<uint32_t>(wparam), lparam)) {
+        return 0;
+    }
+    if (key_press && game_in_progress() &&
+        game_function_key(static_cast<uint32_t>(wparam), (lparam & kKeyWasDown) != 0)) {
+        return 0;
+    }
+    const uint32_t vk = static_cast<uint32_t>(wparam & 0xFF);
+    switch (message) {
+        case kMsgActivateApp: {
+            const bool active = wparam != 0;
+            if (active != program_active) {
+                change_pause_reasons(active ? -1 : +1);
+                program_active = active;
+            }
+            set_cursor_clip(active);
+            std::memset(key_state, 0, sizeof key_state);
+            if (active) {
+                request_palette_refresh();
+            }
+            return default_handling(window, message, wparam, lparam);
+        }
+        case kMsgSetCursor:
+        case kMsgImeStart:
+        case kMsgImeEnd:
+        case kMsgEraseBackground:
+            return 1;
+        case kMsgNcActivate:
+            if (wparam != 0) {
+                std::memset(key_state, 0, sizeof key_state);
+            }
+            return default_handling(window, message, wparam, lparam);
+        case kMsgKeyDown:
+        case kMsgSysKeyDown: {
+            key_state[vk] = 1;
+            if (vk == kKeyNumLock) {
+                for (uint32_t k = kKeyPad0; k <= kKeyPad0 + 9; ++k) {
+                    key_state[k] = 0;
+                }
+                for (uint32_t k = kKeyPageUp; k <= kKeyDown; ++k) {
+                    key_state[k] = 0;
+                }
+            }
+            alt_down = key_state[kKeyAlt] != 0;
+            if (!any_button_held()) {
+                const bool           repeat = (lparam & kKeyWasDown) != 0;
+                const InputEventType type   = repeat ? kEventKeyRepeat : kEventKeyDown;
+                deliver(make_event(type, static_cast<uint16_t>(vk), modifier_key_bits()), handlers[type]);
+            }
+            if (vk == kKeyScroll) {
+                request_palette_refresh();
+            }
+            return default_handling(window, message, wparam, lparam);
+        }
+        case kMsgKeyUp:
+        case kMsgSysKeyUp:
+            key_state[vk] = 0;
+            alt_down      = key_state[kKeyAlt] != 0;
+            if (vk == kKeyPrint) {
+                take_screenshot();
+                return 1;
+            }
+            if (!any_button_held()) {
+                deliver(make_event(kEventKeyUp, static_cast<uint16_t>(vk), modifier_key_bits()),
+                        handlers[kEventKeyUp]);
+            }
+            return default_handling(window, message, wparam, lparam);
+        case kMsgChar:
+            if (!any_button_held()) {
+                uint32_t modifiers = modifier_key_bits();
+                if (lparam & kKeyWasDown) {
+                    modifiers += 0x100;
+                }
+                deliver(make_event(kEventChar, static_cast<uint16_t>(wparam & 0xFFFF), modifiers),
+                        handlers[kEventChar]);
+            }
+            return 1;
+        case kMsgSysChar:
+            return wparam == kKeyReturn ? 0 : default_handling(window, message, wparam, lparam);
+        case kMsgImeComposition:
+            // Korean composition needs the system's input method, which this platform does not have.
+            return default_handling(window, message, wparam, lparam);
+        case kMsgCommand:
+            if (selected_command != nullptr) {
+                DialogEvent e =
+                    make_event(kEventCommand, static_cast<uint16_t>(wparam & 0xFFFF), modifier_key_bits());
+                selected_command(&e);
+            }
+            return 1;
+        case kMsgSysCommand:
+            switch (wparam & 0xFFF0) {
+                case kSysCommandClose:
+                    if (title_dialog_up()) {
+                        return 0;
+                    }
+                    if (game_in_progress()) {
+                        post_window_message({window, kMsgCommand, kGameQuitCommand, 0});
+                        return engine_window_proc(window, kMsgSysCommand, kSysCommandRestore, 0);
+                    }
+                    request_quit();
+                    return 0;
+                case kSysCommandKeyMenu:
+                case kSysCommandPrevious:
+                    return 0;
+                default:
+                    return default_handling(window, message, wparam, lparam);
+            }
+        case kMsgClose:
+            request_quit();
+            return 0;
+        case kMsgPaint:
+            request_palette_refresh();
+            return 0;
+        case kMsgDestroy:
+            if (window == engine_window) {
+                engine_window = nullptr;
+            }
+            return 0;
+        case kMsgQueryNewPalette:
+            request_palette_refresh();
+            return 1;
+        case kMsgPaletteChanged:
+            if (reinterpret_cast<void*>(wparam) != window) {
+                request_palette_refresh();
+            }
+            return 0;
+        case kMsgMouseMove:
+            mouse_state |= kMouseMoved;
+            clamp_and_store(lparam);
+            return 1;
+        case kMsgLeftDown:
+            mouse_button_down(kMouseLeftHeld, kEventLeftDown, handlers[kEventLeftDown], lparam);
+            return 1;
+        case kMsgLeftUp:
+            mouse_button_up(kMouseLeftHeld, kEventLeftUp, handlers[kEventLeftUp], lparam);
+            return 1;
+        case kMsgLeftDouble:
+            mouse_button_down(kMouseLeftHeld, kEventLeftDouble, handlers[kEventLeftDouble], lparam);
+            return 1;
+        case kMsgRightDown:
+            mouse_button_down(kMouseRightHeld, kEventRightDown, handlers[kEventRightDown], lparam);
+            return 1;
+        case kMsgRightUp:
+            mouse_button_up(kMouseRightHeld, kEventRightUp, handlers[kEventRightUp], lparam);
+            return 1;
+        case kMsgRightDouble:
+            mouse_button_down(kMouseRightHeld, kEventRightDouble, handlers[kEventRightDouble], lparam);
+            return 1;
+        case kMsgMiddleDown:
+            mouse_button_down(kMouseMiddleHeld, kEventMiddleDown, handlers[kEventMiddleDown], lparam);
+            return 1;
+        case kMsgMiddleUp:
+            mouse_button_up(kMouseMiddleHeld, kEventMiddleUp, handlers[kEventMiddleUp], lparam);
+            return 1;
+        case kMsgMiddleDouble:
+            mouse_button_down(kMouseMiddleHeld, kEventMiddleDouble, handlers[kEventMiddleDouble], lparam);
+            return 1;
+        case kMsgMouseWheel: {
+            const int32_t delta = static_cast<int16_t>((wparam >> 16) & 0xFFFF);
+            if (offer_wheel_to_layers(delta) || wheel_zooms_view(delta, last_x, last_y)) {
+                return 1;
+            }
+            wheel(wparam);
+            return 1;
+        }
+        case kMsgCaptureChanged:
+            if (any_button_held()) {
+                mouse_state &= static_cast<uint16_t>(~(kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld));
+                if (game_in_progress()) {
+                    set_game_input_handlers();
+                } else {
+                    reset_input_handlers();
+                }
+            }
+            return default_handling(window, message, wparam, lparam);
+        default:
+            return default_handling(window, message, wparam, lparam);
+    }
+}
+
+void pump_messages(int flags) {
+    raise_pending_error();
+    if (flags == 0) {
+        std::memset(key_state, 0, sizeof key_state);
+        return;
+    }
+    for (;;) {
+        WindowMessage m;
+        bool          got = false;
+        if ((flags & 2) && !program_active && !keeps_running_unfocused() && !is_watching_room_match()) {
+            if (!network_game_in_progress() && program_state != 2) {
+                got = wait_window_message(&m, 100);
+            } else {
+                got = peek_window_message(&m);
+                if (!got) {
+                    plat::sleep_ms(0);
+                    break;
+                }
+            }
+        } else {
+            got = peek_window_message(&m);
+        }
+        if (!got) {
+            break;
+        }
+        const bool key_press = m.message == kMsgKeyDown || m.message == kMsgSysKeyDown;
+        if (key_press && offer_pumped_key_to_layers(m.message, static_cast<uint32_t>(m.wparam), m.lparam)) {
+            continue;
+        }
+        if (translate_accelerator(m.window, m.message, m.wparam)) {
+            continue;
+        }
+        engine_window_proc(m.window, m.message, m.wparam, m.lparam);
+        if (take_pump_stop_request()) {
+            break;
+        }
+    }
+    if ((flags & 2) && cpu_throttle_on()) {
+        rest_while_inactive();
+    }
+    if (mouse_state & kMouseMoved) {
+        cursor_follow_mouse(last_x, last_y);
+        mouse_state &= static_cast<uint16_t>(~kMouseMoved);
+        DialogEvent event = make_event(kEventMouseMove, 0, modifier_key_bits());
+        bool        hud   = false;
+        const bool  layer = !selection_box_dragging() && layer_takes_mouse(last_x, last_y);
+        if (!layer) {
+            hud = hud_handle_input(&event);
+            if (!hud) {
+                deliver(event, handlers[kEventMouseMove]);
+            }
+        }
+        if (!hud) {
+            invalidate_cursor_layer();
+        }
+    }
+    const uint64_t now = plat::tick_count_ms();
+    if (now - last_timer_tick >= 100) {
+        last_timer_tick = now;
+        deliver(make_event(kEventTimer, 0, modifier_key_bits()), handlers[kEventTimer]);
+        if (now - last_second_tick > 999) {
+            last_second_tick = now;
+            poll_sound_streams();
+        }
+    }
+    if (flags & 1) {
+        run_dialog_timers();
+    }
+}
+
+void request_quit() {
+    stop_cinematic();
+    glue_return_to_main_menu();
+    if (game_in_progress()) {
+        stop_game_loop(2);
+    } else {
+        program_state = 2;
+    }
+}
+
+void load_accelerator_tables() {
+    uint32_t       size_a = 0, size_own = 0, size_b = 0, size_c = 0;
+    const uint8_t* a   = load_accelerator_resource(101, &size_a);
+    const uint8_t* own = load_accelerator_resource(113, &size_own);
+    tables[0]          = parse_accelerators(a, size_a);
+    const auto extra   = parse_accelerators(own, size_own);
+    if (a != nullptr && own != nullptr && tables[0].size() + extra.size() <= 256) {
+        tables[0].insert(tables[0].end(), extra.begin(), extra.end());
+    }
+    tables[1] = parse_accelerators(load_accelerator_resource(102, &size_b), size_b);
+    tables[2] = parse_accelerators(load_accelerator_resource(103, &size_c), size_c);
+    use_default_accelerators();
+    remembered_table   = -1;
+    remembered_command = nullptr;
+}
+
+void free_accelerator_tables(uint8_t) {
+    for (auto& t : tables) {
+        t.clear();
+    }
+    selected_table = -1;
+}
+
+void refresh_accelerator_tables() {
+    if (!hotkey_settings_in_use()) {
+        return;
+    }
+    if (!base_saved) {
+        for (int t = 0; t < 3; ++t) {
+            base_tables[t].assign(tables[t].begin(),
+                                  tables[t].begin() + std::min<size_t>(tables[t].size(), 256));
+        }
+        base_saved = true;
+    }
+    for (int t = 0; t < 3; ++t) {
+        std::vector<AccelEntry> remapped = base_tables[t];
+        for (AccelEntry& e : remapped) {
+            remap_accelerator_entry(&e.flags, &e.key, e.command);
+        }
+        tables[t] = remapped;
+    }
+}
+
+void save_accelerators() {
+    remembered_table   = selected_table;
+    remembered_command = selected_command;
+}
+
+void restore_accelerators() {
+    selected_table   = remembered_table;
+    selected_command = remembered_command;
+}
+
+void set_command_handlers(InputHandler menus, InputHandler game) {
+    menus_command = menus;
+    game_command  = game;
+}
+
+void use_default_accelerators() {
+    selected_table   = 2;
+    selected_command = menus_command;
+}
+
+void use_game_accelerators() {
+    selected_table   = 0;
+    selected_command = game_command;
+}
+
+void use_game_accelerators_b() {
+    selected_table   = 1;
+    selected_command = game_command;
+}
+
+int accelerator_count(int table) {
+    if (table == 3) {
+        return selected_table < 0 ? 0 : static_cast<int>(tables[selected_table].size());
+    }
+    return table >= 0 && table < 3 ? static_cast<int>(tables[table].size()) : 0;
+}
+
+bool translate_accelerator(void* window, uint32_t message, uint64_t wparam) {
+    if (selected_table < 0 || (message != kMsgKeyDown && message != kMsgSysKeyDown)) {
+        return false;
+    }
+    const bool shift = key_state[kKeyShift] || wparam == kKeyShift;
+    const bool ctrl  = key_state[kKeyControl] != 0;
+    const bool alt   = key_state[kKeyAlt] != 0 || message == kMsgSysKeyDown;
+    for (const AccelEntry& e : tables[selected_table]) {
+        if (!(e.flags & kAccelVirtualKey) || e.key != (wparam & 0xFFFF)) {
+            continue;
+        }
+        if (((e.flags & kAccelShift) != 0) != shift || ((e.flags & kAccelControl) != 0) != ctrl ||
+            ((e.flags & kAccelAlt) != 0) != alt) {
+            continue;
+        }
+        // The key's own message still sets the key state; the command follows it.
+        engine_window_proc(window, message, wparam, 0);
+        engine_window_proc(window, kMsgCommand, e.command, 0);
+        return true;
+    }
+    return false;
+}
+
+int set_ime_for_language(int on) {
+    (void)on;
+    // The user's language: that of the language library. Korean composition needs a system input method
+    // that this platform does not offer, so the switch itself does nothing here.
+    return language_id();
+}
+
+void load_network_texts() {
+    add_exit_callback(&free_network_texts);
+    network_texts.clear();
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    if (kovel_file_load("rez\\network.tbl", &block, &size, 1, nullptr) && block != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(block);
+        network_texts.assign(bytes, bytes + size + 1);
+        kovel_file_unload(block);
+    }
+}
+
+void free_network_texts(uint8_t) {
+    network_texts.clear();
+}
+
+const char* get_network_text(int n) {
+    // A string table: a count, offsets from the table's start, then the texts; every offset is checked.
+    const size_t size = network_texts.empty() ? 0 : network_texts.size() - 1;
+    if (size < 2 || n < 1) {
+        return nullptr;
+    }
+    const int count = network_texts[0] | network_texts[1] << 8;
+    if (n > count || size < 2 + 2 * size_t(count)) {
+        return nullptr;
+    }
+    const size_t offset = network_texts[2 * n] | network_texts[2 * n + 1] << 8;
+    if (offset >= size) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(network_texts.data() + offset);
+}
+
+void screenshot_name(char* buffer, size_t size) {
+    const plat::LocalTime t = plat::local_time();
+    std::snprintf(buffer, size, "KXScrnShot_%02d%02d%02d_%02d%02d%02d.png", t.month, t.day, t.year % 100,
+                  t.hour, t.minute, t.second);
+}

@@ -1,0 +1,10 @@
+#include "port/svc/svc_hud.h"
+
+#include "engine/svc/svc_missing.h"
+
+bool hud_handle_input(DialogEvent*) {
+    return false;  // no HUD is drawn before the HUD exists, so none can be hit
+}
+void press_hud_button(int) {
+    svc_not_built("press_hud_button");
+}
