@@ -605,8 +605,10 @@ void load_accelerator_tables() {
     if (a != nullptr && own != nullptr && tables[0].size() + extra.size() <= 256) {
         tables[0].insert(tables[0].end(), extra.begin(), extra.end());
     }
-    tables[1] = parse_accelerators(load_accelerator_resource(102, &size_b), size_b);
-    tables[2] = parse_accelerators(load_accelerator_resource(103, &size_c), size_c);
+    const uint8_t* b = load_accelerator_resource(102, &size_b);
+    const uint8_t* c = load_accelerator_resource(103, &size_c);
+    tables[1]        = parse_accelerators(b, size_b);
+    tables[2]        = parse_accelerators(c, size_c);
     use_default_accelerators();
     remembered_table   = -1;
     remembered_command = nullptr;

@@ -1,0 +1,98 @@
+// The engine's start against a synthetic classic install: the real program on a data folder of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "port/port_startup_log.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_shell.h"
+
+namespace {
+
+struct StartRun {
+    int         code = -1;
+    std::string log;
+    std::string output;
+};
+
+StartRun start_on(const test_support::TempFolder& tmp, const fixture::ClassicInstall& install,
+                  const std::string& words) {
+    const std::string folder = tmp.path() + "install/";
+    std::string       error;
+    EXPECT_TRUE(fixture::write_classic_install(folder, install, &error)) << error;
+    const std::string data = tmp.path() + "data/";
+    const std::string out  = tmp.path() + "out.txt";
+    const std::string line = "env -u VANTRELL_TEST_STARTUP VANTRELL_QUIET=1 VANTRELL_GAME=" + folder + " " +
+                             VANTRELL_PROGRAM + " --data " + data + " " + words + " > '" + out + "' 2>&1";
+    const int status = std::system(line.c_str());
+    StartRun  r;
+    r.code   = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.log    = read_text_file(data + "vantrell_startup.log");
+    r.output = read_text_file(out);
+    return r;
+}
+
+TEST(EngineStart, OpensTheArchivesChecksTheVersionAndReadsLibraryAndFonts) {
+    test_support::TempFolder tmp;
+    const StartRun           r = start_on(tmp, fixture::demo_install(), "nos c");
+    // The window is the presenter's, which is not built yet: the start ends there, after the engine's steps.
+    EXPECT_EQ(r.code, 1) << r.output;
+    for (const std::string& step : {"] Local.dll: " + tmp.path() + "install/local.dll",
+                                    "] archives: " + tmp.path() +
+                                        "install/MarrDat.mpq; ridov_or.oza open; "
+                                        "Ashen Rim open; CD archive none",
+                                    std::string("] fonts: the menus' set read"),
+                                    std::string("] failed: 1.17's error: CreateWindowEx")}) {
+        EXPECT_NE(r.log.find(step), std::string::npos) << step << "\n" << r.log;
+    }
+    EXPECT_LT(r.log.find("] Local.dll: "), r.log.find("] archives: "));
+    EXPECT_LT(r.log.find("] archives: "), r.log.find("] fonts: "));
+}
+
+TEST(EngineStart, DataVersionFiles) {
+    const struct {
+        const char* text;
+        bool        accepted;
+        int         read;
+    } cases[] = {{"17", false, 0}, {"0x11\n", true, 17}, {"021\r\n", true, 17}, {"16\x1a", false, 16}};
+    for (const auto& c : cases) {
+        test_support::TempFolder tmp;
+        fixture::ClassicInstall  install = fixture::demo_install();
+        for (auto& file : install.marrdat) {
+            if (file.name == "rez\\DataVersion.txt") {
+                file.data.assign(c.text, c.text + std::strlen(c.text));
+            }
+        }
+        const StartRun r = start_on(tmp, install, "");
+        EXPECT_EQ(r.code, 1);
+        const bool refused =
+            r.log.find("Invalid data file version number rez\\DataVersion.txt") != std::string::npos;
+        EXPECT_EQ(refused, !c.accepted) << c.text << "\n" << r.log;
+        if (refused) {
+            EXPECT_NE(r.log.find("Datafile version: " + std::to_string(c.read)), std::string::npos) << r.log;
+        } else {
+            EXPECT_NE(r.log.find("] fonts: "), std::string::npos) << r.log;
+        }
+    }
+}
+
+TEST(EngineStart, WithoutTheLanguageLibraryTheBuiltInFilesStandIn) {
+    test_support::TempFolder tmp;
+    fixture::ClassicInstall  install;
+    install.marrdat.push_back({"fixture\\archive.txt", {'M'}});
+    install.skip_ashndat = true;
+    install.skip_ridov   = true;
+    fixture::add_shell_files(install, "17\n", false);
+    const StartRun r = start_on(tmp, install, "");
+    EXPECT_NE(r.log.find("] Local.dll: none loaded from " + tmp.path() +
+                         "install/local.dll (error 126): Vantrell's own stands in"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("ridov_or.oza none; Ashen Rim none"), std::string::npos) << r.log;
+}
+
+}  // namespace
