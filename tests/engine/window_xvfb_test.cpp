@@ -1,0 +1,147 @@
+// Real key presses and clicks under a virtual X server reach the engine's input handlers through the
+// window's messages, the pump and the window procedure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/vidblit.h"
+#include "engine/wndproc.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+std::vector<DialogEvent> seen;
+
+void record(DialogEvent* e) {
+    if (e->type != kEventTimer && e->type != kEventMouseMove) {
+        seen.push_back(*e);
+    }
+}
+
+struct VirtualDisplay {
+    pid_t pid    = -1;
+    int   number = -1;
+
+    bool start() {
+        for (int n = 140; n < 180; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (plat::file_exists(lock) || plat::file_exists(sock)) {
+                continue;
+            }
+            const std::string display = ":" + std::to_string(n);
+            pid                       = ::fork();
+            if (pid == 0) {
+                ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            for (int wait = 0; wait < 100; ++wait) {
+                if (plat::file_exists(sock) || ::access(sock.c_str(), F_OK) == 0) {
+                    number = n;
+                    return true;
+                }
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) == pid) {
+                    break;
+                }
+                plat::sleep_ms(30);
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+};
+
+bool pump_until(const std::function<bool()>& done, uint32_t ms) {
+    const uint64_t end = plat::tick_count_ms() + ms;
+    while (plat::tick_count_ms() < end) {
+        pump_messages(1);
+        if (done()) {
+            return true;
+        }
+        plat::sleep_ms(5);
+    }
+    return false;
+}
+
+bool has(uint16_t type, uint16_t code = 0xFFFF) {
+    for (const DialogEvent& e : seen) {
+        if (e.type == type && (code == 0xFFFF || e.code == code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(WindowUnderXvfb, KeysAndClicksReachTheInputHandlers) {
+    // SDL's video start loads the system's D-Bus library, which keeps its blocks until the process ends;
+    // the copy that opens the window is not checked for leaks on that account.
+    const char*       asan  = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::run_in_child([] {
+        VirtualDisplay display;
+        if (!display.start()) {
+            GTEST_SKIP() << "Xvfb could not start";
+        }
+        const std::string name = ":" + std::to_string(display.number);
+        plat::set_env("DISPLAY", name);
+        std::string error;
+        void*       window = plat::create_window("VantrellInputTest", 640, 480, &error);
+        ASSERT_NE(window, nullptr) << error;
+        set_screen_size(640, 480);
+        for (int t = 0; t < kEventTypeCount; ++t) {
+            set_input_handler(static_cast<InputEventType>(t), &record);
+        }
+        pump_until([] { return false; }, 200);
+        const std::string xdotool = "DISPLAY=" + name + " xdotool search --sync --name VantrellInputTest";
+        ASSERT_EQ(std::system((xdotool + " windowfocus --sync key a").c_str()), 0);
+        EXPECT_TRUE(pump_until([] { return has(kEventKeyUp, 'A'); }, 3000));
+        EXPECT_TRUE(has(kEventKeyDown, 'A'));
+        EXPECT_TRUE(has(kEventChar, 'a'));
+
+        ASSERT_EQ(std::system((xdotool + " mousemove --window %1 100 50 click 1").c_str()), 0);
+        EXPECT_TRUE(pump_until([] { return has(kEventLeftUp); }, 3000));
+        ASSERT_TRUE(has(kEventLeftDown));
+        for (const DialogEvent& e : seen) {
+            if (e.type == kEventLeftDown) {
+                EXPECT_EQ(e.x, 100);
+                EXPECT_EQ(e.y, 50);
+            }
+        }
+
+        // The screenshot key asks the presenter, which says plainly that it is not built yet.
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(std::system((xdotool + " key Print").c_str()), 0);
+        pump_until([] { return false; }, 300);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("save_screenshot: not built yet"), std::string::npos) << said;
+        plat::destroy_window(window);
+    });
+    if (asan != nullptr) {
+        plat::set_env("ASAN_OPTIONS", saved);
+    } else {
+        plat::unset_env("ASAN_OPTIONS");
+    }
+}
+
+}  // namespace
