@@ -3,14 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "engine/saved_objects.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
+#include "platform/files.h"
 #include "tests/engine/image_scene.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
+
+// This test program's own path, for running one of its tests in a second process.
+std::string program_path() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
 
 const char* kIdleScript = R"(
 .script 0 0
@@ -250,10 +262,25 @@ TEST(SpriteImages, DamageFireWalksTheUsablePoints) {
     EXPECT_NE(sprite_find_image(sprite, 450, 471), nullptr);
 }
 
-TEST(SceneDeterminism, TwoRunsOfOneSeededSceneGiveIdenticalTables) {
-    // The pictures are loaded once, as at engine start; each run is a new game on them.
-    test_scene::Scene scene;
-    scene.load(R"(
+// One seeded scene: 20 sprites whose scripts wait, draw from the synced random, move and spawn overlays that
+// end again, stepped for 120 frames.
+void run_seeded_scene(test_scene::Scene& scene) {
+    scene.restart(400, 100);
+    seed_game_random(12345);
+    std::vector<CSprite*> sprites;
+    for (int i = 0; i < 20; ++i) {
+        sprites.push_back(create_sprite(0, 40 + 50 * i, 40 + 30 * i, i % 8));
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+        for (CSprite* s : sprites) {
+            if (s->first_image != nullptr) {
+                sprite_step_images(s);
+            }
+        }
+    }
+}
+
+const char* kSeededScript = R"(
 .script 0 12
 .anim Init start
 start: waitrand 1 4
@@ -269,22 +296,28 @@ left:  setpos -3 -1
 over:  wait 3
        end
 .script 2 0
-)",
-               400, 100);
+)";
+
+// The tables in their saved form (links as table indexes), which is the same in every process.
+std::vector<uint8_t> saved_tables() {
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    std::string error;
+    EXPECT_TRUE(save_images(out, &error)) << error;
+    EXPECT_TRUE(save_sprites(out, &error)) << error;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(out)));
+    std::rewind(out);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+    return bytes;
+}
+
+TEST(SceneDeterminism, TwoRunsOfOneSeededSceneGiveIdenticalTables) {
+    // The pictures are loaded once, as at engine start; each run is a new game on them.
+    test_scene::Scene scene;
+    scene.load(kSeededScript, 400, 100);
     auto run = [&scene](std::vector<uint8_t>* bytes, int* draws) {
-        scene.restart(400, 100);
-        seed_game_random(12345);
-        std::vector<CSprite*> sprites;
-        for (int i = 0; i < 20; ++i) {
-            sprites.push_back(create_sprite(0, 40 + 50 * i, 40 + 30 * i, i % 8));
-        }
-        for (int frame = 0; frame < 120; ++frame) {
-            for (CSprite* s : sprites) {
-                if (s->first_image != nullptr) {
-                    sprite_step_images(s);
-                }
-            }
-        }
+        run_seeded_scene(scene);
         bytes->clear();
         for (int i = 1; image_from_index(i) != nullptr; ++i) {
             const auto* raw = reinterpret_cast<const uint8_t*>(image_from_index(i));
@@ -301,6 +334,7 @@ over:  wait 3
     std::vector<uint8_t> first, second;
     int                  draws_first = 0, draws_second = 0;
     run(&first, &draws_first);
+    std::vector<uint8_t> saved_first = saved_tables();
     run(&second, &draws_second);
     EXPECT_EQ(draws_first, draws_second);
     ASSERT_EQ(first.size(), second.size());
@@ -311,6 +345,31 @@ over:  wait 3
             break;
         }
     }
+    EXPECT_EQ(saved_first, saved_tables());
+
+    // A second process runs the same scene and writes its saved tables; they must equal these.
+    test_support::TempFolder tmp;
+    std::string              out = tmp / "scene.bin";
+    std::string              command =
+        "VANTRELL_SCENE_OUT='" + out + "' '" + std::string(program_path()) +
+        "' --gtest_filter=SceneDeterminism.WritesTheSeededSceneForAnotherProcess > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> theirs;
+    ASSERT_TRUE(plat::read_file(out, theirs));
+    EXPECT_EQ(theirs, saved_first);
+    EXPECT_EQ(get_random_draw_count(), draws_second);
+}
+
+TEST(SceneDeterminism, WritesTheSeededSceneForAnotherProcess) {
+    const char* out = std::getenv("VANTRELL_SCENE_OUT");
+    if (out == nullptr) {
+        GTEST_SKIP() << "runs as the second process of TwoRunsOfOneSeededSceneGiveIdenticalTables";
+    }
+    test_scene::Scene scene;
+    scene.load(kSeededScript, 400, 100);
+    run_seeded_scene(scene);
+    std::vector<uint8_t> bytes = saved_tables();
+    ASSERT_TRUE(plat::write_file_atomic(out, bytes.data(), bytes.size()));
 }
 
 }  // namespace
