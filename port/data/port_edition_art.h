@@ -12,11 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-struct RgbaPicture {
-    int                  width  = 0;
-    int                  height = 0;
-    std::vector<uint8_t> pixels;  // red, green, blue, alpha; rows top to bottom
-};
+#include "port/data/port_dds.h"
 
 // The game palette of the first tileset, and which entries are the same in all eight tilesets' palettes
 // (only those may stand for a colour of the edition's art, since the console is drawn over every tileset).
@@ -26,10 +22,6 @@ struct StaticPalette {
 };
 
 enum class LayerPlacement { kScaled, kBottomAligned, kTopLeft };
-
-// decode_dds
-// A DDS of DXT1, DXT5 or 32-bit masked pixels, sides 1 to 4,096; false for any other kind or short data.
-bool decode_dds(const uint8_t* bytes, size_t size, RgbaPicture* out);
 
 // write_pcx
 // An 8-bit PCX (run-length rows, the byte 12, then the palette) of width x height pixels.

@@ -14,29 +14,17 @@
 #include <vector>
 
 #include "port/data/port_string_rows.h"
+#include "port/data/port_tbl.h"
 
 struct LocaleString {
     std::string key;
     std::string value;
 };
 
-// read_tbl_strings
-// The strings of a 16-bit table in number order (embedded 0 bytes kept); empty when the header does not fit.
-std::vector<std::string> read_tbl_strings(const uint8_t* bytes, size_t size);
-
-// write_tbl_strings
-// A table of the strings: the 16-bit form when it fits in 65,535 bytes, else the 32-bit form (FF FF, count).
-std::vector<uint8_t> write_tbl_strings(const std::vector<std::string>& strings);
-
 // load_locale_strings
 // The entries of "locales\<code>\Assets\rez\<list>.json" in file order; empty on any failure. Values are
 // single-byte text with single_byte (code points above 255 as "?"), else UTF-8.
 std::vector<LocaleString> load_locale_strings(const std::string& code, const char* list, bool single_byte);
-
-// unescape_json_text / unescape_xml_text
-// The edition's escaped texts as the engine's single-byte (or, for JSON without the flag, UTF-8) strings.
-std::string unescape_json_text(std::string_view text, bool single_byte);
-std::string unescape_xml_text(const char* bytes, size_t length);
 
 // xml_strings_to_tbl
 // The table of the rows, each looked up in the game text locale's list, then in the XML's English strings;
