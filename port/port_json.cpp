@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -73,25 +74,12 @@ void skip_space(JsonCursor& c) {
     }
 }
 
-int hex_value(unsigned char b) {
-    if (b >= '0' && b <= '9') {
-        return b - '0';
-    }
-    if (b >= 'a' && b <= 'f') {
-        return b - 'a' + 10;
-    }
-    if (b >= 'A' && b <= 'F') {
-        return b - 'A' + 10;
-    }
-    return -1;
-}
-
 // json_read_hex4
 // Reads exactly four hex digits; the cursor stops on the first byte that is none.
 bool json_read_hex4(JsonCursor& c, uint32_t& code) {
     code = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = hex_value(peek(c));
+        int digit = plat::hex_digit_value(peek(c));
         if (digit < 0) {
             return fail(c, "a bad \\u escape");
         }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "port/port_json.h"
@@ -17,39 +18,6 @@ constexpr const char* kFileName = "settings.json";
 
 // The deepest nesting the reader skips through; anything deeper is a fault, not a stack overflow.
 constexpr int kSkipDepthLimit = 65;
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]);
-        unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z') {
-            ca = static_cast<unsigned char>(ca + 32);
-        }
-        if (cb >= 'A' && cb <= 'Z') {
-            cb = static_cast<unsigned char>(cb + 32);
-        }
-        if (ca != cb) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int hex_digit(unsigned char b) {
-    if (b >= '0' && b <= '9') {
-        return b - '0';
-    }
-    if (b >= 'a' && b <= 'f') {
-        return b - 'a' + 10;
-    }
-    if (b >= 'A' && b <= 'F') {
-        return b - 'A' + 10;
-    }
-    return -1;
-}
 
 // A double converted toward zero to 64 bits as the x86 conversion does it: a value outside the range, or a
 // NaN, gives the one "indefinite" integer, so its low 32 bits are 0.
@@ -74,7 +42,7 @@ uint32_t text_to_uint32(const std::string& text) {
     }
     int base = 10;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        i + 2 < text.size() && hex_digit(static_cast<unsigned char>(text[i + 2])) >= 0) {
+        i + 2 < text.size() && plat::hex_digit_value(static_cast<unsigned char>(text[i + 2])) >= 0) {
         base = 16;
         i += 2;
     } else if (i < text.size() && text[i] == '0') {
@@ -83,7 +51,7 @@ uint32_t text_to_uint32(const std::string& text) {
     uint64_t magnitude = 0;
     bool     overflow  = false;
     for (; i < text.size(); ++i) {
-        int digit = hex_digit(static_cast<unsigned char>(text[i]));
+        int digit = plat::hex_digit_value(static_cast<unsigned char>(text[i]));
         if (digit < 0 || digit >= base) {
             break;
         }
@@ -260,7 +228,7 @@ private:
                 case 'u': {
                     uint32_t code = 0;
                     for (int i = 0; i < 4 && pos_ < size_; ++i) {
-                        int digit = hex_digit(data_[pos_++]);
+                        int digit = plat::hex_digit_value(data_[pos_++]);
                         code      = (code << 4) | static_cast<uint32_t>(digit < 0 ? 0 : digit);
                     }
                     append_utf8(code, out);
@@ -333,8 +301,8 @@ private:
                 }
                 value.bytes.clear();
                 for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-                    int high = hex_digit(static_cast<unsigned char>(hex[i]));
-                    int low  = hex_digit(static_cast<unsigned char>(hex[i + 1]));
+                    int high = plat::hex_digit_value(static_cast<unsigned char>(hex[i]));
+                    int low  = plat::hex_digit_value(static_cast<unsigned char>(hex[i + 1]));
                     if (high < 0 || low < 0) {
                         break;
                     }
@@ -491,7 +459,7 @@ void PortSettings::load() {
 
 PortSettingsSection* PortSettings::section(std::string_view name, bool create) {
     for (PortSettingsSection& s : sections_) {
-        if (ascii_iequal(s.name, name)) {
+        if (plat::ascii_iequal(s.name, name)) {
             return &s;
         }
     }
@@ -509,7 +477,7 @@ PortSettingsValue* PortSettings::entry(std::string_view section_name, std::strin
         return nullptr;
     }
     for (PortSettingsValue& v : s->values) {
-        if (ascii_iequal(v.key, key)) {
+        if (plat::ascii_iequal(v.key, key)) {
             return &v;
         }
     }

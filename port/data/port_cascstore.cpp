@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 
@@ -46,26 +47,13 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool parse_key(std::string_view hex, CascKey& out) {
     if (hex.size() != 32) {
         return false;
     }
     for (size_t i = 0; i < 16; ++i) {
-        int hi = hex_digit(hex[2 * i]);
-        int lo = hex_digit(hex[2 * i + 1]);
+        int hi = plat::hex_digit_value(static_cast<unsigned char>(hex[2 * i]));
+        int lo = plat::hex_digit_value(static_cast<unsigned char>(hex[2 * i + 1]));
         if (hi < 0 || lo < 0) {
             return false;
         }
@@ -304,7 +292,7 @@ bool CascStore::load_indexes(std::string* error) {
         uint32_t version = 0;
         bool     ok      = true;
         for (size_t i = 0; i < 10 && ok; ++i) {
-            int d = hex_digit(n[i]);
+            int d = plat::hex_digit_value(static_cast<unsigned char>(n[i]));
             ok    = d >= 0;
             if (i < 2) {
                 bucket = bucket * 16 + d;

@@ -1,0 +1,19 @@
+// Character rules of ASCII alone, the same in every locale.
+//
+// Classic file names, settings keys and hexadecimal texts compare and convert by ASCII: a byte from 0x80 up
+// is never a letter or a digit here, whatever locale a library of the process may have set.
+#pragma once
+
+#include <string_view>
+
+namespace plat {
+
+// ascii_iequal
+// True when both texts have the same length and differ at most in the case of A to Z.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
+// hex_digit_value
+// 0 to 15 for 0-9, a-f and A-F; -1 for every other byte.
+int hex_digit_value(unsigned char b);
+
+}  // namespace plat

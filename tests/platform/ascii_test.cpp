@@ -1,0 +1,46 @@
+#include "platform/ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Ascii, CaseFoldsOnlyTheAsciiLetters) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool        equal;
+    };
+    const Case cases[] = {
+        {"Rez\\GlueDat.MPQ", "rez\\gluedat.mpq", true},
+        {"", "", true},
+        {"abc", "abcd", false},
+        // '@' and '[' sit beside 'A' and 'Z'; '`' and '{' beside 'a' and 'z'.
+        {"@[", "`{", false},
+        {"\xC4", "\xE4", false},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ascii_iequal(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(plat::ascii_iequal(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
+
+TEST(Ascii, HexDigitsAndTheirNeighbours) {
+    struct Case {
+        unsigned char b;
+        int           value;
+    };
+    // Each range's ends and the bytes just outside them, and bytes whose low seven bits are digits.
+    const Case cases[] = {
+        {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},  {'/', -1},  {':', -1},
+        {'`', -1}, {'g', -1}, {'@', -1}, {'G', -1}, {0, -1},   {0xB0, -1}, {0xE1, -1}, {0xFF, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::hex_digit_value(c.b), c.value) << static_cast<int>(c.b);
+    }
+}
+
+}  // namespace
