@@ -9,31 +9,13 @@
 
 #include "platform/files.h"
 #include "port/port_alloc.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::vector<uint8_t> command_output(const std::string& command) {
-    std::vector<uint8_t> out;
-    FILE*                p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    uint8_t buf[65536];
-    size_t  n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        out.insert(out.end(), buf, buf + n);
-    }
-    EXPECT_EQ(pclose(p), 0) << command;
-    return out;
-}
-
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::vector<uint8_t> out;
-    EXPECT_TRUE(plat::read_file(path, out)) << path;
-    return out;
-}
+using test_support::command_output;
+using test_support::read_all;
 
 // A PCX made in code: header, the given scan-line bytes, and for 8 bits the marker and a palette whose
 // entry i is (i, 255 - i, i / 2).

@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using test_support::read_all;
+
 std::string run(const std::string& command) {
-    std::string out;
-    FILE*       p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char   buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    EXPECT_EQ(pclose(p), 0) << command;
-    return out;
+    std::vector<uint8_t> bytes = test_support::command_output(command);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string hex(const uint8_t* bytes, size_t n) {
@@ -53,12 +45,6 @@ std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
     for (auto& b : out) {
         b = static_cast<uint8_t>(gen());
     }
-    return out;
-}
-
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::vector<uint8_t> out;
-    EXPECT_TRUE(plat::read_file(path, out)) << path;
     return out;
 }
 
