@@ -203,14 +203,43 @@ bool json_read_number(JsonCursor& c, double& out) {
 
 bool json_parse_value(JsonCursor& c, PortJson& out, int depth);
 
+// json_open_container
+// Cursor on the opening bracket or brace. Steps over it and the whitespace behind it; true when the
+// container closes at once, the cursor then behind the closer.
+bool json_open_container(JsonCursor& c, char closer) {
+    ++c.at;
+    skip_space(c);
+    if (peek(c) == static_cast<unsigned char>(closer)) {
+        ++c.at;
+        return true;
+    }
+    return false;
+}
+
+// json_another_item
+// After an element or member: true when a comma says another follows. Otherwise `closed` tells whether the
+// closer ended the container; anything else is the fault named by `message`.
+bool json_another_item(JsonCursor& c, char closer, const char* message, bool& closed) {
+    skip_space(c);
+    unsigned char b = peek(c);
+    if (b == ',') {
+        ++c.at;
+        return true;
+    }
+    if (b == static_cast<unsigned char>(closer)) {
+        ++c.at;
+        closed = true;
+    } else {
+        fail(c, message);
+    }
+    return false;
+}
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     out.kind = kJsonArray;
-    ++c.at;
-    skip_space(c);
-    if (peek(c) == ']') {
-        ++c.at;
+    if (json_open_container(c, ']')) {
         return true;
     }
     std::vector<PortJson>& gathered = c.element_lists[static_cast<size_t>(depth)];
@@ -221,19 +250,9 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
         if (!json_parse_value(c, gathered.back(), depth + 1)) {
             break;
         }
-        skip_space(c);
-        unsigned char b = peek(c);
-        if (b == ',') {
-            ++c.at;
-            continue;
-        }
-        if (b == ']') {
-            ++c.at;
-            ok = true;
+        if (!json_another_item(c, ']', "an array not closed", ok)) {
             break;
         }
-        fail(c, "an array not closed");
-        break;
     }
     take_gathered(gathered, out.elements);
     return ok;
@@ -243,10 +262,7 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
 // Cursor on the brace. Members keep text order; a repeated name gives another member.
 bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     out.kind = kJsonObject;
-    ++c.at;
-    skip_space(c);
-    if (peek(c) == '}') {
-        ++c.at;
+    if (json_open_container(c, '}')) {
         return true;
     }
     std::vector<PortJsonMember>& gathered = c.member_lists[static_cast<size_t>(depth)];
@@ -273,19 +289,9 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
         if (!json_parse_value(c, member.value, depth + 1)) {
             break;
         }
-        skip_space(c);
-        unsigned char b = peek(c);
-        if (b == ',') {
-            ++c.at;
-            continue;
-        }
-        if (b == '}') {
-            ++c.at;
-            ok = true;
+        if (!json_another_item(c, '}', "an object not closed", ok)) {
             break;
         }
-        fail(c, "an object not closed");
-        break;
     }
     take_gathered(gathered, out.members);
     return ok;
