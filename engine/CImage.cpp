@@ -8,8 +8,10 @@
 #include "engine/engine_capacities.h"
 #include "engine/error.h"
 #include "engine/iscript.h"
+#include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_units.h"
 #include "engine/vidblit.h"
+#include "engine/wndproc.h"
 #include "platform/files.h"
 #include "port/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
@@ -712,7 +714,8 @@ bool refuse(std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool load_image_tables(GameFileReader read, void* context, int count, std::string* error) {
+bool load_image_tables(GameFileReader read, void* context, int count, std::string* error,
+                       void (*keep_alive)()) {
     std::vector<uint8_t> file;
     if (!read("scripts\\iscript.bin", &file, context)) {
         return refuse(error, "cannot load scripts\\iscript.bin");
@@ -741,7 +744,7 @@ bool load_image_tables(GameFileReader read, void* context, int count, std::strin
         selection_colour_rows.insert(selection_colour_rows.end(), at, at + 8);
     }
     set_identity_shift_remap();
-    return load_image_pictures(read, context, count, error);
+    return load_image_pictures(read, context, count, error, keep_alive);
 }
 
 void start_image_tables(bool expansion) {

@@ -222,7 +222,8 @@ extern uint8_t              image_shift_remap[256];
 // load_image_tables: at engine start: "scripts\iscript.bin", "arr\images.dat", "game\tselect.pcx", then the
 // pictures and overlay files of ids 0..count - 1. False with "cannot load <name>" (or "<name> is damaged")
 // when a file is missing or unusable; the engine's start turns that into its fatal error.
-bool load_image_tables(GameFileReader read, void* context, int count, std::string* error);
+bool load_image_tables(GameFileReader read, void* context, int count, std::string* error,
+                       void (*keep_alive)() = nullptr);
 // start_image_tables: the engine start's call: the tables from the game's archives (all 999 ids with the
 // expansion's data, else 755), free_image_tables registered as an exit callback; a failure is the engine's
 // fatal error naming the file.

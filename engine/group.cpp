@@ -61,7 +61,8 @@ bool read_game_file(const char* name, std::vector<uint8_t>* out, void*) {
     return true;
 }
 
-bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error) {
+bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error,
+                         void (*keep_alive)()) {
     free_image_pictures();
     if (count > kClassicImageCount) {
         count = kClassicImageCount;
@@ -82,6 +83,9 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
     std::vector<uint8_t> file;
     for (const Group& group : groups) {
         for (int id = 0; id < count; ++id) {
+            if (keep_alive != nullptr) {
+                keep_alive();
+            }
             uint32_t file_id = group.column[id];
             if (file_id == 0) {
                 continue;

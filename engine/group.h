@@ -22,7 +22,9 @@ inline constexpr int kImageIdsWithoutExpansion = 755;
 // load_image_pictures: reads "arr\images.tbl", then for ids 0..count - 1 the pictures (widened) of images.dat
 // `grp`, the five overlay tables and the shield table. A missing or empty file fails with "cannot load
 // <name>" and leaves nothing loaded; ids at and past count stay null.
-bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error);
+// keep_alive, when given, runs after each id so that the loading screen stays responsive.
+bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error,
+                         void (*keep_alive)() = nullptr);
 // free_image_pictures: frees each distinct block once and clears every table.
 void free_image_pictures();
 // loaded_picture_block_count: distinct blocks held (shared files count once).
