@@ -5,17 +5,22 @@
 // obstacle meets), and offers as next nodes the box's corners and side points, the box points nearest to
 // the obstacle ends beside it, and the aim point or the target's edge when they lie in the box. Every next
 // node lies inside the box of the node it came from, so every step of a path is free of obstacles.
+//
+// An expansion looks only at the obstacles near its window: the contour segments and the units' box edges
+// are gathered into short per-direction lists first, so the box clipping costs the same on any map.
 #include <algorithm>
 #include <vector>
 
 #include "engine/PathingData.h"
 #include "engine/Sai_path.h"
+#include "engine/Sai_path_local.h"
 #include "engine/sai_ContoursCreate.h"
 #include "engine/svc/svc_units.h"
 
 namespace {
 
 constexpr int32_t kWindow        = 64;
+constexpr int32_t kWindowMin     = 8;
 constexpr int32_t kStartEstimate = 0x400000;
 constexpr int     kCandidateMax  = 48;
 constexpr int     kHashSlots     = 4096;
@@ -61,7 +66,6 @@ struct Walker {
     int32_t                aim_y;
     bool                   has_target;
     int32_t                target_box[4];
-    std::vector<int32_t>   unit_rects;  // four values per blocking unit, widened by the mover's extents
     int32_t                mover_left;
     int32_t                mover_top;
     int32_t                mover_right;
@@ -71,7 +75,8 @@ struct Walker {
     std::vector<Candidate> candidates;
 };
 
-Walker w;
+Walker      w;
+LocalWalker lw;
 
 void heap_up(int32_t i) {
     int32_t n = heap[i];
@@ -138,6 +143,29 @@ void hash_insert(uint32_t point, int32_t node) {
     hash_table[s] = HashSlot{point, hash_stamp, node};
 }
 
+// Twice the pool must fit the table, or probing could run on through a full one.
+bool hash_usable() {
+    return static_cast<int64_t>(nodes.capacity()) * 2 <= kHashSlots;
+}
+
+int32_t find_point(uint32_t point) {
+    if (hash_usable()) {
+        return hash_find(point);
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(nodes.size()); ++i) {
+        if (nodes[i].point == point) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void remember_point(uint32_t point, int32_t node) {
+    if (hash_usable()) {
+        hash_insert(point, node);
+    }
+}
+
 void hash_reset() {
     if (++hash_stamp == 0) {
         for (auto& slot : hash_table) {
@@ -172,25 +200,12 @@ void add_candidate(int32_t ox, int32_t oy, int32_t x, int32_t y) {
     }
 }
 
-void collect_unit(void* data, const CUnit* unit) {
-    (void)data;
-    const UnitPathingServices& u = unit_pathing();
-    int32_t                    x;
-    int32_t                    y;
-    UnitExtents                e{};
-    if (unit == w.mover || !u.position(unit, &x, &y) || !u.type_extents(u.unit_type(unit), &e)) {
-        return;
-    }
-    w.unit_rects.push_back(x - e.left - w.mover_right);
-    w.unit_rects.push_back(y - e.top - w.mover_bottom);
-    w.unit_rects.push_back(x + e.right + w.mover_left);
-    w.unit_rects.push_back(y + e.bottom + w.mover_top);
-}
-
 // Shrinks the box around (x, y) so that it meets no widened unit; gives up the side that keeps most room.
+// Units are boxes, so the side to give up is chosen by the room it keeps: in a crowd that keeps the lanes
+// between units, where the per-segment choice for contours would cut the box short along them.
 void clip_box_to_units(int32_t x, int32_t y, int32_t box[4]) {
-    for (size_t i = 0; i + 3 < w.unit_rects.size(); i += 4) {
-        const int32_t* r = &w.unit_rects[i];
+    for (int32_t i = 0; i < lw.unit_count; ++i) {
+        const int32_t* r = lw.unit_boxes[i];
         if (r[0] > box[2] || r[2] < box[0] || r[1] > box[3] || r[3] < box[1]) {
             continue;
         }
@@ -229,21 +244,35 @@ void clip_box_to_units(int32_t x, int32_t y, int32_t box[4]) {
     }
 }
 
-// The free box around (x, y) and the next points from it.
-void walk_visible_points(int32_t x, int32_t y) {
+// The window around (x, y), clamped to the map.
+void window_for(int32_t x, int32_t y, int32_t reach, int32_t window[4]) {
+    window[0] = std::clamp(x - reach, 0, w.map_right);
+    window[1] = std::clamp(y - reach, 0, w.map_bottom);
+    window[2] = std::clamp(x + reach, 0, w.map_right);
+    window[3] = std::clamp(y + reach, 0, w.map_bottom);
+}
+
+// The free box around (x, y) and the next points from it; box receives the free box.
+void walk_visible_points(int32_t x, int32_t y, int32_t box[4]) {
     w.candidates.clear();
-    int32_t box[4] = {std::max(0, x - kWindow), std::max(0, y - kWindow), std::min(w.map_right, x + kWindow),
-                      std::min(w.map_bottom, y + kWindow)};
     int32_t window[4];
-    std::copy(box, box + 4, window);
-    clip_box_to_set(w.set, x, y, box);
-    w.unit_rects.clear();
-    if (w.mover != nullptr) {
-        unit_pathing().visit_blocking_units(w.mover, w.target, window[0], window[1], window[2], window[3],
-                                            collect_unit, nullptr);
-        clip_box_to_units(x, y, box);
-        // Units may have pushed the box back into a contour's band only by shrinking it, never by growing it.
+    // A window crowded past the lists' room is searched again at half the reach: a smaller free box is
+    // still free, whereas dropping segments would let a path through an obstacle.
+    bool fits = false;
+    for (int32_t reach = kWindow; reach >= kWindowMin && !fits; reach /= 2) {
+        window_for(x, y, reach, window);
+        std::copy(window, window + 4, lw.window);
+        fits = gather_window_segments(lw);
     }
+    if (!fits) {
+        box[0] = box[2] = x;
+        box[1] = box[3] = y;
+        return;
+    }
+    std::copy(window, window + 4, box);
+    ContourSet view = window_view(lw);
+    clip_box_to_units(x, y, box);
+    clip_box_to_set(view, x, y, box);
     auto inside = [&](int32_t px, int32_t py) {
         return px >= box[0] && px <= box[2] && py >= box[1] && py <= box[3];
     };
@@ -281,25 +310,15 @@ void walk_visible_points(int32_t x, int32_t y) {
     add_candidate(x, y, box[2], box[1]);
     add_candidate(x, y, box[2], box[3]);
     add_candidate(x, y, box[0], box[3]);
-    // The box points nearest to the ends of the obstacles in the window: the way around them.
+    // The box points nearest to the ends of the obstacles in the window (contours and units alike): the way
+    // around them.
     for (int d = 0; d < 4; ++d) {
-        bool                  horizontal = (d & 1) == 0;
-        int32_t               off        = w.set.size_offsets[d];
-        int32_t               across_lo  = horizontal ? window[1] : window[0];
-        int32_t               across_hi  = horizontal ? window[3] : window[2];
-        const ContourSegment* begin      = w.set.lists[d];
-        const ContourSegment* end        = begin + w.set.counts[d];
-        const ContourSegment* it =
-            std::lower_bound(begin, end, across_lo - std::abs(off) - 1,
-                             [](const ContourSegment& s, int32_t v) { return s.line < v; });
-        for (; it != end && it->line <= across_hi + std::abs(off) + 1; ++it) {
-            ContourSegment s        = inflate_segment(w.set, *it);
-            int32_t        along_lo = horizontal ? window[0] : window[1];
-            int32_t        along_hi = horizontal ? window[2] : window[3];
-            if (s.high < along_lo - 1 || s.low > along_hi + 1) {
-                continue;
-            }
-            int32_t free_side = off >= 0 ? it->line + off + 1 : it->line + off - 1;
+        bool    horizontal = (d & 1) == 0;
+        int32_t off        = view.size_offsets[d];
+        for (int32_t k = 0; k < view.counts[d]; ++k) {
+            const ContourSegment& seg       = view.lists[d][k];
+            ContourSegment        s         = inflate_segment(view, seg);
+            int32_t               free_side = off >= 0 ? seg.line + off + 1 : seg.line + off - 1;
             for (int32_t along : {s.low - 1, s.high + 1}) {
                 int32_t px = horizontal ? along : free_side;
                 int32_t py = horizontal ? free_side : along;
@@ -310,6 +329,190 @@ void walk_visible_points(int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+// --- the window lists ----------------------------------------------------------------------------------
+
+namespace {
+
+// The band across the line that a segment of list d blocks, for the set's offsets (empty when off is 0).
+bool band_of_segment(int32_t line, int32_t off, int32_t* lo, int32_t* hi) {
+    if (off > 0) {
+        *lo = line + 1;
+        *hi = line + off;
+    } else if (off < 0) {
+        *lo = line + off;
+        *hi = line - 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool segment_meets_window(const LocalWalker& walker, const ContourSegment& seg) {
+    int            d          = seg.direction & 3;
+    bool           horizontal = (d & 1) == 0;
+    const int32_t* win        = walker.window;
+    int32_t        lo;
+    int32_t        hi;
+    if (!band_of_segment(seg.line, walker.set.size_offsets[d], &lo, &hi)) {
+        return false;
+    }
+    ContourSegment s         = inflate_segment(walker.set, seg);
+    int32_t        across_lo = horizontal ? win[1] : win[0];
+    int32_t        across_hi = horizontal ? win[3] : win[2];
+    int32_t        along_lo  = horizontal ? win[0] : win[1];
+    int32_t        along_hi  = horizontal ? win[2] : win[3];
+    return lo <= across_hi && hi >= across_lo && s.low <= along_hi && s.high >= along_lo;
+}
+
+bool segment_before(const ContourSegment& a, const ContourSegment& b) {
+    return a.line != b.line ? a.line < b.line : a.low < b.low;
+}
+
+// Adds the segment to its window list, merging it with the listed ones on its line that it touches or
+// overlaps after widening. False when the list has no room left.
+bool add_window_segment(LocalWalker& walker, ContourSegment seg) {
+    int             d     = seg.direction & 3;
+    ContourSegment* list  = walker.window_lists[d];
+    int32_t&        count = walker.window_counts[d];
+    for (bool merged = true; merged;) {
+        merged                = false;
+        ContourSegment inflow = inflate_segment(walker.set, seg);
+        for (int32_t k = 0; k < count; ++k) {
+            if (list[k].line != seg.line) {
+                continue;
+            }
+            ContourSegment other = inflate_segment(walker.set, list[k]);
+            if (other.low > inflow.high + 1 || other.high + 1 < inflow.low) {
+                continue;
+            }
+            // Each end keeps the corner flags of the segment it came from.
+            if (other.low < inflow.low) {
+                seg.low     = list[k].low;
+                seg.corners = static_cast<uint8_t>((seg.corners & ~0x13) | (list[k].corners & 0x13));
+            }
+            if (other.high > inflow.high) {
+                seg.high    = list[k].high;
+                seg.corners = static_cast<uint8_t>((seg.corners & ~0x2C) | (list[k].corners & 0x2C));
+            }
+            std::copy(list + k + 1, list + count, list + k);
+            --count;
+            merged = true;
+            break;
+        }
+    }
+    if (count >= kWindowSegmentsMax) {
+        return false;
+    }
+    ContourSegment* at = std::upper_bound(list, list + count, seg, segment_before);
+    std::copy_backward(at, list + count, list + count + 1);
+    *at = seg;
+    ++count;
+    return true;
+}
+
+struct UnitGather {
+    LocalWalker* walker;
+    bool         fits;
+};
+
+void add_unit_edges(void* data, const CUnit* unit) {
+    auto*                      gather = static_cast<UnitGather*>(data);
+    LocalWalker&               walker = *gather->walker;
+    const UnitPathingServices& u      = unit_pathing();
+    int32_t                    x;
+    int32_t                    y;
+    UnitExtents                e{};
+    if (!gather->fits || unit == walker.mover || !u.position(unit, &x, &y) ||
+        !u.type_extents(u.unit_type(unit), &e)) {
+        return;
+    }
+    int32_t left   = x - e.left;
+    int32_t top    = y - e.top;
+    int32_t right  = x + e.right;
+    int32_t bottom = y + e.bottom;
+    if (walker.unit_count >= kWindowSegmentsMax) {
+        gather->fits = false;
+        return;
+    }
+    const int16_t* off   = walker.set.size_offsets;
+    int32_t*       boxed = walker.unit_boxes[walker.unit_count++];
+    boxed[0]             = left + off[1];
+    boxed[1]             = top + off[2];
+    boxed[2]             = right + off[3];
+    boxed[3]             = bottom + off[0];
+    // A unit's box edges end in inner corners on both sides: widened ends reach past the box by the mover's
+    // extents, like the corners of a blocked mini-tile.
+    const ContourSegment edges[4] = {
+        {bottom, left, right, kContourUp, 0x3D, {0, 0}},
+        {left, top, bottom, kContourRight, 0x32, {0, 0}},
+        {top, left, right, kContourDown, 0x3D, {0, 0}},
+        {right, top, bottom, kContourLeft, 0x32, {0, 0}},
+    };
+    for (const ContourSegment& edge : edges) {
+        if (segment_meets_window(walker, edge) && !add_window_segment(walker, edge)) {
+            gather->fits = false;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool gather_window_segments(LocalWalker& walker) {
+    for (int32_t& count : walker.window_counts) {
+        count = 0;
+    }
+    walker.unit_count  = 0;
+    const int32_t* win = walker.window;
+    if (walker.mover != nullptr) {
+        int32_t margin = 2;
+        for (int16_t off : walker.set.size_offsets) {
+            margin = std::max<int32_t>(margin, std::abs(off) + 2);
+        }
+        UnitGather gather{&walker, true};
+        unit_pathing().visit_blocking_units(walker.mover, walker.target, win[0] - margin, win[1] - margin,
+                                            win[2] + margin, win[3] + margin, add_unit_edges, &gather);
+        if (!gather.fits) {
+            return false;
+        }
+    }
+    for (int d = 0; d < 4; ++d) {
+        if (walker.set.lists[d] == nullptr) {
+            continue;
+        }
+        bool    horizontal = (d & 1) == 0;
+        int32_t off        = walker.set.size_offsets[d];
+        int32_t across_lo  = horizontal ? win[1] : win[0];
+        int32_t across_hi  = horizontal ? win[3] : win[2];
+        if (off == 0) {
+            continue;  // an unwidened line blocks nothing
+        }
+        // Lines whose band can meet the window across.
+        int32_t               line_lo = off > 0 ? across_lo - off : across_lo + 1;
+        int32_t               line_hi = off > 0 ? across_hi - 1 : across_hi - off;
+        const ContourSegment* begin   = walker.set.lists[d];
+        const ContourSegment* end     = begin + walker.set.counts[d];
+        const ContourSegment* it      = std::lower_bound(
+                 begin, end, line_lo, [](const ContourSegment& s, int32_t line) { return s.line < line; });
+        for (; it != end && it->line <= line_hi; ++it) {
+            if (segment_meets_window(walker, *it) && !add_window_segment(walker, *it)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+ContourSet window_view(const LocalWalker& walker) {
+    ContourSet view = walker.set;
+    for (int d = 0; d < 4; ++d) {
+        view.lists[d]      = const_cast<ContourSegment*>(walker.window_lists[d]);
+        view.counts[d]     = walker.window_counts[d];
+        view.capacities[d] = kWindowSegmentsMax;
+    }
+    return view;
+}
 
 bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32_t aim_y) {
     s->point_count = 0;
@@ -357,6 +560,9 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
     w.target     = s->target_unit;
     w.has_target = s->target_unit != nullptr;
     std::copy(s->target_box, s->target_box + 4, w.target_box);
+    lw.set    = w.set;
+    lw.mover  = s->unit;
+    lw.target = s->target_unit;
 
     const int32_t pool = std::max(2, pathing_limits.local_search_nodes);
     const int32_t open = std::max(2, pathing_limits.local_search_open);
@@ -384,7 +590,7 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
     start.parent = -1;
     start.h = start.f = kStartEstimate;
     nodes.push_back(start);
-    hash_insert(start.point, 0);
+    remember_point(start.point, 0);
     push(0);
 
     int32_t end_node  = -1;
@@ -413,7 +619,8 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
         if (!target_seen && !stop) {
             int32_t vx = point_x(nodes[vi].point);
             int32_t vy = point_y(nodes[vi].point);
-            walk_visible_points(vx, vy);
+            int32_t box[4];
+            walk_visible_points(vx, vy, box);
             for (const Candidate& c : w.candidates) {
                 if (heap_size >= open || static_cast<int32_t>(nodes.size()) >= pool) {
                     break;
@@ -430,7 +637,7 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
                 }
                 int32_t  g     = nodes[vi].g + cost;
                 uint32_t point = pack_point(c.x, c.y);
-                int32_t  known = hash_find(point);
+                int32_t  known = find_point(point);
                 if (known >= 0) {
                     LocalNode& n = nodes[known];
                     if (known != nodes[vi].parent && g < n.g) {
@@ -467,7 +674,7 @@ bool local_path_search(PathSearch* s, uint16_t next_region, int32_t aim_x, int32
                 n.f           = g + n.h;
                 int32_t index = static_cast<int32_t>(nodes.size());
                 nodes.push_back(n);
-                hash_insert(point, index);
+                remember_point(point, index);
                 open_counts(n, 1);
                 push(index);
             }
