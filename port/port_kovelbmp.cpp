@@ -187,6 +187,25 @@ void* load_game_file_malloc(const char* name, uint32_t* size) {
     return block;
 }
 
+namespace {
+
+// load_named_bitmap
+// The named game file read whole into `file`. False when there is none, or when it is empty, which sets
+// the library's last error to a bad parameter: there is nothing to decode.
+bool load_named_bitmap(const char* name, HeapBlock& file, uint32_t& size) {
+    file.block = load_game_file_malloc(name, &size);
+    if (file.block == nullptr) {
+        return false;
+    }
+    if (size == 0) {
+        kovel_set_last_error(kErrorInvalidParameter);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int kovel_bitmap_load(const char* name, KovelPaletteEntry* palette, void** pixels, int32_t* width,
                       int32_t* height, int32_t* depth, int32_t wanted_depth, KovelBitmapAlloc allocate) {
     zero_outs(palette, width, height, depth);
@@ -199,12 +218,7 @@ int kovel_bitmap_load(const char* name, KovelPaletteEntry* palette, void** pixel
     }
     HeapBlock file;
     uint32_t  size = 0;
-    file.block     = load_game_file_malloc(name, &size);
-    if (file.block == nullptr) {
-        return 0;
-    }
-    if (size == 0) {
-        kovel_set_last_error(kErrorInvalidParameter);
+    if (!load_named_bitmap(name, file, size)) {
         return 0;
     }
     const auto* data = static_cast<const uint8_t*>(file.block);
@@ -262,12 +276,7 @@ int kovel_bitmap_load_into(const char* name, KovelPaletteEntry* palette, void* b
     }
     HeapBlock file;
     uint32_t  size = 0;
-    file.block     = load_game_file_malloc(name, &size);
-    if (file.block == nullptr) {
-        return 0;
-    }
-    if (size == 0) {
-        kovel_set_last_error(kErrorInvalidParameter);
+    if (!load_named_bitmap(name, file, size)) {
         return 0;
     }
     if (kovel_bitmap_kind(file.block, size) != kBitmapPcx) {
