@@ -180,6 +180,21 @@ const char* find_name(uint32_t code) {
     return nullptr;
 }
 
+// put_error_line
+// The text and a line break, terminated, when all of it fits; 0 otherwise, with nothing written.
+int put_error_line(const char* text, char* buffer, uint32_t size) {
+    size_t length = std::strlen(text);
+    // Room for the text, the line break and the terminator.
+    if (size < length + 3) {
+        // Only the system's word: the library's own word keeps the failure the caller is describing.
+        plat::set_system_last_error(plat::kErrorInsufficientBuffer);
+        return 0;
+    }
+    std::memcpy(buffer, text, length);
+    std::memcpy(buffer + length, "\r\n", 3);
+    return 1;
+}
+
 }  // namespace
 
 void kovel_set_last_error(uint32_t code) {
@@ -198,27 +213,11 @@ int kovel_error_text(uint32_t code, char* buffer, uint32_t size) {
     }
     buffer[0] = '\0';
     if (const char* name = find_name(code)) {
-        size_t length = std::strlen(name);
-        // Room for the name, the line break and the terminator.
-        if (size < length + 3) {
-            // Only the system's word: the library's own word keeps the failure the caller is describing.
-            plat::set_system_last_error(plat::kErrorInsufficientBuffer);
-            return 0;
-        }
-        std::memcpy(buffer, name, length);
-        std::memcpy(buffer + length, "\r\n", 3);
-        return 1;
+        return put_error_line(name, buffer, size);
     }
     const char* message = plat::system_error_message(code);
     if (message == nullptr) {
         return 0;
     }
-    size_t length = std::strlen(message);
-    if (size < length + 3) {
-        plat::set_system_last_error(plat::kErrorInsufficientBuffer);
-        return 0;
-    }
-    std::memcpy(buffer, message, length);
-    std::memcpy(buffer + length, "\r\n", 3);
-    return 1;
+    return put_error_line(message, buffer, size);
 }
