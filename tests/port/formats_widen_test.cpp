@@ -8,6 +8,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
 #include "port/port_formats.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -19,14 +20,9 @@ void* block_of(const std::vector<uint8_t>& bytes) {
     return b;
 }
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at]     = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
+using test_support::put16;
+using test_support::put32;
+
 template <typename T>
 T get(const uint8_t* p) {
     T v;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,14 +17,8 @@ namespace {
 using test_support::command_output;
 using test_support::read_all;
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at]     = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
+using test_support::put16;
+using test_support::put32;
 
 PortZip zip_of(const std::vector<uint8_t>& bytes) {
     return {bytes.data(), bytes.data() + bytes.size()};
