@@ -312,7 +312,7 @@ std::string with_trailing_separator(std::string_view folder) {
     return out;
 }
 
-// --- paths made whole, folders removed, files read in pieces
+// --- paths made whole, folders removed, files read in chunks
 // --------------------------------------------------
 
 std::string full_path(std::string_view path) {

@@ -67,7 +67,7 @@ std::string parent_folder(std::string_view path);
 // Ensures exactly one trailing separator.
 std::string with_trailing_separator(std::string_view folder);
 
-// --- paths made whole, folders removed, files read in pieces
+// --- paths made whole, folders removed, files read in chunks
 // --------------------------------------------------
 
 // The absolute form of a path, relative to the current folder, with "." and ".." resolved by text alone
@@ -86,7 +86,7 @@ std::string temp_folder();
 // Copies a file's bytes into a new file written through write_file_atomic.
 bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
 
-// A file open for reading in pieces, so that large files are never held whole.
+// A file open for reading in chunks, so that large files are never held whole.
 class InputFile {
 public:
     InputFile() = default;

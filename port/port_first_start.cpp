@@ -1,8 +1,8 @@
 #include "port/port_first_start.h"
 
-#include "port/svc/svc_not_built.h"
+#include "engine/svc/svc_missing.h"
 
 int run_first_start_window() {
-    report_not_built("the first-start window");
+    svc_not_built("the first-start window");
     return 2;
 }

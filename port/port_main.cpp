@@ -114,13 +114,14 @@ std::vector<DevelopmentLibrary> parse_development_dlls(const std::string& value)
     std::vector<DevelopmentLibrary> out;
     size_t                          start = 0;
     while (start <= value.size()) {
-        size_t      end   = value.find(';', start);
-        std::string piece = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) {
+        size_t      end = value.find(';', start);
+        std::string entry_text =
+            value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!entry_text.empty()) {
             DevelopmentLibrary lib;
-            size_t             at = piece.find('@');
-            lib.path              = piece.substr(0, std::min<size_t>(at, 259));
-            lib.entry             = at == std::string::npos ? "qm_init" : piece.substr(at + 1, 63);
+            size_t             at = entry_text.find('@');
+            lib.path              = entry_text.substr(0, std::min<size_t>(at, 259));
+            lib.entry             = at == std::string::npos ? "qm_init" : entry_text.substr(at + 1, 63);
             out.push_back(lib);
         }
         if (end == std::string::npos) {

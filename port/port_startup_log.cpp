@@ -80,13 +80,13 @@ std::string read_text_file(const std::string& path) {
     if (!in.is_open()) {
         return out;
     }
-    char piece[8192];
+    char chunk[8192];
     for (;;) {
-        long long n = in.read(piece, sizeof piece);
+        long long n = in.read(chunk, sizeof chunk);
         if (n <= 0) {
             break;
         }
-        out.append(piece, static_cast<size_t>(n));
+        out.append(chunk, static_cast<size_t>(n));
     }
     return out;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");
@@ -26,12 +25,12 @@ uint32_t game_frame_count() {
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // The game loop is not built yet: setting a game up fails plainly, so the state loop returns to the menus.
 int start_game() {
-    report_not_built("starting a game (the game loop)");
+    svc_not_built("starting a game (the game loop)");
     return 0;
 }
 
 int16_t run_game() {
-    report_not_built("running a game (the game loop)");
+    svc_not_built("running a game (the game loop)");
     return 4;
 }
 
@@ -42,9 +41,8 @@ void end_game(int setup_result) {
 void close_saved_game_file() {}
 
 void fill_game_settings_zero_fields() {
-    report_not_built("the game settings record");
+    svc_not_built("the game settings record");
 }
-
 
 void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
@@ -63,20 +61,17 @@ bool tbl_load_resolve(const char*, int) {
     svc_not_built("tbl_load_resolve");
     return false;
 }
-void free_map_data_texts(uint8_t) {
-}
+void free_map_data_texts(uint8_t) {}
 bool load_game_templates() {
     svc_not_built("load_game_templates");
     return false;
 }
-void free_game_templates(uint8_t) {
-}
+void free_game_templates(uint8_t) {}
 
 bool game_in_progress() {
     return false;
 }
-void raise_pending_error() {
-}
+void raise_pending_error() {}
 void stop_game_loop(int) {
     svc_not_built("stop_game_loop");
 }
@@ -89,5 +84,4 @@ bool network_game_in_progress() {
 bool hotkey_settings_in_use() {
     return false;
 }
-void remap_accelerator_entry(uint16_t*, uint16_t*, uint16_t) {
-}
+void remap_accelerator_entry(uint16_t*, uint16_t*, uint16_t) {}

@@ -4,39 +4,38 @@
 
 #include "engine/error.h"
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 int32_t glue_screen = 0;
 
 void glue_menu_loop() {
-    report_not_built("the classic menus");
+    svc_not_built("the classic menus");
     fatal_errorf("the classic menus are not built yet");
 }
 
 void credits_run() {
-    report_not_built("the credits");
+    svc_not_built("the credits");
 }
 
 void epilog_run() {
-    report_not_built("the epilogue");
+    svc_not_built("the epilogue");
 }
 
 bool is_expansion_installed() {
-    report_not_built("the expansion check of the menus");
+    svc_not_built("the expansion check of the menus");
     return false;
 }
 
 void play_campaign_cinematic() {
-    report_not_built("the campaign cinematics");
+    svc_not_built("the campaign cinematics");
 }
 
 void continue_campaign(int how) {
     (void)how;
-    report_not_built("the single-player campaign");
+    svc_not_built("the single-player campaign");
 }
 
 void title_screen() {
-    report_not_built("the title screen");
+    svc_not_built("the title screen");
 }
 
 void close_title_dialog() {}

@@ -5,11 +5,20 @@
 #include <set>
 #include <string>
 
+#include "port/port_startup_log.h"
+
+// Once per service: a start-up log line, so that a log read later shows what a run could not do, and the
+// same text on standard error for whoever started the program.
 void svc_not_built(const char* service) {
     static std::mutex            lock;
     static std::set<std::string> reported;
-    std::lock_guard<std::mutex>  hold(lock);
-    if (reported.insert(service).second) {
-        std::fprintf(stderr, "%s: not built yet\n", service);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!reported.insert(service).second) {
+            return;
+        }
     }
+    std::string text = std::string(service) + " is not built yet";
+    startup_log_line("not built", text);
+    std::fprintf(stderr, "vantrell: %s\n", text.c_str());
 }

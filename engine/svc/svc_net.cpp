@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;
@@ -34,7 +33,7 @@ uint32_t netapi_provider_code() {
 
 bool log_network_game(uint32_t provider_code) {
     (void)provider_code;
-    report_not_built("the network-game log");
+    svc_not_built("the network-game log");
     return false;
 }
 

@@ -5,17 +5,16 @@
 #include <string>
 
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 void stop_sound_device() {}
 
 void load_cpu_throttle() {
-    report_not_built("the CPU-throttle setting");
+    svc_not_built("the CPU-throttle setting");
 }
 
 void play_cinematic(int cinematic) {
     (void)cinematic;
-    report_not_built("cinematics");
+    svc_not_built("cinematics");
 }
 
 void video_options_load() {

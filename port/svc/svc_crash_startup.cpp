@@ -3,37 +3,37 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/svc/svc_missing.h"
 #include "port/svc/svc_crash.h"
-#include "port/svc/svc_not_built.h"
 
 // Each service of the crash reports that the start-up calls says plainly that it is not built and refuses.
 int error_window_main(const std::string& report_folder) {
     (void)report_folder;
-    report_not_built("the crash report window (--crash-report)");
+    svc_not_built("the crash report window (--crash-report)");
     return 1;
 }
 
 bool install_crash_handler() {
-    report_not_built("the crash handler");
+    svc_not_built("the crash handler");
     return false;
 }
 
 void install_crash_handlers() {
-    report_not_built("the crash handler");
+    svc_not_built("the crash handler");
 }
 
 void show_error_window(const std::string& title, const std::string& text, const std::string& details,
                        const std::string& open_path) {
     (void)details;
     (void)open_path;
-    report_not_built("the error window");
+    svc_not_built("the error window");
     std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
 }
 
 std::string startup_steps_report(const std::string& title, const std::string& log_text) {
     (void)title;
     (void)log_text;
-    report_not_built("the start-up steps report");
+    svc_not_built("the start-up steps report");
     return std::string();
 }
 
@@ -41,23 +41,23 @@ size_t print_thread_stack(void* thread, char* buffer, size_t size) {
     (void)thread;
     (void)buffer;
     (void)size;
-    report_not_built("the stack print of the main thread");
+    svc_not_built("the stack print of the main thread");
     return 0;
 }
 
 void crash_test_point(const char* point) {
     (void)point;
     if (std::getenv("VANTRELL_TEST_CRASH") != nullptr) {
-        report_not_built("VANTRELL_TEST_CRASH's crash points");
+        svc_not_built("VANTRELL_TEST_CRASH's crash points");
     }
 }
 
 void write_crash_report(uint32_t exception_code, const std::string& text) {
     (void)exception_code;
-    report_not_built("the crash report");
+    svc_not_built("the crash report");
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void note_played_game() {
-    report_not_built("the crash report's game notes");
+    svc_not_built("the crash report's game notes");
 }

@@ -1,9 +1,9 @@
 #include "port/svc/svc_hud_designs.h"
 
-#include "port/svc/svc_not_built.h"
+#include "engine/svc/svc_missing.h"
 
 int run_hud_check(const std::vector<std::string>& words) {
     (void)words;
-    report_not_built("the HUD design checker (--hud-check)");
+    svc_not_built("the HUD design checker (--hud-check)");
     return 1;
 }

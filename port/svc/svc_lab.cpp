@@ -1,8 +1,8 @@
 #include "port/svc/svc_lab.h"
 
+#include "engine/svc/svc_missing.h"
 #include "port/port_launch_options.h"
 #include "port/port_startup_log.h"
-#include "port/svc/svc_not_built.h"
 
 bool is_lab_worker() {
     return !get_launch_options().lab_worker.empty();
@@ -13,6 +13,6 @@ void start_lab_worker() {
         return;
     }
     // A worker that cannot connect to its lab has no other job: it ends at once, non-zero.
-    report_not_built("the AI lab worker (--lab-worker)");
+    svc_not_built("the AI lab worker (--lab-worker)");
     show_start_failure("lab worker", "%s", "The AI lab worker (--lab-worker) is not built yet.");
 }

@@ -1,9 +1,9 @@
 #include "port/svc/svc_lan.h"
 
-#include "port/svc/svc_not_built.h"
+#include "engine/svc/svc_missing.h"
 
 int run_room_server() {
-    report_not_built("the LAN room server (--room)");
+    svc_not_built("the LAN room server (--room)");
     return 1;
 }
 

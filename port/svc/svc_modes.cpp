@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "port/svc/svc_not_built.h"
+#include "engine/svc/svc_missing.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
 bool is_vqm_path(const char* path) {
@@ -37,14 +37,14 @@ uint32_t rules_flags() {
 int vqm_check_command(const std::string& map, const std::string* second) {
     (void)map;
     (void)second;
-    report_not_built("the .vqm map checker (--vqm-check)");
+    svc_not_built("the .vqm map checker (--vqm-check)");
     return 1;
 }
 
 int vqm_compile_command(const std::string& map, const std::string& output) {
     (void)map;
     (void)output;
-    report_not_built("the .vqm map compiler (--vqm-compile)");
+    svc_not_built("the .vqm map compiler (--vqm-compile)");
     return 1;
 }
 

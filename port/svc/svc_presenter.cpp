@@ -1,7 +1,6 @@
 #include "port/svc/svc_presenter.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 void blit_image_frame(const CImage*, const GrpFrame*) {
     svc_not_built("blit_image_frame");
@@ -80,7 +79,7 @@ const uint8_t* program_resource(int, int, uint32_t* size) {
 // The window and the presenter are not built yet: no window can be made, which the engine treats as fatal.
 void* create_game_window(const char* title) {
     (void)title;
-    report_not_built("the game window");
+    svc_not_built("the game window");
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include "port/svc/svc_not_built.h"
 
 // Rewind snapshots are not built yet: no block is tracked, so nothing is copied into a snapshot. These hooks
 // run on every allocation, so they stay silent, except for the one switch a person sets on purpose.
@@ -47,11 +46,11 @@ void register_state_region(void*, uint64_t) {
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Replays are not built yet: none ever plays, and nothing is recorded.
 void fill_replay_header() {
-    report_not_built("replay recording");
+    svc_not_built("replay recording");
 }
 
 void fill_replay_extended_slots() {
-    report_not_built("replay recording");
+    svc_not_built("replay recording");
 }
 
 void observe_game_ended() {}

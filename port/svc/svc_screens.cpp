@@ -1,7 +1,7 @@
 #include "port/svc/svc_screens.h"
 
-#include "port/svc/svc_not_built.h"
+#include "engine/svc/svc_missing.h"
 
 void fill_game_record() {
-    report_not_built("the score screen's game record");
+    svc_not_built("the score screen's game record");
 }
