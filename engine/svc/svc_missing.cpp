@@ -18,7 +18,7 @@ void svc_not_built(const char* service) {
             return;
         }
     }
-    std::string text = std::string(service) + " is not built yet";
+    std::string text = std::string(service) + ": not built yet";
     startup_log_line("not built", text);
-    std::fprintf(stderr, "vantrell: %s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
 }

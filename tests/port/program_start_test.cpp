@@ -107,9 +107,9 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--hud-check a b", "the HUD design checker (--hud-check) is not built yet"},
-        {"--vqm-check m.vqm", "the .vqm map checker (--vqm-check) is not built yet"},
-        {"--crash-report folder", "the crash report window (--crash-report) is not built yet"},
+        {"--hud-check a b", "the HUD design checker (--hud-check): not built yet"},
+        {"--vqm-check m.vqm", "the .vqm map checker (--vqm-check): not built yet"},
+        {"--crash-report folder", "the crash report window (--crash-report): not built yet"},
     };
     for (const Case& c : cases) {
         ProgramRun r = run_program("", c.args, tmp / "out.txt");
@@ -130,7 +130,7 @@ TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
         << text;
     EXPECT_NE(text.find("] game: the game's own start"), std::string::npos);
     EXPECT_NE(text.find("] memory check: passed"), std::string::npos);
-    EXPECT_NE(text.find("is not built yet"), std::string::npos);
+    EXPECT_NE(text.find(": not built yet"), std::string::npos);
     EXPECT_TRUE(std::regex_search(last_line(text), std::regex("ended: the program ended, code 1$"))) << text;
     std::string init = read_text_file(data() + "vantrell_init.log");
     EXPECT_EQ(
