@@ -4,15 +4,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/last_error.h"
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
 #include "port/port_error.h"
 
 namespace {
 
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorInvalidData      = 13;
-constexpr uint32_t kPcxHeaderSize         = 128;
+using plat::kErrorInvalidData;
+using plat::kErrorInvalidParameter;
+constexpr uint32_t kPcxHeaderSize = 128;
 // An 8-bit file ends with a marker byte and 768 palette bytes.
 constexpr uint32_t kPcxPaletteTail = 769;
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/last_error.h"
 #include "platform/threads.h"
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-constexpr char     kTag[]                 = "KFileDda";
-constexpr uint32_t kErrorInvalidParameter = 87;
-constexpr uint32_t kErrorInvalidData      = 13;
-constexpr uint32_t kErrorHandleEof        = 38;
+constexpr char kTag[] = "KFileDda";
+using plat::kErrorHandleEof;
+using plat::kErrorInvalidData;
+using plat::kErrorInvalidParameter;
 // The streaming thread looks at its streams this often even when nobody wakes it.
 constexpr uint32_t kServiceIntervalMs = 50;
 

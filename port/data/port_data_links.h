@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/last_error.h"
+
 namespace data_links {
 
 // Windows error numbers that the base library's callers test for; the engine compares against them.
-inline constexpr uint32_t kErrorFileNotFound     = 2;
-inline constexpr uint32_t kErrorAccessDenied     = 5;
-inline constexpr uint32_t kErrorHandleEof        = 38;
-inline constexpr uint32_t kErrorInvalidParameter = 87;
-inline constexpr uint32_t kErrorFileInvalid      = 1006;
-inline constexpr uint32_t kErrorFileCorrupt      = 1392;
+using plat::kErrorAccessDenied;
+using plat::kErrorFileCorrupt;
+using plat::kErrorFileInvalid;
+using plat::kErrorFileNotFound;
+using plat::kErrorHandleEof;
+using plat::kErrorInvalidParameter;
 
 // A zero-filled block of the tagged allocator, and its release.
 void* alloc_block(size_t size, const char* tag, int line);
