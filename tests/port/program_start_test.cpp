@@ -24,7 +24,7 @@ struct ProgramRun {
 
 // Runs the program through the shell with the given environment words; quiet, so no window is tried.
 ProgramRun run_program(const std::string& env, const std::string& args, const std::string& out_file) {
-    std::string line = "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP VANTRELL_QUIET=1 " + env + " " +
+    std::string line = "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 " + env + " " +
                        VANTRELL_PROGRAM + " " + args + " > '" + out_file + "' 2>&1";
     int        status = std::system(line.c_str());
     ProgramRun r;
