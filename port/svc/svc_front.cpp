@@ -1,7 +1,6 @@
 #include "port/svc/svc_front.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/svc/svc_not_built.h"
 
 // The front end is not built yet, so it never asks to be returned to.
 bool take_front_return() {
@@ -27,6 +26,6 @@ const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph) {
     if (glyph != nullptr) {
         *glyph = 0;
     }
-    report_not_built("the front end's fallback fonts");
+    svc_not_built("the front end's fallback fonts");
     return nullptr;
 }
