@@ -179,6 +179,554 @@ std::string hotkey(char key, const std::string& text) {
     return out;
 }
 
+BuiltinControl label(int16_t id, uint16_t type, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                     const std::string& text = {}) {
+    BuiltinControl c = placed(id, type, x, y, width, height, type == 11 ? kTitleFlags : kLabelFlags);
+    return text.empty() ? c : with_text(c, text);
+}
+
+BuiltinControl text_button(int16_t id, int16_t x, int16_t y, uint16_t width, const std::string& text,
+                           bool is_default = false) {
+    return with_text(
+        placed(id, is_default ? 1 : 2, x, y, width, 28, is_default ? kDefaultFlags : kButtonFlags), text);
+}
+
+BuiltinControl check_box(int16_t id, int16_t x, int16_t y, uint16_t width, const std::string& text = {}) {
+    BuiltinControl c = placed(id, 4, x, y, width, 16, 0x218);
+    return text.empty() ? c : with_text(c, text);
+}
+
+BuiltinControl picture(int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    return placed(id, 5, x, y, width, height, 0x8);
+}
+
+// The menu screens fill the screen and draw their own background picture behind every control.
+BuiltinDialog screen(const char* name, const char* heading) {
+    BuiltinDialog d{name, {frame(0, 0, 640, 480, 0x8), picture(1, 0, 0, 640, 480)}, {}};
+    if (heading != nullptr) {
+        d.controls.push_back(title(640, heading));
+    }
+    return d;
+}
+
+// An animated button: its inner rectangle covers the whole button; the animations play over it, the
+// highlighted form while the pointer rests on it.
+constexpr uint32_t kAnimationShown       = 0x1;
+constexpr uint32_t kAnimationHighlighted = 0x2;
+
+BuiltinControl animated(int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                        std::vector<BuiltinAnimation> animations, const std::string& text = {}) {
+    BuiltinControl c = placed(id, 14, x, y, width, height, kButtonFlags);
+    if (!text.empty()) {
+        c = with_text(c, text);
+    }
+    c.more[2]    = static_cast<uint16_t>(width - 1);
+    c.more[3]    = static_cast<uint16_t>(height - 1);
+    c.animations = std::move(animations);
+    return c;
+}
+
+// The file of an animation is chosen by the game for the race and edition; only the campaigns' disk has a
+// fixed name here.
+std::vector<BuiltinAnimation> shown_and_highlighted() {
+    return {BuiltinAnimation{kAnimationShown, {}, 0, 0}, BuiltinAnimation{kAnimationHighlighted, {}, 0, 0}};
+}
+
+BuiltinDialog campaign_choice(const char* name, const char* disk) {
+    BuiltinDialog d = screen(name, "Select Campaign");
+    for (int i = 0; i < 3; ++i) {
+        std::vector<BuiltinAnimation> entries{{kAnimationShown, disk, 0, 0}};
+        for (const BuiltinAnimation& a : shown_and_highlighted()) {
+            entries.push_back(a);
+        }
+        d.controls.push_back(
+            animated(static_cast<int16_t>(3 + i), static_cast<int16_t>(40 + 190 * i), 80, 180, 200, entries));
+    }
+    for (int i = 0; i < 3; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(6 + i), 11, static_cast<int16_t>(40 + 190 * i), 288, 180, 20));
+    }
+    d.controls.push_back(label(9, 9, 40, 320, 560, 80));
+    d.controls.push_back(text_button(11, 40, 424, 158, hotkey('l', "Load Saved")));
+    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+// The ready rooms: the briefing, the players' portraits and the room's own animations.
+BuiltinDialog ready_room(const char* name, const std::vector<size_t>& animated_counts) {
+    BuiltinDialog d = screen(name, "Mission Briefing");
+    d.controls.push_back(label(3, 9, 200, 48, 420, 280));
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(
+            picture(static_cast<int16_t>(4 + i), 16, static_cast<int16_t>(48 + 72 * i), 64, 64));
+        d.controls.push_back(
+            label(static_cast<int16_t>(8 + i), 9, 88, static_cast<int16_t>(68 + 72 * i), 104, 20));
+    }
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(
+            picture(static_cast<int16_t>(12 + i), static_cast<int16_t>(200 + 84 * i), 336, 80, 24));
+    }
+    for (size_t i = 0; i < animated_counts.size(); ++i) {
+        std::vector<BuiltinAnimation> entries;
+        for (size_t j = 0; j < animated_counts[i]; ++j) {
+            entries.push_back({j == 1 ? kAnimationHighlighted : kAnimationShown, {}, 0, 0});
+        }
+        d.controls.push_back(
+            animated(static_cast<int16_t>(17 + i), static_cast<int16_t>(16 + 96 * i), 368, 88, 48, entries));
+    }
+    d.controls.push_back(text_button(-2, 16, 436, 140, hotkey('s', "Start Mission"), true));
+    d.controls.push_back(text_button(21, 172, 436, 140, hotkey('r', "Restart")));
+    d.controls.push_back(text_button(22, 328, 436, 140, hotkey('k', "Skip")));
+    d.controls.push_back(text_button(-3, 484, 436, 140, kCancelButton));
+    return d;
+}
+
+// The command card of a race: nine buttons, three by three, whose pictures the game sets.
+BuiltinDialog command_card(const char* name, const std::vector<std::string>& extra) {
+    BuiltinDialog d{name, {frame(505, 340, 135, 140, 0x8)}, {}};
+    for (int i = 0; i < 9; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(1 + i), 2, static_cast<int16_t>(2 + 44 * (i % 3)),
+                                    static_cast<int16_t>(18 + 40 * (i / 3)), 42, 38, kButtonFlags));
+    }
+    for (size_t i = 0; i < extra.size(); ++i) {
+        d.controls.push_back(with_text(placed(static_cast<int16_t>(10 + i), 2,
+                                              static_cast<int16_t>(2 + 33 * i), 2, 32, 14, kButtonFlags),
+                                       extra[i]));
+    }
+    return d;
+}
+
+// A message box drawn in a race's border: four corner pictures around the message.
+BuiltinDialog race_text_box(const char* name) {
+    BuiltinDialog d{name, {frame(140, 140, 360, 200, 0x8), picture(1, 0, 0, 360, 200)}, {}};
+    d.controls.push_back(picture(2, 0, 0, 24, 24));
+    d.controls.push_back(picture(3, 336, 0, 24, 24));
+    d.controls.push_back(picture(4, 0, 176, 24, 24));
+    d.controls.push_back(picture(5, 336, 176, 24, 24));
+    d.controls.push_back(label(6, 9, 24, 24, 312, 120));
+    d.controls.push_back(text_button(-2, 101, 156, 158, kOkButton, true));
+    return d;
+}
+
+BuiltinDialog abort_menu() {
+    return menu("rez\\abrtmenu.bin", "Game Menu",
+                {hotkey('s', "Save Game"), hotkey('l', "Load Game"), hotkey('o', "Options"),
+                 hotkey('h', "Help"), hotkey('m', "Mission Objectives"), hotkey('a', "Abort Mission"),
+                 hotkey('x', "Exit Program"), hotkey('r', "Return to Game")});
+}
+
+BuiltinDialog game_menu() {
+    return menu("rez\\gamemenu.bin", "Game Menu",
+                {hotkey('s', "Save Game"), hotkey('l', "Load Game"), hotkey('p', "Pause Game"),
+                 hotkey('o', "Options"), hotkey('h', "Help"), hotkey('m', "Mission Objectives"),
+                 hotkey('e', "End Mission"), hotkey('x', "Exit Program"), hotkey('r', "Return to Game")});
+}
+
+// The alliances of the other seven players: allied and shared vision, one row each.
+BuiltinDialog alliances_dialog() {
+    BuiltinDialog d{"rez\\allyfltr.bin", {frame(100, 60, 440, 360, 0x8), title(440, "Alliances")}, {}};
+    d.controls.push_back(label(3, 9, 48, 40, 200, 16, "Player"));
+    d.controls.push_back(label(4, 11, 256, 40, 64, 16, "Allied"));
+    d.controls.push_back(label(5, 11, 328, 40, 96, 16, "Shared Vision"));
+    for (int i = 0; i < 7; ++i) {
+        const auto y  = static_cast<int16_t>(64 + 32 * i);
+        const auto id = static_cast<int16_t>(10 + 4 * i);
+        d.controls.push_back(picture(id, 16, y, 24, 24));
+        d.controls.push_back(
+            label(static_cast<int16_t>(id + 1), 9, 48, static_cast<int16_t>(y + 4), 200, 16));
+        d.controls.push_back(check_box(static_cast<int16_t>(id + 2), 280, static_cast<int16_t>(y + 4), 16));
+        d.controls.push_back(check_box(static_cast<int16_t>(id + 3), 368, static_cast<int16_t>(y + 4), 16));
+    }
+    d.controls.push_back(text_button(-2, 48, 316, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 234, 316, 158, kCancelButton));
+    return d;
+}
+
+BuiltinDialog credits_dialog() {
+    BuiltinDialog d = screen("rez\\credits.bin", nullptr);
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(2 + i), 11, 40, static_cast<int16_t>(120 + 48 * i), 560, 40));
+    }
+    return d;
+}
+
+// The chat room: the channel, its talk, the line being written, and the sixteen users shown at once (flag,
+// name, latency and status each).
+BuiltinDialog chat_dialog() {
+    BuiltinDialog d = screen("rez\\gluChat.bin", "Chat");
+    d.controls.push_back(label(3, 9, 16, 40, 400, 20));
+    d.controls.push_back(placed(4, 12, 16, 64, 400, 316, 0x808));
+    d.controls.push_back(placed(5, 7, 416, 64, 16, 316, 0x8));
+    d.controls.push_back(placed(6, 8, 16, 388, 400, 24, 0x808));
+    d.controls.push_back(placed(7, 12, 448, 40, 160, 340, 0x808));
+    d.controls.push_back(placed(8, 7, 608, 40, 16, 340, 0x8));
+    const std::vector<std::string> buttons = {
+        hotkey('s', "Send"),      hotkey('w', "Whisper"), hotkey('h', "Channel"), hotkey('c', "Create Game"),
+        hotkey('j', "Join Game"), hotkey('i', "Ignore"),  hotkey('f', "Friends"), hotkey('x', "Exit")};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        d.controls.push_back(text_button(static_cast<int16_t>(9 + i), static_cast<int16_t>(16 + 76 * i), 424,
+                                         72, buttons[i], i == 0));
+    }
+    for (int i = 0; i < 16; ++i) {
+        const auto y  = static_cast<int16_t>(44 + 20 * i);
+        const auto id = static_cast<int16_t>(20 + 4 * i);
+        d.controls.push_back(picture(id, 452, y, 16, 16));
+        d.controls.push_back(label(static_cast<int16_t>(id + 1), 9, 472, y, 88, 16));
+        d.controls.push_back(picture(static_cast<int16_t>(id + 2), 564, y, 16, 16));
+        d.controls.push_back(label(static_cast<int16_t>(id + 3), 10, 584, y, 20, 16));
+    }
+    return d;
+}
+
+BuiltinDialog connection_dialog() {
+    BuiltinDialog d = screen("rez\\gluConn.bin", "Select Connection");
+    d.controls.push_back(label(3, 9, 40, 48, 260, 20, "Connection"));
+    d.controls.push_back(placed(4, 12, 40, 72, 244, 260, 0x808));
+    d.controls.push_back(placed(5, 7, 284, 72, 16, 260, 0x8));
+    d.controls.push_back(label(6, 9, 340, 48, 260, 20, "Description"));
+    d.controls.push_back(label(7, 9, 340, 72, 260, 120));
+    d.controls.push_back(label(8, 9, 340, 200, 260, 20, "Requirements"));
+    d.controls.push_back(label(9, 9, 340, 224, 260, 40));
+    d.controls.push_back(label(10, 9, 340, 272, 260, 20, "Maximum Players"));
+    d.controls.push_back(label(11, 9, 340, 296, 260, 20));
+    d.controls.push_back(picture(12, 40, 344, 560, 2));
+    d.controls.push_back(text_button(13, 40, 424, 158, hotkey('h', "Help")));
+    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+// A map list with the chosen map's facts beside it, shared by the screens that start a game.
+void add_map_choice(BuiltinDialog& d, int16_t first_id) {
+    d.controls.push_back(placed(first_id, 12, 16, 48, 264, 240, 0x808));
+    d.controls.push_back(placed(static_cast<int16_t>(first_id + 1), 7, 280, 48, 16, 240, 0x8));
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(first_id + 2 + i), 9, 312,
+                                   static_cast<int16_t>(48 + 20 * i), 160, 16));
+    }
+    d.controls.push_back(picture(static_cast<int16_t>(first_id + 6), 480, 48, 128, 128));
+    d.controls.push_back(label(static_cast<int16_t>(first_id + 7), 9, 312, 184, 296, 104));
+}
+
+void add_choice(BuiltinDialog& d, int16_t id, int16_t x, int16_t y, const std::string& text) {
+    d.controls.push_back(label(id, 9, x, y, 120, 20, text));
+    d.controls.push_back(
+        placed(static_cast<int16_t>(id + 1), 13, static_cast<int16_t>(x + 124), y, 160, 20, 0x808));
+}
+
+BuiltinDialog create_game_dialog() {
+    BuiltinDialog d = screen("rez\\gluCreat.bin", "Create Game");
+    add_map_choice(d, 3);
+    d.controls.push_back(label(11, 9, 16, 300, 120, 20, "Game Name"));
+    d.controls.push_back(placed(12, 8, 140, 300, 160, 20, 0x808));
+    d.controls.push_back(label(13, 9, 16, 328, 120, 20, "Password"));
+    d.controls.push_back(placed(14, 8, 140, 328, 160, 20, 0x808));
+    add_choice(d, 15, 312, 300, "Game Type");
+    add_choice(d, 17, 312, 328, "Game Sub-Type");
+    add_choice(d, 19, 312, 356, "Game Speed");
+    add_choice(d, 21, 312, 384, "Maximum Players");
+    d.controls.push_back(picture(23, 16, 414, 608, 2));
+    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+// A game against the computer: the map, the game's settings and the seven places of opponents.
+BuiltinDialog custom_game_dialog() {
+    BuiltinDialog d = screen("rez\\gluCustm.bin", "Custom Game");
+    add_map_choice(d, 3);
+    d.controls.push_back(picture(35, 16, 292, 608, 2));
+    d.controls.push_back(label(11, 11, 16, 296, 284, 16, "Settings"));
+    add_choice(d, 12, 16, 316, "Your Race");
+    add_choice(d, 14, 16, 340, "Game Type");
+    add_choice(d, 16, 16, 364, "Game Sub-Type");
+    add_choice(d, 18, 16, 388, "Game Speed");
+    d.controls.push_back(label(20, 11, 312, 296, 296, 16, "Opponents"));
+    for (int i = 0; i < 7; ++i) {
+        const auto y = static_cast<int16_t>(316 + 14 * i);
+        d.controls.push_back(label(static_cast<int16_t>(21 + 2 * i), 9, 312, y, 100, 12));
+        d.controls.push_back(placed(static_cast<int16_t>(22 + 2 * i), 13, 416, y, 192, 12, 0x808));
+    }
+    d.controls.push_back(text_button(-2, 312, 424, 140, kOkButton, true));
+    d.controls.push_back(text_button(-3, 468, 424, 140, kCancelButton));
+    return d;
+}
+
+BuiltinDialog join_game_dialog() {
+    BuiltinDialog d = screen("rez\\gluJoin.bin", "Join Game");
+    d.controls.push_back(placed(3, 12, 16, 48, 264, 300, 0x808));
+    d.controls.push_back(placed(4, 7, 280, 48, 16, 300, 0x8));
+    const char* facts[] = {"Map Name", "Map Size", "Players", "Game Type", "Game Speed"};
+    for (int i = 0; i < 5; ++i) {
+        const auto y = static_cast<int16_t>(48 + 20 * i);
+        d.controls.push_back(label(static_cast<int16_t>(5 + 2 * i), 9, 312, y, 100, 16, facts[i]));
+        d.controls.push_back(label(static_cast<int16_t>(6 + 2 * i), 9, 416, y, 80, 16));
+    }
+    d.controls.push_back(picture(15, 500, 48, 108, 108));
+    d.controls.push_back(label(16, 9, 312, 164, 296, 120));
+    d.controls.push_back(label(17, 9, 312, 300, 100, 20, "Password"));
+    d.controls.push_back(placed(18, 8, 416, 300, 192, 20, 0x808));
+    d.controls.push_back(text_button(19, 40, 424, 158, hotkey('r', "Refresh")));
+    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+BuiltinDialog load_game_screen() {
+    BuiltinDialog d = screen("rez\\gluLoad.bin", "Load Saved Game");
+    d.controls.push_back(placed(3, 12, 40, 48, 384, 340, 0x808));
+    d.controls.push_back(placed(4, 7, 424, 48, 16, 340, 0x8));
+    d.controls.push_back(label(5, 9, 456, 48, 152, 120));
+    d.controls.push_back(text_button(6, 40, 424, 158, hotkey('d', "Delete")));
+    d.controls.push_back(text_button(-2, 262, 424, 158, hotkey('l', "Load"), true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+BuiltinDialog login_dialog() {
+    BuiltinDialog d = screen("rez\\gluLogin.bin", "Select ID");
+    d.controls.push_back(label(3, 9, 160, 88, 320, 20, "Name"));
+    d.controls.push_back(placed(4, 12, 160, 112, 304, 220, 0x808));
+    d.controls.push_back(placed(5, 7, 464, 112, 16, 220, 0x8));
+    d.controls.push_back(text_button(6, 160, 344, 158, hotkey('n', "New ID")));
+    d.controls.push_back(text_button(7, 322, 344, 158, hotkey('d', "Delete ID")));
+    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+// The main menu: four animated buttons, an animation and its highlighted form each.
+BuiltinDialog main_menu() {
+    BuiltinDialog     d       = screen("rez\\gluMain.bin", nullptr);
+    const std::string texts[] = {hotkey('s', "Single Player"), hotkey('m', "Multiplayer"),
+                                 hotkey('e', "Editor"), hotkey('x', "Exit Program")};
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(
+            animated(static_cast<int16_t>(2 + i), static_cast<int16_t>(i % 2 == 0 ? 40 : 400),
+                     static_cast<int16_t>(i < 2 ? 60 : 240), 200, 160, shown_and_highlighted(), texts[i]));
+    }
+    d.controls.push_back(text_button(6, 40, 424, 158, hotkey('i', "Intro")));
+    d.controls.push_back(text_button(7, 442, 424, 158, hotkey('c', "Credits")));
+    d.controls.push_back(label(8, 11, 160, 16, 320, 24, "Dunmarrow"));
+    d.controls.push_back(label(9, 9, 16, 460, 200, 16));
+    d.controls.push_back(label(10, 10, 424, 460, 200, 16));
+    return d;
+}
+
+BuiltinDialog modem_dialog() {
+    BuiltinDialog d = screen("rez\\gluModem.bin", "Modem");
+    d.controls.push_back(label(3, 9, 40, 48, 120, 20, "Phone Number"));
+    d.controls.push_back(placed(4, 8, 164, 48, 260, 20, 0x808));
+    d.controls.push_back(placed(5, 12, 40, 80, 368, 260, 0x808));
+    d.controls.push_back(placed(6, 7, 408, 80, 16, 260, 0x8));
+    d.controls.push_back(label(7, 9, 40, 352, 384, 20));
+    d.controls.push_back(placed(8, 13, 448, 48, 160, 20, 0x808));
+    const std::string buttons[] = {hotkey('d', "Dial"), hotkey('a', "Answer"), hotkey('n', "Add"),
+                                   hotkey('e', "Edit"), hotkey('r', "Remove")};
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(text_button(static_cast<int16_t>(9 + i), 448, static_cast<int16_t>(80 + 40 * i),
+                                         160, buttons[i], i == 0));
+    }
+    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    return d;
+}
+
+// The results: per player the race, the name and five tallies.
+BuiltinDialog score_dialog() {
+    BuiltinDialog d = screen("rez\\gluScore.bin", "Results");
+    for (int i = 0; i < 8; ++i) {
+        const auto y  = static_cast<int16_t>(56 + 40 * i);
+        const auto id = static_cast<int16_t>(3 + 7 * i);
+        d.controls.push_back(picture(id, 16, y, 32, 32));
+        d.controls.push_back(
+            label(static_cast<int16_t>(id + 1), 9, 56, static_cast<int16_t>(y + 8), 160, 16));
+        for (int j = 0; j < 5; ++j) {
+            d.controls.push_back(label(static_cast<int16_t>(id + 2 + j), 10,
+                                       static_cast<int16_t>(224 + 80 * j), static_cast<int16_t>(y + 8), 72,
+                                       16));
+        }
+    }
+    d.controls.push_back(picture(59, 16, 380, 608, 2));
+    d.controls.push_back(text_button(60, 262, 424, 158, hotkey('s', "Save Replay")));
+    d.controls.push_back(text_button(-2, 442, 424, 158, hotkey('c', "Continue"), true));
+    return d;
+}
+
+BuiltinDialog minimap_dialog() {
+    BuiltinDialog d{"rez\\minimap.bin", {frame(0, 336, 160, 144, 0x8), picture(1, 6, 6, 128, 128)}, {}};
+    d.controls.push_back(with_text(placed(2, 2, 138, 6, 18, 18, kButtonFlags), hotkey('t', "Terrain")));
+    d.controls.push_back(with_text(placed(3, 2, 138, 28, 18, 18, kButtonFlags), hotkey('c', "Colours")));
+    d.controls.push_back(with_text(placed(4, 2, 138, 50, 18, 18, kButtonFlags), hotkey('m', "Message")));
+    return d;
+}
+
+// The players the game waits for: their names, the time left and the ways out.
+BuiltinDialog waiting_dialog(const char* name, const char* heading) {
+    BuiltinDialog d{name, {frame(140, 60, 360, 360, 0x8), title(360, heading)}, {}};
+    d.controls.push_back(label(3, 9, 16, 40, 328, 32));
+    for (int i = 0; i < 8; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(4 + i), 9, 16, static_cast<int16_t>(80 + 24 * i), 328, 20));
+    }
+    d.controls.push_back(label(12, 11, 16, 276, 328, 20));
+    d.controls.push_back(picture(13, 16, 300, 328, 2));
+    return d;
+}
+
+BuiltinDialog network_dialog() {
+    BuiltinDialog d = waiting_dialog("rez\\netdlg.bin", "Waiting for Players");
+    d.controls.push_back(text_button(14, 16, 316, 156, hotkey('d', "Drop Players")));
+    d.controls.push_back(text_button(-3, 188, 316, 156, hotkey('q', "Quit Mission")));
+    return d;
+}
+
+BuiltinDialog timeout_dialog() {
+    BuiltinDialog d = waiting_dialog("rez\\timeout.bin", "Waiting for Players");
+    d.controls.push_back(picture(14, 16, 304, 328, 2));
+    d.controls.push_back(text_button(15, 16, 316, 156, hotkey('d', "Drop Players")));
+    d.controls.push_back(text_button(-3, 188, 316, 156, hotkey('q', "Quit Mission")));
+    return d;
+}
+
+// A volume: its name, the slider and its two ends.
+void add_slider(BuiltinDialog& d, int16_t id, int16_t y, const std::string& text) {
+    d.controls.push_back(label(id, 9, 16, y, 100, 20, text));
+    d.controls.push_back(placed(static_cast<int16_t>(id + 1), 6, 120, y, 184, 20, 0x218));
+}
+
+BuiltinDialog sound_dialog() {
+    BuiltinDialog d{"rez\\snd_dlg.bin", {frame(160, 80, 320, 320, 0x8), title(320, "Sound")}, {}};
+    add_slider(d, 3, 44, "Music");
+    add_slider(d, 5, 72, "Sounds");
+    add_slider(d, 7, 100, "Speech");
+    d.controls.push_back(label(9, 9, 120, 124, 60, 16, "Low"));
+    d.controls.push_back(label(10, 10, 244, 124, 60, 16, "High"));
+    d.controls.push_back(check_box(11, 16, 152, 288, hotkey('u', "Unit Speech")));
+    d.controls.push_back(check_box(12, 16, 176, 288, hotkey('a', "Unit Acknowledgements")));
+    d.controls.push_back(check_box(13, 16, 200, 288, hotkey('b', "Background Sounds")));
+    d.controls.push_back(check_box(14, 16, 224, 288, hotkey('t', "Tutorial Messages")));
+    d.controls.push_back(text_button(-2, 16, 276, 136, kOkButton, true));
+    d.controls.push_back(text_button(-3, 168, 276, 136, kCancelButton));
+    // The classic file ends with these three bytes after its texts; they are kept as they stand.
+    d.trailing = {0x6E, 0x73, 0x00};
+    return d;
+}
+
+BuiltinDialog speed_dialog() {
+    BuiltinDialog d{"rez\\spd_dlg.bin", {frame(120, 80, 400, 320, 0x8), title(400, "Game Speed")}, {}};
+    d.controls.push_back(placed(3, 6, 16, 44, 368, 20, 0x218));
+    const char* speeds[] = {"Slowest", "Slower", "Slow", "Normal", "Fast", "Faster", "Fastest"};
+    for (int i = 0; i < 7; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(4 + i), 11, static_cast<int16_t>(16 + 52 * i), 68, 52, 16, speeds[i]));
+    }
+    d.controls.push_back(label(11, 9, 16, 100, 368, 20, "Mouse Scroll Speed"));
+    d.controls.push_back(placed(12, 6, 16, 124, 368, 20, 0x218));
+    d.controls.push_back(label(13, 9, 16, 156, 368, 20, "Key Scroll Speed"));
+    d.controls.push_back(placed(14, 6, 16, 180, 368, 20, 0x218));
+    d.controls.push_back(picture(15, 16, 220, 368, 2));
+    d.controls.push_back(text_button(-2, 16, 276, 176, kOkButton, true));
+    d.controls.push_back(text_button(-3, 208, 276, 176, kCancelButton));
+    return d;
+}
+
+// The panel of the selected units: twelve selection buttons with their health, the unit's name, rank,
+// kills and status lines, its upgrades, the build queue and its progress, and its cargo.
+BuiltinDialog unit_data_panel() {
+    BuiltinDialog d{"rez\\statdata.bin", {frame(154, 390, 286, 90, 0x8)}, {}};
+    for (int i = 0; i < 12; ++i) {
+        const auto x = static_cast<int16_t>(4 + 36 * (i % 6));
+        const auto y = static_cast<int16_t>(4 + 42 * (i / 6));
+        d.controls.push_back(placed(static_cast<int16_t>(1 + i), 2, x, y, 34, 32, kButtonFlags));
+        d.controls.push_back(picture(static_cast<int16_t>(13 + i), x, static_cast<int16_t>(y + 34), 34, 4));
+    }
+    for (int i = 0; i < 6; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(25 + i), 11, 80, static_cast<int16_t>(4 + 14 * i), 200, 12));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const auto x = static_cast<int16_t>(4 + 34 * i);
+        d.controls.push_back(picture(static_cast<int16_t>(31 + i), x, 60, 32, 16));
+        d.controls.push_back(label(static_cast<int16_t>(39 + i), 10, x, 76, 32, 12));
+    }
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(47 + i), 2, static_cast<int16_t>(80 + 36 * i), 4, 34,
+                                    32, kButtonFlags));
+    }
+    d.controls.push_back(picture(52, 80, 40, 200, 8));
+    d.controls.push_back(label(53, 11, 80, 48, 200, 10));
+    for (int i = 0; i < 2; ++i) {
+        d.controls.push_back(
+            picture(static_cast<int16_t>(54 + 2 * i), static_cast<int16_t>(220 + 32 * i), 4, 16, 16));
+        d.controls.push_back(
+            label(static_cast<int16_t>(55 + 2 * i), 10, static_cast<int16_t>(236 + 32 * i), 4, 16, 16));
+    }
+    return d;
+}
+
+// The status list: seven lines of five columns.
+BuiltinDialog status_list() {
+    BuiltinDialog d{"rez\\statlb.bin", {frame(160, 80, 320, 160, 0x8)}, {}};
+    for (int i = 0; i < 35; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(1 + i), 9, static_cast<int16_t>(8 + 62 * (i % 5)),
+                                   static_cast<int16_t>(8 + 20 * (i / 5)), 60, 18));
+    }
+    return d;
+}
+
+// The resources shown along the top of the screen: a picture and an amount each.
+BuiltinDialog resources_panel() {
+    BuiltinDialog d{"rez\\statres.bin", {frame(320, 0, 320, 20, 0x8)}, {}};
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(
+            picture(static_cast<int16_t>(1 + 2 * i), static_cast<int16_t>(4 + 80 * i), 2, 16, 16));
+        d.controls.push_back(
+            label(static_cast<int16_t>(2 + 2 * i), 9, static_cast<int16_t>(22 + 80 * i), 2, 56, 16));
+    }
+    return d;
+}
+
+// The teams of all eight players: race, name, team and what each shares.
+BuiltinDialog teams_dialog() {
+    BuiltinDialog d{"rez\\teamfltr.bin", {frame(80, 40, 480, 400, 0x8), title(480, "Teams")}, {}};
+    d.controls.push_back(label(3, 9, 48, 40, 160, 16, "Player"));
+    d.controls.push_back(label(4, 11, 216, 40, 112, 16, "Team"));
+    d.controls.push_back(label(5, 11, 336, 40, 56, 16, "Allied"));
+    d.controls.push_back(label(6, 11, 400, 40, 64, 16, "Vision"));
+    for (int i = 0; i < 8; ++i) {
+        const auto y  = static_cast<int16_t>(64 + 36 * i);
+        const auto id = static_cast<int16_t>(10 + 6 * i);
+        d.controls.push_back(picture(id, 16, y, 24, 24));
+        d.controls.push_back(
+            label(static_cast<int16_t>(id + 1), 9, 48, static_cast<int16_t>(y + 4), 160, 16));
+        d.controls.push_back(
+            placed(static_cast<int16_t>(id + 2), 13, 216, static_cast<int16_t>(y + 2), 112, 20, 0x808));
+        d.controls.push_back(check_box(static_cast<int16_t>(id + 3), 356, static_cast<int16_t>(y + 4), 16));
+        d.controls.push_back(check_box(static_cast<int16_t>(id + 4), 424, static_cast<int16_t>(y + 4), 16));
+        d.controls.push_back(check_box(static_cast<int16_t>(id + 5), 448, static_cast<int16_t>(y + 4), 16));
+    }
+    d.controls.push_back(text_button(-2, 64, 360, 168, kOkButton, true));
+    d.controls.push_back(text_button(-3, 248, 360, 168, kCancelButton));
+    return d;
+}
+
+BuiltinDialog video_dialog() {
+    BuiltinDialog d{"rez\\video.bin", {frame(160, 100, 320, 280, 0x8), title(320, "Video")}, {}};
+    d.controls.push_back(label(3, 9, 16, 44, 100, 20, "Gamma"));
+    d.controls.push_back(placed(4, 6, 120, 44, 184, 20, 0x218));
+    d.controls.push_back(label(5, 9, 120, 68, 60, 16, "Low"));
+    d.controls.push_back(label(6, 10, 244, 68, 60, 16, "High"));
+    d.controls.push_back(check_box(7, 16, 100, 288, hotkey('p', "Unit Portraits")));
+    d.controls.push_back(check_box(8, 16, 124, 288, hotkey('a', "Animated Portraits")));
+    d.controls.push_back(check_box(9, 16, 148, 288, hotkey('s', "Smooth Scrolling")));
+    d.controls.push_back(check_box(10, 16, 172, 288, hotkey('c', "Cursor Trails")));
+    d.controls.push_back(text_button(-2, 16, 236, 136, kOkButton, true));
+    d.controls.push_back(text_button(-3, 168, 236, 136, kCancelButton));
+    return d;
+}
+
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -221,41 +769,50 @@ DialogTexts& dialog_texts() {
 
 const std::vector<BuiltinDialog>& builtin_dialog_rows() {
     static const std::vector<BuiltinDialog> rows = {
-        ok_dialog(),
-        ok_cancel_dialog(),
-        glue_popup_ok(),
-        glue_popup_ok_cancel(),
+        abort_menu(),
+        alliances_dialog(),
+        credits_dialog(),
         fatal_dialog(),
-        wait_dialog(),
-        objectives_dialog(),
-        menu("rez\\quit.bin", "Quit Mission",
-             {hotkey('e', "End Mission"), hotkey('r', "Restart Mission"), hotkey('x', "Exit Program"),
-              hotkey('p', "Previous")}),
-        menu("rez\\quitrepl.bin", "Quit Replay",
-             {hotkey('e', "End Replay"), hotkey('r', "Restart Replay"), hotkey('x', "Exit Program"),
-              hotkey('p', "Previous")}),
-        menu("rez\\helpmenu.bin", "Help",
-             {hotkey('k', "Keystroke"), hotkey('t', "Tips"), hotkey('p', "Previous")}),
-        menu("rez\\options.bin", "Options",
-             {hotkey('s', "Sound"), hotkey('g', "Game Speed"), hotkey('v', "Video"), hotkey('h', "Help"),
-              hotkey('p', "Previous")}),
-        question("rez\\restart.bin", "Restart Mission", hotkey('r', "Restart Mission"), kCancelButton, true),
+        game_menu(),
+        chat_dialog(),
+        campaign_choice("rez\\gluCmpgn.bin", "glue\\campaign\\disk.smk"),
+        connection_dialog(),
+        create_game_dialog(),
+        custom_game_dialog(),
         question("rez\\gluDelCh.bin", nullptr, kOkButton, kCancelButton),
-        {"rez\\help.bin",
-         {frame(120, 80, 400, 320, 0x8), title(400, "Keystroke Help"), placed(1, 12, 16, 40, 368, 228, 0x808),
-          with_text(placed(-2, 1, 148, 280, 104, 28, kDefaultFlags), kOkButton)},
+        campaign_choice("rez\\gluExpCmpgn.bin", ""),
+        {"rez\\gluGameMode.bin",
+         {frame(160, 140, 320, 200, 0x8), title(320, "Select Game"),
+          with_text(placed(3, 2, 48, 48, 224, 28, kButtonFlags), hotkey('o', "Original")),
+          with_text(placed(4, 2, 48, 88, 224, 28, kButtonFlags), hotkey('a', "Ashen Rim")),
+          with_text(placed(-3, 2, 48, 148, 224, 28, kButtonFlags), kCancelButton)},
          {}},
-        {"rez\\loadgame.bin",
-         {frame(120, 80, 400, 320, 0x8), title(400, "Load Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
-          with_text(placed(-2, 1, 16, 280, 176, 28, kDefaultFlags), hotkey('l', "Load")),
-          with_text(placed(-3, 2, 208, 280, 176, 28, kButtonFlags), kCancelButton)},
+        {"rez\\gluHist.bin",
+         {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8), title(640, "History"),
+          placed(3, 9, 40, 48, 560, 360, kLabelFlags),
+          with_text(placed(-2, 1, 456, 424, 158, 29, kDefaultFlags), kOkButton)},
          {}},
-        {"rez\\savegame.bin",
-         {frame(120, 64, 400, 352, 0x8), title(400, "Save Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
-          placed(4, 8, 16, 276, 368, 24, 0x808),
-          with_text(placed(-2, 1, 16, 312, 112, 28, kDefaultFlags), hotkey('s', "Save")),
-          with_text(placed(5, 2, 144, 312, 112, 28, kButtonFlags), hotkey('d', "Delete")),
-          with_text(placed(-3, 2, 272, 312, 112, 28, kButtonFlags), kCancelButton)},
+        join_game_dialog(),
+        load_game_screen(),
+        login_dialog(),
+        main_menu(),
+        modem_dialog(),
+        {"rez\\gluModemEntry.bin",
+         {frame(140, 140, 360, 200, 0x8), title(360, "Phone Book Entry"),
+          with_text(placed(3, 9, 16, 44, 328, 16, kLabelFlags), "Name and number:"),
+          placed(1, 8, 16, 64, 328, 24, 0x808), placed(2, 8, 16, 96, 328, 24, 0x808),
+          with_text(placed(-2, 1, 16, 156, 158, 29, kDefaultFlags), kOkButton),
+          with_text(placed(-3, 2, 186, 156, 158, 29, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\gluModemList.bin",
+         {frame(140, 100, 360, 280, 0x8), title(360, "Phone Book"), placed(1, 12, 16, 40, 328, 176, 0x808),
+          with_text(placed(-2, 1, 16, 232, 158, 29, kDefaultFlags), kOkButton),
+          with_text(placed(-3, 2, 186, 232, 158, 29, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\gluModemStatus.bin",
+         {frame(160, 180, 320, 120, 0x8), placed(1, 9, 16, 12, 288, 24, kTitleFlags),
+          placed(2, 9, 16, 40, 288, 24, kLabelFlags),
+          with_text(placed(-3, 2, 92, 80, 136, 28, kButtonFlags), kCancelButton)},
          {}},
         {"rez\\gluNewCh.bin",
          {frame(160, 160, 320, 160, 0x8), title(320, "New ID"), placed(1, 8, 16, 60, 288, 24, 0x808),
@@ -268,77 +825,32 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
           with_text(control(-2, 1, 17, 159, 174, 187, 158, 29, 0x218), kOkButton),
           with_text(control(-3, 2, 186, 159, 343, 187, 158, 29, 0x218), kCancelButton)},
          {}},
+        glue_popup_ok(),
+        glue_popup_ok_cancel(),
         {"rez\\gluPOkSplit.bin",
          {frame(140, 120, 360, 200, 0x8), placed(1, 9, 10, 10, 340, 70, kLabelFlags),
           placed(2, 9, 10, 84, 340, 66, kLabelFlags),
           with_text(control(-2, 1, 101, 159, 258, 187, 158, 29, 0x218), kOkButton)},
          {}},
-        {"rez\\stat_f10.bin",
-         {frame(0, 0, 640, 480, 0x8),
-          with_text(placed(1, 2, 8, 8, 96, 20, kButtonFlags), hotkey('m', "Menu (F10)"))},
+        ready_room("rez\\glurdya.bin", {2}),
+        ready_room("rez\\glurdyv.bin", {3}),
+        ready_room("rez\\glurdys.bin", {2, 1}),
+        score_dialog(),
+        {"rez\\help.bin",
+         {frame(120, 80, 400, 320, 0x8), title(400, "Keystroke Help"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          with_text(placed(-2, 1, 148, 280, 104, 28, kDefaultFlags), kOkButton)},
          {}},
-        {"rez\\minimappreview.bin", {frame(0, 0, 136, 136, 0x8), placed(1, 5, 4, 4, 128, 128, 0x8)}, {}},
+        menu("rez\\helpmenu.bin", "Help",
+             {hotkey('k', "Keystroke"), hotkey('t', "Tips"), hotkey('p', "Previous")}),
         question("rez\\lmission.bin", "Mission Failed", hotkey('r', "Restart Mission"),
                  hotkey('q', "Quit Mission")),
-        {"rez\\statfluf.bin", {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8)}, {}},
-        {"rez\\gluModemStatus.bin",
-         {frame(160, 180, 320, 120, 0x8), placed(1, 9, 16, 12, 288, 24, kTitleFlags),
-          placed(2, 9, 16, 40, 288, 24, kLabelFlags),
-          with_text(placed(-3, 2, 92, 80, 136, 28, kButtonFlags), kCancelButton)},
+        {"rez\\loadgame.bin",
+         {frame(120, 80, 400, 320, 0x8), title(400, "Load Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          with_text(placed(-2, 1, 16, 280, 176, 28, kDefaultFlags), hotkey('l', "Load")),
+          with_text(placed(-3, 2, 208, 280, 176, 28, kButtonFlags), kCancelButton)},
          {}},
-        {"rez\\tips_dlg.bin",
-         {frame(120, 100, 400, 280, 0x8), title(400, "Tips"), placed(1, 9, 16, 40, 368, 160, kLabelFlags),
-          with_text(placed(4, 4, 16, 208, 368, 20, 0x218), hotkey('s', "Show tips at the start")),
-          with_text(placed(5, 2, 16, 240, 112, 28, kButtonFlags), hotkey('p', "Previous")),
-          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('n', "Next")),
-          with_text(placed(-2, 1, 272, 240, 112, 28, kDefaultFlags), kOkButton)},
-         {}},
-        {"rez\\quit2mnu.bin",
-         {frame(160, 150, 320, 196, 0x8), title(320, "Quit to Main Menu"), placed(3, 5, 16, 34, 288, 2, 0x8),
-          placed(1, 9, 16, 40, 288, 60, kLabelFlags),
-          with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), hotkey('q', "Quit to Main Menu")),
-          with_text(placed(4, 2, 168, 116, 136, 28, kButtonFlags), hotkey('x', "Exit Program")),
-          with_text(placed(-3, 2, 92, 152, 136, 28, kButtonFlags), kCancelButton)},
-         {}},
-        {"rez\\wmission.bin",
-         {frame(120, 100, 400, 280, 0x8), title(400, "Victory!"), placed(3, 5, 16, 34, 368, 2, 0x8),
-          placed(1, 9, 96, 44, 288, 160, kLabelFlags), placed(5, 5, 16, 44, 64, 64, 0x8),
-          with_text(placed(-2, 1, 16, 240, 112, 28, kDefaultFlags), hotkey('c', "Continue")),
-          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('s', "Save Replay")),
-          with_text(placed(7, 2, 272, 240, 112, 28, kButtonFlags), hotkey('r', "Restart Mission"))},
-         {}},
-        {"rez\\titledlg.bin",
-         {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8),
-          with_text(placed(2, 11, 120, 360, 400, 24, kTitleFlags), "Dunmarrow"),
-          placed(3, 11, 120, 392, 400, 16, kLabelFlags), placed(4, 11, 120, 412, 400, 16, kLabelFlags),
-          with_text(placed(5, 11, 120, 440, 400, 16, kLabelFlags), "Loading...")},
-         {}},
-        {"rez\\gluHist.bin",
-         {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8), title(640, "History"),
-          placed(3, 9, 40, 48, 560, 360, kLabelFlags),
-          with_text(placed(-2, 1, 456, 424, 158, 29, kDefaultFlags), kOkButton)},
-         {}},
-        {"rez\\gluGameMode.bin",
-         {frame(160, 140, 320, 200, 0x8), title(320, "Select Game"),
-          with_text(placed(3, 2, 48, 48, 224, 28, kButtonFlags), hotkey('o', "Original")),
-          with_text(placed(4, 2, 48, 88, 224, 28, kButtonFlags), hotkey('a', "Ashen Rim")),
-          with_text(placed(-3, 2, 48, 148, 224, 28, kButtonFlags), kCancelButton)},
-         {}},
-        {"rez\\gluModemList.bin",
-         {frame(140, 100, 360, 280, 0x8), title(360, "Phone Book"), placed(1, 12, 16, 40, 328, 176, 0x808),
-          with_text(placed(-2, 1, 16, 232, 158, 29, kDefaultFlags), kOkButton),
-          with_text(placed(-3, 2, 186, 232, 158, 29, kButtonFlags), kCancelButton)},
-         {}},
-        {"rez\\gluModemEntry.bin",
-         {frame(140, 140, 360, 200, 0x8), title(360, "Phone Book Entry"),
-          with_text(placed(3, 9, 16, 44, 328, 16, kLabelFlags), "Name and number:"),
-          placed(1, 8, 16, 64, 328, 24, 0x808), placed(2, 8, 16, 96, 328, 24, 0x808),
-          with_text(placed(-2, 1, 16, 156, 158, 29, kDefaultFlags), kOkButton),
-          with_text(placed(-3, 2, 186, 156, 158, 29, kButtonFlags), kCancelButton)},
-         {}},
-        {"rez\\statport.bin",
-         {frame(415, 406, 60, 56, 0x8), placed(1, 5, 0, 0, 60, 56, 0x8), placed(2, 5, 0, 0, 60, 56, 0x8)},
-         {}},
+        minimap_dialog(),
+        {"rez\\minimappreview.bin", {frame(0, 0, 136, 136, 0x8), placed(1, 5, 4, 4, 128, 128, 0x8)}, {}},
         {"rez\\msgfltr.bin",
          {frame(160, 150, 320, 180, 0x8), title(320, "Send Message"), placed(1, 8, 16, 40, 288, 24, 0x808),
           with_text(placed(3, 3, 16, 76, 288, 16, 0x218), hotkey('a', "To Allies")),
@@ -346,6 +858,79 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
           with_text(placed(5, 3, 16, 116, 288, 16, 0x218), hotkey('b', "To Observers")),
           with_text(placed(-2, 1, 16, 140, 136, 28, kDefaultFlags), kOkButton),
           with_text(placed(-3, 2, 168, 140, 136, 28, kButtonFlags), kCancelButton)},
+         {}},
+        network_dialog(),
+        objectives_dialog(),
+        ok_dialog(),
+        ok_cancel_dialog(),
+        menu("rez\\options.bin", "Options",
+             {hotkey('s', "Sound"), hotkey('g', "Game Speed"), hotkey('v', "Video"), hotkey('h', "Help"),
+              hotkey('p', "Previous")}),
+        menu("rez\\quit.bin", "Quit Mission",
+             {hotkey('e', "End Mission"), hotkey('r', "Restart Mission"), hotkey('x', "Exit Program"),
+              hotkey('p', "Previous")}),
+        {"rez\\quit2mnu.bin",
+         {frame(160, 150, 320, 196, 0x8), title(320, "Quit to Main Menu"), placed(3, 5, 16, 34, 288, 2, 0x8),
+          placed(1, 9, 16, 40, 288, 60, kLabelFlags),
+          with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), hotkey('q', "Quit to Main Menu")),
+          with_text(placed(4, 2, 168, 116, 136, 28, kButtonFlags), hotkey('x', "Exit Program")),
+          with_text(placed(-3, 2, 92, 152, 136, 28, kButtonFlags), kCancelButton)},
+         {}},
+        menu("rez\\quitrepl.bin", "Quit Replay",
+             {hotkey('e', "End Replay"), hotkey('r', "Restart Replay"), hotkey('x', "Exit Program"),
+              hotkey('p', "Previous")}),
+        question("rez\\restart.bin", "Restart Mission", hotkey('r', "Restart Mission"), kCancelButton, true),
+        {"rez\\savegame.bin",
+         {frame(120, 64, 400, 352, 0x8), title(400, "Save Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
+          placed(4, 8, 16, 276, 368, 24, 0x808),
+          with_text(placed(-2, 1, 16, 312, 112, 28, kDefaultFlags), hotkey('s', "Save")),
+          with_text(placed(5, 2, 144, 312, 112, 28, kButtonFlags), hotkey('d', "Delete")),
+          with_text(placed(-3, 2, 272, 312, 112, 28, kButtonFlags), kCancelButton)},
+         {}},
+        sound_dialog(),
+        speed_dialog(),
+        {"rez\\stat_f10.bin",
+         {frame(0, 0, 640, 480, 0x8),
+          with_text(placed(1, 2, 8, 8, 96, 20, kButtonFlags), hotkey('m', "Menu (F10)"))},
+         {}},
+        command_card("rez\\statbtnn.bin", {hotkey('m', "Menu"), hotkey('a', "Alliances"),
+                                           hotkey('g', "Messages"), hotkey('o', "Objectives")}),
+        command_card("rez\\statbtna.bin", {}),
+        command_card("rez\\statbtnv.bin", {}),
+        command_card("rez\\statbtns.bin", {}),
+        unit_data_panel(),
+        {"rez\\statfluf.bin", {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8)}, {}},
+        status_list(),
+        {"rez\\statport.bin",
+         {frame(415, 406, 60, 56, 0x8), placed(1, 5, 0, 0, 60, 56, 0x8), placed(2, 5, 0, 0, 60, 56, 0x8)},
+         {}},
+        resources_panel(),
+        teams_dialog(),
+        timeout_dialog(),
+        {"rez\\tips_dlg.bin",
+         {frame(120, 100, 400, 280, 0x8), title(400, "Tips"), placed(1, 9, 16, 40, 368, 160, kLabelFlags),
+          with_text(placed(4, 4, 16, 208, 368, 20, 0x218), hotkey('s', "Show tips at the start")),
+          with_text(placed(5, 2, 16, 240, 112, 28, kButtonFlags), hotkey('p', "Previous")),
+          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('n', "Next")),
+          with_text(placed(-2, 1, 272, 240, 112, 28, kDefaultFlags), kOkButton)},
+         {}},
+        {"rez\\titledlg.bin",
+         {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8),
+          with_text(placed(2, 11, 120, 360, 400, 24, kTitleFlags), "Dunmarrow"),
+          placed(3, 11, 120, 392, 400, 16, kLabelFlags), placed(4, 11, 120, 412, 400, 16, kLabelFlags),
+          with_text(placed(5, 11, 120, 440, 400, 16, kLabelFlags), "Loading...")},
+         {}},
+        race_text_box("rez\\atextbox.bin"),
+        race_text_box("rez\\vtextbox.bin"),
+        race_text_box("rez\\stextbox.bin"),
+        video_dialog(),
+        wait_dialog(),
+        {"rez\\wmission.bin",
+         {frame(120, 100, 400, 280, 0x8), title(400, "Victory!"), placed(3, 5, 16, 34, 368, 2, 0x8),
+          placed(1, 9, 96, 44, 288, 160, kLabelFlags), placed(5, 5, 16, 44, 64, 64, 0x8),
+          with_text(placed(-2, 1, 16, 240, 112, 28, kDefaultFlags), hotkey('c', "Continue")),
+          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('s', "Save Replay")),
+          with_text(placed(7, 2, 272, 240, 112, 28, kButtonFlags), hotkey('r', "Restart Mission"))},
          {}},
     };
     return rows;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
     struct Count {
         const char* name;
         size_t      controls;
+        size_t      animations = 0;
     };
     const Count counts[] = {
         {"abrtmenu", 10},
@@ -92,18 +94,18 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"dlgFatal", 4},
         {"gamemenu", 11},
         {"gluChat", 81},
-        {"gluCmpgn", 13},
+        {"gluCmpgn", 13, 9},
         {"gluConn", 16},
         {"gluCreat", 26},
         {"gluCustm", 38},
         {"gluDelCh", 4},
-        {"gluExpCmpgn", 13},
+        {"gluExpCmpgn", 13, 9},
         {"gluGameMode", 5},
         {"gluHist", 5},
         {"gluJoin", 22},
         {"gluLoad", 9},
         {"gluLogin", 10},
-        {"gluMain", 11},
+        {"gluMain", 11, 8},
         {"gluModem", 15},
         {"gluModemEntry", 7},
         {"gluModemList", 5},
@@ -113,9 +115,9 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"gluPOk", 3},
         {"gluPOkCancel", 4},
         {"gluPOkSplit", 4},
-        {"glurdya", 22},
-        {"glurdyv", 22},
-        {"glurdys", 23},
+        {"glurdya", 22, 2},
+        {"glurdyv", 22, 3},
+        {"glurdys", 23, 3},
         {"gluScore", 62},
         {"help", 4},
         {"helpmenu", 5},
@@ -157,16 +159,25 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"wait", 2},
         {"wmission", 8},
     };
-    for (const BuiltinDialog& row : builtin_dialog_rows()) {
-        const Count* known = nullptr;
-        for (const Count& c : counts) {
-            if (row.name == std::string("rez\\") + c.name + ".bin") {
-                known = &c;
-            }
+    const auto& rows = builtin_dialog_rows();
+    ASSERT_EQ(rows.size(), std::size(counts));
+    size_t controls = 0, animations = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const BuiltinDialog& row = rows[i];
+        EXPECT_EQ(row.name, std::string("rez\\") + counts[i].name + ".bin");
+        EXPECT_EQ(row.controls.size(), counts[i].controls) << row.name;
+        size_t entries = 0;
+        for (const BuiltinControl& c : row.controls) {
+            EXPECT_TRUE(c.animations.empty() || c.type == 14) << row.name;
+            entries += c.animations.size();
         }
-        ASSERT_NE(known, nullptr) << row.name;
-        EXPECT_EQ(row.controls.size(), known->controls) << row.name;
+        EXPECT_EQ(entries, counts[i].animations) << row.name;
+        EXPECT_EQ(row.trailing.empty(), row.name != "rez\\snd_dlg.bin") << row.name;
+        controls += row.controls.size();
+        animations += entries;
     }
+    EXPECT_EQ(controls, 918u);
+    EXPECT_EQ(animations, 34u);
 }
 
 TEST(BuiltinDialogs, RowsAndNames) {
@@ -192,6 +203,65 @@ TEST(BuiltinDialogs, RowsAndNames) {
     BuiltinDialog lone{"rez\\lone.bin", {builtin_dialog_rows()[0].controls[0]}, {}};
     const auto    file = builtin_dialog_bytes(lone);
     EXPECT_EQ(file[66] | file[67] | file[68] | file[69], 0);
+}
+
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The campaign choice's race buttons carry their animations after all records, linked in control order,
+// and the disk's file name follows the button's text among the texts.
+TEST(BuiltinDialogs, AnimatedButtonsLinkTheirEntries) {
+    const BuiltinDialog* row = find_builtin_dialog_row("rez\\gluCmpgn.bin");
+    ASSERT_NE(row, nullptr);
+    const auto   file    = builtin_dialog_bytes(*row);
+    const size_t n       = row->controls.size();
+    size_t       seen    = 0;
+    size_t       buttons = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const BuiltinControl& c  = row->controls[i];
+        const size_t          at = i * 86;
+        if (c.type != 14) {
+            continue;
+        }
+        ++buttons;
+        EXPECT_EQ(file[at + 34], 14);
+        EXPECT_EQ(get32(file, at + 66), n * 86 + 30 * seen) << i;
+        EXPECT_EQ(file[at + 74] | file[at + 75] << 8, c.width - 1);
+        EXPECT_EQ(file[at + 76] | file[at + 77] << 8, c.height - 1);
+        size_t entry = get32(file, at + 66);
+        for (size_t j = 0; j < c.animations.size(); ++j) {
+            ASSERT_LE(entry + 30, file.size());
+            EXPECT_EQ(get32(file, entry + 4), c.animations[j].flags);
+            const uint32_t name = get32(file, entry + 10);
+            if (j == 0) {
+                ASSERT_GT(name, 0u);
+                ASSERT_LT(name, file.size());
+                EXPECT_STREQ(reinterpret_cast<const char*>(&file[name]), "glue\\campaign\\disk.smk");
+            }
+            const uint32_t next = get32(file, entry);
+            EXPECT_EQ(next, j + 1 < c.animations.size() ? entry + 30 : 0u) << i << " " << j;
+            entry += 30;
+        }
+        seen += c.animations.size();
+    }
+    EXPECT_EQ(buttons, 3u);
+    EXPECT_EQ(seen, 9u);
+}
+
+// The sound options keep the classic file's three bytes after the last text.
+TEST(BuiltinDialogs, SoundDialogEndsWithItsTrailingBytes) {
+    uint32_t   size  = 0;
+    void*      built = find_builtin_dialog("rez\\SND_DLG.bin", &size);
+    const auto file  = take(built, size);
+    ASSERT_GT(file.size(), 16u * 86 + 3);
+    EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{0, 0x6E, 0x73, 0x00}));
+    uint32_t last_text = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        last_text = std::max(last_text, get32(file, i * 86 + 20));
+    }
+    const std::string text(reinterpret_cast<const char*>(&file[last_text]));
+    EXPECT_EQ(last_text + text.size() + 1 + 3, file.size());
 }
 
 // Dialog texts in German: "ok" and "okcancel" list the same button text with different translations.
