@@ -15,11 +15,14 @@
 #include "engine/globals_map.h"
 #include "engine/group.h"
 #include "engine/init.h"
+#include "engine/language_library.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_menus.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_sound.h"
+#include "engine/vidblit.h"
+#include "engine/wndproc.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
@@ -28,6 +31,7 @@
 #include "port/port_registry.h"
 #include "port/port_single_instance.h"
 #include "port/port_startup_log.h"
+#include "port/port_survey.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_front.h"
@@ -207,6 +211,43 @@ void play_first_start_intro() {
     }
 }
 
+//======================================================================================================
+// write_survey_product_files
+//
+// An exit callback: records which of the game's products ran for the maker's survey tool, then starts
+// the tool. The exit code it is handed does not matter: every orderly exit records the run.
+//======================================================================================================
+void write_survey_product_files(uint8_t exit_code) {
+    (void)exit_code;
+    const uint32_t locale    = locale_code_of_language(language_id());
+    const char*    folder    = survey_folder();
+    const bool     expansion = is_expansion_installed();
+    if (locale != 0 && folder != nullptr) {
+        const char code[4] = {static_cast<char>(locale >> 24), static_cast<char>(locale >> 16),
+                              static_cast<char>(locale >> 8), static_cast<char>(locale)};
+        for (const char* product : {"MARR", "MEXP"}) {
+            if (std::strcmp(product, "MEXP") == 0 && !expansion) {
+                continue;
+            }
+            const std::string path = std::string(folder) + product + "/locale";
+            make_folders_for_path(path.c_str());
+            // A locale file that cannot be written is skipped: the survey is a courtesy, never a reason to
+            // fail an exit.
+            plat::write_file_atomic(path, code, sizeof(code));
+        }
+    }
+    static const char* const kGameFiles[] = {"GameCreationLog.bin"};
+    for (const char* product : {"MARR", "MEXP"}) {
+        if (std::strcmp(product, "MEXP") == 0 && !expansion) {
+            continue;
+        }
+        set_survey_product_code(product);
+        count_logged_games();
+        write_survey_product_data("Game", kGameFiles, 1);
+    }
+    launch_survey_tool();
+}
+
 void engine_run() {
     program_state = 4;
     engine_init();
@@ -218,15 +259,19 @@ void engine_run() {
     if (!o.mode_roll.empty()) {
         roll_mode();
     }
+    add_exit_callback(write_survey_product_files);
+    reset_input_handlers();
     engine_window = create_game_window("Vantrell");
     if (engine_window == nullptr) {
         fatal_errorf("CreateWindowEx");
     }
     set_window_icons(engine_window);
+    set_ime_for_language(0);
     log_startup_step("window", "created");
     start_video_and_sound();
     log_startup_step("video and sound", "started");
     load_cpu_throttle();
+    set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     startup_pause(true);
     if (auto cinematic = std::getenv("VANTRELL_CINEMATIC"); cinematic != nullptr) {
         play_cinematic(std::atoi(cinematic));

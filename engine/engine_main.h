@@ -20,6 +20,10 @@ extern uint8_t expansion_mode;
 [[noreturn]] int  engine_main(void* module, int unused, const char* command_tail, int show_command);
 [[noreturn]] void engine_run();
 
+// An exit callback registered by engine_run: writes the survey product data of the products that ran and
+// starts the survey tool.
+void write_survey_product_files(uint8_t exit_code);
+
 // One pass of the top-level state loop for the current program state.
 void engine_state_pass();
 

@@ -37,6 +37,10 @@ bool log_network_game(uint32_t provider_code) {
     return false;
 }
 
+void count_logged_games() {
+    svc_not_built("count_logged_games");
+}
+
 void shutdown_network(uint8_t) {
     svc_not_built("shutdown_network");
 }

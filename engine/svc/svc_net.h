@@ -48,6 +48,9 @@ void netapi_reset();
 uint32_t netapi_provider_code();
 // Appends one line for a network game to the game-creation log; false when it cannot be written.
 bool log_network_game(uint32_t provider_code);
+// Counts the network games per provider and period from the game-creation log, for the survey's product
+// data of the current product.
+void count_logged_games();
 
 // --- the engine's initialisation ---
 // Ends the network game and its provider (an exit callback).

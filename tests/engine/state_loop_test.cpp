@@ -2,10 +2,12 @@
 
 #include "engine/appexi.h"
 #include "engine/engine_main.h"
+#include "engine/language_library.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_menus.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/port_survey.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -68,6 +70,31 @@ TEST(StateLoop, TheFirstStartIntroClearsOnlyItsBit) {
     // Without the expansion's intro file only the classic intro counts.
     EXPECT_EQ(classic_options.flags, kOptionExpansionIntroNotPlayed);
     classic_options.flags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurveyProducts, ExitRecordsTheLocaleOfTheProductsThatRan) {
+    test_support::TempFolder tmp;
+    const std::string        old_xdg = plat::get_env("XDG_DATA_HOME").value_or("");
+    plat::set_env("XDG_DATA_HOME", tmp.path());
+    write_survey_product_files(1);
+    const char* folder = survey_folder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(std::string(folder).rfind(tmp.path(), 0), 0u) << folder;
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(plat::read_file(std::string(folder) + "MARR/locale", data));
+    const uint32_t locale      = locale_code_of_language(language_id());
+    const char     expected[4] = {char(locale >> 24), char(locale >> 16), char(locale >> 8), char(locale)};
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string(expected, 4));
+    EXPECT_EQ(plat::file_exists(std::string(folder) + "MEXP/locale"), is_expansion_installed());
+    if (old_xdg.empty()) {
+        plat::unset_env("XDG_DATA_HOME");
+    } else {
+        plat::set_env("XDG_DATA_HOME", old_xdg);
+    }
 }
 
 }  // namespace
