@@ -47,9 +47,9 @@ StringTableRow key_row(std::string k, int spaces) {
     return row;
 }
 
-std::vector<StringTableRow> expand(std::initializer_list<RowSpec> specs) {
+std::vector<StringTableRow> expand(std::initializer_list<RowSpec> row_specs) {
     std::vector<StringTableRow> rows;
-    for (const RowSpec& s : specs) {
+    for (const RowSpec& s : row_specs) {
         switch (s.kind) {
             case RowSpec::kKey:
                 rows.push_back(key_row(s.text, s.spaces));
@@ -75,7 +75,7 @@ std::vector<StringTableRow> expand(std::initializer_list<RowSpec> specs) {
 
 const std::vector<StringRowTable>& string_row_tables() {
     static const std::vector<StringRowTable> tables = [] {
-        const TableSpec specs[] = {
+        const TableSpec written[] = {
             // glue: 202 rows
             {"rez\\gluAll.tbl",
              "rez\\gluAll.xml",
@@ -472,7 +472,7 @@ const std::vector<StringRowTable>& string_row_tables() {
               run("STR_HELP_1_", 8, 50), key("STR_HELP_LAST")}},
         };
         std::vector<StringRowTable> built;
-        for (const TableSpec& t : specs) {
+        for (const TableSpec& t : written) {
             built.push_back({t.tbl, t.xml, t.list, expand(t.rows)});
         }
         return built;
