@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "platform/files.h"
+#include "port/port_json.h"
 
 namespace {
 
@@ -28,24 +29,6 @@ bool same_key(const PePortKey& a, const PePortKey& b) {
     return a.is_number ? a.number == b.number : ::strcasecmp(a.text.c_str(), b.text.c_str()) == 0;
 }
 
-void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string utf16_to_utf8(const uint8_t* data, size_t units) {
@@ -63,7 +46,7 @@ std::string utf16_to_utf8(const uint8_t* data, size_t units) {
         } else if (u >= 0xD800 && u < 0xE000) {
             u = 0xFFFD;
         }
-        put_utf8(out, u);
+        append_utf8(u, out);
     }
     return out;
 }
