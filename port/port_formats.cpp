@@ -6,6 +6,7 @@
 
 #include "engine/compress.h"
 #include "engine/svc/svc_units.h"
+#include "platform/little_endian.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -83,12 +84,6 @@ uint32_t memory_width(const SavedField& f) {
 
 // --- byte access: the saved form is little-endian; memory is the host's own ------------------------------
 
-uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -114,8 +109,8 @@ void mem_put(uint8_t* p, T v) {
 [[noreturn]] void no_arm_for_union(uint32_t saved_offset, uint32_t layout) {
     // A layout asking for an arm that nobody decides is a defect of the program, not of the file.
     char text[128];
-    std::snprintf(text, sizeof text, "Vantrell has no arm for the union at 0x%X of saved layout %u.", saved_offset,
-                  layout);
+    std::snprintf(text, sizeof text, "Vantrell has no arm for the union at 0x%X of saved layout %u.",
+                  saved_offset, layout);
     plat::show_fault_box(plat::BoxKind::error, "Vantrell", text);
     std::exit(1);
 }
@@ -212,7 +207,7 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
                 std::memcpy(m, s, f.count);
                 break;
             case kSavedUnsigned32:
-                mem_put<uint64_t>(m, get32(s));
+                mem_put<uint64_t>(m, plat::read_le32(s));
                 break;
             case kSavedArray:
                 for (uint32_t i = 0; i < f.count; ++i) {
@@ -222,22 +217,22 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
                 break;
             case kSavedUnsigned16:
             case kSavedWideWord:
-                mem_put<uint32_t>(m, get16(s));
+                mem_put<uint32_t>(m, plat::read_le16(s));
                 break;
             case kSavedSigned16:
             case kSavedSigned16X:
             case kSavedSigned16Y:
-                mem_put<int32_t>(m, static_cast<int16_t>(get16(s)));
+                mem_put<int32_t>(m, static_cast<int16_t>(plat::read_le16(s)));
                 break;
             case kSavedWideByte:
                 mem_put<uint16_t>(m, s[0]);
                 break;
             case kSavedSplit:
                 if (takes_nested_arm(layout, f, mem)) {
-                    mem_put<int32_t>(m, static_cast<int16_t>(get16(s)));
-                    mem_put<int32_t>(m + 4, static_cast<int16_t>(get16(s + 2)));
+                    mem_put<int32_t>(m, static_cast<int16_t>(plat::read_le16(s)));
+                    mem_put<int32_t>(m + 4, static_cast<int16_t>(plat::read_le16(s + 2)));
                 } else {
-                    mem_put<int64_t>(m, static_cast<int32_t>(get32(s)));
+                    mem_put<int64_t>(m, static_cast<int32_t>(plat::read_le32(s)));
                 }
                 break;
             case kSavedUnion:
@@ -245,11 +240,11 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
                     std::memset(m, 0, g_layouts[f.nested].memory_size);
                     unpack_fields(f.nested, s, m);
                 } else {
-                    mem_put<int64_t>(m, static_cast<int32_t>(get32(s)));
+                    mem_put<int64_t>(m, static_cast<int32_t>(plat::read_le32(s)));
                 }
                 break;
             default:
-                mem_put<int64_t>(m, static_cast<int32_t>(get32(s)));
+                mem_put<int64_t>(m, static_cast<int32_t>(plat::read_le32(s)));
                 break;
         }
     }
@@ -323,8 +318,8 @@ void read_extras(uint32_t layout, uint8_t* mem, const uint8_t*& in) {
                 mem_put<uint16_t>(m, static_cast<uint16_t>((mem_get<uint16_t>(m) & 0xFF) | (*in++ << 8)));
                 break;
             case kSavedWideWord:
-                mem_put<uint32_t>(m,
-                                  (mem_get<uint32_t>(m) & 0xFFFF) | (static_cast<uint32_t>(get16(in)) << 16));
+                mem_put<uint32_t>(
+                    m, (mem_get<uint32_t>(m) & 0xFFFF) | (static_cast<uint32_t>(plat::read_le16(in)) << 16));
                 in += 2;
                 break;
             case kSavedArray:
@@ -378,7 +373,8 @@ bool read_header(FILE* file, SaveSectionHeader& h) {
     if (std::fread(b, 1, sizeof b, file) != sizeof b) {
         return false;
     }
-    h = {get32(b), get16(b + 4), get16(b + 6), get32(b + 8), get32(b + 12), get32(b + 16)};
+    h = {plat::read_le32(b),     plat::read_le16(b + 4),  plat::read_le16(b + 6),
+         plat::read_le32(b + 8), plat::read_le32(b + 12), plat::read_le32(b + 16)};
     return true;
 }
 
@@ -590,8 +586,8 @@ std::vector<uint8_t> narrowed(const uint64_t* values, uint32_t count) {
 
 void widen_into(const std::vector<uint8_t>& bytes, uint64_t* values, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        values[i] = static_cast<uint64_t>(
-            static_cast<int64_t>(static_cast<int32_t>(get32(bytes.data() + 4 * static_cast<size_t>(i)))));
+        values[i] = static_cast<uint64_t>(static_cast<int64_t>(
+            static_cast<int32_t>(plat::read_le32(bytes.data() + 4 * static_cast<size_t>(i)))));
     }
 }
 
@@ -713,7 +709,7 @@ int read_save_format_tag(FILE* file) {
         return std::fseek(file, -static_cast<long>(got), SEEK_CUR) == 0 ? 1 : 0;
     }
     uint8_t version[4];
-    if (std::fread(version, 1, 4, file) != 4 || get32(version) > kSaveLayoutVersion) {
+    if (std::fread(version, 1, 4, file) != 4 || plat::read_le32(version) > kSaveLayoutVersion) {
         return 0;
     }
     g_sections.sections_on = true;

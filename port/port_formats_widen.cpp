@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/message_box.h"
+
+#include "platform/little_endian.h"
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
 #include "port/port_formats.h"
@@ -17,12 +20,6 @@ constexpr char     kTag[]            = "port_formats.cpp";
 constexpr uint32_t kDialogRecordSize = 86;
 constexpr uint32_t kOverlayMinSize   = 18;
 
-uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 template <typename T>
 void put(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
@@ -33,8 +30,8 @@ struct FileView {
     const uint8_t* data;
     uint64_t       size;
     bool           holds(uint64_t at, uint64_t n) const { return at <= size && size - at >= n; }
-    uint32_t       u32(uint64_t at) const { return holds(at, 4) ? get32(data + at) : 0; }
-    uint16_t       u16(uint64_t at) const { return holds(at, 2) ? get16(data + at) : 0; }
+    uint32_t       u32(uint64_t at) const { return holds(at, 4) ? plat::read_le32(data + at) : 0; }
+    uint16_t       u16(uint64_t at) const { return holds(at, 2) ? plat::read_le16(data + at) : 0; }
 };
 
 uint8_t* new_block(uint64_t size, int line) {
@@ -206,12 +203,12 @@ void* widen_grp(void* block, bool check) {
         uint8_t*       w      = out + 6 + i * kGrpFrameSize;
         uint16_t       width  = f[2];
         uint16_t       height = f[3];
-        uint32_t       stored = get32(f + 4);
+        uint32_t       stored = plat::read_le32(f + 4);
         uint32_t       offset = stored & 0x7FFFFFFF;
         if (check) {
             bool fits = file.holds(offset, uint64_t{height} * 2);
             for (uint32_t row = 0; fits && row < height; ++row) {
-                fits = uint64_t{offset} + get16(file.data + offset + 2 * row) < size;
+                fits = uint64_t{offset} + plat::read_le16(file.data + offset + 2 * row) < size;
             }
             if (!fits) {
                 stored &= 0x80000000u;
@@ -259,7 +256,7 @@ void* load_widened_u16_file(const char* name) {
     if (out != nullptr) {
         const auto* in = static_cast<const uint8_t*>(loaded);
         for (uint64_t i = 0; i < entries; ++i) {
-            put<uint32_t>(out + 4 * i, get16(in + 2 * i));
+            put<uint32_t>(out + 4 * i, plat::read_le16(in + 2 * i));
         }
     }
     kovel_file_unload(loaded);
@@ -294,7 +291,7 @@ void* widen_parallax_stars(void* block) {
         const uint8_t* s = file.data + header + 8 * i;
         uint8_t*       w = out + header + 16 * i;
         std::memcpy(w, s, 4);
-        put<uint64_t>(w + 8, copy_at + get32(s + 4));
+        put<uint64_t>(w + 8, copy_at + plat::read_le32(s + 4));
     }
     std::memcpy(out + copy_at, file.data, size);
     kovel_free(block, kTag, __LINE__, 0);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/last_error.h"
+#include "platform/little_endian.h"
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
 #include "port/port_error.h"
@@ -25,20 +26,16 @@ struct PcxHeader {
     uint32_t planes;
 };
 
-uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // The header's sizes, or false when the file is too short to be a PCX of its depth.
 bool read_pcx_header(const uint8_t* data, uint64_t size, PcxHeader& h) {
     if (size < kPcxHeaderSize) {
         return false;
     }
-    h.width          = static_cast<int32_t>(get16(data + 8)) - get16(data + 4) + 1;
-    h.height         = static_cast<int32_t>(get16(data + 10)) - get16(data + 6) + 1;
+    h.width          = static_cast<int32_t>(plat::read_le16(data + 8)) - plat::read_le16(data + 4) + 1;
+    h.height         = static_cast<int32_t>(plat::read_le16(data + 10)) - plat::read_le16(data + 6) + 1;
     h.planes         = data[65];
     h.depth          = static_cast<int32_t>(data[3]) * static_cast<int32_t>(h.planes);
-    h.bytes_per_line = get16(data + 66);
+    h.bytes_per_line = plat::read_le16(data + 66);
     return !(h.depth == 8 && size <= kPcxHeaderSize + 768);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/last_error.h"
+#include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/data/port_kovelfile.h"
 #include "port/port_alloc.h"
@@ -57,10 +58,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr uint32_t fourcc(const char (&s)[5]) {
     return static_cast<uint8_t>(s[0]) | (static_cast<uint8_t>(s[1]) << 8) |
            (static_cast<uint8_t>(s[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
-}
-
-uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool read_at(KovelFile* file, uint32_t position, void* buffer, uint32_t count, uint32_t* got) {
@@ -240,8 +237,8 @@ bool kovel_file_find_chunk(KovelFile* file, uint32_t tag, uint32_t* size, uint32
             kovel_set_last_error(kErrorHandleEof);
             return false;
         }
-        const uint32_t chunk = get32(header + 4);
-        if (get32(header) == tag) {
+        const uint32_t chunk = plat::read_le32(header + 4);
+        if (plat::read_le32(header) == tag) {
             if (size != nullptr) {
                 *size = chunk;
             }
@@ -304,7 +301,7 @@ int kovel_dda_begin(KovelFile* file, uint32_t buffer_size, uint32_t flags, uint3
         }
         uint32_t fmt_size = 0, data_size = 0, data_at = 0;
         uint8_t  fmt[16];
-        if (get32(riff) != fourcc("RIFF") || get32(riff + 8) != fourcc("WAVE") ||
+        if (plat::read_le32(riff) != fourcc("RIFF") || plat::read_le32(riff + 8) != fourcc("WAVE") ||
             !kovel_file_find_chunk(file, fourcc("fmt "), &fmt_size, nullptr) || fmt_size < 16 ||
             !kovel_file_read(file, fmt, 16, &got, nullptr) || got != 16) {
             kovel_set_last_error(kErrorInvalidData);
@@ -320,8 +317,8 @@ int kovel_dda_begin(KovelFile* file, uint32_t buffer_size, uint32_t flags, uint3
         SoundWaveFormat format{};
         format.format_tag         = static_cast<uint16_t>(fmt[0] | (fmt[1] << 8));
         format.channels           = static_cast<uint16_t>(fmt[2] | (fmt[3] << 8));
-        format.samples_per_second = get32(fmt + 4);
-        format.bytes_per_second   = get32(fmt + 8);
+        format.samples_per_second = plat::read_le32(fmt + 4);
+        format.bytes_per_second   = plat::read_le32(fmt + 8);
         format.block_align        = static_cast<uint16_t>(fmt[12] | (fmt[13] << 8));
         format.bits_per_sample    = static_cast<uint16_t>(fmt[14] | (fmt[15] << 8));
         const SoundBufferDesc desc{24, kSoundCapsVolume | (flags & (kSoundCapsFrequency | kSoundCapsPan)),

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr uint32_t kEndSignature     = 0x06054B50;
@@ -14,13 +16,6 @@ constexpr size_t   kCentralSize      = 46;
 constexpr size_t   kLocalSize        = 30;
 // The end record plus the longest comment it may carry.
 constexpr size_t kEndSearchRoom = kEndRecordSize + 65535;
-
-uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 size_t zip_size(const PortZip& zip) {
     return zip.begin != nullptr && zip.end > zip.begin ? static_cast<size_t>(zip.end - zip.begin) : 0;
@@ -36,31 +31,31 @@ bool zip_read_directory(const PortZip& zip, std::vector<PortZipEntry>& entries) 
     }
     const size_t lowest = size > kEndSearchRoom ? size - kEndSearchRoom : 0;
     size_t       at     = size - kEndRecordSize;
-    while (get32(data + at) != kEndSignature) {
+    while (plat::read_le32(data + at) != kEndSignature) {
         if (at == lowest) {
             return false;
         }
         --at;
     }
-    const uint32_t count = get16(data + at + 10);
-    size_t         pos   = get32(data + at + 16);
+    const uint32_t count = plat::read_le16(data + at + 10);
+    size_t         pos   = plat::read_le32(data + at + 16);
     for (uint32_t i = 0; i < count; ++i) {
-        if (pos > size || size - pos < kCentralSize || get32(data + pos) != kCentralSignature) {
+        if (pos > size || size - pos < kCentralSize || plat::read_le32(data + pos) != kCentralSignature) {
             return false;
         }
         const uint8_t* r        = data + pos;
-        const size_t   name_len = get16(r + 28);
+        const size_t   name_len = plat::read_le16(r + 28);
         if (size - pos - kCentralSize < name_len) {
             return false;
         }
         PortZipEntry e;
         e.name.assign(reinterpret_cast<const char*>(r + kCentralSize), name_len);
-        e.method              = get16(r + 10);
-        e.compressed_size     = get32(r + 20);
-        e.size                = get32(r + 24);
-        e.local_header_offset = get32(r + 42);
+        e.method              = plat::read_le16(r + 10);
+        e.compressed_size     = plat::read_le32(r + 20);
+        e.size                = plat::read_le32(r + 24);
+        e.local_header_offset = plat::read_le32(r + 42);
         entries.push_back(std::move(e));
-        pos += kCentralSize + name_len + get16(r + 30) + get16(r + 32);
+        pos += kCentralSize + name_len + plat::read_le16(r + 30) + plat::read_le16(r + 32);
     }
     return true;
 }
@@ -70,10 +65,10 @@ bool zip_extract(const PortZip& zip, const PortZipEntry& entry, std::vector<uint
     const size_t   size = zip_size(zip);
     const uint8_t* data = zip.begin;
     const size_t   at   = entry.local_header_offset;
-    if (at > size || size - at < kLocalSize || get32(data + at) != kLocalSignature) {
+    if (at > size || size - at < kLocalSize || plat::read_le32(data + at) != kLocalSignature) {
         return false;
     }
-    const size_t start = at + kLocalSize + get16(data + at + 26) + get16(data + at + 28);
+    const size_t start = at + kLocalSize + plat::read_le16(data + at + 26) + plat::read_le16(data + at + 28);
     if (start > size || size - start < entry.compressed_size || entry.size > kZipMaxEntrySize) {
         return false;
     }

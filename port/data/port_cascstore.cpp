@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ uint16_t be16(const uint8_t* p) {
 }
 uint64_t be40(const uint8_t* p) {
     return (uint64_t(p[0]) << 32) | be32(p + 1);
-}
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 bool parse_key(std::string_view hex, CascKey& out) {
@@ -321,20 +316,20 @@ bool CascStore::load_indexes(std::string* error) {
         if (b.size() < 8 + 16) {
             return fail(error, "the index " + name + " is cut inside its header");
         }
-        uint32_t header_size = le32(b.data());
+        uint32_t header_size = plat::read_le32(b.data());
         if (header_size < 16 || header_size > b.size() - 8) {
             return fail(error, "the index " + name + " has a header block of " + std::to_string(header_size) +
                                    " bytes in a file of " + std::to_string(b.size()));
         }
         const uint8_t* h = b.data() + 8;
-        if (le16(h) != 7 || h[4] != 4 || h[5] != 5 || h[6] != 9 || h[7] != kOffsetBits) {
+        if (plat::read_le16(h) != 7 || h[4] != 4 || h[5] != 5 || h[6] != 9 || h[7] != kOffsetBits) {
             return fail(error, "the index " + name + " is not of version 7 with 9-byte keys");
         }
         size_t at = (8 + header_size + 15) & ~size_t(15);
         if (at + 8 > b.size()) {
             return fail(error, "the index " + name + " is cut before its entries");
         }
-        uint32_t entries_size = le32(b.data() + at);
+        uint32_t entries_size = plat::read_le32(b.data() + at);
         at += 8;
         if (entries_size > b.size() - at) {
             return fail(error, "the index " + name + " is cut: its entries take " +
@@ -352,7 +347,7 @@ bool CascStore::load_indexes(std::string* error) {
             Location       loc;
             loc.archive = static_cast<uint32_t>(location >> kOffsetBits);
             loc.offset  = static_cast<uint32_t>(location & ((1u << kOffsetBits) - 1));
-            loc.size    = le32(p + 5);
+            loc.size    = plat::read_le32(p + 5);
             index_.emplace(key, loc);  // the first entry of a key wins, as in a real storage's lookup
         }
     }
@@ -410,7 +405,7 @@ bool CascStore::read_encoded(const CascKey& ekey, uint64_t expected_size, std::v
                                    " belongs to another key");
         }
     }
-    if (le32(raw.data() + 16) != loc.size) {
+    if (plat::read_le32(raw.data() + 16) != loc.size) {
         return fail(error, std::string("the entry at ") + std::to_string(loc.offset) + " of " + name +
                                " disagrees with its index about its size");
     }

@@ -1,0 +1,17 @@
+// Little-endian numbers in byte buffers: the classic file formats store every number this way, and reading
+// them byte by byte keeps the result independent of the host's byte order and alignment.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+inline uint16_t read_le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t read_le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+}  // namespace plat
