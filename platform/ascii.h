@@ -8,6 +8,12 @@
 
 namespace plat {
 
+// ascii_lower
+// The lower-case form of A to Z; every other byte as it is.
+inline char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // ascii_iequal
 // True when both texts have the same length and differ at most in the case of A to Z.
 bool ascii_iequal(std::string_view a, std::string_view b);

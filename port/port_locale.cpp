@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ascii.h"
 #include "platform/folders.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
@@ -27,10 +28,6 @@ constexpr KnownLocale kLocales[] = {
 
 // The edition has re-recorded speech only in these; any other install speech plays the English files.
 constexpr const char* kSpeechLocales[] = {"deDE", "esES", "frFR", "itIT"};
-
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 struct LanguageChoice {
     std::once_flag once;
@@ -94,7 +91,7 @@ bool parse_locale_code(const std::string& text, std::string* out_code) {
     for (const KnownLocale& l : kLocales) {
         bool same = true;
         for (int i = 0; i < 4; ++i) {
-            same = same && lower_ascii(letters[i]) == lower_ascii(l.code[i]);
+            same = same && plat::ascii_lower(letters[i]) == plat::ascii_lower(l.code[i]);
         }
         if (same) {
             if (out_code) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 #define STB_IMAGE_STATIC
@@ -32,11 +33,7 @@ bool ends_with_lowered(const std::string& name, const char* suffix) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
-        char c = name[name.size() - n + i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != suffix[i]) {
+        if (plat::ascii_lower(name[name.size() - n + i]) != suffix[i]) {
             return false;
         }
     }

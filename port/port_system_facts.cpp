@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -52,16 +53,12 @@ const char* const kSecretOptions[] = {"--room-key",   "--room-password", "--lan-
 const char* const kSecretVariables[] = {"VANTRELL_LAN_KEY", "VANTRELL_ROOM_KEY", "VANTRELL_ROOM_PASSWORD",
                                         "VANTRELL_CHILD_TOKEN", "VANTRELL_CONTROL_KEY"};
 
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 bool iequal_at(std::string_view text, size_t at, std::string_view word) {
     if (at + word.size() > text.size()) {
         return false;
     }
     for (size_t i = 0; i < word.size(); ++i) {
-        if (lower_ascii(text[at + i]) != lower_ascii(word[i])) {
+        if (plat::ascii_lower(text[at + i]) != plat::ascii_lower(word[i])) {
             return false;
         }
     }

@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/data/port_cascstore.h"
@@ -64,11 +65,7 @@ StorageState& state() {
 std::string lower_backslash(std::string_view name) {
     std::string out(name);
     for (char& c : out) {
-        if (c == '/') {
-            c = '\\';
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = c == '/' ? '\\' : plat::ascii_lower(c);
     }
     return out;
 }

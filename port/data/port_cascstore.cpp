@@ -93,11 +93,7 @@ std::vector<std::string_view> split(std::string_view s, char by) {
 std::string lookup_key(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
-        if (c == '/') {
-            c = '\\';
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = c == '/' ? '\\' : plat::ascii_lower(c);
     }
     return key;
 }

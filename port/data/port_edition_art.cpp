@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/ascii.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_edition_links.h"
@@ -125,7 +126,7 @@ uint8_t nearest_from_top(const uint8_t palette[768], uint8_t r, uint8_t g, uint8
 }
 
 int race_index(char c) {
-    const char  lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const char  lower = plat::ascii_lower(c);
     const char* at    = std::strchr(kRaceLetters, lower);
     return (lower != 0 && at != nullptr) ? static_cast<int>(at - kRaceLetters) : -1;
 }

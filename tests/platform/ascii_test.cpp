@@ -28,6 +28,14 @@ TEST(Ascii, CaseFoldsOnlyTheAsciiLetters) {
     }
 }
 
+TEST(Ascii, LowersOnlyTheAsciiCapitals) {
+    const std::string from = "AZaz@[`{09\xC4\xFF";
+    const std::string to   = "azaz@[`{09\xC4\xFF";
+    for (size_t i = 0; i < from.size(); ++i) {
+        EXPECT_EQ(plat::ascii_lower(from[i]), to[i]) << i;
+    }
+}
+
 TEST(Ascii, HexDigitsAndTheirNeighbours) {
     struct Case {
         unsigned char b;
