@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/CImage.h"
+#include "engine/UnitFinder.h"
 #include "engine/appexi.h"
 #include "engine/error.h"
 #include "engine/game_random.h"
@@ -177,6 +178,8 @@ int engine_main(void* module, int unused, const char* command_tail, int show_com
     (void)command_tail;
     (void)show_command;
     init_classic_globals();
+    // Before anything builds pathing data or places units: every fast path must see the same flag.
+    finder_check_init();
     engine_module = module;
     record_main_thread();
     check_single_instance("KDunClass");
