@@ -13,7 +13,6 @@ namespace {
 constexpr int     kBandShift = 5;
 constexpr int     kCellShift = 5;  // 32 pixels to a coverage cell: a 128-pixel window meets 5 or 6 cells
 constexpr int     kMaskShift = kCellShift + 6;  // 64 cells to a mask: 2,048 pixels
-constexpr int64_t kBandLines = int64_t{1} << kBandShift;
 constexpr int64_t kMaskSpan  = int64_t{1} << kMaskShift;
 
 // Limits of an index. A 1,024-tile map needs about 1,025 bands of 17 masks; these leave room for lists far
@@ -21,12 +20,20 @@ constexpr int64_t kMaskSpan  = int64_t{1} << kMaskShift;
 // taking hundreds of megabytes.
 constexpr int64_t kMaxBands     = int64_t{1} << 16;
 constexpr int64_t kMaxMaskWords = int64_t{1} << 20;  // 8 MiB
+// A map's list has at most about four lines to a band, so its span starts take four times its masks' room;
+// a list with lines much closer together does without them.
+constexpr int64_t kMaxLineSpans = int64_t{1} << 22;  // 16 MiB
 
 enum class RowMode : uint8_t {
     kEmpty,  // nothing to find
     kRows,   // the bands and their bitmaps
     kLines,  // sorted but too spread out to index: binary search on the line, then every segment in range
     kWhole,  // not sorted: every segment of the list
+};
+
+struct LineStart {
+    int32_t line;
+    int32_t first;
 };
 
 struct RowIndex {
@@ -41,9 +48,17 @@ struct RowIndex {
     int32_t               last_along     = 0;
     int32_t               band_count     = 0;
     int32_t               masks_per_band = 0;
-    std::vector<int32_t>  band_first;    // band_count + 1 entries: where each band starts in the list
-    std::vector<uint8_t>  band_ordered;  // 1: on every line of the band, high ends ascend with low ends
-    std::vector<uint64_t> masks;         // masks_per_band per band
+    // The distinct lines of the list in order, each with where it starts in the list, and one entry more
+    // that starts at the list's end; and per line whether its high ends ascend with its low ends (they do
+    // unless segments on the line overlap), which lets a query binary-search them.
+    std::vector<LineStart> lines;
+    std::vector<uint8_t>   line_ordered;
+    std::vector<int32_t>   band_lines;  // band_count + 1 entries: each band's first entry in `lines`
+    // Per line, masks_per_band entries: the first segment of an ordered line whose high end reaches the
+    // start of each mask's span, so that the search on a long line starts within 2,048 pixels of the window.
+    // Empty when the list has too many lines for it.
+    std::vector<int32_t>  line_spans;
+    std::vector<uint64_t> masks;  // masks_per_band per band
 };
 
 RowIndex row_indexes[4];
@@ -108,19 +123,23 @@ void build_index(RowIndex& index, const ContourSegment* list, int32_t count) {
     index.band_count     = static_cast<int32_t>(bands);
     index.masks_per_band = static_cast<int32_t>(per);
     // assign keeps the capacity: a rebuild of a list no larger than before allocates nothing.
-    index.band_first.assign(static_cast<size_t>(bands) + 1, count);
-    index.band_ordered.assign(static_cast<size_t>(bands), 1);
+    index.band_lines.assign(static_cast<size_t>(bands) + 1, 0);
     index.masks.assign(static_cast<size_t>(bands * per), 0);
+    index.lines.clear();
+    index.line_ordered.clear();
 
     int32_t next_band = 0;
     for (int32_t i = 0; i < count; ++i) {
         const ContourSegment& s    = list[i];
         const int32_t         band = static_cast<int32_t>((int64_t{s.line} - min_line) >> kBandShift);
-        while (next_band <= band) {
-            index.band_first[next_band++] = i;
-        }
-        if (i > 0 && list[i - 1].line == s.line && s.high < list[i - 1].high) {
-            index.band_ordered[band] = 0;  // overlapping segments: a line's high ends cannot be searched
+        if (i == 0 || list[i - 1].line != s.line) {
+            while (next_band <= band) {
+                index.band_lines[next_band++] = static_cast<int32_t>(index.lines.size());
+            }
+            index.lines.push_back({s.line, i});
+            index.line_ordered.push_back(1);
+        } else if (s.high < list[i - 1].high) {
+            index.line_ordered.back() = 0;  // overlapping segments: the line's high ends cannot be searched
         }
         // A segment with its ends swapped can still meet a window that holds both ends: mark the cells
         // between them, so that the bitmap never hides what the plain test would find.
@@ -131,6 +150,30 @@ void build_index(RowIndex& index, const ContourSegment* list, int32_t count) {
             int lo = w == c0 >> 6 ? static_cast<int>(c0 & 63) : 0;
             int hi = w == c1 >> 6 ? static_cast<int>(c1 & 63) : 63;
             row[w] |= bit_range(lo, hi);
+        }
+    }
+    const int32_t line_count = static_cast<int32_t>(index.lines.size());
+    while (next_band <= index.band_count) {
+        index.band_lines[next_band++] = line_count;
+    }
+    index.lines.push_back({0, count});
+
+    index.line_spans.clear();
+    if (int64_t{line_count} * per > kMaxLineSpans) {
+        return;
+    }
+    index.line_spans.resize(static_cast<size_t>(line_count) * per);
+    for (int32_t k = 0; k < line_count; ++k) {
+        int32_t       i     = index.lines[k].first;
+        const int32_t end   = index.lines[k + 1].first;
+        int32_t*      spans = index.line_spans.data() + static_cast<size_t>(k) * per;
+        for (int64_t w = 0; w < per; ++w) {
+            if (index.line_ordered[k] != 0) {
+                while (i < end && list[i].high < min_along + w * kMaskSpan) {
+                    ++i;
+                }
+            }
+            spans[w] = i;
         }
     }
 }
@@ -186,39 +229,44 @@ void scan_rows(const RowIndex& index, int32_t line_lo, int32_t line_hi, int32_t 
     const ContourSegment* list    = index.list;
     const int64_t         c0      = (int64_t{cell_lo} - index.first_along) >> kCellShift;
     const int64_t         c1      = (int64_t{cell_hi} - index.first_along) >> kCellShift;
-    const int32_t         b0      = static_cast<int32_t>((int64_t{line_lo} - index.first_line) >> kBandShift);
-    const int32_t         b1      = static_cast<int32_t>((int64_t{line_hi} - index.first_line) >> kBandShift);
+    // The mask span holding along_lo, where the search for the first segment reaching it starts.
+    const int64_t w0 = (int64_t{std::max(along_lo, index.first_along)} - index.first_along) >> kMaskShift;
+    const int32_t b0 = static_cast<int32_t>((int64_t{line_lo} - index.first_line) >> kBandShift);
+    const int32_t b1 = static_cast<int32_t>((int64_t{line_hi} - index.first_line) >> kBandShift);
     for (int32_t band = b0; band <= b1; ++band) {
         if (!band_has_cells(index, band, c0, c1)) {
             continue;
         }
-        const ContourSegment* end = list + index.band_first[band + 1];
-        const ContourSegment* it  = list + index.band_first[band];
-        if (it != end && it->line < line_lo) {
-            it = std::lower_bound(it, end, line_lo,
-                                  [](const ContourSegment& s, int32_t line) { return s.line < line; });
+        const LineStart* line     = index.lines.data() + index.band_lines[band];
+        const LineStart* line_end = index.lines.data() + index.band_lines[band + 1];
+        while (line != line_end && line->line < line_lo) {
+            ++line;
         }
-        const bool ordered = index.band_ordered[band] != 0;
-        while (it != end && it->line <= line_hi) {
-            const int32_t         line = it->line;
-            const ContourSegment* line_end =
-                (end - 1)->line == line
-                    ? end
-                    : std::upper_bound(it, end, line,
-                                       [](int32_t l, const ContourSegment& s) { return l < s.line; });
-            const ContourSegment* s = it;
-            if (ordered) {
-                // Ascending high ends: every segment before the first that reaches along_lo ends short of it.
-                s = std::lower_bound(it, line_end, along_lo,
+        for (; line != line_end && line->line <= line_hi; ++line) {
+            const ContourSegment* s   = list + line->first;
+            const ContourSegment* end = list + (line + 1)->first;
+            const int64_t         k   = line - index.lines.data();
+            if (index.line_ordered[k] != 0) {
+                // Ascending high ends: every segment before the first that reaches along_lo ends short of
+                // it, and that one lies between the span starts around along_lo.
+                const ContourSegment* from = s;
+                const ContourSegment* to   = end;
+                if (!index.line_spans.empty()) {
+                    const int32_t* spans = index.line_spans.data() + k * index.masks_per_band;
+                    from                 = list + spans[w0];
+                    if (w0 + 1 < index.masks_per_band) {
+                        to = list + spans[w0 + 1];
+                    }
+                }
+                s = std::lower_bound(from, to, along_lo,
                                      [](const ContourSegment& x, int32_t a) { return x.high < a; });
             }
             // Ascending low ends: past the first that starts after along_hi, none can meet the window.
-            for (; s != line_end && s->low <= along_hi; ++s) {
+            for (; s != end && s->low <= along_hi; ++s) {
                 if (s->high >= along_lo) {
                     visit(*s);
                 }
             }
-            it = line_end;
         }
     }
 }
@@ -246,8 +294,10 @@ void visit_through(const RowIndex* index, const ContourSegment* list, int32_t co
 }
 
 void free_index(RowIndex& index) {
-    std::vector<int32_t>().swap(index.band_first);
-    std::vector<uint8_t>().swap(index.band_ordered);
+    std::vector<LineStart>().swap(index.lines);
+    std::vector<uint8_t>().swap(index.line_ordered);
+    std::vector<int32_t>().swap(index.band_lines);
+    std::vector<int32_t>().swap(index.line_spans);
     std::vector<uint64_t>().swap(index.masks);
     index = RowIndex{};
 }

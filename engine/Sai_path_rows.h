@@ -6,7 +6,8 @@
 // bands of 32 lines and keeps, per band, where the band starts in the list and a coverage bitmap along the
 // lines (one bit per 32-pixel cell, 64 cells to a mask, so one mask per 2,048 pixels). A query walks only the
 // bands it meets, skips a band whose bitmap has nothing in the window, and inside a band jumps on each line
-// straight to the first segment that can reach the window.
+// straight to the first segment that can reach the window (a binary search from where the line's 2,048-pixel
+// span around the window starts).
 //
 // The index is a cache per list, rebuilt only when the list, its count or contour_generation changes; its
 // memory grows to the largest list seen and is kept, so that a warm query allocates nothing. With the

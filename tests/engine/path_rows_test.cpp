@@ -199,6 +199,34 @@ TEST_F(ContourRows, MatchesPlainScanOnRandomLists) {
     }
 }
 
+// Lines one pixel apart over a long along range: more lines to a band than any map has, where the index
+// must do without its per-line search starts.
+TEST_F(ContourRows, MatchesPlainScanOnCloselyPackedLines) {
+    std::vector<ContourSegment> list;
+    Sequence                    rnd{21};
+    for (int32_t line = -1; line < 32768; ++line) {
+        int32_t at = rnd.below(262144);
+        list.push_back(seg(line, at, at + rnd.below(3000)));
+        if (line % 3 == 0 && at + 4000 < 262144) {
+            list.push_back(seg(line, at + 3500, at + 3500 + rnd.below(200)));
+        }
+    }
+    std::vector<Window> windows;
+    add_edge_windows(list, windows);
+    for (int k = 0; k < 200; ++k) {
+        int32_t x = rnd.below(262144);
+        int32_t y = rnd.below(32768);
+        windows.push_back({y - 72, y + 72, x - 72, x + 72});
+        windows.push_back({y - 72, y + 72, x - 2048, x + 2048});
+    }
+    for (const Window& w : windows) {
+        SCOPED_TRACE(::testing::Message() << "lines " << w.line_lo << ".." << w.line_hi << ", along "
+                                          << w.along_lo << ".." << w.along_hi);
+        ASSERT_EQ(rows_scan(1, list, w), plain_scan(list, w));
+    }
+    EXPECT_GT(contour_rows_band_count(1), 0);
+}
+
 TEST_F(ContourRows, MatchesPlainScanOnBuiltContours) {
     PathTestMap map(64, 64);
     for (int k = 0; k < 40; ++k) {
