@@ -26,36 +26,76 @@ inline constexpr uint8_t kDirDown      = 0x40;
 inline constexpr uint8_t kDirLeft      = 0x80;
 inline constexpr uint8_t kDirAll       = 0xFF;
 
-// --- the window lists ----------------------------------------------------------------------------------
+// --- the walker -----------------------------------------------------------------------------------------
 // Room per direction: a 128-pixel window crossed by a dense pattern of blocked mini-tiles or a crowd of
-// units can hold more, and then the expansion falls back to the map's whole lists (gather returns false).
-inline constexpr int kWindowSegmentsMax = 128;
+// units can hold more, and then the expansion looks again at half the reach (gather returns false).
+inline constexpr int     kWindowSegmentsMax  = 128;
+inline constexpr int     kLocalCandidatesMax = 32;
+inline constexpr int     kSweptRectsMax      = 40;
+inline constexpr int32_t kWalkReach          = 64;
+
+struct LocalCandidate {
+    int32_t x;
+    int32_t y;
+    uint8_t mask;
+    bool    is_target;
+};
 
 struct LocalWalker {
-    ContourSet     set;        // the map's lists with the moving unit's offsets
-    int32_t        window[4];  // left, top, right, bottom (inclusive)
-    CUnit*         mover;      // may be null: a search between two points
-    const CUnit*   target;     // may be null
+    ContourSet     set;         // the map's lists with the moving unit's offsets
+    int32_t        map_right;   // last pixel column
+    int32_t        map_bottom;  // last pixel row
+    int32_t        origin_x;
+    int32_t        origin_y;
+    CUnit*         mover;   // may be null: a search between two points
+    const CUnit*   target;  // may be null
+    bool           has_aim;
+    int32_t        aim_x;
+    int32_t        aim_y;
+    bool           has_target_box;
+    int32_t        target_box[4];  // left, top, right, bottom
+    int32_t        window[4];      // left, top, right, bottom (inclusive)
+    int32_t        nearest[4];     // the window-list index of the segment above, right, below, left; -1 none
+    int32_t        box[4];         // the free box: left, top, right, bottom
+    uint8_t        open_mask;
+    LocalCandidate candidates[kLocalCandidatesMax];
+    int32_t        candidate_count;
+    bool           target_seen;
+    int32_t        swept[kSweptRectsMax][4];  // left, top, right, bottom
+    int32_t        swept_count;
     ContourSegment window_lists[4][kWindowSegmentsMax];
     int32_t        window_counts[4];
-    int32_t        unit_boxes[kWindowSegmentsMax][4];  // the units found, widened by the mover's extents
-    int32_t        unit_count;
 };
 
 /*
 ==========
 gather_window_segments
 
-Fills the walker's window lists (and its unit boxes) with the blocking units' box edges and the contour
-segments whose widened band can meet the window, each list sorted by (line, low end), segments on one line
-that touch or overlap after widening merged into one. False when a list would need more than
-kWindowSegmentsMax entries (the lists then hold what fitted and must not be trusted).
+Fills the walker's window lists with the blocking units' box edges and the contour segments whose widened
+band can meet the window, each list sorted by (line, low end), segments on one line that touch or overlap
+after widening merged into one. False when a list would need more than kWindowSegmentsMax entries (the
+lists then hold what fitted and must not be trusted).
 ==========
 */
 bool gather_window_segments(LocalWalker& walker);
 
 // window_view: a set over the walker's window lists, with its offsets (valid while the walker is unchanged).
 ContourSet window_view(const LocalWalker& walker);
+
+/*
+==========
+walk_visible_points
+
+From the origin, with the directions of mask still worth exploring: the free box (bounded by the nearest
+widened segment straight above, right, below and left within 64 pixels), then, per open quadrant, the
+corners of the obstacles that can be seen along its walls. Fills the walker's box, open mask, candidates
+(each with the directions worth exploring from it) and the swept rectangles, which are free of obstacles.
+==========
+*/
+void walk_visible_points(LocalWalker& walker, int32_t x, int32_t y, uint8_t mask);
+
+// mirror_direction_mask: the mask seen in a mirror (left for right and/or up for down).
+uint8_t mirror_direction_mask(uint8_t mask, bool mirror_x, bool mirror_y);
 
 // --- the strip map -------------------------------------------------------------------------------------
 inline constexpr int kStripsMax         = 128;

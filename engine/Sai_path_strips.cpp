@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/Sai_path_local.h"
+#include "engine/UnitFinder.h"
 
 StripMap local_strips;
 
@@ -105,8 +106,9 @@ void strips_reset(int32_t map_width_pixels) {
     local_strips.last_found = 0;
 }
 
-int32_t strips_find(int32_t x) {
-    x = std::clamp(x, 0, local_strips.width - 1);
+namespace {
+
+int32_t strips_find_fast(int32_t x) {
     if (local_strips.consistent) {
         int32_t i = local_strips.last_found;
         if (i >= 0 && i < local_strips.count && local_strips.strips[i].left <= x && x < strip_right_end(i)) {
@@ -119,6 +121,25 @@ int32_t strips_find(int32_t x) {
     int32_t      i  = static_cast<int32_t>(it - begin) - 1;
     local_strips.last_found = i;
     local_strips.consistent = true;
+    return i;
+}
+
+}  // namespace
+
+int32_t strips_find(int32_t x) {
+    x         = std::clamp(x, 0, local_strips.width - 1);
+    int32_t i = strips_find_fast(x);
+    if (finder_check_mode()) {
+        int32_t plain = 0;
+        while (plain + 1 < local_strips.count && local_strips.strips[plain + 1].left <= x) {
+            ++plain;
+        }
+        if (plain != i) {
+            finder_check_log("a strip's edge", x);
+            local_strips.last_found = plain;
+            return plain;
+        }
+    }
     return i;
 }
 

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/PathingData.h"
+#include "engine/Sai_path.h"
+#include "engine/Sai_path_local.h"
+#include "engine/sai_ContoursCreate.h"
+#include "tests/support/path_test_map.h"
+
+using test_support::BuiltPathMap;
+using test_support::PathTestMap;
+
+namespace {
+
+const int32_t kSmallUnit[4] = {-8, -8, 7, 7};
+
+PathSearch local_search_between(int32_t sx, int32_t sy, int32_t dx, int32_t dy) {
+    PathSearch s;
+    init_search_for_points(&s, sx, sy, dx, dy, kSmallUnit);
+    s.source_region = region_at(sx, sy);
+    s.waypoint_x    = dx;
+    s.waypoint_y    = dy;
+    return s;
+}
+
+// Each step of a path is one walker step: free, and within the walker's reach of the point before it.
+void expect_walker_steps(const PathSearch& s, int count) {
+    set_contour_offsets(-s.unit_extents[0], -s.unit_extents[1], s.unit_extents[2], s.unit_extents[3]);
+    int32_t x = s.source_x;
+    int32_t y = s.source_y;
+    for (int i = 0; i < count; ++i) {
+        int32_t px = point_x(s.points[i]);
+        int32_t py = point_y(s.points[i]);
+        EXPECT_TRUE(contour_box_is_free(x, y, px, py)) << "step " << i;
+        EXPECT_LE(std::abs(px - x), kWalkReach) << "step " << i;
+        EXPECT_LE(std::abs(py - y), kWalkReach) << "step " << i;
+        x = px;
+        y = py;
+    }
+}
+
+// Walls one mini-tile thick every 32 pixels, the gap alternating between the two ends: a way far longer than
+// 50 walker steps, and more than one search's nodes.
+TEST(PathLocalSearchChains, LongChainKeepsItsFirst49StepsAndTheEnd) {
+    PathTestMap map(48, 48);
+    for (int k = 1; k < 40; ++k) {
+        int my = k * 4;
+        if (k % 2) {
+            map.set_minis(0, my, 48 * 4 - 6, my + 1, false);
+        } else {
+            map.set_minis(6, my, 48 * 4, my + 1, false);
+        }
+    }
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    uint32_t   exhausted_before = path_search_counters.local_exhausted;
+    PathSearch s                = local_search_between(100, 14, 100, 40 * 32 + 14);
+    ASSERT_TRUE(local_path_search(&s, kRegionNoNext, s.waypoint_x, s.waypoint_y));
+    EXPECT_TRUE(s.local_stopped);
+    EXPECT_FALSE(s.take_path_end);
+    EXPECT_EQ(s.local_nodes_used, pathing_limits.local_search_nodes);
+    EXPECT_EQ(path_search_counters.local_exhausted, exhausted_before + 1);
+    ASSERT_EQ(s.point_count, kPathPointsMax);
+    expect_walker_steps(s, kPathPointsMax - 1);
+    // The middle of the chain is gone: the end node lies further than one step from the 49th point.
+    int32_t dx = point_x(s.points[49]) - point_x(s.points[48]);
+    int32_t dy = point_y(s.points[49]) - point_y(s.points[48]);
+    EXPECT_TRUE(std::abs(dx) > kWalkReach || std::abs(dy) > kWalkReach) << dx << "," << dy;
+    // Still heading the right way: the end lies below the first corridor.
+    EXPECT_GT(point_y(s.points[49]), 40);
+}
+
+// A walled room: once its space is swept, no direction is left to explore, and the search ends at its best
+// node inside the room rather than at the aim outside.
+TEST(PathLocalSearchChains, CoveredRoomEndsAtTheBestNodeInside) {
+    PathTestMap map(32, 24);
+    map.set_tiles(8, 6, 16, 7, false);
+    map.set_tiles(8, 13, 16, 14, false);
+    map.set_tiles(8, 6, 9, 14, false);
+    map.set_tiles(15, 6, 16, 14, false);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    // Aiming at the waypoint itself the regions around it that no node reached leave the choice to the
+    // scores; aiming at a point on the way there, the nearest node is taken and the way reported blocked.
+    for (bool final_aim : {true, false}) {
+        SCOPED_TRACE(final_aim);
+        uint32_t   fallbacks_before = path_search_counters.local_nearest_fallbacks;
+        PathSearch s                = local_search_between(330, 270, 700, 300);
+        if (!final_aim) {
+            s.waypoint_x = 900;
+        }
+        ASSERT_TRUE(local_path_search(&s, kRegionNoNext, 700, 300));
+        EXPECT_TRUE(s.local_stopped);
+        EXPECT_LT(s.local_nodes_used, pathing_limits.local_search_nodes);
+        ASSERT_GT(s.point_count, 0);
+        expect_walker_steps(s, s.point_count);
+        // Inside the room, against its wall nearest the aim.
+        uint32_t end = s.points[s.point_count - 1];
+        EXPECT_EQ(point_x(end), 15 * 32 - 8);
+        EXPECT_GT(point_y(end), 7 * 32);
+        EXPECT_LT(point_y(end), 13 * 32);
+        EXPECT_EQ(s.take_path_end, !final_aim);
+        EXPECT_EQ(s.destination_unreachable, !final_aim);
+        EXPECT_EQ(path_search_counters.local_nearest_fallbacks, fallbacks_before + (final_aim ? 0 : 1));
+    }
+}
+
+}  // namespace
