@@ -107,4 +107,26 @@ TEST(PathLocalSearchChains, CoveredRoomEndsAtTheBestNodeInside) {
     }
 }
 
+// On the way to a far aim the search stops as soon as it stands in the next region of the chain: the rest of
+// the way is the next stretch's work.
+TEST(PathLocalSearchChains, StretchEndsInTheNextRegion) {
+    PathTestMap map(32, 24);
+    map.set_tiles(12, 0, 13, 20, false);
+    map.set_tiles(12, 9, 13, 11, true);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    uint16_t next = region_at(14 * 32, 10 * 32);
+    ASSERT_NE(next, region_at(200, 320));
+    PathSearch s = local_search_between(200, 320, 900, 330);
+    s.waypoint_x = 950;  // the aim is a point on the way, not the waypoint
+    ASSERT_TRUE(local_path_search(&s, next, 900, 330));
+    ASSERT_GT(s.point_count, 0);
+    expect_walker_steps(s, s.point_count);
+    uint32_t end = s.points[s.point_count - 1];
+    EXPECT_EQ(region_at(point_x(end), point_y(end)), next);
+    EXPECT_FALSE(s.take_path_end);
+    EXPECT_FALSE(s.destination_unreachable);
+    EXPECT_FALSE(s.local_stopped);
+}
+
 }  // namespace
