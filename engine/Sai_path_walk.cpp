@@ -393,6 +393,60 @@ void frame_sweep(LocalWalker& w, const WalkFrame& f, int32_t X1, int32_t Y1, int
     }
 }
 
+// The line walk shared by both halves of a quadrant walk: the first segment of the list, from line `from`
+// back to line `limit`, whose blocked range meets [lo, hi]; then the gaps along its widened line, from one
+// segment to the one before it on that line, while the last one's a end lies beyond lo. The a end of every
+// segment walked and the b end of every further one within [lo, hi] go to the callers' adders.
+struct LineWalk {
+    const WalkSegment* first;  // null when nothing was found
+    const WalkSegment* last;
+};
+
+template <class First, class AEnd, class BEnd>
+LineWalk walk_line(const WalkSegment* list, int32_t n, int32_t from, int32_t limit, int32_t lo, int32_t hi,
+                   First on_first, AEnd on_a_end, BEnd on_b_end) {
+    for (int32_t k = last_at_or_before(list, n, from); k >= 0 && list[k].il >= limit; --k) {
+        const WalkSegment& s = list[k];
+        if (s.ia > hi || s.ib < lo) {
+            continue;
+        }
+        on_first(s);
+        const WalkSegment* last = &s;
+        for (int32_t at = k; last->wa > lo;) {
+            on_a_end(last->wa);
+            if (at == 0) {
+                break;
+            }
+            const WalkSegment& prev = list[at - 1];
+            if (prev.wl != s.wl || prev.ib < lo) {
+                break;
+            }
+            if (prev.wb >= lo && prev.wb <= hi) {
+                on_b_end(prev.wb);
+            }
+            last = &prev;
+            --at;
+        }
+        return LineWalk{&s, last};
+    }
+    return LineWalk{nullptr, nullptr};
+}
+
+// The corner mask at the end of a line walk: open when nothing was found, along the obstacle when the last
+// segment reaches past the side, round its end when that end is an inner corner exactly on the side.
+uint8_t walk_corner_mask(const LineWalk& walk, int32_t side, uint8_t open, uint8_t past, uint8_t round) {
+    if (walk.first == nullptr) {
+        return open;
+    }
+    if (walk.last->wa < side) {
+        return past;
+    }
+    if (walk.last->wa == side && walk.last->inner_a) {
+        return round;
+    }
+    return 0;
+}
+
 // The up-left walk in the frame's coordinates (the names up and left are the frame's).
 void quadrant_walk(LocalWalker& w, const WalkFrame& f) {
     const int32_t      X  = f.ox;
@@ -410,45 +464,18 @@ void quadrant_walk(LocalWalker& w, const WalkFrame& f) {
         ceiling = nl->ia - 1;
     }
     // The lowest obstacle above the quadrant's floor row, and the gaps along its line.
-    const WalkSegment* found = nullptr;
-    const WalkSegment* last  = nullptr;
-    for (int32_t k = last_at_or_before(f.up, f.up_count, Y - 1); k >= 0 && f.up[k].il >= ceiling; --k) {
-        const WalkSegment& s = f.up[k];
-        if (s.ia <= X && s.ib >= bl) {
-            found        = &s;
-            int32_t line = s.wl;
+    int32_t  line = 0;
+    LineWalk low  = walk_line(
+         f.up, f.up_count, Y - 1, ceiling, bl, X,
+         [&](const WalkSegment& s) {
+            line = s.wl;
             frame_add(w, f, s.wb < X ? s.wb : X, line, s.wb < X ? 17 : 34);
-            last       = &s;
-            int32_t at = k;
-            while (last->wa > bl) {
-                frame_add(w, f, last->wa, line, 24);
-                if (at == 0) {
-                    break;
-                }
-                const WalkSegment& prev = f.up[at - 1];
-                if (prev.wl != line || prev.ib < bl) {
-                    break;
-                }
-                if (prev.wb >= bl && prev.wb <= X) {
-                    frame_add(w, f, prev.wb, line, 17);
-                }
-                last = &prev;
-                --at;
-            }
-            ceiling = line;
-            break;
-        }
+        },
+         [&](int32_t a) { frame_add(w, f, a, line, 24); }, [&](int32_t b) { frame_add(w, f, b, line, 17); });
+    if (low.first != nullptr) {
+        ceiling = line;
     }
-    uint8_t corner;
-    if (found == nullptr) {
-        corner = 157;
-    } else if (last->wa < bl) {
-        corner = 132;
-    } else if (last->wa == bl) {
-        corner = last->inner_a ? 156 : 0;
-    } else {
-        corner = 0;
-    }
+    uint8_t corner = walk_corner_mask(low, bl, 157, 132, 156);
     if (nl != nullptr) {
         corner &= nl->ia < ceiling ? 115 : 251;
     }
@@ -465,67 +492,38 @@ void quadrant_walk(LocalWalker& w, const WalkFrame& f) {
     if (ceiling == bt) {
         return;
     }
-    // The band between the box's top and the ceiling, walked leftwards from the origin's column.
-    int32_t wall_start = found != nullptr ? found->wb : bl;
+    // The band between the box's top and the ceiling, walked leftwards from the origin's column as far as
+    // the obstacle found below it, or the upper wall's end when that comes first.
+    int32_t wall_start = low.first != nullptr ? low.first->wb : bl;
     int32_t wall       = wall_start;
     if (nu != nullptr && nu->ia - 1 > wall) {
         wall = nu->ia - 1;
     }
-    const WalkSegment* band_found = nullptr;
-    const WalkSegment* band_last  = nullptr;
-    int32_t            corner_x   = wall;
-    for (int32_t k = last_at_or_before(f.left, f.left_count, X - 1); k >= 0 && f.left[k].il >= wall; --k) {
-        const WalkSegment& s = f.left[k];
-        if (s.ia <= ceiling && s.ib >= bt) {
-            band_found  = &s;
-            int32_t col = s.wl;
-            if (col > wall_start) {
-                frame_add(w, f, col, ceiling, 8);
+    int32_t  column = wall;
+    LineWalk band   = walk_line(
+          f.left, f.left_count, X - 1, wall, bt, ceiling,
+          [&](const WalkSegment& s) {
+            column = s.wl;
+            if (column > wall_start) {
+                frame_add(w, f, column, ceiling, 8);
             }
             if (s.wb < ceiling) {
-                frame_add(w, f, col, s.wb, 132);
+                frame_add(w, f, column, s.wb, 132);
             }
-            band_last  = &s;
-            int32_t at = k;
-            while (band_last->wa > bt) {
-                frame_add(w, f, col, band_last->wa, 136);
-                if (at == 0) {
-                    break;
-                }
-                const WalkSegment& prev = f.left[at - 1];
-                if (prev.wl != col || prev.ib < bt) {
-                    break;
-                }
-                if (prev.wb >= bt && prev.wb <= ceiling) {
-                    frame_add(w, f, col, prev.wb, 132);
-                }
-                band_last = &prev;
-                --at;
-            }
-            corner_x = col;
-            break;
-        }
-    }
-    uint8_t top_corner;
-    if (band_found == nullptr) {
-        top_corner = 157;
-    } else if (band_last->wa < bt) {
-        top_corner = 17;
-    } else if (band_last->wa == bt) {
-        top_corner = band_last->inner_a ? 153 : 0;
-    } else {
-        top_corner = 0;
-    }
+        },
+          [&](int32_t a) { frame_add(w, f, column, a, 136); },
+          [&](int32_t b) { frame_add(w, f, column, b, 132); });
+    uint8_t top_corner = walk_corner_mask(band, bt, 157, 17, 153);
     if (nu != nullptr) {
-        top_corner &= nu->ia < corner_x ? 230 : 254;
+        top_corner &= nu->ia < column ? 230 : 254;
     }
-    if (corner_x < X) {
+    if (column < X) {
         frame_add(w, f, X, bt, 123);
     } else {
         top_corner |= 0x21;
     }
-    frame_add(w, f, corner_x, bt, top_corner);
-    frame_sweep(w, f, corner_x, bt, X, ceiling);
+    frame_add(w, f, column, bt, top_corner);
+    frame_sweep(w, f, column, bt, X, ceiling);
 }
 
 }  // namespace
