@@ -108,4 +108,33 @@ void BM_LocalSearchLargeMap(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalSearchLargeMap)->Unit(benchmark::kMicrosecond);
 
+// A search that uses its whole node budget: walls every 32 pixels with the gaps alternating, so that the way
+// is far longer than one stretch.
+void BM_LocalSearchWholeBudget(benchmark::State& state) {
+    PathTestMap map(48, 48);
+    for (int k = 1; k < 40; ++k) {
+        int my = k * 4;
+        if (k % 2) {
+            map.set_minis(0, my, 48 * 4 - 6, my + 1, false);
+        } else {
+            map.set_minis(6, my, 48 * 4, my + 1, false);
+        }
+    }
+    const MapTerrain& terrain = map.publish();
+    if (!build_path_regions(terrain.width, terrain.height, terrain.tile_flags)) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    for (auto _ : state) {
+        PathSearch s;
+        init_search_for_points(&s, 100, 14, 100, 1294, kUnit);
+        s.source_region = region_at(100, 14);
+        benchmark::DoNotOptimize(local_path_search(&s, kRegionNoNext, 100, 1294));
+        state.counters["points"] = s.point_count;
+        state.counters["nodes"]  = s.local_nodes_used;
+    }
+    free_pathing_data();
+}
+BENCHMARK(BM_LocalSearchWholeBudget)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
