@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/Sai_path_local.h"
+#include "engine/Sai_path_rows.h"
 #include "engine/sai_ContoursCreate.h"
 #include "engine/svc/svc_units.h"
 
@@ -127,6 +128,19 @@ void add_unit_edges(void* data, const CUnit* unit) {
     }
 }
 
+struct ListGather {
+    LocalWalker* walker;
+    bool         fits;
+};
+
+void add_listed_segment(void* data, const ContourSegment& seg) {
+    auto* gather = static_cast<ListGather*>(data);
+    if (gather->fits && segment_meets_window(*gather->walker, seg) &&
+        !add_window_segment(*gather->walker, seg)) {
+        gather->fits = false;
+    }
+}
+
 }  // namespace
 
 bool gather_window_segments(LocalWalker& walker) {
@@ -157,17 +171,20 @@ bool gather_window_segments(LocalWalker& walker) {
         if (off == 0) {
             continue;  // an unwidened line blocks nothing
         }
-        // Lines whose band can meet the window across.
-        int32_t               line_lo = off > 0 ? across_lo - off : across_lo + 1;
-        int32_t               line_hi = off > 0 ? across_hi - 1 : across_hi - off;
-        const ContourSegment* begin   = walker.set.lists[d];
-        const ContourSegment* end     = begin + walker.set.counts[d];
-        const ContourSegment* it      = std::lower_bound(
-                 begin, end, line_lo, [](const ContourSegment& s, int32_t line) { return s.line < line; });
-        for (; it != end && it->line <= line_hi; ++it) {
-            if (segment_meets_window(walker, *it) && !add_window_segment(walker, *it)) {
-                return false;
-            }
+        // Lines whose band can meet the window across, and ranges that can reach it once widened.
+        int32_t line_lo = off > 0 ? across_lo - off : across_lo + 1;
+        int32_t line_hi = off > 0 ? across_hi - 1 : across_hi - off;
+        int32_t reach   = 0;
+        for (int16_t o : walker.set.size_offsets) {
+            reach = std::max<int32_t>(reach, std::abs(o));
+        }
+        int32_t    along_lo = (horizontal ? win[0] : win[1]) - reach;
+        int32_t    along_hi = (horizontal ? win[2] : win[3]) + reach;
+        ListGather gather{&walker, true};
+        contour_rows_visit(d, walker.set.lists[d], walker.set.counts[d], line_lo, line_hi, along_lo, along_hi,
+                           add_listed_segment, &gather);
+        if (!gather.fits) {
+            return false;
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include "engine/PathingData.h"
 #include "engine/Sai_path.h"
 #include "engine/Sai_path_local.h"
+#include "engine/UnitFinder.h"
 #include "engine/sai_ContoursCreate.h"
 #include "tests/support/path_test_map.h"
 
@@ -127,6 +128,35 @@ TEST(PathLocalSearchChains, StretchEndsInTheNextRegion) {
     EXPECT_FALSE(s.take_path_end);
     EXPECT_FALSE(s.destination_unreachable);
     EXPECT_FALSE(s.local_stopped);
+}
+
+// With the finder's check mode on, the point hash, the strip map's cached strip and the contour rows are each
+// checked against a plain scan at every use: on searches that detour and exhaust their budget, none differs,
+// and the paths are the ones found without the checks.
+TEST(PathLocalSearchChains, CheckModeFindsNoDifferenceAndChangesNothing) {
+    PathTestMap map(48, 48);
+    for (int k = 1; k < 40; ++k) {
+        map.set_minis(k % 2 ? 0 : 6, k * 4, k % 2 ? 48 * 4 - 6 : 48 * 4, k * 4 + 1, false);
+    }
+    map.set_minis(60, 100, 70, 103, true);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    const int32_t ends[][4] = {{100, 14, 100, 1294}, {1400, 300, 200, 500}, {700, 600, 720, 610}};
+    for (const auto& e : ends) {
+        PathSearch plain = local_search_between(e[0], e[1], e[2], e[3]);
+        ASSERT_TRUE(local_path_search(&plain, kRegionNoNext, e[2], e[3]));
+        set_finder_check_mode(true);
+        reset_finder_check_differences();
+        PathSearch checked = local_search_between(e[0], e[1], e[2], e[3]);
+        bool       found   = local_path_search(&checked, kRegionNoNext, e[2], e[3]);
+        set_finder_check_mode(false);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(finder_check_differences(), 0u);
+        ASSERT_EQ(checked.point_count, plain.point_count);
+        for (int i = 0; i < plain.point_count; ++i) {
+            EXPECT_EQ(checked.points[i], plain.points[i]) << i;
+        }
+    }
 }
 
 }  // namespace
