@@ -16,6 +16,14 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool ascii_istarts_with(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ascii_iequal(text.substr(0, prefix.size()), prefix);
+}
+
+bool ascii_iends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && ascii_iequal(text.substr(text.size() - suffix.size()), suffix);
+}
+
 int hex_digit_value(unsigned char b) {
     if (b >= '0' && b <= '9') {
         return b - '0';

@@ -18,6 +18,14 @@ inline char ascii_lower(char c) {
 // True when both texts have the same length and differ at most in the case of A to Z.
 bool ascii_iequal(std::string_view a, std::string_view b);
 
+// ascii_istarts_with
+// True when text begins with prefix, by the rule of ascii_iequal; every text begins with an empty prefix.
+bool ascii_istarts_with(std::string_view text, std::string_view prefix);
+
+// ascii_iends_with
+// True when text ends with suffix, by the rule of ascii_iequal; every text ends with an empty suffix.
+bool ascii_iends_with(std::string_view text, std::string_view suffix);
+
 // hex_digit_value
 // 0 to 15 for 0-9, a-f and A-F; -1 for every other byte.
 int hex_digit_value(unsigned char b);

@@ -28,6 +28,40 @@ TEST(Ascii, CaseFoldsOnlyTheAsciiLetters) {
     }
 }
 
+TEST(Ascii, StartsAndEndsWithIgnoringTheCase) {
+    struct Case {
+        std::string text;
+        std::string part;
+        bool        starts;
+        bool        ends;
+    };
+    const Case cases[] = {
+        {"Templates\\Melee(1).got", "TEMPLATES\\", true, false},
+        {"maps\\Skirmish.VQM", ".vqm", false, true},
+        {"nosound", "NOSOUND", true, true},
+        {"abc", "", true, true},
+        {"", "", true, true},
+        {"", "a", false, false},
+        // A part longer than the text never fits, even when the text is its beginning or its end.
+        {"nos", "nosound", false, false},
+        {"und", "nosound", false, false},
+        {"abcab", "ab", true, true},
+        {"xaby", "ab", false, false},
+        // Only A to Z fold: the neighbours of the letters and the bytes from 0x80 up stay themselves.
+        {"@bc", "`bc", false, false},
+        {"\xC4x\xC4", "\xE4", false, false},
+        {"\xC4x\xC4", "\xC4", true, true},
+        // A NUL is a byte like any other, not the end of the text.
+        {std::string("a\0b", 3), std::string("A\0", 2), true, false},
+        {std::string("a\0b", 3), std::string("\0B", 2), false, true},
+        {std::string("a\0b", 3), "a", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ascii_istarts_with(c.text, c.part), c.starts) << c.text << " / " << c.part;
+        EXPECT_EQ(plat::ascii_iends_with(c.text, c.part), c.ends) << c.text << " / " << c.part;
+    }
+}
+
 TEST(Ascii, LowersOnlyTheAsciiCapitals) {
     const std::string from = "AZaz@[`{09\xC4\xFF";
     const std::string to   = "azaz@[`{09\xC4\xFF";
