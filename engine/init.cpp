@@ -1,7 +1,5 @@
 #include "engine/init.h"
 
-#include <strings.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "engine/vidblit.h"
 #include "engine/vidinimo.h"
 #include "engine/wndproc.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/data/port_builtin.h"
 #include "port/data/port_datasource.h"
@@ -179,13 +178,13 @@ void apply_classic_word(const char* word) {
         set_cheat_flags(cheats);
         return;
     }
-    const size_t length = std::strlen(word);
-    if (::strncasecmp(word, "nosound", length) == 0) {
+    // Any beginning of the word will do, as the classic command line took it.
+    if (plat::ascii_istarts_with("nosound", word)) {
         sound_switched_off = true;
         return;
     }
     // A deliberate crash only for the whole word: a stray "c" on a command line must stay harmless.
-    if (::strcasecmp(word, "crash") == 0) {
+    if (plat::ascii_iequal(word, "crash")) {
         force_access_fault();
     }
 }

@@ -1,6 +1,5 @@
 #include "platform/desktop.h"
 
-#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,17 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
 namespace plat {
 
 namespace {
-
-bool ends_with_nocase(const std::string& text, const char* tail) {
-    size_t n = std::char_traits<char>::length(tail);
-    return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
 
 std::string trimmed(std::string s) {
     size_t a = s.find_first_not_of(" \t\r\n\"'");
@@ -42,11 +37,12 @@ std::optional<bool> gtk_settings_dark(const std::string& path) {
         std::string key   = trimmed(line.substr(0, eq));
         std::string value = trimmed(line.substr(eq + 1));
         if (key == "gtk-application-prefer-dark-theme") {
-            if (value == "1" || ::strcasecmp(value.c_str(), "true") == 0) {
+            // The word ends at its first NUL.
+            if (value == "1" || ascii_iequal(value.c_str(), "true")) {
                 return true;
             }
             answer = false;
-        } else if (key == "gtk-theme-name" && ends_with_nocase(value, "-dark")) {
+        } else if (key == "gtk-theme-name" && ascii_iends_with(value, "-dark")) {
             answer = true;
         }
     }
@@ -57,7 +53,7 @@ std::optional<bool> gtk_settings_dark(const std::string& path) {
 
 bool desktop_prefers_dark() {
     if (auto theme = get_env("GTK_THEME"); theme && !theme->empty()) {
-        return ends_with_nocase(*theme, ":dark");
+        return ascii_iends_with(*theme, ":dark");
     }
     std::string config;
     if (auto xdg = get_env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {

@@ -1,7 +1,5 @@
 #include "port/port_first_start.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <mutex>
 #include <thread>

@@ -1,9 +1,8 @@
 #include "port/port_install_finder.h"
 
-#include <strings.h>
-
 #include <mutex>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
@@ -18,8 +17,9 @@ namespace {
 constexpr size_t kFolderRoom = 260;
 constexpr char   kSection[]  = "vantrell";
 
+// A word ends at its first NUL: a setting's text may hold one, and what follows it never counted.
 bool same_text(const std::string& a, const char* b) {
-    return ::strcasecmp(a.c_str(), b) == 0;
+    return plat::ascii_iequal(a.c_str(), b);
 }
 
 bool ends_in_separator(const std::string& folder) {

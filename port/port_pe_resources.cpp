@@ -1,7 +1,6 @@
 #include "port/port_pe_resources.h"
 
-#include <strings.h>
-
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/port_json.h"
 
@@ -26,7 +25,8 @@ bool same_key(const PePortKey& a, const PePortKey& b) {
     if (a.is_number != b.is_number) {
         return false;
     }
-    return a.is_number ? a.number == b.number : ::strcasecmp(a.text.c_str(), b.text.c_str()) == 0;
+    // A name ends at its first NUL, as a name asked for by a C string does.
+    return a.is_number ? a.number == b.number : plat::ascii_iequal(a.text.c_str(), b.text.c_str());
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "port/port_sys_window.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "port/svc/svc_front.h"
@@ -199,9 +198,10 @@ int sys_display_choice(std::string_view value, const int* left_edges, int count)
     if (value.empty() || count <= 0) {
         return -1;
     }
+    // The word ends at its first NUL, for the names as for the number.
     std::string v(value);
-    if (::strcasecmp(v.c_str(), "left") == 0 || ::strcasecmp(v.c_str(), "right") == 0) {
-        bool left = ::strcasecmp(v.c_str(), "left") == 0;
+    if (plat::ascii_iequal(v.c_str(), "left") || plat::ascii_iequal(v.c_str(), "right")) {
+        bool left = plat::ascii_iequal(v.c_str(), "left");
         int  best = 0;
         for (int i = 1; i < count; ++i) {
             if (left ? left_edges[i] < left_edges[best] : left_edges[i] > left_edges[best]) {

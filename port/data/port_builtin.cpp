@@ -7,8 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include <strings.h>
-
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -307,7 +306,7 @@ const uint8_t* builtin_error_art(const char* name, uint32_t* out_size) {
     // Main thread only, as the engine's dialogs are; entries live to the end of the run.
     static std::vector<std::unique_ptr<ArtEntry>> cache;
     for (const auto& entry : cache) {
-        if (::strcasecmp(entry->name.c_str(), name) == 0) {
+        if (plat::ascii_iequal(entry->name, name)) {
             if (out_size) {
                 *out_size = static_cast<uint32_t>(entry->data.size());
             }
@@ -315,13 +314,13 @@ const uint8_t* builtin_error_art(const char* name, uint32_t* out_size) {
         }
     }
     std::vector<uint8_t> data;
-    if (::strcasecmp(name, "GLUEOK_BIN") == 0) {
+    if (plat::ascii_iequal(name, "GLUEOK_BIN")) {
         data = builtin_dialog_bytes(glue_ok_dialog());
-    } else if (::strcasecmp(name, "GLUEOKCANCEL_BIN") == 0) {
+    } else if (plat::ascii_iequal(name, "GLUEOKCANCEL_BIN")) {
         data = builtin_dialog_bytes(glue_ok_cancel_dialog());
-    } else if (::strcasecmp(name, "GLUEOK_PCX") == 0) {
+    } else if (plat::ascii_iequal(name, "GLUEOK_PCX")) {
         data = storage_picture_or_placeholder("SD\\glue\\error\\glueok.pcx");
-    } else if (::strcasecmp(name, "GLUEOKCANCEL_PCX") == 0) {
+    } else if (plat::ascii_iequal(name, "GLUEOKCANCEL_PCX")) {
         data = storage_picture_or_placeholder("SD\\glue\\error\\glueokcancel.pcx");
     } else {
         return nullptr;
@@ -337,11 +336,11 @@ void* builtin_template(const char* name, uint32_t* out_size) {
     if (out_size) {
         *out_size = 0;
     }
-    if (name == nullptr || ::strncasecmp(name, "Templates\\", 10) != 0) {
+    if (name == nullptr || !plat::ascii_istarts_with(name, "Templates\\")) {
         return nullptr;
     }
     for (const Template& t : templates()) {
-        if (::strcasecmp(t.file.c_str(), name + 10) == 0) {
+        if (plat::ascii_iequal(t.file, name + 10)) {
             void* copy = SDL_malloc(t.data.size());
             if (copy == nullptr) {
                 return nullptr;

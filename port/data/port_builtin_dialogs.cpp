@@ -1,14 +1,12 @@
 #include "port/data/port_builtin_dialogs.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "port/data/port_edition_links.h"
 #include "port/data/port_stringtable.h"
 
@@ -729,7 +727,7 @@ BuiltinDialog video_dialog() {
 
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = plat::ascii_lower(c);
     }
     return text;
 }
@@ -941,7 +939,7 @@ const BuiltinDialog* find_builtin_dialog_row(const char* name) {
         return nullptr;
     }
     for (const BuiltinDialog& row : builtin_dialog_rows()) {
-        if (::strcasecmp(row.name.c_str(), name) == 0) {
+        if (plat::ascii_iequal(row.name, name)) {
             return &row;
         }
     }

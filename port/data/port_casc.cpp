@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <strings.h>
-
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -312,7 +310,7 @@ void* casc_load_file(const char* name, uint64_t* out_size) {
         return nullptr;
     }
     std::string files = env_text("VANTRELL_TEST_LOCALE_FILES");
-    if (!files.empty() && ::strncasecmp(name, "locales", 7) == 0) {
+    if (!files.empty() && plat::ascii_istarts_with(name, "locales")) {
         std::string relative = name;
         // The name comes from our own lookups, but it still must not climb out of the test folder.
         if (plat::is_contained_name(relative)) {
@@ -380,7 +378,7 @@ int casc_check_folder(const char* folder) {
     StorageState& s = state();
     Guard         hold(s.lock);
     if (s.store) {
-        return ::strcasecmp(s.folder.c_str(), folder ? folder : "") == 0 ? 1 : 2;
+        return plat::ascii_iequal(s.folder, folder ? folder : "") ? 1 : 2;
     }
     s.tried = false;
     return open_casc_storage(s) ? 1 : 0;

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <strings.h>
-
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
@@ -16,8 +15,8 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_edition_links.h"
-#include "port/data/port_string_rows.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_string_rows.h"
 
 namespace {
 
@@ -138,11 +137,12 @@ DataSource get_data_source() {
         } else {
             choice = data_links::setting_text("vantrell", "data", 32);
         }
-        if (::strcasecmp(choice.c_str(), "mpq") == 0) {
+        // The word ends at its first NUL: a setting's text may hold one, and what follows it never counted.
+        if (plat::ascii_iequal(choice.c_str(), "mpq")) {
             source = kDataClassic;
-        } else if (::strcasecmp(choice.c_str(), "vividset") == 0) {
+        } else if (plat::ascii_iequal(choice.c_str(), "vividset")) {
             source = casc_available() ? kDataVividset : kDataClassic;
-        } else if (::strcasecmp(choice.c_str(), "both") == 0) {
+        } else if (plat::ascii_iequal(choice.c_str(), "both")) {
             source = casc_available() ? kDataBoth : kDataClassic;
         } else {
             char folder[kNameRoom];

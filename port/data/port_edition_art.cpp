@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -76,7 +74,7 @@ void* answer(const std::vector<uint8_t>& bytes, uint32_t* out_size) {
 }
 
 bool same_text(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return plat::ascii_iequal(a, b);
 }
 
 bool begins_with(std::string_view text, std::string_view prefix) {

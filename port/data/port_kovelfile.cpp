@@ -1,7 +1,6 @@
 #include "port/data/port_kovelfile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <strings.h>
-
+#include "platform/ascii.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -121,7 +119,7 @@ enum class ModName { none, contained, refused };
 ModName classify_mod_name(std::string_view name) {
     size_t at = std::string_view::npos;
     for (size_t i = 0; i + 6 <= name.size(); ++i) {
-        if ((i == 0 || name[i - 1] == '\\') && ::strncasecmp(name.data() + i, "vqmod\\", 6) == 0) {
+        if ((i == 0 || name[i - 1] == '\\') && plat::ascii_istarts_with(name.substr(i), "vqmod\\")) {
             at = i;
             break;
         }
@@ -699,7 +697,7 @@ void kovel_file_log(const char* name, uint32_t flags, const char* source) {
     }
     std::string key = name;
     for (char& c : key) {
-        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = c == '/' ? '\\' : plat::ascii_lower(c);
     }
     char line[kPathRoom + 64];
     std::snprintf(line, sizeof(line), "%s\t%u\t%s\n", name, flags, source ? source : "-");

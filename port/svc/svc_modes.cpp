@@ -1,10 +1,10 @@
 #include "port/svc/svc_modes.h"
 
-#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "engine/svc/svc_missing.h"
+#include "platform/ascii.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
 bool is_vqm_path(const char* path) {
@@ -12,7 +12,7 @@ bool is_vqm_path(const char* path) {
         return false;
     }
     size_t n = std::strlen(path);
-    return n > 4 && ::strcasecmp(path + n - 4, ".vqm") == 0;
+    return n > 4 && plat::ascii_iends_with(path, ".vqm");
 }
 
 bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <string>
+#include <string_view>
 
 #include "port/port_sys_window.h"
 
@@ -144,15 +145,17 @@ TEST(SysWindowPlacement, DisplayFromTheEnvironmentWord) {
     const int two[]   = {0, -1920};
     const int three[] = {100, 3000, 3000};
     struct Case {
-        const char* value;
-        const int*  lefts;
-        int         count;
-        int         display;
+        std::string_view value;
+        const int*       lefts;
+        int              count;
+        int              display;
     };
+    using namespace std::string_view_literals;
+    // The last three: a NUL ends the word, for the names as for the number.
     const Case cases[] = {
-        {"", two, 2, -1},       {"left", two, 2, 1}, {"RIGHT", two, 2, 0},
-        {"right", three, 3, 1}, {"2", two, 2, 1},    {"2", two, 1, -1},
-        {"0", two, 2, -1},      {"x", two, 2, -1},   {"1", three, 3, 0},
+        {"", two, 2, -1},   {"left", two, 2, 1},      {"RIGHT", two, 2, 0},  {"right", three, 3, 1},
+        {"2", two, 2, 1},   {"2", two, 1, -1},        {"0", two, 2, -1},     {"x", two, 2, -1},
+        {"1", three, 3, 0}, {"Left\0x"sv, two, 2, 1}, {"2\0x"sv, two, 2, 1}, {"lef\0t"sv, two, 2, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sys_display_choice(c.value, c.lefts, c.count), c.display) << c.value << " " << c.count;
