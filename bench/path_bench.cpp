@@ -9,20 +9,10 @@ namespace {
 
 using test_support::PathTestMap;
 
-// A 1,024-tile map with 1,500 scattered blocks (each its own obstacle region: past about 2,400 the regions
-// cannot be merged below 2,500 and the map is refused), a long wall with one gap and ragged mini-tile edges:
-// the kind of terrain that makes the build carve, merge and split, and makes searches detour.
 PathTestMap& large_map() {
     static PathTestMap* map = [] {
         auto* m = new PathTestMap(1024, 1024);
-        for (int k = 0; k < 1500; ++k) {
-            int tx = (k * 131) % 1000 + 8;
-            int ty = (k * 173) % 990 + 8;
-            m->set_tiles(tx, ty, tx + 1 + k % 6, ty + 1 + k % 4, false);
-            m->set_minis(tx * 4 + 5, ty * 4 + 6, tx * 4 + 7, ty * 4 + 7, false);
-        }
-        m->set_tiles(500, 0, 504, 1000, false);
-        m->set_tiles(500, 700, 504, 706, true);
+        test_support::add_large_map_terrain(*m);
         return m;
     }();
     return *map;
@@ -112,14 +102,7 @@ BENCHMARK(BM_LocalSearchLargeMap)->Unit(benchmark::kMicrosecond);
 // is far longer than one stretch.
 void BM_LocalSearchWholeBudget(benchmark::State& state) {
     PathTestMap map(48, 48);
-    for (int k = 1; k < 40; ++k) {
-        int my = k * 4;
-        if (k % 2) {
-            map.set_minis(0, my, 48 * 4 - 6, my + 1, false);
-        } else {
-            map.set_minis(6, my, 48 * 4, my + 1, false);
-        }
-    }
+    test_support::add_serpentine_walls(map, 39);
     const MapTerrain& terrain = map.publish();
     if (!build_path_regions(terrain.width, terrain.height, terrain.tile_flags)) {
         state.SkipWithError("the map was refused");

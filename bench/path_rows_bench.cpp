@@ -32,14 +32,7 @@ const Lists& built_map() {
     static const Lists                 lists = [] {
         Lists       out;
         PathTestMap map(1024, 1024);
-        for (int k = 0; k < 1500; ++k) {
-            int tx = (k * 131) % 1000 + 8;
-            int ty = (k * 173) % 990 + 8;
-            map.set_tiles(tx, ty, tx + 1 + k % 6, ty + 1 + k % 4, false);
-            map.set_minis(tx * 4 + 5, ty * 4 + 6, tx * 4 + 7, ty * 4 + 7, false);
-        }
-        map.set_tiles(500, 0, 504, 1000, false);
-        map.set_tiles(500, 700, 504, 706, true);
+        test_support::add_large_map_terrain(map);
         const MapTerrain& terrain = map.publish();
         if (build_path_regions(terrain.width, terrain.height, terrain.tile_flags) &&
             pathing_data->contours != nullptr) {

@@ -42,18 +42,10 @@ void expect_walker_steps(const PathSearch& s, int count) {
     }
 }
 
-// Walls one mini-tile thick every 32 pixels, the gap alternating between the two ends: a way far longer than
-// 50 walker steps, and more than one search's nodes.
+// A serpentine: a way far longer than 50 walker steps, and more than one search's nodes.
 TEST(PathLocalSearchChains, LongChainKeepsItsFirst49StepsAndTheEnd) {
     PathTestMap map(48, 48);
-    for (int k = 1; k < 40; ++k) {
-        int my = k * 4;
-        if (k % 2) {
-            map.set_minis(0, my, 48 * 4 - 6, my + 1, false);
-        } else {
-            map.set_minis(6, my, 48 * 4, my + 1, false);
-        }
-    }
+    test_support::add_serpentine_walls(map, 39);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
     uint32_t   exhausted_before = path_search_counters.local_exhausted;
@@ -135,9 +127,7 @@ TEST(PathLocalSearchChains, StretchEndsInTheNextRegion) {
 // and the paths are the ones found without the checks.
 TEST(PathLocalSearchChains, CheckModeFindsNoDifferenceAndChangesNothing) {
     PathTestMap map(48, 48);
-    for (int k = 1; k < 40; ++k) {
-        map.set_minis(k % 2 ? 0 : 6, k * 4, k % 2 ? 48 * 4 - 6 : 48 * 4, k * 4 + 1, false);
-    }
+    test_support::add_serpentine_walls(map, 39);
     map.set_minis(60, 100, 70, 103, true);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);

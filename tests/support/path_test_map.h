@@ -116,6 +116,35 @@ private:
     MapTerrain            terrain_{};
 };
 
+// The large map of the path benchmarks: 1,024 tiles a side, 1,500 scattered blocks with ragged mini-tile
+// edges (each its own obstacle region: past about 2,400 the regions cannot be merged below 2,500 and the map
+// is refused) and a long wall with one gap, the kind of terrain that makes the build carve, merge and split
+// and makes searches detour.
+inline void add_large_map_terrain(PathTestMap& m) {
+    for (int k = 0; k < 1500; ++k) {
+        int tx = (k * 131) % 1000 + 8;
+        int ty = (k * 173) % 990 + 8;
+        m.set_tiles(tx, ty, tx + 1 + k % 6, ty + 1 + k % 4, false);
+        m.set_minis(tx * 4 + 5, ty * 4 + 6, tx * 4 + 7, ty * 4 + 7, false);
+    }
+    m.set_tiles(500, 0, 504, 1000, false);
+    m.set_tiles(500, 700, 504, 706, true);
+}
+
+// Walls one mini-tile thick every 32 pixels from the top, their 48-pixel gaps alternating between the right
+// and the left end: a way far longer than one local search can walk.
+inline void add_serpentine_walls(PathTestMap& m, int walls) {
+    int right = m.width() * 4;
+    for (int k = 1; k <= walls; ++k) {
+        int my = k * 4;
+        if (k % 2) {
+            m.set_minis(0, my, right - 6, my + 1, false);
+        } else {
+            m.set_minis(6, my, right, my + 1, false);
+        }
+    }
+}
+
 // Publishes the map and builds its regions; the block is freed when the guard goes.
 struct BuiltPathMap {
     explicit BuiltPathMap(PathTestMap& map) {
