@@ -79,7 +79,8 @@ lists then hold what fitted and must not be trusted).
 */
 bool gather_window_segments(LocalWalker& walker);
 
-// window_view: a set over the walker's window lists, with its offsets (valid while the walker is unchanged).
+// window_view: a set over the walker's window lists, with its offsets (valid while the walker is unchanged),
+// so that the lists can be checked against the map's whole lists with the set queries.
 ContourSet window_view(const LocalWalker& walker);
 
 /*
