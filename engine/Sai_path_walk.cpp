@@ -148,11 +148,14 @@ bool gather_window_segments(LocalWalker& walker) {
         count = 0;
     }
     const int32_t* win = walker.window;
+    // The furthest any end moves when widened: what a segment or a unit's box may lie away from the window
+    // and still reach it.
+    int32_t reach = 0;
+    for (int16_t off : walker.set.size_offsets) {
+        reach = std::max<int32_t>(reach, std::abs(off));
+    }
     if (walker.mover != nullptr) {
-        int32_t margin = 2;
-        for (int16_t off : walker.set.size_offsets) {
-            margin = std::max<int32_t>(margin, std::abs(off) + 2);
-        }
+        int32_t    margin = reach + 2;
         UnitGather gather{&walker, true};
         unit_pathing().visit_blocking_units(walker.mover, walker.target, win[0] - margin, win[1] - margin,
                                             win[2] + margin, win[3] + margin, add_unit_edges, &gather);
@@ -172,12 +175,8 @@ bool gather_window_segments(LocalWalker& walker) {
             continue;  // an unwidened line blocks nothing
         }
         // Lines whose band can meet the window across, and ranges that can reach it once widened.
-        int32_t line_lo = off > 0 ? across_lo - off : across_lo + 1;
-        int32_t line_hi = off > 0 ? across_hi - 1 : across_hi - off;
-        int32_t reach   = 0;
-        for (int16_t o : walker.set.size_offsets) {
-            reach = std::max<int32_t>(reach, std::abs(o));
-        }
+        int32_t    line_lo  = off > 0 ? across_lo - off : across_lo + 1;
+        int32_t    line_hi  = off > 0 ? across_hi - 1 : across_hi - off;
         int32_t    along_lo = (horizontal ? win[0] : win[1]) - reach;
         int32_t    along_hi = (horizontal ? win[2] : win[3]) + reach;
         ListGather gather{&walker, true};
