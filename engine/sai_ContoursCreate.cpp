@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/PathingData.h"
+#include "engine/Sai_path_rows.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_units.h"
 #include "port/port_alloc.h"
@@ -366,6 +367,9 @@ void free_contours(ContourSet* set) {
         set->capacities[d] = 0;
     }
     ++contour_generation;
+    // The generation alone would keep a stale index from being used, but not its memory, which on a large
+    // map runs to megabytes: it goes with the lists it was built from.
+    contour_rows_reset();
 }
 
 void set_offsets_of(ContourSet& set, int32_t left, int32_t top, int32_t right, int32_t bottom) {
