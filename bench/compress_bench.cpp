@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/compress.h"
+#include "engine/base/compress.h"
 
 namespace {
 

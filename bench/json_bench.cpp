@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 
 namespace {
 

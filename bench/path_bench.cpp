@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/sai_PathCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/sai_PathCreate.h"
 #include "tests/support/path_test_map.h"
 
 namespace {

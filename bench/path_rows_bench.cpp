@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path_rows.h"
-#include "engine/UnitFinder.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/sai_PathCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path_rows.h"
+#include "engine/pathing/sai_ContoursCreate.h"
+#include "engine/pathing/sai_PathCreate.h"
+#include "engine/units/UnitFinder.h"
 #include "tests/support/path_test_map.h"
 
 namespace {

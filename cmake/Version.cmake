@@ -15,5 +15,5 @@ if(GIT_FOUND)
     set(VANTRELL_BRANCH "${branch}")
   endif()
 endif()
-set_source_files_properties(${PROJECT_SOURCE_DIR}/port/port_system_facts.cpp PROPERTIES COMPILE_DEFINITIONS
+set_source_files_properties(${PROJECT_SOURCE_DIR}/port/start/port_system_facts.cpp PROPERTIES COMPILE_DEFINITIONS
   "VANTRELL_REVISION=\"${VANTRELL_REVISION}\";VANTRELL_BRANCH=\"${VANTRELL_BRANCH}\"")

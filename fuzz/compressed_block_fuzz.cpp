@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/compress.h"
+#include "engine/base/compress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {

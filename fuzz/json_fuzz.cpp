@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

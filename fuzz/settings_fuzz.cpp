@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "port/port_settings.h"
+#include "port/base/port_settings.h"
 
 // The fuzz target has no launch options: the program's store is not used here.
 const std::string& get_data_folder() {

@@ -1,4 +1,4 @@
-#include "engine/compress.h"
+#include "base/compress.h"
 
 #include <algorithm>
 #include <array>

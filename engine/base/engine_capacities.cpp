@@ -1,4 +1,4 @@
-#include "engine/engine_capacities.h"
+#include "base/engine_capacities.h"
 
 EngineCapacities engine_capacities = kClassicCapacities;
 

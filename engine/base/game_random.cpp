@@ -1,4 +1,4 @@
-#include "engine/game_random.h"
+#include "base/game_random.h"
 
 GameRandomState game_random_state = {};
 

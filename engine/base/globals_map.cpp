@@ -1,4 +1,4 @@
-#include "engine/globals_map.h"
+#include "base/globals_map.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,13 +7,13 @@
 #include <mutex>
 #include <new>
 
-#include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 #include "port/svc/svc_crash.h"
+#include "svc/svc_dialogs.h"
 
 namespace {
 

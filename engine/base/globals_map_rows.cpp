@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/globals_map.h"
+#include "base/globals_map.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/player_slot.h"
+#include "base/player_slot.h"
 
 #include <cstdio>
 

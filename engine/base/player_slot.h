@@ -6,7 +6,7 @@
 // its 12 records there.
 #pragma once
 
-#include "engine/svc/svc_net.h"
+#include "svc/svc_net.h"
 
 // get_player_slot: the record of slot in the given classic table, or in the extended table for slots 12..64
 // while extended players are on; null outside the table.

@@ -1,4 +1,4 @@
-#include "engine/saved_values.h"
+#include "base/saved_values.h"
 
 bool write_saved_u16(FILE* file, uint32_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};

@@ -1,16 +1,16 @@
-#include "engine/CFlingy.h"
+#include "motion/CFlingy.h"
 
 #include <cstring>
 
-#include "engine/CSprite.h"
-#include "engine/approx_distance.h"
-#include "engine/direction.h"
-#include "engine/engine_capacities.h"
-#include "engine/game_random.h"
-#include "engine/iscript.h"
-#include "engine/mover_hooks.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_units.h"
+#include "base/engine_capacities.h"
+#include "base/game_random.h"
+#include "motion/approx_distance.h"
+#include "motion/mover_hooks.h"
+#include "sprites/CSprite.h"
+#include "sprites/direction.h"
+#include "sprites/iscript.h"
+#include "svc/svc_map.h"
+#include "svc/svc_units.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};

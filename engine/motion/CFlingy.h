@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/record_list.h"
+#include "base/record_list.h"
 
 struct CSprite;
 struct CUnit;

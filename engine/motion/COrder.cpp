@@ -1,14 +1,14 @@
-#include "engine/COrder.h"
+#include "motion/COrder.h"
 
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_capacities.h"
-#include "engine/saved_values.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_alloc.h"
-#include "port/port_formats.h"
+#include "base/engine_capacities.h"
+#include "base/saved_values.h"
+#include "port/base/port_alloc.h"
+#include "port/formats/port_formats.h"
+#include "svc/svc_units.h"
 
 OrderPool order_pool = {};
 

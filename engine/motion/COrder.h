@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/record_list.h"
+#include "base/record_list.h"
 
 struct CUnit;
 

@@ -1,16 +1,16 @@
-#include "engine/CThingy.h"
+#include "motion/CThingy.h"
 
 #include <cstring>
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/engine_capacities.h"
-#include "engine/iscript.h"
-#include "engine/mover_hooks.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_alloc.h"
+#include "base/engine_capacities.h"
+#include "motion/CFlingy.h"
+#include "motion/mover_hooks.h"
+#include "port/base/port_alloc.h"
+#include "sprites/CSprite.h"
+#include "sprites/iscript.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_units.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};

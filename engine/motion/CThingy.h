@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/record_list.h"
+#include "base/record_list.h"
 
 struct CSprite;
 struct CUnit;

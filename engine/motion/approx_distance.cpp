@@ -1,4 +1,4 @@
-#include "engine/approx_distance.h"
+#include "motion/approx_distance.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/mover_hooks.h"
+#include "motion/mover_hooks.h"
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/CThingy.h"
-#include "engine/direction.h"
-#include "engine/iscript.h"
-#include "engine/svc/svc_units.h"
+#include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "sprites/CSprite.h"
+#include "sprites/direction.h"
+#include "sprites/iscript.h"
+#include "svc/svc_units.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "engine/saved_objects.h"
+#include "motion/saved_objects.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/CThingy.h"
-#include "engine/compress.h"
-#include "engine/engine_capacities.h"
-#include "engine/saved_values.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_formats.h"
+#include "base/compress.h"
+#include "base/engine_capacities.h"
+#include "base/saved_values.h"
+#include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "port/formats/port_formats.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_map.h"
+#include "svc/svc_units.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "engine/PathingData.h"
+#include "pathing/PathingData.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/Sai_path.h"
-#include "engine/engine_capacities.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/sai_PathCreate.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_alloc.h"
+#include "base/engine_capacities.h"
+#include "pathing/Sai_path.h"
+#include "pathing/sai_ContoursCreate.h"
+#include "pathing/sai_PathCreate.h"
+#include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
+#include "svc/svc_map.h"
+#include "svc/svc_units.h"
 
 PathingLimits pathing_limits          = {};
 PathingData*  pathing_data            = nullptr;

@@ -1,12 +1,12 @@
 // The region search and GetClosestReachable: the upper layer of a ground unit's path.
-#include "engine/Sai_path.h"
+#include "pathing/Sai_path.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/engine_capacities.h"
-#include "engine/svc/svc_units.h"
+#include "base/engine_capacities.h"
+#include "pathing/PathingData.h"
+#include "svc/svc_units.h"
 
 PathSearchCounters path_search_counters = {};
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/approx_distance.h"
+#include "motion/approx_distance.h"
 
 struct CUnit;
 

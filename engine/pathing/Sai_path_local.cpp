@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/Sai_path_local.h"
-#include "engine/UnitFinder.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/svc/svc_units.h"
+#include "pathing/PathingData.h"
+#include "pathing/Sai_path.h"
+#include "pathing/Sai_path_local.h"
+#include "pathing/sai_ContoursCreate.h"
+#include "svc/svc_units.h"
+#include "units/UnitFinder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/sai_ContoursCreate.h"
+#include "pathing/sai_ContoursCreate.h"
 
 struct CUnit;
 

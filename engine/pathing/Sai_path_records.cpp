@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/direction.h"
-#include "engine/engine_capacities.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_alloc.h"
+#include "base/engine_capacities.h"
+#include "pathing/PathingData.h"
+#include "pathing/Sai_path.h"
+#include "port/base/port_alloc.h"
+#include "sprites/direction.h"
+#include "svc/svc_game.h"
+#include "svc/svc_units.h"
 
 PathRecord* path_records         = nullptr;
 int32_t     path_record_capacity = 0;

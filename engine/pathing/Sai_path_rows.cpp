@@ -1,9 +1,9 @@
-#include "engine/Sai_path_rows.h"
+#include "pathing/Sai_path_rows.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/UnitFinder.h"
+#include "units/UnitFinder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/sai_ContoursCreate.h"
+#include "pathing/sai_ContoursCreate.h"
 
 // contour_rows_visit: calls visit, in list order, for every segment of the list whose line lies in
 // [line_lo, line_hi] and whose unwidened range [low, high] meets [along_lo, along_hi]. `slot` (0..3, the

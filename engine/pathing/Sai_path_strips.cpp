@@ -5,8 +5,8 @@
 // full simply stops recording: the map then knows less, which costs expansions but never a path.
 #include <algorithm>
 
-#include "engine/Sai_path_local.h"
-#include "engine/UnitFinder.h"
+#include "pathing/Sai_path_local.h"
+#include "units/UnitFinder.h"
 
 StripMap local_strips;
 

@@ -6,10 +6,10 @@
 // serves all four and the four cannot drift apart.
 #include <algorithm>
 
-#include "engine/Sai_path_local.h"
-#include "engine/Sai_path_rows.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/svc/svc_units.h"
+#include "pathing/Sai_path_local.h"
+#include "pathing/Sai_path_rows.h"
+#include "pathing/sai_ContoursCreate.h"
+#include "svc/svc_units.h"
 
 // --- the window lists ----------------------------------------------------------------------------------
 

@@ -1,15 +1,15 @@
-#include "engine/sai_ContoursCreate.h"
+#include "pathing/sai_ContoursCreate.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path_rows.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_units.h"
-#include "port/port_alloc.h"
+#include "pathing/PathingData.h"
+#include "pathing/Sai_path_rows.h"
+#include "port/base/port_alloc.h"
+#include "svc/svc_map.h"
+#include "svc/svc_units.h"
 
 uint32_t contour_generation = 0;
 uint8_t* minitile_grid      = nullptr;

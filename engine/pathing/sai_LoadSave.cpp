@@ -1,13 +1,13 @@
-#include "engine/sai_LoadSave.h"
+#include "pathing/sai_LoadSave.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/sai_ContoursCreate.h"
-#include "port/port_alloc.h"
+#include "pathing/PathingData.h"
+#include "pathing/Sai_path.h"
+#include "pathing/sai_ContoursCreate.h"
+#include "port/base/port_alloc.h"
 
 namespace {
 

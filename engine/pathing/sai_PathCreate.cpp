@@ -1,16 +1,16 @@
-#include "engine/sai_PathCreate.h"
+#include "pathing/sai_PathCreate.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
+#include "pathing/PathingData.h"
+#include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
 
 namespace {
 

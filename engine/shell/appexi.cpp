@@ -1,10 +1,10 @@
-#include "engine/appexi.h"
+#include "shell/appexi.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/error.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
+#include "shell/error.h"
 
 namespace {
 

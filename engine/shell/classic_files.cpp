@@ -1,4 +1,4 @@
-#include "engine/classic_files.h"
+#include "shell/classic_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
 #include "platform/files.h"
+#include "shell/error.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "engine/classic_registry.h"
+#include "shell/classic_registry.h"
 
 #include <cstring>
 
-#include "engine/svc/svc_dialogs.h"
-#include "port/port_registry.h"
-#include "port/port_settings.h"
+#include "port/base/port_registry.h"
+#include "port/base/port_settings.h"
+#include "svc/svc_dialogs.h"
 
 namespace {
 

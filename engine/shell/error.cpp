@@ -1,4 +1,4 @@
-#include "engine/error.h"
+#include "shell/error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,19 +9,19 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/appexi.h"
-#include "engine/globals_map.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_sound.h"
+#include "base/globals_map.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/port_error.h"
-#include "port/port_launch_options.h"
-#include "port/port_startup_log.h"
-#include "port/port_version.h"
+#include "port/base/port_error.h"
+#include "port/base/port_version.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
 #include "port/svc/svc_crash.h"
+#include "shell/appexi.h"
+#include "svc/svc_net.h"
+#include "svc/svc_sound.h"
 
 namespace {
 

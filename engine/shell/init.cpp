@@ -1,4 +1,4 @@
-#include "engine/init.h"
+#include "shell/init.h"
 
 #include <csignal>
 #include <cstdio>
@@ -6,37 +6,37 @@
 #include <cstring>
 #include <string>
 
-#include "engine/appexi.h"
-#include "engine/classic_registry.h"
-#include "engine/error.h"
-#include "engine/font.h"
-#include "engine/language_library.h"
-#include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_menus.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_sound.h"
-#include "engine/vidblit.h"
-#include "engine/vidinimo.h"
-#include "engine/wndproc.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "port/base/port_error.h"
+#include "port/base/port_registry.h"
+#include "port/base/port_version.h"
 #include "port/data/port_builtin.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_error.h"
-#include "port/port_launch_options.h"
-#include "port/port_registry.h"
-#include "port/port_startup_log.h"
-#include "port/port_system_facts.h"
-#include "port/port_version.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
+#include "port/start/port_system_facts.h"
+#include "shell/appexi.h"
+#include "shell/classic_registry.h"
+#include "shell/error.h"
+#include "shell/language_library.h"
+#include "shell/wndproc.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_game.h"
+#include "svc/svc_menus.h"
+#include "svc/svc_net.h"
+#include "svc/svc_sound.h"
+#include "video/font.h"
+#include "video/vidblit.h"
+#include "video/vidinimo.h"
 
 ArchiveInfo  archive_info;
 ClassicFont* font_slots[kFontSlots];
 int          loaded_font_set    = 0;
 bool         sound_switched_off = false;
 
-#include "engine/engine_main.h"
+#include "shell/engine_main.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "engine/language_library.h"
+#include "shell/language_library.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "engine/error.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "port/data/port_builtin.h"
-#include "port/port_pe_resources.h"
-#include "port/port_startup_log.h"
+#include "port/formats/port_pe_resources.h"
+#include "port/start/port_startup_log.h"
 #include "port/svc/svc_presenter.h"
+#include "shell/error.h"
 
 namespace {
 

@@ -1,31 +1,31 @@
-#include "engine/wndproc.h"
+#include "shell/wndproc.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "engine/appexi.h"
-#include "engine/engine_main.h"
-#include "engine/language_library.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_menus.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_sound.h"
-#include "engine/vidblit.h"
-#include "engine/vidinimo.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_launch_options.h"
-#include "port/port_layers.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_layers.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_presenter.h"
+#include "shell/appexi.h"
+#include "shell/engine_main.h"
+#include "shell/language_library.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_menus.h"
+#include "svc/svc_net.h"
+#include "svc/svc_sound.h"
+#include "video/vidblit.h"
+#include "video/vidinimo.h"
 
 uint8_t  key_state[256];
 uint16_t mouse_state = 0;

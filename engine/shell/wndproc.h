@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/svc/svc_dialogs.h"
+#include "svc/svc_dialogs.h"
 
 // Event types.
 enum InputEventType : uint16_t {

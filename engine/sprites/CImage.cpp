@@ -1,20 +1,20 @@
-#include "engine/CImage.h"
+#include "sprites/CImage.h"
 
 #include <cstring>
 #include <vector>
 
-#include "engine/CSprite.h"
-#include "engine/appexi.h"
-#include "engine/engine_capacities.h"
-#include "engine/error.h"
-#include "engine/iscript.h"
-#include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_units.h"
-#include "engine/vidblit.h"
-#include "engine/wndproc.h"
+#include "base/engine_capacities.h"
 #include "platform/files.h"
-#include "port/port_kovelbmp.h"
+#include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
+#include "shell/appexi.h"
+#include "shell/error.h"
+#include "shell/wndproc.h"
+#include "sprites/CSprite.h"
+#include "sprites/iscript.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_units.h"
+#include "video/vidblit.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/group.h"
-#include "engine/grp.h"
+#include "sprites/group.h"
+#include "video/grp.h"
 
 struct CSprite;
 

@@ -1,21 +1,21 @@
-#include "engine/CSprite.h"
+#include "sprites/CSprite.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/engine_capacities.h"
-#include "engine/game_random.h"
-#include "engine/iscript.h"
-#include "engine/svc/svc_ai.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_units.h"
-#include "engine/vidblit.h"
+#include "base/engine_capacities.h"
+#include "base/game_random.h"
+#include "motion/CFlingy.h"
 #include "port/svc/svc_presenter.h"
+#include "sprites/iscript.h"
+#include "svc/svc_ai.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "svc/svc_units.h"
+#include "video/vidblit.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/CImage.h"
+#include "sprites/CImage.h"
 
 struct CUnit;
 

@@ -1,4 +1,4 @@
-#include "engine/direction.h"
+#include "sprites/direction.h"
 
 // Entry d is (round(256 sin(2 pi d / 256)), round(-256 cos(2 pi d / 256))): y grows downwards, so 0 points
 // up. Written out rather than computed so that no floating-point library can change a single step of motion.

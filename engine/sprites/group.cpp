@@ -1,10 +1,10 @@
-#include "engine/group.h"
+#include "sprites/group.h"
 
 #include <cstring>
 
-#include "engine/CImage.h"
+#include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_alloc.h"
+#include "sprites/CImage.h"
 
 namespace {
 

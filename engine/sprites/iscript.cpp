@@ -1,20 +1,20 @@
-#include "engine/iscript.h"
+#include "sprites/iscript.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/CImage.h"
-#include "engine/CSprite.h"
-#include "engine/engine_capacities.h"
-#include "engine/error.h"
-#include "engine/game_random.h"
-#include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_units.h"
+#include "base/engine_capacities.h"
+#include "base/game_random.h"
 #include "port/svc/svc_moddata.h"
+#include "shell/error.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "svc/svc_units.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};

@@ -1,6 +1,6 @@
-#include "engine/svc/svc_dialogs.h"
+#include "svc/svc_dialogs.h"
 
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 void refresh_screen() {
     svc_not_built("refresh_screen");
@@ -36,28 +36,24 @@ void set_dialog_background(CBitmap*) {
 void init_context_help() {
     svc_not_built("init_context_help");
 }
-void free_context_help(uint8_t) {
-}
+void free_context_help(uint8_t) {}
 
 bool dialogs_handle_event(DialogEvent*) {
     return false;  // no classic dialog is ever open before the dialog framework exists
 }
-void run_dialog_timers() {
-}
+void run_dialog_timers() {}
 bool take_pump_stop_request() {
     return false;
 }
 bool ingame_text_box_open() {
     return false;
 }
-void cursor_follow_mouse(int, int) {
-}
+void cursor_follow_mouse(int, int) {}
 void show_system_message(const char* text, int) {
     svc_not_built("show_system_message");
     (void)text;
 }
-void clip_cursor_to_rect(const KovelRect*) {
-}
+void clip_cursor_to_rect(const KovelRect*) {}
 bool selection_box_dragging() {
     return false;
 }

@@ -1,7 +1,7 @@
-#include "engine/svc/svc_game.h"
+#include "svc/svc_game.h"
 
 #include <cstdio>
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");

@@ -1,7 +1,7 @@
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_map.h"
+#include "svc/svc_missing.h"
 
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 MapSize map_size = {};
 

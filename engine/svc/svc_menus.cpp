@@ -1,9 +1,9 @@
 // The classic menus are not built yet. Without them the program has nowhere to go, so their loop ends the
 // program with a plain error instead of spinning.
-#include "engine/svc/svc_menus.h"
+#include "svc/svc_menus.h"
 
-#include "engine/error.h"
-#include "engine/svc/svc_missing.h"
+#include "shell/error.h"
+#include "svc/svc_missing.h"
 
 int32_t glue_screen = 0;
 

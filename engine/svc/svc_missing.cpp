@@ -1,11 +1,11 @@
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 
 // Once per service: a start-up log line, so that a log read later shows what a run could not do, and the
 // same text on standard error for whoever started the program.

@@ -1,7 +1,7 @@
-#include "engine/svc/svc_net.h"
+#include "svc/svc_net.h"
 #include <cstdio>
 
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;

@@ -1,10 +1,10 @@
 // Sound and video are not built yet: nothing is ever started, and a cinematic says plainly that it cannot
 // play.
-#include "engine/svc/svc_sound.h"
+#include "svc/svc_sound.h"
 
 #include <string>
 
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 void stop_sound_device() {}
 
@@ -24,17 +24,14 @@ bool load_sfxdata() {
     svc_not_built("load_sfxdata");
     return false;
 }
-void free_sfxdata(uint8_t) {
-}
+void free_sfxdata(uint8_t) {}
 bool sound_init(void*) {
     svc_not_built("sound_init");
     return false;
 }
 
-void stop_cinematic() {
-}
-void poll_sound_streams() {
-}
+void stop_cinematic() {}
+void poll_sound_streams() {}
 bool cpu_throttle_on() {
     return false;
 }

@@ -1,6 +1,6 @@
-#include "engine/svc/svc_units.h"
+#include "svc/svc_units.h"
 
-#include "engine/svc/svc_missing.h"
+#include "svc/svc_missing.h"
 
 #include <atomic>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/UnitId.h"
+#include "base/UnitId.h"
 
 struct CUnit;
 struct CFlingy;

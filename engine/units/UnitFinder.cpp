@@ -1,4 +1,4 @@
-#include "engine/UnitFinder.h"
+#include "units/UnitFinder.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "engine/font.h"
+#include "video/font.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "engine/vidblit.h"
 #include "port/svc/svc_front.h"
+#include "video/vidblit.h"
 
 const ClassicFont* current_font = nullptr;
 TextRect           text_clip    = {0, 0, 32767, 32767};

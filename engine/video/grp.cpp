@@ -1,9 +1,9 @@
-#include "engine/grp.h"
+#include "video/grp.h"
 
 #include <cstring>
 
-#include "port/port_alloc.h"
-#include "port/port_formats.h"
+#include "port/base/port_alloc.h"
+#include "port/formats/port_formats.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "engine/vidblit.h"
+#include "video/vidblit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/vidinimo.h"
-#include "port/port_alloc.h"
+#include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "video/vidinimo.h"
 
 ScreenLayer screen_layers[kScreenLayerCount];
 CBitmap     screen_bitmap   = {640, kScreenHeight, nullptr};

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "port/port_kovelblit.h"
+#include "port/formats/port_kovelblit.h"
 
 struct CBitmap {
     uint16_t width;

@@ -1,14 +1,14 @@
-#include "engine/vidinimo.h"
+#include "video/vidinimo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/svc/svc_dialogs.h"
-#include "engine/vidblit.h"
 #include "platform/clock.h"
-#include "port/port_alloc.h"
+#include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "svc/svc_dialogs.h"
+#include "video/vidblit.h"
 
 PaletteEntry     current_palette[kPaletteSize];
 PaletteEntry     fade_source_palette[kPaletteSize];

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "port/port_kovelbmp.h"
+#include "port/formats/port_kovelbmp.h"
 
 using PaletteEntry = KovelPaletteEntry;
 

@@ -1,4 +1,4 @@
-#include "port/port_alloc.h"
+#include "port/base/port_alloc.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "platform/last_error.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 #include "port/svc/svc_replay.h"
 
 namespace {

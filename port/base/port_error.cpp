@@ -1,4 +1,4 @@
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 
 #include <atomic>
 #include <cstring>

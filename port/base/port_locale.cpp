@@ -1,4 +1,4 @@
-#include "port/port_locale.h"
+#include "port/base/port_locale.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "port/port_log.h"
+#include "port/base/port_log.h"
 
 #include <cstring>
 #include <utility>
 
-#include "port/port_launch_options.h"
+#include "port/start/port_launch_options.h"
 #include "port/svc/svc_crash.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "port/port_registry.h"
+#include "port/base/port_registry.h"
 
 #include "platform/last_error.h"
-#include "port/port_error.h"
-#include "port/port_settings.h"
-#include "port/port_string.h"
+#include "port/base/port_error.h"
+#include "port/base/port_settings.h"
+#include "port/base/port_string.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_settings.h"
+#include "port/base/port_settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "port/port_json.h"
-#include "port/port_launch_options.h"
+#include "port/base/port_json.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 

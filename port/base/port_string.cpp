@@ -1,10 +1,10 @@
-#include "port/port_string.h"
+#include "port/base/port_string.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/last_error.h"
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_translation.h"
+#include "port/base/port_translation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "port/port_json.h"
-#include "port/port_locale.h"
+#include "port/base/port_json.h"
+#include "port/base/port_locale.h"
 
 // Written by the build from data/translations.
 bool embedded_translation_file(const char* code, const unsigned char** bytes, size_t* size);

@@ -1,4 +1,4 @@
-#include "port/port_workers.h"
+#include "port/base/port_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 
 #include "platform/processors.h"
 #include "platform/threads.h"
-#include "port/port_workers_settings.h"
+#include "port/base/port_workers_settings.h"
 
 namespace {
 

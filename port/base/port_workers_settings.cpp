@@ -1,6 +1,6 @@
-#include "port/port_workers_settings.h"
+#include "port/base/port_workers_settings.h"
 
-#include "port/port_settings.h"
+#include "port/base/port_settings.h"
 
 std::optional<double> worker_setting_number(const char* key) {
     double value = 0;

@@ -3,13 +3,13 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_alloc.h"
-#include "port/port_error.h"
-#include "port/port_install_finder.h"
-#include "port/port_launch_options.h"
-#include "port/port_settings.h"
-#include "port/port_startup_log.h"
-#include "port/port_system_facts.h"
+#include "port/base/port_alloc.h"
+#include "port/base/port_error.h"
+#include "port/base/port_settings.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
+#include "port/start/port_system_facts.h"
 
 namespace data_links {
 

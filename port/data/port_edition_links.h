@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "port/port_locale.h"
+#include "port/base/port_locale.h"
 
 // "rez\stat_txt.tbl": the edition's table extended to the classic string count and translated.
 void* build_stat_txt_table(uint32_t* out_size);

@@ -20,7 +20,7 @@
 #include "port/data/port_datasource.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_name_log.h"
-#include "port/port_kovelstream.h"
+#include "port/formats/port_kovelstream.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 

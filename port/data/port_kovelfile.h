@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 
 namespace plat {
 class Event;

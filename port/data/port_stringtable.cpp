@@ -8,10 +8,10 @@
 #include <set>
 #include <unordered_map>
 
+#include "port/base/port_json.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_edition_links.h"
-#include "port/port_json.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 
 namespace {
 

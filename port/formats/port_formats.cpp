@@ -1,10 +1,10 @@
-#include "port/port_formats.h"
+#include "port/formats/port_formats.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "engine/compress.h"
+#include "engine/base/compress.h"
 #include "engine/svc/svc_units.h"
 #include "platform/little_endian.h"
 #include "platform/message_box.h"

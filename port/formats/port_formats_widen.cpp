@@ -10,9 +10,9 @@
 #include "platform/message_box.h"
 
 #include "platform/little_endian.h"
+#include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_alloc.h"
-#include "port/port_formats.h"
+#include "port/formats/port_formats.h"
 
 namespace {
 

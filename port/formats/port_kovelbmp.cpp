@@ -1,4 +1,4 @@
-#include "port/port_kovelbmp.h"
+#include "port/formats/port_kovelbmp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,9 +6,9 @@
 
 #include "platform/last_error.h"
 #include "platform/little_endian.h"
+#include "port/base/port_alloc.h"
+#include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_alloc.h"
-#include "port/port_error.h"
 
 namespace {
 

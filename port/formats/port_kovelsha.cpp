@@ -1,12 +1,12 @@
-#include "port/port_kovelsha.h"
+#include "port/formats/port_kovelsha.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "port/port_error.h"
-#include "port/port_string.h"
+#include "port/base/port_error.h"
+#include "port/base/port_string.h"
 
 namespace {
 

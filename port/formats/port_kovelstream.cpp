@@ -1,4 +1,4 @@
-#include "port/port_kovelstream.h"
+#include "port/formats/port_kovelstream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include "platform/last_error.h"
 #include "platform/little_endian.h"
 #include "platform/threads.h"
+#include "port/base/port_alloc.h"
+#include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_alloc.h"
-#include "port/port_error.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "port/port_pe_resources.h"
+#include "port/formats/port_pe_resources.h"
 
 #include "platform/ascii.h"
 #include "platform/files.h"
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_picture.h"
+#include "port/formats/port_picture.h"
 
 #include <webp/decode.h>
 

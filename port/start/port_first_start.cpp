@@ -1,4 +1,4 @@
-#include "port/port_first_start.h"
+#include "port/start/port_first_start.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,8 +7,8 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_startup_log.h"
-#include "port/port_translation.h"
+#include "port/base/port_translation.h"
+#include "port/start/port_startup_log.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "port/port_install_finder.h"
-#include "port/port_sys_window.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_sys_window.h"
 
 // 0 the player quit, 1 an install was chosen, 2 no window could be shown.
 int run_first_start_window();

@@ -1,4 +1,4 @@
-#include "port/port_install_finder.h"
+#include "port/start/port_install_finder.h"
 
 #include <mutex>
 
@@ -6,10 +6,10 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
+#include "port/base/port_settings.h"
+#include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
-#include "port/port_launch_options.h"
-#include "port/port_settings.h"
-#include "port/port_translation.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 

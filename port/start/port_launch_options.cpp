@@ -1,4 +1,4 @@
-#include "port/port_launch_options.h"
+#include "port/start/port_launch_options.h"
 
 #include <cstring>
 #include <mutex>

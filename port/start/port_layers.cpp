@@ -1,6 +1,6 @@
-#include "port/port_layers.h"
+#include "port/start/port_layers.h"
 
-#include "engine/engine_main.h"
+#include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_net.h"
 #include "port/svc/svc_replay.h"

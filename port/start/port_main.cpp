@@ -1,4 +1,4 @@
-#include "port/port_main.h"
+#include "port/start/port_main.h"
 
 #include <dlfcn.h>
 
@@ -6,22 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine_main.h"
-#include "engine/globals_map.h"
+#include "engine/base/globals_map.h"
+#include "engine/shell/engine_main.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "port/base/port_locale.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
-#include "port/port_first_start.h"
-#include "port/port_install_finder.h"
-#include "port/port_launch_options.h"
-#include "port/port_locale.h"
-#include "port/port_settings.h"
-#include "port/port_single_instance.h"
-#include "port/port_startup_log.h"
-#include "port/port_system_facts.h"
+#include "port/start/port_first_start.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_single_instance.h"
+#include "port/start/port_startup_log.h"
+#include "port/start/port_system_facts.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_hud_designs.h"
 #include "port/svc/svc_lab.h"

@@ -1,7 +1,7 @@
-#include "port/port_record_run.h"
+#include "port/start/port_record_run.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/port_launch_options.h"
+#include "port/start/port_launch_options.h"
 
 void finish_record_run() {
     const LaunchOptions& o = get_launch_options();

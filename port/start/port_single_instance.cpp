@@ -1,4 +1,4 @@
-#include "port/port_single_instance.h"
+#include "port/start/port_single_instance.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "port/port_launch_options.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
 
 namespace {
 

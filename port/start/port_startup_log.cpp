@@ -1,4 +1,4 @@
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -16,8 +16,8 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "port/port_launch_options.h"
-#include "port/port_system_facts.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_system_facts.h"
 #include "port/svc/svc_crash.h"
 
 namespace {

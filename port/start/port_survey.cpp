@@ -1,17 +1,17 @@
-#include "port/port_survey.h"
+#include "port/start/port_survey.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/compress.h"
+#include "engine/base/compress.h"
 #include "engine/svc/svc_net.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "port/port_json.h"
-#include "port/port_log.h"
+#include "port/base/port_json.h"
+#include "port/base/port_log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_sys_window.h"
+#include "port/start/port_sys_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "port/port_system_facts.h"
+#include "port/start/port_system_facts.h"
 
 #include <SDL.h>
 #include <cpuid.h>
@@ -19,9 +19,9 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "port/port_launch_options.h"
-#include "port/port_settings.h"
-#include "port/port_version.h"
+#include "port/base/port_settings.h"
+#include "port/base/port_version.h"
+#include "port/start/port_launch_options.h"
 
 #ifndef VANTRELL_REVISION
 #define VANTRELL_REVISION "unknown"

@@ -1,7 +1,7 @@
 #include "port/svc/svc_bench.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/port_launch_options.h"
+#include "port/start/port_launch_options.h"
 
 void finish_bench_game() {
     const LaunchOptions& o = get_launch_options();

@@ -1,8 +1,8 @@
 #include "port/svc/svc_lab.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/port_launch_options.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
 
 bool is_lab_worker() {
     return !get_launch_options().lab_worker.empty();

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/svc/svc_missing.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 
 void check_mod() {
     svc_not_built("the mod checker (--mod-check)");

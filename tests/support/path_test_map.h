@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/PathingData.h"
+#include "engine/pathing/PathingData.h"
 #include "engine/svc/svc_map.h"
 
 namespace test_support {
@@ -158,7 +158,7 @@ struct BuiltPathMap {
 
 }  // namespace test_support
 
-#include "engine/sai_PathCreate.h"
+#include "engine/pathing/sai_PathCreate.h"
 
 inline bool test_support::BuiltPathMap::build_path_regions_for_test(const MapTerrain& t) {
     return build_path_regions(t.width, t.height, t.tile_flags);

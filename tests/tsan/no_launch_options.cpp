@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "port/port_launch_options.h"
+#include "port/start/port_launch_options.h"
 
 const std::string& get_data_folder() {
     std::fputs("the thread-sanitizer build has no data folder\n", stderr);

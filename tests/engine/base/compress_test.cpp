@@ -1,4 +1,4 @@
-#include "engine/compress.h"
+#include "engine/base/compress.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

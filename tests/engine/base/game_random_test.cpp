@@ -1,10 +1,10 @@
-#include "engine/game_random.h"
+#include "engine/base/game_random.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/engine_capacities.h"
+#include "engine/base/engine_capacities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/globals_map.h"
+#include "engine/base/globals_map.h"
 
 #include <gtest/gtest.h>
 

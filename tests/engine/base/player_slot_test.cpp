@@ -1,4 +1,4 @@
-#include "engine/player_slot.h"
+#include "engine/base/player_slot.h"
 
 #include <gtest/gtest.h>
 

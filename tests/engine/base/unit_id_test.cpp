@@ -1,4 +1,4 @@
-#include "engine/UnitId.h"
+#include "engine/base/UnitId.h"
 
 #include <gtest/gtest.h>
 

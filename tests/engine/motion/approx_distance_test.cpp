@@ -1,4 +1,4 @@
-#include "engine/approx_distance.h"
+#include "engine/motion/approx_distance.h"
 
 #include <gtest/gtest.h>
 

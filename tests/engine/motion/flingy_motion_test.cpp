@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/direction.h"
-#include "engine/engine_capacities.h"
-#include "engine/game_random.h"
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/direction.h"
 #include "engine/svc/svc_map.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/direction.h"
-#include "engine/iscript.h"
-#include "tests/engine/image_scene.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/direction.h"
+#include "engine/sprites/iscript.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

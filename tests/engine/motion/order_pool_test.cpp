@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/COrder.h"
-#include "engine/engine_capacities.h"
+#include "engine/base/engine_capacities.h"
+#include "engine/motion/COrder.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/CImage.h"
-#include "engine/CSprite.h"
-#include "engine/CThingy.h"
-#include "engine/compress.h"
-#include "engine/saved_objects.h"
+#include "engine/base/compress.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/motion/saved_objects.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/CFlingy.h"
-#include "engine/CSprite.h"
-#include "engine/CThingy.h"
-#include "engine/direction.h"
-#include "engine/saved_objects.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/motion/saved_objects.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/direction.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

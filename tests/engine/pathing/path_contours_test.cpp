@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/sai_ContoursCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/sai_ContoursCreate.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

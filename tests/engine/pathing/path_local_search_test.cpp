@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/Sai_path_local.h"
-#include "engine/UnitFinder.h"
-#include "engine/sai_ContoursCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/Sai_path_local.h"
+#include "engine/pathing/sai_ContoursCreate.h"
+#include "engine/units/UnitFinder.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/sai_PathCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/sai_ContoursCreate.h"
+#include "engine/pathing/sai_PathCreate.h"
 #include "engine/svc/svc_game.h"
 #include "tests/support/path_test_map.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path_rows.h"
-#include "engine/UnitFinder.h"
-#include "engine/sai_ContoursCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path_rows.h"
+#include "engine/pathing/sai_ContoursCreate.h"
+#include "engine/units/UnitFinder.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/temp_folder.h"
 

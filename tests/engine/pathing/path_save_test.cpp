@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/sai_ContoursCreate.h"
-#include "engine/sai_LoadSave.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/sai_ContoursCreate.h"
+#include "engine/pathing/sai_LoadSave.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

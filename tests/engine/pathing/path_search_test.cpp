@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/sai_ContoursCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/sai_ContoursCreate.h"
 #include "engine/svc/svc_units.h"
 #include "tests/support/path_test_map.h"
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/PathingData.h"
-#include "engine/Sai_path.h"
-#include "engine/Sai_path_local.h"
-#include "engine/sai_ContoursCreate.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/Sai_path_local.h"
+#include "engine/pathing/sai_ContoursCreate.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

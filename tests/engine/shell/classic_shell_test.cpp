@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/classic_files.h"
-#include "engine/classic_registry.h"
-#include "engine/language_library.h"
+#include "engine/shell/classic_files.h"
+#include "engine/shell/classic_registry.h"
+#include "engine/shell/language_library.h"
 #include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/base/port_registry.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_builtin.h"
-#include "port/port_registry.h"
-#include "port/port_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_pe.h"

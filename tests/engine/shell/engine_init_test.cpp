@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/font.h"
-#include "engine/init.h"
+#include "engine/shell/init.h"
+#include "engine/video/font.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_install.h"

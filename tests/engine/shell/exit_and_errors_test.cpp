@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/appexi.h"
-#include "engine/error.h"
+#include "engine/shell/appexi.h"
+#include "engine/shell/error.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

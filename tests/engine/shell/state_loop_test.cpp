@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/appexi.h"
-#include "engine/engine_main.h"
-#include "engine/language_library.h"
+#include "engine/shell/appexi.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/language_library.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_menus.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_survey.h"
+#include "port/start/port_survey.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

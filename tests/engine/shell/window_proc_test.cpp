@@ -1,4 +1,4 @@
-#include "engine/wndproc.h"
+#include "engine/shell/wndproc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_main.h"
-#include "engine/language_library.h"
-#include "engine/vidblit.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/language_library.h"
+#include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"

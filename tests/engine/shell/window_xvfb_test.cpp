@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/vidblit.h"
-#include "engine/wndproc.h"
+#include "engine/shell/wndproc.h"
+#include "engine/video/vidblit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"

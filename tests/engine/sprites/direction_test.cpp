@@ -1,4 +1,4 @@
-#include "engine/direction.h"
+#include "engine/sprites/direction.h"
 
 #include <gtest/gtest.h>
 

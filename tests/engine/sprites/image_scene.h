@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/CImage.h"
-#include "engine/CSprite.h"
-#include "engine/engine_capacities.h"
-#include "engine/game_random.h"
-#include "engine/group.h"
-#include "engine/iscript.h"
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/group.h"
+#include "engine/sprites/iscript.h"
 #include "engine/svc/svc_map.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_grp.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/CImage.h"
-#include "engine/CSprite.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "port/data/port_kovelfile.h"
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_pcx.h"

@@ -1,8 +1,8 @@
-#include "engine/CImage.h"
+#include "engine/sprites/CImage.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

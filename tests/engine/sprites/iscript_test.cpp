@@ -1,11 +1,11 @@
-#include "engine/iscript.h"
+#include "engine/sprites/iscript.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

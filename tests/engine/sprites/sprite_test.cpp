@@ -1,4 +1,4 @@
-#include "engine/CSprite.h"
+#include "engine/sprites/CSprite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/saved_objects.h"
+#include "engine/motion/saved_objects.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "platform/files.h"
-#include "tests/engine/image_scene.h"
+#include "tests/engine/sprites/image_scene.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

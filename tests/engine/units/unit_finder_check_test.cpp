@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/UnitFinder.h"
+#include "engine/units/UnitFinder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,11 +1,11 @@
-#include "engine/font.h"
+#include "engine/video/font.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/vidblit.h"
+#include "engine/video/vidblit.h"
 #include "tools/fixture/fixture_font.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/grp.h"
+#include "engine/video/grp.h"
 
 #include <gtest/gtest.h>
 
-#include "port/port_alloc.h"
-#include "tests/engine/image_scene.h"
+#include "port/base/port_alloc.h"
+#include "tests/engine/sprites/image_scene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/vidinimo.h"
+#include "engine/video/vidinimo.h"
 
 #include <gtest/gtest.h>
 

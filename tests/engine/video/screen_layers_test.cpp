@@ -1,4 +1,4 @@
-#include "engine/vidblit.h"
+#include "engine/video/vidblit.h"
 
 #include <gtest/gtest.h>
 

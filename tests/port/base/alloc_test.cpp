@@ -1,4 +1,4 @@
-#include "port/port_alloc.h"
+#include "port/base/port_alloc.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_locale.h"
+#include "port/base/port_locale.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"

@@ -1,4 +1,4 @@
-#include "port/port_log.h"
+#include "port/base/port_log.h"
 
 #include <gtest/gtest.h>
 

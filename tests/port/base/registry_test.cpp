@@ -1,4 +1,4 @@
-#include "port/port_registry.h"
+#include "port/base/port_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/last_error.h"
-#include "port/port_error.h"
-#include "port/port_settings.h"
+#include "port/base/port_error.h"
+#include "port/base/port_settings.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

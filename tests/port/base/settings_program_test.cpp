@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "port/port_launch_options.h"
-#include "port/port_settings.h"
+#include "port/base/port_settings.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_settings.h"
+#include "port/base/port_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

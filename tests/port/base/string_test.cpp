@@ -1,11 +1,11 @@
-#include "port/port_string.h"
+#include "port/base/port_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "port/port_error.h"
+#include "port/base/port_error.h"
 
 namespace {
 

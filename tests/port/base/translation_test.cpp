@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/folders.h"
-#include "port/port_translation.h"
+#include "port/base/port_translation.h"
 #include "tests/support/child_process.h"
 
 namespace {

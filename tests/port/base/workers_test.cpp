@@ -1,4 +1,4 @@
-#include "port/port_workers.h"
+#include "port/base/port_workers.h"
 
 #include <gtest/gtest.h>
 

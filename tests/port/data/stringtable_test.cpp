@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "port/base/port_locale.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_edition_links.h"
 #include "port/data/port_string_rows.h"
 #include "port/data/port_stringtable.h"
-#include "port/port_locale.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_edition_texts.h"

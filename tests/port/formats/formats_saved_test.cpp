@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/compress.h"
-#include "port/port_formats.h"
+#include "engine/base/compress.h"
+#include "port/formats/port_formats.h"
 
 namespace {
 

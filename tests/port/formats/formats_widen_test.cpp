@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
-#include "port/port_alloc.h"
-#include "port/port_formats.h"
+#include "port/formats/port_formats.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"

@@ -1,4 +1,4 @@
-#include "port/port_kovelblit.h"
+#include "port/formats/port_kovelblit.h"
 
 #include <gtest/gtest.h>
 

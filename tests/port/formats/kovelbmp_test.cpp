@@ -1,4 +1,4 @@
-#include "port/port_kovelbmp.h"
+#include "port/formats/port_kovelbmp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "port/port_alloc.h"
+#include "port/base/port_alloc.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "port/port_kovelsha.h"
+#include "port/formats/port_kovelsha.h"
 
 #include <gtest/gtest.h>
 

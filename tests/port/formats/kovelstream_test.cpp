@@ -1,4 +1,4 @@
-#include "port/port_kovelstream.h"
+#include "port/formats/port_kovelstream.h"
 
 #include <gtest/gtest.h>
 

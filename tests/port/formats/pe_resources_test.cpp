@@ -1,4 +1,4 @@
-#include "port/port_pe_resources.h"
+#include "port/formats/port_pe_resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "port/port_zip.h"
+#include "port/formats/port_zip.h"
 
 #include <gtest/gtest.h>
 

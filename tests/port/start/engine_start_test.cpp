@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_shell.h"

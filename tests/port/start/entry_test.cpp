@@ -5,9 +5,9 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "port/port_main.h"
-#include "port/port_single_instance.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_main.h"
+#include "port/start/port_single_instance.h"
+#include "port/start/port_startup_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
-#include "port/port_install_finder.h"
-#include "port/port_launch_options.h"
-#include "port/port_settings.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_launch_options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"

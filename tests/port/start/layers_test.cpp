@@ -1,11 +1,11 @@
-#include "port/port_layers.h"
+#include "port/start/port_layers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_main.h"
+#include "engine/shell/engine_main.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -24,8 +24,9 @@ struct ProgramRun {
 
 // Runs the program through the shell with the given environment words; quiet, so no window is tried.
 ProgramRun run_program(const std::string& env, const std::string& args, const std::string& out_file) {
-    std::string line = "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 " + env + " " +
-                       VANTRELL_PROGRAM + " " + args + " > '" + out_file + "' 2>&1";
+    std::string line =
+        "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 " +
+        env + " " + VANTRELL_PROGRAM + " " + args + " > '" + out_file + "' 2>&1";
     int        status = std::system(line.c_str());
     ProgramRun r;
     r.code   = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,4 +1,4 @@
-#include "port/port_startup_log.h"
+#include "port/start/port_startup_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "port/port_survey.h"
+#include "port/start/port_survey.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "port/port_json.h"
+#include "port/base/port_json.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "port/port_sys_window.h"
+#include "port/start/port_sys_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port/port_system_facts.h"
+#include "port/start/port_system_facts.h"
 
 #include <gtest/gtest.h>
 
