@@ -1,0 +1,102 @@
+#include "game/gamedata.h"
+
+#include <cstring>
+
+#include "base/globals_map.h"
+#include "platform/last_error.h"
+#include "port/base/port_alloc.h"
+#include "port/base/port_error.h"
+#include "port/data/port_kovelfile.h"
+#include "shell/error.h"
+
+namespace {
+
+constexpr const char* kTag = "gamedata";
+
+[[noreturn]] void fail_with_last_error(const char* name) {
+    fatal_error_code(name, kovel_get_last_error());
+}
+
+// Reads the open file whole into the buffer (or a new block); null with size 0 for an empty file when the
+// caller allows it. The file is closed on every path that returns.
+void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size, bool empty_allowed,
+                 const char* tag_file, int32_t tag_line) {
+    uint32_t       high   = 0;
+    const uint32_t length = kovel_file_size(file, &high);
+    if (length == 0xFFFFFFFF) {
+        fail_with_last_error(name);
+    }
+    if (length == 0 || high != 0) {
+        kovel_file_close(file);
+        if (length == 0 && high == 0 && empty_allowed) {
+            *size = 0;
+            return nullptr;
+        }
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+    if (buffer != nullptr && length > *size) {
+        kovel_file_close(file);
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+    void*    block = buffer != nullptr ? buffer : kovel_alloc(length, tag_file, tag_line, 0);
+    uint32_t read  = 0;
+    if (kovel_file_read(file, block, length, &read, nullptr) == 0 || read != length) {
+        const uint32_t code =
+            read != length && kovel_get_last_error() == 0 ? kGameDataWrongLength : kovel_get_last_error();
+        if (buffer == nullptr) {
+            kovel_free(block, tag_file, tag_line, 0);
+        }
+        kovel_file_close(file);
+        fatal_error_code(name, code);
+    }
+    kovel_file_close(file);
+    *size = length;
+    return block;
+}
+
+}  // namespace
+
+void load_dat_file(const char* name, const DatColumn* columns) {
+    uint32_t length    = 0;
+    auto*    bytes     = static_cast<uint8_t*>(load_file_whole(name, nullptr, &length, __LINE__));
+    uint64_t remaining = length;
+    size_t   offset    = 0;
+    for (const DatColumn* c = columns; c != nullptr && c->destination != nullptr; ++c) {
+        const uint64_t want = static_cast<uint64_t>(c->size) * c->count;
+        if (want > remaining) {
+            break;
+        }
+        load_into_global(c->destination, bytes + offset, static_cast<size_t>(want));
+        offset += static_cast<size_t>(want);
+        remaining -= want;
+    }
+    free_block(bytes, kTag, __LINE__);
+    if (remaining != 0) {
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+}
+
+void* load_file_whole(const char* name, void* buffer, uint32_t* size, int32_t tag_line) {
+    return load_file_whole_opt(name, buffer, size, false, 0, kTag, tag_line);
+}
+
+void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool optional, uint32_t open_flags,
+                          const char* tag_file, int32_t tag_line) {
+    void* handle = nullptr;
+    if (kovel_file_open_ex(nullptr, name, open_flags & ~KOVEL_OPEN_SYSTEM_HANDLE, &handle) == 0) {
+        const uint32_t code = kovel_get_last_error();
+        if (optional && (code == plat::kErrorFileNotFound || code == plat::kErrorFileInvalid)) {
+            *size = 0;
+            return nullptr;
+        }
+        fatal_error_code(name, code);
+    }
+    return read_whole(static_cast<KovelFile*>(handle), name, buffer, size, optional,
+                      tag_file != nullptr ? tag_file : kTag, tag_line);
+}
+
+void free_block(void* block, const char* tag_file, int32_t tag_line) {
+    if (block != nullptr) {
+        kovel_free(block, tag_file, tag_line, 0);
+    }
+}

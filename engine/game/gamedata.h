@@ -1,0 +1,60 @@
+// The loaders of game data: every engine table that comes from the game's files is read through here.
+//
+// They share one policy: a game data file that is missing, unreadable or of the wrong size ends the
+// program with a fatal error naming the file (code 24 for a wrong length, else the file layer's last
+// error), because a game run on a half-read table would go out of step with every other copy. Only a
+// caller that asks for an optional file gets null back instead. Blocks handed out come from the tagged
+// allocator under the tag "gamedata" and are released with `free_block`.
+#pragma once
+
+#include <cstdint>
+
+// The wrong-length code of the fatal error.
+inline constexpr uint32_t kGameDataWrongLength = 24;
+
+// One column of a .dat table: `count` elements of `size` bytes stored at `destination`. A .dat file is
+// its columns one after the other, each column one field of every entry, with no header; a list of
+// columns ends with an entry whose destination is null.
+struct DatColumn {
+    void*    destination;
+    uint32_t size;
+    uint32_t count;
+};
+
+/*
+==========
+load_dat_file
+
+Fills the columns in list order from the file. A file that ends exactly after a column leaves the later
+columns as they were (older files with fewer fields); a file longer than the list, or one that ends inside
+a column, is fatal with code 24, as is an empty or missing one.
+==========
+*/
+void load_dat_file(const char* name, const DatColumn* columns);
+
+/*
+==========
+load_file_whole
+
+Reads the whole file and returns its bytes, its length in *size. With a buffer, *size on entry is the
+buffer's room and the bytes go there (a longer file is fatal with code 24 rather than overrunning it);
+without one a new block tagged "gamedata" and the caller's line is returned. Any failure is fatal, an empty
+file too.
+==========
+*/
+void* load_file_whole(const char* name, void* buffer, uint32_t* size, int32_t tag_line);
+
+/*
+==========
+load_file_whole_opt
+
+As `load_file_whole` with the file layer's open flags. When optional is set, a file that does not exist
+(last error 2 or 1006) gives null with *size 0, and an empty file gives null; every other failure is still
+fatal.
+==========
+*/
+void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool optional, uint32_t open_flags,
+                          const char* tag_file, int32_t tag_line);
+
+// free_block: releases a block of the loaders; nothing for null.
+void free_block(void* block, const char* tag_file, int32_t tag_line);
