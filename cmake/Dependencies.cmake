@@ -9,11 +9,16 @@ if(VANTRELL_BENCH)
 endif()
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+# Video files: libvpx, dav1d, libwebm's parser, Opus, Vorbis, and libavcodec for H.264, H.265 and AAC.
+pkg_check_modules(VIDEO REQUIRED IMPORTED_TARGET vpx dav1d opus vorbisfile ogg libavcodec libswresample libavutil)
+find_path(WEBM_INCLUDE_DIR webm/webm_parser.h REQUIRED)
+find_library(WEBM_LIBRARY NAMES webm REQUIRED)
 
 find_path(STORMLIB_INCLUDE_DIR StormLib.h REQUIRED)
 find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 add_library(vantrell_deps INTERFACE)
-target_include_directories(vantrell_deps INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR})
-target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP)
+target_include_directories(vantrell_deps INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
+target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO
+  ${WEBM_LIBRARY})
