@@ -6,6 +6,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VANTRELL_POISON(start, bytes) ASAN_POISON_MEMORY_REGION(start, bytes)
+#else
+#define VANTRELL_POISON(start, bytes) ((void)(start), (void)(bytes))
+#endif
+
 #include "platform/last_error.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
@@ -30,15 +37,27 @@ uint32_t check_word(const void* block) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)) ^ KOVEL_BLOCK_MAGIC;
 }
 
-// Header plus block rounded up to 16, and the pages that hold them, for a guarded block of n bytes.
+// No block starts in the first bytes of a page, where its header would lie on the page before: a pointer
+// there is foreign, known without asking the system whether that page is mapped.
+bool starts_a_page(uintptr_t block) {
+    return (block & (kGuardPage - 1)) < kHeaderSize;
+}
+
+// Header plus block rounded up to 16, and the pages that hold them, for a guarded block of n bytes. A block
+// that would start a page moves 32 bytes away from the guard page instead.
 uint64_t guarded_span(uint64_t n) {
-    return (n + kHeaderSize + 15) & ~uint64_t{15};
+    uint64_t span = (n + kHeaderSize + 15) & ~uint64_t{15};
+    if (starts_a_page(static_cast<uintptr_t>(0 - (span - kHeaderSize)))) {
+        span += kHeaderSize;
+    }
+    return span;
 }
 uint64_t guarded_pages(uint64_t n) {
     return (guarded_span(n) + kGuardPage - 1) & ~(kGuardPage - 1);
 }
 
-void* alloc_raw(uint64_t n) {
+// A block of n bytes, zero-filled when asked (fresh guarded pages are zero anyway).
+void* alloc_raw(uint64_t n, bool zero) {
     if (n > KOVEL_MAX_BLOCK) {
         out_of_memory();
     }
@@ -60,9 +79,26 @@ void* alloc_raw(uint64_t n) {
         if (::posix_memalign(&memory, 16, n + kHeaderSize) != 0) {
             out_of_memory();
         }
-        header               = static_cast<KovelBlockHeader*>(memory);
+        uint64_t lead = 0;
+        if (starts_a_page(reinterpret_cast<uintptr_t>(memory) + kHeaderSize)) {
+            // About one block in a hundred: take another chunk 32 bytes longer and put the header where the
+            // block clears the page start, a lead of 0 or 32 bytes in front that the release gives back.
+            void* roomier = nullptr;
+            if (::posix_memalign(&roomier, 16, n + 2 * kHeaderSize) != 0) {
+                out_of_memory();
+            }
+            std::free(memory);
+            memory = roomier;
+            lead   = starts_a_page(reinterpret_cast<uintptr_t>(memory) + kHeaderSize) ? kHeaderSize : 0;
+            // The bytes behind a block without a lead are not its own: the sanitizer is to see them so.
+            VANTRELL_POISON(static_cast<char*>(memory) + lead + kHeaderSize + n, kHeaderSize - lead);
+        }
+        header               = reinterpret_cast<KovelBlockHeader*>(static_cast<char*>(memory) + lead);
         header->guard_marker = 0;
-        std::memset(header + 1, 0, n);
+        header->reserved     = lead;
+        if (zero) {
+            std::memset(header + 1, 0, n);
+        }
     }
     void* block   = header + 1;
     header->magic = KOVEL_BLOCK_MAGIC;
@@ -78,7 +114,8 @@ void release_raw(KovelBlockHeader* header) {
         const auto address = reinterpret_cast<uintptr_t>(header);
         plat::decommit_pages(reinterpret_cast<void*>(address & ~(kGuardPage - 1)), header->reserved);
     } else {
-        std::free(header);
+        // The sanitizer's free marks the whole chunk freed, the poisoned tail of a chunk with room included.
+        std::free(reinterpret_cast<char*>(header) - header->reserved);
     }
 }
 
@@ -91,14 +128,14 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) bool read_header_
     if (address < kLowestBlockAddress || (address & 15) != 0) {
         return false;
     }
-    const auto* header = reinterpret_cast<const volatile uint32_t*>(address - kHeaderSize);
-    // A header in the page before the pointer's own may not be mapped at all.
-    if ((address & (plat::page_size() - 1)) < kHeaderSize &&
-        !plat::memory_is_readable(const_cast<const uint32_t*>(header), kHeaderSize)) {
+    // A header there would lie in the page before the pointer's own, which may not be mapped at all. The
+    // allocator never places a block so; pages of more than 4,096 bytes start at such an address too.
+    if (starts_a_page(address)) {
         return false;
     }
-    *magic = header[0];
-    *check = header[1];
+    const auto* header = reinterpret_cast<const volatile uint32_t*>(address - kHeaderSize);
+    *magic             = header[0];
+    *check             = header[1];
     return true;
 }
 
@@ -139,12 +176,20 @@ KovelBlockHeader* kovel_block_header(const void* block) {
                                                kHeaderSize);
 }
 
-void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
-    (void)flags;
-    void* block = alloc_raw(size);
+namespace {
+
+void* alloc_tracked(uint32_t size, const char* tag, int32_t line, bool zero) {
+    void* block = alloc_raw(size, zero);
     snapprobe_track_block(block, size, tag, line);
     track_state_block(block, size, tag, line);
     return block;
+}
+
+}  // namespace
+
+void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
+    (void)flags;
+    return alloc_tracked(size, tag, line, true);
 }
 
 int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
@@ -170,7 +215,7 @@ int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
 
 void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, uint32_t flags) {
     if (block == nullptr) {
-        return alloc_raw(size);
+        return alloc_raw(size, true);
     }
     KovelBlockHeader* header = kovel_block_header(block);
     if (header == nullptr) {
@@ -186,8 +231,9 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     if ((flags & KOVEL_REALLOC_NO_MOVE) != 0) {
         return nullptr;
     }
-    void* moved = alloc_raw(size);
+    void* moved = alloc_raw(size, false);
     std::memcpy(moved, block, header->size);
+    std::memset(static_cast<char*>(moved) + header->size, 0, size - header->size);
     snapprobe_untrack_block(block);
     snapprobe_track_block(moved, size, tag, line);
     untrack_state_block(block);
@@ -250,7 +296,8 @@ void* new_block(std::size_t size) {
     if (size > KOVEL_MAX_BLOCK) {
         out_of_memory();
     }
-    return kovel_alloc(static_cast<uint32_t>(size), "new", -1, 0);
+    // Not zeroed: the language leaves new's bytes undefined, and a container writes what it uses.
+    return alloc_tracked(static_cast<uint32_t>(size), "new", -1, false);
 }
 
 void delete_block(void* block) {
@@ -271,7 +318,6 @@ void* new_aligned_block(std::size_t size, std::align_val_t alignment) {
     if (size > KOVEL_MAX_BLOCK || ::posix_memalign(&memory, align, size == 0 ? 1 : size) != 0) {
         out_of_memory();
     }
-    std::memset(memory, 0, size);
     return memory;
 }
 

@@ -2,12 +2,15 @@
 //
 // A block sits 32 bytes behind a header that lets the allocator recognise its own blocks (a magic word and a
 // check word tied to the block's address), report their size and tell a block placed in front of a guard
-// page. Blocks are zero-filled and 16-byte aligned. Each call names its caller (a tag, usually the source
-// file's name, and a line) for the snapshot hooks of the rewinds; the header keeps no tag.
+// page. Blocks are 16-byte aligned and never start in a page's first 32 bytes, so that a pointer there is
+// known foreign without reading the page before it. kovel_alloc's blocks are zero-filled, new's are not.
+// Each call names its caller (a tag, usually the source file's name, and a line) for the snapshot hooks of
+// the rewinds; the header keeps no tag.
 //
-// With VANTRELL_GUARD_HEAP=1 every block ends right in front of an inaccessible page, so that a write past
-// its end faults at once, and freed blocks stay inaccessible, so that a use after free faults too. It costs
-// two pages per block and address space that is never given back: it is for hunting overruns, not for play.
+// With VANTRELL_GUARD_HEAP=1 every block ends right in front of an inaccessible page (within 16 bytes; within
+// 48 for the sizes that would start a page), so that a write past its end faults at once, and freed blocks
+// stay inaccessible, so that a use after free faults too. It costs two pages per block and address space that
+// is never given back: it is for hunting overruns, not for play.
 //
 // Running out of memory is not reported to callers: the program shows "Out of memory." and exits with code 1.
 #pragma once

@@ -1,6 +1,7 @@
 #include "port/base/port_alloc.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,81 @@ TEST(Alloc, FreeingNullOrAForeignPointerFreesNothing) {
     EXPECT_EQ(static_cast<unsigned char*>(foreign)[63], 0x5A);
     std::free(foreign);
     EXPECT_EQ(kovel_free(ours, "t", 1, 0), 1);
+}
+
+// The header in front of a block at a page's start would lie on the page before, which may not be mapped;
+// no block is ever placed so, and a pointer there is foreign even with a well-formed header in front of it.
+TEST(Alloc, NoBlockStartsInAPagesFirstBytes) {
+    std::vector<void*> classic;
+    std::vector<char*> made_by_new;
+    for (uint32_t k = 0; k < 3000; ++k) {
+        uint32_t size = (k * 4112u) % 9000u;
+        classic.push_back(kovel_alloc(size, "t", 1, 0));
+        made_by_new.push_back(new char[k % 7 == 0 ? 4096 - 32 + k % 3 * 16 : size]);
+    }
+    int starts = 0;
+    for (size_t i = 0; i < classic.size(); ++i) {
+        for (const void* block :
+             {static_cast<const void*>(classic[i]), static_cast<const void*>(made_by_new[i])}) {
+            starts += (reinterpret_cast<uintptr_t>(block) & 4095) < 32;
+            EXPECT_NE(kovel_block_header(block), nullptr);
+        }
+    }
+    EXPECT_EQ(starts, 0);
+    for (size_t i = 0; i < classic.size(); ++i) {
+        EXPECT_EQ(kovel_free(classic[i], "t", 1, 0), 1);
+        delete[] made_by_new[i];
+    }
+}
+
+TEST(Alloc, PointerInAPagesFirstBytesIsForeignWithoutReadingThePageBefore) {
+    const size_t page  = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    auto*        pages = static_cast<char*>(
+        ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    auto forge_header = [](char* block) {
+        KovelBlockHeader h{};
+        h.magic = KOVEL_BLOCK_MAGIC;
+        h.check = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block)) ^ KOVEL_BLOCK_MAGIC;
+        h.size  = 16;
+        std::memcpy(block - 32, &h, sizeof h);
+    };
+    // Further into the page the same forgery passes the header checks: the place alone refuses it below.
+    char* inside = pages + page + 64;
+    forge_header(inside);
+    EXPECT_NE(kovel_block_header(inside), nullptr);
+    char* straddling = pages + page + 16;
+    forge_header(straddling);
+    EXPECT_EQ(kovel_block_header(straddling), nullptr);
+    kovel_set_last_error(0);
+    EXPECT_EQ(kovel_free(straddling, "t", 1, 0), 0);
+    EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_INVALID_BLOCK);
+    // With nothing mapped in front of it the probe must not touch the missing page.
+    ASSERT_EQ(::munmap(pages, page), 0);
+    for (char* pointer : {pages + page, pages + page + 16}) {
+        kovel_set_last_error(0);
+        EXPECT_EQ(kovel_free(pointer, "t", 1, 0), 0);
+        EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_INVALID_BLOCK);
+        EXPECT_EQ(kovel_block_size(pointer), 0u);
+        EXPECT_EQ(kovel_realloc(pointer, 64, "t", 1, 0), nullptr);
+    }
+    ::munmap(pages + page, page);
+}
+
+// Only the classic call promises zeroes; it keeps that promise on memory that was used before.
+TEST(Alloc, ClassicBlocksAreZeroEvenWhereAnotherBlockWrote) {
+    for (uint32_t size : {24u, 200u, 5000u}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 4; ++round) {
+            auto* used = new unsigned char[size];
+            std::memset(used, 0xA5, size);
+            delete[] used;
+            void* block = kovel_alloc(size, "t", 1, 0);
+            EXPECT_TRUE(all_zero(block, size));
+            std::memset(block, 0x5A, size);
+            EXPECT_EQ(kovel_free(block, "t", 1, 0), 1);
+        }
+    }
 }
 
 TEST(Alloc, HeaderChecksCatchADoubleFreeAndAnOverwrittenHeader) {
@@ -230,6 +306,33 @@ TEST_F(AllocDeath, GuardHeapTrapsAWriteJustPastABlock) {
             ::_exit(0);
         },
         ended_by_fault, "inside the block is fine;");
+    ::unsetenv("VANTRELL_GUARD_HEAP");
+}
+
+// Sizes whose block would start a page sit a little further from the guard page instead.
+TEST_F(AllocDeath, GuardedBlocksNeverStartAPage) {
+    ::setenv("VANTRELL_GUARD_HEAP", "1", 1);
+    EXPECT_EXIT(
+        {
+            for (uint32_t size : {4064u, 4080u, 4096u, 8176u, 8192u, 100u}) {
+                auto*                   block  = static_cast<char*>(kovel_alloc(size, "t", 1, 0));
+                const KovelBlockHeader* header = kovel_block_header(block);
+                if (!kovel_guard_heap_on() || header == nullptr ||
+                    header->guard_marker != KOVEL_GUARD_MARKER ||
+                    (reinterpret_cast<uintptr_t>(block) & 4095) < 32 || !all_zero(block, size)) {
+                    say("a guarded block starts a page");
+                    ::_exit(1);
+                }
+                block[size - 1] = 1;
+                if (kovel_free(block, "t", 1, 0) != 1) {
+                    say("a guarded block does not free");
+                    ::_exit(1);
+                }
+            }
+            say("all placed");
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "all placed");
     ::unsetenv("VANTRELL_GUARD_HEAP");
 }
 
