@@ -1,10 +1,17 @@
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+#include <cstdint>
 #include <string>
 
+#include "bench/bench_reference.h"
 #include "port/base/port_json.h"
 
 namespace {
+
+using bench_support::PairTimes;
 
 // A document of about 10 MB shaped like the program's larger ones (lab records, mod tables): many small
 // objects with names, whole and fractional numbers, flags, short arrays and an escape now and then.
@@ -27,32 +34,107 @@ const std::string& ten_megabyte_document() {
     return text;
 }
 
-void BM_JsonRead10MB(benchmark::State& state) {
-    const std::string& text = ten_megabyte_document();
+// About 10 MB of numbers in rows of eight, as a height map or a replay's sample table stores them: whole
+// ones, fractions and exponents.
+const std::string& numbers_document() {
+    static const std::string text = [] {
+        std::string out = "[";
+        uint32_t    s   = 1;
+        for (int i = 0; out.size() < 10u * 1024 * 1024; ++i) {
+            out += i > 0 ? ",[" : "[";
+            for (int k = 0; k < 8; ++k) {
+                s = s * 1664525u + 1013904223u;
+                if (k > 0) {
+                    out.push_back(',');
+                }
+                switch (k % 4) {
+                    case 0:
+                        out += std::to_string(static_cast<int32_t>(s >> 12) - 500000);
+                        break;
+                    case 1:
+                        out += std::to_string(s >> 22) + "." + std::to_string(s % 100000);
+                        break;
+                    case 2:
+                        out += "-" + std::to_string(s % 1000) + "." + std::to_string(s >> 20) + "e-" +
+                               std::to_string(s % 30);
+                        break;
+                    default:
+                        out += std::to_string(s % 65536);
+                        break;
+                }
+            }
+            out.push_back(']');
+        }
+        out += "]";
+        return out;
+    }();
+    return text;
+}
+
+// Reading: ours builds its tree and frees it; RapidJSON builds its document (strings copied, as ours are) and
+// frees it, in the same iteration.
+void read_beside_rapidjson(benchmark::State& state, const std::string& text) {
+    PairTimes times;
     for (auto _ : state) {
-        PortJson doc;
-        bool     ok = json_parse(text, doc);
-        benchmark::DoNotOptimize(ok);
-        if (!ok) {
+        bool ok        = false;
+        bool reference = false;
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                PortJson doc;
+                ok = json_parse(text, doc);
+                benchmark::DoNotOptimize(doc.kind);
+            },
+            [&] {
+                rapidjson::Document doc;
+                doc.Parse(text.data(), text.size());
+                reference = !doc.HasParseError();
+                benchmark::DoNotOptimize(doc.IsArray());
+            });
+        if (!ok || !reference) {
             state.SkipWithError("the document does not parse");
             break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    bench_support::report_speed(state, times, "rapidjson");
+}
+
+void BM_JsonRead10MB(benchmark::State& state) {
+    read_beside_rapidjson(state, ten_megabyte_document());
 }
 BENCHMARK(BM_JsonRead10MB)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadNumbers(benchmark::State& state) {
+    read_beside_rapidjson(state, numbers_document());
+}
+BENCHMARK(BM_JsonReadNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_JsonWrite10MB(benchmark::State& state) {
     const std::string& text = ten_megabyte_document();
     PortJson           doc;
     json_parse(text, doc);
-    size_t written = 0;
+    rapidjson::Document reference_doc;
+    reference_doc.Parse(text.data(), text.size());
+    PairTimes times;
+    size_t    written = 0;
     for (auto _ : state) {
-        std::string out = json_write(doc);
-        written         = out.size();
-        benchmark::DoNotOptimize(out.data());
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                std::string out = json_write(doc);
+                written         = out.size();
+                benchmark::DoNotOptimize(out.data());
+            },
+            [&] {
+                rapidjson::StringBuffer                    buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                reference_doc.Accept(writer);
+                benchmark::DoNotOptimize(buffer.GetString());
+            });
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written));
+    bench_support::report_speed(state, times, "rapidjson");
 }
 BENCHMARK(BM_JsonWrite10MB)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,8 @@ find_package(GTest REQUIRED)
 find_package(ZLIB REQUIRED)
 if(VANTRELL_BENCH)
   find_package(benchmark REQUIRED)
+  # The benchmarks' reference JSON reader and writer (header only).
+  find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 endif()
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
