@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -30,6 +31,13 @@ void* map_guarded_pages(size_t usable_bytes) {
         return nullptr;
     }
     return base;
+}
+
+void keep_freed_memory() {
+    // Up to 512 MB free at the heap's top stay; the heap grows 16 MB at a time.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 }
 
 bool decommit_pages(void* start, size_t bytes) {

@@ -17,6 +17,11 @@ void* map_guarded_pages(size_t usable_bytes);
 // access to them faults instead of landing in a block that reused the address.
 bool decommit_pages(void* start, size_t bytes);
 
+// Makes the system heap keep what is freed for the next blocks instead of handing it back at once: a large
+// tree (a document, a map's tables) that is freed and built again then reuses its pages rather than faulting
+// fresh ones in, which costs more than building the tree. Blocks up to 32 MB come from the heap.
+void keep_freed_memory();
+
 // True when every byte of the range can be read without a fault. Costs a system call; meant for the rare
 // check of memory that may not be mapped at all.
 bool memory_is_readable(const void* start, size_t bytes);

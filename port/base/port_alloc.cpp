@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,6 +21,8 @@
 #include "port/svc/svc_replay.h"
 
 namespace {
+
+static_assert(alignof(std::max_align_t) >= 16, "malloc's blocks must be 16-byte aligned");
 
 constexpr uint64_t kHeaderSize = sizeof(KovelBlockHeader);
 constexpr uint64_t kGuardPage  = 4096;
@@ -56,6 +59,12 @@ uint64_t guarded_pages(uint64_t n) {
     return (guarded_span(n) + kGuardPage - 1) & ~(kGuardPage - 1);
 }
 
+// Once, at start-up: the policy holds for every block freed from then on.
+const bool heap_policy_set = [] {
+    plat::keep_freed_memory();
+    return true;
+}();
+
 // A block of n bytes, zero-filled when asked (fresh guarded pages are zero anyway).
 void* alloc_raw(uint64_t n, bool zero) {
     if (n > KOVEL_MAX_BLOCK) {
@@ -74,17 +83,18 @@ void* alloc_raw(uint64_t n, bool zero) {
         // The mapping's length, for the release: a shrink in place changes the size it was made from.
         header->reserved = pages;
     } else {
-        void* memory = nullptr;
         // The exact size, not a rounded one, so that the address sanitizer still sees the block's true end.
-        if (::posix_memalign(&memory, 16, n + kHeaderSize) != 0) {
+        // The plain call: it aligns to 16 already and costs far less than the aligned one.
+        void* memory = std::malloc(n + kHeaderSize);
+        if (memory == nullptr) {
             out_of_memory();
         }
         uint64_t lead = 0;
         if (starts_a_page(reinterpret_cast<uintptr_t>(memory) + kHeaderSize)) {
             // About one block in a hundred: take another chunk 32 bytes longer and put the header where the
             // block clears the page start, a lead of 0 or 32 bytes in front that the release gives back.
-            void* roomier = nullptr;
-            if (::posix_memalign(&roomier, 16, n + 2 * kHeaderSize) != 0) {
+            void* roomier = std::malloc(n + 2 * kHeaderSize);
+            if (roomier == nullptr) {
                 out_of_memory();
             }
             std::free(memory);

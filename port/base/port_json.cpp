@@ -22,21 +22,28 @@ struct JsonCursor {
     int32_t     beyond = 0;  // steps taken past the end, over the terminating 0 that is not there
     std::string error;       // the first fault's message; empty until then
 
-    // Containers are gathered here, one list per depth, and moved into their value once complete: each
-    // array or object then gets one allocation of its exact size instead of a chain of regrowths, and
-    // the lists' room is reused by every container of the document. Sized once, for every depth the
-    // reader allows, so that references into them stay valid during the recursion.
-    std::vector<std::vector<PortJson>>       element_lists{kJsonMaxDepth + 2};
-    std::vector<std::vector<PortJsonMember>> member_lists{kJsonMaxDepth + 2};
+    // The item count of the last array and the last object closed at each depth. Siblings are mostly of
+    // one shape (the records of a table, the points of a path), so the next container at that depth is
+    // built in place in one allocation of that size, without a gathering copy or a chain of regrowths. A
+    // guess that was too large is given back when the container closes.
+    size_t last_elements[kJsonMaxDepth + 2] = {};
+    size_t last_members[kJsonMaxDepth + 2]  = {};
 };
 
-template <typename T>
-void take_gathered(std::vector<T>& gathered, std::vector<T>& into) {
-    into.reserve(gathered.size());
-    for (T& item : gathered) {
-        into.push_back(std::move(item));
-    }
-    gathered.clear();
+// The first byte of eight that ends a plain run of a string (a quote, a backslash or a control byte), as
+// its index; 8 when there is none. Bit tricks on a word: only the lowest flagged byte is exact, and that is
+// the one wanted.
+inline unsigned plain_run_length8(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    constexpr uint64_t kOnes  = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t           quote  = word ^ (kOnes * '"');
+    uint64_t           slash  = word ^ (kOnes * '\\');
+    uint64_t           found =
+        ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((word - kOnes * 0x20) & ~word);
+    found &= kHighs;
+    return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
 }
 
 // Steps over one byte, also over the virtual 0 at the end, which fault positions count.
@@ -94,8 +101,15 @@ bool json_read_hex4(JsonCursor& c, uint32_t& code) {
 bool json_parse_string(JsonCursor& c, std::string& out) {
     ++c.at;
     for (;;) {
-        // Plain runs are appended whole: most strings hold no escape at all.
+        // Plain runs are appended whole: most strings hold no escape at all, and are copied in one step.
         const char* run = c.at;
+        while (c.end - c.at >= 8) {
+            unsigned length = plain_run_length8(c.at);
+            c.at += length;
+            if (length < 8) {
+                break;
+            }
+        }
         while (c.at < c.end) {
             unsigned char b = static_cast<unsigned char>(*c.at);
             if (b < 0x20 || b == '"' || b == '\\') {
@@ -174,10 +188,90 @@ bool json_parse_string(JsonCursor& c, std::string& out) {
     }
 }
 
+constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool is_digit(char b) {
+    return b >= '0' && b <= '9';
+}
+
+// json_read_plain_number
+// The common short forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
+// integer and a power of ten. When the integer is below 2^53 and the power of ten is exact (up to 10^22),
+// one multiplication or division of two exact doubles is the correctly rounded value, the one the standard
+// conversion gives. Anything else (hexadecimal, a bare point or exponent, more digits, larger powers) is
+// left to it: false, and the cursor has not moved.
+bool json_read_plain_number(JsonCursor& c, double& out) {
+    const char* at       = c.at;
+    const char* end      = c.end;
+    bool        negative = *at == '-';
+    at += negative ? 1 : 0;
+    uint64_t digits = 0;
+    int      count  = 0;
+    while (at < end && is_digit(*at)) {
+        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+        ++at;
+        ++count;
+    }
+    int scale = 0;
+    if (at < end && *at == '.') {
+        ++at;
+        if (at >= end || !is_digit(*at)) {
+            return false;
+        }
+        while (at < end && is_digit(*at)) {
+            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+            ++at;
+            ++count;
+            --scale;
+        }
+    }
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        const char* mark          = at + 1;
+        bool        exponent_down = mark < end && *mark == '-';
+        mark += (mark < end && (*mark == '-' || *mark == '+')) ? 1 : 0;
+        if (mark >= end || !is_digit(*mark)) {
+            return false;
+        }
+        int exponent = 0;
+        while (mark < end && is_digit(*mark)) {
+            if (exponent > 1000) {
+                return false;
+            }
+            exponent = exponent * 10 + (*mark - '0');
+            ++mark;
+        }
+        scale += exponent_down ? -exponent : exponent;
+        at = mark;
+    }
+    if (count > 19 || (at < end && (*at == 'x' || *at == 'X'))) {
+        return false;
+    }
+    double value;
+    if (digits == 0) {
+        value = 0.0;
+    } else if (digits > (uint64_t{1} << 53) || scale < -22 || scale > 22) {
+        if (scale != 0 || count > 19) {
+            return false;
+        }
+        value = static_cast<double>(digits);  // a whole number: the conversion rounds as the reading would
+    } else if (scale < 0) {
+        value = static_cast<double>(digits) / kExactTens[-scale];
+    } else {
+        value = static_cast<double>(digits) * kExactTens[scale];
+    }
+    out  = negative ? -value : value;
+    c.at = at;
+    return true;
+}
+
 // The standard conversion's forms, hexadecimal and out-of-range magnitudes included. The quick decimal
 // conversion covers nearly every number; what it refuses goes to the locale-free strtod, on a bounded
 // copy because the text need not end in a NUL.
 bool json_read_number(JsonCursor& c, double& out) {
+    if (json_read_plain_number(c, out)) {
+        return true;
+    }
     auto [ptr, ec] = std::from_chars(c.at, c.end, out, std::chars_format::general);
     bool hex_form  = ec == std::errc() && ptr < c.end && (*ptr == 'x' || *ptr == 'X');
     if (ec == std::errc() && !hex_form) {
@@ -202,6 +296,17 @@ bool json_read_number(JsonCursor& c, double& out) {
 }
 
 bool json_parse_value(JsonCursor& c, PortJson& out, int depth);
+
+// keep_size
+// A closed container's size becomes the guess for its next sibling; room it was given beyond a quarter more
+// than it holds goes back, so that a wrong guess never keeps more than that.
+template <typename T>
+void keep_size(std::vector<T>& items, size_t& guess) {
+    guess = items.size();
+    if (items.capacity() > items.size() + items.size() / 4 + 1) {
+        items.shrink_to_fit();
+    }
+}
 
 // json_open_container
 // Cursor on the opening bracket or brace. Steps over it and the whitespace behind it; true when the
@@ -242,19 +347,20 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     if (json_open_container(c, ']')) {
         return true;
     }
-    std::vector<PortJson>& gathered = c.element_lists[static_cast<size_t>(depth)];
-    bool                   ok       = false;
+    size_t& guess = c.last_elements[static_cast<size_t>(depth)];
+    out.elements.reserve(guess);
+    bool ok = false;
     for (;;) {
-        gathered.emplace_back();
+        out.elements.emplace_back();
         skip_space(c);
-        if (!json_parse_value(c, gathered.back(), depth + 1)) {
+        if (!json_parse_value(c, out.elements.back(), depth + 1)) {
             break;
         }
         if (!json_another_item(c, ']', "an array not closed", ok)) {
             break;
         }
     }
-    take_gathered(gathered, out.elements);
+    keep_size(out.elements, guess);
     return ok;
 }
 
@@ -265,16 +371,17 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     if (json_open_container(c, '}')) {
         return true;
     }
-    std::vector<PortJsonMember>& gathered = c.member_lists[static_cast<size_t>(depth)];
-    bool                         ok       = false;
+    size_t& guess = c.last_members[static_cast<size_t>(depth)];
+    out.members.reserve(guess);
+    bool ok = false;
     for (;;) {
         skip_space(c);
         if (peek(c) != '"') {
             fail(c, "a member without a name");
             break;
         }
-        gathered.emplace_back();
-        PortJsonMember& member = gathered.back();
+        out.members.emplace_back();
+        PortJsonMember& member = out.members.back();
         if (!json_parse_string(c, member.name)) {
             break;
         }
@@ -293,7 +400,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             break;
         }
     }
-    take_gathered(gathered, out.members);
+    keep_size(out.members, guess);
     return ok;
 }
 

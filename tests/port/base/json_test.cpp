@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/numbers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -139,6 +143,57 @@ TEST(Json, NumbersFollowTheStandardConversion) {
         }
         EXPECT_EQ(value.kind, kJsonNumber) << c.text;
         EXPECT_EQ(value.number, c.number) << c.text;
+    }
+}
+
+// Short decimal forms take a quicker way than the standard conversion; they must land on the very same
+// double, also at the edges of that way: 2^53, 19 digits, exponents of 22 and 23, signed zeros.
+TEST(Json, QuickNumberFormsGiveTheStandardConversionsDouble) {
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740995",
+                                      "1234567890123456789",
+                                      "9999999999999999999",
+                                      "12345678901234567890",
+                                      "1e22",
+                                      "1e23",
+                                      "1.5e-22",
+                                      "1.5e-23",
+                                      "123456789e-22",
+                                      "-0",
+                                      "-0.0e5",
+                                      "0e999",
+                                      "8.98846567431158e307",
+                                      "0.1e-2",
+                                      "4503599627370497.5"};
+    uint32_t                 s     = 77;
+    auto                     next  = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % below;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string t     = next(4) == 0 ? "-" : "";
+        int         whole = 1 + static_cast<int>(next(17));
+        for (int k = 0; k < whole; ++k) {
+            t.push_back(static_cast<char>('0' + next(10)));
+        }
+        if (next(2)) {
+            t.push_back('.');
+            int fraction = 1 + static_cast<int>(next(12));
+            for (int k = 0; k < fraction; ++k) {
+                t.push_back(static_cast<char>('0' + next(10)));
+            }
+        }
+        if (next(3) == 0) {
+            t += (next(2) ? "e-" : "E+") + std::to_string(next(30));
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        PortJson value;
+        ASSERT_TRUE(json_parse(t, value)) << t;
+        double want = plat::strtod_classic(t.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0) << t << " reads as " << value.number;
     }
 }
 
