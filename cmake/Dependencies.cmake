@@ -15,6 +15,7 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(VIDEO REQUIRED IMPORTED_TARGET vpx dav1d opus vorbisfile ogg libavcodec libswresample libavutil)
 find_path(WEBM_INCLUDE_DIR webm/webm_parser.h REQUIRED)
 find_library(WEBM_LIBRARY NAMES webm REQUIRED)
+pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
 
 find_path(STORMLIB_INCLUDE_DIR StormLib.h REQUIRED)
 find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)

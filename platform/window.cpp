@@ -205,15 +205,16 @@ bool take(WindowMessage* out) {
 
 }  // namespace
 
-void* create_window(const char* title, int width, int height, std::string* error) {
+void* create_window(const char* title, int width, int height, std::string* error, bool for_gpu) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) {
             *error = SDL_GetError();
         }
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_SHOWN | (for_gpu ? SDL_WINDOW_VULKAN : 0));
     if (window == nullptr && error != nullptr) {
         *error = SDL_GetError();
     }

@@ -93,8 +93,9 @@ inline int64_t pack_position(int x, int y) {
     return int64_t(uint16_t(x)) | int64_t(uint16_t(y)) << 16;
 }
 
-// create_window: a shown window of that size, or none with the reason.
-void* create_window(const char* title, int width, int height, std::string* error);
+// create_window: a shown window of that size, or none with the reason. A window for the GPU layer is made
+// with Vulkan support, which its swapchain needs (plat::gpu::claim_window).
+void* create_window(const char* title, int width, int height, std::string* error, bool for_gpu = false);
 void  destroy_window(void* window);
 // The next message without waiting; false when none is queued.
 bool peek_window_message(WindowMessage* out);

@@ -1,0 +1,180 @@
+// The GPU test kit: a device on Mesa's software Vulkan driver (lavapipe), the same on every machine and
+// without a display, and small helpers to upload and read back textures.
+//
+// VANTRELL_GPU_VALIDATION=1 turns on the Vulkan validation layer with its synchronisation checks; every
+// message it gives then fails the running test. tools/test-all runs the GPU tests once that way.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_shader_table.h"
+
+// The test shaders, compiled into each program that uses this kit (tests/platform/gpu/shaders).
+extern const plat::gpu::ShaderTable kGpuTestShaders;
+
+namespace test_support {
+
+inline constexpr const char* kLavapipeIcd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+inline constexpr const char* kValidationLayer =
+    "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
+
+inline constexpr const char* kLavapipeLibrary = "libvulkan_lvp.so";
+
+inline bool gpu_validation_on() {
+    const char* v = std::getenv("VANTRELL_GPU_VALIDATION");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+class GpuDevice {
+public:
+    GpuDevice() {
+        // Pinned, so that a machine's own GPU never changes what the tests see.
+        ::setenv("VK_ICD_FILENAMES", kLavapipeIcd, 1);
+        // Mesa's device selection layer would look for a Wayland display and complain on every start.
+        ::setenv("NODEVICE_SELECT", "1", 1);
+        // The driver stays loaded for the whole run: its own leak reports then name it, so that the
+        // sanitizer build can ignore them (tests/support/lsan-gpu.supp), and it is not set up again per test.
+        static void* driver = ::dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE);
+        static void* layer  = gpu_validation_on()
+                                  ? ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE)
+                                  : nullptr;
+        (void)driver;
+        (void)layer;
+        if (!plat::file_exists(kLavapipeIcd)) {
+            ADD_FAILURE() << "lavapipe is not installed (mesa-vulkan-drivers; tools/install-deps)";
+            return;
+        }
+        if (gpu_validation_on() && !plat::file_exists(kValidationLayer)) {
+            ADD_FAILURE() << "the validation layer is not installed (vulkan-validationlayers)";
+            return;
+        }
+        plat::gpu::set_debug_message_hook(&GpuDevice::on_message, this);
+        device_ =
+            plat::gpu::create_device(plat::gpu::kShaderFormatSpirv, gpu_validation_on(), "vulkan", &error_);
+        EXPECT_NE(device_, nullptr) << error_;
+    }
+    ~GpuDevice() {
+        plat::gpu::destroy_device(device_);
+        plat::gpu::set_debug_message_hook(nullptr, nullptr);
+    }
+    GpuDevice(const GpuDevice&)            = delete;
+    GpuDevice& operator=(const GpuDevice&) = delete;
+
+    plat::gpu::Device* get() const { return device_; }
+    const std::string& error() const { return error_; }
+
+    plat::gpu::Shader* shader(const char* name, plat::gpu::ShaderStage stage, uint32_t samplers,
+                              uint32_t storage_buffers, uint32_t uniform_buffers) const {
+        const plat::gpu::EmbeddedShader* code = plat::gpu::find_shader(kGpuTestShaders, name);
+        EXPECT_NE(code, nullptr) << name;
+        if (code == nullptr) {
+            return nullptr;
+        }
+        plat::gpu::ShaderInfo info;
+        info.code            = code->words;
+        info.code_words      = code->count;
+        info.entry           = name;
+        info.stage           = stage;
+        info.samplers        = samplers;
+        info.storage_buffers = storage_buffers;
+        info.uniform_buffers = uniform_buffers;
+        plat::gpu::Shader* s = plat::gpu::create_shader(device_, info);
+        EXPECT_NE(s, nullptr) << name << ": " << plat::gpu::last_error(device_);
+        return s;
+    }
+
+    // A pipeline of VSMain or another vertex shader and a fragment shader; the shaders are released.
+    plat::gpu::GraphicsPipeline* pipeline(plat::gpu::Shader* vs, plat::gpu::Shader* fs,
+                                          plat::gpu::TextureFormat target, plat::gpu::Blend blend) const {
+        plat::gpu::GraphicsPipelineInfo info;
+        info.vertex                    = vs;
+        info.fragment                  = fs;
+        info.target                    = target;
+        info.blend                     = blend;
+        plat::gpu::GraphicsPipeline* p = plat::gpu::create_graphics_pipeline(device_, info);
+        EXPECT_NE(p, nullptr) << plat::gpu::last_error(device_);
+        plat::gpu::release_shader(device_, vs);
+        plat::gpu::release_shader(device_, fs);
+        return p;
+    }
+
+    // Uploads whole pixels (tightly packed rows) into a texture and waits for it.
+    void upload(plat::gpu::Texture* texture, const std::vector<uint8_t>& bytes) const {
+        plat::gpu::TransferBuffer* t = plat::gpu::create_transfer_buffer(
+            device_, plat::gpu::TransferUsage::kUpload, static_cast<uint32_t>(bytes.size()));
+        ASSERT_NE(t, nullptr);
+        std::memcpy(plat::gpu::map_transfer_buffer(device_, t, false), bytes.data(), bytes.size());
+        plat::gpu::unmap_transfer_buffer(device_, t);
+        plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(device_);
+        plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
+        plat::gpu::upload_to_texture(
+            copy, {t, 0, 0, 0},
+            {texture, 0, 0, plat::gpu::texture_width(texture), plat::gpu::texture_height(texture)}, false);
+        plat::gpu::end_copy_pass(copy);
+        finish(cb);
+        plat::gpu::release_transfer_buffer(device_, t);
+    }
+
+    // The texture's texels, read back after everything submitted before.
+    std::vector<uint8_t> download(plat::gpu::Texture* texture) const {
+        const uint32_t w    = plat::gpu::texture_width(texture);
+        const uint32_t h    = plat::gpu::texture_height(texture);
+        const uint32_t size = w * h * plat::gpu::texel_block_size(plat::gpu::texture_format(texture));
+        plat::gpu::TransferBuffer* t =
+            plat::gpu::create_transfer_buffer(device_, plat::gpu::TransferUsage::kDownload, size);
+        EXPECT_NE(t, nullptr);
+        plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(device_);
+        plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
+        plat::gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
+        plat::gpu::end_copy_pass(copy);
+        finish(cb);
+        const auto* p = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(device_, t, false));
+        std::vector<uint8_t> out(p, p + size);
+        plat::gpu::unmap_transfer_buffer(device_, t);
+        plat::gpu::release_transfer_buffer(device_, t);
+        return out;
+    }
+
+    // Submits and waits for the command buffer.
+    void finish(plat::gpu::CommandBuffer* cb) const {
+        plat::gpu::Fence* f = plat::gpu::submit_and_acquire_fence(cb);
+        ASSERT_NE(f, nullptr) << plat::gpu::last_error(device_);
+        EXPECT_TRUE(plat::gpu::wait_for_fences(device_, true, &f, 1));
+        plat::gpu::release_fence(device_, f);
+    }
+
+private:
+    static void on_message(void*, bool error, const char* message) {
+        if (error) {
+            ADD_FAILURE() << "Vulkan validation: " << message;
+        }
+    }
+
+    plat::gpu::Device* device_ = nullptr;
+    std::string        error_;
+};
+
+// Bytes from a fixed seed, so that a failing picture can be made again.
+inline std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> out(n);
+    uint32_t             x = seed * 2654435761u + 1;
+    for (uint8_t& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return out;
+}
+
+}  // namespace test_support
