@@ -1,5 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
+#include <queue>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_reference.h"
+
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path.h"
 #include "engine/pathing/sai_PathCreate.h"
@@ -18,18 +26,104 @@ PathTestMap& large_map() {
     return *map;
 }
 
+// The reference for the region build: a plain scanline flood fill that labels every 4-connected area of
+// equally walkable mini-tiles, over the same mini-tile grid the build reads (4,096 x 4,096 for this map).
+class MiniTileFloodFill {
+public:
+    explicit MiniTileFloodFill(const PathTestMap& map)
+        : width_(map.width() * 4), height_(map.height() * 4), walk_(static_cast<size_t>(width_) * height_) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                walk_[static_cast<size_t>(y) * width_ + x] = map.mini_walkable(x, y) ? 1 : 0;
+            }
+        }
+        labels_.resize(walk_.size());
+    }
+
+    // Labels every area; returns how many there are.
+    uint32_t run() {
+        std::fill(labels_.begin(), labels_.end(), 0u);
+        uint32_t areas = 0;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (labels_[index(x, y)] == 0) {
+                    fill(x, y, ++areas);
+                }
+            }
+        }
+        return areas;
+    }
+
+private:
+    size_t index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+
+    void fill(int x, int y, uint32_t label) {
+        const uint8_t kind = walk_[index(x, y)];
+        seeds_.clear();
+        seeds_.emplace_back(x, y);
+        while (!seeds_.empty()) {
+            auto [sx, sy] = seeds_.back();
+            seeds_.pop_back();
+            size_t row = index(0, sy);
+            if (labels_[row + sx] != 0) {
+                continue;
+            }
+            int left = sx;
+            while (left > 0 && labels_[row + left - 1] == 0 && walk_[row + left - 1] == kind) {
+                --left;
+            }
+            int right = sx;
+            while (right + 1 < width_ && labels_[row + right + 1] == 0 && walk_[row + right + 1] == kind) {
+                ++right;
+            }
+            for (int i = left; i <= right; ++i) {
+                labels_[row + i] = label;
+            }
+            for (int ny : {sy - 1, sy + 1}) {
+                if (ny < 0 || ny >= height_) {
+                    continue;
+                }
+                size_t other  = index(0, ny);
+                bool   inside = false;
+                for (int i = left; i <= right; ++i) {
+                    bool open = labels_[other + i] == 0 && walk_[other + i] == kind;
+                    if (open && !inside) {
+                        seeds_.emplace_back(i, ny);
+                    }
+                    inside = open;
+                }
+            }
+        }
+    }
+
+    int                              width_;
+    int                              height_;
+    std::vector<uint8_t>             walk_;
+    std::vector<uint32_t>            labels_;
+    std::vector<std::pair<int, int>> seeds_;
+};
+
 void BM_BuildRegionsLargeMap(benchmark::State& state) {
-    PathTestMap&      map     = large_map();
-    const MapTerrain& terrain = map.publish();
+    PathTestMap&             map     = large_map();
+    const MapTerrain&        terrain = map.publish();
+    MiniTileFloodFill        flood(map);
+    bench_support::PairTimes times;
     for (auto _ : state) {
-        bool built = build_path_regions(terrain.width, terrain.height, terrain.tile_flags);
-        benchmark::DoNotOptimize(built);
+        bool     built = false;
+        uint32_t areas = 0;
+        bench_support::time_pair(
+            state, times,
+            [&] { built = build_path_regions(terrain.width, terrain.height, terrain.tile_flags); },
+            [&] { areas = flood.run(); });
+        benchmark::DoNotOptimize(areas);
         if (!built) {
             state.SkipWithError("the map was refused");
             break;
         }
-        state.counters["regions"] = region_count();
+        state.counters["regions"]    = region_count();
+        state.counters["fill_areas"] = areas;
     }
+    bench_support::report_time(state, times, "flood_fill");
     free_pathing_data();
 }
 BENCHMARK(BM_BuildRegionsLargeMap)->Unit(benchmark::kMillisecond)->Iterations(3);

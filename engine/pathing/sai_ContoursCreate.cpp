@@ -223,7 +223,12 @@ uint8_t* build_minitile_grid() {
     size_t size = static_cast<size_t>(grid_side) * grid_side;
     minitile_grid =
         static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(size), "sai_ContoursCreate", __LINE__, 0));
-    std::memset(minitile_grid, kMiniBlocked, size);
+    // Every byte outside the map is blocked; those inside are all written from the megatiles below.
+    for (int32_t my = 0; my < grid_height; ++my) {
+        std::memset(&grid_at(grid_width, my), kMiniBlocked, static_cast<size_t>(grid_side - grid_width));
+    }
+    std::memset(&grid_at(0, grid_height), kMiniBlocked,
+                static_cast<size_t>(grid_side - grid_height) * grid_side);
 
     std::vector<uint8_t> megatiles(static_cast<size_t>(terrain->megatile_count) * 16);
     for (int32_t m = 0; m < terrain->megatile_count; ++m) {
@@ -251,20 +256,24 @@ uint8_t* build_minitile_grid() {
             grid_at(mx, my) = kMiniBlocked;
         }
     }
+    // Edge bits row by row. The row is read from a copy padded with a blocked byte at each end, and rows
+    // off the map read as a blocked row, so that no mini-tile needs a bounds check; the walkable bytes are
+    // still 0 here and the blocked ones 0x80, and only bit 7 of a neighbour is read, which the bits written
+    // into the rows above leave alone.
+    std::vector<uint8_t> blocked_row(static_cast<size_t>(grid_width) + 2, kMiniBlocked);
+    std::vector<uint8_t> padded(static_cast<size_t>(grid_width) + 2, kMiniBlocked);
+    const uint8_t*       here = padded.data() + 1;
     for (int32_t my = 0; my < grid_height; ++my) {
+        uint8_t*       row  = &grid_at(0, my);
+        const uint8_t* up   = my > 0 ? &grid_at(0, my - 1) : blocked_row.data();
+        const uint8_t* down = my + 1 < grid_height ? &grid_at(0, my + 1) : blocked_row.data();
+        std::memcpy(padded.data() + 1, row, static_cast<size_t>(grid_width));
         for (int32_t mx = 0; mx < grid_width; ++mx) {
-            uint8_t& v = grid_at(mx, my);
-            if (v & kMiniBlocked) {
-                continue;
-            }
-            v = 0;
-            for (int d = 0; d < 4; ++d) {
-                int32_t nx = mx + kObstacleX[d];
-                int32_t ny = my + kObstacleY[d];
-                if (!inside_map(nx, ny) || (grid_at(nx, ny) & kMiniBlocked)) {
-                    v |= static_cast<uint8_t>(1u << d);
-                }
-            }
+            uint8_t v    = here[mx];
+            uint8_t bits = static_cast<uint8_t>((up[mx] >> 7) | ((here[mx + 1] >> 7) << 1) |
+                                                ((down[mx] >> 7) << 2) | ((here[mx - 1] >> 7) << 3));
+            // A blocked byte stays 0x80; a walkable one (0) takes its bits.
+            row[mx] = static_cast<uint8_t>(v | (bits & static_cast<uint8_t>((v >> 7) - 1)));
         }
     }
     return minitile_grid;

@@ -256,53 +256,67 @@ bool corner_passable(int32_t tx, int32_t ty, int dx, int dy) {
            corner_block_walkable(tx, ty + dy, near_c, far_r);
 }
 
-std::vector<uint32_t> seen_stamp;
-uint32_t              stamp = 0;
+// Neighbour lists in the making, one per region: the ids in the order the region's tiles (row by row) and
+// their eight neighbours (in kNeighborDx order) first show them. A list that passes 255 has failed the build
+// already, so the room stops there.
+constexpr int kListRoom = 256;
 
-bool build_neighbor_list(uint16_t id) {
-    PathRegion&          r      = b.data->regions[id];
-    static constexpr int kDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-    static constexpr int kDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
-    if (++stamp == 0) {
-        std::fill(seen_stamp.begin(), seen_stamp.end(), 0);
-        stamp = 1;
+struct ListScratch {
+    std::vector<uint16_t> ids;     // kListRoom per region
+    std::vector<uint16_t> counts;  // per region; kListRoom + 1 once past the room
+    std::vector<uint8_t>  zero;    // per region: region 0 is a neighbour
+};
+
+ListScratch lists;
+
+constexpr int kNeighborDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int kNeighborDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
+
+// Notes nb as a neighbour of id unless it is one already. The newest entries are looked at first: a region
+// meets the same neighbour along a whole border.
+inline void note_neighbor(uint16_t id, uint16_t nb) {
+    if (nb == 0) {
+        lists.zero[id] = 1;
+        return;
     }
-    std::vector<uint16_t> walkable;
-    std::vector<uint16_t> blocked;
-    bool                  zero         = false;
-    bool                  own_walkable = r.kind != kKindInaccessible;
-    int32_t               count        = b.data->region_count;
-    for (int32_t ty = r.top / 32; ty < r.bottom / 32; ++ty) {
-        for (int32_t tx = r.left / 32; tx < r.right / 32; ++tx) {
-            if (tile(tx, ty) != id) {
-                continue;
-            }
-            for (int k = 0; k < 8; ++k) {
-                int32_t nx = tx + kDx[k];
-                int32_t ny = ty + kDy[k];
-                if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) {
-                    continue;
-                }
-                uint16_t nb = tile(nx, ny);
-                if (nb == id || nb >= count || seen_stamp[nb] == stamp) {
-                    continue;
-                }
-                bool nb_walkable = b.data->regions[nb].kind != kKindInaccessible;
-                if (k >= 4 && own_walkable && nb_walkable && !corner_passable(tx, ty, kDx[k], kDy[k])) {
-                    continue;
-                }
-                seen_stamp[nb] = stamp;
-                if (nb == 0) {
-                    zero = true;
-                } else if (nb_walkable) {
-                    walkable.push_back(nb);
-                } else {
-                    blocked.push_back(nb);
-                }
-            }
+    uint16_t& count = lists.counts[id];
+    if (count > kListRoom) {
+        return;
+    }
+    uint16_t* ids = &lists.ids[static_cast<size_t>(id) * kListRoom];
+    for (int k = count - 1; k >= 0; --k) {
+        if (ids[k] == nb) {
+            return;
         }
     }
-    size_t n = walkable.size() + blocked.size() + (zero ? 1 : 0);
+    if (count == kListRoom) {
+        count = kListRoom + 1;
+        return;
+    }
+    ids[count++] = nb;
+}
+
+inline bool neighbor_known(uint16_t id, uint16_t nb) {
+    if (nb == 0) {
+        return lists.zero[id] != 0;
+    }
+    const uint16_t  count = lists.counts[id];
+    const uint16_t* ids   = &lists.ids[static_cast<size_t>(id) * kListRoom];
+    for (int k = std::min<int>(count, kListRoom) - 1; k >= 0; --k) {
+        if (ids[k] == nb) {
+            return true;
+        }
+    }
+    return count > kListRoom;
+}
+
+// Writes region id's list from the scratch: walkable neighbours first, then blocked ones, each in the order
+// found, then region 0.
+bool store_neighbor_list(uint16_t id) {
+    PathRegion& r     = b.data->regions[id];
+    uint16_t    found = lists.counts[id];
+    bool        zero  = lists.zero[id] != 0;
+    size_t      n     = static_cast<size_t>(found) + (zero ? 1 : 0);
     if (n > 255) {
         return fail("a region has more than 255 neighbours");
     }
@@ -322,15 +336,88 @@ bool build_neighbor_list(uint16_t id) {
         out         = b.data->neighbor_cursor;
         b.data->neighbor_cursor += n;
     }
-    std::copy(walkable.begin(), walkable.end(), out);
-    std::copy(blocked.begin(), blocked.end(), out + walkable.size());
+    const uint16_t* ids      = &lists.ids[static_cast<size_t>(id) * kListRoom];
+    size_t          walkable = 0;
+    for (int k = 0; k < found; ++k) {
+        if (b.data->regions[ids[k]].kind != kKindInaccessible) {
+            out[walkable++] = ids[k];
+        }
+    }
+    size_t next = walkable;
+    for (int k = 0; k < found; ++k) {
+        if (b.data->regions[ids[k]].kind == kKindInaccessible) {
+            out[next++] = ids[k];
+        }
+    }
     if (zero) {
         out[n - 1] = 0;
     }
-    r.walkable_neighbor_count = static_cast<uint8_t>(walkable.size());
+    r.walkable_neighbor_count = static_cast<uint8_t>(walkable);
     r.neighbor_count          = static_cast<uint8_t>(n);
     r.region0_neighbors       = zero ? 1 : 0;
     return true;
+}
+
+// The neighbours of one tile of region id.
+void gather_tile_neighbors(int32_t tx, int32_t ty, uint16_t id, int32_t count) {
+    bool own_walkable = b.data->regions[id].kind != kKindInaccessible;
+    for (int k = 0; k < 8; ++k) {
+        int32_t nx = tx + kNeighborDx[k];
+        int32_t ny = ty + kNeighborDy[k];
+        if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) {
+            continue;
+        }
+        uint16_t nb = tile(nx, ny);
+        if (nb == id || nb >= count || neighbor_known(id, nb)) {
+            continue;
+        }
+        bool nb_walkable = b.data->regions[nb].kind != kKindInaccessible;
+        if (k >= 4 && own_walkable && nb_walkable &&
+            !corner_passable(tx, ty, kNeighborDx[k], kNeighborDy[k])) {
+            continue;
+        }
+        note_neighbor(id, nb);
+    }
+}
+
+// Tile counts, bounds in tiles and the neighbours of every tile of the map, in one pass. A tile inside the
+// map whose eight neighbours are all of its own region is passed over with one test of the rows around it.
+void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect>& box) {
+    lists.ids.resize(static_cast<size_t>(count) * kListRoom);
+    lists.counts.assign(static_cast<size_t>(count), 0);
+    lists.zero.assign(static_cast<size_t>(count), 0);
+    for (int32_t ty = 0; ty < b.height; ++ty) {
+        const uint16_t* row   = &tile(0, ty);
+        const uint16_t* up    = ty > 0 ? row - b.stride : nullptr;
+        const uint16_t* down  = ty + 1 < b.height ? row + b.stride : nullptr;
+        bool            inner = up != nullptr && down != nullptr;
+        int32_t         x0    = 0;
+        for (int32_t tx = 0; tx < b.width; tx = x0) {
+            uint16_t id = row[tx];
+            // The run of tiles of one value: counts and bounds take it whole.
+            x0 = tx + 1;
+            while (x0 < b.width && row[x0] == id) {
+                ++x0;
+            }
+            if (id >= count) {
+                continue;
+            }
+            tiles[id] += x0 - tx;
+            Rect& r = box[id];
+            r.x0    = std::min(r.x0, tx);
+            r.y0    = std::min(r.y0, ty);
+            r.x1    = std::max(r.x1, x0);
+            r.y1    = std::max(r.y1, ty + 1);
+            for (int32_t x = tx; x < x0; ++x) {
+                bool surrounded = inner && x > 0 && x + 1 < b.width && row[x - 1] == id && row[x + 1] == id &&
+                                  ((up[x - 1] ^ id) | (up[x] ^ id) | (up[x + 1] ^ id) | (down[x - 1] ^ id) |
+                                   (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
+                if (!surrounded) {
+                    gather_tile_neighbors(x, ty, id, count);
+                }
+            }
+        }
+    }
 }
 
 // Recounts tiles and bounds (pixels) from the tile map and rebuilds every neighbour list.
@@ -339,20 +426,7 @@ bool rebuild_bounds_and_lists() {
     int32_t              count = b.data->region_count;
     std::vector<int32_t> tiles(count, 0);
     std::vector<Rect>    box(count, Rect{INT32_MAX, INT32_MAX, -1, -1});
-    for (int32_t y = 0; y < b.height; ++y) {
-        for (int32_t x = 0; x < b.width; ++x) {
-            uint16_t v = tile(x, y);
-            if (v >= count) {
-                continue;
-            }
-            ++tiles[v];
-            Rect& r = box[v];
-            r.x0    = std::min(r.x0, x);
-            r.y0    = std::min(r.y0, y);
-            r.x1    = std::max(r.x1, x + 1);
-            r.y1    = std::max(r.y1, y + 1);
-        }
-    }
+    gather_regions(count, tiles, box);
     for (int32_t i = 0; i < count; ++i) {
         PathRegion& r = b.data->regions[i];
         r.tile_count  = static_cast<uint16_t>(std::min(tiles[i], 0xFFFF));
@@ -373,10 +447,8 @@ bool rebuild_bounds_and_lists() {
         r.right  = box[i].x1 * 32;
         r.bottom = box[i].y1 * 32;
     }
-    seen_stamp.assign(count, 0);
-    stamp = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (b.data->regions[i].tile_count != 0 && !build_neighbor_list(static_cast<uint16_t>(i))) {
+        if (b.data->regions[i].tile_count != 0 && !store_neighbor_list(static_cast<uint16_t>(i))) {
             return false;
         }
     }
