@@ -159,12 +159,13 @@ Carve carve_regions() {
         Rect    best{0, 0, 0, 0};
         int32_t measured      = 0;
         bool    stopped_early = false;
-        int32_t p             = scan_start;
+        // The scan walks the map from scan_start in reading order, wrapping once round: a run of assigned
+        // tiles is stepped over at once, and a measured rectangle's width is skipped.
+        int32_t x = scan_start % b.width;
+        int32_t y = scan_start / b.width;
         for (int32_t advanced = 0; advanced < total;) {
-            int32_t  x    = p % b.width;
-            int32_t  y    = p / b.width;
-            uint16_t v    = tile(x, y);
-            int32_t  step = 1;
+            const uint16_t* row = &tile(0, y);
+            uint16_t        v   = row[x];
             if (is_unassigned(v)) {
                 Rect r = grow_rectangle(x, y, v);
                 ++measured;
@@ -175,12 +176,21 @@ Carve carve_regions() {
                     stopped_early = true;
                     break;
                 }
-                step = r.x1 - r.x0;
+                advanced += r.x1 - r.x0;
+                x += r.x1 - r.x0;
+            } else {
+                int32_t limit = std::min(b.width, x + (total - advanced));
+                int32_t next  = x + 1;
+                while (next < limit && !is_unassigned(row[next])) {
+                    ++next;
+                }
+                advanced += next - x;
+                x = next;
             }
-            advanced += step;
-            p += step;
-            if (p >= total) {
-                p -= total;
+            // A rectangle never reaches past the row, so the scan lands on the row's end at most.
+            if (x >= b.width) {
+                x = 0;
+                y = y + 1 < b.height ? y + 1 : 0;
             }
         }
         if (best.area() == 0) {
