@@ -201,6 +201,19 @@ bool for_each_in_band(const ContourSet& set, int d, int32_t lo, int32_t hi, F f)
     return true;
 }
 
+// One row's edge bits from the row's padded copy and the rows above and below it. The pointers never
+// overlap the row written, which lets the compiler take many bytes per step.
+void edge_bits_of_row(uint8_t* __restrict row, const uint8_t* __restrict here, const uint8_t* __restrict up,
+                      const uint8_t* __restrict down, int32_t width) {
+    for (int32_t mx = 0; mx < width; ++mx) {
+        uint8_t v    = here[mx];
+        uint8_t bits = static_cast<uint8_t>((up[mx] >> 7) | ((here[mx + 1] >> 7) << 1) |
+                                            ((down[mx] >> 7) << 2) | ((here[mx - 1] >> 7) << 3));
+        // A blocked byte stays 0x80; a walkable one (0) takes its bits.
+        row[mx] = static_cast<uint8_t>(v | (bits & static_cast<uint8_t>((v >> 7) - 1)));
+    }
+}
+
 }  // namespace
 
 uint8_t* build_minitile_grid() {
@@ -268,13 +281,7 @@ uint8_t* build_minitile_grid() {
         const uint8_t* up   = my > 0 ? &grid_at(0, my - 1) : blocked_row.data();
         const uint8_t* down = my + 1 < grid_height ? &grid_at(0, my + 1) : blocked_row.data();
         std::memcpy(padded.data() + 1, row, static_cast<size_t>(grid_width));
-        for (int32_t mx = 0; mx < grid_width; ++mx) {
-            uint8_t v    = here[mx];
-            uint8_t bits = static_cast<uint8_t>((up[mx] >> 7) | ((here[mx + 1] >> 7) << 1) |
-                                                ((down[mx] >> 7) << 2) | ((here[mx - 1] >> 7) << 3));
-            // A blocked byte stays 0x80; a walkable one (0) takes its bits.
-            row[mx] = static_cast<uint8_t>(v | (bits & static_cast<uint8_t>((v >> 7) - 1)));
-        }
+        edge_bits_of_row(row, here, up, down, grid_width);
     }
     return minitile_grid;
 }
