@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -139,6 +140,63 @@ struct BuiltLarge {
 
 const int32_t kUnit[4] = {-8, -8, 7, 7};
 
+// The reference for the region search: a plain A* over the same region graph (walkable neighbours, the
+// distance between centres as the cost and the straight line to the goal as the estimate), with a binary
+// heap and fresh tables for every search.
+class RegionGraphAStar {
+public:
+    // The regions on the way, or 0 when the goal cannot be reached.
+    int search(uint16_t from, uint16_t to) {
+        const size_t count = static_cast<size_t>(region_count());
+        cost_.assign(count, INFINITY);
+        came_.assign(count, kRegionNone);
+        done_.assign(count, 0);
+        using Entry = std::pair<double, uint16_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        cost_[from] = 0;
+        open.emplace(distance(from, to), from);
+        while (!open.empty()) {
+            uint16_t at = open.top().second;
+            open.pop();
+            if (done_[at]) {
+                continue;
+            }
+            if (at == to) {
+                int steps = 1;
+                for (uint16_t r = to; r != from; r = came_[r]) {
+                    ++steps;
+                }
+                return steps;
+            }
+            done_[at]             = 1;
+            const uint16_t* list  = nullptr;
+            int             links = region_neighbor_list(at, &list);
+            for (int k = 0; k < links; ++k) {
+                uint16_t next = list[k];
+                double   cost = cost_[at] + distance(at, next);
+                if (next < count && !done_[next] && cost < cost_[next]) {
+                    cost_[next] = cost;
+                    came_[next] = at;
+                    open.emplace(cost + distance(next, to), next);
+                }
+            }
+        }
+        return 0;
+    }
+
+private:
+    static double distance(uint16_t a, uint16_t b) {
+        int16_t ax, ay, bx, by;
+        region_center(a, &ax, &ay);
+        region_center(b, &bx, &by);
+        return std::hypot(static_cast<double>(ax - bx), static_cast<double>(ay - by));
+    }
+
+    std::vector<double>   cost_;
+    std::vector<uint16_t> came_;
+    std::vector<uint8_t>  done_;
+};
+
 // Across the map and through the wall's gap: the longest searches a large map asks for.
 void BM_RegionSearchAcrossLargeMap(benchmark::State& state) {
     BuiltLarge built;
@@ -146,15 +204,25 @@ void BM_RegionSearchAcrossLargeMap(benchmark::State& state) {
         state.SkipWithError("the map was refused");
         return;
     }
+    RegionGraphAStar         reference;
+    bench_support::PairTimes times;
+    int                      reference_chain = 0;
     for (auto _ : state) {
         PathSearch s;
-        init_search_for_points(&s, 200, 200, 30000, 30000, kUnit);
-        s.source_region      = region_at(200, 200);
-        s.destination_region = region_at(30000, 30000);
-        benchmark::DoNotOptimize(region_search(&s));
-        state.counters["chain"] = s.chain_length;
-        state.counters["nodes"] = s.region_nodes_used;
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                init_search_for_points(&s, 200, 200, 30000, 30000, kUnit);
+                s.source_region      = region_at(200, 200);
+                s.destination_region = region_at(30000, 30000);
+                benchmark::DoNotOptimize(region_search(&s));
+            },
+            [&] { reference_chain = reference.search(region_at(200, 200), region_at(30000, 30000)); });
+        state.counters["chain"]       = s.chain_length;
+        state.counters["nodes"]       = s.region_nodes_used;
+        state.counters["astar_chain"] = reference_chain;
     }
+    bench_support::report_time(state, times, "plain_astar");
 }
 BENCHMARK(BM_RegionSearchAcrossLargeMap)->Unit(benchmark::kMicrosecond);
 
