@@ -201,8 +201,8 @@ void drop_image(Device* dev, ImageCopy* copy) {
     if (copy == nullptr || --copy->users > 0) {
         return;
     }
-    if (copy->owned) {
-        vkDestroyImageView(dev->device, copy->view, nullptr);
+    vkDestroyImageView(dev->device, copy->view, nullptr);
+    if (copy->owned) {  // the swapchain owns its images
         vkDestroyImage(dev->device, copy->image, nullptr);
         dev->memory.release(copy->memory);
     }
