@@ -48,6 +48,23 @@ extern EngineCapacities engine_capacities;
 // reset_engine_capacities: back to the classic configuration (program start, and before a classic game).
 void reset_engine_capacities();
 
+// The largest unit table an extended game may ask for.
+inline constexpr int32_t kMaxUnitCapacity = 262144;
+
+/*
+==========
+extended_capacities
+
+Returns the configuration of an extended game with room for `units` units (clamped to 1..262,144): the id
+shift is the bit width of the capacity (at least the classic 11; 19 at 262,144), every other pool grows by
+the same ratio as the unit table (never below its classic size), and positions take the 31-bit form.
+==========
+*/
+EngineCapacities extended_capacities(int32_t units);
+
+// set_extended_capacities: the extended configuration for `units`, set once at a game's set-up.
+void set_extended_capacities(int32_t units);
+
 // normalise_coordinate: a stored 32-bit coordinate read through the current mask and shift, that is the
 // masked value sign-extended from bit (32 - shift).
 inline int32_t normalise_coordinate(int32_t value) {

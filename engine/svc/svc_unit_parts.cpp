@@ -1,0 +1,343 @@
+#include "svc/svc_unit_parts.h"
+
+#include "svc/svc_map.h"
+#include "svc/svc_missing.h"
+#include "units/CUnit.h"
+#include "units/UnitsDat.h"
+
+// Each service reports once; the flag keeps the per-frame callers off the report's lock.
+#define NOT_BUILT(name)            \
+    do {                           \
+        static bool noted = false; \
+        if (!noted) {              \
+            noted = true;          \
+            svc_not_built(name);   \
+        }                          \
+    } while (0)
+
+void reset_repulse_state() {
+    NOT_BUILT("reset_repulse_state");
+}
+
+void reset_unit_finder() {
+    NOT_BUILT("reset_unit_finder");
+}
+
+void unit_add_to_finder(CUnit*) {
+    NOT_BUILT("unit_add_to_finder");
+}
+
+void unit_remove_from_finder(CUnit*) {
+    NOT_BUILT("unit_remove_from_finder");
+}
+
+void finder_move(CUnit*, int32_t, int32_t) {
+    NOT_BUILT("finder_move");
+}
+
+void unit_movement_step(CUnit*) {
+    NOT_BUILT("unit_movement_step");
+}
+
+void units_end_step() {
+    NOT_BUILT("units_end_step");
+}
+
+bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y) {
+    NOT_BUILT("find_free_spot");
+    const UnitBounds& b = units_dat.bounds[unit->unit_type];
+    return *x - b.left >= 0 && *y - b.up >= 0 && *x + b.right < map_size.width_pixels &&
+           *y + b.down < map_size.height_pixels - 32;
+}
+
+void unit_hide(CUnit*) {
+    NOT_BUILT("unit_hide");
+}
+
+void unit_unhide(CUnit*) {
+    NOT_BUILT("unit_unhide");
+}
+
+void unit_replace_main_image(CUnit*, int) {
+    NOT_BUILT("unit_replace_main_image");
+}
+
+void flag_units_under(CUnit*) {
+    NOT_BUILT("flag_units_under");
+}
+
+void request_repath(CUnit*) {
+    NOT_BUILT("request_repath");
+}
+
+void apply_unit_vision(CUnit*) {
+    NOT_BUILT("apply_unit_vision");
+}
+
+void refresh_unit_vision(CUnit*) {
+    NOT_BUILT("refresh_unit_vision");
+}
+
+void update_unit_detection(CUnit*) {
+    NOT_BUILT("update_unit_detection");
+}
+
+void step_cloak_list() {
+    NOT_BUILT("step_cloak_list");
+}
+
+void unit_cloak(CUnit*, int) {
+    NOT_BUILT("unit_cloak");
+}
+
+void unit_refresh_cloak(CUnit*) {
+    NOT_BUILT("unit_refresh_cloak");
+}
+
+void selection_forget_unit(CUnit*) {
+    NOT_BUILT("selection_forget_unit");
+}
+
+void on_selection_emptied() {
+    NOT_BUILT("on_selection_emptied");
+}
+
+bool build_site_allowed(int, int, int, int) {
+    NOT_BUILT("build_site_allowed");
+    return false;
+}
+
+bool building_spreads_creep(int, int) {
+    NOT_BUILT("building_spreads_creep");
+    return false;
+}
+
+void spread_initial_creep(CUnit*) {
+    NOT_BUILT("spread_initial_creep");
+}
+
+void spread_creep_for_building(CUnit*) {
+    NOT_BUILT("spread_creep_for_building");
+}
+
+void creep_unmark_footprint(CUnit*) {
+    NOT_BUILT("creep_unmark_footprint");
+}
+
+bool creep_footprint_released(CUnit*) {
+    NOT_BUILT("creep_footprint_released");
+    return false;
+}
+
+void mark_power_dirty() {
+    NOT_BUILT("mark_power_dirty");
+}
+
+void update_powered_buildings() {
+    NOT_BUILT("update_powered_buildings");
+}
+
+void unit_attach_nearby_addon(CUnit*) {
+    NOT_BUILT("unit_attach_nearby_addon");
+}
+
+void give_unit_to_player(CUnit*, int) {
+    NOT_BUILT("give_unit_to_player");
+}
+
+void drop_carried_powerup(CUnit*) {
+    NOT_BUILT("drop_carried_powerup");
+}
+
+void release_unit_cargo(CUnit*) {
+    NOT_BUILT("release_unit_cargo");
+}
+
+void release_hangar(CUnit*) {
+    NOT_BUILT("release_hangar");
+}
+
+void end_resource_bookkeeping(CUnit*) {
+    NOT_BUILT("end_resource_bookkeeping");
+}
+
+void cancel_building_work(CUnit*) {
+    NOT_BUILT("cancel_building_work");
+}
+
+void unit_apply_type_upgrades(CUnit*) {
+    NOT_BUILT("unit_apply_type_upgrades");
+}
+
+void unit_refresh_speed(CUnit*) {
+    NOT_BUILT("unit_refresh_speed");
+}
+
+void update_resource_look(CUnit*) {
+    NOT_BUILT("update_resource_look");
+}
+
+void bullets_forget_unit(CUnit*) {
+    NOT_BUILT("bullets_forget_unit");
+}
+
+void step_status_effects(CUnit*) {
+    NOT_BUILT("step_status_effects");
+}
+
+uint16_t unit_max_energy(const CUnit*) {
+    NOT_BUILT("unit_max_energy");
+    return 0;
+}
+
+uint16_t unit_energy_regen_limit(const CUnit*) {
+    NOT_BUILT("unit_energy_regen_limit");
+    return 0;
+}
+
+int32_t unit_destroy_score(int) {
+    NOT_BUILT("unit_destroy_score");
+    return 0;
+}
+
+void hallucination_death(CUnit*) {
+    NOT_BUILT("hallucination_death");
+}
+
+void ai_unit_changed(CUnit*) {
+    NOT_BUILT("ai_unit_changed");
+}
+
+void ai_unit_completed(CUnit*) {
+    NOT_BUILT("ai_unit_completed");
+}
+
+void ai_unit_removed(CUnit*) {
+    NOT_BUILT("ai_unit_removed");
+}
+
+void ai_forget_unit(CUnit*) {
+    NOT_BUILT("ai_forget_unit");
+}
+
+void ai_disabled_alert(CUnit*) {
+    NOT_BUILT("ai_disabled_alert");
+}
+
+void ai_ninth_frame_alert(CUnit*) {
+    NOT_BUILT("ai_ninth_frame_alert");
+}
+
+bool is_team_game() {
+    NOT_BUILT("is_team_game");
+    return false;
+}
+
+int team_leader_of(int) {
+    NOT_BUILT("team_leader_of");
+    return 0;
+}
+
+int team_race_count(int, int) {
+    NOT_BUILT("team_race_count");
+    return 0;
+}
+
+bool player_no_longer_counts(int) {
+    NOT_BUILT("player_no_longer_counts");
+    return false;
+}
+
+bool handicaps_on() {
+    NOT_BUILT("handicaps_on");
+    return false;
+}
+
+int32_t handicap_scale_fixed(int32_t, int) {
+    NOT_BUILT("handicap_scale_fixed");
+    return 0;
+}
+
+int32_t handicap_scale(int32_t, int) {
+    NOT_BUILT("handicap_scale");
+    return 0;
+}
+
+bool game_mode_active() {
+    NOT_BUILT("game_mode_active");
+    return false;
+}
+
+int32_t boosted_supply(int32_t) {
+    NOT_BUILT("boosted_supply");
+    return 0;
+}
+
+int32_t mode_supply_max() {
+    NOT_BUILT("mode_supply_max");
+    return 0;
+}
+
+bool program_rules_apply() {
+    NOT_BUILT("program_rules_apply");
+    return false;
+}
+
+bool game_is_extended() {
+    NOT_BUILT("game_is_extended");
+    return false;
+}
+
+bool expansion_enabled() {
+    NOT_BUILT("expansion_enabled");
+    return false;
+}
+
+uint32_t cheat_flags() {
+    NOT_BUILT("cheat_flags");
+    return 0;
+}
+
+void show_status_text(int, int) {
+    NOT_BUILT("show_status_text");
+}
+
+void player_notice(int, int, int) {
+    NOT_BUILT("player_notice");
+}
+
+void report_network_text(int, int) {
+    NOT_BUILT("report_network_text");
+}
+
+void show_site_refused(int, int32_t, int32_t) {
+    NOT_BUILT("show_site_refused");
+}
+
+void play_sound_at_unit(int, CUnit*) {
+    NOT_BUILT("play_sound_at_unit");
+}
+
+void refresh_console() {
+    NOT_BUILT("refresh_console");
+}
+
+const char* unit_type_text(int) {
+    NOT_BUILT("unit_type_text");
+    return "";
+}
+
+void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
+    // One report per handler name; the pointer of a string literal is stable, the name is what is logged.
+    static const char* reported[256] = {};
+    for (const char*& seen : reported) {
+        if (seen == handler) {
+            return;
+        }
+        if (seen == nullptr) {
+            seen = handler;
+            svc_not_built(handler != nullptr ? handler : "an order handler");
+            return;
+        }
+    }
+}

@@ -1,0 +1,104 @@
+// What the unit table's life cycle, order queue and frame step call of unit Parts and neighbours that are
+// not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking, power,
+// the computer players, handicaps and game modes, player notices and the order handlers.
+//
+// Each call reports once that it is not built and then does what a game without that feature would: no
+// finder entry, no movement step, no notice, and a refusal (0, false, null) where an answer is asked for, so
+// that a unit never seems to have done something it did not.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// --- movement, finder, map operations
+void reset_repulse_state();
+void reset_unit_finder();
+void unit_add_to_finder(CUnit* unit);
+void unit_remove_from_finder(CUnit* unit);
+void finder_move(CUnit* unit, int32_t dx, int32_t dy);
+void unit_movement_step(CUnit* unit);  // the movement state machine
+void units_end_step();                 // the movers' end-of-units step
+// find_free_spot: a free spot for the unit around its position; false when none. Until the search is built
+// the answer is the unit's own position when its box lies inside the usable map (no collision layer exists
+// yet that could hold another unit there), else false.
+bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y);
+void unit_hide(CUnit* unit);
+void unit_unhide(CUnit* unit);
+void unit_replace_main_image(CUnit* unit, int image_id);
+void flag_units_under(CUnit* unit);
+void request_repath(CUnit* unit);
+
+// --- vision, cloaking, detection, selections
+void apply_unit_vision(CUnit* unit);
+void refresh_unit_vision(CUnit* unit);
+void update_unit_detection(CUnit* unit);
+void step_cloak_list();
+void unit_cloak(CUnit* unit, int sound);
+void unit_refresh_cloak(CUnit* unit);
+void selection_forget_unit(CUnit* unit);
+void on_selection_emptied();
+
+// --- construction, creep, power, cargo, hangars, resources, research
+// build_site_allowed: the build-site check for the player at a tile; false when refused.
+bool build_site_allowed(int type, int player, int tile_x, int tile_y);
+bool building_spreads_creep(int type, int initial);
+void spread_initial_creep(CUnit* unit);
+void spread_creep_for_building(CUnit* unit);
+void creep_unmark_footprint(CUnit* unit);
+bool creep_footprint_released(CUnit* unit);
+void mark_power_dirty();
+void update_powered_buildings();
+void unit_attach_nearby_addon(CUnit* unit);
+void give_unit_to_player(CUnit* unit, int player);
+void drop_carried_powerup(CUnit* unit);
+void release_unit_cargo(CUnit* unit);
+void release_hangar(CUnit* unit);
+void end_resource_bookkeeping(CUnit* unit);
+void cancel_building_work(CUnit* unit);
+void unit_apply_type_upgrades(CUnit* unit);
+void unit_refresh_speed(CUnit* unit);
+void update_resource_look(CUnit* unit);
+void bullets_forget_unit(CUnit* unit);
+void step_status_effects(CUnit* unit);
+uint16_t unit_max_energy(const CUnit* unit);
+uint16_t unit_energy_regen_limit(const CUnit* unit);
+int32_t  unit_destroy_score(int type);
+void     hallucination_death(CUnit* unit);
+
+// --- computer players
+void ai_unit_changed(CUnit* unit);
+void ai_unit_completed(CUnit* unit);
+void ai_unit_removed(CUnit* unit);
+void ai_forget_unit(CUnit* unit);
+void ai_disabled_alert(CUnit* unit);
+void ai_ninth_frame_alert(CUnit* unit);
+bool is_team_game();
+int  team_leader_of(int team);
+int  team_race_count(int team, int race);
+bool player_no_longer_counts(int player);
+
+// --- handicaps, game modes, rules
+bool    handicaps_on();
+int32_t handicap_scale_fixed(int32_t value, int player);
+int32_t handicap_scale(int32_t value, int player);
+bool    game_mode_active();
+int32_t boosted_supply(int32_t amount);
+int32_t mode_supply_max();
+bool    program_rules_apply();
+bool    game_is_extended();
+bool    expansion_enabled();
+uint32_t cheat_flags();
+
+// --- notices and texts
+void show_status_text(int player, int text);
+void player_notice(int player, int sound, int text);
+void report_network_text(int player, int text);
+void show_site_refused(int type, int32_t x, int32_t y);
+void play_sound_at_unit(int sound, CUnit* unit);
+void refresh_console();
+// unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.
+const char* unit_type_text(int type);
+
+// --- order handlers of unit Parts not built yet: one entry by order id for each column of the order table
+void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);

@@ -1,0 +1,64 @@
+// The unit life cycle: a record is taken from the free list and set up for a type, owner and position; a
+// unit under construction is finished and completed; a killed unit gets the Die order, is removed (every
+// reference to it cleared, moved to the dead list) and freed once its sprite has played out.
+//
+// Creation draws the synchronised random numbers in a fixed order (caller ids 14, 15 and 36), so the order
+// of the steps is part of the game state.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// The creation error code: 61 the table is full, 62 no record could be set up; 0 none.
+extern uint16_t unit_creation_error;
+
+// 65 bits of player slots.
+struct PlayerMask {
+    uint64_t low;   // slots 0..63
+    uint8_t  high;  // slot 64
+};
+
+// no_player: the "no player" value of the byte fields: 8 in classic games (and in saved layouts), 255 in
+// 65-slot games, where 8 is a real slot.
+uint8_t no_player();
+
+CUnit* create_unit(int type, int32_t x, int32_t y, int player);
+CUnit* create_unit_with_subunit(int type, int32_t x, int32_t y, int player);
+CUnit* alloc_unit_record(int type, int32_t x, int32_t y, int player);
+int    init_unit_record(CUnit* unit, int type, int32_t x, int32_t y, int player);
+bool   type_fits_map(int type, int32_t x, int32_t y);
+void   destroy_unit_and_subunit(CUnit* unit);
+int    report_unit_error(int player);
+void   init_construction_gains(CUnit* unit);
+void   init_construction_shields(CUnit* unit);
+void   finish_construction(CUnit* unit);
+void   unit_mark_completed(CUnit* unit);
+void   finish_unit(CUnit* unit);
+int    finish_and_place_unit(CUnit* unit);
+int    place_new_unit(CUnit* unit);
+// unit_unhide: puts a hidden unit on the map (sprite shown, visible list).
+void   unit_show_from_hidden(CUnit* unit);
+
+/*
+==========
+kill_unit
+
+Gives the unit the Die order: its queue is emptied and Die is made its next order. A killed unit always
+dies: Die needs no free order record (the queue it replaces was just emptied), so a full order pool
+cannot leave a unit that nothing can kill.
+==========
+*/
+void kill_unit(CUnit* unit);
+void remove_unit_silently(CUnit* unit);
+void remove_unit(CUnit* unit);
+void free_unit_record(CUnit* unit);
+
+void clear_unit_references(CUnit* unit, bool with_hidden);
+void forget_unit(CUnit* holder, CUnit* unit);
+void forget_unit_for_players(CUnit* unit, PlayerMask players);
+void forget_unit_for_player_bits(CUnit* unit, uint16_t players);
+void unit_system_shutdown();
+
+// unit_max_energy_of: the unit's maximum energy (8.8).
+uint16_t unit_starting_energy(const CUnit* unit);

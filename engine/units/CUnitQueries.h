@@ -1,0 +1,38 @@
+// Small questions about a unit or a unit type: race, kind, enemies, speed with its bonuses, names. They
+// read the unit record and the tables and change nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CUnit;
+
+bool unit_is_doodad(const CUnit* unit);
+bool unit_is_trap(const CUnit* unit);
+bool unit_is_door(const CUnit* unit);
+bool unit_is_critter(const CUnit* unit);
+bool type_starts_uncollidable(const CUnit* unit);
+bool type_has_rally_point(const CUnit* unit);
+bool type_is_trainable_unit(int type);
+bool is_gas_building_type(int type);
+bool unit_is_morphing_building(const CUnit* unit);
+bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
+
+int unit_race(const CUnit* unit);
+int unit_overlay_size(const CUnit* unit);
+int unit_effective_type(const CUnit* unit);
+bool unit_is_enemy_of(int player, const CUnit* unit);
+bool unit_is_enemy_of_unit(const CUnit* unit, const CUnit* other);
+
+int     speed_bonus_level(const CUnit* unit);
+int     cooldown_bonus_level(const CUnit* unit);
+int32_t apply_speed_bonus(const CUnit* unit, int32_t value);
+int32_t apply_top_speed_bonus(const CUnit* unit, int32_t value);
+int32_t unit_acceleration(const CUnit* unit);
+int32_t unit_top_speed(const CUnit* unit);
+uint8_t unit_turn_rate(const CUnit* unit);
+
+// unit_type_name: "" for types 228..255 and mod types past the count; a map string when the type has one,
+// else the status text of the type (when the text tables are there).
+std::string unit_type_name(int type);
+std::string unit_display_name(const CUnit* unit);

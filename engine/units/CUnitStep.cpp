@@ -1,0 +1,873 @@
+#include "units/CUnitStep.h"
+
+#include <cstring>
+
+#include "base/engine_capacities.h"
+#include "motion/CFlingy.h"
+#include "sprites/CSprite.h"
+#include "sprites/iscript.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/CUnitInit.h"
+#include "units/CUnitOrders.h"
+#include "units/CUnitQueries.h"
+#include "units/PlayerTables.h"
+#include "units/UnitsDat.h"
+
+UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
+CUnit*        active_unit     = nullptr;
+CUnit*        stepped_unit    = nullptr;
+
+namespace {
+
+enum HiddenKind : uint8_t {
+    kHiddenCountdown = 0,      // counts the order timer down; nothing runs
+    kHiddenNone,               // nothing at all, not even the countdown
+    kHiddenGivesFiveOr23,      // order 5 inside a building, else 23
+    kHiddenEveryFrame,         // the handler every frame
+    kHiddenNinth,              // the handler on the 9th frame
+};
+
+struct OrderRow {
+    int         order;
+    const char* always;
+    const char* every_frame;
+    const char* ninth;
+    HiddenKind  hidden_kind;
+    const char* hidden;
+};
+
+// The order table: which handler runs in which column. Handlers of unit parts that are not built yet
+// report so once and do nothing; the Die order, the inline idle and stop handlers and kill_unit are here.
+const OrderRow kOrderRows[] = {
+    {0, "order_die", nullptr, nullptr, kHiddenEveryFrame, "order_die"},
+    {1, nullptr, nullptr, "order_stop", kHiddenCountdown, nullptr},
+    {2, nullptr, nullptr, "order_guard_start", kHiddenCountdown, nullptr},
+    {3, nullptr, nullptr, "order_guard", kHiddenGivesFiveOr23, nullptr},
+    {4, nullptr, "order_subunit_guard", nullptr, kHiddenGivesFiveOr23, nullptr},
+    {5, nullptr, nullptr, nullptr, kHiddenNinth, "order_fire_from_container"},
+    {6, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
+    {7, nullptr, nullptr, "order_launcher_stop", kHiddenCountdown, nullptr},
+    {9, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {10, nullptr, nullptr, "order_attack_unit", kHiddenCountdown, nullptr},
+    {11, nullptr, nullptr, "order_attack_in_place", kHiddenCountdown, nullptr},
+    {12, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
+    {13, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
+    {14, nullptr, nullptr, "order_attack_move", kHiddenCountdown, nullptr},
+    {15, nullptr, nullptr, "order_get_taken_over", kHiddenCountdown, nullptr},
+    {17, nullptr, nullptr, "order_powerup_dropped", kHiddenEveryFrame, "order_powerup_dropped"},
+    {18, nullptr, nullptr, "order_tower_guard", kHiddenCountdown, nullptr},
+    {19, nullptr, nullptr, "order_tower_attack", kHiddenCountdown, nullptr},
+    {20, nullptr, nullptr, "order_mine_lie_in_wait", kHiddenCountdown, nullptr},
+    {21, nullptr, nullptr, "order_keep_target_in_range", kHiddenCountdown, nullptr},
+    {22, nullptr, "order_subunit_attack", nullptr, kHiddenGivesFiveOr23, nullptr},
+    {23, nullptr, nullptr, "inline", kHiddenNone, nullptr},
+    {24, nullptr, nullptr, nullptr, kHiddenNone, nullptr},
+    {25, nullptr, nullptr, "order_swarm_build", kHiddenCountdown, nullptr},
+    {26, nullptr, "order_become_building", nullptr, kHiddenCountdown, nullptr},
+    {27, nullptr, nullptr, "order_take_over_approach", kHiddenCountdown, nullptr},
+    {28, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {29, nullptr, nullptr, "order_take_over", kHiddenEveryFrame, "order_take_over"},
+    {30, nullptr, "order_place_building", nullptr, kHiddenCountdown, nullptr},
+    {31, nullptr, "order_place_warping_building", nullptr, kHiddenCountdown, nullptr},
+    {32, nullptr, nullptr, "order_place_warping_building_now", kHiddenCountdown, nullptr},
+    {33, nullptr, "order_construct_building", nullptr, kHiddenCountdown, nullptr},
+    {34, nullptr, "order_repair", nullptr, kHiddenCountdown, nullptr},
+    {35, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {36, nullptr, nullptr, "order_build_addon", kHiddenCountdown, nullptr},
+    {41, nullptr, "order_hatch", nullptr, kHiddenCountdown, nullptr},
+    {42, nullptr, "order_morph_unit", nullptr, kHiddenCountdown, nullptr},
+    {43, nullptr, nullptr, "order_start_building_morph", kHiddenCountdown, nullptr},
+    {44, nullptr, "order_building_stages", nullptr, kHiddenCountdown, nullptr},
+    {45, nullptr, "order_grow_building", nullptr, kHiddenCountdown, nullptr},
+    {46, nullptr, nullptr, "order_place_tunnel_exit", kHiddenCountdown, nullptr},
+    {47, nullptr, nullptr, "order_enter_tunnel", kHiddenCountdown, nullptr},
+    {48, "order_building_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {49, nullptr, nullptr, "order_approach_unit", kHiddenCountdown, nullptr},
+    {50, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {51, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
+    {52, nullptr, nullptr, "order_carrier_stop", kHiddenCountdown, nullptr},
+    {53, nullptr, nullptr, "order_carrier_attack_unit", kHiddenCountdown, nullptr},
+    {54, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {55, nullptr, nullptr, "order_hangar_move_to_attack", kHiddenCountdown, nullptr},
+    {56, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {57, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {58, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {59, nullptr, nullptr, "order_launcher_attack_unit", kHiddenCountdown, nullptr},
+    {60, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {61, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {62, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {64, nullptr, nullptr, "order_child_attack", kHiddenCountdown, nullptr},
+    {65, nullptr, "order_child_strike", nullptr, kHiddenCountdown, nullptr},
+    {66, nullptr, "order_recharge_shields", nullptr, kHiddenCountdown, nullptr},
+    {67, nullptr, nullptr, "order_battery_recharge_area", kHiddenCountdown, nullptr},
+    {69, nullptr, nullptr, "order_child_return", kHiddenCountdown, nullptr},
+    {70, nullptr, nullptr, "order_go_to_build_site", kHiddenCountdown, nullptr},
+    {71, nullptr, "order_land", nullptr, kHiddenCountdown, nullptr},
+    {72, nullptr, "order_lift_off", nullptr, kHiddenCountdown, nullptr},
+    {74, nullptr, nullptr, "order_rise", kHiddenCountdown, nullptr},
+    {75, nullptr, "order_research", nullptr, kHiddenCountdown, nullptr},
+    {76, nullptr, "order_upgrade", nullptr, kHiddenCountdown, nullptr},
+    {77, nullptr, nullptr, "order_spawnling_wander", kHiddenCountdown, nullptr},
+    {79, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
+    {80, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {81, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
+    {82, nullptr, nullptr, "order_harvest_gas_wait", kHiddenCountdown, nullptr},
+    {83, nullptr, nullptr, "order_harvest_gas_inside", kHiddenEveryFrame, "order_harvest_gas_inside"},
+    {84, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
+    {85, nullptr, nullptr, "order_harvest_minerals_move", kHiddenCountdown, nullptr},
+    {86, nullptr, nullptr, "order_harvest_minerals_wait", kHiddenCountdown, nullptr},
+    {87, nullptr, nullptr, "order_mine_minerals", kHiddenCountdown, nullptr},
+    {88, nullptr, "order_release_harvest_slot", nullptr, kHiddenCountdown, nullptr},
+    {89, nullptr, "order_leave_harvest_queue", nullptr, kHiddenCountdown, nullptr},
+    {90, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
+    {91, nullptr, "order_end_recharge", nullptr, kHiddenCountdown, nullptr},
+    {92, nullptr, nullptr, "order_enter_transport", kHiddenGivesFiveOr23, nullptr},
+    {93, nullptr, nullptr, "order_pick_up_unit", kHiddenCountdown, nullptr},
+    {94, nullptr, nullptr, "order_go_pick_up", kHiddenCountdown, nullptr},
+    {95, nullptr, nullptr, "order_call_unit_aboard", kHiddenCountdown, nullptr},
+    {96, nullptr, nullptr, "order_wait_for_transport", kHiddenNinth, "order_wait_for_transport"},
+    {97, nullptr, nullptr, "order_powerup_idle", kHiddenEveryFrame, "order_powerup_idle"},
+    {98, nullptr, "order_deploy", nullptr, kHiddenCountdown, nullptr},
+    {99, nullptr, "order_undeploy", nullptr, kHiddenCountdown, nullptr},
+    {100, nullptr, nullptr, "order_stay_on_target", kHiddenCountdown, nullptr},
+    {101, nullptr, nullptr, "order_start_spawning", kHiddenCountdown, nullptr},
+    {103, nullptr, nullptr, "order_stop_secondary", kHiddenCountdown, nullptr},
+    {105, nullptr, "order_merge_to_type_68", nullptr, kHiddenCountdown, nullptr},
+    {106, nullptr, "order_merge_finish", nullptr, kHiddenCountdown, nullptr},
+    {107, nullptr, nullptr, "order_hold_position", kHiddenCountdown, nullptr},
+    {108, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {111, nullptr, nullptr, "order_unload_all", kHiddenCountdown, nullptr},
+    {112, nullptr, nullptr, "order_carry_to_point", kHiddenCountdown, nullptr},
+    {113, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {114, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {115, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {116, nullptr, nullptr, "order_burrow", kHiddenCountdown, nullptr},
+    {117, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {118, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {119, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {120, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {121, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {122, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {124, nullptr, "order_build_missile", nullptr, kHiddenCountdown, nullptr},
+    {125, nullptr, nullptr, "order_missile_flight", kHiddenEveryFrame, "order_missile_flight"},
+    {126, nullptr, nullptr, "order_designate_target", kHiddenCountdown, nullptr},
+    {127, nullptr, nullptr, "order_call_missile_at_unit", kHiddenCountdown, nullptr},
+    {128, nullptr, nullptr, "order_call_missile_at_point", kHiddenCountdown, nullptr},
+    {129, "order_designate_wait", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {130, nullptr, "order_cloaker_start", nullptr, kHiddenCountdown, nullptr},
+    {132, nullptr, nullptr, "order_place_mine", kHiddenCountdown, nullptr},
+    {133, nullptr, nullptr, "order_move_then_right_click", kHiddenCountdown, nullptr},
+    {134, nullptr, nullptr, "order_suicide_attack_unit", kHiddenCountdown, nullptr},
+    {135, nullptr, nullptr, "order_suicide_attack_point", kHiddenCountdown, nullptr},
+    {136, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {137, nullptr, nullptr, "order_recall", kHiddenCountdown, nullptr},
+    {139, nullptr, nullptr, "order_cast_scan", kHiddenCountdown, nullptr},
+    {140, nullptr, nullptr, "order_die_on_signal", kHiddenCountdown, nullptr},
+    {141, nullptr, nullptr, "order_cast_barrier", kHiddenCountdown, nullptr},
+    {142, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {143, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {144, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {145, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {146, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {147, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {148, nullptr, nullptr, "order_hallucinate", kHiddenCountdown, nullptr},
+    {150, nullptr, "order_builder_cleanup", nullptr, kHiddenEveryFrame, "order_builder_cleanup"},
+    {151, nullptr, "order_restore_collision", nullptr, kHiddenEveryFrame, "order_restore_collision"},
+    {152, nullptr, nullptr, "order_patrol", kHiddenCountdown, nullptr},
+    {153, nullptr, nullptr, "order_flag_beacon_start", kHiddenCountdown, nullptr},
+    {154, nullptr, nullptr, "order_flag_beacon_watch", kHiddenCountdown, nullptr},
+    {155, nullptr, "order_flag_beacon_move", nullptr, kHiddenCountdown, nullptr},
+    {156, nullptr, nullptr, "order_computer_idle", kHiddenNinth, "order_computer_idle_inside"},
+    {157, nullptr, nullptr, "order_computer_attack_move", kHiddenCountdown, nullptr},
+    {158, nullptr, nullptr, "order_computer_group_attack_move", kHiddenCountdown, nullptr},
+    {159, nullptr, nullptr, "order_computer_region_guard", kHiddenCountdown, nullptr},
+    {160, nullptr, nullptr, "order_computer_guard_post", kHiddenCountdown, nullptr},
+    {161, nullptr, nullptr, "order_rescuable_wait", kHiddenNinth, "order_rescuable_wait"},
+    {162, nullptr, nullptr, "order_neutral_turn_hostile", kHiddenNone, nullptr},
+    {163, nullptr, nullptr, "order_computer_return_to_guard", kHiddenCountdown, nullptr},
+    {164, nullptr, nullptr, "order_power_source_start", kHiddenCountdown, nullptr},
+    {165, nullptr, "kill_unit", nullptr, kHiddenCountdown, nullptr},
+    {166, nullptr, "order_critter_wander", nullptr, kHiddenCountdown, nullptr},
+    {167, nullptr, nullptr, "order_trap_wait", kHiddenCountdown, nullptr},
+    {168, nullptr, nullptr, "order_door_open", kHiddenCountdown, nullptr},
+    {169, nullptr, nullptr, "order_door_close", kHiddenCountdown, nullptr},
+    {170, nullptr, nullptr, "order_trap_hide", kHiddenCountdown, nullptr},
+    {171, nullptr, nullptr, "order_trap_reveal", kHiddenCountdown, nullptr},
+    {172, nullptr, nullptr, "order_enable_doodad", kHiddenCountdown, nullptr},
+    {173, nullptr, nullptr, "order_disable_doodad", kHiddenCountdown, nullptr},
+    {174, "order_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {175, nullptr, nullptr, "order_heal_idle", kHiddenNone, nullptr},
+    {176, nullptr, "order_heal", nullptr, kHiddenNone, nullptr},
+    {177, nullptr, "order_heal_move", nullptr, kHiddenCountdown, nullptr},
+    {178, nullptr, "order_heal_wait", nullptr, kHiddenCountdown, nullptr},
+    {179, nullptr, "order_heal_finish", nullptr, kHiddenCountdown, nullptr},
+    {180, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {181, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {182, nullptr, nullptr, "order_mind_control", kHiddenCountdown, nullptr},
+    {183, nullptr, "order_merge_to_type_63", nullptr, kHiddenCountdown, nullptr},
+    {184, nullptr, nullptr, "order_feedback", kHiddenCountdown, nullptr},
+    {185, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {186, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {187, nullptr, nullptr, "order_wander_and_attack", kHiddenCountdown, nullptr},
+};
+
+using Handler = void (*)(CUnit* unit, int order, const char* name);
+
+struct Column {
+    Handler     run;
+    const char* name;
+};
+
+struct DispatchRow {
+    Column     always;
+    Column     every_frame;
+    Column     ninth;
+    Column     hidden;
+    HiddenKind hidden_kind;
+};
+
+DispatchRow dispatch[kOrderRoom] = {};
+
+void run_die(CUnit* u, int, const char*) {
+    order_die(u);
+}
+
+void run_kill(CUnit* u, int, const char*) {
+    kill_unit(u);
+}
+
+void run_empty(CUnit*, int, const char*) {}
+
+void run_unbuilt(CUnit* u, int order, const char* name) {
+    run_unbuilt_order_handler(u, order, name);
+}
+
+void run_inline(CUnit* u, int order, const char* name) {
+    switch (order) {
+    case 23:
+        if (u->order_queue_head != nullptr) {
+            start_next_order(u);
+        }
+        return;
+    case 108:
+    case 136:
+        if (u->order_state == 0) {
+            stop_unit_here(u);
+            u->order_state = 1;
+        }
+        if (u->order_queue_head != nullptr) {
+            start_next_order(u);
+        }
+        return;
+    default:
+        // Orders 117 and 118 (burrowing) lean on the burrow and detection code.
+        run_unbuilt_order_handler(u, order, name);
+        return;
+    }
+}
+
+Column column_of(const char* name) {
+    if (name == nullptr) {
+        return {nullptr, nullptr};
+    }
+    if (std::strcmp(name, "order_die") == 0) {
+        return {run_die, name};
+    }
+    if (std::strcmp(name, "kill_unit") == 0) {
+        return {run_kill, name};
+    }
+    if (std::strcmp(name, "empty") == 0) {
+        return {run_empty, name};
+    }
+    if (std::strcmp(name, "inline") == 0) {
+        return {run_inline, name};
+    }
+    return {run_unbuilt, name};
+}
+
+bool build_dispatch() {
+    for (const OrderRow& r : kOrderRows) {
+        DispatchRow& d = dispatch[r.order];
+        d.always       = column_of(r.always);
+        d.every_frame  = column_of(r.every_frame);
+        d.ninth        = column_of(r.ninth);
+        d.hidden       = column_of(r.hidden);
+        d.hidden_kind  = r.hidden_kind;
+    }
+    return true;
+}
+
+const bool dispatch_built = build_dispatch();
+
+void run(const Column& c, CUnit* u, int order) {
+    if (c.run != nullptr) {
+        c.run(u, order, c.name);
+    }
+}
+
+const DispatchRow& row_of(int order) {
+    static const DispatchRow none = {};
+    return order >= 0 && order < kOrderRoom ? dispatch[order] : none;
+}
+
+void set_active(CUnit* u) {
+    active_unit          = u;
+    stepped_unit         = u;
+    iscript_context.unit = u;
+}
+
+bool is_turret(const CUnit* u) {
+    return (units_dat.flags[u->unit_type] & kTypeSubunit) != 0;
+}
+
+bool sprite_hidden(const CUnit* u) {
+    return u->sprite != nullptr && (u->sprite->flags & kSpriteHidden) != 0;
+}
+
+// The unit's sprite takes its frame of images; the sprite goes when its last image ends.
+void unit_sprite_step(CUnit* u) {
+    if (u->sprite != nullptr && !sprite_step_images(u->sprite)) {
+        u->sprite = nullptr;
+    }
+}
+
+// Secondary orders whose handlers belong to unit parts not built yet.
+const char* secondary_handler(int order) {
+    switch (order) {
+    case 37:
+        return "order_construct_addon";
+    case 38:
+        return "unit_train_step";
+    case 63:
+        return "hangar_train_step";
+    case 68:
+        return "secondary_battery_glow";
+    case 78:
+        return "order_spawn_spawnlings";
+    case 102:
+        return "order_spawn_and_spread_creep";
+    case 109:
+        return "order_cloak";
+    case 110:
+        return "order_decloak";
+    case 131:
+        return "order_cloaking_field";
+    case 149:
+        return "secondary_hallucination_watch";
+    default:
+        return nullptr;
+    }
+}
+
+void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {
+    if (--*counter != 0) {
+        return;
+    }
+    *counter = restart;
+    int v    = 0;
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        if (detection) {
+            u->detection_timer = static_cast<uint8_t>(v);
+        } else {
+            u->order_process_timer = static_cast<uint8_t>(v);
+        }
+        v = (v + 1) % modulo;
+    }
+}
+
+}  // namespace
+
+void reset_unit_stagger_counters() {
+    unit_step_state.order_stagger     = 10;
+    unit_step_state.detection_stagger = 150;
+    unit_step_state.creep_retry       = 3;
+    unit_step_state.frame_alert       = false;
+}
+
+void reset_frame_alert() {
+    unit_step_state.frame_alert = false;
+}
+
+bool creep_release_retry(CUnit* u) {
+    if (unit_step_state.creep_retry != 0) {
+        --unit_step_state.creep_retry;
+        return false;
+    }
+    unit_step_state.creep_retry = 3;
+    return creep_footprint_released(u);
+}
+
+bool unit_is_heavily_damaged(const CUnit* u) {
+    const int32_t hp      = (u->hit_points + 255) / 256;
+    int32_t       maximum = unit_max_hit_points(u) / 256;
+    if (maximum == 0) {
+        maximum = hp < 1 ? 1 : hp;
+    }
+    return hp * 100 / maximum < 34;
+}
+
+void flash_sprite_step(CSprite* sprite, int colour) {
+    if (sprite == nullptr || sprite->selection_timer == 0) {
+        return;
+    }
+    const uint8_t n = sprite->selection_timer;
+    sprite->selection_timer = static_cast<uint8_t>(n - 1);
+    if ((sprite->flags & unit_step_state.flash_mask) == unit_step_state.flash_mask) {
+        if ((n - 1) & 0x8) {
+            sprite_show_selection_circle(sprite, colour);
+        } else if (n != 1) {
+            sprite_hide_selection_circle(sprite);
+        }
+    } else {
+        sprite->selection_timer = 0;
+    }
+    if (sprite->selection_timer == 0) {
+        if (sprite->flags & kSpriteBars) {
+            sprite_show_selection_circle(sprite, colour);
+        } else {
+            sprite_hide_selection_circle(sprite);
+        }
+    }
+}
+
+void sprite_selection_blink(CSprite* sprite, int colour) {
+    flash_sprite_step(sprite, colour);
+}
+
+void flash_unit_sprite_step(CUnit* u) {
+    flash_sprite_step(u->sprite, player_color_index(u->owner));
+}
+
+void mark_area_effect_units() {
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        if ((u->status & kUnitInAir) && !(u->status & kUnitInAreaEffect)) {
+            continue;
+        }
+        u->status &= ~kUnitInAreaEffect;
+        if (u->subunit != nullptr) {
+            u->subunit->status &= ~kUnitInAreaEffect;
+        }
+        for (uint32_t id : u->loaded_units) {
+            if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                cargo->status &= ~kUnitInAreaEffect;
+            }
+        }
+    }
+    if (player_completed_count(105, kNeutralPlayer) != 0) {
+        // The area search of unit type 105 needs the unit finder.
+        run_unbuilt_order_handler(nullptr, 105, "mark_unit_in_area_effect");
+    }
+}
+
+void update_unit_sight_state(CUnit* u) {
+    (void)u;
+    // Who sees the unit is decided by the tile flags under its placement box (the vision layer).
+}
+
+void step_unit_timers(CUnit* u) {
+    if (u->order_timer) {
+        --u->order_timer;
+    }
+    if (u->ground_cooldown) {
+        --u->ground_cooldown;
+    }
+    if (u->air_cooldown) {
+        --u->air_cooldown;
+    }
+    if (u->spell_cooldown) {
+        --u->spell_cooldown;
+    }
+    const int type = u->unit_type;
+    if (units_dat.shields_enabled[type]) {
+        const int32_t full = unit_max_shields(u) * 256;
+        if (u->shields != full) {
+            u->shields = u->shields + 7 > full ? full : u->shields + 7;
+        }
+    }
+    if ((type == 37 || type == 54) && u->ground_cooldown == 0) {
+        u->order_process_timer = 0;
+    }
+    u->being_healed = 0;
+    if ((u->status & kUnitCompleted) || !sprite_hidden(u)) {
+        if (++u->cycle_counter >= 8) {
+            u->cycle_counter = 0;
+            step_status_effects(u);
+        }
+    }
+    if (!(u->status & kUnitCompleted)) {
+        return;
+    }
+    const uint32_t f = units_dat.flags[type];
+    if ((f & kTypeRegenerate) && u->hit_points > 0 && u->hit_points < unit_max_hit_points(u)) {
+        u->hit_points += 4;
+    }
+    if ((f & kTypeSpellcaster) && !(u->status & kUnitHallucination)) {
+        if (!(u->status & kUnitCloaked) || (u->status & kUnitFieldCloaked)) {
+            const uint16_t limit = unit_energy_regen_limit(u);
+            u->energy            = static_cast<uint16_t>(u->energy + 8 > limit ? (u->energy > limit ? u->energy : limit) : u->energy + 8);
+        }
+    }
+    if (u->recent_order_timer) {
+        --u->recent_order_timer;
+    }
+    if (u->death_timer != 0) {
+        if (--u->death_timer == 0) {
+            kill_unit(u);
+            return;
+        }
+    }
+    if (((f & kTypeBuilding) || (f & kTypeFlyingBuilding)) && unit_type_race(type) == 1 &&
+        unit_is_heavily_damaged(u)) {
+        // Burning damage goes through the weapons' damage routine, credited to the last attacker.
+        run_unbuilt_order_handler(u, u->order_id, "burning_damage");
+    }
+}
+
+void step_unit_movement_and_turret(CUnit* u) {
+    const uint8_t before = u->velocity_direction;
+    unit_movement_step(u);
+    if (unit_step_state.vision_frame) {
+        apply_unit_vision(u);
+    }
+    CUnit* t = u->subunit;
+    if (!(u->status & kUnitCompleted) || t == nullptr || is_turret(u)) {
+        return;
+    }
+    if (t->order_target_unit != nullptr) {
+        t->status &= ~kUnitTurretFollows;
+    } else if (t->facing == u->facing) {
+        t->status |= kUnitTurretFollows;
+    }
+    if (t->status & kUnitTurretFollows) {
+        flingy_set_direction(unit_flingy(t), u->facing);
+    } else {
+        t->velocity_direction = static_cast<uint8_t>(t->velocity_direction + (u->velocity_direction - before));
+        t->facing             = t->velocity_direction;
+    }
+    t->halt_x = u->halt_x;
+    t->halt_y = u->halt_y;
+    if (t->sprite != nullptr && u->sprite != nullptr) {
+        sprite_move(t->sprite, u->sprite->x, u->sprite->y);
+    }
+    if ((u->movement_flags & kFlingyMoving) && !(t->status & kUnitTurretWalking)) {
+        t->status |= kUnitTurretWalking;
+        if (!(t->movement_flags & kFlingyNoWalkAnimations) && t->sprite != nullptr) {
+            sprite_play_animation(t->sprite, 11, false);
+        }
+    } else if (!(u->movement_flags & kFlingyMoving) && (t->status & kUnitTurretWalking)) {
+        t->status &= ~kUnitTurretWalking;
+        if ((u->status & kUnitCanMove) && !(t->movement_flags & kFlingyNoWalkAnimations) && t->sprite != nullptr) {
+            sprite_play_animation(t->sprite, 12, false);
+        }
+    }
+    set_active(t);
+    step_unit_movement_and_turret(t);
+    set_active(u);
+}
+
+void run_unit_order(CUnit* u) {
+    const int          order = u->order_id;
+    const DispatchRow& d     = row_of(order);
+    if (d.always.run != nullptr) {
+        run(d.always, u, order);
+        return;
+    }
+    if (!unit_can_act(u)) {
+        ai_disabled_alert(u);
+        return;
+    }
+    if ((u->status & kUnitInAreaEffect) && !(u->status & kUnitCanMove)) {
+        ai_disabled_alert(u);
+    }
+    if (order >= kFirstModOrder && order < order_count_value) {
+        run_unbuilt_order_handler(u, order, "mod_order_behaviour");
+        return;
+    }
+    run(d.every_frame, u, order);
+    if (u->order_id != order) {
+        return;
+    }
+    if (u->order_process_timer != 0) {
+        --u->order_process_timer;
+        return;
+    }
+    u->order_process_timer = 8;
+    ai_ninth_frame_alert(u);
+    u->ai_action_flag = 0;
+    run(d.ninth, u, order);
+}
+
+void step_visible_unit(CUnit* u) {
+    if (!is_turret(u) && !sprite_hidden(u)) {
+        flash_unit_sprite_step(u);
+    }
+    step_unit_timers(u);
+    if (u->sprite == nullptr) {
+        return;
+    }
+    run_unit_order(u);
+    const int secondary = u->secondary_order_id;
+    if (secondary == 149 || (unit_can_act(u) && secondary_handler(secondary) != nullptr)) {
+        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
+    }
+    if (u->subunit != nullptr && !is_turret(u)) {
+        set_active(u->subunit);
+        step_visible_unit(u->subunit);
+        set_active(u);
+    }
+    unit_sprite_step(u);
+}
+
+void step_hidden_unit(CUnit* u) {
+    if (u->subunit != nullptr && !is_turret(u)) {
+        set_active(u->subunit);
+        step_hidden_unit(u->subunit);
+        set_active(u);
+    }
+    unit_movement_step(u);
+    step_unit_timers(u);
+    const int          order = u->order_id;
+    const DispatchRow& d     = row_of(order);
+    switch (d.hidden_kind) {
+    case kHiddenNone:
+        break;
+    case kHiddenGivesFiveOr23:
+        order_unit(u, (u->status & kUnitInBuilding) ? 5 : kOrderNothing);
+        break;
+    case kHiddenEveryFrame:
+        run(d.hidden, u, order);
+        break;
+    case kHiddenCountdown:
+    case kHiddenNinth:
+        if (u->order_process_timer != 0) {
+            --u->order_process_timer;
+        } else {
+            u->order_process_timer = 8;
+            if (d.hidden_kind == kHiddenNinth) {
+                run(d.hidden, u, order);
+            }
+        }
+        break;
+    }
+    const int secondary = u->secondary_order_id;
+    if (secondary == 63 || secondary == 109 || secondary == 110) {
+        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
+    }
+    unit_sprite_step(u);
+}
+
+void step_units() {
+    reset_frame_alert();
+    stagger_pass(&unit_step_state.order_stagger, 150, 8, false);
+    stagger_pass(&unit_step_state.detection_stagger, 300, 30, true);
+    mark_area_effect_units();
+    for (CUnit* u = unit_table.dead_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        if (sprite_hidden(u)) {
+            sprite_free(u->sprite);
+            u->sprite = nullptr;
+        }
+        unit_sprite_step(u);
+        if (u->sprite == nullptr) {
+            if (!(u->status & kUnitAwaitsCreepRelease) || creep_release_retry(u)) {
+                free_unit_record(u);
+            }
+        } else {
+            update_unit_sight_state(u);
+        }
+        u = next;
+    }
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        set_active(u);
+        step_unit_movement_and_turret(u);
+    }
+    if (unit_step_state.vision_frame) {
+        for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
+            apply_unit_vision(u);
+        }
+    }
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        update_unit_sight_state(u);
+        if (u->status & kUnitCloakBits) {
+            u->cloak_sources = 0;
+            if (u->detection_timer != 0) {
+                --u->detection_timer;
+            } else {
+                update_unit_detection(u);
+                u->detection_timer = 30;
+            }
+        }
+    }
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        step_visible_unit(u);
+        u = next;
+    }
+    for (CUnit* u = unit_table.hidden_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        if (u->status & kUnitCloakBits) {
+            u->cloak_sources = 0;
+        }
+        set_active(u);
+        step_hidden_unit(u);
+        u = next;
+    }
+    step_cloak_list();
+    update_powered_buildings();
+    units_end_step();
+    for (CUnit* u = unit_table.revealer_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        step_visible_unit(u);
+        u = next;
+    }
+    set_active(nullptr);
+}
+
+//======================================================================================================
+// the Die order
+//======================================================================================================
+void order_die(CUnit* u) {
+    if (u->user_action_flags & kUserRemoveSilently) {
+        unit_hide(u);
+    }
+    if (u->subunit != nullptr && is_turret(u->subunit) && !is_turret(u)) {
+        CUnit* t   = u->subunit;
+        u->subunit = nullptr;
+        t->subunit = nullptr;
+        destroy_unit_and_subunit(t);
+    }
+    u->order_state = 1;
+    if (u->sprite != nullptr && !sprite_hidden(u)) {
+        if (!(u->status & kUnitHallucination) || (u->status & kUnitSuicideAttacker)) {
+            sprite_play_animation(u->sprite, 1, true);
+            remove_unit(u);
+            return;
+        }
+        hallucination_death(u);
+    }
+    destroy_unit_and_subunit(u);
+}
+
+//======================================================================================================
+// movement commands
+//======================================================================================================
+void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    if (*x - b.left < 0) {
+        *x = b.left;
+    } else if (*x + b.right >= map_size.width_pixels) {
+        *x = map_size.width_pixels - b.right - 1;
+    }
+    if (*y - b.up < 0) {
+        *y = b.up;
+    } else if (*y + b.down >= map_size.height_pixels) {
+        *y = map_size.height_pixels - b.down - 1;
+    }
+}
+
+namespace {
+
+void mark_keep_moving(CUnit* u) {
+    const COrder* head = u->order_queue_head;
+    if (head != nullptr && head->order_id < kOrderRoom && orders_dat.stop_moving[head->order_id] == 0) {
+        u->movement_flags |= kFlingyApproachOnTarget;
+    } else {
+        u->movement_flags &= static_cast<uint8_t>(~kFlingyApproachOnTarget);
+    }
+}
+
+}  // namespace
+
+int set_move_target_unit(CUnit* u, CUnit* t) {
+    if (t == nullptr || t->sprite == nullptr) {
+        return 0;
+    }
+    if (u->move_target_unit == t && u->move_target_x == t->sprite->x && u->move_target_y == t->sprite->y) {
+        u->status &= ~kUnitMoveGaveUp;
+        return 1;
+    }
+    request_repath(u);
+    flingy_set_move_target_unit(unit_flingy(u), t);
+    u->status &= ~kUnitMoveGaveUp;
+    u->recent_order_timer = 15;
+    mark_keep_moving(u);
+    return 1;
+}
+
+int set_move_target_point(CUnit* u, int32_t x, int32_t y) {
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    if (u->move_target_unit == nullptr && u->move_target_x == x && u->move_target_y == y) {
+        u->status &= ~kUnitMoveGaveUp;
+        return 1;
+    }
+    request_repath(u);
+    flingy_set_move_target(unit_flingy(u), x, y);
+    u->status &= ~kUnitMoveGaveUp;
+    u->recent_order_timer = 15;
+    mark_keep_moving(u);
+    return 1;
+}
+
+int move_toward_unit(CUnit* u, CUnit* t) {
+    const int r = set_move_target_unit(u, t);
+    if (r && t->sprite != nullptr) {
+        flingy_set_next_waypoint(unit_flingy(u), t->sprite->x, t->sprite->y);
+    }
+    return r;
+}
+
+int move_to_point(CUnit* u, int32_t x, int32_t y) {
+    const int r = set_move_target_point(u, x, y);
+    if (r) {
+        flingy_set_next_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
+    }
+    return r;
+}
+
+int move_unless_recently_ordered(CUnit* u, int32_t x, int32_t y) {
+    return u->recent_order_timer != 0 ? 1 : set_move_target_point(u, x, y);
+}
+
+void stop_unit(CUnit* u) {
+    if (u->path_flags & 0x2) {
+        u->path_flags |= 0x4;
+    }
+    flingy_stop(unit_flingy(u));
+    int32_t x = u->move_target_x;
+    int32_t y = u->move_target_y;
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    if (x != u->move_target_x || y != u->move_target_y) {
+        flingy_set_move_target(unit_flingy(u), x, y);
+        flingy_set_next_waypoint(unit_flingy(u), x, y);
+    }
+    u->recent_order_timer = 15;
+}
+
+void stop_unit_here(CUnit* u) {
+    stop_unit(u);
+    flingy_set_target_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
+}
+
+void move_unit_to(CUnit* u, int32_t x, int32_t y) {
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    const int32_t dx = x - u->position_x;
+    const int32_t dy = y - u->position_y;
+    flingy_place(unit_flingy(u), x, y);
+    set_move_target_point(u, x, y);
+    flingy_set_next_waypoint(unit_flingy(u), x, y);
+    if (!is_turret(u)) {
+        finder_move(u, dx, dy);
+        if (u->subunit != nullptr) {
+            flingy_place(unit_flingy(u->subunit), x, y);
+        }
+        if (!sprite_hidden(u)) {
+            flag_units_under(u);
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// The unit part of a logic frame: `step_units` walks the unit lists in a fixed order and runs each unit's
+// movement, timers and order handlers.
+//
+// Main order handlers run when a unit's `order_process_timer` reaches 0 and then every 9th frame; every 150
+// frames the visible units get timers 0..7 in list order, which spreads their main runs over the frames.
+// Handlers that must react at once run every frame, and four orders run even for disabled units.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct CSprite;
+
+struct UnitStepState {
+    int32_t order_stagger;      // frames to the next order-timer stagger pass
+    int32_t detection_stagger;  // frames to the next detection-timer stagger pass
+    int32_t creep_retry;        // a removed building asks the creep layer on every 4th call
+    bool    frame_alert;        // a hangar child alerted the computer players this frame
+    bool    vision_frame;       // units refresh their vision (every 100th frame)
+    uint8_t flash_mask;         // the frame's damage-flash mask
+};
+
+extern UnitStepState unit_step_state;
+// The active unit (whose scripts and handlers run now) and the stepped unit.
+extern CUnit* active_unit;
+extern CUnit* stepped_unit;
+
+// reset_unit_stagger_counters: 10 and 150, as a new game's unit tables start.
+void reset_unit_stagger_counters();
+
+void step_units();
+void run_unit_order(CUnit* unit);
+void step_visible_unit(CUnit* unit);
+void step_hidden_unit(CUnit* unit);
+void step_unit_timers(CUnit* unit);
+void step_unit_movement_and_turret(CUnit* unit);
+void update_unit_sight_state(CUnit* unit);
+void mark_area_effect_units();
+void reset_frame_alert();
+bool creep_release_retry(CUnit* unit);
+bool unit_is_heavily_damaged(const CUnit* unit);
+void flash_sprite_step(CSprite* sprite, int colour);
+void flash_unit_sprite_step(CUnit* unit);
+
+// The Die order: a visible unit plays its death and is removed; a hidden one is destroyed at once.
+void order_die(CUnit* unit);
+
+// Movement commands for order handlers.
+int  set_move_target_unit(CUnit* unit, CUnit* target);
+int  set_move_target_point(CUnit* unit, int32_t x, int32_t y);
+int  move_toward_unit(CUnit* unit, CUnit* target);
+int  move_to_point(CUnit* unit, int32_t x, int32_t y);
+int  move_unless_recently_ordered(CUnit* unit, int32_t x, int32_t y);
+void stop_unit(CUnit* unit);
+void stop_unit_here(CUnit* unit);
+void move_unit_to(CUnit* unit, int32_t x, int32_t y);
+void clamp_to_map_for_type(int type, int32_t* x, int32_t* y);

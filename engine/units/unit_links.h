@@ -1,0 +1,94 @@
+// What the engine's lower layers (movers, sprites, images, the interpreter, the pathfinder, saved tables)
+// use of the unit table: the mover head of a unit, ids, the type table's few columns they read, and the
+// script unit's fields. The unit subsystem implements all of it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/UnitId.h"
+
+struct CUnit;
+struct CFlingy;
+struct CSprite;
+
+// --- mover fields, ids (used by flingies, thingies and saved tables)
+// -----------------------------------------
+
+// unit_flingy: the leading mover fields of a unit (a unit record begins with them), null for null.
+CFlingy* unit_flingy(CUnit* unit);
+
+// unit_to_id: the unit's id with its generation; 0 for null or a record outside the used table.
+UnitId unit_to_id(const CUnit* unit);
+
+// unit_from_id: the live unit an id names, null for 0, a bad index, a dead unit or another generation.
+CUnit* unit_from_id(UnitId id);
+
+// unit_slot_from_id: the record an id names by index alone (references the engine wrote itself).
+CUnit* unit_slot_from_id(UnitId id);
+
+// --- unit-type table (used by the record layouts of saved games)
+// -----------------------------------------------
+
+// unit_type_count: the count of unit types (classic types 0 to 227, mod types from 256 up to the count;
+// 228 without mods).
+int32_t unit_type_count();
+
+// unit_type_special_flags: the 32-bit special-ability flags word of a valid unit type, 0 otherwise.
+uint32_t unit_type_special_flags(int32_t unit_type);
+
+// --- unit types, finder and selection marks (used by thingies and visibility)
+// --------------------------------
+
+inline constexpr int kUnitTypeRoom = 4096;
+
+struct UnitPlacementBox {
+    uint16_t width;
+    uint16_t height;
+};
+
+// units.dat `placement_box` of every unit type, in pixels; all zero until units.dat is loaded.
+extern UnitPlacementBox units_dat_placement_box[kUnitTypeRoom];
+
+// unit_placement_box: the type's placement box, zero for a type outside the table.
+UnitPlacementBox unit_placement_box(int unit_type);
+
+// unit_type_not_remembered: types whose buildings leave no remembered copy under the fog.
+constexpr bool unit_type_not_remembered(int unit_type) {
+    return unit_type == 14 || unit_type == 85 || unit_type == 105 || unit_type == 202 ||
+           (unit_type >= 205 && unit_type <= 208);
+}
+
+// sprite_selection_blink: counts the sprite's selection timer down and shows or hides its circle by it.
+void sprite_selection_blink(CSprite* sprite, int colour);
+
+// player_color_index: the player's colour index.
+int player_color_index(int player);
+
+// --- the script unit of animation scripts (used by images, sprites and the interpreter)
+// ----------------------
+
+inline constexpr uint32_t kUnitStatusInAir         = 0x4;
+inline constexpr uint32_t kUnitStatusCloakMask     = 0x300;
+inline constexpr uint32_t kUnitStatusUninterrupted = 0x2000;
+inline constexpr uint32_t kUnitStatusHallucination = 0x40000000;
+
+uint32_t unit_status_flags(const CUnit* unit);
+void     unit_set_status_flags(CUnit* unit, uint32_t bits);
+int      unit_owner(const CUnit* unit);
+int      unit_type(const CUnit* unit);
+int      unit_resource_amount(const CUnit* unit);
+bool     unit_has_target(const CUnit* unit);
+bool     unit_target_in_air(const CUnit* unit);
+// unit_target_point: the reference point of the unit's target used for range tests; false without target.
+bool unit_target_point(const CUnit* unit, int* x, int* y);
+// unit_target_sprite: the sprite of the unit's target, or null.
+CSprite* unit_target_sprite(const CUnit* unit);
+int  unit_script_speed(CUnit* unit, int speed);
+void unit_script_idle(CUnit* unit);
+void unit_end_uninterruptible(CUnit* unit);
+void unit_clear_movement_flags(CUnit* unit, uint32_t bits);
+// unit_set_cloak_state: writes state 0..3 into the unit's cloak bits.
+void unit_set_cloak_state(CUnit* unit, int state);
+
+// unit_subunit: the unit's subunit (a turret), or null.
+CUnit* unit_subunit(const CUnit* unit);
