@@ -4,6 +4,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "game/gamedata.h"
 #include "motion/approx_distance.h"
 #include "motion/mover_hooks.h"
 #include "sprites/CSprite.h"
@@ -101,6 +102,21 @@ bool load_flingy_dat(const uint8_t* data, size_t size, std::string* error) {
     }
     reset_flingies();
     return true;
+}
+
+void load_flingy_dat_file() {
+    constexpr uint32_t n         = kClassicFlingyCount;
+    const DatColumn    columns[] = {
+           {flingy_dat.sprite, 2, n},           {flingy_dat.top_speed, 4, n},
+           {flingy_dat.acceleration, 2, n},     {flingy_dat.halt_distance, 4, n},
+           {flingy_dat.turn_radius, 1, n},      {flingy_dat.unused, 1, n},
+           {flingy_dat.movement_control, 1, n}, {nullptr, 0, 0},
+    };
+    load_dat_file("arr\\flingy.dat", columns);
+    if (flingy_dat.count < kClassicFlingyCount) {
+        flingy_dat.count = kClassicFlingyCount;
+    }
+    reset_flingies();
 }
 
 void reset_flingies() {

@@ -107,6 +107,10 @@ refused with a plain error text and changes nothing.
 */
 bool load_flingy_dat(const uint8_t* data, size_t size, std::string* error);
 
+// load_flingy_dat_file: "arr\flingy.dat" of the game's files through the game data loader (fatal when
+// missing or of the wrong size), then the flingy table reset.
+void load_flingy_dat_file();
+
 // --- the stand-alone flingy table
 // ----------------------------------------------------------------------------
 

@@ -102,9 +102,11 @@ void on_selection_emptied() {
     NOT_BUILT("on_selection_emptied");
 }
 
-bool build_site_allowed(int, int, int, int) {
+bool build_site_allowed(int type, int, int tile_x, int tile_y) {
     NOT_BUILT("build_site_allowed");
-    return false;
+    const UnitPlacementBox box = units_dat_placement_box[type];
+    return tile_x >= 0 && tile_y >= 0 && tile_x * 32 + box.width <= map_size.width_pixels &&
+           tile_y * 32 + box.height <= map_size.height_pixels;
 }
 
 bool building_spreads_creep(int, int) {
@@ -280,11 +282,6 @@ int32_t mode_supply_max() {
 
 bool program_rules_apply() {
     NOT_BUILT("program_rules_apply");
-    return false;
-}
-
-bool game_is_extended() {
-    NOT_BUILT("game_is_extended");
     return false;
 }
 

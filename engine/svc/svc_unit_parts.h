@@ -40,27 +40,29 @@ void selection_forget_unit(CUnit* unit);
 void on_selection_emptied();
 
 // --- construction, creep, power, cargo, hangars, resources, research
-// build_site_allowed: the build-site check for the player at a tile; false when refused.
-bool build_site_allowed(int type, int player, int tile_x, int tile_y);
-bool building_spreads_creep(int type, int initial);
-void spread_initial_creep(CUnit* unit);
-void spread_creep_for_building(CUnit* unit);
-void creep_unmark_footprint(CUnit* unit);
-bool creep_footprint_released(CUnit* unit);
-void mark_power_dirty();
-void update_powered_buildings();
-void unit_attach_nearby_addon(CUnit* unit);
-void give_unit_to_player(CUnit* unit, int player);
-void drop_carried_powerup(CUnit* unit);
-void release_unit_cargo(CUnit* unit);
-void release_hangar(CUnit* unit);
-void end_resource_bookkeeping(CUnit* unit);
-void cancel_building_work(CUnit* unit);
-void unit_apply_type_upgrades(CUnit* unit);
-void unit_refresh_speed(CUnit* unit);
-void update_resource_look(CUnit* unit);
-void bullets_forget_unit(CUnit* unit);
-void step_status_effects(CUnit* unit);
+// build_site_allowed: the build-site check for the player at a tile; false when refused. Until the check
+// is built the answer is whether the footprint lies inside the map (no terrain or occupancy layer exists
+// yet that could refuse it).
+bool     build_site_allowed(int type, int player, int tile_x, int tile_y);
+bool     building_spreads_creep(int type, int initial);
+void     spread_initial_creep(CUnit* unit);
+void     spread_creep_for_building(CUnit* unit);
+void     creep_unmark_footprint(CUnit* unit);
+bool     creep_footprint_released(CUnit* unit);
+void     mark_power_dirty();
+void     update_powered_buildings();
+void     unit_attach_nearby_addon(CUnit* unit);
+void     give_unit_to_player(CUnit* unit, int player);
+void     drop_carried_powerup(CUnit* unit);
+void     release_unit_cargo(CUnit* unit);
+void     release_hangar(CUnit* unit);
+void     end_resource_bookkeeping(CUnit* unit);
+void     cancel_building_work(CUnit* unit);
+void     unit_apply_type_upgrades(CUnit* unit);
+void     unit_refresh_speed(CUnit* unit);
+void     update_resource_look(CUnit* unit);
+void     bullets_forget_unit(CUnit* unit);
+void     step_status_effects(CUnit* unit);
 uint16_t unit_max_energy(const CUnit* unit);
 uint16_t unit_energy_regen_limit(const CUnit* unit);
 int32_t  unit_destroy_score(int type);
@@ -79,15 +81,14 @@ int  team_race_count(int team, int race);
 bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules
-bool    handicaps_on();
-int32_t handicap_scale_fixed(int32_t value, int player);
-int32_t handicap_scale(int32_t value, int player);
-bool    game_mode_active();
-int32_t boosted_supply(int32_t amount);
-int32_t mode_supply_max();
-bool    program_rules_apply();
-bool    game_is_extended();
-bool    expansion_enabled();
+bool     handicaps_on();
+int32_t  handicap_scale_fixed(int32_t value, int player);
+int32_t  handicap_scale(int32_t value, int player);
+bool     game_mode_active();
+int32_t  boosted_supply(int32_t amount);
+int32_t  mode_supply_max();
+bool     program_rules_apply();
+bool     expansion_enabled();
 uint32_t cheat_flags();
 
 // --- notices and texts

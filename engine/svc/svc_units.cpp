@@ -5,16 +5,6 @@
 #include <atomic>
 #include <cstdio>
 
-
-
-
-
-
-
-
-
-
-
 CUnit* find_unit_near_point(int32_t, int32_t, int32_t, bool (*)(CUnit*, void*), void*) {
     svc_not_built("find_unit_near_point");
     return nullptr;
@@ -171,4 +161,3 @@ void set_unit_pathing_services(const UnitPathingServices* services) {
 const UnitPathingServices& unit_pathing() {
     return *installed_services;
 }
-

@@ -21,9 +21,9 @@ CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(C
                             void* data);
 
 // --- the script unit of animation scripts: what the unit subsystem does not do yet
-void     unit_melee_hit(CUnit* unit);
-void     unit_attack_with(CUnit* unit, int slot);
-void     unit_use_weapon(CUnit* unit, int weapon);
+void unit_melee_hit(CUnit* unit);
+void unit_attack_with(CUnit* unit, int slot);
+void unit_use_weapon(CUnit* unit, int weapon);
 // unit_cast_order_spell: the castspell opcode: the weapon of the unit's order, when the unit may fire it now.
 void unit_cast_order_spell(CUnit* unit);
 // unit_shift_ground_projectile: attkshiftproj: the ground weapon's forward offset becomes n, then attack 1.
@@ -84,4 +84,3 @@ struct UnitPathingServices {
 void set_unit_pathing_services(const UnitPathingServices* services);
 // unit_pathing: the installed table (never null).
 const UnitPathingServices& unit_pathing();
-

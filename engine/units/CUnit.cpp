@@ -7,6 +7,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"
+#include "svc/svc_map.h"
 #include "units/unit_links.h"
 
 UnitTable unit_table = {};
@@ -35,9 +36,9 @@ void reset_unit_table() {
     const int32_t room = (capacity + 1 > kClassicIdRoom ? capacity + 1 : kClassicIdRoom);
     if (unit_table.records == nullptr || unit_table.room != room) {
         release_unit_table();
-        unit_table.records = static_cast<CUnit*>(
-            kovel_alloc(static_cast<uint32_t>(sizeof(CUnit) * static_cast<size_t>(room)), "CUnit.cpp", __LINE__, 0));
-        unit_table.room = room;
+        unit_table.records = static_cast<CUnit*>(kovel_alloc(
+            static_cast<uint32_t>(sizeof(CUnit) * static_cast<size_t>(room)), "CUnit.cpp", __LINE__, 0));
+        unit_table.room    = room;
     } else {
         std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit) * static_cast<size_t>(room));
     }
@@ -238,4 +239,8 @@ CFlingy* unit_flingy(CUnit* unit) {
 
 CUnit* unit_subunit(const CUnit* unit) {
     return unit != nullptr ? unit->subunit : nullptr;
+}
+
+bool game_is_extended() {
+    return extended_players_enabled || map_size.width_tiles > 256 || map_size.height_tiles > 256;
 }

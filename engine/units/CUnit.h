@@ -63,16 +63,16 @@ enum : uint32_t {
 
 // `user_action_flags` bits.
 enum : uint8_t {
-    kUserOrderWaits    = 0x1,
-    kUserStartDelay    = 0x2,
+    kUserOrderWaits     = 0x1,
+    kUserStartDelay     = 0x2,
     kUserRemoveSilently = 0x4,
 };
 
-inline constexpr uint16_t kNoUnitType     = 228;
-inline constexpr uint8_t  kNoPlayer8      = 8;  // "no player" of the classic byte fields
-inline constexpr int      kNeutralPlayer  = 11;
+inline constexpr uint16_t kNoUnitType          = 228;
+inline constexpr uint8_t  kNoPlayer8           = 8;  // "no player" of the classic byte fields
+inline constexpr int      kNeutralPlayer       = 11;
 inline constexpr int      kExtendedPlayerSlots = kMaxPlayerSlots - kClassicPlayerSlots;  // slots 12..64
-inline constexpr int      kBuildQueueSize = 5;
+inline constexpr int      kBuildQueueSize      = 5;
 
 struct CUnit {
     // --- the mover head, shared with CFlingy
@@ -377,3 +377,6 @@ bool unit_is_dead(const CUnit* unit);
 bool unit_is_dying(const CUnit* unit);
 // unit_can_act: neither disabled nor held by a lock, freeze or stun timer.
 bool unit_can_act(const CUnit* unit);
+
+// game_is_extended: the game has player slots beyond 8 or a map side over 256 tiles.
+bool game_is_extended();

@@ -22,9 +22,9 @@ uint16_t unit_creation_error = 0;
 
 namespace {
 
-constexpr uint16_t kErrorTableFull = 61;
-constexpr uint16_t kErrorNoRecord  = 62;
-constexpr int      kTextSiteRefused = 18;
+constexpr uint16_t kErrorTableFull    = 61;
+constexpr uint16_t kErrorNoRecord     = 62;
+constexpr int      kTextSiteRefused   = 18;
 constexpr int      kTextNoOrderRecord = 872;
 
 // Clears the bytes of a record from one field up to (and including) another.
@@ -129,17 +129,17 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->order_target_y       = 0;
     u->order_target_type    = kNoUnitType;
     u->order_id             = 188;
-    const bool made = flingy_init(unit_flingy(u), units_dat.flingy[type], x, y, player, 0);
-    iscript_context.unit = saved_unit;
+    const bool made         = flingy_init(unit_flingy(u), units_dat.flingy[type], x, y, player, 0);
+    iscript_context.unit    = saved_unit;
     if (!made) {
         return 0;
     }
     std::memset(&u->variant1, 0, sizeof u->variant1);
-    u->carried_kind    = 0;
-    u->detection_timer = 0;
-    u->unit_type       = static_cast<uint16_t>(type);
-    CUnit* const saved = active_unit;
-    active_unit        = u;
+    u->carried_kind      = 0;
+    u->detection_timer   = 0;
+    u->unit_type         = static_cast<uint16_t>(type);
+    CUnit* const saved   = active_unit;
+    active_unit          = u;
     iscript_context.unit = u;
     if (u->sprite != nullptr && !sprite_step_images(u->sprite)) {
         u->sprite = nullptr;
@@ -200,7 +200,8 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->generation       = static_cast<uint8_t>(next_unit_generation(u->generation));
     u->button_set       = type_has_rally_point(u) ? 232 : 231;
     u->wireframe_random = static_cast<uint8_t>(game_random(15));
-    u->hit_points       = is_subunit_type(type) ? 1 : static_cast<int32_t>(static_cast<uint32_t>(unit_max_hit_points(u)) / 10);
+    u->hit_points =
+        is_subunit_type(type) ? 1 : static_cast<int32_t>(static_cast<uint32_t>(unit_max_hit_points(u)) / 10);
     set_unit_order(u, is_building(type) ? units_dat.idle_order[type] : kOrderNothing);
     u->secondary_order_id = kOrderNothing;
     u->finder_left        = -1;
@@ -314,8 +315,8 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         y = map_size.height_pixels - b.down - 1;
     }
     if (is_building(type)) {
-        const int32_t w  = units_dat_placement_box[type].width;
-        const int32_t h  = units_dat_placement_box[type].height;
+        const int32_t w    = units_dat_placement_box[type].width;
+        const int32_t h    = units_dat_placement_box[type].height;
         auto          snap = [](int32_t v, int32_t half, int32_t limit) {
             int32_t c = v - half;
             c         = c < 0 ? 0 : (c > limit - 1 ? limit - 1 : c);
@@ -637,8 +638,8 @@ void remove_unit(CUnit* u) {
         kill_unit(u->variant2.link.linked);
     }
     if (type == 134 && u->variant2.link.linked != nullptr) {
-        CUnit* linked                    = u->variant2.link.linked;
-        u->variant2.link.linked          = nullptr;
+        CUnit* linked           = u->variant2.link.linked;
+        u->variant2.link.linked = nullptr;
         if (linked->variant2.link.linked == u) {
             linked->variant2.link.linked = nullptr;
         }
@@ -670,7 +671,7 @@ void remove_unit(CUnit* u) {
     if (!sprite_hidden(u) && is_gas_building_type(type)) {
         // A gas building turns back into the neutral geyser it was built on.
         remove_completed_unit(u, false);
-        u->unit_type  = 188;
+        u->unit_type = 188;
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
         unlink_player_unit(u);
@@ -755,9 +756,9 @@ void free_unit_record(CUnit* u) {
 
 void destroy_unit_and_subunit(CUnit* u) {
     if (u->subunit != nullptr && !is_subunit_type(u->unit_type)) {
-        CUnit* t     = u->subunit;
-        u->subunit   = nullptr;
-        t->subunit   = nullptr;
+        CUnit* t   = u->subunit;
+        u->subunit = nullptr;
+        t->subunit = nullptr;
         remove_unit(t);
         if (t->sprite != nullptr) {
             sprite_free(t->sprite);

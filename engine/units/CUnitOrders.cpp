@@ -5,17 +5,17 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
-#include "units/CUnitStep.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitStep.h"
 #include "units/UnitsDat.h"
 
 namespace {
 
-constexpr int kTextQueueFull   = 871;
-constexpr int kTextNoRecord    = 872;
-constexpr int kTextPoolNearly  = 873;
-constexpr int kQueueLimit      = 8;
-constexpr int kOrderInterrupt  = 109;
+constexpr int kTextQueueFull  = 871;
+constexpr int kTextNoRecord   = 872;
+constexpr int kTextPoolNearly = 873;
+constexpr int kQueueLimit     = 8;
+constexpr int kOrderInterrupt = 109;
 
 RecordList<COrder> queue_of(const CUnit* u) {
     return {u->order_queue_head, u->order_queue_tail};
@@ -259,15 +259,15 @@ void append_checked(CUnit* u, int order, const OrderTarget& target, int type) {
 
 OrderTarget target_by_kind(int kind, CUnit* target, int32_t x, int32_t y, const OrderTarget& value) {
     switch (kind) {
-    case 1:
-        return order_target_at_unit(target);
-    case 2:
-    case 3:
-        return order_target_at_point(x, y);
-    case 4:
-        return value;
-    default:
-        return order_target_at_point(0, 0);
+        case 1:
+            return order_target_at_unit(target);
+        case 2:
+        case 3:
+            return order_target_at_point(x, y);
+        case 4:
+            return value;
+        default:
+            return order_target_at_point(0, 0);
     }
 }
 
@@ -476,7 +476,8 @@ void unit_return_to_idle(CUnit* u) {
     if (u->order_queue_head != nullptr) {
         u->user_action_flags |= kUserOrderWaits;
     } else {
-        const int order = u->ai != nullptr ? kOrderComputerIdle : units_dat.return_to_idle_order[u->unit_type];
+        const int order =
+            u->ai != nullptr ? kOrderComputerIdle : units_dat.return_to_idle_order[u->unit_type];
         queue_unit_order_plain(u, order, true);
         u->user_action_flags |= kUserOrderWaits;
     }
@@ -524,8 +525,8 @@ bool unit_order_locked(const CUnit* u) {
 }
 
 bool building_constructing_unfinished(const CUnit* u) {
-    return (units_dat.flags[u->unit_type] & kTypeBuilding) && u->order_id == 31 && u->order_target_unit != nullptr &&
-           (u->order_target_unit->status & kUnitCompleted) == 0;
+    return (units_dat.flags[u->unit_type] & kTypeBuilding) && u->order_id == 31 &&
+           u->order_target_unit != nullptr && (u->order_target_unit->status & kUnitCompleted) == 0;
 }
 
 void unit_force_secondary_order(CUnit* u, int order) {

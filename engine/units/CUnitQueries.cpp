@@ -92,7 +92,8 @@ int unit_overlay_size(const CUnit* u) {
 }
 
 int unit_effective_type(const CUnit* u) {
-    return unit_is_morphing_building(u) ? u->build_queue[u->build_queue_slot % kBuildQueueSize] : u->unit_type;
+    return unit_is_morphing_building(u) ? u->build_queue[u->build_queue_slot % kBuildQueueSize]
+                                        : u->unit_type;
 }
 
 bool unit_is_enemy_of(int player, const CUnit* u) {

@@ -18,9 +18,9 @@ bool is_gas_building_type(int type);
 bool unit_is_morphing_building(const CUnit* unit);
 bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
 
-int unit_race(const CUnit* unit);
-int unit_overlay_size(const CUnit* unit);
-int unit_effective_type(const CUnit* unit);
+int  unit_race(const CUnit* unit);
+int  unit_overlay_size(const CUnit* unit);
+int  unit_effective_type(const CUnit* unit);
 bool unit_is_enemy_of(int player, const CUnit* unit);
 bool unit_is_enemy_of_unit(const CUnit* unit, const CUnit* other);
 

@@ -23,11 +23,11 @@ CUnit*        stepped_unit    = nullptr;
 namespace {
 
 enum HiddenKind : uint8_t {
-    kHiddenCountdown = 0,      // counts the order timer down; nothing runs
-    kHiddenNone,               // nothing at all, not even the countdown
-    kHiddenGivesFiveOr23,      // order 5 inside a building, else 23
-    kHiddenEveryFrame,         // the handler every frame
-    kHiddenNinth,              // the handler on the 9th frame
+    kHiddenCountdown = 0,  // counts the order timer down; nothing runs
+    kHiddenNone,           // nothing at all, not even the countdown
+    kHiddenGivesFiveOr23,  // order 5 inside a building, else 23
+    kHiddenEveryFrame,     // the handler every frame
+    kHiddenNinth,          // the handler on the 9th frame
 };
 
 struct OrderRow {
@@ -247,25 +247,25 @@ void run_unbuilt(CUnit* u, int order, const char* name) {
 
 void run_inline(CUnit* u, int order, const char* name) {
     switch (order) {
-    case 23:
-        if (u->order_queue_head != nullptr) {
-            start_next_order(u);
-        }
-        return;
-    case 108:
-    case 136:
-        if (u->order_state == 0) {
-            stop_unit_here(u);
-            u->order_state = 1;
-        }
-        if (u->order_queue_head != nullptr) {
-            start_next_order(u);
-        }
-        return;
-    default:
-        // Orders 117 and 118 (burrowing) lean on the burrow and detection code.
-        run_unbuilt_order_handler(u, order, name);
-        return;
+        case 23:
+            if (u->order_queue_head != nullptr) {
+                start_next_order(u);
+            }
+            return;
+        case 108:
+        case 136:
+            if (u->order_state == 0) {
+                stop_unit_here(u);
+                u->order_state = 1;
+            }
+            if (u->order_queue_head != nullptr) {
+                start_next_order(u);
+            }
+            return;
+        default:
+            // Orders 117 and 118 (burrowing) lean on the burrow and detection code.
+            run_unbuilt_order_handler(u, order, name);
+            return;
     }
 }
 
@@ -337,28 +337,28 @@ void unit_sprite_step(CUnit* u) {
 // Secondary orders whose handlers belong to unit parts not built yet.
 const char* secondary_handler(int order) {
     switch (order) {
-    case 37:
-        return "order_construct_addon";
-    case 38:
-        return "unit_train_step";
-    case 63:
-        return "hangar_train_step";
-    case 68:
-        return "secondary_battery_glow";
-    case 78:
-        return "order_spawn_spawnlings";
-    case 102:
-        return "order_spawn_and_spread_creep";
-    case 109:
-        return "order_cloak";
-    case 110:
-        return "order_decloak";
-    case 131:
-        return "order_cloaking_field";
-    case 149:
-        return "secondary_hallucination_watch";
-    default:
-        return nullptr;
+        case 37:
+            return "order_construct_addon";
+        case 38:
+            return "unit_train_step";
+        case 63:
+            return "hangar_train_step";
+        case 68:
+            return "secondary_battery_glow";
+        case 78:
+            return "order_spawn_spawnlings";
+        case 102:
+            return "order_spawn_and_spread_creep";
+        case 109:
+            return "order_cloak";
+        case 110:
+            return "order_decloak";
+        case 131:
+            return "order_cloaking_field";
+        case 149:
+            return "secondary_hallucination_watch";
+        default:
+            return nullptr;
     }
 }
 
@@ -413,7 +413,7 @@ void flash_sprite_step(CSprite* sprite, int colour) {
     if (sprite == nullptr || sprite->selection_timer == 0) {
         return;
     }
-    const uint8_t n = sprite->selection_timer;
+    const uint8_t n         = sprite->selection_timer;
     sprite->selection_timer = static_cast<uint8_t>(n - 1);
     if ((sprite->flags & unit_step_state.flash_mask) == unit_step_state.flash_mask) {
         if ((n - 1) & 0x8) {
@@ -507,7 +507,8 @@ void step_unit_timers(CUnit* u) {
     if ((f & kTypeSpellcaster) && !(u->status & kUnitHallucination)) {
         if (!(u->status & kUnitCloaked) || (u->status & kUnitFieldCloaked)) {
             const uint16_t limit = unit_energy_regen_limit(u);
-            u->energy            = static_cast<uint16_t>(u->energy + 8 > limit ? (u->energy > limit ? u->energy : limit) : u->energy + 8);
+            u->energy = static_cast<uint16_t>(u->energy + 8 > limit ? (u->energy > limit ? u->energy : limit)
+                                                                    : u->energy + 8);
         }
     }
     if (u->recent_order_timer) {
@@ -544,8 +545,9 @@ void step_unit_movement_and_turret(CUnit* u) {
     if (t->status & kUnitTurretFollows) {
         flingy_set_direction(unit_flingy(t), u->facing);
     } else {
-        t->velocity_direction = static_cast<uint8_t>(t->velocity_direction + (u->velocity_direction - before));
-        t->facing             = t->velocity_direction;
+        t->velocity_direction =
+            static_cast<uint8_t>(t->velocity_direction + (u->velocity_direction - before));
+        t->facing = t->velocity_direction;
     }
     t->halt_x = u->halt_x;
     t->halt_y = u->halt_y;
@@ -559,7 +561,8 @@ void step_unit_movement_and_turret(CUnit* u) {
         }
     } else if (!(u->movement_flags & kFlingyMoving) && (t->status & kUnitTurretWalking)) {
         t->status &= ~kUnitTurretWalking;
-        if ((u->status & kUnitCanMove) && !(t->movement_flags & kFlingyNoWalkAnimations) && t->sprite != nullptr) {
+        if ((u->status & kUnitCanMove) && !(t->movement_flags & kFlingyNoWalkAnimations) &&
+            t->sprite != nullptr) {
             sprite_play_animation(t->sprite, 12, false);
         }
     }
@@ -632,25 +635,25 @@ void step_hidden_unit(CUnit* u) {
     const int          order = u->order_id;
     const DispatchRow& d     = row_of(order);
     switch (d.hidden_kind) {
-    case kHiddenNone:
-        break;
-    case kHiddenGivesFiveOr23:
-        order_unit(u, (u->status & kUnitInBuilding) ? 5 : kOrderNothing);
-        break;
-    case kHiddenEveryFrame:
-        run(d.hidden, u, order);
-        break;
-    case kHiddenCountdown:
-    case kHiddenNinth:
-        if (u->order_process_timer != 0) {
-            --u->order_process_timer;
-        } else {
-            u->order_process_timer = 8;
-            if (d.hidden_kind == kHiddenNinth) {
-                run(d.hidden, u, order);
+        case kHiddenNone:
+            break;
+        case kHiddenGivesFiveOr23:
+            order_unit(u, (u->status & kUnitInBuilding) ? 5 : kOrderNothing);
+            break;
+        case kHiddenEveryFrame:
+            run(d.hidden, u, order);
+            break;
+        case kHiddenCountdown:
+        case kHiddenNinth:
+            if (u->order_process_timer != 0) {
+                --u->order_process_timer;
+            } else {
+                u->order_process_timer = 8;
+                if (d.hidden_kind == kHiddenNinth) {
+                    run(d.hidden, u, order);
+                }
             }
-        }
-        break;
+            break;
     }
     const int secondary = u->secondary_order_id;
     if (secondary == 63 || secondary == 109 || secondary == 110) {

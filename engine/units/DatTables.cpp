@@ -16,27 +16,31 @@ int32_t     tech_count_value    = kClassicTechs;
 
 namespace {
 
-#define W(array, file) {weapons_dat.array, file, sizeof(weapons_dat.array[0]), kClassicWeapons, 0}
+#define W(array, file) \
+    { weapons_dat.array, file, sizeof(weapons_dat.array[0]), kClassicWeapons, 0 }
 const WideDatColumn kWeaponColumns[] = {
-    W(label, 2),         W(flingy, 4),         W(unused, 1),         W(target_flags, 2),  W(min_range, 4),
-    W(max_range, 4),     W(damage_upgrade, 1), W(damage_type, 1),    W(behaviour, 1),     W(lifetime, 1),
-    W(explosion, 1),     W(inner_splash, 2),   W(middle_splash, 2),  W(outer_splash, 2),  W(damage, 2),
-    W(damage_bonus, 2),  W(cooldown, 1),       W(damage_factor, 1),  W(attack_angle, 1),  W(launch_turn, 1),
-    W(forward_offset, 1), W(upward_offset, 1), W(target_error, 2),   W(icon, 2),
+    W(label, 2),          W(flingy, 4),         W(unused, 1),        W(target_flags, 2), W(min_range, 4),
+    W(max_range, 4),      W(damage_upgrade, 1), W(damage_type, 1),   W(behaviour, 1),    W(lifetime, 1),
+    W(explosion, 1),      W(inner_splash, 2),   W(middle_splash, 2), W(outer_splash, 2), W(damage, 2),
+    W(damage_bonus, 2),   W(cooldown, 1),       W(damage_factor, 1), W(attack_angle, 1), W(launch_turn, 1),
+    W(forward_offset, 1), W(upward_offset, 1),  W(target_error, 2),  W(icon, 2),
 };
 #undef W
 
-#define U(array, file) {upgrades_dat.array, file, sizeof(upgrades_dat.array[0]), kClassicUpgrades, 0}
+#define U(array, file) \
+    { upgrades_dat.array, file, sizeof(upgrades_dat.array[0]), kClassicUpgrades, 0 }
 const WideDatColumn kUpgradeColumns[] = {
-    U(mineral_base, 2), U(mineral_factor, 2), U(gas_base, 2), U(gas_factor, 2), U(time_base, 2),  U(time_factor, 2),
-    U(requirements, 2), U(icon, 2),           U(label, 2),    U(unused_1, 1),   U(max_level, 1),  U(unused_2, 1),
+    U(mineral_base, 2), U(mineral_factor, 2), U(gas_base, 2),     U(gas_factor, 2),
+    U(time_base, 2),    U(time_factor, 2),    U(requirements, 2), U(icon, 2),
+    U(label, 2),        U(unused_1, 1),       U(max_level, 1),    U(unused_2, 1),
 };
 #undef U
 
-#define T(array, file) {tech_dat.array, file, sizeof(tech_dat.array[0]), kClassicTechs, 0}
+#define T(array, file) \
+    { tech_dat.array, file, sizeof(tech_dat.array[0]), kClassicTechs, 0 }
 const WideDatColumn kTechColumns[] = {
-    T(minerals, 2),  T(gas, 2),   T(research_time, 2), T(energy, 2),   T(research_requirements, 2),
-    T(use_requirements, 2), T(icon, 2), T(label, 2),   T(unused_1, 1), T(unused_2, 1),
+    T(minerals, 2),         T(gas, 2),  T(research_time, 2), T(energy, 2),   T(research_requirements, 2),
+    T(use_requirements, 2), T(icon, 2), T(label, 2),         T(unused_1, 1), T(unused_2, 1),
     T(unused_3, 1),
 };
 #undef T

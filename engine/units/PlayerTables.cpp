@@ -34,22 +34,22 @@ struct StateBlock {
     T              data[N] = {};
     plat::InitOnce once;
     T*             get() {
-        once.run([this] { register_state_region(data, sizeof data); });
-        return data;
+                    once.run([this] { register_state_region(data, sizeof data); });
+                    return data;
     }
 };
 
-StateBlock<uint32_t, kCountTableRows * kExtendedPlayerSlots>          extended_counts;
-StateBlock<uint32_t, kScoreRows * kExtendedPlayerSlots>               extended_scores;
-StateBlock<uint32_t, 4 * kModUnitTypes * kMaxPlayerSlots>             mod_counts;
-StateBlock<uint8_t, kExtendedPlayerSlots * kClassicUnitTypes>         extended_availability;
-StateBlock<uint32_t, kExtendedPlayerSlots>                            extended_trigger_values;
-StateBlock<int32_t, kExtendedPlayerSlots>                             extended_minerals;
-StateBlock<int32_t, kExtendedPlayerSlots>                             extended_gas;
-StateBlock<uint8_t, kExtendedPlayerSlots * 8>                         extended_ramps;
-StateBlock<uint8_t, kExtendedPlayerSlots>                             extended_colors;
-StateBlock<uint8_t, kExtendedPlayerSlots>                             extended_relations;
-StateBlock<uint8_t, kMaxPlayerSlots * kMaxPlayerSlots>                extended_alliances;
+StateBlock<uint32_t, kCountTableRows * kExtendedPlayerSlots>  extended_counts;
+StateBlock<uint32_t, kScoreRows * kExtendedPlayerSlots>       extended_scores;
+StateBlock<uint32_t, 4 * kModUnitTypes * kMaxPlayerSlots>     mod_counts;
+StateBlock<uint8_t, kExtendedPlayerSlots * kClassicUnitTypes> extended_availability;
+StateBlock<uint32_t, kExtendedPlayerSlots>                    extended_trigger_values;
+StateBlock<int32_t, kExtendedPlayerSlots>                     extended_minerals;
+StateBlock<int32_t, kExtendedPlayerSlots>                     extended_gas;
+StateBlock<uint8_t, kExtendedPlayerSlots * 8>                 extended_ramps;
+StateBlock<uint8_t, kExtendedPlayerSlots>                     extended_colors;
+StateBlock<uint8_t, kExtendedPlayerSlots>                     extended_relations;
+StateBlock<uint8_t, kMaxPlayerSlots * kMaxPlayerSlots>        extended_alliances;
 
 // The loaded colour rows, kept so that reordering and map colours always copy from the file's rows.
 uint8_t loaded_ramps[kClassicPlayerSlots][8] = {};
@@ -64,7 +64,7 @@ bool in_extended_block(int player) {
 // scratch entry instead, which keeps the game running and touches no real slot.
 uint32_t scratch_entry = 0;
 
-int      race_row(int race) {
+int race_row(int race) {
     return kScoreSupplyProvided + 3 * race;
 }
 
@@ -113,7 +113,7 @@ uint32_t* extended_trigger_value_table() {
 }
 
 PlayerRowRef count_table_ref(int kind) {
-    return {player_unit_counts[0], kind * kClassicUnitTypes, kind, nullptr};
+    return {player_unit_counts[kind * kClassicUnitTypes], kind * kClassicUnitTypes, kind, nullptr};
 }
 
 PlayerRowRef score_row_ref(int row) {
@@ -189,8 +189,9 @@ void count_unit(int delta, CUnit* unit, bool score) {
     if ((unit->status & kUnitHallucination) || (units_dat.flags[type] & kTypeSubunit)) {
         return;
     }
-    const int owner     = unit->owner;
-    uint32_t* completed = player_row_entry(player_unit_count_row(count_table_ref(kCountCompleted), type), owner);
+    const int owner = unit->owner;
+    uint32_t* completed =
+        player_row_entry(player_unit_count_row(count_table_ref(kCountCompleted), type), owner);
     add_to(completed, delta);
     const int race = unit_type_race(type);
     if (race < 3) {
@@ -221,7 +222,8 @@ void count_unit(int delta, CUnit* unit, bool score) {
             if (!excluded_from_building_score(type)) {
                 add_to(stat(kScoreBuildingsBuilt, owner), delta);
             }
-            add_to(stat(kScoreBuildingScore, owner), static_cast<int64_t>(delta) * units_dat.build_score[type]);
+            add_to(stat(kScoreBuildingScore, owner),
+                   static_cast<int64_t>(delta) * units_dat.build_score[type]);
         }
     }
     clamp_negative(completed);
@@ -253,7 +255,8 @@ void count_unit_existing(int delta, CUnit* unit) {
         }
         add_to(stat(race_row(0) + 1, owner), static_cast<int64_t>(delta) * s);
     } else if (race == 1 || race == 2) {
-        add_to(stat(race_row(race) + 1, owner), static_cast<int64_t>(delta) * units_dat.supply_required[type]);
+        add_to(stat(race_row(race) + 1, owner),
+               static_cast<int64_t>(delta) * units_dat.supply_required[type]);
     }
     const uint8_t g = units_dat.group_flags[type];
     if (g & kGroupFactory) {
@@ -361,7 +364,7 @@ void reset_player_counts() {
                 continue;
             }
             for (int r = 0; r < 3; ++r) {
-                const int64_t v = static_cast<int64_t>(m) * team_race_count(team, r);
+                const int64_t v                = static_cast<int64_t>(m) * team_race_count(team, r);
                 *stat(race_row(r) + 2, leader) = static_cast<uint32_t>(v < m ? m : v);
             }
         }
@@ -385,7 +388,8 @@ bool unit_type_available(int unit_type, int player) {
         return true;
     }
     if (in_extended_block(player)) {
-        return extended_unit_availability_table()[(player - kClassicPlayerSlots) * kClassicUnitTypes + unit_type] != 0;
+        return extended_unit_availability_table()[(player - kClassicPlayerSlots) * kClassicUnitTypes +
+                                                  unit_type] != 0;
     }
     if (player < 0 || player >= kClassicPlayerSlots) {
         return false;
@@ -417,7 +421,7 @@ uint8_t* extended_alliance_table() {
 
 namespace {
 
-int32_t scratch_amount = 0;
+int32_t scratch_amount   = 0;
 uint8_t scratch_bytes[8] = {};
 
 int classic_index(int player) {
@@ -486,9 +490,10 @@ int player_relation(int player) {
 }
 
 uint8_t* player_alliance_entry(int player, int other) {
-    if (extended_players_enabled &&
-        ((player >= kClassicPlayerSlots && player < kMaxPlayerSlots && other >= 0 && other < kMaxPlayerSlots) ||
-         (other >= kClassicPlayerSlots && other < kMaxPlayerSlots && player >= 0 && player < kMaxPlayerSlots))) {
+    if (extended_players_enabled && ((player >= kClassicPlayerSlots && player < kMaxPlayerSlots &&
+                                      other >= 0 && other < kMaxPlayerSlots) ||
+                                     (other >= kClassicPlayerSlots && other < kMaxPlayerSlots &&
+                                      player >= 0 && player < kMaxPlayerSlots))) {
         return &extended_alliance_table()[player * kMaxPlayerSlots + other];
     }
     if (classic_index(player) < 0 || classic_index(other) < 0) {
@@ -530,12 +535,12 @@ namespace {
 // Reads a picture of the game's files into `out` (at least `size` pixels); the picture's own sides must
 // hold them. A missing or damaged picture is fatal, as for every game data file.
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
-    uint32_t length = 0;
-    void*    data   = load_file_whole(name, nullptr, &length, __LINE__);
-    uint8_t* pixels = nullptr;
-    int32_t  width  = 0;
-    int32_t  height = 0;
-    const bool ok   = decode_pcx(data, length, &pixels, &width, &height);
+    uint32_t   length = 0;
+    void*      data   = load_file_whole(name, nullptr, &length, __LINE__);
+    uint8_t*   pixels = nullptr;
+    int32_t    width  = 0;
+    int32_t    height = 0;
+    const bool ok     = decode_pcx(data, length, &pixels, &width, &height);
     free_block(data, "PlayerTables.cpp", __LINE__);
     if (!ok || static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         if (pixels != nullptr) {

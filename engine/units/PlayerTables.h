@@ -49,18 +49,18 @@ enum : int {
     kScoreRows              = 28,
 };
 
-inline constexpr int kModUnitTypes  = kUnitTypeRoom - kFirstModUnitType;  // 3,840
+inline constexpr int kModUnitTypes   = kUnitTypeRoom - kFirstModUnitType;  // 3,840
 inline constexpr int kCountTableRows = 4 * kClassicUnitTypes;              // 912
 
 extern uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots];
 extern uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots];
 extern uint8_t  unit_availability[kClassicPlayerSlots][kClassicUnitTypes];
 
-uint32_t* extended_unit_count_table();          // 912 x 53
-uint32_t* extended_score_table();               // 28 x 53
-uint32_t* mod_unit_count_table();               // 4 x 3,840 x 65
-uint8_t*  extended_unit_availability_table();   // 53 x 228
-uint32_t* extended_trigger_value_table();       // 53
+uint32_t* extended_unit_count_table();         // 912 x 53
+uint32_t* extended_score_table();              // 28 x 53
+uint32_t* mod_unit_count_table();              // 4 x 3,840 x 65
+uint8_t*  extended_unit_availability_table();  // 53 x 228
+uint32_t* extended_trigger_value_table();      // 53
 
 // count_table_ref: the reference of a whole unit-count table of a kind.
 PlayerRowRef count_table_ref(int kind);

@@ -11,23 +11,23 @@
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
 
-uint8_t tech_available[12][kClassicTechTable]         = {};
-uint8_t tech_available_ex[12][kExpansionTechs]        = {};
-uint8_t tech_researched[12][kClassicTechTable]        = {};
-uint8_t tech_researched_ex[12][kExpansionTechs]       = {};
-uint8_t upgrade_level[12][kClassicUpgradeTable]       = {};
-uint8_t upgrade_level_ex[12][kExpansionUpgrades]      = {};
-uint8_t upgrade_max[12][kClassicUpgradeTable]         = {};
-uint8_t upgrade_max_ex[12][kExpansionUpgrades]        = {};
-uint8_t upgrade_in_research_bits[12][8]               = {};
+uint8_t tech_available[12][kClassicTechTable]    = {};
+uint8_t tech_available_ex[12][kExpansionTechs]   = {};
+uint8_t tech_researched[12][kClassicTechTable]   = {};
+uint8_t tech_researched_ex[12][kExpansionTechs]  = {};
+uint8_t upgrade_level[12][kClassicUpgradeTable]  = {};
+uint8_t upgrade_level_ex[12][kExpansionUpgrades] = {};
+uint8_t upgrade_max[12][kClassicUpgradeTable]    = {};
+uint8_t upgrade_max_ex[12][kExpansionUpgrades]   = {};
+uint8_t upgrade_in_research_bits[12][8]          = {};
 
 namespace {
 
 ExtendedTechRecord extended_records[kExtendedPlayerSlots] = {};
-ExtendedTechRecord dummy_record                            = {};
+ExtendedTechRecord dummy_record                           = {};
 plat::InitOnce     extended_records_once;
 
-int32_t        pending[3][kClassicPlayerSlots] = {};
+int32_t        pending[3][kClassicPlayerSlots]           = {};
 int32_t        extended_pending[3][kExtendedPlayerSlots] = {};
 plat::InitOnce extended_pending_once;
 int32_t        scratch_pending = 0;
@@ -100,23 +100,42 @@ struct TypeList {
 
 // Built-in lists of the techs and upgrades that go with a type; -1 ends a short list.
 const TypeList kTypeTechs[] = {
-    {0, {0, -1}},        {32, {0, -1}},         {9, {6, 7, 2, -1}},    {1, {1, 10, -1}},   {2, {3, -1}},
-    {5, {5, -1}},        {30, {5, -1}},         {8, {9, -1}},          {12, {8, -1}},      {45, {12, 18, 13, 17, -1}},
-    {37, {11, -1}},      {38, {11, -1}},        {41, {11, -1}},        {50, {11, -1}},     {46, {11, 14, 15, 16, -1}},
-    {67, {23, 19, 20, -1}}, {71, {21, 22, -1}}, {34, {34, 24, 30, -1}}, {60, {25, -1}},    {61, {28, -1}},
-    {63, {27, 29, 31, -1}}, {103, {32, -1}},    {38, {32, -1}},
+    {0, {0, -1}},
+    {32, {0, -1}},
+    {9, {6, 7, 2, -1}},
+    {1, {1, 10, -1}},
+    {2, {3, -1}},
+    {5, {5, -1}},
+    {30, {5, -1}},
+    {8, {9, -1}},
+    {12, {8, -1}},
+    {45, {12, 18, 13, 17, -1}},
+    {37, {11, -1}},
+    {38, {11, -1}},
+    {41, {11, -1}},
+    {50, {11, -1}},
+    {46, {11, 14, 15, 16, -1}},
+    {67, {23, 19, 20, -1}},
+    {71, {21, 22, -1}},
+    {34, {34, 24, 30, -1}},
+    {60, {25, -1}},
+    {61, {28, -1}},
+    {63, {27, 29, 31, -1}},
+    {103, {32, -1}},
+    {38, {32, -1}},
 };
 
 const TypeList kTypeUpgrades[] = {
-    {0, {16, -1}},  {2, {17, -1}},  {9, {19, -1}},      {1, {20, 21, -1}}, {8, {22, -1}},  {12, {23, -1}},
-    {42, {24, 25, 26, -1}}, {37, {27, 28, -1}}, {38, {29, 30, -1}}, {45, {31, -1}}, {46, {32, -1}},
-    {66, {33, -1}}, {65, {34, -1}}, {83, {35, 36, -1}}, {69, {37, -1}},    {84, {38, 39, -1}}, {67, {40, -1}},
-    {70, {41, 42, -1}}, {72, {43, -1}}, {71, {44, -1}}, {3, {54, -1}},    {39, {53, 52, -1}}, {34, {51, -1}},
-    {63, {49, -1}}, {60, {47, -1}},
+    {0, {16, -1}},      {2, {17, -1}},          {9, {19, -1}},      {1, {20, 21, -1}},  {8, {22, -1}},
+    {12, {23, -1}},     {42, {24, 25, 26, -1}}, {37, {27, 28, -1}}, {38, {29, 30, -1}}, {45, {31, -1}},
+    {46, {32, -1}},     {66, {33, -1}},         {65, {34, -1}},     {83, {35, 36, -1}}, {69, {37, -1}},
+    {84, {38, 39, -1}}, {67, {40, -1}},         {70, {41, 42, -1}}, {72, {43, -1}},     {71, {44, -1}},
+    {3, {54, -1}},      {39, {53, 52, -1}},     {34, {51, -1}},     {63, {49, -1}},     {60, {47, -1}},
 };
 
 const int32_t kDamageMultipliers[5][5] = {
-    {0, 0, 0, 0, 0}, {1, 0, 128, 192, 256}, {2, 0, 256, 128, 64}, {3, 0, 256, 256, 256}, {4, 0, 256, 256, 256},
+    {0, 0, 0, 0, 0},       {1, 0, 128, 192, 256}, {2, 0, 256, 128, 64},
+    {3, 0, 256, 256, 256}, {4, 0, 256, 256, 256},
 };
 
 }  // namespace
@@ -221,10 +240,12 @@ void tech_cost(int tech, int32_t* minerals, int32_t* gas) {
 void upgrade_next_cost(int player, int upgrade, int32_t* minerals, int32_t* gas) {
     const int level = get_upgrade_level(player, upgrade);
     if (minerals != nullptr) {
-        *minerals = static_cast<uint16_t>(upgrades_dat.mineral_base[upgrade] + level * upgrades_dat.mineral_factor[upgrade]);
+        *minerals = static_cast<uint16_t>(upgrades_dat.mineral_base[upgrade] +
+                                          level * upgrades_dat.mineral_factor[upgrade]);
     }
     if (gas != nullptr) {
-        *gas = static_cast<uint16_t>(upgrades_dat.gas_base[upgrade] + level * upgrades_dat.gas_factor[upgrade]);
+        *gas =
+            static_cast<uint16_t>(upgrades_dat.gas_base[upgrade] + level * upgrades_dat.gas_factor[upgrade]);
     }
 }
 
@@ -276,10 +297,10 @@ bool check_unit_supply(int player, int type, bool notify) {
 }
 
 bool check_pending_resources(int player, bool notify) {
-    const int local_race = player_slots[local_player_slot >= 0 && local_player_slot < kClassicPlayerSlots
-                                            ? local_player_slot
-                                            : 0]
-                               .race;
+    const int local_race =
+        player_slots[local_player_slot >= 0 && local_player_slot < kClassicPlayerSlots ? local_player_slot
+                                                                                       : 0]
+            .race;
     if (*player_minerals_entry(player_minerals, player) < pending_minerals(player)) {
         if (notify) {
             player_notice(player, 147 + local_race, 850);
@@ -368,6 +389,7 @@ int32_t apply_damage_multiplier(int32_t damage, int damage_type, int size) {
     if (damage_type < 0 || damage_type > 4 || size < 0 || size > 3) {
         return 0;
     }
-    const uint32_t product = static_cast<uint32_t>(damage) * static_cast<uint32_t>(kDamageMultipliers[damage_type][size + 1]);
+    const uint32_t product =
+        static_cast<uint32_t>(damage) * static_cast<uint32_t>(kDamageMultipliers[damage_type][size + 1]);
     return static_cast<int32_t>(product >> 8);
 }

@@ -48,17 +48,17 @@ void set_upgrade_level(int player, int upgrade, uint8_t value);
 void reset_tech_state();
 
 // --- costs ---------------------------------------------------------------------------------------------
-void unit_type_cost(int type, int32_t* minerals, int32_t* gas, int32_t* supply);
-void tech_cost(int tech, int32_t* minerals, int32_t* gas);
-void upgrade_next_cost(int player, int upgrade, int32_t* minerals, int32_t* gas);
-bool can_afford_unit(int player, int type, bool check_supply, bool notify);
-bool can_afford_tech(int player, int tech, bool notify);
-bool can_afford_upgrade(int player, int upgrade, bool notify);
-bool check_unit_supply(int player, int type, bool notify);
-bool check_pending_resources(int player, bool notify);
-void spend_pending_cost(int player);
-void refund_unit_type_cost(int player, int type);
-void refund_unit_type_cost_partial(int player, int type);
+void     unit_type_cost(int type, int32_t* minerals, int32_t* gas, int32_t* supply);
+void     tech_cost(int tech, int32_t* minerals, int32_t* gas);
+void     upgrade_next_cost(int player, int upgrade, int32_t* minerals, int32_t* gas);
+bool     can_afford_unit(int player, int type, bool check_supply, bool notify);
+bool     can_afford_tech(int player, int tech, bool notify);
+bool     can_afford_upgrade(int player, int upgrade, bool notify);
+bool     check_unit_supply(int player, int type, bool notify);
+bool     check_pending_resources(int player, bool notify);
+void     spend_pending_cost(int player);
+void     refund_unit_type_cost(int player, int type);
+void     refund_unit_type_cost_partial(int player, int type);
 int32_t  pending_minerals(int player);
 int32_t  pending_gas(int player);
 int32_t  pending_supply(int player);

@@ -6,8 +6,8 @@
 #include "game/gamedata.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
-#include "units/CUnitStep.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitStep.h"
 #include "units/DatTables.h"
 
 UnitsDat         units_dat                              = {};
@@ -18,8 +18,10 @@ int32_t          order_count_value                      = kClassicOrders;
 
 namespace {
 
-#define COL(array, file, count) {units_dat.array, file, sizeof(units_dat.array[0]), count, 0}
-#define COL_AT(array, file, count, first) {units_dat.array, file, sizeof(units_dat.array[0]), count, first}
+#define COL(array, file, count) \
+    { units_dat.array, file, sizeof(units_dat.array[0]), count, 0 }
+#define COL_AT(array, file, count, first) \
+    { units_dat.array, file, sizeof(units_dat.array[0]), count, first }
 
 const WideDatColumn kUnitsColumns[] = {
     COL(flingy, 1, 228),
@@ -80,7 +82,8 @@ const WideDatColumn kUnitsColumns[] = {
 #undef COL
 #undef COL_AT
 
-#define COL(array, file) {orders_dat.array, file, sizeof(orders_dat.array[0]), kClassicOrders, 0}
+#define COL(array, file) \
+    { orders_dat.array, file, sizeof(orders_dat.array[0]), kClassicOrders, 0 }
 const WideDatColumn kOrdersColumns[] = {
     COL(label, 2),
     COL(use_weapon_targeting, 1),
@@ -167,7 +170,8 @@ void compute_seek_ranges() {
                           ? units_dat.subunit[i]
                           : i;
         uint32_t  d = units_dat.target_range[p];
-        for (int w : {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
+        for (int w :
+             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
             if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
                 d = weapons_dat.max_range[w] / 32;
             }

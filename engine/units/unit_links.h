@@ -83,10 +83,10 @@ bool     unit_target_in_air(const CUnit* unit);
 bool unit_target_point(const CUnit* unit, int* x, int* y);
 // unit_target_sprite: the sprite of the unit's target, or null.
 CSprite* unit_target_sprite(const CUnit* unit);
-int  unit_script_speed(CUnit* unit, int speed);
-void unit_script_idle(CUnit* unit);
-void unit_end_uninterruptible(CUnit* unit);
-void unit_clear_movement_flags(CUnit* unit, uint32_t bits);
+int      unit_script_speed(CUnit* unit, int speed);
+void     unit_script_idle(CUnit* unit);
+void     unit_end_uninterruptible(CUnit* unit);
+void     unit_clear_movement_flags(CUnit* unit, uint32_t bits);
 // unit_set_cloak_state: writes state 0..3 into the unit's cloak bits.
 void unit_set_cloak_state(CUnit* unit, int state);
 
