@@ -1,4 +1,4 @@
-// What the unit table's life cycle, order queue and frame step call of unit Parts and neighbours that are
+// What the unit table's life cycle, order queue and frame step call of unit code and neighbours that are
 // not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking, power,
 // the computer players, handicaps and game modes, player notices and the order handlers.
 //
@@ -101,5 +101,5 @@ void refresh_console();
 // unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.
 const char* unit_type_text(int type);
 
-// --- order handlers of unit Parts not built yet: one entry by order id for each column of the order table
+// --- order handlers of unit code not built yet: one entry by order id for each column of the order table
 void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
