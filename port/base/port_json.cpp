@@ -28,6 +28,15 @@ struct JsonCursor {
     // guess that was too large is given back when the container closes.
     size_t last_elements[kJsonMaxDepth + 2] = {};
     size_t last_members[kJsonMaxDepth + 2]  = {};
+
+    // A new item is moved from this blank value, which a move leaves blank again: a value made fresh in
+    // place is cleared byte by byte first, and that costs more than the move's few stores.
+    PortJson blank;
+
+    PortJson&& take_blank() {
+        blank.text.clear();
+        return std::move(blank);
+    }
 };
 
 // The first byte of eight that ends a plain run of a string (a quote, a backslash or a control byte), as
@@ -351,7 +360,7 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     out.elements.reserve(guess);
     bool ok = false;
     for (;;) {
-        out.elements.emplace_back();
+        out.elements.emplace_back(c.take_blank());
         skip_space(c);
         if (!json_parse_value(c, out.elements.back(), depth + 1)) {
             break;
@@ -380,7 +389,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             fail(c, "a member without a name");
             break;
         }
-        out.members.emplace_back();
+        out.members.emplace_back(std::string(), c.take_blank());
         PortJsonMember& member = out.members.back();
         if (!json_parse_string(c, member.name)) {
             break;
@@ -466,55 +475,111 @@ bool json_parse_document(JsonCursor& c, PortJson& out) {
     return true;
 }
 
-void json_write_to(const PortJson& value, std::string& out);
+// The writer's output: small pieces (brackets, commas, quotes, numbers) are gathered in a buffer on the
+// stack and reach the string in large appends; long runs of a string go straight through.
+class JsonSink {
+public:
+    explicit JsonSink(std::string& out) : out_(out) {}
+    ~JsonSink() { flush(); }
+    JsonSink(const JsonSink&)            = delete;
+    JsonSink& operator=(const JsonSink&) = delete;
 
-void json_quote_to(std::string_view text, std::string& out) {
+    void put(char b) {
+        if (used_ == sizeof buffer_) {
+            flush();
+        }
+        buffer_[used_++] = b;
+    }
+    void put(const char* bytes, size_t count) {
+        if (count > sizeof buffer_ - used_) {
+            flush();
+            if (count > sizeof buffer_ / 4) {
+                out_.append(bytes, count);
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, bytes, count);
+        used_ += count;
+    }
+    // Room for `count` bytes written in place, then `commit` of what was written.
+    char* room(size_t count) {
+        if (count > sizeof buffer_ - used_) {
+            flush();
+        }
+        return buffer_ + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
+    void flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    size_t       used_ = 0;
+    char         buffer_[8192];
+};
+
+void json_quote_to(std::string_view text, JsonSink& out) {
     static const char kHex[] = "0123456789abcdef";
-    out.push_back('"');
+    out.put('"');
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+        // Plain bytes are passed over a word at a time.
+        while (text.size() - i >= 8) {
+            unsigned length = plain_run_length8(text.data() + i);
+            i += length;
+            if (length < 8) {
+                break;
+            }
+        }
+        if (i >= text.size()) {
+            break;
+        }
         unsigned char b = static_cast<unsigned char>(text[i]);
         if (b >= 0x20 && b != '"' && b != '\\') {
             continue;
         }
-        out.append(text.data() + run, i - run);
+        out.put(text.data() + run, i - run);
         run = i + 1;
         if (b == '"' || b == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(b));
+            char escape[2] = {'\\', static_cast<char>(b)};
+            out.put(escape, 2);
         } else {
-            out.append("\\u00");
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 15]);
+            char escape[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+            out.put(escape, 6);
         }
     }
-    out.append(text.data() + run, text.size() - run);
-    out.push_back('"');
+    out.put(text.data() + run, text.size() - run);
+    out.put('"');
 }
 
-void json_write_number(double number, std::string& out) {
+void json_write_number(double number, JsonSink& out) {
     if (!std::isfinite(number)) {
-        out.append("null");
+        out.put("null", 4);
         return;
     }
-    char buffer[40];
+    char* at  = out.room(40);
+    char* end = at + 40;
     // Whole numbers are most of what the program writes; below 2^53 "%.17g" prints them as the integer
     // (all but -0, which it prints with its sign).
     bool negative_zero = number == 0.0 && std::signbit(number);
     if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0 && !negative_zero) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(number));
-        out.append(buffer, result.ptr);
+        out.commit(std::to_chars(at, end, static_cast<int64_t>(number)).ptr);
         return;
     }
     // Same digits as "%.17g", without the locale's decimal mark.
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
-    out.append(buffer, result.ptr);
+    out.commit(std::to_chars(at, end, number, std::chars_format::general, 17).ptr);
 }
 
-void json_write_to(const PortJson& value, std::string& out) {
+void json_write_to(const PortJson& value, JsonSink& out) {
     switch (value.kind) {
         case kJsonBool:
-            out.append(value.flag ? "true" : "false");
+            if (value.flag) {
+                out.put("true", 4);
+            } else {
+                out.put("false", 5);
+            }
             return;
         case kJsonNumber:
             json_write_number(value.number, out);
@@ -523,35 +588,35 @@ void json_write_to(const PortJson& value, std::string& out) {
             json_quote_to(value.text, out);
             return;
         case kJsonArray: {
-            out.push_back('[');
+            out.put('[');
             bool first = true;
             for (const PortJson& element : value.elements) {
                 if (!first) {
-                    out.push_back(',');
+                    out.put(',');
                 }
                 first = false;
                 json_write_to(element, out);
             }
-            out.push_back(']');
+            out.put(']');
             return;
         }
         case kJsonObject: {
-            out.push_back('{');
+            out.put('{');
             bool first = true;
             for (const PortJsonMember& member : value.members) {
                 if (!first) {
-                    out.push_back(',');
+                    out.put(',');
                 }
                 first = false;
                 json_quote_to(member.name, out);
-                out.push_back(':');
+                out.put(':');
                 json_write_to(member.value, out);
             }
-            out.push_back('}');
+            out.put('}');
             return;
         }
         default:
-            out.append("null");
+            out.put("null", 4);
             return;
     }
 }
@@ -610,14 +675,20 @@ bool json_parse(const char* text, PortJson& out, std::string* error) {
 
 std::string json_write(const PortJson& value) {
     std::string out;
-    json_write_to(value, out);
+    {
+        JsonSink sink(out);
+        json_write_to(value, sink);
+    }
     return out;
 }
 
 std::string json_quote(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
-    json_quote_to(text, out);
+    {
+        JsonSink sink(out);
+        json_quote_to(text, sink);
+    }
     return out;
 }
 
