@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include <pthread.h>
+
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -495,7 +497,7 @@ void init_classic_globals() {
     for (uint32_t address : kCriticalSections) {
         new (map.port_address_of(address)) std::recursive_mutex();
     }
-    classic_u32(kMainThreadIdGlobal) = plat::current_thread_id();
+    record_main_thread_id();
     // A manual-reset event, not signalled; the classic text names it, which matters only between
     // processes on the classic platform.
     auto* event = new plat::Event(true, false);
@@ -504,6 +506,29 @@ void init_classic_globals() {
     if (auto dump = plat::get_env("VANTRELL_DUMP_DATA"); dump && !dump->empty() && dump->size() <= 259) {
         plat::write_file_atomic(*dump, map.image(), kClassicDataSize);
     }
+}
+
+namespace {
+
+// Set just before a fork, read in the child: whether the thread that forked was the main thread.
+bool g_forking_from_main_thread = false;
+
+void before_fork() {
+    g_forking_from_main_thread = classic_u32(kMainThreadIdGlobal) == plat::current_thread_id();
+}
+
+void in_forked_child() {
+    if (g_forking_from_main_thread) {
+        classic_u32(kMainThreadIdGlobal) = plat::current_thread_id();
+    }
+}
+
+}  // namespace
+
+void record_main_thread_id() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(&before_fork, nullptr, &in_forked_child); });
+    classic_u32(kMainThreadIdGlobal) = plat::current_thread_id();
 }
 
 int game_rand() {

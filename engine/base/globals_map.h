@@ -131,8 +131,12 @@ private:
 // The map of the globals this program declares, built once on first use.
 const GlobalsMap& globals_map();
 
-bool     load_classic_data_image(uint32_t& matched, uint32_t& unmatched);
-void     init_classic_globals();
+bool load_classic_data_image(uint32_t& matched, uint32_t& unmatched);
+void init_classic_globals();
+// Records the calling thread as the engine's main thread. A copy of the process forked from the main thread
+// (a death test, a child that reports and ends) records its only thread as its main thread, so that an end
+// there still runs the exit callbacks the main thread would run.
+void     record_main_thread_id();
 uint8_t* port_address_of(uint32_t classic_address);
 uint32_t classic_address_of(const void* address);
 size_t   load_into_global(void* destination, const void* source, size_t length);

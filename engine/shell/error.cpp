@@ -144,7 +144,7 @@ void report_fatal_message(const char* message) {
 // Threads and fatal errors
 //======================================================================================================
 void record_main_thread() {
-    classic_u32(kMainThreadIdGlobal) = plat::current_thread_id();
+    record_main_thread_id();
     install_crash_handlers();
 }
 

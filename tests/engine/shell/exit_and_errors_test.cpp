@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/globals_map.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/error.h"
 #include "platform/files.h"
@@ -79,6 +80,20 @@ TEST_F(ExitCallbacks, AFatalErrorRunsTheCallbacksAndEndsWithCodeOne) {
         {
             add_exit_callback([](uint8_t code) { std::fprintf(stderr, "callback saw %d\n", code); });
             fatal_errorf("broken %d", 7);
+        },
+        ::testing::ExitedWithCode(1), "callback saw 1");
+    plat::unset_env("VANTRELL_QUIET");
+}
+
+// Once the main thread is recorded (as the globals' set-up does, whatever test ran it), a death test's child
+// is a fork of that thread and must still count as the main thread.
+TEST_F(ExitCallbacks, AFatalErrorInAForkOfTheRecordedMainThreadRunsTheCallbacks) {
+    record_main_thread_id();
+    plat::set_env("VANTRELL_QUIET", "1");
+    EXPECT_EXIT(
+        {
+            add_exit_callback([](uint8_t code) { std::fprintf(stderr, "callback saw %d\n", code); });
+            fatal_errorf("broken %d", 8);
         },
         ::testing::ExitedWithCode(1), "callback saw 1");
     plat::unset_env("VANTRELL_QUIET");
