@@ -1,9 +1,11 @@
 // What tests need to check our output against real outside tools (ImageMagick, unzip, sha1sum): a
-// command's whole output and a file's whole contents, each a test failure when it cannot be had.
+// command's whole output and a file's whole contents, each a test failure when it cannot be had; and the
+// rule for a tool that is missing altogether.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,4 +40,25 @@ inline std::vector<uint8_t> read_all(const std::string& path) {
     return out;
 }
 
+// Whether every outside tool must be there: under the test command (which sets VANTRELL_REQUIRE_TOOLS for
+// ctest and the whole-program runs) and in CI, tools/install-deps has installed them, so a missing one is a
+// broken install and must fail rather than skip.
+inline bool outside_tools_required() {
+    const char* required = std::getenv("VANTRELL_REQUIRE_TOOLS");
+    const char* ci       = std::getenv("CI");
+    return (required != nullptr && *required != '\0' && std::string(required) != "0") ||
+           (ci != nullptr && *ci != '\0' && std::string(ci) != "false");
+}
+
 }  // namespace test_support
+
+// Ends the test when an outside tool it needs is missing: a failure where the tools must be there, a skip
+// naming the reason for someone running one test by hand without the tool.
+#define SKIP_OR_FAIL_WITHOUT_TOOL(reason)                                                         \
+    do {                                                                                          \
+        if (test_support::outside_tools_required()) {                                             \
+            FAIL() << (reason) << " (tools/install-deps installs it)";                            \
+        }                                                                                         \
+        GTEST_SKIP() << (reason) << "; tools/install-deps installs it, and under tools/test-all " \
+                     << "or in CI this is a failure";                                             \
+    } while (false)

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
+#include "tests/support/outside_tool.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(WindowUnderXvfb, KeysAndClicksReachTheInputHandlers) {
     test_support::run_in_child([] {
         VirtualDisplay display;
         if (!display.start()) {
-            GTEST_SKIP() << "Xvfb could not start";
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
         }
         const std::string name = ":" + std::to_string(display.number);
         plat::set_env("DISPLAY", name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/numbers.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -431,7 +432,7 @@ TEST(Json, TextToUtf8KeepsSequencesAndConvertsStrayBytes) {
 // The writer's output must be accepted by an independent strict reader, which must see the same values.
 TEST(Json, PythonReadsWhatTheWriterWrites) {
     if (std::system("python3 -c pass > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "python3 is not installed";
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3 is not installed");
     }
     PortJson doc;
     ASSERT_TRUE(

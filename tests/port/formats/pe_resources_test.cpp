@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_pe.h"
 
@@ -60,7 +61,7 @@ TEST(PeResources, FixtureLibraryIsAPeImageToOutsideTools) {
     }
     pclose(p);
     if (out.find("file format not recognized") != std::string::npos) {
-        GTEST_SKIP() << "this objdump reads no PE images";
+        SKIP_OR_FAIL_WITHOUT_TOOL("this objdump (binutils) reads no PE images");
     }
     EXPECT_NE(out.find("pei-x86-64"), std::string::npos) << out;
     EXPECT_NE(out.find(".rsrc"), std::string::npos) << out;

@@ -20,6 +20,7 @@
 #include "port/start/port_first_start.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_install.h"
@@ -212,7 +213,7 @@ std::string xdotool(const std::vector<std::string>& words) {
 TEST_F(FirstStartWindow, UnderXvfbThePlayerTypesAFolderAndStarts) {
     Xvfb x;
     if (!start_xvfb(x)) {
-        GTEST_SKIP() << "Xvfb could not start here";
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start here");
     }
     const std::string out = tmp / "out/";
     ASSERT_TRUE(plat::create_directories(out));

@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "port/start/port_startup_log.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_F(ProgramStart, DevelopmentLibrariesAreCalledInTheirOrder) {
     std::string cc = "cc -shared -fPIC -o ";
     if (std::system((cc + tmp.path() + "one.so " + tmp.path() + "lib.c 2>/dev/null").c_str()) != 0 ||
         std::system((cc + tmp.path() + "two.so " + tmp.path() + "lib.c 2>/dev/null").c_str()) != 0) {
-        GTEST_SKIP() << "no C compiler to build the test libraries";
+        SKIP_OR_FAIL_WITHOUT_TOOL("no C compiler (cc) to build the test libraries");
     }
     ProgramRun r = run_program("VANTRELL_GAME=" + install + " DLL_NOTES=" + tmp.path() +
                                    "notes.txt 'VANTRELL_DLLS=" + tmp.path() + "one.so;;" + tmp.path() +
