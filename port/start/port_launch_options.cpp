@@ -346,7 +346,8 @@ std::string LaunchSetup::data_path(std::string_view name) const {
 //======================================================================================================
 // make_launch_setup
 //======================================================================================================
-LaunchSetup make_launch_setup(std::string_view command_line, const std::string& program_folder) {
+LaunchSetup make_launch_setup(std::string_view command_line, const std::string& program_folder,
+                              std::string_view default_data_folder) {
     LaunchSetup setup;
     setup.program_folder = program_folder;
     setup.data_subfolder = plat::file_exists(program_folder + ".build.info") ||
@@ -387,7 +388,8 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
         }
     }
     if (is_default) {
-        folder = cut(program_folder, 249) + setup.data_subfolder;
+        folder = default_data_folder.empty() ? cut(program_folder, 249) + setup.data_subfolder
+                                             : std::string(default_data_folder);
     }
     if (!ends_in_separator(folder)) {
         folder.push_back('/');
@@ -396,7 +398,8 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
     setup.data_folder = folder;
 
     // An older release kept its data in "Vantrell" beside the program: its files move into "Data".
-    if (is_default && setup.data_subfolder == "Data/" && program_folder.size() < 250) {
+    if (is_default && default_data_folder.empty() && setup.data_subfolder == "Data/" &&
+        program_folder.size() < 250) {
         std::string old_folder = program_folder + "Vantrell/";
         if (plat::directory_exists(old_folder)) {
             bool has_docs = plat::directory_exists(program_folder + "docs");
@@ -485,6 +488,14 @@ const LaunchSetup& setup() {
 }
 
 }  // namespace
+
+void set_data_folder_for_test(const std::string& folder) {
+    std::call_once(g_setup_once, [&] {
+        g_setup =
+            new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));
+    });
+    g_setup->data_folder = plat::with_trailing_separator(folder);
+}
 
 bool build_launch_options() {
     setup();

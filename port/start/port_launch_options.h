@@ -153,19 +153,25 @@ struct LaunchSetup {
 // make_launch_setup
 //   Parses, takes the environment's secrets, makes paths full, fixes the data folder (creating it) and
 //   moves an older "Vantrell" data folder beside the program into it. The program's own one-time build.
+//   default_data_folder, when given, is the data folder used when the command line names none, in place
+//   of the one beside the program.
 //======================================================================================================
-LaunchSetup make_launch_setup(std::string_view command_line, const std::string& program_folder);
+LaunchSetup make_launch_setup(std::string_view command_line, const std::string& program_folder,
+                              std::string_view default_data_folder = {});
 
 // --- the process's one record ----------------------------------------------------------------------------
 const LaunchOptions& get_launch_options();
 bool                 build_launch_options();
 const std::string&   get_data_folder();
-const std::string&   classic_command_line();
-bool                 is_check_run();
-std::string          data_path(std::string_view name);
-std::string          program_data_path(std::string_view name);
-const std::string&   get_program_folder();
-const std::string&   program_data_subfolder();
+// Points this process's data folder at another folder, so that each test writes only into its own; the
+// process's record is built around it when it is not built yet, and no folder beside the program is made.
+void               set_data_folder_for_test(const std::string& folder);
+const std::string& classic_command_line();
+bool               is_check_run();
+std::string        data_path(std::string_view name);
+std::string        program_data_path(std::string_view name);
+const std::string& get_program_folder();
+const std::string& program_data_subfolder();
 // The desktop's opener of folders and pages (in place of the Windows file explorer).
 const std::string& get_explorer_path();
 

@@ -16,6 +16,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_builtin.h"
 #include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_pe.h"
 
@@ -53,6 +54,7 @@ TEST(ClassicFiles, WrittenStreamsReplaceTheirTargetOnlyWhenClosed) {
 }
 
 TEST(ClassicFiles, AnUnknownModeIsFatal) {
+    test_support::TestDataFolder data;  // the fatal error writes its error file and start-up log there
     plat::set_env("VANTRELL_QUIET", "1");
     EXPECT_EXIT(pfopen("anything", 2), ::testing::ExitedWithCode(1), "bad pfopen mode \\(is 2\\)");
     plat::unset_env("VANTRELL_QUIET");

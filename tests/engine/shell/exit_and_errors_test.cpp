@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/start/port_startup_log.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -41,6 +42,8 @@ protected:
         g_calls.clear();
     }
     void TearDown() override { reset_exit_callbacks_for_test(); }
+
+    test_support::TestDataFolder data_;  // a fatal error writes its error file and start-up log there
 };
 
 TEST_F(ExitCallbacks, RunNewestFirstOnceWithTheCode) {

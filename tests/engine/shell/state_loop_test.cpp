@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/start/port_survey.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -77,8 +78,9 @@ TEST(StateLoop, TheFirstStartIntroClearsOnlyItsBit) {
 namespace {
 
 TEST(SurveyProducts, ExitRecordsTheLocaleOfTheProductsThatRan) {
-    test_support::TempFolder tmp;
-    const std::string        old_xdg = plat::get_env("XDG_DATA_HOME").value_or("");
+    test_support::TempFolder     tmp;
+    test_support::TestDataFolder data_folder;  // the survey writes its log there
+    const std::string            old_xdg = plat::get_env("XDG_DATA_HOME").value_or("");
     plat::set_env("XDG_DATA_HOME", tmp.path());
     write_survey_product_files(1);
     const char* folder = survey_folder();

@@ -16,6 +16,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_mpq.h"
 #include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -389,8 +390,9 @@ TEST(KovelFolders, BasePathWithAndWithoutItsSeparator) {
 namespace {
 
 TEST(KovelFileLog, EachNameOnceWhateverItsCaseAndSlashes) {
-    const std::string probe = "Probe\\" + test_support::run_id() + "\\Name.TXT";
-    std::string       other = probe;
+    test_support::TestDataFolder data;
+    const std::string            probe = "Probe\\" + test_support::run_id() + "\\Name.TXT";
+    std::string                  other = probe;
     for (char& c : other) {
         c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -407,16 +409,22 @@ TEST(KovelFileLog, EachNameOnceWhateverItsCaseAndSlashes) {
     EXPECT_EQ(all.find(other), std::string::npos);
 }
 
+// Checked in a data folder made empty for the test, where the log's absence means it was never written.
 TEST(KovelFileLog, OffUnlessAsked) {
-    const std::string probe = "quiet\\" + test_support::run_id() + ".txt";
-    test_support::run_in_child([&] {
-        plat::set_env("VANTRELL_FILE_LOG", "0");
-        void* out = nullptr;
-        kovel_file_open_ex(nullptr, probe.c_str(), 0, &out);
-    });
-    std::vector<uint8_t> log;
-    plat::read_file(data_links::data_file_path("vantrell_files.log"), log);
-    EXPECT_EQ(std::string(log.begin(), log.end()).find(probe), std::string::npos);
+    test_support::TestDataFolder data;
+    for (const char* setting : {"0", ""}) {
+        test_support::run_in_child([&] {
+            if (*setting != '\0') {
+                plat::set_env("VANTRELL_FILE_LOG", setting);
+            } else {
+                plat::unset_env("VANTRELL_FILE_LOG");
+            }
+            void* out = nullptr;
+            kovel_file_open_ex(nullptr, "quiet\\probe.txt", 0, &out);
+        });
+        EXPECT_FALSE(plat::file_exists(data / "vantrell_files.log")) << "VANTRELL_FILE_LOG=" << setting;
+        EXPECT_EQ(test_support::entries_below(data.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "port/data/port_datasource.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_install.h"
@@ -179,7 +180,8 @@ TEST_F(VividsetTest, MissingOrBrokenStorageStaysClosed) {
 }
 
 TEST_F(VividsetTest, FileLogWritesEachNameOnce) {
-    const std::string unique = "SD\\rez\\log_probe_" + test_support::run_id() + ".txt";
+    test_support::TestDataFolder data;
+    const std::string            unique = "SD\\rez\\log_probe_" + test_support::run_id() + ".txt";
     test_support::run_in_child([&] {
         use_install(false);
         plat::set_env("VANTRELL_FILE_LOG", "1");
@@ -194,6 +196,18 @@ TEST_F(VividsetTest, FileLogWritesEachNameOnce) {
     const size_t      at   = all.find(line);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(all.find(line, at + 1), std::string::npos);
+}
+
+// Checked in a data folder made empty for the test, where the log's absence means it was never written.
+TEST_F(VividsetTest, FileLogIsOffUnlessAsked) {
+    test_support::TestDataFolder data;
+    test_support::run_in_child([&] {
+        use_install(false);
+        plat::set_env("VANTRELL_FILE_LOG", "0");
+        read_storage("SD\\rez\\example.txt");
+        read_storage("SD\\rez\\not_there.txt");
+    });
+    EXPECT_FALSE(plat::file_exists(data / "vantrell_casc.log"));
 }
 
 TEST(VividsetNames, RefusedNames) {

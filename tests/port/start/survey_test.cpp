@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -144,7 +145,8 @@ TEST(Survey, SmallHelpers) {
     EXPECT_LE(iso_time_text(start), iso_time_text(now));
     EXPECT_FALSE(survey_utc_now(nullptr));
 
-    test_support::TempFolder tmp;
+    test_support::TempFolder     tmp;
+    test_support::TestDataFolder data;  // the survey writes its log there
     EXPECT_TRUE(make_parent_folder((tmp / "a/b/c.txt").c_str()));
     EXPECT_TRUE(plat::directory_exists(tmp / "a/b"));
     EXPECT_FALSE(make_parent_folder("plain.txt"));

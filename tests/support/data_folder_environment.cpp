@@ -1,0 +1,58 @@
+// Gives the test program a data folder of its own, made empty, in place of the one beside the program that
+// every run would share; a test that leaves anything there wrote outside its own folder and fails the run.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/data_folder.h"
+
+namespace {
+
+class DataFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // A copy started by run_in_child takes its test's folder, which the parent owns and checks.
+        if (auto inherited = plat::get_env(test_support::kTestDataFolderVariable);
+            inherited && !inherited->empty()) {
+            set_data_folder_for_test(*inherited);
+            return;
+        }
+        const char* base = std::getenv("VANTRELL_TEST_TMP");
+        std::string root = base && *base ? base : std::filesystem::temp_directory_path().string();
+        std::filesystem::create_directories(root);
+        std::string pattern = root + "/program-data.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "cannot make the program's data folder under " << root;
+            return;
+        }
+        own_ = pattern + "/";
+        set_data_folder_for_test(own_);
+        plat::set_env(test_support::kTestDataFolderVariable, own_);
+    }
+
+    void TearDown() override {
+        if (own_.empty()) {
+            return;
+        }
+        const std::vector<std::string> left = test_support::entries_below(own_);
+        std::string                    list;
+        for (const std::string& name : left) {
+            list += "\n  " + name;
+        }
+        EXPECT_TRUE(left.empty()) << "tests wrote into the program's data folder instead of their own:"
+                                  << list;
+        std::error_code ignored;
+        std::filesystem::remove_all(own_, ignored);
+    }
+
+private:
+    std::string own_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new DataFolderEnvironment);
+
+}  // namespace
