@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -63,6 +66,55 @@ TEST(Threads, SrwLockKeepsWritersExclusive) {
     EXPECT_EQ(counter, 40000);
 }
 
+// Readers hold the lock side by side: each waits inside it until the other is inside too, which could never
+// happen if shared mode excluded readers. A writer asking meanwhile waits until the last reader leaves.
+TEST(Threads, SrwLockLetsReadersInTogetherWhileAWriterWaits) {
+    plat::SrwLock     lock;
+    std::atomic<int>  readers_inside{0};
+    std::atomic<bool> release_readers{false};
+    std::atomic<bool> writer_asking{false};
+    std::atomic<bool> writer_inside{false};
+    std::atomic<int>  readers_saw_each_other{0};
+    const auto        wait_for = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            plat::sleep_ms(1);
+        }
+        return done();
+    };
+
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&] {
+            std::shared_lock<plat::SrwLock> hold(lock);
+            readers_inside++;
+            if (wait_for([&] { return readers_inside.load() == 2; })) {
+                readers_saw_each_other++;
+            }
+            wait_for([&] { return release_readers.load(); });
+            readers_inside--;
+        });
+    }
+    EXPECT_TRUE(wait_for([&] { return readers_inside.load() == 2; }));
+    EXPECT_FALSE(lock.try_lock_exclusive());
+
+    std::thread writer([&] {
+        writer_asking = true;
+        std::unique_lock<plat::SrwLock> hold(lock);
+        writer_inside = true;
+        EXPECT_EQ(readers_inside.load(), 0);
+    });
+    EXPECT_TRUE(wait_for([&] { return writer_asking.load(); }));
+    plat::sleep_ms(50);
+    EXPECT_FALSE(writer_inside.load()) << "the writer went in while readers held the lock";
+    release_readers = true;
+    for (auto& t : readers) {
+        t.join();
+    }
+    writer.join();
+    EXPECT_TRUE(writer_inside.load());
+    EXPECT_EQ(readers_saw_each_other.load(), 2);
+}
+
 TEST(Clock, CounterIsMonotonicAndSleepWaits) {
     uint64_t a = plat::perf_counter();
     plat::sleep_ms(20);
@@ -78,16 +130,25 @@ TEST(Folders, ProgramAndDataFolders) {
     std::string program = plat::program_folder();
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(program.back(), '/');
-    std::string old_xdg = plat::get_env("XDG_DATA_HOME").value_or("");
-    plat::set_env("XDG_DATA_HOME", "/tmp/xdg-test");
-    EXPECT_EQ(plat::local_app_data_folder(), "/tmp/xdg-test/");
-    plat::set_env("XDG_DATA_HOME", "relative");  // not absolute: ignored, as the XDG rules say
-    EXPECT_NE(plat::local_app_data_folder(), "relative/");
+    test_support::TempFolder tmp;
+    const std::string        old_xdg  = plat::get_env("XDG_DATA_HOME").value_or("");
+    const std::string        old_home = plat::get_env("HOME").value_or("");
+    plat::set_env("HOME", tmp / "home");
+    plat::set_env("XDG_DATA_HOME", tmp / "xdg");
+    EXPECT_EQ(plat::local_app_data_folder(), tmp / "xdg/");
+    // Not absolute, or empty: ignored, as the XDG rules say, for the folder under the home folder.
+    for (const char* xdg : {"relative", ""}) {
+        plat::set_env("XDG_DATA_HOME", xdg);
+        EXPECT_EQ(plat::local_app_data_folder(), tmp / "home/.local/share/") << xdg;
+    }
+    plat::unset_env("XDG_DATA_HOME");
+    EXPECT_EQ(plat::local_app_data_folder(), tmp / "home/.local/share/");
     if (old_xdg.empty()) {
         plat::unset_env("XDG_DATA_HOME");
     } else {
         plat::set_env("XDG_DATA_HOME", old_xdg);
     }
+    plat::set_env("HOME", old_home);
 }
 
 }  // namespace
