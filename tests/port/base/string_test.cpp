@@ -106,9 +106,9 @@ TEST(KovelString, ComparisonsAndSearches) {
     EXPECT_EQ(kovel_str_find_last(text, '\0'), nullptr);
     EXPECT_EQ(kovel_str_find_last("", 'a'), nullptr);
 
-    char mixed[] = "Units\\zerg-1.grp";
+    char mixed[] = "Units\\skor-1.grp";
     EXPECT_EQ(kovel_str_upper(mixed), mixed);
-    EXPECT_STREQ(mixed, "UNITS\\ZERG-1.GRP");
+    EXPECT_STREQ(mixed, "UNITS\\SKOR-1.GRP");
     EXPECT_EQ(kovel_str_len(mixed), 16u);
 }
 
@@ -135,16 +135,60 @@ TEST(KovelString, MissingArgumentsSetInvalidParameterAndGiveANeutralResult) {
     expect_87(kovel_str_hash(nullptr, 0, 0), 0u, "hash");
 }
 
-TEST(KovelString, HashFoldsCaseAndSeparatorsUnlessAskedNotTo) {
-    // Known values: the engine's hash tables place names by them.
-    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 0), 0x38689126u);
-    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", KOVEL_HASH_EXACT, 0), 0x51D1BF3Au);
-    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 12345), 0x7EA75D62u);
+// The hash as its definition reads, written apart from the library's form: the name is folded first (a to z
+// to upper case, "/" to "\\") into a copy, then each byte mixes two running words through the sixteen-word
+// table. 0 is never returned, since the engine's tables read it as "no hash".
+uint32_t reference_hash(std::string name, bool exact, uint32_t seed) {
+    static const uint32_t mix[16] = {
+        0x486E26EE, 0xDCAA16B3, 0xE1918EEF, 0x202DAFDB, 0x341C7DC7, 0x1C365303, 0x40EF2D37, 0x65FD5E49,
+        0xD6057177, 0x904ECE93, 0x1C38024F, 0x98FD323B, 0xE3061AE7, 0xA39B0FA1, 0x9797F25F, 0xE4444563,
+    };
+    if (!exact) {
+        for (char& c : name) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            } else if (c == '/') {
+                c = '\\';
+            }
+        }
+    }
+    uint64_t first  = seed == 0 ? 0x7FED7FEDu : seed;
+    uint64_t second = 0xEEEEEEEEu;
+    for (unsigned char c : name) {
+        const uint64_t high = mix[c / 16];
+        const uint64_t low  = mix[c % 16];
+        first               = ((high - low) ^ (second + first)) & 0xFFFFFFFFu;
+        second              = (c + second * 33 + first + 3) & 0xFFFFFFFFu;
+    }
+    return first == 0 ? 1u : static_cast<uint32_t>(first);
+}
 
-    EXPECT_EQ(kovel_str_hash("unit\\terran\\marine.grp", 0, 0),
-              kovel_str_hash("UNIT/TERRAN/MARINE.GRP", 0, 0));
-    EXPECT_NE(kovel_str_hash("unit\\terran\\marine.grp", KOVEL_HASH_EXACT, 0),
-              kovel_str_hash("UNIT/TERRAN/MARINE.GRP", KOVEL_HASH_EXACT, 0));
+TEST(KovelString, HashFoldsCaseAndSeparatorsUnlessAskedNotTo) {
+    // A mixed-case path with backslashes, its folded form with slashes, and bytes above 127 that the
+    // folding must leave alone.
+    const char* names[] = {
+        "Unit\\Velkar\\Warden.GRP",
+        "UNIT/VELKAR/WARDEN.GRP",
+        "unit\\velkar\\warden.grp",
+        "Rez\\Aurelic\\Skor_Banner.pcx",
+        "caf\xC3\xA9/\xFF",
+        "a",
+        "",
+    };
+    for (const char* name : names) {
+        for (uint32_t seed : {0u, 12345u, 0xFFFFFFFFu}) {
+            EXPECT_EQ(kovel_str_hash(name, 0, seed), reference_hash(name, false, seed))
+                << name << " " << seed;
+            EXPECT_EQ(kovel_str_hash(name, KOVEL_HASH_EXACT, seed), reference_hash(name, true, seed))
+                << name << " " << seed;
+        }
+    }
+
+    EXPECT_EQ(kovel_str_hash("Unit\\Velkar\\Warden.GRP", 0, 0),
+              kovel_str_hash("unit/velkar/warden.grp", 0, 0));
+    EXPECT_NE(kovel_str_hash("Unit\\Velkar\\Warden.GRP", KOVEL_HASH_EXACT, 0),
+              kovel_str_hash("unit/velkar/warden.grp", KOVEL_HASH_EXACT, 0));
+    // Without bytes nothing mixes: the seed (or the default one) comes back as it is.
     EXPECT_EQ(kovel_str_hash("", 0, 0), 0x7FED7FEDu);
     EXPECT_EQ(kovel_str_hash("", 0, 99), 99u);
 }
