@@ -6,6 +6,7 @@
 #include "engine/game/gamedata.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -55,8 +56,9 @@ protected:
         return t;
     }
 
-    test_support::TempFolder tmp_;
-    KovelArchive*            archive_ = nullptr;
+    test_support::TempFolder     tmp_;
+    test_support::TestDataFolder data_;  // the fatal errors write their start-up log there
+    KovelArchive*                archive_ = nullptr;
 };
 
 TEST_F(GameData, ColumnsFillInListOrderAndAFileEndingAtAColumnLeavesTheRest) {
