@@ -669,14 +669,15 @@ void remove_unit(CUnit* u) {
         return;
     }
     if (!sprite_hidden(u) && is_gas_building_type(type)) {
-        // A gas building turns back into the neutral geyser it was built on.
+        // A gas building turns back into the neutral geyser it was built on: it leaves its owner's counts
+        // as the building and joins the neutral player's as the geyser.
         remove_completed_unit(u, false);
+        remove_existing_unit(u);
+        unlink_player_unit(u);
         u->unit_type = 188;
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
-        unlink_player_unit(u);
-        remove_existing_unit(u);
-        u->owner = kNeutralPlayer;
+        u->owner      = kNeutralPlayer;
         link_player_unit(u);
         add_existing_unit(u);
         sprite_set_player(u->sprite, kNeutralPlayer);

@@ -1,0 +1,262 @@
+// The data of the unit scene, free of the test framework so that the benchmarks share it: a synthetic
+// install's unit-side .dat tables, colour pictures and the image chain every scene type uses (flingy n ->
+// sprite 0 -> image 0), loaded through the game data loaders from an archive. Types: a worker (7), a hall
+// (106), a mineral field (176), an armed ground unit (0, a weapon of range 192), a flyer (8) and a start
+// location (214).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/COrder.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/group.h"
+#include "engine/sprites/iscript.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/TechState.h"
+#include "engine/units/UnitsDat.h"
+#include "port/data/port_kovelfile.h"
+#include "tools/fixture/fixture_dat.h"
+#include "tools/fixture/fixture_grp.h"
+#include "tools/fixture/fixture_iscript.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_pcx.h"
+
+namespace unit_scene {
+
+inline constexpr int kWorker        = 7;
+inline constexpr int kHall          = 106;
+inline constexpr int kMinerals      = 176;
+inline constexpr int kSoldier       = 0;
+inline constexpr int kFlyer         = 8;
+inline constexpr int kStartLocation = 214;
+
+inline const char* kScripts = R"(
+.script 0 0
+.anim Init idle
+.anim Death die
+idle: playfram 0
+      wait 1
+      goto idle
+die:  wait 1
+      end
+.script 1 0
+.anim Init idle
+.script 2 0
+.anim Init idle
+)";
+
+// units.dat column numbers the scene sets.
+enum Col {
+    kFlingy         = 0,
+    kHitPoints      = 8,
+    kElevation      = 9,
+    kIdle           = 13,
+    kReturnToIdle   = 14,
+    kAttackUnit     = 15,
+    kGroundWeapon   = 17,
+    kAirWeapon      = 19,
+    kFlags          = 22,
+    kTargetRange    = 23,
+    kSight          = 24,
+    kSize           = 26,
+    kPlacement      = 36,
+    kBounds         = 38,
+    kMineralCost    = 40,
+    kBuildTime      = 42,
+    kGroup          = 44,
+    kSupplyProvided = 45,
+    kSupplyRequired = 46,
+    kBuildScore     = 49,
+    kDestroyScore   = 50,
+    kEditorFlags    = 53,
+};
+
+struct TypeRow {
+    int      type;
+    int      flingy;
+    uint32_t flags;
+    uint8_t  group;
+    int32_t  hit_points;  // whole points
+    int      half_box;    // bounds and placement box half side
+    int      supply_provided;
+    int      supply_required;
+};
+
+inline std::vector<TypeRow> scene_types() {
+    return {
+        {kWorker, 1, kTypeWorker | kTypeBattleReactions | kTypeAutoAttack | kTypeOrganic,
+         kGroupHuman | kGroupUnit, 40, 8, 0, 2},
+        {kHall, 2, kTypeBuilding | kTypeResourceDepot | kTypeProducesUnits,
+         kGroupHuman | kGroupBuilding | kGroupFactory, 1500, 48, 20, 0},
+        {kMinerals, 3, kTypeBuilding | kTypeInvincible, 0, 100000, 16, 0, 0},
+        {kSoldier, 4, kTypeBattleReactions | kTypeAutoAttack, kGroupHuman | kGroupUnit, 40, 8, 0, 2},
+        {kFlyer, 5, kTypeFlyer | kTypeBattleReactions | kTypeAutoAttack, kGroupHuman | kGroupUnit, 120, 12, 0,
+         4},
+        {kStartLocation, 6, kTypeBuilding | kTypeInvincible, 0, 800, 32, 0, 0},
+    };
+}
+
+inline std::vector<fixture::ArchiveFile> unit_files() {
+    fixture::DatTable units = fixture::units_dat_table();
+    for (int t = 0; t < 228; ++t) {
+        units.set(1, t, 228).set(kIdle, t, 23).set(kReturnToIdle, t, 23).set(kAttackUnit, t, 10);
+        units.set(kGroundWeapon, t, 130).set(kAirWeapon, t, 130);
+    }
+    for (const TypeRow& r : scene_types()) {
+        const uint64_t half = static_cast<uint16_t>(r.half_box);
+        const uint64_t box =
+            static_cast<uint64_t>(2 * r.half_box) | (static_cast<uint64_t>(2 * r.half_box) << 16);
+        units.set(kFlingy, r.type, r.flingy).set(kFlags, r.type, r.flags).set(kGroup, r.type, r.group);
+        units.set(kHitPoints, r.type, static_cast<uint32_t>(r.hit_points * 256)).set(kElevation, r.type, 4);
+        units.set(kBounds, r.type, half | (half << 16) | ((half - 1) << 32) | ((half - 1) << 48));
+        units.set(kPlacement, r.type, box).set(kEditorFlags, r.type, 0x2).set(kBuildTime, r.type, 300);
+        units.set(kSupplyProvided, r.type, r.supply_provided).set(kSupplyRequired, r.type, r.supply_required);
+        units.set(kBuildScore, r.type, 50).set(kDestroyScore, r.type, 100).set(kMineralCost, r.type, 50);
+        units.set(kSight, r.type, 7).set(kSize, r.type, 1);
+    }
+    units.set(kGroundWeapon, kSoldier, 0).set(kTargetRange, kSoldier, 3);
+    units.set(kIdle, kHall, 23).set(kIdle, kMinerals, 23);
+
+    fixture::DatTable orders = fixture::orders_dat_table();
+    for (int o = 0; o < 189; ++o) {
+        orders.set(6, o, 1).set(8, o, 1).set(16, o, 0xFFFF).set(14, o, 44);
+    }
+    orders.set(16, 6, 1).set(16, 10, 2);  // move and attack have buttons
+    orders.set(6, 0, 0);                  // Die cannot be interrupted
+
+    fixture::DatTable weapons = fixture::weapons_dat_table();
+    weapons.set(5, 0, 192).set(14, 0, 6).set(16, 0, 15);
+
+    fixture::DatTable upgrades = fixture::upgrades_dat_table();
+    for (int u = 0; u < 61; ++u) {
+        upgrades.set(10, u, 3);
+    }
+    fixture::DatTable flingy = fixture::flingy_dat_table();
+    for (int f = 1; f <= 6; ++f) {
+        flingy.set(0, f, 0).set(1, f, 1024).set(2, f, 64).set(3, f, 1000).set(4, f, 40);
+    }
+    std::vector<uint8_t> ramps(8 * 12);
+    for (size_t i = 0; i < ramps.size(); ++i) {
+        ramps[i] = static_cast<uint8_t>(100 + i);
+    }
+    std::vector<uint8_t> minimap(12);
+    for (size_t i = 0; i < minimap.size(); ++i) {
+        minimap[i] = static_cast<uint8_t>(200 + i);
+    }
+    return {
+        {"arr\\units.dat", units.bytes()},
+        {"arr\\orders.dat", orders.bytes()},
+        {"arr\\weapons.dat", weapons.bytes()},
+        {"arr\\upgrades.dat", upgrades.bytes()},
+        {"arr\\techdata.dat", fixture::techdata_dat_table().bytes()},
+        {"arr\\portdata.dat", fixture::portdata_dat_table().bytes()},
+        {"arr\\flingy.dat", flingy.bytes()},
+        {"game\\tunit.pcx", fixture::write_pcx(8, 12, ramps)},
+        {"game\\tminimap.pcx", fixture::write_pcx(12, 1, minimap)},
+    };
+}
+
+inline std::map<std::string, std::vector<uint8_t>>& picture_files() {
+    static std::map<std::string, std::vector<uint8_t>> files;
+    return files;
+}
+
+inline bool read_picture_file(const char* name, std::vector<uint8_t>* out, void*) {
+    auto found = picture_files().find(name);
+    if (found == picture_files().end()) {
+        return false;
+    }
+    *out = found->second;
+    return true;
+}
+
+/*
+==========
+UnitGame
+
+Writes the scene's archive into `folder` and opens it; `start` then sets up a new game on it. `error` is
+empty when everything could be made.
+==========
+*/
+class UnitGame {
+public:
+    explicit UnitGame(const std::string& folder) {
+        std::vector<fixture::GrpFrameImage> frames(34);
+        for (fixture::GrpFrameImage& f : frames) {
+            f.width  = 4;
+            f.height = 4;
+            f.pixels.assign(16, 7);
+        }
+        picture_files()["arr\\images.tbl"] = fixture::write_string_table({"pic.grp"});
+        picture_files()["unit\\pic.grp"]   = fixture::write_grp(8, 8, frames);
+        std::vector<fixture::ImageDatEntry> images(999);
+        images[0] = fixture::ImageDatEntry{1, 1, 1, 1, 0, 0, 0, 0, {}};
+        std::vector<fixture::SpriteDatEntry> sprites(517);
+        sprites[0]                                    = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
+        const fixture::AssembledIscript script        = fixture::assemble_iscript(kScripts);
+        const auto                      images_bytes  = fixture::write_images_dat(images);
+        const auto                      sprites_bytes = fixture::write_sprites_dat(sprites);
+        if (!script.error.empty() || !iscript_load(script.bytes) ||
+            !read_images_dat(images_bytes.data(), images_bytes.size()) ||
+            !read_sprites_dat(sprites_bytes.data(), sprites_bytes.size()) ||
+            !load_image_pictures(&read_picture_file, nullptr, kImageIdsWithExpansion, &error)) {
+            error = "the image scene could not be made: " + script.error + error;
+            return;
+        }
+        path_ = folder + "/UnitScene.mpq";
+        if (!fixture::write_mpq(path_, unit_files(), &error)) {
+            return;
+        }
+        if (kovel_archive_open(path_.c_str(), 1000, 0, &archive_) != 1) {
+            error = "cannot open the scene's archive";
+        }
+    }
+    ~UnitGame() {
+        kovel_archive_close(archive_);
+        release_unit_table();
+        enable_game_random(false);
+        reset_engine_capacities();
+    }
+    UnitGame(const UnitGame&)            = delete;
+    UnitGame& operator=(const UnitGame&) = delete;
+
+    // A new game of `units` capacity (the classic 1,700, or an extended table on a 1,024-tile map).
+    void start(int units = 1700, uint32_t seed = 1) {
+        if (units == 1700) {
+            reset_engine_capacities();
+            set_map_size(64, 64);
+        } else {
+            set_extended_capacities(units);
+            set_map_size(1024, 1024);
+        }
+        iscript_context = {};
+        reset_images(false);
+        reset_sprites();
+        enable_game_random(true);
+        seed_game_random(seed);
+        reset_orders();
+        load_flingy_dat_file();
+        load_dat_tables(false);
+        load_units_dat();
+        load_player_colour_tables();
+        reset_player_counts();
+        reset_player_resources();
+    }
+
+    std::string error;
+
+private:
+    std::string   path_;
+    KovelArchive* archive_ = nullptr;
+};
+
+}  // namespace unit_scene
