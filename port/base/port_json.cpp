@@ -389,7 +389,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             fail(c, "a member without a name");
             break;
         }
-        out.members.emplace_back(std::string(), c.take_blank());
+        out.members.push_back(PortJsonMember{std::string(), c.take_blank()});
         PortJsonMember& member = out.members.back();
         if (!json_parse_string(c, member.name)) {
             break;
