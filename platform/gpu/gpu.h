@@ -7,8 +7,9 @@
 // that shape, so the callers stay free of Vulkan:
 // - Handles are opaque; every object belongs to one device and is released on it. Releasing something the
 //   GPU still uses is safe: it dies once the last command buffer that used it has finished.
-// - Command buffers record on the caller's thread and run in the order they are submitted. Resource states
-//   are worked out while recording, so buffers must be submitted in the order they were acquired.
+// - Everything runs on one thread, the one that made the device. Command buffers run in the order they are
+//   submitted; resource states are worked out while recording, so buffers must be submitted in the order
+//   they were acquired.
 // - Shaders are SPIR-V. Resources follow one fixed binding layout per stage, so a shader's resource counts
 //   are all a pipeline needs:
 //     vertex:   set 0 samplers, then storage textures, then storage buffers; set 1 uniform blocks
@@ -246,10 +247,11 @@ TextureFormat texture_format(const Texture* texture);
 CommandBuffer* acquire_command_buffer(Device* device);
 bool           submit(CommandBuffer* command_buffer);
 Fence*         submit_and_acquire_fence(CommandBuffer* command_buffer);
-void           cancel(CommandBuffer* command_buffer);  // drops what was recorded
-bool           wait_for_fences(Device* device, bool wait_all, Fence* const* fences, uint32_t count);
-bool           query_fence(Device* device, Fence* fence);
-void           release_fence(Device* device, Fence* fence);
+void           cancel(CommandBuffer* command_buffer);  // drops what was recorded (submits it once a
+                                                       // swapchain texture was acquired)
+bool wait_for_fences(Device* device, bool wait_all, Fence* const* fences, uint32_t count);
+bool query_fence(Device* device, Fence* fence);
+void release_fence(Device* device, Fence* fence);
 
 void push_vertex_uniform_data(CommandBuffer* cb, uint32_t slot, const void* data, uint32_t size);
 void push_fragment_uniform_data(CommandBuffer* cb, uint32_t slot, const void* data, uint32_t size);

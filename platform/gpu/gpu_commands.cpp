@@ -408,6 +408,12 @@ void cancel(CommandBuffer* cb) {
     if (cb == nullptr || !cb->recording) {
         return;
     }
+    if (cb->window != nullptr) {
+        // An acquired swapchain image can only go back through a present, and its frame slot waits for
+        // this buffer's fence: the work is submitted instead of dropped, so that nothing waits forever.
+        submit(cb);
+        return;
+    }
     vkEndCommandBuffer(cb->main);
     if (cb->prologue_used) {
         vkEndCommandBuffer(cb->prologue);

@@ -45,11 +45,11 @@ public:
         // The driver stays loaded for the whole run: its own leak reports then name it, so that the
         // sanitizer build can ignore them (tests/support/lsan-gpu.supp), and it is not set up again per test.
         static void* driver = ::dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE);
-        static void* layer  = gpu_validation_on()
-                                  ? ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE)
-                                  : nullptr;
         (void)driver;
-        (void)layer;
+        if (gpu_validation_on()) {
+            static void* layer = ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
+            (void)layer;
+        }
         if (!plat::file_exists(kLavapipeIcd)) {
             ADD_FAILURE() << "lavapipe is not installed (mesa-vulkan-drivers; tools/install-deps)";
             return;
