@@ -338,3 +338,64 @@ void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
         }
     }
 }
+
+void update_sight_from_tiles(CUnit*) {
+    NOT_BUILT("update_sight_from_tiles");
+}
+
+bool extended_sprite_visible_to(const CUnit*, int) {
+    NOT_BUILT("extended_sprite_visible_to");
+    return false;
+}
+
+void redraw_selection_colours() {
+    NOT_BUILT("redraw_selection_colours");
+}
+
+void leave_parent_hangar(CUnit*) {
+    NOT_BUILT("leave_parent_hangar");
+}
+
+void release_effect_object(CUnit*) {
+    NOT_BUILT("release_effect_object");
+}
+
+void free_power_field(CUnit*) {
+    NOT_BUILT("free_power_field");
+}
+
+void free_landing_footprint(CUnit*) {
+    NOT_BUILT("free_landing_footprint");
+}
+
+void leave_gather_queue(CUnit*) {
+    NOT_BUILT("leave_gather_queue");
+}
+
+void rules_unit_created(uint32_t) {
+    NOT_BUILT("rules_unit_created");
+}
+
+void clear_per_game_values() {
+    NOT_BUILT("clear_per_game_values");
+}
+
+bool is_power_field_type(int) {
+    NOT_BUILT("is_power_field_type");
+    return false;
+}
+
+bool unit_can_load_into(const CUnit*, const CUnit*) {
+    NOT_BUILT("unit_can_load_into");
+    return false;
+}
+
+bool transport_can_ever_carry(const CUnit*, const CUnit*) {
+    NOT_BUILT("transport_can_ever_carry");
+    return false;
+}
+
+bool tech_use_allowed(const CUnit*, int) {
+    NOT_BUILT("tech_use_allowed");
+    return false;
+}

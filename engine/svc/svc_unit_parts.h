@@ -31,6 +31,9 @@ void request_repath(CUnit* unit);
 
 // --- vision, cloaking, detection, selections
 void apply_unit_vision(CUnit* unit);
+void update_sight_from_tiles(CUnit* unit);
+bool extended_sprite_visible_to(const CUnit* unit, int player);
+void redraw_selection_colours();
 void refresh_unit_vision(CUnit* unit);
 void update_unit_detection(CUnit* unit);
 void step_cloak_list();
@@ -56,6 +59,14 @@ void     give_unit_to_player(CUnit* unit, int player);
 void     drop_carried_powerup(CUnit* unit);
 void     release_unit_cargo(CUnit* unit);
 void     release_hangar(CUnit* unit);
+void     leave_parent_hangar(CUnit* unit);
+void     release_effect_object(CUnit* unit);
+void     free_power_field(CUnit* unit);
+bool     is_power_field_type(int type);
+void     free_landing_footprint(CUnit* unit);
+void     leave_gather_queue(CUnit* unit);
+void     rules_unit_created(uint32_t record_index);
+void     clear_per_game_values();
 void     end_resource_bookkeeping(CUnit* unit);
 void     cancel_building_work(CUnit* unit);
 void     unit_apply_type_upgrades(CUnit* unit);
@@ -76,6 +87,10 @@ void ai_forget_unit(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool is_team_game();
+// unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
+bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
+bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);
+bool tech_use_allowed(const CUnit* unit, int tech);
 int  team_leader_of(int team);
 int  team_race_count(int team, int race);
 bool player_no_longer_counts(int player);

@@ -5,6 +5,7 @@
 
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
+#include "pathing/Sai_path.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
@@ -51,6 +52,11 @@ int subunit_type_of(int type) {
     }
     const int sub = units_dat.subunit[type];
     return sub == kNoUnitType || !unit_type_is_valid(sub) ? -1 : sub;
+}
+
+// Buildings of the human race that can lift off, whose landing reserves a footprint.
+bool unit_can_lift_off(int type) {
+    return type == 106 || type == 111 || type == 113 || type == 114;
 }
 
 bool sprite_hidden(const CUnit* u) {
@@ -115,6 +121,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->cloak_next = nullptr;
     clear_span(u, &u->order_queue_head, &u->kill_count);
     clear_span(u, &u->death_timer, &u->armour_debuff_timers);
+    rules_unit_created(unit_index(u));
     u->previous_hit_points = 1;
     u->status              = 0;
     u->user_action_flags   = 0;
@@ -135,17 +142,15 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
         return 0;
     }
     std::memset(&u->variant1, 0, sizeof u->variant1);
-    u->carried_kind      = 0;
-    u->detection_timer   = 0;
-    u->unit_type         = static_cast<uint16_t>(type);
-    CUnit* const saved   = active_unit;
-    active_unit          = u;
-    iscript_context.unit = u;
+    u->carried_kind    = 0;
+    u->detection_timer = 0;
+    u->unit_type       = static_cast<uint16_t>(type);
+    CUnit* const saved = active_unit;
+    set_active_unit(u);
     if (u->sprite != nullptr && !sprite_step_images(u->sprite)) {
         u->sprite = nullptr;
     }
-    iscript_context.unit = saved_unit;
-    active_unit          = saved;
+    set_active_unit(saved);
     if (u->sprite == nullptr) {
         return 0;
     }
@@ -603,6 +608,9 @@ void clear_unit_references(CUnit* u, bool with_hidden) {
     if (with_hidden) {
         selection_forget_unit(u);
         forget_in_list(unit_table.hidden_list.head, u);
+        if (units_dat.flags[u->unit_type] & kTypeWorker) {
+            leave_gather_queue(u);
+        }
     } else if (sprite_hidden(u)) {
         selection_forget_unit(u);
     }
@@ -628,11 +636,25 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
     ai_unit_removed(u);
+    if (type == 1 || type == 16 || type == 99 || type == 100 || type == 104) {
+        release_effect_object(u);
+    }
     if (type == 72 || type == 81 || type == 82 || type == 83) {
         release_hangar(u);
     }
     if ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type)) {
         end_resource_bookkeeping(u);
+    }
+    if (type == 14 && u->connected_unit != nullptr && u->connected_unit->unit_type == 108 &&
+        u->connected_unit->variant2.link.linked == u) {
+        u->connected_unit->variant2.link.linked = nullptr;
+    }
+    if ((type == 73 || type == 85) && (u->status & kUnitCompleted)) {
+        leave_parent_hangar(u);
+        return;
+    }
+    if (type == 156 || is_power_field_type(type)) {
+        free_power_field(u);
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {
         kill_unit(u->variant2.link.linked);
@@ -706,7 +728,13 @@ void remove_unit(CUnit* u) {
             }
         }
     }
-    u->path = nullptr;
+    if (unit_can_lift_off(type) && u->variant1.building.landing) {
+        free_landing_footprint(u);
+    }
+    if (u->path != nullptr) {
+        release_path_record(u);
+        u->path = nullptr;
+    }
     if (u->current_build_unit != nullptr && (u->secondary_order_id == 38 || u->secondary_order_id == 63)) {
         kill_unit(u->current_build_unit);
     }
@@ -715,6 +743,9 @@ void remove_unit(CUnit* u) {
         drop_carried_powerup(u);
     }
     selection_forget_unit(u);
+    if (u->sprite != nullptr) {
+        sprite_hide_selection_circle(u->sprite);
+    }
     remove_existing_unit(u);
     if (u->status & kUnitCompleted) {
         remove_completed_unit(u, false);

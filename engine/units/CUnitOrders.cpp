@@ -385,11 +385,11 @@ void unit_script_resume(CUnit* u) {
     if (u->sprite != nullptr) {
         u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
         CUnit* const saved = active_unit;
-        active_unit        = u;
+        set_active_unit(u);
         if (!sprite_step_images(u->sprite)) {
             u->sprite = nullptr;
         }
-        active_unit = saved;
+        set_active_unit(saved);
     }
 }
 
@@ -548,7 +548,104 @@ void play_subunit_animation(CUnit* u, int animation) {
         return;
     }
     CUnit* const saved = active_unit;
-    active_unit        = t;
+    set_active_unit(t);
     sprite_play_animation(t->sprite, animation, false);
-    active_unit = saved;
+    set_active_unit(saved);
+}
+
+//======================================================================================================
+// target checks
+//======================================================================================================
+namespace {
+
+// The gas building type of a race by the mod mapping (the type itself without mods).
+int gas_building_of_race(int race) {
+    switch (race) {
+        case 0:
+            return 149;
+        case 1:
+            return 110;
+        case 2:
+            return 157;
+        default:
+            return -1;
+    }
+}
+
+bool refuse(int* text, int value) {
+    *text = value;
+    return false;
+}
+
+}  // namespace
+
+bool check_order_target_type(const CUnit* u, int order, int type, int* text) {
+    *text = 0;
+    if (order == 35) {
+        return type >= 106 && type <= 127 ? true : refuse(text, 884);
+    }
+    if (order == 80) {
+        const int race = unit_race(u) & 0xFF;
+        if (type == 188) {
+            return refuse(text, 893 + race);
+        }
+        if (type >= 176 && type <= 178) {
+            return true;
+        }
+        if (is_gas_building_type(type) && type == gas_building_of_race(race)) {
+            return true;
+        }
+        return refuse(text, 892);
+    }
+    return true;
+}
+
+bool check_order_target_unit(const CUnit* u, int order, const CUnit* t, int* text) {
+    *text = 0;
+    switch (order) {
+        case 34:
+            if (t == nullptr) {
+                return refuse(text, 884);
+            }
+            if ((t->status & kUnitCompleted) && (units_dat.flags[t->unit_type] & kTypeMechanical) &&
+                (unit_race(t) & 0xFF) == 1 && t->hit_points < unit_max_hit_points(t)) {
+                return true;
+            }
+            return refuse(text, 883);
+        case 79: {
+            if (t == nullptr) {
+                return true;
+            }
+            if (t->unit_type == 188) {
+                return refuse(text, 893 + (unit_race(u) & 0xFF));
+            }
+            if (t->unit_type >= 176 && t->unit_type <= 178) {
+                return true;
+            }
+            if (units_dat.flags[t->unit_type] & kTypeResourceContainer) {
+                return t->owner == u->owner ? true : refuse(text, 896);
+            }
+            return refuse(text, 892);
+        }
+        case 94:
+            if (t == nullptr || t->owner != u->owner) {
+                return refuse(text, 890);
+            }
+            if (unit_can_load_into(u, t)) {
+                return true;
+            }
+            return refuse(text, transport_can_ever_carry(t, u) ? 891 : 890);
+        case 177:
+            if (!tech_use_allowed(u, 34)) {
+                return false;
+            }
+            if (t != nullptr && (t->status & kUnitCompleted) &&
+                (units_dat.flags[t->unit_type] & kTypeOrganic) && !(t->status & kUnitInAir) &&
+                t->hit_points < unit_max_hit_points(t)) {
+                return true;
+            }
+            return refuse(text, 1325);
+        default:
+            return true;
+    }
 }

@@ -76,6 +76,11 @@ void unit_set_secondary_order(CUnit* unit, int order);
 void unit_force_secondary_order(CUnit* unit, int order);
 void play_subunit_animation(CUnit* unit, int animation);
 
+// check_order_target_type, check_order_target_unit: whether an order may be given at a type or a unit;
+// false with the status text to show (0 for none) in *text.
+bool check_order_target_type(const CUnit* unit, int order, int type, int* text);
+bool check_order_target_unit(const CUnit* unit, int order, const CUnit* target, int* text);
+
 // order_is_interruptible, order_has_icon: the orders.dat columns, false for an order outside the table.
 bool order_is_interruptible(int order);
 bool order_has_icon(int order);

@@ -2,6 +2,7 @@
 
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
+#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
@@ -49,11 +50,10 @@ bool is_gas_building_type(int type) {
 }
 
 bool unit_is_morphing_building(const CUnit* u) {
-    if (!(units_dat.flags[u->unit_type] & kTypeBuilding) || (u->status & kUnitCompleted)) {
+    if (u->status & kUnitCompleted) {
         return false;
     }
-    const int next = u->build_queue[u->build_queue_slot % kBuildQueueSize];
-    return next != kNoUnitType && (units_dat.flags[next] & kTypeBuilding) && next != u->unit_type;
+    return type_in(u->build_queue[u->build_queue_slot % kBuildQueueSize], {132, 133, 137, 144, 146});
 }
 
 bool unit_fits_group_selection(const CUnit* u, int selection_limit) {
@@ -68,6 +68,19 @@ bool unit_fits_group_selection(const CUnit* u, int selection_limit) {
         return false;
     }
     return true;
+}
+
+bool owner_type_3_or_4(const CUnit* u) {
+    if (u->owner >= kClassicPlayerSlots) {
+        return false;
+    }
+    const uint8_t type = player_slots[u->owner].type;
+    return type == 3 || type == 4;
+}
+
+bool unit_can_move_on_right_click(const CUnit* u) {
+    const uint8_t kind = units_dat.right_click[u->unit_type];
+    return !(units_dat.flags[u->unit_type] & kTypeBuilding) && kind != 0 && kind != 3;
 }
 
 int unit_race(const CUnit* u) {
@@ -168,7 +181,7 @@ uint32_t unit_status_flags(const CUnit* u) {
 }
 void unit_set_status_flags(CUnit* u, uint32_t bits) {
     if (u != nullptr) {
-        u->status = bits;
+        u->status |= bits;
     }
 }
 int unit_owner(const CUnit* u) {
@@ -201,13 +214,18 @@ int unit_script_speed(CUnit* u, int speed) {
     return u != nullptr ? apply_top_speed_bonus(u, speed) : speed;
 }
 void unit_script_idle(CUnit* u) {
-    if (u != nullptr) {
-        unit_return_to_idle(u);
+    if (u == nullptr) {
+        return;
     }
+    u->status &= ~kUnitAnimationHold;
+    if (u->sprite != nullptr) {
+        u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
+    }
+    flingy_return_to_idle(unit_flingy(u));
 }
 void unit_end_uninterruptible(CUnit* u) {
     if (u != nullptr) {
-        end_uninterruptible_order(u);
+        release_order_lock(u);
     }
 }
 void unit_clear_movement_flags(CUnit* u, uint32_t bits) {

@@ -17,6 +17,10 @@ bool type_is_trainable_unit(int type);
 bool is_gas_building_type(int type);
 bool unit_is_morphing_building(const CUnit* unit);
 bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
+// owner_type_3_or_4: the owner's slot type is 3 or 4.
+bool owner_type_3_or_4(const CUnit* unit);
+// unit_can_move_on_right_click: not a building, and the type's right-click kind is neither 0 nor 3.
+bool unit_can_move_on_right_click(const CUnit* unit);
 
 int  unit_race(const CUnit* unit);
 int  unit_overlay_size(const CUnit* unit);

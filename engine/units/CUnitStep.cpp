@@ -5,6 +5,7 @@
 #include "base/engine_capacities.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
+#include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_map.h"
 #include "svc/svc_net.h"
@@ -314,9 +315,8 @@ const DispatchRow& row_of(int order) {
 }
 
 void set_active(CUnit* u) {
-    active_unit          = u;
-    stepped_unit         = u;
-    iscript_context.unit = u;
+    set_active_unit(u);
+    stepped_unit = u;
 }
 
 bool is_turret(const CUnit* u) {
@@ -379,6 +379,11 @@ void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection)
 }
 
 }  // namespace
+
+void set_active_unit(CUnit* unit) {
+    active_unit          = unit;
+    iscript_context.unit = unit;
+}
 
 void reset_unit_stagger_counters() {
     unit_step_state.order_stagger     = 10;
@@ -463,8 +468,12 @@ void mark_area_effect_units() {
 }
 
 void update_unit_sight_state(CUnit* u) {
-    (void)u;
-    // Who sees the unit is decided by the tile flags under its placement box (the vision layer).
+    // Who sees the unit comes from the tile flags under its placement box; a shown turret follows its base.
+    update_sight_from_tiles(u);
+    if (u->subunit != nullptr && !is_turret(u) && u->subunit->sprite != nullptr && u->sprite != nullptr &&
+        !sprite_hidden(u->subunit)) {
+        u->subunit->sprite->elevation = u->sprite->elevation;
+    }
 }
 
 void step_unit_timers(CUnit* u) {
@@ -835,6 +844,43 @@ int move_to_point(CUnit* u, int32_t x, int32_t y) {
 
 int move_unless_recently_ordered(CUnit* u, int32_t x, int32_t y) {
     return u->recent_order_timer != 0 ? 1 : set_move_target_point(u, x, y);
+}
+
+int approach_target_unit(CUnit* u, CUnit* t) {
+    if (u->recent_order_timer != 0) {
+        return 1;
+    }
+    if (t != nullptr && t->sprite != nullptr && u->sprite != nullptr) {
+        const int32_t dx       = t->sprite->x - u->sprite->x;
+        const int32_t dy       = t->sprite->y - u->sprite->y;
+        const bool    in_sight = u->owner < 8 ? ((t->sprite->visibility >> u->owner) & 1) != 0
+                                              : extended_sprite_visible_to(t, u->owner);
+        if (in_sight || static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy <= 448 * 448) {
+            return set_move_target_unit(u, t);
+        }
+    }
+    if (flingy_at_move_target(unit_flingy(u))) {
+        unit_return_to_idle(u);
+        return 0;
+    }
+    return 1;
+}
+
+int unit_faces_target_waypoint(const CUnit* u) {
+    if (u->position_x == u->next_target_waypoint_x && u->position_y == u->next_target_waypoint_y) {
+        return 1;
+    }
+    if (u->sprite == nullptr) {
+        return 0;
+    }
+    return u->facing == direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
+                                           u->next_target_waypoint_y)
+               ? 1
+               : 0;
+}
+
+void set_unit_waypoint(CUnit* u, int32_t x, int32_t y) {
+    flingy_set_target_waypoint(unit_flingy(u), x, y);
 }
 
 void stop_unit(CUnit* u) {

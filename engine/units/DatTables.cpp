@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "svc/svc_unit_parts.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
@@ -72,4 +73,6 @@ void load_dat_tables(bool loading_saved_game) {
     }
     reset_unit_availability();
     reset_tech_state();
+    // The menus' per-player flags, the trigger system's table and the next scenario's name.
+    clear_per_game_values();
 }

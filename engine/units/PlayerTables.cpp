@@ -636,6 +636,8 @@ void refresh_alliance_view() {
             extended[slot - kClassicPlayerSlots] = v;
         }
     }
+    // The selection circles of the local and the team selections take the new colours.
+    redraw_selection_colours();
 }
 
 void reset_player_resources() {

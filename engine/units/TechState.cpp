@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/threads.h"
+#include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"
 #include "svc/svc_net.h"
@@ -353,6 +354,7 @@ void refund_unit_type_cost_partial(int player, int type) {
 
 void for_each_type_tech(CUnit* unit, bool (*fn)(CUnit*, int, uint8_t, void*), void* arg) {
     if (unit == nullptr || fn == nullptr) {
+        kovel_set_last_error(87);
         return;
     }
     for (int r = static_cast<int>(sizeof kTypeTechs / sizeof kTypeTechs[0]) - 1; r >= 0; --r) {
@@ -370,6 +372,7 @@ void for_each_type_tech(CUnit* unit, bool (*fn)(CUnit*, int, uint8_t, void*), vo
 
 void for_each_type_upgrade(CUnit* unit, bool (*fn)(CUnit*, int, uint8_t, void*), void* arg) {
     if (unit == nullptr || fn == nullptr) {
+        kovel_set_last_error(87);
         return;
     }
     for (int r = static_cast<int>(sizeof kTypeUpgrades / sizeof kTypeUpgrades[0]) - 1; r >= 0; --r) {

@@ -73,12 +73,13 @@ inline constexpr uint32_t kUnitStatusUninterrupted = 0x2000;
 inline constexpr uint32_t kUnitStatusHallucination = 0x40000000;
 
 uint32_t unit_status_flags(const CUnit* unit);
-void     unit_set_status_flags(CUnit* unit, uint32_t bits);
-int      unit_owner(const CUnit* unit);
-int      unit_type(const CUnit* unit);
-int      unit_resource_amount(const CUnit* unit);
-bool     unit_has_target(const CUnit* unit);
-bool     unit_target_in_air(const CUnit* unit);
+// unit_set_status_flags: sets the bits (the others stay).
+void unit_set_status_flags(CUnit* unit, uint32_t bits);
+int  unit_owner(const CUnit* unit);
+int  unit_type(const CUnit* unit);
+int  unit_resource_amount(const CUnit* unit);
+bool unit_has_target(const CUnit* unit);
+bool unit_target_in_air(const CUnit* unit);
 // unit_target_point: the reference point of the unit's target used for range tests; false without target.
 bool unit_target_point(const CUnit* unit, int* x, int* y);
 // unit_target_sprite: the sprite of the unit's target, or null.

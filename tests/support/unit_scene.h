@@ -1,9 +1,11 @@
 // The unit scene for the unit tests (the data and the loading are in unit_scene_data.h, shared with the
-// benchmarks): a fresh temporary folder for its archive and a new game per `start`.
+// benchmarks): a fresh temporary folder for its archive, a data folder of its own for the start-up log's
+// "not built yet" lines of the unit code's missing neighbours, and a new game per `start`.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
 
@@ -15,8 +17,9 @@ public:
     void start(int units = 1700, uint32_t seed = 1) { game_.start(units, seed); }
 
 private:
-    test_support::TempFolder tmp_;
-    UnitGame                 game_;
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    UnitGame                     game_;
 };
 
 }  // namespace unit_scene

@@ -38,6 +38,8 @@ inline constexpr int kMinerals      = 176;
 inline constexpr int kSoldier       = 0;
 inline constexpr int kFlyer         = 8;
 inline constexpr int kStartLocation = 214;
+inline constexpr int kTank          = 5;  // a base that carries the turret type 6
+inline constexpr int kTurret        = 6;
 
 inline const char* kScripts = R"(
 .script 0 0
@@ -102,6 +104,9 @@ inline std::vector<TypeRow> scene_types() {
         {kFlyer, 5, kTypeFlyer | kTypeBattleReactions | kTypeAutoAttack, kGroupHuman | kGroupUnit, 120, 12, 0,
          4},
         {kStartLocation, 6, kTypeBuilding | kTypeInvincible, 0, 800, 32, 0, 0},
+        {kTank, 4, kTypeBattleReactions | kTypeAutoAttack | kTypeMechanical, kGroupHuman | kGroupUnit, 150,
+         16, 0, 4},
+        {kTurret, 4, kTypeSubunit | kTypeAutoAttack, kGroupHuman | kGroupUnit, 150, 16, 0, 0},
     };
 }
 
@@ -125,6 +130,7 @@ inline std::vector<fixture::ArchiveFile> unit_files() {
     }
     units.set(kGroundWeapon, kSoldier, 0).set(kTargetRange, kSoldier, 3);
     units.set(kIdle, kHall, 23).set(kIdle, kMinerals, 23);
+    units.set(1, kTank, kTurret).set(kAttackUnit, kTurret, 11).set(kGroundWeapon, kTurret, 0);
 
     fixture::DatTable orders = fixture::orders_dat_table();
     for (int o = 0; o < 189; ++o) {

@@ -236,3 +236,87 @@ TEST(UnitTypes, WronglySizedTablesAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace unit_scene;
+
+TEST(UnitOrders, ABaseHandsItsOrdersToItsTurretInTheTurretsOwnForm) {
+    Scene scene;
+    scene.start();
+    EXPECT_EQ(units_dat.target_range[kTank], 6) << "the base takes its turret's weapon range";
+    CUnit* tank = create_unit(kTank, 500, 500, 0);
+    ASSERT_NE(tank, nullptr);
+    CUnit* turret = tank->subunit;
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->subunit, tank);
+    EXPECT_EQ(player_unit_count(kTurret, 0), 0u) << "turrets are not counted";
+    EXPECT_TRUE(turret->status & kUnitCompleted);
+    CUnit* target = create_unit(kSoldier, 700, 500, 1);
+    ASSERT_NE(target, nullptr);
+    order_unit_at_unit(tank, 10, target);
+    EXPECT_EQ(tank->order_id, 10);
+    EXPECT_EQ(turret->order_id, 11) << "the base's attack order becomes the turret's";
+    EXPECT_EQ(turret->order_target_unit, target);
+    order_unit_at_point(tank, 6, 900, 900);
+    EXPECT_EQ(turret->order_id, 11) << "an order without inheritance stays with the base";
+
+    // Removing the target clears every reference to it, the turret's too.
+    kill_unit(target);
+    for (int i = 0; i < 3; ++i) {
+        step_units();
+    }
+    EXPECT_EQ(turret->order_target_unit, nullptr);
+    kill_unit(tank);
+    for (int i = 0; i < 10; ++i) {
+        step_units();
+    }
+    EXPECT_EQ(count_units_in_use(), 0) << "base and turret are both freed";
+}
+
+TEST(UnitOrders, TargetChecksGiveTheirStatusTexts) {
+    Scene scene;
+    scene.start();
+    CUnit* worker = create_unit(kWorker, 300, 300, 0);
+    CUnit* tank   = create_unit(kTank, 500, 300, 0);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(tank, nullptr);
+    int text = -1;
+    EXPECT_TRUE(check_order_target_type(worker, 35, 110, &text));
+    EXPECT_FALSE(check_order_target_type(worker, 35, 50, &text));
+    EXPECT_EQ(text, 884);
+    EXPECT_FALSE(check_order_target_type(worker, 80, 188, &text));
+    EXPECT_EQ(text, 894) << "893 + the human race";
+    EXPECT_TRUE(check_order_target_type(worker, 80, 177, &text));
+    EXPECT_TRUE(check_order_target_type(worker, 80, 110, &text)) << "the human race's gas building";
+    EXPECT_FALSE(check_order_target_type(worker, 80, 157, &text));
+    EXPECT_EQ(text, 892);
+    EXPECT_FALSE(check_order_target_unit(worker, 34, tank, &text)) << "a mechanical unit at full health";
+    EXPECT_EQ(text, 883);
+    tank->hit_points -= 256;
+    EXPECT_TRUE(check_order_target_unit(worker, 34, tank, &text));
+    EXPECT_FALSE(check_order_target_unit(worker, 34, nullptr, &text));
+    EXPECT_EQ(text, 884);
+    EXPECT_TRUE(check_order_target_unit(worker, 79, nullptr, &text));
+    EXPECT_TRUE(check_order_target_unit(worker, 6, tank, &text));
+}
+
+TEST(UnitOrders, TheAnimationLockHoldsQueuedOrdersUntilTheScriptReleasesIt) {
+    Scene scene;
+    scene.start();
+    CUnit* u = create_unit(kSoldier, 300, 300, 0);
+    ASSERT_NE(u, nullptr);
+    const uint32_t before = u->status;
+    unit_set_status_flags(u, kUnitAnimationHold);
+    EXPECT_EQ(u->status, before | kUnitAnimationHold) << "the script's flag is added to the others";
+    EXPECT_TRUE(unit_order_locked(u));
+    u->user_action_flags |= kUserOrderWaits;
+    queue_unit_order_at_point(u, 6, 40, 40, false);
+    start_next_order(u);
+    EXPECT_NE(u->order_id, 6);
+    unit_end_uninterruptible(u);
+    EXPECT_FALSE(unit_order_locked(u));
+    EXPECT_EQ(u->order_id, 6) << "the waiting order starts once the hold ends";
+}
+
+}  // namespace
