@@ -93,10 +93,6 @@ std::string why_unfit(VkPhysicalDevice physical, uint32_t* family) {
         std::snprintf(text, sizeof text, "the GPU \"%s\" has no dynamic rendering", props.deviceName);
         return text;
     }
-    if (!device_has_extension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) {
-        std::snprintf(text, sizeof text, "the GPU \"%s\" has no swapchains", props.deviceName);
-        return text;
-    }
     uint32_t n = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(physical, &n, nullptr);
     std::vector<VkQueueFamilyProperties> families(n);
@@ -459,9 +455,11 @@ Device* create_device(uint32_t formats, bool debug, const char* driver, std::str
     enabled.features.textureCompressionBC = supported.features.textureCompressionBC;
     const char*        swapchain          = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
     VkDeviceCreateInfo dinfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, &enabled};
-    dinfo.queueCreateInfoCount    = 1;
-    dinfo.pQueueCreateInfos       = &queue;
-    dinfo.enabledExtensionCount   = 1;
+    dinfo.queueCreateInfoCount = 1;
+    dinfo.pQueueCreateInfos    = &queue;
+    // Without swapchains the device still runs every pass; only claiming a window fails.
+    dev->can_present              = device_has_extension(dev->physical, swapchain);
+    dinfo.enabledExtensionCount   = dev->can_present ? 1 : 0;
     dinfo.ppEnabledExtensionNames = &swapchain;
     r                             = vkCreateDevice(dev->physical, &dinfo, nullptr, &dev->device);
     if (r != VK_SUCCESS) {

@@ -185,6 +185,10 @@ bool claim_window(Device* dev, void* window) {
         dev->error = "the window is claimed already";
         return false;
     }
+    if (!dev->can_present) {
+        dev->error = "the GPU cannot present to windows";
+        return false;
+    }
     auto* sdl = static_cast<SDL_Window*>(window);
     if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_VULKAN) == 0) {
         dev->error = "the window was not made for Vulkan";

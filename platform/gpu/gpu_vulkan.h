@@ -230,7 +230,8 @@ struct Device {
     VkPhysicalDeviceProperties           props{};
     DeviceProperties                     public_props;
     MemoryAllocator                      memory;
-    bool                                 debug = false;
+    bool                                 debug       = false;
+    bool                                 can_present = false;  // the device offers swapchains
     std::string                          error;
     std::vector<CommandBuffer*>          free_commands;
     std::vector<CommandBuffer*>          in_flight;

@@ -399,4 +399,129 @@ TEST(GpuPasses, InstancedQuadsBlendAsEachBlendSays) {
     gpu::release_transfer_buffer(dev, up);
 }
 
+// The fragment stage's slot order: samplers, then storage buffers, then the uniform block in its own set,
+// as the presenter's compose pass binds them.
+TEST(GpuPasses, ComposeReadsSamplersStorageAndUniformsInSlotOrder) {
+    GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    gpu::Device*           dev = kit.get();
+    gpu::GraphicsPipeline* pipeline =
+        kit.pipeline(kit.shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0),
+                     kit.shader("PSComposeOffset", gpu::ShaderStage::kFragment, 2, 2, 1),
+                     gpu::TextureFormat::kR8G8B8A8Unorm, gpu::Blend::kNone);
+    gpu::Sampler* nearest = gpu::create_sampler(dev, gpu::SamplerInfo{});
+    ASSERT_TRUE(pipeline && nearest);
+    const uint32_t             w = 37, h = 11, bytes = (w * h + 3) / 4 * 4;
+    const std::vector<uint8_t> indexes = pattern_bytes(w * h, 21);
+    const std::vector<uint8_t> palette = palette_rgba(22);
+    std::vector<uint8_t>       shown   = pattern_bytes(bytes, 23);
+    std::vector<uint8_t>       cover   = pattern_bytes(bytes, 24);
+    for (uint8_t& c : cover) {
+        c = c & 1;  // about half the pixels are the scene's
+    }
+    gpu::Texture* index = gpu::create_texture(dev, gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, w, h);
+    gpu::Texture* pal =
+        gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler, 256, 1);
+    gpu::Texture* target =
+        gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureColorTarget, w, h);
+    gpu::Buffer*         storage[2] = {gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, bytes),
+                                       gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, bytes)};
+    gpu::TransferBuffer* up = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, bytes * 2);
+    ASSERT_TRUE(index && pal && target && storage[0] && storage[1] && up);
+    kit.upload(index, indexes);
+    kit.upload(pal, palette);
+    auto* p = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, up, true));
+    std::memcpy(p, shown.data(), bytes);
+    std::memcpy(p + bytes, cover.data(), bytes);
+    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {up, 0}, {storage[0], 0, bytes}, true);
+    gpu::upload_to_buffer(copy, {up, bytes}, {storage[1], 0, bytes}, true);
+    gpu::end_copy_pass(copy);
+    const uint32_t offset[4] = {5, 0, 0, 0};
+    gpu::push_fragment_uniform_data(cb, 0, offset, sizeof offset);
+    gpu::ColorTargetInfo color;
+    color.texture         = target;
+    color.load_op         = gpu::LoadOp::kDontCare;
+    gpu::RenderPass* pass = gpu::begin_render_pass(cb, color);
+    gpu::bind_graphics_pipeline(pass, pipeline);
+    const gpu::TextureSamplerBinding samplers[2] = {{index, nearest}, {pal, nearest}};
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::bind_fragment_storage_buffers(pass, 0, storage, 2);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+    gpu::end_render_pass(pass);
+    kit.finish(cb);
+    std::vector<uint8_t> want_indexes(w * h);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        want_indexes[i] = static_cast<uint8_t>((cover[i] != 0 ? shown[i] : indexes[i]) + 5);
+    }
+    EXPECT_EQ(first_difference(kit.download(target), cpu_resolve(want_indexes, palette), w, 4), "");
+    gpu::release_texture(dev, index);
+    gpu::release_texture(dev, pal);
+    gpu::release_texture(dev, target);
+    gpu::release_buffer(dev, storage[0]);
+    gpu::release_buffer(dev, storage[1]);
+    gpu::release_transfer_buffer(dev, up);
+    gpu::release_sampler(dev, nearest);
+    gpu::release_graphics_pipeline(dev, pipeline);
+}
+
+// The largest compute layout the scene passes use: 8 read-only and 8 read-write buffers and 4 uniform blocks,
+// each reaching its own slot.
+TEST(GpuPasses, ComputeReachesEverySlotOfTheLargestLayout) {
+    GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    gpu::Device*               dev  = kit.get();
+    const gpu::EmbeddedShader* code = gpu::find_shader(kGpuTestShaders, "CSAllSlots");
+    ASSERT_NE(code, nullptr);
+    gpu::ComputePipelineInfo info;
+    info.code                      = code->words;
+    info.code_words                = code->count;
+    info.entry                     = "CSAllSlots";
+    info.readonly_storage_buffers  = 8;
+    info.readwrite_storage_buffers = 8;
+    info.uniform_buffers           = 4;
+    info.threads_x = info.threads_y = 8;
+    gpu::ComputePipeline* pipeline  = gpu::create_compute_pipeline(dev, info);
+    ASSERT_NE(pipeline, nullptr) << gpu::last_error(dev);
+    gpu::Buffer*            ro[8];
+    gpu::StorageBufferWrite rw[8];
+    gpu::TransferBuffer*    up    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, 8 * 4);
+    gpu::TransferBuffer*    down  = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, 8 * 4);
+    auto*                   words = static_cast<uint32_t*>(gpu::map_transfer_buffer(dev, up, true));
+    gpu::CommandBuffer*     cb    = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*          copy  = gpu::begin_copy_pass(cb);
+    for (uint32_t k = 0; k < 8; ++k) {
+        ro[k]    = gpu::create_buffer(dev, gpu::kBufferComputeStorageRead, 256);
+        rw[k]    = {gpu::create_buffer(dev, gpu::kBufferComputeStorageWrite, 256), true};
+        words[k] = 1000 * (k + 1);
+        gpu::upload_to_buffer(copy, {up, k * 4}, {ro[k], 0, 4}, false);
+    }
+    gpu::end_copy_pass(copy);
+    for (uint32_t u = 0; u < 4; ++u) {
+        const uint32_t value[4] = {10 + u, 0, 0, 0};
+        gpu::push_compute_uniform_data(cb, u, value, sizeof value);
+    }
+    gpu::ComputePass* pass = gpu::begin_compute_pass(cb, rw, 8);
+    gpu::bind_compute_pipeline(pass, pipeline);
+    gpu::bind_compute_storage_buffers(pass, 0, ro, 8);
+    gpu::dispatch(pass, 1, 1, 1);
+    gpu::end_compute_pass(pass);
+    copy = gpu::begin_copy_pass(cb);
+    for (uint32_t k = 0; k < 8; ++k) {
+        gpu::download_from_buffer(copy, {rw[k].buffer, 0, 4}, {down, k * 4});
+    }
+    gpu::end_copy_pass(copy);
+    kit.finish(cb);
+    const auto* got = static_cast<const uint32_t*>(gpu::map_transfer_buffer(dev, down, false));
+    for (uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(got[k], 1000 * (k + 1) + (10 + k % 4) * (k + 1)) << "slot " << k;
+        gpu::release_buffer(dev, ro[k]);
+        gpu::release_buffer(dev, rw[k].buffer);
+    }
+    gpu::release_transfer_buffer(dev, up);
+    gpu::release_transfer_buffer(dev, down);
+    gpu::release_compute_pipeline(dev, pipeline);
+}
+
 }  // namespace

@@ -14,24 +14,31 @@ namespace {
 
 namespace gpu = plat::gpu;
 
-// A pipeline whose fragment shader reads a sampler slot that its declared counts leave out: the driver would
-// read an unbound slot, which the layer reports when the pipeline is made.
-void make_a_pipeline_with_a_missing_slot() {
+// A viewport without width: the layer reports it when it is set, and since nothing is drawn with it the
+// driver never uses it (a broken draw itself could crash the driver instead of being reported).
+void set_a_viewport_without_width() {
     test_support::GpuDevice kit;
     if (kit.get() == nullptr) {
         return;
     }
-    gpu::GraphicsPipeline* p = kit.pipeline(kit.shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0),
-                                            kit.shader("PSResolve", gpu::ShaderStage::kFragment, 1, 0, 0),
-                                            gpu::TextureFormat::kR8G8B8A8Unorm, gpu::Blend::kNone);
-    gpu::release_graphics_pipeline(kit.get(), p);
+    gpu::Texture* target =
+        gpu::create_texture(kit.get(), gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureColorTarget, 8, 8);
+    gpu::CommandBuffer*  cb = gpu::acquire_command_buffer(kit.get());
+    gpu::ColorTargetInfo color;
+    color.texture         = target;
+    color.load_op         = gpu::LoadOp::kClear;
+    gpu::RenderPass* pass = gpu::begin_render_pass(cb, color);
+    gpu::set_viewport(pass, {0, 0, 0, 8, 0, 1});
+    gpu::end_render_pass(pass);
+    kit.finish(cb);
+    gpu::release_texture(kit.get(), target);
 }
 
 TEST(GpuValidation, ALayerMessageFailsTheTest) {
     const char*       was   = std::getenv("VANTRELL_GPU_VALIDATION");
     const std::string saved = was ? was : "";
     plat::set_env("VANTRELL_GPU_VALIDATION", "1");
-    EXPECT_NONFATAL_FAILURE(make_a_pipeline_with_a_missing_slot(), "Vulkan validation");
+    EXPECT_NONFATAL_FAILURE(set_a_viewport_without_width(), "Vulkan validation");
     if (was != nullptr) {
         plat::set_env("VANTRELL_GPU_VALIDATION", saved);
     } else {
