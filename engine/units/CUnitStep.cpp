@@ -455,9 +455,12 @@ void mark_area_effect_units() {
         if (u->subunit != nullptr) {
             u->subunit->status &= ~kUnitInAreaEffect;
         }
-        for (uint32_t id : u->loaded_units) {
-            if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
-                cargo->status &= ~kUnitInAreaEffect;
+        // Only transports carry units; the eight cargo slots of every other unit are empty.
+        if (units_dat.space_provided[u->unit_type] != 0) {
+            for (uint32_t id : u->loaded_units) {
+                if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                    cargo->status &= ~kUnitInAreaEffect;
+                }
             }
         }
     }
