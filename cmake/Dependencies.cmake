@@ -8,6 +8,8 @@ if(VANTRELL_BENCH)
   find_package(benchmark REQUIRED)
   # The benchmarks' reference JSON reader and writer (header only).
   find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+  # The video benchmark's reference conversion.
+  pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
 endif()
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)

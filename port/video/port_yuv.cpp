@@ -25,6 +25,17 @@ inline uint8_t clamp_byte(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// The alpha samples of row r replace the A bytes of the row's first pixels.
+inline void copy_alpha_row(const YuvPicture& p, uint8_t* out, int32_t r, int32_t pixels) {
+    if (p.alpha_plane != nullptr && r < p.alpha_height) {
+        const uint8_t* a_row = p.alpha_plane + r * p.alpha_stride;
+        const int32_t  n     = std::min(p.alpha_width, pixels);
+        for (int32_t x = 0; x < n; ++x) {
+            out[4 * static_cast<int64_t>(x) + 3] = a_row[x];
+        }
+    }
+}
+
 template <typename Sample>
 inline int32_t sample_at(const uint8_t* row, int64_t index) {
     if constexpr (sizeof(Sample) == 1) {
@@ -86,13 +97,56 @@ void convert_rows(const YuvPicture& p, uint8_t* destination, int64_t destination
             }
             px[3] = 255;
         }
-        if (p.alpha_plane != nullptr && r < p.alpha_height) {
-            const uint8_t* a_row = p.alpha_plane + r * p.alpha_stride;
-            const int32_t  n     = std::min(p.alpha_width, pixels);
-            for (int32_t x = 0; x < n; ++x) {
-                out[4 * static_cast<int64_t>(x) + 3] = a_row[x];
+        copy_alpha_row(p, out, r, pixels);
+    }
+}
+
+// The common case, 8-bit planar 4:2:0, 4:2:2 or 4:4:4 through a matrix, with the chroma step a constant
+// so that the compiler can vectorise the row; the arithmetic is the same as convert_rows'.
+template <int kXShift>
+void convert_rows_8_planar(const YuvPicture& p, uint8_t* destination, int64_t destination_stride,
+                           int32_t pixels, int32_t first_row, int32_t end_row) {
+    const int32_t      range  = p.full_range ? 1 : 0;
+    const int32_t      matrix = (p.matrix >= 0 && p.matrix <= 2) ? p.matrix : 0;
+    const Coefficients c      = kCoefficients[matrix][range];
+    const int32_t      luma   = p.full_range ? kLumaFull : kLumaLimited;
+    const int32_t      floor  = p.full_range ? 0 : 16;
+    for (int32_t r = first_row; r < end_row; ++r) {
+        const uint8_t* __restrict y_row = p.y_plane + r * p.y_stride;
+        const int64_t cr                = r >> p.chroma_y_shift;
+        const uint8_t* __restrict u_row = p.u_plane + cr * p.u_stride;
+        const uint8_t* __restrict v_row = p.v_plane + cr * p.v_stride;
+        uint8_t* __restrict out         = destination + r * destination_stride;
+        // Pixels in groups that share one chroma sample, so that the chroma terms are worked out once.
+        constexpr int32_t kGroup = 1 << kXShift;
+        const int32_t     whole  = pixels / kGroup;
+        for (int32_t k = 0; k < whole; ++k) {
+            const int32_t uu = u_row[k] - 128;
+            const int32_t vv = v_row[k] - 128;
+            const int32_t rc = vv * c.c0 + 32768;
+            const int32_t gc = 32768 - vv * c.c2 - uu * c.c1;
+            const int32_t bc = uu * c.c3 + 32768;
+            for (int32_t i = 0; i < kGroup; ++i) {
+                const int32_t x  = k * kGroup + i;
+                const int32_t yy = (y_row[x] - floor) * luma;
+                uint8_t*      px = out + 4 * static_cast<int64_t>(x);
+                px[0]            = clamp_byte((yy + rc) >> 16);
+                px[1]            = clamp_byte((yy + gc) >> 16);
+                px[2]            = clamp_byte((yy + bc) >> 16);
+                px[3]            = 255;
             }
         }
+        for (int32_t x = whole * kGroup; x < pixels; ++x) {
+            const int32_t yy = (y_row[x] - floor) * luma;
+            const int32_t uu = u_row[x >> kXShift] - 128;
+            const int32_t vv = v_row[x >> kXShift] - 128;
+            uint8_t*      px = out + 4 * static_cast<int64_t>(x);
+            px[0]            = clamp_byte((yy + vv * c.c0 + 32768) >> 16);
+            px[1]            = clamp_byte((yy - vv * c.c2 - uu * c.c1 + 32768) >> 16);
+            px[2]            = clamp_byte((yy + uu * c.c3 + 32768) >> 16);
+            px[3]            = 255;
+        }
+        copy_alpha_row(p, out, r, pixels);
     }
 }
 
@@ -123,6 +177,16 @@ void rgba_rows_from_rgb_planes_8(const YuvPicture& picture, uint8_t* destination
 
 void rgba_rows_from_yuv_8(const YuvPicture& picture, uint8_t* destination, int64_t destination_stride,
                           int32_t pixels, int32_t first_row, int32_t end_row) {
+    const bool planar = !picture.monochrome && !picture.interleaved_chroma && picture.u_plane != nullptr &&
+                        picture.v_plane != nullptr;
+    if (planar && picture.chroma_x_shift == 1) {
+        convert_rows_8_planar<1>(picture, destination, destination_stride, pixels, first_row, end_row);
+        return;
+    }
+    if (planar && picture.chroma_x_shift == 0) {
+        convert_rows_8_planar<0>(picture, destination, destination_stride, pixels, first_row, end_row);
+        return;
+    }
     convert_rows<uint8_t, false>(picture, destination, destination_stride, pixels, first_row, end_row);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -243,6 +244,60 @@ TEST(YuvToRgba, StripeWhoseThreadCannotStartIsStillConverted) {
     picture_to_rgba(n.picture, out.data(), 1920 * 4, 1920, 1088);
     EXPECT_EQ(calls.load(), 3);
     EXPECT_EQ(out, single);
+}
+
+}  // namespace
+
+namespace {
+
+// Every pixel of noise pictures, odd widths included, against the formula worked out one pixel at a time,
+// for each chroma layout the decoders give (the common layouts take a faster path of their own).
+TEST(YuvToRgba, EveryLayoutFollowsTheFormula) {
+    struct Layout {
+        int  xs, ys;
+        bool interleaved, full;
+        int  matrix;
+    };
+    const Layout  layouts[]  = {{1, 1, false, false, kYuvMatrixBt709},
+                                {1, 0, false, true, kYuvMatrixBt601},
+                                {0, 0, false, false, kYuvMatrixBt2020},
+                                {1, 1, true, false, kYuvMatrixBt601}};
+    const int32_t c[3][2][4] = {{{104597, 25675, 53279, 132201}, {91881, 22554, 46802, 116130}},
+                                {{117489, 13975, 34925, 138438}, {103206, 12276, 30679, 121608}},
+                                {{110013, 12276, 42626, 140363}, {96639, 10784, 37444, 123299}}};
+    std::mt19937  gen(9);
+    for (const Layout& l : layouts) {
+        const int w = 17, h = 5, cw = (w + (1 << l.xs) - 1) >> l.xs, ch = (h + (1 << l.ys) - 1) >> l.ys;
+        std::vector<uint8_t> y(w * h), u(cw * ch * 2), v(cw * ch);
+        for (auto* plane : {&y, &u, &v}) {
+            for (auto& b : *plane) {
+                b = static_cast<uint8_t>(gen());
+            }
+        }
+        const int64_t        cstride = l.interleaved ? 2 * cw : cw;
+        const uint8_t*       up      = u.data();
+        const uint8_t*       vp      = l.interleaved ? u.data() + 1 : v.data();
+        YuvPicture           p{y.data(), up,   vp, w,     cstride,       cstride,  w,     h,
+                     l.xs,     l.ys, 8,  false, l.interleaved, l.matrix, l.full};
+        std::vector<uint8_t> out(w * h * 4);
+        picture_to_rgba(p, out.data(), w * 4, w, h);
+        const int32_t* k = c[l.matrix][l.full ? 1 : 0];
+        for (int r = 0; r < h; ++r) {
+            for (int x = 0; x < w; ++x) {
+                const int64_t ci = (r >> l.ys) * cstride + ((x >> l.xs) << (l.interleaved ? 1 : 0));
+                const int32_t yy = l.full ? y[r * w + x] * 65536 : (y[r * w + x] - 16) * 76309;
+                const int32_t uu = up[ci] - 128, vv = vp[ci] - 128;
+                const int     want[3] = {std::clamp((yy + vv * k[0] + 32768) >> 16, 0, 255),
+                                         std::clamp((yy - vv * k[2] - uu * k[1] + 32768) >> 16, 0, 255),
+                                         std::clamp((yy + uu * k[3] + 32768) >> 16, 0, 255)};
+                for (int i = 0; i < 3; ++i) {
+                    ASSERT_EQ(out[(r * w + x) * 4 + i], want[i])
+                        << "layout " << l.xs << l.ys << " at " << x << "," << r;
+                }
+                ASSERT_EQ(out[(r * w + x) * 4 + 3], 255);
+            }
+        }
+    }
 }
 
 }  // namespace
