@@ -13,6 +13,7 @@
 #include "engine/units/UnitsDat.h"
 #include "platform/folders.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -226,7 +227,8 @@ TEST(UnitLife, ConstructionGainsUseTruncatingDivision) {
 
 TEST(UnitTypes, WronglySizedTablesAreFatal) {
     plat::set_env("VANTRELL_QUIET", "1");
-    Scene scene;
+    test_support::TestDataFolder data;  // the fatal errors write their start-up log there
+    Scene                        scene;
     scene.start();
     const WideDatColumn one[] = {{units_dat.flingy, 1, 2, 19875, 0}};
     EXPECT_EXIT(load_wide_dat_file("arr\\units.dat", one, 1), ::testing::ExitedWithCode(1), "units.dat");
