@@ -507,10 +507,6 @@ void destroy_device(Device* dev) {
             release_fence_ref(dev, cb->fence);
             delete cb;
         }
-        for (Fence* f : dev->orphan_fences) {
-            vkDestroyFence(dev->device, f->fence, nullptr);
-            delete f;
-        }
         for (UniformChunk& c : dev->free_chunks) {
             drop_buffer(dev, c.copy);
         }

@@ -240,7 +240,6 @@ struct Device {
     uint64_t                             next_serial      = 1;
     uint32_t                             frames_in_flight = 2;
     std::vector<std::unique_ptr<Window>> windows;
-    std::vector<Fence*>                  orphan_fences;  // signalled fences a caller still holds
 };
 
 // Shared helpers of the layer's files.

@@ -35,21 +35,27 @@ inline bool gpu_validation_on() {
     return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
+// pin_lavapipe: every device made from here on is lavapipe's. Call it before making a device without the
+// kit.
+inline void pin_lavapipe() {
+    // Pinned, so that a machine's own GPU never changes what the tests see.
+    ::setenv("VK_ICD_FILENAMES", kLavapipeIcd, 1);
+    // Mesa's device selection layer would look for a Wayland display and complain on every start.
+    ::setenv("NODEVICE_SELECT", "1", 1);
+    // The driver stays loaded for the whole run: its own leak reports then name it, so that the
+    // sanitizer build can ignore them (tests/support/lsan-gpu.supp), and it is not set up again per test.
+    static void* driver = ::dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE);
+    (void)driver;
+    if (gpu_validation_on()) {
+        static void* layer = ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
+        (void)layer;
+    }
+}
+
 class GpuDevice {
 public:
     GpuDevice() {
-        // Pinned, so that a machine's own GPU never changes what the tests see.
-        ::setenv("VK_ICD_FILENAMES", kLavapipeIcd, 1);
-        // Mesa's device selection layer would look for a Wayland display and complain on every start.
-        ::setenv("NODEVICE_SELECT", "1", 1);
-        // The driver stays loaded for the whole run: its own leak reports then name it, so that the
-        // sanitizer build can ignore them (tests/support/lsan-gpu.supp), and it is not set up again per test.
-        static void* driver = ::dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE);
-        (void)driver;
-        if (gpu_validation_on()) {
-            static void* layer = ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
-            (void)layer;
-        }
+        pin_lavapipe();
         if (!plat::file_exists(kLavapipeIcd)) {
             ADD_FAILURE() << "lavapipe is not installed (mesa-vulkan-drivers; tools/install-deps)";
             return;

@@ -57,7 +57,7 @@ TEST(GpuDevice, LimitsAgreeWithVulkaninfo) {
 }
 
 TEST(GpuDevice, OtherDriversFailAtOnceWithTheReason) {
-    ::setenv("VK_ICD_FILENAMES", test_support::kLavapipeIcd, 1);
+    test_support::pin_lavapipe();
     struct Case {
         const char* driver;
         uint32_t    formats;
