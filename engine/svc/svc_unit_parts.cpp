@@ -399,3 +399,24 @@ bool tech_use_allowed(const CUnit*, int) {
     NOT_BUILT("tech_use_allowed");
     return false;
 }
+
+bool ai_burrowed_unit_check(CUnit*) {
+    NOT_BUILT("ai_burrowed_unit_check");
+    return false;
+}
+
+void ai_unit_pick_target(CUnit*) {
+    NOT_BUILT("ai_unit_pick_target");
+}
+
+void unit_finish_unburrow(CUnit*) {
+    NOT_BUILT("unit_finish_unburrow");
+}
+
+void refresh_effect_overlays(CUnit*) {
+    NOT_BUILT("refresh_effect_overlays");
+}
+
+void sprite_resort(CSprite*) {
+    NOT_BUILT("sprite_resort");
+}

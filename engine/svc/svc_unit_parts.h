@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct CUnit;
+struct CSprite;
 
 // --- movement, finder, map operations
 void reset_repulse_state();
@@ -67,6 +68,9 @@ void     free_landing_footprint(CUnit* unit);
 void     leave_gather_queue(CUnit* unit);
 void     rules_unit_created(uint32_t record_index);
 void     clear_per_game_values();
+void     unit_finish_unburrow(CUnit* unit);
+void     refresh_effect_overlays(CUnit* unit);
+void     sprite_resort(CSprite* sprite);
 void     end_resource_bookkeeping(CUnit* unit);
 void     cancel_building_work(CUnit* unit);
 void     unit_apply_type_upgrades(CUnit* unit);
@@ -87,6 +91,8 @@ void ai_forget_unit(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool is_team_game();
+bool ai_burrowed_unit_check(CUnit* unit);
+void ai_unit_pick_target(CUnit* unit);
 // unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
 bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
 bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);

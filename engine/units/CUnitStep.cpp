@@ -246,6 +246,75 @@ void run_unbuilt(CUnit* u, int order, const char* name) {
     run_unbuilt_order_handler(u, order, name);
 }
 
+// Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
+void order_burrowed(CUnit* u) {
+    if (u->unit_type == 103) {
+        end_uninterruptible_order(u);
+        return;
+    }
+    if (u->unit_type == 38 && u->order_queue_head != nullptr && u->order_queue_head->order_id == 42) {
+        COrder*           head   = u->order_queue_head;
+        const OrderTarget target = {head->target_x, head->target_y, head->target_unit};
+        const int         type   = head->unit_type;
+        remove_queue_entry(u, head);
+        const int32_t x = u->sprite != nullptr ? u->sprite->x : 0;
+        const int32_t y = u->sprite != nullptr ? u->sprite->y : 0;
+        push_order_front_at_point(u, 118, x, y);
+        queue_order_after_entry(u, 42, target, type, u->order_queue_head);
+        end_uninterruptible_order(u);
+        return;
+    }
+    if (u->ai != nullptr && u->order_timer == 0) {
+        u->order_timer = 7;
+        if (!ai_burrowed_unit_check(u)) {
+            ai_unit_pick_target(u);
+        }
+    }
+}
+
+// Order 118: leaving the burrowed state, in four steps.
+void order_leave_burrow(CUnit* u) {
+    switch (u->order_state) {
+        case 0:
+            if (u->sprite != nullptr) {
+                u->sprite->elevation = units_dat.elevation[u->unit_type];
+                u->sprite->flags &= static_cast<uint8_t>(~kSpriteBurrowed);
+                sprite_play_animation(u->sprite, 26, false);
+            }
+            u->status &= ~kUnitNeverObstacle;
+            flag_units_under(u);
+            unit_set_secondary_order(u, kOrderNothing);
+            play_sound_at_unit(17, u);
+            u->order_state = 1;
+            return;
+        case 1:
+            u->detection_timer = 0;
+            u->visibility      = 0x80000000;
+            u->order_state     = 2;
+            [[fallthrough]];
+        case 2:
+            if (!(u->order_signal & 0x4)) {
+                return;
+            }
+            u->order_signal &= static_cast<uint8_t>(~0x4);
+            unit_finish_unburrow(u);
+            refresh_effect_overlays(u);
+            if (u->sprite != nullptr) {
+                sprite_resort(u->sprite);
+                sprite_set_facing(u->sprite, u->facing);
+            }
+            u->order_state = 3;
+            return;
+        default:
+            if (u->order_queue_head == nullptr) {
+                queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
+            }
+            end_uninterruptible_order(u);
+            refresh_console();
+            return;
+    }
+}
+
 void run_inline(CUnit* u, int order, const char* name) {
     switch (order) {
         case 23:
@@ -263,8 +332,13 @@ void run_inline(CUnit* u, int order, const char* name) {
                 start_next_order(u);
             }
             return;
+        case 117:
+            order_burrowed(u);
+            return;
+        case 118:
+            order_leave_burrow(u);
+            return;
         default:
-            // Orders 117 and 118 (burrowing) lean on the burrow and detection code.
             run_unbuilt_order_handler(u, order, name);
             return;
     }

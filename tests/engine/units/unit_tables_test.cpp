@@ -322,3 +322,63 @@ TEST(UnitOrders, TheAnimationLockHoldsQueuedOrdersUntilTheScriptReleasesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace unit_scene;
+
+// Runs the unit's main handler now.
+void dispatch_now(CUnit* u) {
+    u->order_process_timer = 0;
+    run_unit_order(u);
+}
+
+TEST(UnitOrders, LeavingTheBurrowedStateWaitsForTheScriptsSignal) {
+    Scene scene;
+    scene.start();
+    CUnit* u = create_unit(kSoldier, 300, 300, 0);
+    ASSERT_NE(u, nullptr);
+    u->status |= kUnitBurrowed | kUnitNeverObstacle;
+    u->sprite->flags |= kSpriteBurrowed;
+    order_unit(u, 118);
+    ASSERT_EQ(u->order_id, 118);
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 1);
+    EXPECT_EQ(u->status & kUnitNeverObstacle, 0u);
+    EXPECT_EQ(u->sprite->flags & kSpriteBurrowed, 0);
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 2) << "no signal yet";
+    EXPECT_EQ(u->visibility, 0x80000000u);
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 2);
+    u->order_signal |= 0x4;
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 3);
+    EXPECT_EQ(u->order_signal & 0x4, 0);
+    dispatch_now(u);
+    EXPECT_EQ(u->order_id, units_dat.return_to_idle_order[kSoldier]) << "the order ends in the idle order";
+}
+
+TEST(UnitOrders, DisabledUnitsRunOnlyTheAlwaysColumn) {
+    Scene scene;
+    scene.start();
+    CUnit* u = create_unit(kSoldier, 300, 300, 0);
+    ASSERT_NE(u, nullptr);
+    order_unit(u, 108);
+    u->lock_timer = 5;
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 0) << "a locked unit runs no main handler";
+    EXPECT_EQ(u->order_process_timer, 0);
+    u->lock_timer = 0;
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 1);
+    EXPECT_EQ(u->order_process_timer, 8);
+    // Die runs whatever the unit's state.
+    u->lock_timer = 5;
+    kill_unit(u);
+    dispatch_now(u);
+    EXPECT_EQ(u->order_state, 1);
+    EXPECT_EQ(first_dead_unit(), u);
+}
+
+}  // namespace
