@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,10 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define VANTRELL_POISON(start, bytes) ASAN_POISON_MEMORY_REGION(start, bytes)
+#define VANTRELL_UNPOISON(start, bytes) ASAN_UNPOISON_MEMORY_REGION(start, bytes)
 #else
 #define VANTRELL_POISON(start, bytes) ((void)(start), (void)(bytes))
+#define VANTRELL_UNPOISON(start, bytes) ((void)(start), (void)(bytes))
 #endif
 
 #include "platform/last_error.h"
@@ -65,6 +68,87 @@ const bool heap_policy_set = [] {
     return true;
 }();
 
+// --- batches: many small blocks in shared chunks -----------------------------------------------------------
+// A chunk counts its live blocks; the last release gives it back to the heap. Blocks may be freed on any
+// thread, so the count is atomic. While the batch still places blocks in the chunk, the count stands at a
+// bias that no number of frees can bring to 0, and the blocks placed are counted apart, on the thread alone;
+// leaving the chunk trades the bias for them.
+
+constexpr uint64_t kBatchMarker     = 0x48435442;  // "BTCH": guard_marker of a block in a chunk
+constexpr uint64_t kBatchBlockLimit = 4096;        // larger blocks come from the heap as always
+constexpr size_t   kFirstChunk      = 4096;        // a small document keeps no more than this
+constexpr size_t   kLargestChunk    = 1 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// Poisoned bytes behind every block, so that the sanitizer sees an overrun into the next one's header.
+constexpr uint64_t kBatchRedZone = 16;
+#else
+constexpr uint64_t kBatchRedZone = 0;
+#endif
+
+struct alignas(16) BatchChunk {
+    std::atomic<int64_t> users;
+};
+
+constexpr int64_t kOpenChunkBias = int64_t{1} << 48;
+
+struct ThreadBatch {
+    int         depth      = 0;
+    int64_t     placed     = 0;  // blocks placed in the open chunk
+    BatchChunk* chunk      = nullptr;
+    char*       at         = nullptr;
+    char*       end        = nullptr;
+    size_t      next_chunk = kFirstChunk;
+};
+
+thread_local ThreadBatch batch;
+
+void release_chunk(BatchChunk* chunk, int64_t count) {
+    if (chunk->users.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        std::free(chunk);
+    }
+}
+
+void leave_chunk() {
+    if (batch.chunk != nullptr) {
+        release_chunk(batch.chunk, kOpenChunkBias - batch.placed);
+    }
+    batch.chunk = nullptr;
+    batch.at = batch.end = nullptr;
+}
+
+// A header and room for n bytes in the thread's chunk, a fresh chunk when the block does not fit. The block
+// starts on 16 bytes and, as every block, never in a page's first 32.
+KovelBlockHeader* batch_header(uint64_t n) {
+    const uint64_t span = ((n + 15) & ~uint64_t{15}) + kBatchRedZone;
+    const uint64_t need = kHeaderSize + 15 + kHeaderSize + span;
+    if (batch.chunk == nullptr || static_cast<uint64_t>(batch.end - batch.at) < need) {
+        leave_chunk();
+        size_t bytes     = std::max<size_t>(batch.next_chunk, sizeof(BatchChunk) + need);
+        batch.next_chunk = std::min(batch.next_chunk * 2, kLargestChunk);
+        auto* chunk      = static_cast<BatchChunk*>(std::malloc(bytes));
+        if (chunk == nullptr) {
+            out_of_memory();
+        }
+        new (&chunk->users) std::atomic<int64_t>(kOpenChunkBias);
+        batch.placed = 0;
+        batch.chunk  = chunk;
+        batch.at     = reinterpret_cast<char*>(chunk + 1);
+        batch.end    = reinterpret_cast<char*>(chunk) + bytes;
+        VANTRELL_POISON(batch.at, static_cast<size_t>(batch.end - batch.at));
+    }
+    uintptr_t block = (reinterpret_cast<uintptr_t>(batch.at) + kHeaderSize + 15) & ~uintptr_t{15};
+    if (starts_a_page(block)) {
+        block += kHeaderSize;
+    }
+    batch.at = reinterpret_cast<char*>(block + span);
+    ++batch.placed;
+    auto* header = reinterpret_cast<KovelBlockHeader*>(block - kHeaderSize);
+    VANTRELL_UNPOISON(header, kHeaderSize + n);
+    header->guard_marker = kBatchMarker;
+    header->reserved     = reinterpret_cast<uint64_t>(batch.chunk);
+    return header;
+}
+
 // A block of n bytes, zero-filled when asked (fresh guarded pages are zero anyway).
 void* alloc_raw(uint64_t n, bool zero) {
     if (n > KOVEL_MAX_BLOCK) {
@@ -82,6 +166,11 @@ void* alloc_raw(uint64_t n, bool zero) {
         header->guard_marker = KOVEL_GUARD_MARKER;
         // The mapping's length, for the release: a shrink in place changes the size it was made from.
         header->reserved = pages;
+    } else if (batch.depth > 0 && n <= kBatchBlockLimit) {
+        header = batch_header(n);
+        if (zero) {
+            std::memset(header + 1, 0, n);
+        }
     } else {
         // The exact size, not a rounded one, so that the address sanitizer still sees the block's true end.
         // The plain call: it aligns to 16 already and costs far less than the aligned one.
@@ -123,6 +212,11 @@ void release_raw(KovelBlockHeader* header) {
         // The header lies in the mapping's first page.
         const auto address = reinterpret_cast<uintptr_t>(header);
         plat::decommit_pages(reinterpret_cast<void*>(address & ~(kGuardPage - 1)), header->reserved);
+    } else if (header->guard_marker == kBatchMarker) {
+        // A use after the free is a use of poisoned bytes to the sanitizer. The header stays readable, so
+        // that a second free is told as one.
+        VANTRELL_POISON(header + 1, header->size);
+        release_chunk(reinterpret_cast<BatchChunk*>(header->reserved), 1);
     } else {
         // The sanitizer's free marks the whole chunk freed, the poisoned tail of a chunk with room included.
         std::free(reinterpret_cast<char*>(header) - header->reserved);
@@ -160,6 +254,18 @@ uint32_t foreign_block_error(const void* block) {
 }
 
 }  // namespace
+
+void kovel_batch_begin() {
+    if (batch.depth++ == 0) {
+        batch.next_chunk = kFirstChunk;
+    }
+}
+
+void kovel_batch_end() {
+    if (batch.depth > 0 && --batch.depth == 0) {
+        leave_chunk();
+    }
+}
 
 bool kovel_guard_heap_requested(const char* value) {
     if (value == nullptr || value[0] != '1') {

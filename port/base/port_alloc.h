@@ -54,6 +54,17 @@ uint64_t kovel_block_size(const void* block);
 // The block's header when the pointer is a live block of the allocator, else null.
 KovelBlockHeader* kovel_block_header(const void* block);
 
+// kovel_batch_begin / kovel_batch_end
+// Between the two calls (they nest), blocks up to 4 KB made on this thread are placed one after another in
+// shared chunks of the heap: a tree of many small blocks that are made together and freed together (a JSON
+// document) then costs a step of a pointer per block to make and a count per block to free, instead of the
+// heap's search and merge. They are blocks like any other: headers, sizes, zeroing, resizing, freeing on any
+// thread and the refusal of a second free all hold. A chunk goes back to the heap with its last block, so a
+// block kept long keeps its chunk (4 KB for the first of a batch, growing to 1 MB). Without effect under the
+// guard heap.
+void kovel_batch_begin();
+void kovel_batch_end();
+
 // Whether a value of VANTRELL_GUARD_HEAP switches the guard heap on: 1 to 7 characters, the first the
 // digit 1. The switch itself is read once, on the first allocation.
 bool kovel_guard_heap_requested(const char* value);

@@ -8,6 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/numbers.h"
+#include "port/base/port_alloc.h"
 
 namespace {
 
@@ -660,7 +661,11 @@ bool json_parse(std::string_view text, PortJson& out, std::string* error) {
         }
         return false;
     }
-    if (json_parse_document(c, out)) {
+    // The tree's blocks are made together and mostly freed together.
+    kovel_batch_begin();
+    bool parsed = json_parse_document(c, out);
+    kovel_batch_end();
+    if (parsed) {
         return true;
     }
     if (error) {

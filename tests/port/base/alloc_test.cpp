@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "port/base/port_error.h"
@@ -145,6 +146,82 @@ TEST(Alloc, ClassicBlocksAreZeroEvenWhereAnotherBlockWrote) {
             EXPECT_EQ(kovel_free(block, "t", 1, 0), 1);
         }
     }
+}
+
+// Blocks made in a batch share chunks, but each still behaves as a block of its own: placed, sized, zeroed,
+// resized and freed alone, on any thread, after its batch has ended, its chunk living as long as any of them.
+TEST(Alloc, BatchBlocksBehaveAsBlocksOfTheirOwn) {
+    std::vector<unsigned char*> blocks;
+    std::vector<uint32_t>       sizes;
+    kovel_batch_begin();
+    for (uint32_t k = 0; k < 3000; ++k) {
+        uint32_t size = (k * 977u) % 5200u;  // some above the batch's limit, which come from the heap
+        if (k == 1500) {
+            kovel_batch_begin();  // nested: the batch goes on until the outer end
+        }
+        if (k == 1600) {
+            kovel_batch_end();
+        }
+        blocks.push_back(new unsigned char[size]);
+        sizes.push_back(size);
+    }
+    // A classic block is zero even where a batch block lay before it.
+    auto* used = new unsigned char[100];
+    std::memset(used, 0xA5, 100);
+    delete[] used;
+    void* classic = kovel_alloc(100, "t", 1, 0);
+    EXPECT_TRUE(all_zero(classic, 100));
+    kovel_batch_end();
+
+    int misplaced = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        misplaced += (reinterpret_cast<uintptr_t>(blocks[i]) & 4095) < 32 ||
+                     (reinterpret_cast<uintptr_t>(blocks[i]) & 15) != 0;
+        ASSERT_EQ(kovel_block_size(blocks[i]), sizes[i]) << i;
+        std::memset(blocks[i], static_cast<int>(i & 0xFF), sizes[i]);
+    }
+    EXPECT_EQ(misplaced, 0);
+
+    // A second free is refused while the chunk lives on through its neighbours (block 12 has 1,324 bytes,
+    // within the batch's limit).
+    unsigned char* twice = blocks[12];
+    EXPECT_EQ(kovel_free(twice, "t", 1, 0), 1);
+    kovel_set_last_error(0);
+    EXPECT_EQ(kovel_free(twice, "t", 1, 0), 0);
+    EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_BLOCK_NOT_ALLOCATED);
+    blocks[12] = nullptr;
+
+    // Grown, a block moves with its bytes; shrunk, it stays.
+    auto* grown = static_cast<unsigned char*>(kovel_realloc(blocks[20], 9000, "t", 1, 0));
+    ASSERT_NE(grown, nullptr);
+    for (uint32_t b = 0; b < sizes[20]; ++b) {
+        ASSERT_EQ(grown[b], 20) << b;
+    }
+    EXPECT_TRUE(all_zero(grown + sizes[20], 9000 - sizes[20]));
+    blocks[20] = grown;
+    sizes[20]  = 9000;
+    std::memset(grown, 20, 9000);
+    EXPECT_EQ(kovel_realloc(blocks[30], 3, "t", 1, 0), blocks[30]);
+    sizes[30] = 3;
+
+    // Every other block is freed on another thread; the rest keep their bytes.
+    std::thread other([&] {
+        for (size_t i = 1; i < blocks.size(); i += 2) {
+            EXPECT_EQ(kovel_free(blocks[i], "t", 1, 0), 1) << i;
+            blocks[i] = nullptr;
+        }
+    });
+    other.join();
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        if (blocks[i] == nullptr) {
+            continue;
+        }
+        for (uint32_t b = 0; b < sizes[i]; ++b) {
+            ASSERT_EQ(blocks[i][b], static_cast<unsigned char>(i & 0xFF)) << i << " byte " << b;
+        }
+        EXPECT_EQ(kovel_free(blocks[i], "t", 1, 0), 1);
+    }
+    EXPECT_EQ(kovel_free(classic, "t", 1, 0), 1);
 }
 
 TEST(Alloc, HeaderChecksCatchADoubleFreeAndAnOverwrittenHeader) {
