@@ -57,3 +57,7 @@ void clip_cursor_to_rect(const KovelRect*) {}
 bool selection_box_dragging() {
     return false;
 }
+
+void show_beep_message(const char*, int) {
+    svc_not_built("show_beep_message");
+}

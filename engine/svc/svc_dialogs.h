@@ -67,3 +67,7 @@ void show_system_message(const char* text, int milliseconds);
 struct KovelRect;
 void clip_cursor_to_rect(const KovelRect* rect);
 bool selection_box_dragging();
+
+// --- the map loader's block ---
+// show_beep_message: a message line in the given text colour, with the message sound.
+void show_beep_message(const char* text, int colour);

@@ -11,8 +11,6 @@ void report_bad_frame(int, int) {
 }
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
-bool map_load_error_reported = false;
-
 uint32_t game_frame_count() {
     static bool noted = false;
     if (!noted) {
@@ -85,3 +83,67 @@ bool hotkey_settings_in_use() {
     return false;
 }
 void remap_accelerator_entry(uint16_t*, uint16_t*, uint16_t) {}
+
+// --- the map loader's block --------------------------------------------------------------------------------
+
+bool game_takes_map_rules = false;
+
+bool uses_map_settings() {
+    return game_takes_map_rules;
+}
+
+int read_map_vqte(const ScenarioSectionRef*, uint32_t, void*) {
+    svc_not_built("read_map_vqte");
+    return 0;
+}
+
+namespace {
+// The tables are plain data that the trigger code reads once it is built; a map fills them already.
+uint8_t unit_properties_table[kUnitPropertyRecords * 20];
+uint8_t locations_table[kLocationRecords * 20];
+}  // namespace
+
+uint8_t* get_unit_properties_table() {
+    return unit_properties_table;
+}
+
+uint8_t* get_locations_table() {
+    return locations_table;
+}
+
+void note_trigger_extended_use(const uint8_t*) {
+    svc_not_built("note_trigger_extended_use");
+}
+
+void remap_trigger_players(uint8_t*) {
+    svc_not_built("remap_trigger_players");
+}
+
+int add_trigger_to_players(const uint8_t*) {
+    svc_not_built("add_trigger_to_players");
+    return 0;
+}
+
+void add_trigger_to_extended_players(const uint8_t*, int) {
+    svc_not_built("add_trigger_to_extended_players");
+}
+
+void apply_trigger_extended_use() {
+    svc_not_built("apply_trigger_extended_use");
+}
+
+void apply_header_forces(const uint8_t*) {
+    svc_not_built("apply_header_forces");
+}
+
+void apply_forces_to_slots() {
+    svc_not_built("apply_forces_to_slots");
+}
+
+void go_to_view_start(uint16_t, uint16_t) {
+    svc_not_built("go_to_view_start");
+}
+
+uint8_t game_start_units_choice = 0;
+
+bool saved_game_restoring = false;

@@ -50,3 +50,33 @@ bool network_game_in_progress();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
 bool hotkey_settings_in_use();
 void remap_accelerator_entry(uint16_t* flags, uint16_t* key, uint16_t command);
+
+// --- the map loader's block --------------------------------------------------------------------------------
+struct ScenarioSectionRef;
+// Whether the current game takes its rules from the map (map-settings games); the game set-up sets it from
+// the game template, so it stays false (melee rules) until the game loop is built.
+extern bool game_takes_map_rules;
+bool        uses_map_settings();
+// The program's "VQTE" section (trigger masks of extended players); refused until triggers are built.
+int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void* user);
+// The trigger tables a map fills: 64 unit-property records of 20 bytes, 255 locations of 20 bytes.
+inline constexpr int kUnitPropertyRecords = 64;
+inline constexpr int kLocationRecords     = 255;
+uint8_t*             get_unit_properties_table();
+uint8_t*             get_locations_table();
+// The trigger steps of "TRIG": add_trigger_to_players reports 0 when the trigger cannot be kept (and it
+// refuses every trigger until triggers are built).
+void note_trigger_extended_use(const uint8_t* trigger);
+void remap_trigger_players(uint8_t* trigger);
+int  add_trigger_to_players(const uint8_t* trigger);
+void add_trigger_to_extended_players(const uint8_t* trigger, int index);
+void apply_trigger_extended_use();
+// The forces of the map header (20 bytes of "FORC") onto the game's forces, then onto the player slots.
+void apply_header_forces(const uint8_t* forces);
+void apply_forces_to_slots();
+// go_to_view_start: the screen goes to the view start tile the map's units gave (or to 0, 0).
+void go_to_view_start(uint16_t column, uint16_t row);
+// The game template's starting-units choice: 0 when the map's units start the game.
+extern uint8_t game_start_units_choice;
+// True while a saved game is being restored (its own tables replace the map's).
+extern bool saved_game_restoring;

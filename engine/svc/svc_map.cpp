@@ -37,26 +37,6 @@ bool tile_explored_by_viewers(int, int) {
     return false;
 }
 
-// --- tileset tables ---------------------------------------------------------------------------------------
-
-int32_t map_tileset_index = 0;
-
-const uint8_t* light_table(int) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
-        std::fprintf(stderr, "vantrell: light_table: the tileset's light tables are not built yet\n");
-    }
-    return nullptr;
-}
-
-const uint8_t* dark_table() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
-        std::fprintf(stderr, "vantrell: dark_table: the tileset's dark table is not built yet\n");
-    }
-    return nullptr;
-}
-
 // --- the pathfinder's block
 // --------------------------------------------------------------------------------
 namespace {
@@ -81,4 +61,30 @@ const MapTerrain* current_map_terrain() {
 
 void toggle_terrain_view() {
     svc_not_built("toggle_terrain_view");
+}
+
+// --- the tileset loader's block ----------------------------------------------------------------------------
+
+void start_creep_layer(uint16_t*, int, int, const char*) {
+    svc_not_built("start_creep_layer");
+}
+
+void free_creep_layer() {
+    svc_not_built("free_creep_layer");
+}
+
+void reset_creep_recession() {
+    svc_not_built("reset_creep_recession");
+}
+
+void reset_terrain_view() {
+    svc_not_built("reset_terrain_view");
+}
+
+void alloc_repulse_grid() {
+    svc_not_built("alloc_repulse_grid");
+}
+
+void free_repulse_grid() {
+    svc_not_built("free_repulse_grid");
 }

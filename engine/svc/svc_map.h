@@ -59,7 +59,7 @@ bool tile_explored_by_viewers(int column, int row);
 // --- tileset tables (used by images and their scripts)
 // ----------------------------------------------------------
 
-// The loaded map's tileset index; 0 until a map is loaded.
+// The map subsystem (engine/map) defines these: the loaded map's tileset index (0 until a map is loaded).
 extern int32_t map_tileset_index;
 
 // light_table: the rows of light table n (1..7: "ofire", "gfire", "bfire", "bexpl", "trans50", "red",
@@ -96,3 +96,13 @@ const MapTerrain* current_map_terrain();
 
 // --- the window procedure ---
 void toggle_terrain_view();
+
+// --- the tileset loader's block ----------------------------------------------------------------------------
+// The creep layer (its grid over the tile values, the creep edge pictures of the ".grp" path) and its
+// recession, the terrain view's scroll state and star data, and the air units' repulsion grid.
+void start_creep_layer(uint16_t* tile_grid, int width, int height, const char* edge_picture);
+void free_creep_layer();
+void reset_creep_recession();
+void reset_terrain_view();
+void alloc_repulse_grid();
+void free_repulse_grid();

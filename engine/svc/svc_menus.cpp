@@ -49,3 +49,8 @@ bool title_dialog_up() {
 void glue_return_to_main_menu() {
     svc_not_built("glue_return_to_main_menu");
 }
+
+int add_briefing_trigger(const uint8_t*) {
+    svc_not_built("add_briefing_trigger");
+    return 0;
+}

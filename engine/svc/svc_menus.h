@@ -23,3 +23,8 @@ void close_title_dialog();
 void detect_expansion();
 bool title_dialog_up();
 void glue_return_to_main_menu();
+
+// --- the map loader's block ---
+// add_briefing_trigger: keeps one 2,400-byte briefing trigger of the map; 0 when no more can be kept (and
+// for every one until the briefing screen is built).
+int add_briefing_trigger(const uint8_t* trigger);

@@ -44,3 +44,21 @@ void count_logged_games() {
 void shutdown_network(uint8_t) {
     svc_not_built("shutdown_network");
 }
+
+void clear_race_choice_marks() {
+    svc_not_built("clear_race_choice_marks");
+}
+
+void mark_race_choice(int) {
+    svc_not_built("mark_race_choice");
+}
+
+void copy_setup_slots_to_players(const PlayerSlot* setup, int count) {
+    // The classic table is plain data already; only the extended slots need the command stream's tables.
+    for (int slot = 0; slot < count && slot < kClassicPlayerSlots; ++slot) {
+        player_slots[slot] = setup[slot];
+    }
+    if (count > kClassicPlayerSlots) {
+        svc_not_built("copy_setup_slots_to_players (extended slots)");
+    }
+}

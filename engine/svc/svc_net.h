@@ -55,3 +55,10 @@ void count_logged_games();
 // --- the engine's initialisation ---
 // Ends the network game and its provider (an exit callback).
 void shutdown_network(uint8_t exit_code);
+
+// --- the map loader's block ---
+// The race-choice marks of slots 0..7 (a map slot of race 5 lets the player choose).
+void clear_race_choice_marks();
+void mark_race_choice(int slot);
+// copy_setup_slots_to_players: the set-up records (count slots) become the game's player table.
+void copy_setup_slots_to_players(const PlayerSlot* setup, int count);

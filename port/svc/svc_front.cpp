@@ -29,3 +29,7 @@ const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph) {
     svc_not_built("the front end's fallback fonts");
     return nullptr;
 }
+
+void detect_korean_map_text(const uint8_t*, uint32_t, bool) {
+    svc_not_built("detect_korean_map_text");
+}

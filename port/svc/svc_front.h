@@ -16,10 +16,14 @@ bool take_front_return();
 bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
 
 // --- the window procedure ---
-bool front_end_running();
+bool     front_end_running();
 intptr_t front_end_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // --- fallback fonts for characters the window kit's own faces lack --------------------------------------
 struct stbtt_fontinfo;
 // The front end's fallback font that has a glyph for the code point (with the glyph's index), or null.
 const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph);
+
+// --- the map loader's block ---
+// detect_korean_map_text: sets the Korean-text flag when one of the map's strings holds Hangul.
+void detect_korean_map_text(const uint8_t* block, uint32_t size, bool offsets_32bit);

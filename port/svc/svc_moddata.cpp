@@ -42,3 +42,16 @@ const GrpHeader* mod_image_grp(int) {
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Mods are not built yet: a game never brings one, so there is nothing to put away.
 void put_away_game_mods() {}
+
+bool offer_tileset_to_mods() {
+    svc_not_built("offer_tileset_to_mods");
+    return false;
+}
+
+void apply_mod_unit_availability() {
+    svc_not_built("apply_mod_unit_availability");
+}
+
+void apply_mod_tech_upgrade_defaults() {
+    svc_not_built("apply_mod_tech_upgrade_defaults");
+}

@@ -25,3 +25,11 @@ const GrpHeader* mod_image_grp(int image_id);
 // At a game's end, takes back what the game's
 // mod pushes and its mode brought.
 void put_away_game_mods();
+
+// --- the tileset loader's block ---
+// offer_tileset_to_mods: a mod may replace the tileset's palette, groups, megatiles and pictures; true when
+// it changed something (never until mods are built).
+bool offer_tileset_to_mods();
+// The mod's unit availability and its tech and upgrade defaults, before the start units are placed.
+void apply_mod_unit_availability();
+void apply_mod_tech_upgrade_defaults();

@@ -51,3 +51,36 @@ int vqm_compile_command(const std::string& map, const std::string& output) {
 void reset_game_setup(int next_state) {
     (void)next_state;
 }
+
+// --- the map loader's block ---
+void reset_extended_players() {
+    svc_not_built("reset_extended_players");
+}
+
+void reset_announced_unit_count() {
+    svc_not_built("reset_announced_unit_count");
+}
+
+int read_map_vqpl(const ScenarioSectionRef*, uint32_t, void*) {
+    svc_not_built("read_map_vqpl");
+    return 0;
+}
+
+int read_map_vqrg(const ScenarioSectionRef*, uint32_t, void*) {
+    svc_not_built("read_map_vqrg");
+    return 0;
+}
+
+int mark_start_location_owners(const ScenarioSectionRef*, uint32_t, void*) {
+    svc_not_built("mark_start_location_owners");
+    return 1;
+}
+
+bool extended_slot_template(int, uint8_t*) {
+    svc_not_built("extended_slot_template");
+    return false;
+}
+
+bool slot_units_removed(int) {
+    return false;
+}

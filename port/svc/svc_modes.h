@@ -27,3 +27,22 @@ int vqm_check_command(const std::string& map, const std::string* second);
 int vqm_compile_command(const std::string& map, const std::string& output);
 // Unless the next state is 5, puts the game set-up record back to its defaults.
 void reset_game_setup(int next_state);
+
+// --- the map loader's block ---
+// Until game modes are built no game has extended players: the resets have nothing to reset, and the
+// program's own map sections ("VQPL", "VQRG") are refused, so that a map that needs them never loads as if
+// it did not.
+struct ScenarioSectionRef;
+
+void reset_extended_players();
+void reset_announced_unit_count();
+// The handlers of the extended-player sections; 0 (the read fails) until they are built.
+int read_map_vqpl(const ScenarioSectionRef* section, uint32_t size, void* user);
+int read_map_vqrg(const ScenarioSectionRef* section, uint32_t size, void* user);
+// The header list's "UNIT" entry: notes which slots have a start location; it only reports while unbuilt.
+int mark_start_location_owners(const ScenarioSectionRef* section, uint32_t size, void* user);
+// extended_slot_template: the 4-byte template (type, race, force, one more) of an extended slot; false while
+// there is none.
+bool extended_slot_template(int slot, uint8_t out[4]);
+// slot_units_removed: the mode removed the slot's map units (only buildings marked 0x80 stay).
+bool slot_units_removed(int slot);

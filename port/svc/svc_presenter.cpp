@@ -158,3 +158,7 @@ void toggle_wide_view() {
 bool wheel_zooms_view(int, int, int) {
     return false;
 }
+
+void tileset_to_renderer() {
+    svc_not_built("tileset_to_renderer");
+}

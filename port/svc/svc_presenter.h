@@ -89,3 +89,7 @@ void view_cycle_subgroup(int direction);
 void toggle_hd_art();
 void toggle_wide_view();
 bool wheel_zooms_view(int delta, int x, int y);
+
+// --- the tileset loader's block ---
+// tileset_to_renderer: tells the GPU renderer the tileset's largest megatile number and picture count.
+void tileset_to_renderer();

@@ -1,0 +1,281 @@
+#include "map/Gamemap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "map/light.h"
+#include "platform/little_endian.h"
+#include "port/base/port_alloc.h"
+#include "port/data/port_kovelfile.h"
+#include "port/formats/port_formats.h"
+#include "port/svc/svc_moddata.h"
+#include "port/svc/svc_presenter.h"
+#include "shell/error.h"
+#include "sprites/CImage.h"
+#include "sprites/group.h"
+#include "svc/svc_map.h"
+
+// Our own stems; the install's tileset files are named after them ("Tileset\fenmoor.cv5").
+const char* const kTilesetNames[kTilesetCount] = {
+    "fenmoor", "skydeck", "vaultworks", "cinderash", "thornwild", "dunesea", "rimefrost", "duskmere",
+};
+
+int32_t               map_tileset_index = 0;
+TilesetData           tileset           = {};
+bool                  tileset_loaded    = false;
+std::vector<uint16_t> map_tile_grid;
+std::vector<uint16_t> map_megatile_grid;
+std::vector<uint32_t> megatile_summary;
+std::vector<uint8_t>  terrain_picture_cache;
+
+namespace {
+
+constexpr size_t kTerrainCacheBytes = 901120;
+constexpr size_t kGroupBytes        = 52;
+constexpr size_t kMegatileBytes     = 32;
+
+struct CycleRange {
+    uint8_t first;
+    uint8_t last;
+};
+struct TilesetCycles {
+    uint16_t   enable_mask;
+    int        count;
+    CycleRange ranges[3];
+};
+// Period 8 for every range.
+constexpr int           kCyclePeriod                  = 8;
+constexpr TilesetCycles kTilesetCycles[kTilesetCount] = {
+    {0x7, 3, {{1, 6}, {7, 13}, {248, 254}}},
+    {0x0, 0, {}},
+    {0x0, 0, {}},
+    {0x7, 3, {{1, 4}, {5, 8}, {9, 12}}},
+    {0x7, 3, {{1, 6}, {7, 13}, {248, 254}}},
+    {0x3, 2, {{1, 13}, {248, 254}}},
+    {0x3, 2, {{1, 13}, {248, 254}}},
+    {0x3, 2, {{1, 13}, {248, 254}}},
+};
+
+int current_tileset() {
+    return map_tileset_index & 7;
+}
+
+bool load_whole(const std::string& name, std::vector<uint8_t>* out) {
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    out->assign(bytes, bytes + size);
+    kovel_file_unload(block);
+    return true;
+}
+
+std::string tileset_file(const char* extension) {
+    return std::string("Tileset\\") + kTilesetNames[current_tileset()] + extension;
+}
+
+}  // namespace
+
+uint32_t megatile_summary_word(const uint16_t* minis) {
+    int walk = 0, mid = 0, high = 0, sight = 0;
+    for (int i = 0; i < 16; ++i) {
+        walk += (minis[i] & kMiniWalkable) != 0;
+        mid += (minis[i] & kMiniMiddle) != 0;
+        high += (minis[i] & kMiniHigh) != 0;
+        sight += (minis[i] & kMiniBlocksView) != 0;
+    }
+    uint32_t word = walk > 12 ? kTileWalkable : 0;
+    if (walk >= 1 && walk <= 15) {
+        word |= kTilePartlyWalking;
+    }
+    if (high >= 12) {
+        word |= kTileHighGround;
+    } else if (mid + high >= 12) {
+        word |= kTileMiddleGround;
+    }
+    if (sight >= 1) {
+        word |= kTileBlocksSight;
+    }
+    if ((word & kTileWalkable) == 0) {
+        word |= kTileFewWalkable;
+    }
+    return word;
+}
+
+void summarise_megatiles() {
+    megatile_summary.assign(static_cast<size_t>(tileset.megatile_count), 0);
+    for (int32_t m = 0; m < tileset.megatile_count; ++m) {
+        megatile_summary[static_cast<size_t>(m)] =
+            megatile_summary_word(&tileset.minitile_flags[16 * static_cast<size_t>(m)]);
+    }
+}
+
+uint16_t tile_group_flags(int group) {
+    return plat::read_le16(&tileset.groups[static_cast<size_t>(group) * kGroupBytes + 2]);
+}
+
+uint16_t tile_group_megatile(int group, int tile) {
+    return plat::read_le16(
+        &tileset.groups[static_cast<size_t>(group) * kGroupBytes + 20 + 2 * static_cast<size_t>(tile)]);
+}
+
+bool set_up_map_tiles() {
+    size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
+    if (!tileset_loaded || tiles > map_tile_grid.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < tiles; ++i) {
+        uint16_t value = map_tile_grid[i];
+        int      group = (value >> 4) & 0x7FF;
+        if (group >= tileset.group_count) {
+            return false;
+        }
+        uint16_t megatile = tile_group_megatile(group, value & 0xF);
+        // The pathfinder and the summary read the megatile by its low 15 bits; a number past the tileset's
+        // megatiles would read outside its ".vf4".
+        if ((megatile & 0x7FFF) >= tileset.megatile_count) {
+            return false;
+        }
+        uint32_t flags = (map_tile_flags[i] & 0xFFFF) |
+                         ((uint32_t(tile_group_flags(group)) << 16) & kTileGroupFlagMask) |
+                         megatile_summary[megatile & 0x7FFF];
+        if (value & 0x8000) {
+            megatile |= 0x8000;
+            flags |= kTileEntryBit15;
+        }
+        map_megatile_grid[i] = megatile;
+        map_tile_flags[i]    = flags;
+    }
+    return true;
+}
+
+void set_up_tileset_colour_cycles() {
+    clear_colour_cycling();
+    const TilesetCycles& cycles = kTilesetCycles[current_tileset()];
+    for (int i = 0; i < cycles.count; ++i) {
+        set_colour_cycle_range(i, kCyclePeriod, cycles.ranges[i].first, cycles.ranges[i].last, nullptr, 0);
+        if (cycles.enable_mask & (1u << i)) {
+            enable_colour_cycle_range(i);
+        }
+    }
+}
+
+int tileset_colour_cycles(int index) {
+    const TilesetCycles& cycles = kTilesetCycles[current_tileset()];
+    for (int i = 0; i < cycles.count; ++i) {
+        if (index >= cycles.ranges[i].first && index <= cycles.ranges[i].last) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool load_tileset_files(std::string* error) {
+    free_tileset();
+    map_tile_grid.assign(kMapTilesMax, 0);
+    map_megatile_grid.assign(kMapTilesMax, 0);
+    terrain_picture_cache.assign(kTerrainCacheBytes, 0);
+    map_tile_flags.assign(kMapTilesMax, 0);
+    alloc_repulse_grid();
+
+    std::vector<uint8_t> file;
+    std::string          name = tileset_file(".wpe");
+    if (!load_whole(name, &file) || file.size() < sizeof(tileset.palette)) {
+        *error = name;
+        return false;
+    }
+    std::memcpy(tileset.palette, file.data(), sizeof(tileset.palette));
+
+    name = tileset_file(".vf4");
+    if (!load_whole(name, &file) || file.size() < kMegatileBytes) {
+        *error = name;
+        return false;
+    }
+    tileset.megatile_count = static_cast<int32_t>(std::min<size_t>(file.size() / kMegatileBytes, 0x8000));
+    tileset.minitile_flags.resize(static_cast<size_t>(tileset.megatile_count) * 16);
+    for (size_t i = 0; i < tileset.minitile_flags.size(); ++i) {
+        tileset.minitile_flags[i] = plat::read_le16(&file[2 * i]);
+    }
+    summarise_megatiles();
+
+    name = tileset_file(".cv5");
+    if (!load_whole(name, &tileset.groups) || tileset.groups.size() < kGroupBytes) {
+        *error = name;
+        return false;
+    }
+    tileset.group_count = static_cast<int32_t>(std::min<size_t>(tileset.groups.size() / kGroupBytes, 0x800));
+
+    start_creep_layer(map_tile_grid.data(), map_size.width_tiles, map_size.height_tiles,
+                      tileset_file(".grp").c_str());
+
+    name                 = tileset_file(".vx4");
+    tileset.picture_refs = load_widened_u16_file(name.c_str());
+    if (tileset.picture_refs == nullptr) {
+        *error = name;
+        return false;
+    }
+    name = tileset_file(".vr4");
+    if (!load_whole(name, &tileset.minitile_pictures)) {
+        *error = name;
+        return false;
+    }
+    tileset_loaded = true;
+
+    if (offer_tileset_to_mods()) {
+        summarise_megatiles();
+    }
+    tileset_to_renderer();
+
+    set_palette_entries(0, 256, tileset.palette);
+    for (int i = 0; i < 256; ++i) {
+        const PaletteEntry& c = tileset.palette[i];
+        intensity_table[i] = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue + 4096) / 8192);
+    }
+    build_cycling_colour_map();
+
+    const char* stem = kTilesetNames[current_tileset()];
+    if (!load_light_tables(tileset.palette, stem, error) ||
+        !load_shading_table(tileset.palette, stem, error)) {
+        return false;
+    }
+    load_shift_remap(&read_game_file, nullptr, stem);
+
+    // The fog starts with every tile unseen and unexplored by players 0..7; the map's "MASK" may change it.
+    for (uint32_t& flags : map_tile_flags) {
+        flags |= 0xFFFF;
+    }
+    reset_terrain_view();
+    reset_creep_recession();
+    return true;
+}
+
+void load_tileset() {
+    std::string error;
+    if (!load_tileset_files(&error)) {
+        fatal_errorf("Vantrell cannot read the tileset file \"%s\".", error.c_str());
+    }
+}
+
+void free_tileset() {
+    free_repulse_grid();
+    if (tileset.picture_refs != nullptr) {
+        kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
+    }
+    tileset.picture_refs = nullptr;
+    tileset.minitile_flags.clear();
+    tileset.groups.clear();
+    tileset.minitile_pictures.clear();
+    tileset.megatile_count = 0;
+    tileset.group_count    = 0;
+    tileset_loaded         = false;
+    map_tile_grid          = {};
+    map_megatile_grid      = {};
+    megatile_summary       = {};
+    terrain_picture_cache  = {};
+    map_tile_flags         = {};
+    free_creep_layer();
+    free_cycling_colour_map();
+    free_light_tables();
+}

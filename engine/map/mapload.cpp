@@ -1,0 +1,200 @@
+#include "map/mapload.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/compress.h"
+#include "map/maphdr.h"
+#include "map/mapstr.h"
+#include "port/svc/svc_moddata.h"
+#include "port/svc/svc_modes.h"
+#include "svc/svc_game.h"
+#include "svc/svc_unit_parts.h"
+#include "svc/svc_units.h"
+
+char               current_map_path[kMapPathRoom] = {};
+bool               map_loaded                     = false;
+uint16_t           current_mission_index          = 0;
+const char* const* mission_map_paths              = nullptr;
+int                mission_map_path_count         = 0;
+PlayerSlot         setup_player_slots[kClassicPlayerSlots];
+char               game_map_name[32]       = {};
+const uint8_t*     replay_scenario_data    = nullptr;
+uint32_t           replay_scenario_size    = 0;
+MapPoint16         start_locations[8]      = {};
+uint16_t           view_start_column       = 0xFFFF;
+uint16_t           view_start_row          = 0xFFFF;
+MapSettingsTables  map_settings            = {};
+bool               map_load_error_reported = false;
+
+namespace {
+constexpr int kExtendedSlots = kMaxPlayerSlots - kClassicPlayerSlots;
+PlayerSlot    extended_setup[kExtendedSlots];
+MapPoint16    extended_starts[kMaxPlayerSlots - 8];
+}  // namespace
+
+PlayerSlot* extended_setup_slots() {
+    return extended_setup;
+}
+
+MapPoint16* extended_start_locations() {
+    return extended_starts;
+}
+
+const char* get_map_path(int whole) {
+    if (whole != 0) {
+        return current_map_path;
+    }
+    const char* last = std::strrchr(current_map_path, '\\');
+    return last != nullptr ? last + 1 : current_map_path;
+}
+
+void set_map_path(const char* path, bool keep_mission) {
+    std::snprintf(current_map_path, sizeof(current_map_path), "%s", path != nullptr ? path : "");
+    map_loaded = true;
+    if (!keep_mission) {
+        current_mission_index = 0;
+    }
+}
+
+int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_mission) {
+    current_map_path[0] = 0;
+    if (!keep_mission) {
+        current_mission_index = 0;
+    }
+    std::memset(setup_player_slots, 0, sizeof(setup_player_slots));
+    std::memset(extended_setup, 0, sizeof(extended_setup));
+    clear_race_choice_marks();
+    ScenarioHeader local{};
+    if (header == nullptr) {
+        header = &local;
+    }
+    std::memset(header, 0, sizeof(*header));
+    int read = 0;
+    if (replay_playing && replay_scenario_data != nullptr) {
+        read = read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadHeader, header);
+    } else if (path != nullptr && *path != 0) {
+        read = read_scenario_header(path, header);
+    }
+    if (read == 0) {
+        return 0;
+    }
+    for (int slot = kClassicPlayerSlots - 1; slot >= 0; --slot) {
+        PlayerSlot& record = setup_player_slots[slot];
+        record.network_id  = -1;
+        record.slot_id     = slot;
+        if (slot >= 8) {
+            record.type = record.race = record.force = 0;
+        } else if (record.race == 5) {
+            record.race = 6;
+            mark_race_choice(slot);
+        }
+    }
+    int slots = kClassicPlayerSlots;
+    if (extended_players_enabled) {
+        slots = kMaxPlayerSlots;
+        for (int slot = 8; slot < kMaxPlayerSlots; ++slot) {
+            uint8_t bytes[4] = {};
+            if (slot == 11 || !extended_slot_template(slot, bytes)) {
+                continue;
+            }
+            PlayerSlot& record =
+                slot < kClassicPlayerSlots ? setup_player_slots[slot] : extended_setup[slot - 12];
+            record.network_id = -1;
+            record.slot_id    = slot;
+            record.type       = bytes[0];
+            record.race       = bytes[1] == 5 ? 6 : bytes[1];
+            record.force      = bytes[2];
+        }
+    }
+    copy_setup_slots_to_players(setup_player_slots, slots);
+    apply_header_forces(header->forces);
+    apply_forces_to_slots();
+    set_map_path(path != nullptr ? path : "", keep_mission);
+    const char* name = header->name_string != 0 ? get_map_string(header->name_string) : "";
+    std::snprintf(game_map_name, sizeof(game_map_name), "%s", name != nullptr ? name : "");
+    return 1;
+}
+
+int load_map_by_index(int, ScenarioHeader* header) {
+    if (mission_map_paths == nullptr || current_mission_index >= mission_map_path_count) {
+        return 0;
+    }
+    return load_map_for_game(mission_map_paths[current_mission_index], header, true);
+}
+
+int load_map_game_data() {
+    if (replay_playing && replay_scenario_data != nullptr) {
+        return read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadGameData, nullptr);
+    }
+    if (current_map_path[0] == 0) {
+        return 0;
+    }
+    return read_scenario_game_data(current_map_path);
+}
+
+void create_start_units() {
+    if (saved_game_restoring) {
+        return;
+    }
+    apply_mod_unit_availability();
+    apply_mod_tech_upgrade_defaults();
+    if (is_team_game()) {
+        place_team_start_units();
+    } else {
+        place_start_units();
+    }
+    go_to_view_start(view_start_column, view_start_row);
+}
+
+namespace {
+
+struct SettingsBlock {
+    void*    data;
+    uint32_t size;
+    uint32_t old_size;  // saves of layout version 2 or lower
+};
+
+std::vector<SettingsBlock> settings_blocks() {
+    MapSettingsTables&         t      = map_settings;
+    std::vector<SettingsBlock> blocks = {
+        {t.hit_points, sizeof(t.hit_points), sizeof(t.hit_points)},
+        {t.shields, sizeof(t.shields), sizeof(t.shields)},
+        {t.armor, sizeof(t.armor), sizeof(t.armor)},
+        {t.build_time, sizeof(t.build_time), sizeof(t.build_time)},
+        {t.minerals, sizeof(t.minerals), sizeof(t.minerals)},
+        {t.gas, sizeof(t.gas), sizeof(t.gas)},
+        {t.name_string, sizeof(t.name_string), sizeof(t.name_string)},
+        {t.weapon_damage, sizeof(t.weapon_damage), 200},
+        {t.weapon_bonus, sizeof(t.weapon_bonus), 200},
+    };
+    for (auto& column : t.upgrade_costs) {
+        blocks.push_back({column, sizeof(column), 92});
+    }
+    for (auto& column : t.tech_costs) {
+        blocks.push_back({column, sizeof(column), 48});
+    }
+    return blocks;
+}
+
+}  // namespace
+
+int save_map_settings_tables(FILE* file) {
+    for (const SettingsBlock& block : settings_blocks()) {
+        if (write_compressed_block(block.data, block.size, file) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int load_map_settings_tables(FILE* file, uint32_t version) {
+    for (const SettingsBlock& block : settings_blocks()) {
+        uint32_t size = version <= 2 ? block.old_size : block.size;
+        std::memset(block.data, 0, block.size);
+        if (read_compressed_block(block.data, size, file) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
