@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <optional>
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/maphdr.h"
@@ -16,8 +17,10 @@
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -32,9 +35,13 @@ protected:
             << error;
     }
     // StormLib loses an open archive's file when another archive is created meanwhile, so every map of a
-    // test is written before the game data opens.
+    // test is written before the game's data (the unit scene's and the tilesets') opens. A new game starts
+    // with its unit tables, as the game's set-up makes them before it reads the map's game data.
     void open_game_data() {
         if (data_ == nullptr) {
+            game_.emplace(unit_tmp_.path());
+            ASSERT_EQ(game_->error, "");
+            game_->start();
             ASSERT_EQ(kovel_archive_open((tmp_ / "MarrDat.mpq").c_str(), 1000, 0, &data_), 1);
         }
     }
@@ -45,6 +52,7 @@ protected:
         free_map_strings();
         close_map_archive();
         kovel_archive_close(data_);
+        game_.reset();
         expansion_mode       = saved_expansion_;
         game_takes_map_rules = false;
         map_tileset_index    = 0;
@@ -71,6 +79,12 @@ protected:
         if (load_map_for_game(path.c_str(), header, false) == 0) {
             return 0;
         }
+        // The set-up screens seat a player in each open map slot (6) before the game starts.
+        for (PlayerSlot& slot : player_slots) {
+            if (slot.type == 6) {
+                slot.type = 2;
+            }
+        }
         std::string error;
         if (!load_tileset_files(&error)) {
             ADD_FAILURE() << error;
@@ -79,9 +93,11 @@ protected:
         return load_map_game_data();
     }
 
-    test_support::TempFolder tmp_;
-    KovelArchive*            data_            = nullptr;
-    uint8_t                  saved_expansion_ = 0;
+    test_support::TempFolder            tmp_;
+    test_support::TempFolder            unit_tmp_;
+    std::optional<unit_scene::UnitGame> game_;
+    KovelArchive*                       data_            = nullptr;
+    uint8_t                             saved_expansion_ = 0;
 };
 
 fixture::ScenarioSpec lowlands() {
@@ -126,7 +142,7 @@ TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
     for (int slot = 0; slot < 12; ++slot) {
         EXPECT_EQ(setup_player_slots[slot].slot_id, slot);
         EXPECT_EQ(setup_player_slots[slot].network_id, -1);
-        EXPECT_EQ(player_slots[slot].type, setup_player_slots[slot].type) << "copied into the game's table";
+        EXPECT_EQ(player_slots[slot].race, setup_player_slots[slot].race) << "copied into the game's table";
     }
     EXPECT_EQ(setup_player_slots[0].type, 6);
     EXPECT_EQ(setup_player_slots[1].race, 1);
@@ -169,4 +185,228 @@ TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
     EXPECT_EQ(dark_table()[256 * 0 + 77], 77 + 9);
     EXPECT_EQ(tileset.palette[10].green, 245);
     EXPECT_EQ(intensity_table[0], (28 * 0 + 151 * 255 + 4096) / 8192);
+}
+
+TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
+    fixture::ScenarioSpec spec = lowlands();
+    spec.owners                = {6, 6, 0, 6, 6, 6, 6, 6, 0, 0, 0, 7};
+    using namespace unit_scene;
+    spec.units = {
+        {1, 200, 200, kWorker, 0, 0x2, 0, 50},                       // half its hit points
+        {2, 400, 200, kSoldier, 0, 0, 1},                            //
+        {3, 600, 200, kSoldier, 0, 0, 2},                            // slot 2 is open: skipped
+        {4, 640, 1000, kStartLocation, 0, 0, 0},                     // player 0's start: nothing made
+        {5, 900, 1200, kStartLocation, 0, 0, 70},                    // no such player: ignored
+        {6, 800, 400, kMinerals, 0, 0x10, 11, 100, 0, 0, 1500},      // neutral
+        {7, 800, 600, 230, 0, 0, 0},                                 // a type no table has
+        {8, 800, 800, kSoldier, 0, 0, 200},                          // an owner outside the players
+        {9, 300, 300, kSoldier, 0x10, 0, 3, 100, 0, 0, 0, 0, 0x10},  // starts invincible
+    };
+    std::string    path = write_map(fixture::write_scenario(spec));
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+
+    std::vector<std::pair<int, int>> placed;  // type, owner
+    CUnit*                           worker = nullptr;
+    CUnit*                           guard  = nullptr;
+    for (CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        placed.emplace_back(unit->unit_type, unit_owner(unit));
+        if (unit->unit_type == kWorker) {
+            worker = unit;
+        }
+        if (unit_owner(unit) == 3) {
+            guard = unit;
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{
+                          {kSoldier, 1}, {kSoldier, 3}, {kWorker, 0}, {kMinerals, 11}}));
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->hit_points, 40 * 256 / 2);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_NE(guard->status & 0x4000000, 0u);
+    EXPECT_EQ(start_locations[0].x, 640);
+    EXPECT_EQ(start_locations[0].y, 1000);
+    EXPECT_EQ(start_locations[1].x, 0) << "player 1 has no start location";
+}
+
+TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
+    using Edit = std::function<void(fixture::ScenarioSpec&, std::vector<uint8_t>&)>;
+    // Finds the first section with the tag and lets the edit change its body in place (or its size word).
+    auto section_at = [](std::vector<uint8_t>& data, const char* tag) -> size_t {
+        for (size_t at = 0; at + 8 <= data.size();) {
+            uint32_t size =
+                data[at + 4] | (data[at + 5] << 8) | (data[at + 6] << 16) | (uint32_t(data[at + 7]) << 24);
+            if (std::memcmp(&data[at], tag, 4) == 0) {
+                return at;
+            }
+            at += 8 + size;
+        }
+        return std::string::npos;
+    };
+    auto drop = [section_at](const char* tag) {
+        return Edit([section_at, tag](fixture::ScenarioSpec&, std::vector<uint8_t>& data) {
+            if (data.empty()) {
+                return;
+            }
+            size_t at = section_at(data, tag);
+            ASSERT_NE(at, std::string::npos) << tag;
+            uint32_t size =
+                data[at + 4] | (data[at + 5] << 8) | (data[at + 6] << 16) | (uint32_t(data[at + 7]) << 24);
+            data.erase(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + 8 + size));
+        });
+    };
+    auto set_size = [section_at](const char* tag, uint32_t size) {
+        return Edit([section_at, tag, size](fixture::ScenarioSpec&, std::vector<uint8_t>& data) {
+            if (data.empty()) {
+                return;
+            }
+            size_t at = section_at(data, tag);
+            ASSERT_NE(at, std::string::npos) << tag;
+            std::memcpy(&data[at + 4], &size, 4);
+        });
+    };
+    auto spec_edit = [](std::function<void(fixture::ScenarioSpec&)> change) {
+        return Edit([change](fixture::ScenarioSpec& spec, std::vector<uint8_t>&) { change(spec); });
+    };
+    struct Case {
+        const char* what;
+        Edit        edit;
+        bool        header_fails;  // else the game data fails
+    };
+    std::vector<Case> cases = {
+        {"no VER", drop("VER "), true},
+        {"no DIM", drop("DIM "), true},
+        {"no ERA", drop("ERA "), true},
+        {"no OWNR", drop("OWNR"), true},
+        {"no SIDE", drop("SIDE"), true},
+        {"no STR", drop("STR "), true},
+        {"no SPRP", drop("SPRP"), true},
+        {"no FORC", drop("FORC"), true},
+        {"no VCOD", drop("VCOD"), true},
+        {"no MTXM", drop("MTXM"), false},
+        {"no THG2", drop("THG2"), false},
+        {"no UNIT", drop("UNIT"), false},
+        {"no COLR", drop("COLR"), false},
+        {"a VCOD of 1,039 bytes", set_size("VCOD", 1039), true},
+        {"a VCOD of 1,041 bytes", set_size("VCOD", 1041), true},
+        {"a DIM that lies", set_size("DIM ", 3), true},
+        {"an OWNR that lies", set_size("OWNR", 13), true},
+        {"a UNIT that is no whole record", set_size("UNIT", 35), false},
+        {"a THG2 that is no whole record", set_size("THG2", 11), false},
+        {"a COLR of 9 bytes", set_size("COLR", 9), false},
+        {"an MTXM past the file's end", set_size("MTXM", 0xFFFFFFF0u), false},
+        {"a map 1,025 tiles wide", spec_edit([](fixture::ScenarioSpec& s) { s.width = 1025; }), true},
+        {"a map 0 tiles high", spec_edit([](fixture::ScenarioSpec& s) { s.height = 0; }), true},
+        {"an unknown version", spec_edit([](fixture::ScenarioSpec& s) { s.version = 100; }), true},
+        {"a tileset number above 7 keeps its low bits only; 13 is fine",
+         spec_edit([](fixture::ScenarioSpec& s) { s.era = 13; }), false},
+        {"a tile group the tileset lacks", spec_edit([](fixture::ScenarioSpec& s) { s.tiles[70] = 0x0030; }),
+         false},
+        {"a tile group far past the groups", spec_edit([](fixture::ScenarioSpec& s) { s.tiles[7] = 0x7FF0; }),
+         false},
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        fixture::ScenarioSpec spec = lowlands();
+        std::vector<uint8_t>  data;
+        cases[i].edit(spec, data);  // spec edits first; byte edits need the bytes
+        data = fixture::write_scenario(spec);
+        cases[i].edit(spec, data);
+        paths.push_back(write_map(data, "broken" + std::to_string(i) + ".kxm"));
+    }
+    // A map that is sound apart from the broken ones, to show the refusals leave nothing behind.
+    std::string sound = write_map(fixture::write_scenario(lowlands()), "sound.kxm");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ScenarioHeader header{};
+        int            result = load_whole_map(paths[i], &header);
+        if (std::string(cases[i].what).find("fine") != std::string::npos) {
+            EXPECT_EQ(result, 1) << cases[i].what;
+            EXPECT_EQ(map_tileset_index, 5);
+        } else {
+            EXPECT_EQ(result, 0) << cases[i].what;
+        }
+        if (cases[i].header_fails) {
+            EXPECT_EQ(load_map_for_game(paths[i].c_str(), &header, false), 0) << cases[i].what;
+            EXPECT_STREQ(get_map_path(1), "") << cases[i].what;
+        }
+        EXPECT_EQ(current_map_archive(), nullptr) << "closed after " << cases[i].what;
+        free_tileset();
+    }
+    ScenarioHeader header{};
+    EXPECT_EQ(load_whole_map(sound, &header), 1);
+}
+
+TEST_F(MapLoading, ALargeMapsTileFlagsAndTheNarrowestMaps) {
+    fixture::ScenarioSpec large = lowlands();
+    large.width                 = 1024;
+    large.height                = 1024;
+    large.tiles.assign(size_t{1024} * 1024, 0x0000);
+    for (int x = 0; x < 1024; ++x) {
+        large.tiles[size_t{700} * 1024 + x] = 0x0010;
+    }
+    large.tiles[size_t{1023} * 1024 + 1023] = 0x0020 | 13;
+    large.tiles[size_t{5} * 1024 + 1000]    = 0x0020 | 13;
+    fixture::ScenarioSpec narrow            = lowlands();
+    narrow.width                            = 3;
+    narrow.height                           = 1;
+    narrow.tiles                            = {0, 0, 0};
+    std::string large_path                  = write_map(fixture::write_scenario(large), "large.kxm");
+    std::string narrow_path                 = write_map(fixture::write_scenario(narrow), "narrow.kxm");
+
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(large_path, &header), 1);
+    auto flags = [](int x, int y) { return map_tile_flags[static_cast<size_t>(y) * 1024 + x]; };
+    EXPECT_EQ(flags(1000, 5) & 0xFFFF0000u, kTileWalkable | kTilePartlyWalking);
+    EXPECT_EQ(flags(512, 700) & kTileHighGround, kTileHighGround);
+    EXPECT_EQ(flags(1023, 1023) & (kTileEdgeBlocked | kTileWalkable | kTilePartlyWalking), kTileEdgeBlocked);
+    EXPECT_EQ(flags(1019, 1022) & kTileEdgeBlocked, kTileEdgeBlocked);
+    EXPECT_EQ(flags(1018, 1022) & kTileEdgeBlocked, 0u);
+    EXPECT_NE(region_group(region_at(100, 100)), region_group(region_at(100, 800 * 32)));
+    free_tileset();
+
+    // Three tiles wide and one high: the edge marks stay inside its one row.
+    ASSERT_EQ(load_map_for_game(narrow_path.c_str(), &header, false), 1);
+    std::string error;
+    ASSERT_TRUE(load_tileset_files(&error)) << error;
+    read_scenario_game_data(narrow_path.c_str());
+    EXPECT_EQ(map_tile_flags[0] & kTileEdgeBlocked, kTileEdgeBlocked);
+    EXPECT_EQ(map_tile_flags[2] & kTileEdgeBlocked, kTileEdgeBlocked);
+    EXPECT_EQ(map_tile_flags[3] & kTileEdgeBlocked, 0u) << "nothing past the map's three tiles";
+}
+
+TEST_F(MapLoading, PathsRacesAndTheSettingsBlock) {
+    set_map_path("maps\\Lowland Duel\\duel.kxm", false);
+    EXPECT_STREQ(get_map_path(0), "duel.kxm");
+    EXPECT_STREQ(get_map_path(1), "maps\\Lowland Duel\\duel.kxm");
+    set_map_path("duel.kxm", false);
+    EXPECT_STREQ(get_map_path(0), "duel.kxm");
+
+    fixture::ScenarioSpec nameless = lowlands();
+    nameless.name_string           = 0;
+    std::string    path            = write_map(fixture::write_scenario(nameless));
+    ScenarioHeader header{};
+    open_game_data();
+    ASSERT_EQ(load_map_for_game(path.c_str(), &header, false), 1);
+    EXPECT_STREQ(game_map_name, "");
+
+    // The settings tables round-trip through a saved game's blocks; an old save reads shorter arrays.
+    map_settings                    = {};
+    map_settings.hit_points[5]      = 0x12345;
+    map_settings.weapon_damage[129] = 77;
+    map_settings.tech_costs[3][43]  = 9;
+    std::string file                = tmp_ / "settings.bin";
+    FILE*       out                 = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(save_map_settings_tables(out), 1);
+    std::fclose(out);
+    MapSettingsTables written = map_settings;
+    map_settings              = {};
+    FILE* in                  = std::fopen(file.c_str(), "rb");
+    ASSERT_EQ(load_map_settings_tables(in, 3), 1);
+    std::fclose(in);
+    EXPECT_EQ(std::memcmp(&map_settings, &written, sizeof(written)), 0);
+    in = std::fopen(file.c_str(), "rb");
+    EXPECT_EQ(load_map_settings_tables(in, 2), 0) << "an old save's arrays are shorter than these blocks";
+    std::fclose(in);
 }
