@@ -19,20 +19,12 @@ void reset_repulse_state() {
     NOT_BUILT("reset_repulse_state");
 }
 
-void reset_unit_finder() {
-    NOT_BUILT("reset_unit_finder");
+void repulse_add_unit(CUnit*) {
+    NOT_BUILT("repulse_add_unit");
 }
 
-void unit_add_to_finder(CUnit*) {
-    NOT_BUILT("unit_add_to_finder");
-}
-
-void unit_remove_from_finder(CUnit*) {
-    NOT_BUILT("unit_remove_from_finder");
-}
-
-void finder_move(CUnit*, int32_t, int32_t) {
-    NOT_BUILT("finder_move");
+void repulse_remove_unit(CUnit*) {
+    NOT_BUILT("repulse_remove_unit");
 }
 
 void unit_movement_step(CUnit*) {

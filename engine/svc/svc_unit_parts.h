@@ -14,10 +14,8 @@ struct CSprite;
 
 // --- movement, finder, map operations
 void reset_repulse_state();
-void reset_unit_finder();
-void unit_add_to_finder(CUnit* unit);
-void unit_remove_from_finder(CUnit* unit);
-void finder_move(CUnit* unit, int32_t dx, int32_t dy);
+void repulse_add_unit(CUnit* unit);
+void repulse_remove_unit(CUnit* unit);
 void unit_movement_step(CUnit* unit);  // the movement state machine
 void units_end_step();                 // the movers' end-of-units step
 // find_free_spot: a free spot for the unit around its position; false when none. Until the search is built

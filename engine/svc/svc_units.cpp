@@ -5,11 +5,6 @@
 #include <atomic>
 #include <cstdio>
 
-CUnit* find_unit_near_point(int32_t, int32_t, int32_t, bool (*)(CUnit*, void*), void*) {
-    svc_not_built("find_unit_near_point");
-    return nullptr;
-}
-
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
 

@@ -17,6 +17,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 uint16_t unit_creation_error = 0;

@@ -15,6 +15,7 @@
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/PlayerTables.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};

@@ -53,3 +53,140 @@ void reset_finder_check_differences();
 
 // set_finder_check_differences: the count set to a value (for tests of the count's far end).
 void set_finder_check_differences(uint32_t count);
+
+// --- the finder
+// ----------------------------------------------------------------------------------------------
+//
+// Every unit on the map is registered with its box (sprite position and its type's bounds, inclusive edges).
+// The four edges of every registered unit are kept in two sequences sorted by value, one per axis
+// (g_pos_sort_x holds left and right edges, g_pos_sort_y top and bottom edges), each entry with the unit's
+// extent on the other axis beside it so a scan of one axis tests the other without reading the unit. Among
+// equal values the order is the one the insertions and moves produce, and every query's result order follows
+// from it: that order is synchronised game state.
+//
+// The sequences are positional (queries, walks and the saved finder indices speak of positions 0 .. count),
+// but they are not flat arrays: a flat array costs a shift of half the entries and an index update in every
+// unit behind it per insertion, which makes creating N units O(N^2). They are runs of at most
+// kFinderBlockEntries entries with a Fenwick tree over the run sizes: insertion and deletion touch one run
+// (and, when a run splits or empties, the list of runs), a position is found in O(log N), and a move swaps
+// neighbours in place. Because of that the unit record's finder indices are not kept up to date entry by
+// entry: they are -1 while the unit is not registered and 0 while it is, `finder_unit_positions` gives a
+// unit's four positions, and `finder_store_positions` writes the exact positions into every registered
+// record (for the saved game's unit section).
+//
+// A coarse grid of 256 x 256 cells of 128 pixels bounds large queries; query results are null-terminated
+// lists in a shared area used as a stack (at most four lists held at once), released newest first with
+// `finder_pop_result`.
+
+struct CUnit;
+
+// Entries per run of a sorted sequence: a run splits in halves when full. Larger runs shift more per
+// insertion; smaller ones make the list of runs (rebuilt on each split) longer.
+inline constexpr int32_t kFinderBlockEntries = 256;
+// The room of each sorted sequence: two edges for each of the largest unit table's units.
+inline constexpr int32_t kFinderEntryRoom = 2 * 262144;
+// The coarse grid.
+inline constexpr int32_t kFinderGridSide  = 256;
+inline constexpr int32_t kFinderCellShift = 7;
+// The query sizes above which the grid answers instead of a walk of the sorted sequences.
+inline constexpr int32_t kFinderGridAbove    = 192;  // find_units_in_rect: x and y range entries together
+inline constexpr int32_t kFinderGetGridAbove = 96;   // get_units_in_rect: x range entries
+
+enum FinderAxis : int { kFinderAxisX = 0, kFinderAxisY = 1 };
+
+struct FinderRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// One entry of a sorted sequence with its side entry: the unit's other-axis extent and which edge it is.
+struct FinderEdge {
+    uint32_t unit;       // 1-based unit index
+    int32_t  value;      // the edge
+    int32_t  side_low;   // beside x: the unit's top edge; beside y: its left edge
+    int32_t  side_high;  // beside x: the unit's bottom edge; beside y: its right edge
+    uint32_t kind;       // 0 left (top), 1 right (bottom)
+};
+
+// --- registration
+// unit_add_to_finder: registers the unit (not a subunit type), marks a grounded building's footprint and
+// flags the units under it for an overlap check.
+void unit_add_to_finder(CUnit* unit);
+// unit_remove_from_finder: the mirror of unit_add_to_finder; nothing for a unit not registered.
+void unit_remove_from_finder(CUnit* unit);
+// finder_insert: registers the unit's box; nothing for a subunit type or a unit already registered.
+void finder_insert(CUnit* unit);
+// finder_move: follows a move of the unit's sprite by (dx, dy); nothing when not registered or not moved.
+void finder_move(CUnit* unit, int32_t dx, int32_t dy);
+// finder_refresh_unit: rewrites the unit's side entries and grid record from its sorted entries.
+void finder_refresh_unit(CUnit* unit);
+// finder_unit_registered: the unit has entries in the sorted sequences.
+bool finder_unit_registered(const CUnit* unit);
+// finder_unit_positions: the positions of the unit's left, right, top and bottom entries; false (and -1s)
+// when it is not registered.
+bool finder_unit_positions(const CUnit* unit, int32_t out[4]);
+// finder_store_positions: writes every registered unit's exact positions into its finder indices.
+void finder_store_positions();
+// mark_building_footprint_at / clear_building_footprint_at: the building-occupancy tile flag over the
+// type's placement box placed around (x, y).
+void mark_building_footprint_at(const CUnit* unit, int32_t x, int32_t y);
+void clear_building_footprint_at(const CUnit* unit, int32_t x, int32_t y);
+
+// --- queries: each returns a null-terminated list that the caller releases with finder_pop_result
+// find_units_in_rect: the units whose boxes meet the rectangle (all edges inclusive for a rectangle narrower
+// than the largest classic type box; right and bottom exclusive for a wider one), in the order of their
+// first x entry.
+CUnit** find_units_in_rect(const FinderRect& rect);
+// get_units_in_rect: the units with a left or right edge in [left, right) whose vertical extent meets
+// [top, bottom), when some edge of any unit lies in [top, bottom); in x order.
+CUnit** get_units_in_rect(const FinderRect& rect);
+// unit_neighbours: the units close around the unit within (dx, dy) (some more than once); empty for a
+// hidden unit.
+CUnit** unit_neighbours(CUnit* unit, int32_t dx, int32_t dy);
+// units_in_move_path: the units the unit's box would meet after moving by (dx, dy) (some more than once).
+CUnit** units_in_move_path(CUnit* unit, int32_t dx, int32_t dy);
+// finder_pop_result: releases the newest list.
+void finder_pop_result();
+// finder_filter_result: keeps, in order, the units of a list that `keep` accepts (all with a null keep); the
+// newest list gives back the slots it no longer needs.
+void finder_filter_result(CUnit** list, bool (*keep)(CUnit* unit, void* data), void* data);
+
+// --- the sorted sequences
+int32_t finder_entry_count();
+// finder_edge_at: the entry at a position (0 .. count - 1) of an axis.
+FinderEdge finder_edge_at(int axis, int32_t position);
+// finder_search: the first position whose value is >= value (at_least) or > value; count when none.
+int32_t finder_search(int axis, int32_t value, bool at_least);
+// finder_edge_positions: the sorted positions of the chosen edges (left or top; right or bottom with
+// far_edges) in [low, high] of the units in the grid cells that can hold such a unit whose other-axis
+// extent meets [other_low, other_high]; may hold other units of those cells. Returns the count.
+int32_t finder_edge_positions(int axis, bool far_edges, int32_t low, int32_t high, int32_t other_low,
+                              int32_t other_high, int32_t* out);
+// finder_edge_query: calls visit for every registered unit whose box meets [left, right] x [top, bottom]
+// (all inclusive), in the order of its left edge in g_pos_sort_x.
+void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       void (*visit)(void* data, CUnit* unit), void* data);
+// finder_boxes_overlap: the two registered boxes meet (edges inclusive).
+bool finder_boxes_overlap(const CUnit* a, const CUnit* b);
+// finder_max_coordinate: the largest absolute edge value registered since the last reset.
+int32_t finder_max_coordinate();
+// finder_widest_box / finder_tallest_box: the largest right - left and bottom - top since the last reset.
+int32_t finder_widest_box();
+int32_t finder_tallest_box();
+// finder_largest_type_box: the largest classic unit type's box width and height (inclusive pixels).
+void finder_largest_type_box(int32_t* width, int32_t* height);
+
+// --- life cycle
+// finder_reset: empty finder, results and stamps cleared, the largest classic type box recomputed. Called
+// whenever units.dat is loaded.
+void finder_reset();
+void finder_reset_results();
+// finder_rebuild_grid: the grid, side entries and maxima made again from the sorted sequences (after a
+// snapshot restore).
+void finder_rebuild_grid();
+// finder_check_side: the check mode's test of the side entry at a position.
+void finder_check_side(int axis, int32_t position);
+// finder_check_all: every entry's side and position checked (tests, the check mode's full pass).
+void finder_check_all();

@@ -9,6 +9,7 @@
 #include "units/CUnitInit.h"
 #include "units/CUnitStep.h"
 #include "units/DatTables.h"
+#include "units/UnitFinder.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};
@@ -187,7 +188,7 @@ void load_units_dat() {
     load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
     compute_seek_ranges();
     reset_unit_table();
-    reset_unit_finder();
+    finder_reset();
     unit_creation_error = 0;
 }
 
