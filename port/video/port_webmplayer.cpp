@@ -314,19 +314,23 @@ bool picture_from_dav1d(const WebmPlayer* p, YuvPicture& out) {
         return false;
     }
     const Dav1dPicture& pic = p->av1_picture;
-    out                     = YuvPicture{};
-    out.y_plane             = static_cast<const uint8_t*>(pic.data[0]);
-    out.u_plane             = static_cast<const uint8_t*>(pic.data[1]);
-    out.v_plane             = static_cast<const uint8_t*>(pic.data[2]);
-    out.y_stride            = pic.stride[0];
-    out.u_stride            = pic.stride[1];
-    out.v_stride            = pic.stride[1];
-    out.width               = pic.p.w;
-    out.height              = pic.p.h;
-    out.monochrome          = pic.p.layout == DAV1D_PIXEL_LAYOUT_I400;
-    out.chroma_x_shift      = pic.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
-    out.chroma_y_shift      = pic.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
-    out.bit_depth           = pic.p.bpc;
+    // dav1d's own limit counts pixels; a picture may still be too wide or too tall on one side.
+    if (pic.p.w > kVideoMaxSide || pic.p.h > kVideoMaxSide) {
+        return false;
+    }
+    out                = YuvPicture{};
+    out.y_plane        = static_cast<const uint8_t*>(pic.data[0]);
+    out.u_plane        = static_cast<const uint8_t*>(pic.data[1]);
+    out.v_plane        = static_cast<const uint8_t*>(pic.data[2]);
+    out.y_stride       = pic.stride[0];
+    out.u_stride       = pic.stride[1];
+    out.v_stride       = pic.stride[1];
+    out.width          = pic.p.w;
+    out.height         = pic.p.h;
+    out.monochrome     = pic.p.layout == DAV1D_PIXEL_LAYOUT_I400;
+    out.chroma_x_shift = pic.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    out.chroma_y_shift = pic.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    out.bit_depth      = pic.p.bpc;
     if (out.monochrome) {
         out.u_plane = nullptr;
         out.v_plane = nullptr;

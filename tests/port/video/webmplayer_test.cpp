@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/base/port_log.h"
+#include "port/video/port_mp4.h"
 #include "port/video/port_sysdecoders.h"
 #include "tests/port/video/test_videos.h"
 #include "tests/support/outside_tool.h"
@@ -463,6 +464,64 @@ TEST_F(PlayerMessages, FilesThatCannotPlay) {
     EXPECT_EQ(log_text(),
               "video: a VP9 video of 8193 x 100 is not played\n"
               "video: a H.265 video is not played: its parameter sets are not readable\n");
+}
+
+// The frames of a video, rewrapped in a Matroska file that declares another picture size.
+std::vector<uint8_t> rewrap(const std::vector<uint8_t>& video, const std::string& codec_id, int width,
+                            int height) {
+    VideoTrackInfo info;
+    if (!webm_reader_open(video.data(), video.size(), info)) {
+        info = {};
+        EXPECT_TRUE(mp4_reader_open(video.data(), video.size(), info));
+    }
+    fixture::MatroskaTrack v;
+    v.codec_id      = codec_id;
+    v.width         = static_cast<uint64_t>(width);
+    v.height        = static_cast<uint64_t>(height);
+    v.codec_private = info.video_codec_private;
+    fixture::MatroskaCluster cluster;
+    for (size_t i = 0; i < info.frames.size(); ++i) {
+        fixture::MatroskaBlock b;
+        b.timecode = static_cast<int16_t>(40 * i);
+        b.key      = info.frames[i].key;
+        b.frames   = {std::vector<uint8_t>(
+            video.begin() + static_cast<std::ptrdiff_t>(info.frames[i].offset),
+            video.begin() + static_cast<std::ptrdiff_t>(info.frames[i].offset + info.frames[i].size))};
+        cluster.blocks.push_back(b);
+    }
+    return fixture::write_matroska({v}, {cluster});
+}
+
+// A file that declares a small picture but codes one wider than 8192: every decoder refuses the picture.
+TEST(WebmPlayer, PicturesWiderThan8192AreRefused) {
+    struct Case {
+        const char* codec_id;
+        const char* args;
+        const char* extension;
+    };
+    const Case cases[] = {{"V_VP9", kVp9, "webm"},
+                          {"V_VP8", kVp8, "webm"},
+                          {"V_AV1", kAv1, "mkv"},
+                          {"V_MPEG4/ISO/AVC", "-c:v libx264 -pix_fmt yuv420p -preset ultrafast", "mp4"}};
+    for (const Case& c : cases) {
+        Recipe r                        = recipe(c.args, c.extension);
+        r.width                         = 8200;
+        r.height                        = 16;
+        r.frames                        = 2;
+        const std::vector<uint8_t> wide = test_videos::encode(r);
+        ASSERT_FALSE(wide.empty()) << c.codec_id;
+        const std::vector<uint8_t> file   = rewrap(wide, c.codec_id, 64, 16);
+        PlayerPtr                  player = open_player(file);
+        ASSERT_NE(player, nullptr) << c.codec_id;
+        YuvPicture picture;
+        EXPECT_FALSE(webm_player_decode_yuv(player.get(), 0, picture)) << c.codec_id;
+        EXPECT_FALSE(webm_player_decode_yuv(player.get(), 1, picture)) << c.codec_id;
+    }
+    // The same frames at a size within the limit decode (the rewrapping itself is sound).
+    const std::vector<uint8_t> small  = rewrap(test_videos::encode(recipe(kVp9)), "V_VP9", 64, 64);
+    PlayerPtr                  player = open_player(small);
+    ASSERT_NE(player, nullptr);
+    expect_frame_colour(player.get(), 3, false, "rewrapped");
 }
 
 TEST_F(PlayerMessages, AacThatCannotDecodePlaysSilent) {
