@@ -524,4 +524,29 @@ TEST(GpuPasses, ComputeReachesEverySlotOfTheLargestLayout) {
     gpu::release_compute_pipeline(dev, pipeline);
 }
 
+// Cycling takes another copy exactly while a command buffer, recorded or in flight, may still read the
+// current one; an idle buffer is written in place.
+TEST(GpuPasses, CyclingHandsOutAnotherCopyOnlyWhileInUse) {
+    GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    gpu::Device*         dev   = kit.get();
+    gpu::TransferBuffer* up    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, 256);
+    gpu::Buffer*         dst   = gpu::create_buffer(dev, gpu::kBufferComputeStorageRead, 256);
+    void*                first = gpu::map_transfer_buffer(dev, up, true);
+    EXPECT_EQ(gpu::map_transfer_buffer(dev, up, true), first);  // nothing uses it yet
+    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {up, 0}, {dst, 0, 256}, false);
+    gpu::end_copy_pass(copy);
+    // The recorded copy will read the first copy: writing the next frame's bytes must not land there.
+    void* second = gpu::map_transfer_buffer(dev, up, true);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(gpu::map_transfer_buffer(dev, up, false), second);
+    kit.finish(cb);
+    // Both copies are free again, so the current one is kept.
+    EXPECT_EQ(gpu::map_transfer_buffer(dev, up, true), second);
+    gpu::release_transfer_buffer(dev, up);
+    gpu::release_buffer(dev, dst);
+}
+
 }  // namespace
