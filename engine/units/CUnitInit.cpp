@@ -31,11 +31,10 @@ constexpr int      kTextNoOrderRecord = 872;
 
 // Clears the bytes of a record from one field up to (and including) another.
 template <typename First, typename Last>
-void clear_span(CUnit* u, First* first, Last* last) {
+void clear_span(First* first, Last* last) {
     auto* from = reinterpret_cast<uint8_t*>(first);
     auto* to   = reinterpret_cast<uint8_t*>(last) + sizeof(Last);
     std::memset(from, 0, static_cast<size_t>(to - from));
-    (void)u;
 }
 
 bool is_building(int type) {
@@ -120,8 +119,8 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     std::memset(&u->variant3, 0, sizeof u->variant3);
     u->cloak_prev = nullptr;
     u->cloak_next = nullptr;
-    clear_span(u, &u->order_queue_head, &u->kill_count);
-    clear_span(u, &u->death_timer, &u->armour_debuff_timers);
+    clear_span(&u->order_queue_head, &u->kill_count);
+    clear_span(&u->death_timer, &u->armour_debuff_timers);
     rules_unit_created(unit_index(u));
     u->previous_hit_points = 1;
     u->status              = 0;
@@ -129,16 +128,18 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->path_flags          = 0;
     u->ai                  = nullptr;
 
-    CUnit* const saved_unit = iscript_context.unit;
-    iscript_context.unit    = u;
-    u->owner                = static_cast<uint8_t>(player);
-    u->order_target_unit    = nullptr;
-    u->order_target_x       = 0;
-    u->order_target_y       = 0;
-    u->order_target_type    = kNoUnitType;
-    u->order_id             = 188;
-    const bool made         = flingy_init(unit_flingy(u), units_dat.flingy[type], x, y, player, 0);
-    iscript_context.unit    = saved_unit;
+    // The new unit is the interpreter's unit while its sprite's first script runs.
+    const IscriptContext saved_context = iscript_context;
+    iscript_context.unit               = u;
+    iscript_context.order_signal       = &u->order_signal;
+    u->owner                           = static_cast<uint8_t>(player);
+    u->order_target_unit               = nullptr;
+    u->order_target_x                  = 0;
+    u->order_target_y                  = 0;
+    u->order_target_type               = kNoUnitType;
+    u->order_id                        = 188;
+    const bool made                    = flingy_init(unit_flingy(u), units_dat.flingy[type], x, y, player, 0);
+    iscript_context                    = saved_context;
     if (!made) {
         return 0;
     }
@@ -512,9 +513,6 @@ int finish_and_place_unit(CUnit* u) {
 }
 
 void kill_unit(CUnit* u) {
-    if (u->status & kUnitInTransport) {
-        // Cargo dies through its transport's code as well; the Die order below is the same.
-    }
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         drop_carried_powerup(u);
     }

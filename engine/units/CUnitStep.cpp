@@ -4,6 +4,7 @@
 
 #include "base/engine_capacities.h"
 #include "motion/CFlingy.h"
+#include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
@@ -456,8 +457,9 @@ void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection)
 }  // namespace
 
 void set_active_unit(CUnit* unit) {
-    active_unit          = unit;
-    iscript_context.unit = unit;
+    active_unit                  = unit;
+    iscript_context.unit         = unit;
+    iscript_context.order_signal = unit != nullptr ? &unit->order_signal : nullptr;
 }
 
 void reset_unit_stagger_counters() {
@@ -830,6 +832,12 @@ void order_die(CUnit* u) {
         CUnit* t   = u->subunit;
         u->subunit = nullptr;
         t->subunit = nullptr;
+        // The turret's picture keeps showing on the base's sprite while the base plays its death.
+        if (t->sprite != nullptr && t->sprite->primary != nullptr && u->sprite != nullptr) {
+            CImage* image = t->sprite->primary;
+            sprite_unlink_image(t->sprite, image);
+            sprite_link_image_head(u->sprite, image);
+        }
         destroy_unit_and_subunit(t);
     }
     u->order_state = 1;

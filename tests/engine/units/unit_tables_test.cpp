@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/game/gamedata.h"
+#include "engine/sprites/CImage.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
@@ -270,6 +271,15 @@ TEST(UnitOrders, ABaseHandsItsOrdersToItsTurretInTheTurretsOwnForm) {
     }
     EXPECT_EQ(turret->order_target_unit, nullptr);
     kill_unit(tank);
+    tank->order_process_timer = 0;
+    run_unit_order(tank);
+    ASSERT_NE(tank->sprite, nullptr);
+    int images = 0;
+    for (const CImage* i = tank->sprite->first_image; i != nullptr; i = i->next) {
+        ++images;
+    }
+    EXPECT_EQ(images, 2) << "the turret's picture moved onto the dying base's sprite";
+    EXPECT_EQ(tank->subunit, nullptr);
     for (int i = 0; i < 10; ++i) {
         step_units();
     }
