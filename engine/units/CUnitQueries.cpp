@@ -1,5 +1,6 @@
 #include "units/CUnitQueries.h"
 
+#include "map/mapstr.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_net.h"
@@ -165,6 +166,11 @@ uint8_t unit_turn_rate(const CUnit* u) {
 std::string unit_type_name(int type) {
     if (!unit_type_is_valid(type)) {
         return "";
+    }
+    if (type < kClassicUnitTypes && units_dat.map_string[type] != 0) {
+        if (const char* text = get_map_string(units_dat.map_string[type]); text != nullptr && *text != 0) {
+            return text;
+        }
     }
     return unit_type_text(type);
 }

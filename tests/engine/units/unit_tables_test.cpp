@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/game/gamedata.h"
+#include "engine/map/mapstr.h"
 #include "engine/sprites/CImage.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
@@ -127,6 +128,17 @@ TEST(UnitQueries, SpeedBonusesAndEnemies) {
     EXPECT_TRUE(unit_is_enemy_of(2, neutral));
     EXPECT_EQ(unit_race(u), 1);
     EXPECT_EQ(unit_type_name(240), "");
+    // A type named by the map takes the map's string; an unfinished morph shows what it becomes.
+    const std::vector<uint8_t> strings = fixture::write_string_table({"Rockhound", "Cinder Keep"});
+    ASSERT_TRUE(store_map_strings(strings.data(), static_cast<uint32_t>(strings.size()), kMapStringsClassic));
+    units_dat.map_string[kSoldier] = 1;
+    units_dat.map_string[132]      = 2;
+    EXPECT_EQ(unit_type_name(kSoldier), "Rockhound");
+    CUnit* morph = create_unit_with_subunit(kHall, 600, 600, 0);
+    ASSERT_NE(morph, nullptr);
+    morph->build_queue[0] = 132;
+    EXPECT_EQ(unit_display_name(morph), "Cinder Keep");
+    free_map_strings();
 }
 
 TEST(Costs, SupplyAndResourceRefusalsInTheirOrder) {
