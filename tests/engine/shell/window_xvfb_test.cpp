@@ -1,9 +1,6 @@
 // Real key presses and clicks under a virtual X server reach the engine's input handlers through the
 // window's messages, the pump and the window procedure.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -18,6 +15,7 @@
 #include "platform/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -29,48 +27,7 @@ void record(DialogEvent* e) {
     }
 }
 
-struct VirtualDisplay {
-    pid_t pid    = -1;
-    int   number = -1;
-
-    bool start() {
-        for (int n = 140; n < 180; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (plat::file_exists(lock) || plat::file_exists(sock)) {
-                continue;
-            }
-            const std::string display = ":" + std::to_string(n);
-            pid                       = ::fork();
-            if (pid == 0) {
-                ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int wait = 0; wait < 100; ++wait) {
-                if (plat::file_exists(sock) || ::access(sock.c_str(), F_OK) == 0) {
-                    number = n;
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    break;
-                }
-                plat::sleep_ms(30);
-            }
-            stop();
-        }
-        return false;
-    }
-    void stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~VirtualDisplay() { stop(); }
-};
+using test_support::VirtualDisplay;
 
 bool pump_until(const std::function<bool()>& done, uint32_t ms) {
     const uint64_t end = plat::tick_count_ms() + ms;
