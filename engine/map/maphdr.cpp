@@ -15,95 +15,8 @@
 #include "svc/svc_game.h"
 
 namespace {
-
 constexpr uint32_t kInvalidParameter = 87;
-
-// --- the walk ----------------------------------------------------------------------------------------------
-
-struct SectionNode {
-    ScenarioSectionRef ref;
-};
-
-// The walk's list lives only inside one run_section_list; it is a member so free_section_nodes can empty it.
-std::vector<SectionNode> section_nodes;
-
 }  // namespace
-
-void free_section_nodes() {
-    section_nodes.clear();
-    section_nodes.shrink_to_fit();
-}
-
-int run_section_list(const uint8_t* data, uint32_t size, const ScenarioSection* entries, uint32_t count,
-                     void* user) {
-    section_nodes.clear();
-    const uint8_t* end = data + size;
-    // Positions are 64-bit offsets from the start: a declared size near 4 GB must end the walk, never wrap it
-    // back into the file.
-    uint64_t position = 0;
-    if (data != nullptr && size >= 8) {
-        for (;;) {
-            const uint8_t* header = data + position;
-            uint32_t tag = uint32_t(header[0]) | (uint32_t(header[1]) << 8) | (uint32_t(header[2]) << 16) |
-                           (uint32_t(header[3]) << 24);
-            uint32_t length = uint32_t(header[4]) | (uint32_t(header[5]) << 8) | (uint32_t(header[6]) << 16) |
-                              (uint32_t(header[7]) << 24);
-            uint64_t body = position + 8;
-            section_nodes.push_back({{end, data + body, tag, length}});
-            uint64_t next = body + length;
-            if (next + 8 > size) {
-                break;
-            }
-            position = next;
-        }
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!entries[i].required) {
-            continue;
-        }
-        bool found = false;
-        for (const SectionNode& node : section_nodes) {
-            if (node.ref.tag == entries[i].tag) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            free_section_nodes();
-            return 0;
-        }
-    }
-    int result = 1;
-    for (uint32_t i = 0; i < count && result != 0; ++i) {
-        if (entries[i].handler == nullptr) {
-            continue;
-        }
-        // A handler may start a nested walk (none does today); index, not iterator, keeps that safe.
-        for (size_t n = 0; n < section_nodes.size(); ++n) {
-            if (section_nodes[n].ref.tag != entries[i].tag) {
-                continue;
-            }
-            ScenarioSectionRef ref = section_nodes[n].ref;
-            if (entries[i].handler(&ref, ref.size, user) == 0) {
-                result = 0;
-                break;
-            }
-        }
-    }
-    free_section_nodes();
-    return result;
-}
-
-int read_section_body(const ScenarioSectionRef* section, void* destination) {
-    if (section == nullptr || section->body > section->end ||
-        section->size > static_cast<uint64_t>(section->end - section->body)) {
-        return 0;
-    }
-    if (section->size != 0) {
-        std::memcpy(destination, section->body, section->size);
-    }
-    return 1;
-}
 
 // --- the lists ---------------------------------------------------------------------------------------------
 
@@ -626,8 +539,4 @@ void free_scenario_chk(uint8_t* block) {
     if (block != nullptr) {
         kovel_file_unload(block);
     }
-}
-
-int read_map_type(const ScenarioSectionRef*, uint32_t, void*) {
-    return 1;
 }

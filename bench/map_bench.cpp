@@ -1,0 +1,118 @@
+// Loading a map for a game: the header into the set-up, the tileset, then the game data with the tile flags
+// and the pathfinder's regions, for a classic 256 x 256 map and a 1,024 x 1,024 one.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/map/Gamemap.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/shell/engine_main.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/unit_scene_data.h"
+#include "tools/fixture/fixture_map.h"
+
+namespace {
+
+// A map of ground with walls in a lattice, so that the region build has real work: rooms joined by gaps.
+fixture::ScenarioSpec lattice(uint16_t side) {
+    fixture::ScenarioSpec spec;
+    spec.width  = side;
+    spec.height = side;
+    spec.era    = 0;
+    spec.tiles.assign(size_t{side} * side, 0x0000);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            bool wall = (x % 24 == 12 && y % 24 != 6) || (y % 24 == 12 && x % 24 != 18);
+            if (wall) {
+                spec.tiles[size_t{static_cast<size_t>(y)} * side + x] = 0x0010;
+            }
+        }
+    }
+    return spec;
+}
+
+struct BenchMaps {
+    std::string                           folder;
+    std::string                           classic;
+    std::string                           large;
+    std::unique_ptr<unit_scene::UnitGame> game;
+    KovelArchive*                         data  = nullptr;
+    bool                                  ready = false;
+    BenchMaps() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantrell-map-bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        folder  = pattern;
+        classic = folder + "/classic.kxm";
+        large   = folder + "/large.kxm";
+        std::string error;
+        auto        tiles = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
+        // Every archive is written before any opens: StormLib loses an open archive's file otherwise.
+        if (!fixture::write_mpq(folder + "/MapData.mpq", tiles, &error) ||
+            !fixture::write_map_archive(classic, fixture::write_scenario(lattice(256)), {}, &error) ||
+            !fixture::write_map_archive(large, fixture::write_scenario(lattice(1024)), {}, &error)) {
+            return;
+        }
+        game = std::make_unique<unit_scene::UnitGame>(folder);
+        if (!game->error.empty() ||
+            kovel_archive_open((folder + "/MapData.mpq").c_str(), 1000, 0, &data) != 1) {
+            return;
+        }
+        expansion_mode = 1;
+        ready          = true;
+    }
+    ~BenchMaps() {
+        free_tileset();
+        free_pathing_data();
+        kovel_archive_close(data);
+        game.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+BenchMaps& bench_maps() {
+    static BenchMaps maps;
+    return maps;
+}
+
+void load_map(benchmark::State& state, bool large) {
+    BenchMaps& maps = bench_maps();
+    if (!maps.ready) {
+        state.SkipWithError("the bench maps could not be made");
+        return;
+    }
+    const std::string& path = large ? maps.large : maps.classic;
+    for (auto _ : state) {
+        maps.game->start();
+        ScenarioHeader header{};
+        std::string    error;
+        if (load_map_for_game(path.c_str(), &header, false) == 0 || !load_tileset_files(&error) ||
+            load_map_game_data() == 0) {
+            state.SkipWithError("the map did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(region_count());
+    }
+    state.counters["regions"] = region_count();
+    state.counters["tiles"]   = double(map_size.width_tiles) * map_size.height_tiles;
+}
+
+void BM_LoadMap256(benchmark::State& state) {
+    load_map(state, false);
+}
+void BM_LoadMap1024(benchmark::State& state) {
+    load_map(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadMap256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMap1024)->Unit(benchmark::kMillisecond)->Iterations(5);
