@@ -1,4 +1,4 @@
-// Running a piece of ours beside a well-known reference in the same benchmark: each iteration times both,
+// Running our code beside a well-known reference in the same benchmark: each iteration times both,
 // ours first, so that both see the same machine load and the same warm caches. The ratio is what counts;
 // absolute times drift with the machine.
 #pragma once

@@ -476,7 +476,7 @@ bool json_parse_document(JsonCursor& c, PortJson& out) {
     return true;
 }
 
-// The writer's output: small pieces (brackets, commas, quotes, numbers) are gathered in a buffer on the
+// The writer's output: small bits (brackets, commas, quotes, numbers) are gathered in a buffer on the
 // stack and reach the string in large appends; long runs of a string go straight through.
 class JsonSink {
 public:

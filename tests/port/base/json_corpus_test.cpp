@@ -24,7 +24,7 @@ public:
             hash_ ^= b;
             hash_ *= 0x100000001B3ull;
         }
-        hash_ ^= 0xFF;  // ends each piece, so that "ab","c" and "a","bc" differ
+        hash_ ^= 0xFF;  // ends each text, so that "ab","c" and "a","bc" differ
         hash_ *= 0x100000001B3ull;
     }
     void     add(int64_t value) { add(std::to_string(value)); }
@@ -147,7 +147,7 @@ std::string numbers_document(int count) {
 
 // Strings with every escape, surrogate pairs whole and broken, raw bytes from 0x80 up and long plain runs.
 std::string strings_document() {
-    static const char* kPieces[] = {
+    static const char* kFragments[] = {
         "plain",
         "\\\"",
         "\\\\",
@@ -174,9 +174,9 @@ std::string strings_document() {
             out += ',';
         }
         out += "\"key" + std::to_string(i % 37) + "\":\"";
-        int parts = 1 + static_cast<int>(s.next(6));
-        for (int k = 0; k < parts; ++k) {
-            out += kPieces[s.next(sizeof kPieces / sizeof kPieces[0])];
+        int count = 1 + static_cast<int>(s.next(6));
+        for (int k = 0; k < count; ++k) {
+            out += kFragments[s.next(sizeof kFragments / sizeof kFragments[0])];
         }
         out += std::string(s.next(3) == 0 ? s.next(300) : 0, 'r');
         out += "\"";
