@@ -139,6 +139,18 @@ TEST(GpuSwapchainUnderXvfb, PresentsWhatTheDownloadHoldsAndFollowsTheWindow) {
         EXPECT_EQ(sw, 400u);
         EXPECT_EQ(sh, 300u);
 
+        // Every present mode the window offers can be switched to between frames; each switch remakes the
+        // swapchain at the next acquire.
+        for (gpu::PresentMode mode :
+             {gpu::PresentMode::kMailbox, gpu::PresentMode::kVsync, gpu::PresentMode::kImmediate}) {
+            if (gpu::window_supports_present_mode(dev, window, mode)) {
+                EXPECT_TRUE(
+                    gpu::set_swapchain_parameters(dev, window, gpu::SwapchainComposition::kSdr, mode));
+                EXPECT_TRUE(present_frame(kit, window, frame, &sw, &sh))
+                    << int(mode) << ": " << gpu::last_error(dev);
+            }
+        }
+
         // A window that cannot be seen (minimised; without a window manager, unmapped) gives no texture, and
         // that is no failure.
         SDL_MinimizeWindow(static_cast<SDL_Window*>(window));
