@@ -103,9 +103,20 @@ void convert_rows(const YuvPicture& p, uint8_t* destination, int64_t destination
 
 // The common case, 8-bit planar 4:2:0, 4:2:2 or 4:4:4 through a matrix, with the chroma step a constant
 // so that the compiler can vectorise the row; the arithmetic is the same as convert_rows'.
+//
+// The loop vectorises only with 32-bit multiplies and clamps, which the x86-64 baseline lacks: the
+// function is built for SSE4.1 and AVX2 as well and the loader picks the best clone for the processor; the
+// results are the same integers on every clone. It asks for the full vectoriser, which plain -O2 keeps to
+// the cheapest loops.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define VECTOR_CLONES __attribute__((target_clones("default", "sse4.1", "avx2"), optimize("O3")))
+#else
+#define VECTOR_CLONES
+#endif
 template <int kXShift>
-void convert_rows_8_planar(const YuvPicture& p, uint8_t* destination, int64_t destination_stride,
-                           int32_t pixels, int32_t first_row, int32_t end_row) {
+VECTOR_CLONES void convert_rows_8_planar(const YuvPicture& p, uint8_t* destination,
+                                         int64_t destination_stride, int32_t pixels, int32_t first_row,
+                                         int32_t end_row) {
     const int32_t      range  = p.full_range ? 1 : 0;
     const int32_t      matrix = (p.matrix >= 0 && p.matrix <= 2) ? p.matrix : 0;
     const Coefficients c      = kCoefficients[matrix][range];
