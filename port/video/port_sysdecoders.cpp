@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
@@ -10,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/big_endian.h"
@@ -157,6 +159,10 @@ constexpr int32_t kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 240
 }  // namespace
 
 bool mf_ready() {
+    // libavcodec writes its complaints about broken streams to the standard error; a crafted file could
+    // fill it. Every failure comes back as a result here, so its log stays silent.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     return true;
 }
 
