@@ -410,3 +410,163 @@ TEST_F(MapLoading, PathsRacesAndTheSettingsBlock) {
     EXPECT_EQ(load_map_settings_tables(in, 2), 0) << "an old save's arrays are shorter than these blocks";
     std::fclose(in);
 }
+
+namespace {
+
+std::vector<uint8_t> without_section(std::vector<uint8_t> data, const char* tag) {
+    for (size_t at = 0; at + 8 <= data.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &data[at + 4], 4);
+        if (std::memcmp(&data[at], tag, 4) == 0) {
+            data.erase(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + 8 + size));
+            continue;
+        }
+        at += 8 + size;
+    }
+    return data;
+}
+
+std::vector<uint8_t> with_section(std::vector<uint8_t> data, const char* tag,
+                                  const std::vector<uint8_t>& body) {
+    auto more = fixture::scenario_section(tag, body);
+    data.insert(data.end(), more.begin(), more.end());
+    return data;
+}
+
+void put16(std::vector<uint8_t>& body, size_t at, uint16_t value) {
+    body[at]     = static_cast<uint8_t>(value);
+    body[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
+    fixture::ScenarioSpec spec = lowlands();
+    // Two "STR " sections: the handler runs for both and the later one stays.
+    std::vector<uint8_t> twice =
+        with_section(fixture::write_scenario(spec), "STR ", fixture::map_string_block({"Second Lowlands"}));
+    // Version 64 reads "STRx" without "STR "; version 59 without "STR " fails.
+    fixture::ScenarioSpec v64 = lowlands();
+    v64.version               = 64;
+    std::vector<uint8_t> strx = {1, 0, 0, 0, 8, 0, 0, 0, 'W', 'i', 'd', 'e'};  // count 1, string at 8
+    std::vector<uint8_t> only_strx =
+        with_section(without_section(fixture::write_scenario(v64), "STR "), "STRx", strx);
+    fixture::ScenarioSpec v59     = lowlands();
+    v59.version                   = 59;
+    std::vector<uint8_t> no_str59 = without_section(fixture::write_scenario(v59), "STR ");
+    // A condition file in an unsigned map counts as none.
+    std::vector<uint8_t>              plain = fixture::write_scenario(spec);
+    std::vector<fixture::ArchiveFile> cnd   = {
+          {"Tourn_1.cnd", {1}}, {"League_0.cnd", {1}}, {"Ladder_2.cnd", {1}}};
+    std::string error;
+    ASSERT_TRUE(fixture::write_map_archive(tmp_ / "ladder.kxm", plain, cnd, &error)) << error;
+    std::string twice_path = write_map(twice, "twice.kxm");
+    std::string strx_path  = write_map(only_strx, "wide.kxm");
+    std::string v59_path   = write_map(no_str59, "old.kxm");
+    open_game_data();
+
+    ScenarioHeader header{};
+    ASSERT_EQ(load_map_for_game(twice_path.c_str(), &header, false), 1);
+    EXPECT_STREQ(get_map_string(1), "Second Lowlands");
+    EXPECT_STREQ(game_map_name, "Second Lowlands");
+    ASSERT_EQ(load_map_for_game(strx_path.c_str(), &header, false), 1);
+    EXPECT_EQ(header.version, 64u);
+    EXPECT_EQ(map_string_chunk_kind(), kMapStringsExtended);
+    EXPECT_STREQ(game_map_name, "Wide") << "the kept NUL ends the last string";
+    EXPECT_EQ(load_map_for_game(v59_path.c_str(), &header, false), 0);
+
+    uint32_t kind = 99;
+    ASSERT_EQ(open_map_archive_checked((tmp_ / "ladder.kxm").c_str(), &kind, 0, nullptr), 1);
+    EXPECT_EQ(kind, 0u) << "the condition file needs the maker's signature";
+    int ok = 1;
+    EXPECT_EQ(verify_map_signature((tmp_ / "ladder.kxm").c_str(), &ok), 1);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(verify_map_signature((tmp_ / "missing.kxm").c_str(), &ok), 0);
+    EXPECT_EQ(open_map_archive_checked((tmp_ / "missing.kxm").c_str(), &kind, 0, nullptr), 0);
+
+    // The raw scenario, and a replay's stored copy read in place of a map file that is gone.
+    uint32_t size = 0;
+    uint8_t* raw  = read_scenario_chk((tmp_ / "ladder.kxm").c_str(), &size);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(raw, raw + size), plain);
+    EXPECT_EQ(current_map_archive(), nullptr);
+    replay_playing       = true;
+    replay_scenario_data = raw;
+    replay_scenario_size = size;
+    EXPECT_EQ(load_map_for_game("maps\\gone.kxm", &header, false), 1);
+    EXPECT_STREQ(game_map_name, "Fixture Lowlands");
+    EXPECT_EQ(read_scenario_from_memory(raw, size, 3, &header), 0) << "an unknown read kind";
+    EXPECT_EQ(read_scenario_from_memory(nullptr, size, kReadHeader, &header), 0);
+    replay_playing       = false;
+    replay_scenario_data = nullptr;
+    replay_scenario_size = 0;
+    free_scenario_chk(raw);
+    EXPECT_EQ(read_scenario_chk((tmp_ / "missing.kxm").c_str(), &size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
+    fixture::ScenarioSpec spec = lowlands();
+    spec.version               = 63;
+    std::vector<uint8_t> data  = fixture::write_scenario(spec);
+    // Unit type 0 takes its own hit points and the damage of its weapons: ground 5, air 110 (past the 100
+    // weapons this form has, so 110 keeps its value).
+    std::vector<uint8_t> units(4048, 0);
+    std::fill(units.begin() + 1, units.begin() + 228, 1);
+    units[228] = 0x00;
+    units[229] = 0x50;  // 0x5000 = 80 hit points
+    put16(units, 3648 + 2 * 5, 33);
+    put16(units, 3648 + 2 * 110 % 200, 44);
+    // Player 0 keeps its own availability (type 7 off); player 1 takes the global one (on).
+    std::vector<uint8_t> availability(5700, 0);
+    availability[2736 + 7] = 1;
+    std::fill(availability.begin() + 2964 + 228, availability.begin() + 2964 + 2 * 228, 1);
+    // A mask shorter than the map: the first ten tiles are hidden from player 0 only.
+    data = without_section(without_section(without_section(data, "UNIS"), "PUNI"), "MASK");
+    data = with_section(with_section(with_section(data, "UNIS", units), "PUNI", availability), "MASK",
+                        std::vector<uint8_t>(10, 0x01));
+    std::string path = write_map(data);
+    open_game_data();
+    units_dat.ground_weapon[0] = 5;
+    units_dat.air_weapon[0]    = 110;
+    map_settings               = {};
+    game_takes_map_rules       = true;
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    EXPECT_EQ(map_settings.hit_points[0], 0x5000u);
+    EXPECT_EQ(map_settings.hit_points[1], 0u) << "type 1 keeps its defaults";
+    EXPECT_EQ(map_settings.weapon_damage[5], 33);
+    EXPECT_EQ(map_settings.weapon_damage[110], 0);
+    EXPECT_EQ(unit_availability[0][7], 0);
+    EXPECT_EQ(unit_availability[1][7], 1);
+    EXPECT_EQ(map_tile_flags[9] & 0xFFFF, 0x0101u);
+    EXPECT_EQ(map_tile_flags[10] & 0xFFFF, 0xFFFFu) << "the rest keep the fog's start";
+
+    // The same sections are refused in a game that does not take its rules from the map.
+    game_takes_map_rules = false;
+    ScenarioSectionRef ref{units.data() + units.size(), units.data(), section_tag("UNIS"), 4048};
+    kovel_set_last_error(0);
+    EXPECT_EQ(read_map_unit_settings(&ref, 4048, nullptr), 0);
+    EXPECT_EQ(kovel_get_last_error(), 87u);
+    game_takes_map_rules = true;
+    EXPECT_EQ(read_map_unit_settings(&ref, 4047, nullptr), 0) << "only the exact size";
+    game_takes_map_rules = false;
+}
+
+TEST_F(MapLoading, ANarrowLightTableKeepsTheIdentityPastItsWidth) {
+    std::string          error;
+    fixture::TilesetSpec narrow = fixture::plain_tileset();
+    narrow.light_table_width    = 100;
+    ASSERT_TRUE(fixture::write_mpq(tmp_ / "Narrow.mpq", tileset_files(narrow), &error)) << error;
+    std::string   path = write_map(fixture::write_scenario(lowlands()));
+    KovelArchive* over = nullptr;
+    open_game_data();
+    ASSERT_EQ(kovel_archive_open((tmp_ / "Narrow.mpq").c_str(), 2000, 0, &over), 1);
+    ScenarioHeader header{};
+    EXPECT_EQ(load_whole_map(path, &header), 1);
+    ASSERT_NE(light_table(3), nullptr);
+    EXPECT_EQ(light_table(3)[256 + 99], 99 + 3);
+    EXPECT_EQ(light_table(3)[256 + 100], 100) << "past the picture's width";
+    EXPECT_EQ(light_table(3)[256 * 4 + 255], 255);
+    kovel_archive_close(over);
+}
