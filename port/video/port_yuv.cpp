@@ -108,7 +108,10 @@ void convert_rows(const YuvPicture& p, uint8_t* destination, int64_t destination
 // function is built for SSE4.1 and AVX2 as well and the loader picks the best clone for the processor; the
 // results are the same integers on every clone. It asks for the full vectoriser, which plain -O2 keeps to
 // the cheapest loops.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// The thread sanitizer's runtime is not ready when the loader runs the clones' resolver, so its builds keep
+// the baseline loop alone.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VECTOR_CLONES __attribute__((target_clones("default", "sse4.1", "avx2"), optimize("O3")))
 #else
 #define VECTOR_CLONES
