@@ -256,12 +256,16 @@ int read_map_sprites(const ScenarioSectionRef* section, uint32_t size, void*) {
         int32_t        y      = static_cast<int16_t>(read_le16(record + 4));
         int            owner  = record[6];
         uint16_t       flags  = read_le16(record + 8);
+        if (number >= 205 && number <= 208 && (flags & 0x1000) == 0) {
+            owner = 11;
+        }
+        // An owner outside the player table would index the per-player tables of whatever draws the sprite.
+        if (owner >= kClassicPlayerSlots && !(extended_players_enabled && owner < kMaxPlayerSlots)) {
+            continue;
+        }
         if (flags & 0x1000) {
             create_thingy(number, x, y, owner);
             continue;
-        }
-        if (number >= 205 && number <= 208) {
-            owner = 11;
         }
         if (uses_map_settings() || owner == 11) {
             CUnit* unit = create_map_unit(number, x, y, owner);

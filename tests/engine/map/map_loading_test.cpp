@@ -202,6 +202,9 @@ TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
         {8, 800, 800, kSoldier, 0, 0, 200},                          // an owner outside the players
         {9, 300, 300, kSoldier, 0x10, 0, 3, 100, 0, 0, 0, 0, 0x10},  // starts invincible
     };
+    // "THG2" units: a melee game places only the neutral player's, and never one of a player it lacks.
+    spec.sprites = {
+        {kMinerals, 1000, 1000, 11, 0}, {kMinerals, 1100, 1000, 200, 0}, {kSoldier, 500, 500, 0, 0}};
     std::string    path = write_map(fixture::write_scenario(spec));
     ScenarioHeader header{};
     ASSERT_EQ(load_whole_map(path, &header), 1);
@@ -220,7 +223,7 @@ TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
     }
     std::sort(placed.begin(), placed.end());
     EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{
-                          {kSoldier, 1}, {kSoldier, 3}, {kWorker, 0}, {kMinerals, 11}}));
+                          {kSoldier, 1}, {kSoldier, 3}, {kWorker, 0}, {kMinerals, 11}, {kMinerals, 11}}));
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->hit_points, 40 * 256 / 2);
     ASSERT_NE(guard, nullptr);
