@@ -37,6 +37,7 @@
 #include "shell/wndproc.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
+#include "dialogs/dlg.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_menus.h"

@@ -22,6 +22,7 @@
 #include "shell/error.h"
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
+#include "dialogs/dlg.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_menus.h"

@@ -1,5 +1,7 @@
 #include "shell/wndproc.h"
 
+#include "dialogs/dlg.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -88,12 +90,12 @@ void clamp_and_store(int64_t position) {
 }
 
 DialogEvent make_event(InputEventType type, uint16_t code, uint32_t modifiers) {
-    return {modifiers, type, code, last_x, last_y};
+    return {0, 0, code, static_cast<uint16_t>(modifiers), type, last_x, last_y};
 }
 
 // The dialogs first, then the handler of the event's type.
 void deliver(DialogEvent event, InputHandler handler) {
-    if (dialogs_handle_event(&event)) {
+    if (dialogs_dispatch_input(&event) != 0) {
         return;
     }
     if (handler != nullptr) {
@@ -549,7 +551,7 @@ void pump_messages(int flags) {
             continue;
         }
         engine_window_proc(m.window, m.message, m.wparam, m.lparam);
-        if (take_pump_stop_request()) {
+        if (take_dialog_closed_flag()) {
             break;
         }
     }
@@ -582,7 +584,7 @@ void pump_messages(int flags) {
         }
     }
     if (flags & 1) {
-        run_dialog_timers();
+        dialog_poll_timers();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dialogs/dlg_event.h"
 #include "svc/svc_dialogs.h"
 
 // Event types.

@@ -7,10 +7,11 @@
 #include "port/svc/svc_front.h"
 #include "video/vidblit.h"
 
-const ClassicFont* current_font = nullptr;
-TextRect           text_clip    = {0, 0, 32767, 32767};
-int32_t            text_pen_x   = 0;
-int32_t            text_pen_y   = 0;
+const ClassicFont* current_font        = nullptr;
+int                text_letter_spacing = kLetterSpacing;
+TextRect           text_clip           = {0, 0, 32767, 32767};
+int32_t            text_pen_x          = 0;
+int32_t            text_pen_y          = 0;
 TextRect           text_drawn_bounds;
 uint8_t            text_flags        = kTextDefaultFlags;
 uint8_t            text_overlay_char = 0;
@@ -90,7 +91,7 @@ int decode_char(const char* p, const char* end, uint32_t* code_point) {
 }
 
 int glyph_advance(const FontGlyph& g) {
-    return g.x_offset + g.width + kLetterSpacing;
+    return g.x_offset + g.width + text_letter_spacing;
 }
 
 int tab_width() {
@@ -325,7 +326,8 @@ void free_font(ClassicFont* font, FontFileFree release) {
 }
 
 void set_classic_font(const ClassicFont* font) {
-    current_font = font;
+    current_font        = font;
+    text_letter_spacing = kLetterSpacing;
     if (font == nullptr) {
         return;
     }

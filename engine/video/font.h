@@ -53,6 +53,8 @@ extern TextRect           text_drawn_bounds;
 extern uint8_t            text_flags;
 extern uint8_t            text_overlay_char;
 extern uint8_t            font_colour_tables[kFontColourTableSize];
+// The blank after each letter; set_classic_font puts it back to kLetterSpacing.
+extern int text_letter_spacing;
 
 // The loader hands back a block of the file and its size, or none.
 using FontFileLoader = uint8_t* (*)(const char* path, uint32_t* size);

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "dialogs/dlg.h"
 #include "svc/svc_dialogs.h"
 #include "video/vidblit.h"
 
@@ -302,7 +303,7 @@ bool screen_can_draw() {
     }
     if (refresh_pending) {
         mark_whole_screen_dirty();
-        mark_dialogs_dirty();
+        dialogs_invalidate_all();
         refresh_pending = false;
     }
     return true;

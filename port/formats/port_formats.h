@@ -186,12 +186,16 @@ enum DialogOverlayField : uint32_t {
     kOverlayShorts  = 30,  // four 16-bit values, then a 4-byte zero gap
     kOverlayValue26 = 42,
 };
+// The highest control type a dialog file may hold.
+inline constexpr uint16_t kDialogLastType = 14;
 // The flag a control gains when its picture reference was resolved through the file.
 inline constexpr uint32_t kControlPictureFromFile = 0x20;
 
 // widen_dialog_bin: the widened dialog block (controls, then overlay elements, in walk order, then the
-// copy); null for null. Frees the old block. A malformed file ends the program (dialog_file_error).
-void* widen_dialog_bin(void* block);
+// copy and a NUL); null for null. The walk goes from a dialog record to its children, and from a nested
+// dialog's last child on to the nested dialog's next sibling. Frees the old block. A malformed file ends the
+// program (dialog_file_error). The counts of widened controls and elements go to the out values when given.
+void* widen_dialog_bin(void* block, uint32_t* control_count = nullptr, uint32_t* overlay_count = nullptr);
 
 // widen_grp: the widened sprite frame block: the 6 header bytes, 28 bytes per frame (x, y, width, height
 // as 16-bit values, the data offset as stored, the frame data's address in the copy, 8 zero bytes), the

@@ -65,7 +65,7 @@ void dialog_file_error(const char* reason) {
     std::exit(1);
 }
 
-void* widen_dialog_bin(void* block) {
+void* widen_dialog_bin(void* block, uint32_t* control_count, uint32_t* overlay_count) {
     if (block == nullptr) {
         return nullptr;
     }
@@ -76,13 +76,20 @@ void* widen_dialog_bin(void* block) {
     const FileView        file{static_cast<const uint8_t*>(block), size};
     std::vector<uint32_t> controls, overlays;
     // The counts are bounded by how many records the file could hold, which stops a list that loops.
-    uint32_t at = 0;
+    // A nested dialog's children come before its next sibling, which waits on the stack meanwhile; the
+    // root's own next offset is never followed.
+    uint32_t              at = 0;
+    std::vector<uint32_t> after_nested;
     for (;;) {
         if (!file.holds(at, kDialogRecordSize) || controls.size() + 1 > size / kDialogRecordSize) {
             dialog_file_error("a control is outside the file");
         }
         controls.push_back(at);
         const uint16_t type = file.u16(at + 34);
+        // The handler and draw tables hold one entry per type; a higher type would index past them.
+        if (type > kDialogLastType) {
+            dialog_file_error("a control has an unknown type");
+        }
         if (type == 14) {
             for (uint32_t el = file.u32(at + 66); el != 0 && el < size; el = file.u32(el)) {
                 if (!file.holds(el, kOverlayMinSize) || overlays.size() + 1 > size / kOverlayMinSize) {
@@ -91,19 +98,28 @@ void* widen_dialog_bin(void* block) {
                 overlays.push_back(el);
             }
         }
+        if (type == 0 && at != 0 && file.u32(at) != 0) {
+            after_nested.push_back(file.u32(at));
+        }
         at = type == 0 ? file.u32(at + 66) : file.u32(at);
         if (at == 0) {
-            break;
+            if (after_nested.empty()) {
+                break;
+            }
+            at = after_nested.back();
+            after_nested.pop_back();
         }
     }
 
     const uint64_t copy_at =
         controls.size() * uint64_t{kDialogControlSize} + overlays.size() * uint64_t{kDialogOverlaySize};
-    uint8_t* out = new_block(copy_at + size, __LINE__);
+    // The copy ends with a NUL, so that a text running to the end of the file still ends inside the block.
+    uint8_t* out = new_block(copy_at + size + 1, __LINE__);
     if (out == nullptr) {
         dialog_file_error("it is too large");
     }
     std::memcpy(out + copy_at, file.data, size);
+    out[copy_at + size]      = 0;
     const auto control_index = index_by_offset(controls);
     const auto overlay_index = index_by_offset(overlays);
     auto       to_control    = [&](uint32_t link) -> uint64_t {
@@ -122,7 +138,8 @@ void* widen_dialog_bin(void* block) {
                             static_cast<uint64_t>(i) * kDialogOverlaySize
                       : copy_at + link;
     };
-    auto to_copy = [&](uint32_t link) -> uint64_t { return link == 0 ? 0 : copy_at + link; };
+    // A text offset outside the file is no text.
+    auto to_copy = [&](uint32_t link) -> uint64_t { return link == 0 || link >= size ? 0 : copy_at + link; };
 
     for (size_t i = 0; i < controls.size(); ++i) {
         const uint32_t c    = controls[i];
@@ -177,6 +194,12 @@ void* widen_dialog_bin(void* block) {
             put<uint16_t>(w + kOverlayShorts + 2 * k, file.u16(e + 18 + 2 * k));
         }
         put<uint64_t>(w + kOverlayValue26, file.u32(e + 26));
+    }
+    if (control_count != nullptr) {
+        *control_count = static_cast<uint32_t>(controls.size());
+    }
+    if (overlay_count != nullptr) {
+        *overlay_count = static_cast<uint32_t>(overlays.size());
     }
     kovel_free(block, kTag, __LINE__, 0);
     return out;

@@ -8,3 +8,11 @@ bool hud_handle_input(DialogEvent*) {
 void press_hud_button(int) {
     svc_not_built("press_hud_button");
 }
+
+bool hud_replaces_panel(const DialogControl*) {
+    return false;  // no HUD draws any panel before the HUD exists
+}
+int console_panel_shift(const DialogControl*) {
+    return 0;
+}
+void hud_cursor_clip_rect(KovelRect*) {}

@@ -98,8 +98,7 @@ void set_screen_width(int width) {
 bool presenter_drops_mouse_message(uint32_t) {
     return false;
 }
-void update_window_cursor() {
-}
+void update_window_cursor() {}
 bool presenter_cursor_release_takes(uint32_t, int64_t) {
     return false;
 }
@@ -112,12 +111,9 @@ void toggle_fullscreen() {
 int function_key_action(uint32_t) {
     return -1;
 }
-void release_cursor() {
-}
-void capture_mouse(bool) {
-}
-void change_pause_reasons(int) {
-}
+void release_cursor() {}
+void capture_mouse(bool) {}
+void change_pause_reasons(int) {}
 bool layer_takes_mouse(int, int) {
     return false;
 }
@@ -144,8 +140,7 @@ void view_toggle_tv() {
 bool view_debug_allowed() {
     return false;
 }
-void view_cycle_debug() {
-}
+void view_cycle_debug() {}
 void view_cycle_subgroup(int) {
     svc_not_built("view_cycle_subgroup");
 }
@@ -161,4 +156,16 @@ bool wheel_zooms_view(int, int, int) {
 
 void tileset_to_renderer() {
     svc_not_built("tileset_to_renderer");
+}
+
+int dialog_screen_shift(const DialogControl*) {
+    // The classic frame is 640 wide until the presenter places it in a wider one.
+    svc_not_built("dialog_screen_shift");
+    return 0;
+}
+void apply_cursor_clip(const KovelRect*) {
+    svc_not_built("apply_cursor_clip");
+}
+void set_text_input_area(int, int, int, int, int) {
+    svc_not_built("set_text_input_area");
 }

@@ -93,3 +93,12 @@ bool wheel_zooms_view(int delta, int x, int y);
 // --- the tileset loader's block ---
 // tileset_to_renderer: tells the GPU renderer the tileset's largest megatile number and picture count.
 void tileset_to_renderer();
+
+// --- the classic dialogs ---
+struct DialogControl;
+// The horizontal shift of a dialog as it opens on a frame wider than the classic 640 pixels.
+int dialog_screen_shift(const DialogControl* dialog);
+// Confines the mouse to a window rectangle, or frees it.
+void apply_cursor_clip(const KovelRect* rect);
+// Where text is being entered, for the input method window (window pixels).
+void set_text_input_area(int left, int top, int right, int bottom, int caret_x);

@@ -87,7 +87,7 @@ TEST_F(WindowProc, KeysWhileAButtonIsHeldOnlySetTheirState) {
     send(kMsgKeyDown, 'B', 0);
     send(kMsgKeyDown, 'B', kKeyWasDown);
     EXPECT_EQ(types(), (std::vector<uint16_t>{kEventKeyUp, kEventKeyDown, kEventKeyRepeat}));
-    EXPECT_EQ(seen[1].code, 'B');
+    EXPECT_EQ(seen[1].key, 'B');
 }
 
 TEST_F(WindowProc, ModifierBits) {
@@ -146,8 +146,8 @@ TEST_F(WindowProc, AcceleratorsSendTheirCommandToTheSelectedHandler) {
     static std::vector<int>* game_seen;
     menus_seen = &menus;
     game_seen  = &game;
-    set_command_handlers([](DialogEvent* e) { menus_seen->push_back(e->code); },
-                         [](DialogEvent* e) { game_seen->push_back(e->code); });
+    set_command_handlers([](DialogEvent* e) { menus_seen->push_back(e->key); },
+                         [](DialogEvent* e) { game_seen->push_back(e->key); });
     load_accelerator_tables();
     EXPECT_EQ(accelerator_count(0), 1 + 10) << "table A with the program's own ten";
     EXPECT_EQ(accelerator_count(3), 1);

@@ -43,7 +43,7 @@ bool pump_until(const std::function<bool()>& done, uint32_t ms) {
 
 bool has(uint16_t type, uint16_t code = 0xFFFF) {
     for (const DialogEvent& e : seen) {
-        if (e.type == type && (code == 0xFFFF || e.code == code)) {
+        if (e.type == type && (code == 0xFFFF || e.key == code)) {
             return true;
         }
     }

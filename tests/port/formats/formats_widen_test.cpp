@@ -68,8 +68,9 @@ TEST(WidenDialog, TranslatesLinksTextsAndPictures) {
     const auto     bytes = sample_dialog();
     auto*          out   = static_cast<uint8_t*>(widen_dialog_bin(block_of(bytes)));
     const uint64_t copy  = 3 * kDialogControlSize + 2 * kDialogOverlaySize;
-    ASSERT_EQ(kovel_block_size(out), copy + bytes.size());
+    ASSERT_EQ(kovel_block_size(out), copy + bytes.size() + 1);
     EXPECT_EQ(std::memcmp(out + copy, bytes.data(), bytes.size()), 0) << "an exact copy of the file";
+    EXPECT_EQ(out[copy + bytes.size()], 0) << "and a NUL after it, so a text at the file's end still ends";
 
     const uint8_t* c0 = out;
     const uint8_t* c1 = out + kDialogControlSize;
@@ -107,6 +108,9 @@ TEST(WidenDialog, TranslatesLinksTextsAndPictures) {
 TEST(WidenDialogDeathTest, MalformedFilesEndTheProgram) {
     auto looping = sample_dialog();
     put32(looping, 172, 86);  // the last control's next points back to the button
+    auto unknown_type = sample_dialog();
+    put16(unknown_type, 172 + 34, 15);  // one past the last control type
+    EXPECT_EXIT(widen_dialog_bin(block_of(unknown_type)), ::testing::ExitedWithCode(1), "unknown type");
     EXPECT_EXIT(widen_dialog_bin(block_of(looping)), ::testing::ExitedWithCode(1),
                 "Vantrell cannot read a dialog file: a control is outside the file\\.");
     auto outside = sample_dialog();

@@ -1,0 +1,49 @@
+#include "game/gamepics.h"
+
+#include <cstring>
+
+#include "game/gamedata.h"
+#include "port/base/port_alloc.h"
+#include "port/formats/port_kovelbmp.h"
+#include "shell/error.h"
+
+namespace {
+// The system's code for data that is not what it should be.
+constexpr uint32_t kInvalidData = 13;
+constexpr uint32_t kPcxPalette  = 769;  // the mark 12 and 256 colours at the file's end
+}  // namespace
+
+void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, const char* tag) {
+    uint32_t size   = 0;
+    void*    block  = load_file_whole(name, nullptr, &size, __LINE__);
+    uint8_t* pixels = nullptr;
+    int32_t  width = 0, height = 0;
+    if (!decode_pcx(block, size, &pixels, &width, &height) || width > 0xFFFF || height > 0xFFFF) {
+        free_block(block, tag, __LINE__);
+        fatal_error_code(name, kInvalidData);
+    }
+    if (palette != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(block);
+        const bool  has   = size >= kPcxPalette && bytes[size - kPcxPalette] == 12;
+        for (int i = 0; i < kPaletteSize; ++i) {
+            const uint8_t* c = has ? bytes + size - 768 + 3 * i : nullptr;
+            palette[i]       = {c != nullptr ? c[0] : uint8_t{0}, c != nullptr ? c[1] : uint8_t{0},
+                          c != nullptr ? c[2] : uint8_t{0}, 0};
+        }
+    }
+    free_block(block, tag, __LINE__);
+    bitmap->width  = static_cast<uint16_t>(width);
+    bitmap->height = static_cast<uint16_t>(height);
+    bitmap->data   = pixels;
+}
+
+GrpHeader* load_grp(const char* name, const char* tag, int32_t line) {
+    uint32_t size   = 0;
+    void*    block  = load_file_whole(name, nullptr, &size, line);
+    void*    frames = widen_grp_bytes(static_cast<const uint8_t*>(block), size);
+    free_block(block, tag, line);
+    if (frames == nullptr) {
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+    return static_cast<GrpHeader*>(frames);
+}

@@ -1,0 +1,30 @@
+// The picture loaders of game data: .pcx pictures into engine bitmaps and .grp frame sets, with the same
+// policy as the other loaders: a picture that is missing or cannot be read ends the program naming it.
+#pragma once
+
+#include <cstdint>
+
+#include "video/grp.h"
+#include "video/vidblit.h"
+#include "video/vidinimo.h"
+
+/*
+==========
+load_pcx_image
+
+Loads an 8-bit .pcx picture into the bitmap (width, height and a new block of pixels under the caller's
+tag); with a palette the picture's 256 colours go there too. Fatal when the file is missing or is no
+8-bit picture.
+==========
+*/
+void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, const char* tag);
+
+/*
+==========
+load_grp
+
+Loads a .grp frame set, widened for drawing, in a block of the tagged allocator (freed with kovel_free).
+Fatal when it is missing or unreadable; an empty one is fatal with code 24.
+==========
+*/
+GrpHeader* load_grp(const char* name, const char* tag, int32_t line);
