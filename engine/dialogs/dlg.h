@@ -376,13 +376,17 @@ extern DialogSkin skin;  // the current measures
 
 using SkinFrameLoader = GrpHeader* (*)(const char* name, const char* tag, int32_t line);
 
-void        refresh_screen();
-void        dialogs_init();
-void        dialogs_exit(uint8_t exit_code);
-void        dialog_layer_draw(void* user, const LayerArea* area);
-void        control_invalidate(DialogControl* control);
-void        control_add_dirty_rect(DialogControl* control);
-void        dialog_mark_rect_dirty(const DlgRect& rect);
+void refresh_screen();
+void dialogs_init();
+// dialog_layer_setup: the dialog layer over the whole screen (dialogs_init without its exit callback).
+void dialog_layer_setup();
+void dialogs_exit(uint8_t exit_code);
+void dialog_layer_draw(void* user, const LayerArea* area);
+void control_invalidate(DialogControl* control);
+void control_add_dirty_rect(DialogControl* control);
+void dialog_mark_rect_dirty(const DlgRect& rect);
+// The dirty region's pieces (right and bottom exclusive), at most room of them; the count copied.
+uint32_t    dialog_dirty_rects(KovelRect* out, uint32_t room);
 void        screen_rect_to_cells(DlgRect* rect);
 void        mark_cursor_area_dirty();
 void        set_dialog_background(CBitmap* bitmap);

@@ -268,6 +268,15 @@ bool dialog_shows_nothing(const DialogControl* d) {
 
 }  // namespace
 
+uint32_t dialog_dirty_rects(KovelRect* out, uint32_t room) {
+    if (dirty_region == nullptr) {
+        return 0;
+    }
+    uint32_t count = room;
+    kovel_region_get_rects(dirty_region, &count, out);
+    return count;
+}
+
 // --- refresh
 // ------------------------------------------------------------------------------------------------
 void refresh_screen() {
@@ -283,6 +292,10 @@ void refresh_screen() {
 
 void dialogs_init() {
     add_exit_callback(&dialogs_exit);
+    dialog_layer_setup();
+}
+
+void dialog_layer_setup() {
     ScreenLayer& layer = screen_layers[kDialogLayer];
     layer.on           = 1;
     layer.flags        = kLayerIgnoreCells;

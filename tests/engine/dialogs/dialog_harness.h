@@ -12,6 +12,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/effects.h"
 #include "engine/shell/init.h"
+#include "engine/shell/wndproc.h"
 #include "engine/video/font.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
@@ -87,7 +88,7 @@ protected:
         set_screen_size(640, 480);
         screen_.assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
         set_screen_buffer(screen_.data());
-        dialogs_init();
+        dialog_layer_setup();  // the process-wide exit list is not the tests' to fill
         set_dialog_background(&screen_bitmap);
         font_bytes_ = fixture::dialog_test_font();
         ASSERT_TRUE(parse_font(font_bytes_.data(), static_cast<uint32_t>(font_bytes_.size()), &font_));

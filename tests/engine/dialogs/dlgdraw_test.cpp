@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/dialogs/dlg.h"
+#include "tests/engine/dialogs/dialog_harness.h"
+
+namespace {
+
+using namespace dialog_test;
+
+using DialogDrawing = DialogStage;
+
+std::vector<KovelRect> dirty_rects() {
+    std::vector<KovelRect> rects(512);
+    rects.resize(dialog_dirty_rects(rects.data(), 512));
+    return rects;
+}
+
+TEST_F(DialogDrawing, DirtyRectanglesAlignToCellsAndAControlIsAddedOnce) {
+    DialogControl* d = load_row({root(0, 0, 640, 480), ctl(1, 9, 5, 5, 20, 20, 0x8)});
+    dialog_open(d, nullptr);
+    refresh_screen();
+    DialogControl* label = dialog_find_control(d, 1);
+    control_invalidate(label);
+    control_invalidate(label);
+    const auto rects = dirty_rects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].left, 0);
+    EXPECT_EQ(rects[0].top, 0);
+    EXPECT_EQ(rects[0].right, 32) << "pixels 5 to 20 cover the cells up to 31";
+    EXPECT_EQ(rects[0].bottom, 32);
+
+    DlgRect cells{600, 470, 700, 479};
+    screen_rect_to_cells(&cells);
+    EXPECT_EQ(cells.right, 39) << "the last column, not past the screen";
+    EXPECT_EQ(cells.left, 37);
+}
+
+TEST_F(DialogDrawing, AFrameShowsTheFillTheSkinFramesAndOutlinesAndAQuietPassWritesNothing) {
+    // A dialog at (100, 100) with a push button whose frames start at 40, and a default button.
+    DialogControl* d =
+        load_row({root(100, 100, 64, 48), ctl(1, 2, 8, 8, 31, 23, 0x8), ctl(2, 1, 40, 8, 55, 23, 0x8)});
+    dialog_find_control(d, 1)->frame_base = 40;
+    dialog_find_control(d, 2)->frame_base = 60;
+    dialog_open(d, nullptr);
+    refresh_screen();
+    const struct {
+        int     x, y;
+        uint8_t colour;
+    } expected[] = {
+        {99, 99, 0},                                       // outside the dialog: untouched
+        {100, 100, 212},                                   // the dialog's fill, interface colour 12
+        {163, 147, 212}, {164, 148, 0},   {108, 108, 41},  // frame base + 1: the normal look
+        {115, 115, 41},                                    // an 8 x 8 frame
+        {116, 116, 212}, {140, 108, 216},  // nothing has the focus: the default button's ring (16) over its
+                                           // outline
+        {141, 109, 61},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(pixel(e.x, e.y), e.colour) << e.x << ", " << e.y;
+    }
+
+    std::fill(screen_.begin(), screen_.end(), uint8_t{77});
+    refresh_screen();
+    EXPECT_TRUE(std::all_of(screen_.begin(), screen_.end(), [](uint8_t p) { return p == 77; }))
+        << "nothing dirty: no pixel written";
+
+    DialogControl* button = dialog_find_control(d, 1);
+    button->flags |= kCtrlPressed;
+    control_invalidate(button);
+    refresh_screen();
+    EXPECT_EQ(pixel(108, 108), 42) << "frame base + 2 while pressed";
+    EXPECT_EQ(pixel(100, 100), 212) << "the cell of the button is redrawn with the fill";
+    EXPECT_EQ(pixel(163, 147), 77) << "cells away from the button stay as they were";
+}
+
+TEST_F(DialogDrawing, APopupComposedIntoTheMenuReachesTheScreenThroughTheMenusBuffer) {
+    DialogControl* menu  = load_row({root(0, 0, 320, 240)});
+    DialogControl* popup = load_row({root(32, 32, 64, 64, 0x8000008)});
+    dialog_open(menu, nullptr);
+    dialog_open(popup, nullptr);
+    refresh_screen();
+    EXPECT_EQ(pixel(40, 40), 212);
+    EXPECT_EQ(menu->dialog.back.data[40 * 320 + 40], 212) << "the popup was drawn into the menu's buffer";
+}
+
+int  drawn = 0;
+void count_draw(DialogControl*, int, int, const DlgRect*) {
+    ++drawn;
+}
+
+TEST_F(DialogDrawing, PastTwoHundredFiftyFiveRectanglesTheRestIsDrawnAsOne) {
+    std::vector<BuiltinControl> rows = {root(0, 0, 640, 480)};
+    for (int i = 0; i < 300; ++i) {
+        const int16_t x = static_cast<int16_t>((i % 20) * 32), y = static_cast<int16_t>((i / 20) * 32);
+        rows.push_back(ctl(static_cast<int16_t>(i + 1), 9, x, y, static_cast<int16_t>(x + 3),
+                           static_cast<int16_t>(y + 3), 0x8));
+    }
+    DialogControl* d = load_row(rows);
+    dialog_open(d, nullptr);
+    refresh_screen();
+    for (DialogControl* c = d->dialog.first_child; c != nullptr; c = c->next) {
+        c->draw = count_draw;
+        control_invalidate(c);
+    }
+    ASSERT_GT(dirty_rects().size(), 255u);
+    drawn = 0;
+    refresh_screen();
+    EXPECT_GE(drawn, 300);
+    for (DialogControl* c = d->dialog.first_child; c != nullptr; c = c->next) {
+        EXPECT_EQ(c->flags & kCtrlDirty, 0u) << c->id;
+    }
+}
+
+}  // namespace
