@@ -31,6 +31,7 @@ int          changed_row   = -1;
 // The bucket cube: for each bucket the palette indexes in it, highest first.
 std::vector<uint8_t> buckets[kCube * kCube * kCube];
 PaletteEntry         bucket_palette[kPaletteSize];
+bool                 bucket_skip[kPaletteSize];  // left out of the buckets
 int                  squares[511];
 
 int bucket_of(int r, int g, int b) {
@@ -49,7 +50,8 @@ void fill_buckets(const PaletteEntry* palette, const uint8_t* excluded, int excl
         b.clear();
     }
     std::memcpy(bucket_palette, palette, sizeof bucket_palette);
-    bool skip[kPaletteSize] = {};
+    bool* skip = bucket_skip;
+    std::memset(bucket_skip, 0, sizeof bucket_skip);
     for (int i = 0; i < excluded_count; ++i) {
         skip[excluded[i]] = true;
     }
@@ -57,6 +59,7 @@ void fill_buckets(const PaletteEntry* palette, const uint8_t* excluded, int excl
         const PaletteEntry& p = palette[i];
         if (skip[i] || (i > 0 && p.red == palette[i - 1].red && p.green == palette[i - 1].green &&
                         p.blue == palette[i - 1].blue)) {
+            skip[i] = true;
             continue;
         }
         buckets[bucket_of(p.red, p.green, p.blue)].push_back(static_cast<uint8_t>(i));
@@ -98,9 +101,15 @@ uint8_t nearest(int r, int g, int b) {
         }
     }
     if (best < 0) {
-        // Nothing near: every bucket, so that a sparse palette still gets its nearest colour.
-        for (int bucket = 0; bucket < kCube * kCube * kCube; ++bucket) {
-            search_bucket(bucket, r, g, b, &best, &best_distance);
+        // Nothing near: the whole palette, so that a sparse palette still gets its nearest colour.
+        for (int i = kPaletteSize - 1; i >= 0; --i) {
+            if (!bucket_skip[i]) {
+                const int d = distance(bucket_palette[i], r, g, b);
+                if (d < best_distance) {
+                    best_distance = d;
+                    best          = i;
+                }
+            }
         }
     }
     return static_cast<uint8_t>(std::max(best, 0));
