@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes to the settings store's reader as a "settings.json", then changes one value: the
 // store must never crash, and what it writes must read back whole.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_temp_folder.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
 
@@ -17,10 +16,7 @@ const std::string& get_data_folder() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/settings_fuzz.XXXXXX";
-        return std::string(mkdtemp(pattern)) + "/";
-    }();
+    const std::string& folder = fuzz_support::run_folder("vantrell-settings-fuzz");
     plat::write_file_atomic(folder + "settings.json", data, size);
     {
         PortSettings store(folder);
