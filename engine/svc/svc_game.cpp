@@ -1,6 +1,5 @@
 #include "svc/svc_game.h"
 
-#include <cstdio>
 #include "svc/svc_missing.h"
 
 void play_sound_at(int, int, int) {
@@ -12,11 +11,7 @@ void report_bad_frame(int, int) {
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 uint32_t game_frame_count() {
-    static bool noted = false;
-    if (!noted) {
-        noted = true;
-        std::fprintf(stderr, "game frame count: not built yet\n");
-    }
+    svc_not_built("game_frame_count");
     return 0;
 }
 
@@ -46,6 +41,7 @@ void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
 }
 bool match_cheat_code(const char*, uint32_t*) {
+    svc_not_built("match_cheat_code");
     return false;
 }
 void set_cheat_flags(uint32_t) {

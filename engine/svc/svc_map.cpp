@@ -1,5 +1,4 @@
 #include "svc/svc_map.h"
-#include "svc/svc_missing.h"
 
 #include "svc/svc_missing.h"
 
@@ -11,9 +10,6 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
     map_size.width_pixels  = static_cast<int32_t>(width_tiles) * 32;
     map_size.height_pixels = static_cast<int32_t>(height_tiles) * 32;
 }
-
-#include <atomic>
-#include <cstdio>
 
 std::vector<uint32_t> map_tile_flags;
 uint8_t               local_vision_mask      = 0;
@@ -30,10 +26,12 @@ void set_sprite_vision_mask128(CSprite*, const VisionMask128&) {
 }
 
 bool tile_visible_to_viewers(int, int) {
+    svc_not_built("tile_visible_to_viewers");
     return false;
 }
 
 bool tile_explored_by_viewers(int, int) {
+    svc_not_built("tile_explored_by_viewers");
     return false;
 }
 
@@ -49,12 +47,7 @@ void set_map_terrain(const MapTerrain* terrain) {
 
 const MapTerrain* current_map_terrain() {
     if (published_terrain == nullptr) {
-        static bool noted = false;
-        if (!noted) {
-            noted = true;
-            std::fprintf(stderr,
-                         "map terrain: no map has published its terrain (the map loader is not built yet)\n");
-        }
+        svc_not_built("the map loader (no map has published its terrain)");
     }
     return published_terrain;
 }

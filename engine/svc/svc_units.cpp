@@ -2,9 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-#include <atomic>
-#include <cstdio>
-
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
 
@@ -48,11 +45,7 @@ bool unit_bar_has_energy(const CUnit*) {
 namespace {
 
 void note_units_missing() {
-    static bool noted = false;
-    if (!noted) {
-        noted = true;
-        std::fprintf(stderr, "units for the pathfinder: not built yet\n");
-    }
+    svc_not_built("units for the pathfinder");
 }
 
 bool missing_position(const CUnit*, int32_t*, int32_t*) {
