@@ -255,7 +255,6 @@ void write_survey_product_files(uint8_t exit_code) {
 void engine_run() {
     program_state = 4;
     engine_init();
-    log_startup_step("game data", "fonts, images, dialogs and the map data read");
     const LaunchOptions& o = get_launch_options();
     if (!o.mod_check.empty()) {
         check_mod();
@@ -267,7 +266,9 @@ void engine_run() {
     reset_input_handlers();
     engine_window = create_game_window("Vantrell");
     if (engine_window == nullptr) {
-        fatal_errorf("CreateWindowEx");
+        // The player reads what failed; the classic call's name is for whoever reads the log.
+        log_startup_step("window", "CreateWindowEx gave no window");
+        fatal_errorf("the game window could not be opened");
     }
     set_window_icons(engine_window);
     set_ime_for_language(0);

@@ -219,14 +219,21 @@ void engine_init() {
     set_dialog_background(&screen_bitmap);
     init_context_help();
     add_exit_callback(&free_context_help);
+    // The summary names only what was read: a part whose loader is not built says so on its own line.
+    std::string read = "the menus' fonts, the accelerator tables, the network texts";
     if (!load_dat_file("arr\\mapdata.dat") || !tbl_load_resolve("arr\\mapdata.tbl", 65)) {
         log_startup_step("map data", "not read: its loader is not built yet");
+    } else {
+        read += ", the map data";
     }
     add_exit_callback(&free_map_data_texts);
     if (!load_game_templates()) {
         log_startup_step("game templates", "not read: their loader is not built yet");
+    } else {
+        read += ", the game templates";
     }
     add_exit_callback(&free_game_templates);
+    log_startup_step("game data", "read: %s", read.c_str());
 }
 
 void open_game_archives() {

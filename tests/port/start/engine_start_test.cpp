@@ -41,14 +41,27 @@ TEST(EngineStart, OpensTheArchivesChecksTheVersionAndReadsLibraryAndFonts) {
     const StartRun           r = start_on(tmp, fixture::demo_install(), "nos c");
     // The window is the presenter's, which is not built yet: the start ends there, after the engine's steps.
     EXPECT_EQ(r.code, 1) << r.output;
-    for (const std::string& step : {"] Local.dll: " + tmp.path() + "install/local.dll",
-                                    "] archives: " + tmp.path() +
-                                        "install/MarrDat.mpq; ridov_or.oza open; "
-                                        "Ashen Rim open; CD archive none",
-                                    std::string("] fonts: the menus' set read"),
-                                    std::string("] failed: 1.17's error: CreateWindowEx")}) {
+    for (const std::string& step :
+         {"] Local.dll: " + tmp.path() + "install/local.dll",
+          "] archives: " + tmp.path() +
+              "install/MarrDat.mpq; ridov_or.oza open; "
+              "Ashen Rim open; CD archive none",
+          std::string("] fonts: the menus' set read"), std::string("] window: CreateWindowEx gave no window"),
+          std::string("] failed: 1.17's error: the game window could not be opened")}) {
         EXPECT_NE(r.log.find(step), std::string::npos) << step << "\n" << r.log;
     }
+    // The summary of the game data names only what was read: the map data and the game templates have no
+    // loader yet, and their own lines say so.
+    EXPECT_NE(r.log.find("] map data: not read"), std::string::npos) << r.log;
+    const size_t summary = r.log.find("] game data: read: ");
+    ASSERT_NE(summary, std::string::npos) << r.log;
+    const std::string line = r.log.substr(summary, r.log.find('\n', summary) - summary);
+    EXPECT_EQ(line.find("map data"), std::string::npos) << line;
+    EXPECT_EQ(line.find("dialogs"), std::string::npos) << line;
+    EXPECT_EQ(line.find("templates"), std::string::npos) << line;
+    EXPECT_NE(line.find("fonts"), std::string::npos) << line;
+    EXPECT_EQ(r.output.find("CreateWindowEx"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the game window could not be opened"), std::string::npos) << r.output;
     EXPECT_LT(r.log.find("] Local.dll: "), r.log.find("] archives: "));
     EXPECT_LT(r.log.find("] archives: "), r.log.find("] fonts: "));
 }
