@@ -1,5 +1,9 @@
 #include "port/start/port_install_finder.h"
 
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/ascii.h"
@@ -264,9 +268,35 @@ bool install_is_usable(const std::string& game_folder) {
 //======================================================================================================
 // Checking a folder the player gave
 //======================================================================================================
+std::string install_folder_problem(const std::string& folder) {
+    // Classic code keeps folders in buffers of 260 bytes with their ending NUL: a longer path would be cut
+    // to another folder's name, so it is refused whole.
+    if (folder.size() > kFolderRoom - 1) {
+        return "its path is longer than 259 characters";
+    }
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing != nullptr) {
+        ::closedir(listing);
+        return std::string();
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        return std::string();
+    }
+    return std::string("it cannot be read (") + std::strerror(error) + ")";
+}
+
 InstallProbe probe_install_folder(InstallKind kind, const std::string& given) {
     InstallProbe probe;
     if (given.empty()) {
+        return probe;
+    }
+    if (given.size() > kFolderRoom - 1) {
+        probe.status = translate("Files not located: the folder's path is longer than 259 characters.");
+        return probe;
+    }
+    if (!install_folder_problem(given).empty()) {
+        probe.status = translate("Files not located: the folder cannot be read.");
         return probe;
     }
     std::string folder            = given.substr(0, kFolderRoom - 1);

@@ -46,7 +46,10 @@ bool install_folder_from_options(std::string& folder);
 bool install_is_usable(const std::string& game_folder);
 // Whether the first-start window may appear in this run.
 bool window_may_be_shown();
-// Checks a folder as kind 1 or 2 and words what it found.
+// Why a folder cannot hold an install whatever it contains, in plain words ("its path is longer than 259
+// characters", "it cannot be read (Permission denied)"); empty when it can be looked into, or does not exist.
+std::string install_folder_problem(const std::string& folder);
+// Checks a folder as kind 1 or 2 and words what it found; a folder too long or unreadable says so.
 InstallProbe probe_install_folder(InstallKind kind, const std::string& folder);
 // The kind after a new check of both folders: it moves only when its own folder fails and the other works.
 InstallKind settle_install_kind(InstallKind current, bool vividset_found, bool classic_found);

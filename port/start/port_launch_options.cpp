@@ -48,7 +48,9 @@ const ValuedOption kValuedOptions[] = {
     {"--mode-settings", &LaunchOptions::mode_settings, kModeSettingsLimit},
     {"--data", &LaunchOptions::data, kOptionTextLimit},
     {"--install", &LaunchOptions::install, kOptionTextLimit},
-    {"--install-folder", &LaunchOptions::install_folder, kOptionTextLimit},
+    // Kept whole, so that a folder too long for the game is refused by its length instead of being cut
+    // into the name of another folder.
+    {"--install-folder", &LaunchOptions::install_folder, kInstallFolderTextLimit},
     {"--replay", &LaunchOptions::replay, kOptionTextLimit},
     {"--map", &LaunchOptions::map, kOptionTextLimit},
     {"--load", &LaunchOptions::load, kOptionTextLimit},

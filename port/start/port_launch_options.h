@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 
-// Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`.
+// Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`; `--install-folder` is
+// kept whole (to 4,096), so that a longer folder is refused by its length.
 inline constexpr size_t kOptionTextLimit         = 259;
+inline constexpr size_t kInstallFolderTextLimit  = 4096;
 inline constexpr size_t kModeSettingsLimit       = 511;
 inline constexpr size_t kClassicCommandLineLimit = 32767;
 inline constexpr int    kMaxMapsFolders          = 8;

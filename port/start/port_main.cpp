@@ -287,6 +287,10 @@ int port_main(int argc, char** argv) {
                 "folder that has MarrDat.mpq and AshnDat.mpq (Dunmarrow 1.16 or 1.17, or the CDs' "
                 "install). No Dunmarrow.exe is needed.");
         }
+    } else if (!o.install_folder.empty() && !install_folder_problem(o.install_folder).empty()) {
+        fatal_start_errorf("install",
+                           "Vantrell cannot use the folder given with --install-folder \"%s\": %s.",
+                           o.install_folder.c_str(), install_folder_problem(o.install_folder).c_str());
     } else if (!has_game_files(game_folder)) {
         bool        install = !o.install.empty();
         bool        folder  = !o.install_folder.empty();

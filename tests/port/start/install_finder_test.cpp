@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -146,6 +148,48 @@ TEST_F(InstallFinder, ProbesWordWhatAFolderHolds) {
         EXPECT_EQ(p.found, c.found) << c.folder;
         EXPECT_EQ(p.folder, c.resolved) << c.folder;
         EXPECT_EQ(p.status, c.status) << c.folder;
+    }
+}
+
+// A folder the game cannot use whatever it holds is refused with its cause, not as a folder without files:
+// one longer than the classic 259 characters (which classic buffers would cut into another folder's name),
+// and one that cannot be listed.
+TEST_F(InstallFinder, FoldersTooLongOrUnreadableAreRefusedWithTheirCause) {
+    const std::string long_folder = tmp.path() + std::string(300 - tmp.path().size(), 'd');
+    ASSERT_TRUE(plat::create_directories(tmp / "loop"));
+    ASSERT_EQ(::symlink((tmp / "loop/a").c_str(), (tmp / "loop/b").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "loop/b").c_str(), (tmp / "loop/a").c_str()), 0);
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "plain.txt", std::string_view("x")));
+    struct Case {
+        std::string folder;
+        std::string problem;
+        std::string status;
+    };
+    const std::string       too_long = "Files not located: the folder's path is longer than 259 characters.";
+    const std::string       unreadable = "Files not located: the folder cannot be read.";
+    const std::vector<Case> cases      = {
+             {long_folder, "its path is longer than 259 characters", too_long},
+             {tmp / "loop/a", "it cannot be read (Too many levels of symbolic links)", unreadable},
+             {tmp / "plain.txt", "it cannot be read (Not a directory)", unreadable},
+             {tmp / "one", "", "Files located: MarrDat.mpq."},
+             {tmp / "no such folder", "", "Files not located. Are you sure you chose the correct folder?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(install_folder_problem(c.folder), c.problem) << c.folder;
+        const InstallProbe p = probe_install_folder(kInstallClassic, c.folder);
+        EXPECT_EQ(p.status, c.status) << c.folder;
+        EXPECT_EQ(p.found, c.problem.empty() && c.folder == tmp / "one") << c.folder;
+    }
+    // A long folder that does hold the game's files is refused all the same, not cut to a shorter name.
+    ASSERT_TRUE(plat::create_directories(long_folder));
+    ASSERT_TRUE(plat::write_file_atomic(long_folder + "/MarrDat.mpq", std::string_view("x")));
+    EXPECT_FALSE(probe_install_folder(kInstallClassic, long_folder).found);
+    // Without the rights to list it (ignored for the superuser, who may list anything).
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(plat::create_directories(tmp / "locked"));
+        ::chmod((tmp / "locked").c_str(), 0);
+        EXPECT_EQ(install_folder_problem(tmp / "locked"), "it cannot be read (Permission denied)");
+        ::chmod((tmp / "locked").c_str(), 0700);
     }
 }
 

@@ -82,6 +82,31 @@ TEST_F(ProgramStart, WithoutAnInstallItLogsEveryStepAndEndsWithCodeOne) {
     EXPECT_NE(r.output.find("Vantrell could not start: Vantrell needs Dunmarrow's files"), std::string::npos);
 }
 
+// An --install-folder the game cannot use is refused with the cause, not as a folder without the files.
+TEST_F(ProgramStart, AnInstallFolderTooLongOrUnreadableIsRefusedWithItsCause) {
+    const std::string long_folder = tmp.path() + std::string(300 - tmp.path().size(), 'l');
+    ASSERT_TRUE(plat::create_directories(long_folder));
+    ASSERT_TRUE(plat::write_file_atomic(long_folder + "/MarrDat.mpq", std::string_view("x")));
+    ASSERT_TRUE(plat::write_file_atomic(tmp / "plain.txt", std::string_view("x")));
+    const struct {
+        std::string folder;
+        std::string cause;
+    } cases[] = {
+        {long_folder, "its path is longer than 259 characters."},
+        {tmp / "plain.txt", "it cannot be read (Not a directory)."},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r =
+            run_program("", "--data " + data() + " --install-folder '" + c.folder + "'", tmp / "out.txt");
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find("Vantrell cannot use the folder given with --install-folder \"" + c.folder +
+                                "\": " + c.cause),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("found no Dunmarrow files"), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(ProgramStart, SecretsNeverReachTheLog) {
     ProgramRun r = run_program(
         "VANTRELL_CONTROL_KEY=ENVSECRET VANTRELL_ROOM_PASSWORD=PASSSECRET",
