@@ -312,14 +312,38 @@ bool image_play_animation(CImage* image, int n) {
     return run_iscript(image, &state, false, nullptr);
 }
 
+namespace {
+
+// Runs nest when an image made by a script runs its first step at once, inside the run that made it. The
+// whole nest shares kIscriptNestBudget steps: scripts whose new images make images in turn would otherwise
+// branch without end, since images that end free their slots for the next ones. A spent nest stops like one
+// broken loop, and its images carry on in the next frame.
+int g_run_depth  = 0;
+int g_nest_steps = 0;
+
+struct NestedRun {
+    NestedRun() {
+        if (g_run_depth++ == 0) {
+            g_nest_steps = 0;
+        }
+    }
+    ~NestedRun() { --g_run_depth; }
+    NestedRun(const NestedRun&)            = delete;
+    NestedRun& operator=(const NestedRun&) = delete;
+};
+
+}  // namespace
+
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out) {
     if (state->wait > 0) {
         --state->wait;
         return true;
     }
+    NestedRun      nest;
     CUnit* const   unit = iscript_context.unit;
     const uint32_t size = total_size();
-    for (int step = 0; step < kIscriptStepBudget; ++step) {
+    for (int step = 0; step < kIscriptStepBudget && g_nest_steps < kIscriptNestBudget;
+         ++step, ++g_nest_steps) {
         uint32_t pc = state->pc;
         if (pc >= size) {
             report_broken_script(pc);

@@ -23,6 +23,8 @@ struct IscriptState;
 // A run that executes this many instructions without reaching a wait stops; the classic scripts run a few
 // dozen per frame, so only a broken loop meets it, and then the image simply waits for the next frame.
 inline constexpr int kIscriptStepBudget = 4096;
+// The steps of one run together with the first steps of all the images it makes, and those make, at once.
+inline constexpr int kIscriptNestBudget = 4 * kIscriptStepBudget;
 
 inline constexpr int kAnimationInit          = 0;
 inline constexpr int kAnimationDeath         = 1;

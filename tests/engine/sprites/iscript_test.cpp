@@ -253,6 +253,23 @@ TEST(Iscript, BrokenProgramsNeitherHangNorReadOutside) {
     }
 }
 
+// Image 1's first step makes two more of itself and ends, freeing its slot: without a budget shared by
+// the whole nest of first steps, making one sprite would branch through ever new slots and never return.
+TEST(Iscript, ImagesMakingImagesInTheirFirstStepShareOneBudget) {
+    test_scene::Scene scene;
+    scene.load(
+        ".script 0 0\n.anim Init start\nstart: imgol 1 0 0\n wait 1\n goto start\n"
+        ".script 1 0\n.anim Init spawn\nspawn: imgol 1 0 0\n imgol 1 0 0\n end\n"
+        ".script 2 0\n.anim Init idle\nidle: wait 1\n goto idle\n",
+        64, 16);
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    ASSERT_NE(sprite, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        sprite_step_images(sprite);
+    }
+    EXPECT_NE(sprite->primary, nullptr);
+}
+
 TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
     test_scene::Scene scene;
     scene.load(script_with(".anim Init start\nstart: wait 1\n end\n move 9\n"));
