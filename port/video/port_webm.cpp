@@ -131,7 +131,42 @@ public:
 
     // BlockAdditions are read by our own walk, which only costs a frame its alpha when they are broken;
     // left to the parser, a broken one would end the whole file there.
+    // A value whose declared size runs past the end of the file is damaged: the parser would reserve that
+    // much memory for a string or binary value before finding the bytes missing. Containers and blocks may
+    // run past the end of a cut file, whose whole frames before the cut still play.
+    static bool may_run_past_the_end(webm::Id id) {
+        switch (id) {
+            case webm::Id::kEbml:
+            case webm::Id::kSegment:
+            case webm::Id::kSeekHead:
+            case webm::Id::kInfo:
+            case webm::Id::kTracks:
+            case webm::Id::kTrackEntry:
+            case webm::Id::kVideo:
+            case webm::Id::kAudio:
+            case webm::Id::kCluster:
+            case webm::Id::kBlockGroup:
+            case webm::Id::kBlock:
+            case webm::Id::kSimpleBlock:
+            case webm::Id::kBlockAdditions:
+            case webm::Id::kBlockMore:
+            case webm::Id::kCues:
+            case webm::Id::kChapters:
+            case webm::Id::kTags:
+            case webm::Id::kVoid:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override {
+        if (!may_run_past_the_end(metadata.id) && metadata.size != webm::kUnknownElementSize &&
+            metadata.header_size != webm::kUnknownHeaderSize &&
+            (metadata.position > length_ || metadata.header_size > length_ - metadata.position ||
+             metadata.size > length_ - metadata.position - metadata.header_size)) {
+            return webm::Status(webm::Status::kInvalidElementSize);
+        }
         *action = metadata.id == webm::Id::kBlockAdditions ? webm::Action::kSkip : webm::Action::kRead;
         return webm::Status(webm::Status::kOkCompleted);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -134,6 +136,27 @@ TEST(WebmReader, RefusesFilesWithoutPlayableVideo) {
     const std::vector<uint8_t> huge_time =
         fixture::write_matroska({video_track(1, "V_VP9")}, {{UINT64_MAX / 2, {block(1, 0, frame)}}});
     EXPECT_FALSE(webm_reader_open(huge_time.data(), huge_time.size(), info));
+}
+
+// A text value that declares hundreds of gigabytes inside a header that declares as much is refused, not
+// reserved (found by the fuzzer: the parser sized the document type's string by its declared size).
+TEST(WebmReader, ValuesDeclaredPastTheEndOfTheFileAreRefused) {
+    const auto     frame = bytes_of(10, 1);
+    VideoTrackInfo info;
+    auto           file = fixture::write_matroska({video_track(1, "V_VP9")}, {{0, {block(1, 0, frame)}}});
+    ASSERT_TRUE(webm_reader_open(file.data(), file.size(), info));
+    // The fixture writes every size in 8 bytes, 0x01 and seven more: the header's (after its 4-byte id)
+    // becomes 0x07_0000_0000_007A and the document type's 0xC6_0000_0000.
+    const uint8_t header_size[7] = {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A};
+    ASSERT_EQ(file[4], 0x01);
+    std::copy(header_size, header_size + 7, file.begin() + 5);
+    const uint8_t doc_type[2] = {0x42, 0x82};
+    auto          at          = std::search(file.begin(), file.end(), doc_type, doc_type + 2);
+    ASSERT_NE(at, file.end());
+    ASSERT_EQ(at[2], 0x01);
+    const uint8_t huge[7] = {0x00, 0x00, 0xC6, 0x00, 0x00, 0x00, 0x00};
+    std::copy(huge, huge + 7, at + 3);
+    EXPECT_FALSE(webm_reader_open(file.data(), file.size(), info));
 }
 
 TEST(WebmReader, LacedBlocksGiveOneFrameEach) {
