@@ -144,7 +144,7 @@ void show_placement_failure(int type, int32_t x, int32_t y) {
         }
     }
     if (format != nullptr && (wanted == "sdd" || wanted == "sii" || wanted == "suu")) {
-        std::snprintf(text, sizeof(text), format, unit_type_name(type), static_cast<int>(x),
+        std::snprintf(text, sizeof(text), format, unit_type_name(type).c_str(), static_cast<int>(x),
                       static_cast<int>(y));
     } else {
         std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
