@@ -502,6 +502,7 @@ int unit_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t exa
         return 0;
     }
     const uint8_t* b = body.data();
+    capture_map_settings();
     for (int type = 0; type < kClassicUnitTypes; ++type) {
         if (b[type] != 0) {
             continue;
@@ -522,6 +523,7 @@ int unit_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t exa
             }
         }
     }
+    apply_map_settings();
     return 1;
 }
 
@@ -530,6 +532,7 @@ int upgrade_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t 
     if (!settings_body(section, size, exact, true, &body)) {
         return 0;
     }
+    capture_map_settings();
     for (int upgrade = 0; upgrade < count; ++upgrade) {
         if (body[upgrade] != 0) {
             continue;
@@ -539,6 +542,7 @@ int upgrade_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t 
                 read_le16(&body[first + 2 * (column * count + upgrade)]);
         }
     }
+    apply_map_settings();
     return 1;
 }
 
@@ -547,6 +551,7 @@ int tech_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t exa
     if (!settings_body(section, size, exact, true, &body)) {
         return 0;
     }
+    capture_map_settings();
     for (int tech = 0; tech < count; ++tech) {
         if (body[tech] != 0) {
             continue;
@@ -555,6 +560,7 @@ int tech_settings(const ScenarioSectionRef* section, uint32_t size, uint32_t exa
             map_settings.tech_costs[column][tech] = read_le16(&body[count + 2 * (column * count + tech)]);
         }
     }
+    apply_map_settings();
     return 1;
 }
 

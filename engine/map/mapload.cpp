@@ -11,6 +11,8 @@
 #include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
+#include "units/DatTables.h"
+#include "units/UnitsDat.h"
 
 char               current_map_path[kMapPathRoom] = {};
 bool               map_loaded                     = false;
@@ -179,7 +181,62 @@ std::vector<SettingsBlock> settings_blocks() {
 
 }  // namespace
 
+void capture_map_settings() {
+    MapSettingsTables& t = map_settings;
+    for (int type = 0; type < 228; ++type) {
+        t.hit_points[type]  = static_cast<uint32_t>(units_dat.hit_points[type]);
+        t.shields[type]     = units_dat.shields[type];
+        t.armor[type]       = units_dat.armor[type];
+        t.build_time[type]  = units_dat.build_time[type];
+        t.minerals[type]    = units_dat.minerals[type];
+        t.gas[type]         = units_dat.gas[type];
+        t.name_string[type] = units_dat.map_string[type];
+    }
+    for (int weapon = 0; weapon < 130; ++weapon) {
+        t.weapon_damage[weapon] = weapons_dat.damage[weapon];
+        t.weapon_bonus[weapon]  = weapons_dat.damage_bonus[weapon];
+    }
+    uint16_t* upgrade_columns[6] = {upgrades_dat.mineral_base, upgrades_dat.mineral_factor,
+                                    upgrades_dat.gas_base,     upgrades_dat.gas_factor,
+                                    upgrades_dat.time_base,    upgrades_dat.time_factor};
+    uint16_t* tech_columns[4]    = {tech_dat.minerals, tech_dat.gas, tech_dat.research_time, tech_dat.energy};
+    for (int column = 0; column < 6; ++column) {
+        std::memcpy(t.upgrade_costs[column], upgrade_columns[column], sizeof(t.upgrade_costs[column]));
+    }
+    for (int column = 0; column < 4; ++column) {
+        std::memcpy(t.tech_costs[column], tech_columns[column], sizeof(t.tech_costs[column]));
+    }
+}
+
+void apply_map_settings() {
+    const MapSettingsTables& t = map_settings;
+    for (int type = 0; type < 228; ++type) {
+        units_dat.hit_points[type] = static_cast<int32_t>(t.hit_points[type]);
+        units_dat.shields[type]    = t.shields[type];
+        units_dat.armor[type]      = t.armor[type];
+        units_dat.build_time[type] = t.build_time[type];
+        units_dat.minerals[type]   = t.minerals[type];
+        units_dat.gas[type]        = t.gas[type];
+        units_dat.map_string[type] = t.name_string[type];
+    }
+    for (int weapon = 0; weapon < 130; ++weapon) {
+        weapons_dat.damage[weapon]       = t.weapon_damage[weapon];
+        weapons_dat.damage_bonus[weapon] = t.weapon_bonus[weapon];
+    }
+    uint16_t* upgrade_columns[6] = {upgrades_dat.mineral_base, upgrades_dat.mineral_factor,
+                                    upgrades_dat.gas_base,     upgrades_dat.gas_factor,
+                                    upgrades_dat.time_base,    upgrades_dat.time_factor};
+    uint16_t* tech_columns[4]    = {tech_dat.minerals, tech_dat.gas, tech_dat.research_time, tech_dat.energy};
+    for (int column = 0; column < 6; ++column) {
+        std::memcpy(upgrade_columns[column], t.upgrade_costs[column], sizeof(t.upgrade_costs[column]));
+    }
+    for (int column = 0; column < 4; ++column) {
+        std::memcpy(tech_columns[column], t.tech_costs[column], sizeof(t.tech_costs[column]));
+    }
+}
+
 int save_map_settings_tables(FILE* file) {
+    capture_map_settings();
     for (const SettingsBlock& block : settings_blocks()) {
         if (write_compressed_block(block.data, block.size, file) == 0) {
             return 0;
@@ -196,5 +253,6 @@ int load_map_settings_tables(FILE* file, uint32_t version) {
             return 0;
         }
     }
+    apply_map_settings();
     return 1;
 }

@@ -44,7 +44,8 @@ MapPoint16*       extended_start_locations();  // 57 entries, made on first use
 extern uint16_t view_start_column;
 extern uint16_t view_start_row;
 
-// The map settings tables that the settings sections change, kept for saved games.
+// The map settings tables: the classic rows of the unit, weapon, upgrade and tech columns that a map's
+// settings sections change, in the form a saved game keeps them.
 struct MapSettingsTables {
     uint32_t hit_points[228];
     uint16_t shields[228];
@@ -74,7 +75,10 @@ int load_map_game_data();
 // create_start_units: the starting units of a new game, then the view goes to the view start.
 void create_start_units();
 
-// The saved-game block of the map settings tables; 1 or 0.
+// capture_map_settings: the tables from the columns; apply_map_settings: the columns from the tables.
+void capture_map_settings();
+void apply_map_settings();
+// The saved-game block of the map settings tables (taken from the columns, put back into them); 1 or 0.
 int save_map_settings_tables(FILE* file);
 int load_map_settings_tables(FILE* file, uint32_t version);
 

@@ -18,6 +18,9 @@
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
@@ -393,22 +396,25 @@ TEST_F(MapLoading, PathsRacesAndTheSettingsBlock) {
     ASSERT_EQ(load_map_for_game(path.c_str(), &header, false), 1);
     EXPECT_STREQ(game_map_name, "");
 
-    // The settings tables round-trip through a saved game's blocks; an old save reads shorter arrays.
-    map_settings                    = {};
-    map_settings.hit_points[5]      = 0x12345;
-    map_settings.weapon_damage[129] = 77;
-    map_settings.tech_costs[3][43]  = 9;
-    std::string file                = tmp_ / "settings.bin";
-    FILE*       out                 = std::fopen(file.c_str(), "wb");
+    // The settings tables round-trip through a saved game's blocks, from the columns and back into them; an
+    // old save reads shorter arrays.
+    units_dat.hit_points[5] = 0x12345;
+    weapons_dat.damage[129] = 77;
+    tech_dat.energy[43]     = 9;
+    std::string file        = tmp_ / "settings.bin";
+    FILE*       out         = std::fopen(file.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(save_map_settings_tables(out), 1);
     std::fclose(out);
-    MapSettingsTables written = map_settings;
-    map_settings              = {};
-    FILE* in                  = std::fopen(file.c_str(), "rb");
+    units_dat.hit_points[5] = 0;
+    weapons_dat.damage[129] = 0;
+    tech_dat.energy[43]     = 0;
+    FILE* in                = std::fopen(file.c_str(), "rb");
     ASSERT_EQ(load_map_settings_tables(in, 3), 1);
     std::fclose(in);
-    EXPECT_EQ(std::memcmp(&map_settings, &written, sizeof(written)), 0);
+    EXPECT_EQ(units_dat.hit_points[5], 0x12345);
+    EXPECT_EQ(weapons_dat.damage[129], 77);
+    EXPECT_EQ(tech_dat.energy[43], 9);
     in = std::fopen(file.c_str(), "rb");
     EXPECT_EQ(load_map_settings_tables(in, 2), 0) << "an old save's arrays are shorter than these blocks";
     std::fclose(in);
@@ -532,14 +538,16 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
     open_game_data();
     units_dat.ground_weapon[0] = 5;
     units_dat.air_weapon[0]    = 110;
-    map_settings               = {};
+    int32_t  type1_hit_points  = units_dat.hit_points[1];
+    uint16_t weapon110_damage  = weapons_dat.damage[110];
     game_takes_map_rules       = true;
     ScenarioHeader header{};
     ASSERT_EQ(load_whole_map(path, &header), 1);
+    EXPECT_EQ(units_dat.hit_points[0], 0x5000);
     EXPECT_EQ(map_settings.hit_points[0], 0x5000u);
-    EXPECT_EQ(map_settings.hit_points[1], 0u) << "type 1 keeps its defaults";
-    EXPECT_EQ(map_settings.weapon_damage[5], 33);
-    EXPECT_EQ(map_settings.weapon_damage[110], 0);
+    EXPECT_EQ(units_dat.hit_points[1], type1_hit_points) << "type 1 keeps its defaults";
+    EXPECT_EQ(weapons_dat.damage[5], 33);
+    EXPECT_EQ(weapons_dat.damage[110], weapon110_damage);
     EXPECT_EQ(unit_availability[0][7], 0);
     EXPECT_EQ(unit_availability[1][7], 1);
     EXPECT_EQ(map_tile_flags[9] & 0xFFFF, 0x0101u);
