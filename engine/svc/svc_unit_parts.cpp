@@ -42,20 +42,8 @@ bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y) {
            *y + b.down < map_size.height_pixels - 32;
 }
 
-void unit_hide(CUnit*) {
-    NOT_BUILT("unit_hide");
-}
-
-void unit_unhide(CUnit*) {
-    NOT_BUILT("unit_unhide");
-}
-
 void unit_replace_main_image(CUnit*, int) {
     NOT_BUILT("unit_replace_main_image");
-}
-
-void flag_units_under(CUnit*) {
-    NOT_BUILT("flag_units_under");
 }
 
 void request_repath(CUnit*) {

@@ -22,10 +22,7 @@ void units_end_step();                 // the movers' end-of-units step
 // the answer is the unit's own position when its box lies inside the usable map (no collision layer exists
 // yet that could hold another unit there), else false.
 bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y);
-void unit_hide(CUnit* unit);
-void unit_unhide(CUnit* unit);
 void unit_replace_main_image(CUnit* unit, int image_id);
-void flag_units_under(CUnit* unit);
 void request_repath(CUnit* unit);
 
 // --- vision, cloaking, detection, selections

@@ -13,6 +13,7 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitCollision.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitStep.h"

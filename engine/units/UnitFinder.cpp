@@ -12,6 +12,7 @@
 #include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitCollision.h"
 #include "units/UnitFinderEdges.h"
 #include "units/UnitsDat.h"
 

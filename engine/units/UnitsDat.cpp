@@ -7,6 +7,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitCollision.h"
 #include "units/CUnitStep.h"
 #include "units/DatTables.h"
 #include "units/UnitFinder.h"
@@ -189,6 +190,7 @@ void load_units_dat() {
     compute_seek_ranges();
     reset_unit_table();
     finder_reset();
+    install_unit_pathing_services();
     unit_creation_error = 0;
 }
 

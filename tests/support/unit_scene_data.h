@@ -18,6 +18,7 @@
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
 #include "engine/svc/svc_map.h"
+#include "engine/svc/svc_units.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
@@ -229,6 +230,7 @@ public:
     ~UnitGame() {
         kovel_archive_close(archive_);
         release_unit_table();
+        set_unit_pathing_services(nullptr);  // the pathfinder's tests install fakes of their own
         enable_game_random(false);
         reset_engine_capacities();
     }
