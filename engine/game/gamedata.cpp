@@ -57,23 +57,25 @@ void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size
 }  // namespace
 
 void load_dat_file(const char* name, const DatColumn* columns) {
-    uint32_t length    = 0;
-    auto*    bytes     = static_cast<uint8_t*>(load_file_whole(name, nullptr, &length, __LINE__));
-    uint64_t remaining = length;
-    size_t   offset    = 0;
+    uint32_t length = 0;
+    auto*    bytes  = static_cast<uint8_t*>(load_file_whole(name, nullptr, &length, __LINE__));
+    // The whole size is checked before any column is touched: a table that is a column short is as wrong
+    // as one a byte short, and a half-filled table must never reach the game.
+    uint64_t expected = 0;
     for (const DatColumn* c = columns; c != nullptr && c->destination != nullptr; ++c) {
-        const uint64_t want = static_cast<uint64_t>(c->size) * c->count;
-        if (want > remaining) {
-            break;
-        }
-        load_into_global(c->destination, bytes + offset, static_cast<size_t>(want));
-        offset += static_cast<size_t>(want);
-        remaining -= want;
+        expected += static_cast<uint64_t>(c->size) * c->count;
     }
-    free_block(bytes, kTag, __LINE__);
-    if (remaining != 0) {
+    if (expected != length) {
+        free_block(bytes, kTag, __LINE__);
         fatal_error_code(name, kGameDataWrongLength);
     }
+    size_t offset = 0;
+    for (const DatColumn* c = columns; c != nullptr && c->destination != nullptr; ++c) {
+        const size_t want = static_cast<size_t>(c->size) * c->count;
+        load_into_global(c->destination, bytes + offset, want);
+        offset += want;
+    }
+    free_block(bytes, kTag, __LINE__);
 }
 
 void* load_file_whole(const char* name, void* buffer, uint32_t* size, int32_t tag_line) {

@@ -25,9 +25,9 @@ struct DatColumn {
 ==========
 load_dat_file
 
-Fills the columns in list order from the file. A file that ends exactly after a column leaves the later
-columns as they were (older files with fewer fields); a file longer than the list, or one that ends inside
-a column, is fatal with code 24, as is an empty or missing one.
+Fills the columns in list order from the file. The file must hold exactly the list's bytes: one longer,
+one that ends inside a column and one that ends after an earlier column are all fatal with code 24 naming
+the file, as is an empty or missing one, and no column is touched then.
 ==========
 */
 void load_dat_file(const char* name, const DatColumn* columns);

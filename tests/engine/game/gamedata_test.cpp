@@ -61,20 +61,19 @@ protected:
     KovelArchive*                archive_ = nullptr;
 };
 
-TEST_F(GameData, ColumnsFillInListOrderAndAFileEndingAtAColumnLeavesTheRest) {
+TEST_F(GameData, ColumnsFillInListOrder) {
     SmallTable t = load("arr\\exact.dat");
     EXPECT_EQ(t.a[0], 0x0201);
     EXPECT_EQ(t.a[3], 0x0807);
     EXPECT_EQ(t.b[0], 0x0C0B0A09u);
-    EXPECT_EQ(t.c[3], 28);
-
-    t = load("arr\\short_by_column.dat");
     EXPECT_EQ(t.b[3], 0x18171615u);
-    EXPECT_EQ(t.c[0], 0xEE) << "the column the file does not reach keeps its old bytes";
+    EXPECT_EQ(t.c[3], 28);
 }
 
 TEST_F(GameData, WrongLengthsAndMissingFilesAreFatal) {
-    for (const char* name : {"arr\\long.dat", "arr\\short.dat", "arr\\empty.dat", "arr\\missing.dat"}) {
+    // A file a whole column short is as wrong as one a byte short: a half-filled table must not load.
+    for (const char* name : {"arr\\long.dat", "arr\\short.dat", "arr\\short_by_column.dat", "arr\\empty.dat",
+                             "arr\\missing.dat"}) {
         SCOPED_TRACE(name);
         EXPECT_EXIT(load(name), ::testing::ExitedWithCode(1), "Vantrell stopped: arr.*\\.dat");
     }
