@@ -581,3 +581,27 @@ TEST_F(MapLoading, ANarrowLightTableKeepsTheIdentityPastItsWidth) {
     EXPECT_EQ(light_table(3)[256 * 4 + 255], 255);
     kovel_archive_close(over);
 }
+
+TEST_F(MapLoading, TheBriefingAndTheGamesMapArchiveStayOpen) {
+    std::string path = write_map(fixture::write_scenario(lowlands()));
+    open_game_data();
+    set_map_path(path.c_str(), false);
+    EXPECT_EQ(read_scenario_briefing(), 1);
+    EXPECT_NE(current_map_archive(), nullptr) << "the briefing screen keeps the map's files";
+    EXPECT_STREQ(get_map_string(1), "Fixture Lowlands");
+    EXPECT_EQ(close_map_archive(), 1);
+    EXPECT_EQ(current_map_archive(), nullptr);
+    EXPECT_EQ(close_map_archive(), 1) << "none open";
+
+    char folder[64] = {};
+    ASSERT_EQ(open_current_map_archive(folder, sizeof(folder)), 1);
+    EXPECT_NE(current_map_archive(), nullptr);
+    void* file = nullptr;
+    EXPECT_EQ(kovel_file_open_ex(nullptr, "dunmedit\\scenario.chk", 0, &file), 1)
+        << "the game's lookups find the map's files";
+    kovel_file_close(static_cast<KovelFile*>(file));
+    close_map_archive();
+    set_map_path("", false);
+    EXPECT_EQ(open_current_map_archive(folder, sizeof(folder)), 0);
+    EXPECT_EQ(read_scenario_briefing(), 0);
+}
