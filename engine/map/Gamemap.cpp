@@ -259,6 +259,8 @@ void load_tileset() {
 }
 
 void free_tileset() {
+    // The published terrain points into the grids freed below; the pathfinder must not read it afterwards.
+    set_map_terrain(nullptr);
     free_repulse_grid();
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);

@@ -177,6 +177,8 @@ TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
     EXPECT_GT(region_count(), 2);
     EXPECT_NE(region_group(region_at(30 * 32, 10 * 32)), region_group(region_at(30 * 32, 30 * 32)));
     EXPECT_EQ(region_group(region_at(2 * 32, 10 * 32)), region_group(region_at(60 * 32, 10 * 32)));
+    ASSERT_NE(current_map_terrain(), nullptr);
+    EXPECT_EQ(current_map_terrain()->tile_flags, map_tile_flags.data());
 
     // The tileset's tables: palette, light tables of the picture's rows, the shading table.
     ASSERT_NE(light_table(1), nullptr);
@@ -188,6 +190,11 @@ TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
     EXPECT_EQ(dark_table()[256 * 0 + 77], 77 + 9);
     EXPECT_EQ(tileset.palette[10].green, 245);
     EXPECT_EQ(intensity_table[0], (28 * 0 + 151 * 255 + 4096) / 8192);
+
+    free_tileset();
+    EXPECT_EQ(current_map_terrain(), nullptr) << "the terrain is withdrawn with the grids it points into";
+    EXPECT_EQ(light_table(1), nullptr);
+    EXPECT_EQ(dark_table(), nullptr);
 }
 
 TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
