@@ -8,6 +8,7 @@
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/saved_values.h"
+#include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/formats/port_formats.h"
@@ -729,6 +730,231 @@ bool load_sprites(FILE* file, std::string* error) {
     }
     for (int i = 0; i < capacity; ++i) {
         sprite_from_index(i + 1)->index = i;
+    }
+    return true;
+}
+
+// --- bullets
+// ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kBulletLayout       = 7;
+constexpr uint32_t kBulletSavedSize    = 112;
+constexpr uint32_t kOldBulletSavedSize = 108;  // saved-game versions 2 and below
+
+static_assert(offsetof(CBullet, wanted_direction) + 2 - offsetof(CBullet, exact_x) == 33,
+              "exact position to the player are 33 contiguous bytes");
+static_assert(offsetof(CBullet, order_unit_type) + 4 - offsetof(CBullet, order_state) == 6,
+              "order state to the two unused bytes are six contiguous bytes");
+
+struct SavedBullet {
+    uint64_t prev;
+    uint64_t next;
+    int32_t  hit_points;
+    uint64_t sprite;
+    int32_t  move_target_x;
+    int32_t  move_target_y;
+    uint8_t  move_target_unit[4];
+    int32_t  next_waypoint_x;
+    int32_t  next_waypoint_y;
+    int32_t  target_waypoint_x;
+    int32_t  target_waypoint_y;
+    uint8_t  flags_run[8];
+    int32_t  x;
+    int32_t  y;
+    uint8_t  speed_run[33];
+    uint16_t state;
+    uint8_t  order_run[6];
+    uint8_t  unused[4];
+    int32_t  target_x;
+    int32_t  target_y;
+    uint64_t target_unit;
+    uint16_t weapon;
+    uint8_t  counters[3];
+    uint64_t source_unit;
+    uint64_t previous_target;
+    uint8_t  tail[4];
+};
+
+const SavedField kSavedBulletFields[] = {
+    {0, offsetof(SavedBullet, prev), 4, kSavedSigned32, 0},
+    {4, offsetof(SavedBullet, next), 4, kSavedSigned32, 0},
+    {8, offsetof(SavedBullet, hit_points), 4, kSavedRaw, 0},
+    {12, offsetof(SavedBullet, sprite), 4, kSavedSigned32, 0},
+    {16, offsetof(SavedBullet, move_target_x), 2, kSavedSigned16, 0},
+    {18, offsetof(SavedBullet, move_target_y), 2, kSavedSigned16, 0},
+    {20, offsetof(SavedBullet, move_target_unit), 4, kSavedRaw, 0},
+    {24, offsetof(SavedBullet, next_waypoint_x), 2, kSavedSigned16, 0},
+    {26, offsetof(SavedBullet, next_waypoint_y), 2, kSavedSigned16, 0},
+    {28, offsetof(SavedBullet, target_waypoint_x), 2, kSavedSigned16, 0},
+    {30, offsetof(SavedBullet, target_waypoint_y), 2, kSavedSigned16, 0},
+    {32, offsetof(SavedBullet, flags_run), 8, kSavedRaw, 0},
+    {40, offsetof(SavedBullet, x), 2, kSavedSigned16, 0},
+    {42, offsetof(SavedBullet, y), 2, kSavedSigned16, 0},
+    {44, offsetof(SavedBullet, speed_run), 33, kSavedRaw, 0},
+    {77, offsetof(SavedBullet, state), 1, kSavedWideByte, 0},
+    {78, offsetof(SavedBullet, order_run), 6, kSavedRaw, 0},
+    {84, offsetof(SavedBullet, unused), 4, kSavedRaw, 0},
+    {88, offsetof(SavedBullet, target_x), 2, kSavedSigned16, 0},
+    {90, offsetof(SavedBullet, target_y), 2, kSavedSigned16, 0},
+    {92, offsetof(SavedBullet, target_unit), 4, kSavedUnsigned32, 0},
+    {96, offsetof(SavedBullet, weapon), 1, kSavedWideByte, 0},
+    {97, offsetof(SavedBullet, counters), 3, kSavedRaw, 0},
+    {100, offsetof(SavedBullet, source_unit), 4, kSavedUnsigned32, 0},
+    {104, offsetof(SavedBullet, previous_target), 4, kSavedUnsigned32, 0},
+    {108, offsetof(SavedBullet, tail), 4, kSavedRaw, 0},
+};
+
+bool define_bullet_layout() {
+    return define_saved_layout(kBulletLayout, sizeof(SavedBullet), kSavedBulletFields,
+                               sizeof(kSavedBulletFields) / sizeof(kSavedBulletFields[0]));
+}
+
+SavedBullet saved_bullet(const CBullet& b) {
+    SavedBullet s{};
+    s.prev              = bullet_number(b.prev);
+    s.next              = bullet_number(b.next);
+    s.hit_points        = b.hit_points;
+    s.sprite            = static_cast<uint64_t>(sprite_index(b.sprite));
+    s.move_target_x     = b.move_target_x;
+    s.move_target_y     = b.move_target_y;
+    s.next_waypoint_x   = b.next_waypoint_x;
+    s.next_waypoint_y   = b.next_waypoint_y;
+    s.target_waypoint_x = b.target_waypoint_x;
+    s.target_waypoint_y = b.target_waypoint_y;
+    std::memcpy(s.flags_run, &b.movement_flags, 8);
+    s.x = b.x;
+    s.y = b.y;
+    std::memcpy(s.speed_run, &b.exact_x, 33);
+    s.state = b.state;
+    std::memcpy(s.order_run, &b.order_state, 6);
+    std::memcpy(s.unused, b.unused, 4);
+    s.target_x        = b.target_x;
+    s.target_y        = b.target_y;
+    s.target_unit     = unit_to_id(b.target_unit);
+    s.weapon          = b.weapon;
+    s.counters[0]     = b.time_left;
+    s.counters[1]     = b.hit_flags;
+    s.counters[2]     = b.bounces_left;
+    s.source_unit     = unit_to_id(b.source_unit);
+    s.previous_target = unit_to_id(b.previous_target);
+    s.tail[0]         = b.offset_index;
+    return s;
+}
+
+}  // namespace
+
+bool save_bullets(FILE* file, std::string* error) {
+    if (bullet_table.records == nullptr) {
+        return save_refusal(error, "bullets: the table is not set up");
+    }
+    if (!define_bullet_layout()) {
+        return save_refusal(error, "bullets: the saved layout cannot be defined");
+    }
+    std::vector<uint32_t>    indexes;
+    std::vector<SavedBullet> records;
+    for (int32_t i = 0; i < bullet_table.capacity; ++i) {
+        const CBullet& b = bullet_table.records[i];
+        if (b.sprite != nullptr) {
+            indexes.push_back(static_cast<uint32_t>(i));
+            records.push_back(saved_bullet(b));
+        }
+    }
+    if (!write_entries(file, {kBulletLayout, false}, indexes, records)) {
+        return save_refusal(error, "bullets: the table cannot be written");
+    }
+    return true;
+}
+
+bool load_bullets(FILE* file, int version, std::string* error) {
+    clear_bullet_table();
+    if (!define_bullet_layout()) {
+        return save_refusal(error, "bullets: the saved layout cannot be defined");
+    }
+    uint32_t count = 0;
+    if (!read_saved_u16(file, &count)) {
+        return save_refusal(error, "bullets: the record count is missing");
+    }
+    if (count > static_cast<uint32_t>(bullet_table.capacity)) {
+        return save_refusal(error, "bullets: " + std::to_string(count) + " records do not fit a table of " +
+                                       std::to_string(bullet_table.capacity));
+    }
+    if (count == 0) {
+        return true;
+    }
+    const uint32_t       record_size = version > 2 ? kBulletSavedSize : kOldBulletSavedSize;
+    const uint32_t       entry_size  = 2 + record_size;
+    std::vector<uint8_t> block(static_cast<size_t>(entry_size) * count);
+    if (read_compressed_block(block.data(), block.size(), file) != 1) {
+        return save_refusal(error, "bullets: the record block is short or damaged");
+    }
+    std::vector<bool> seen(static_cast<size_t>(bullet_table.capacity), false);
+    const uint8_t*    in = block.data();
+    for (uint32_t i = 0; i < count; ++i, in += entry_size) {
+        const uint32_t index = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8);
+        if (index >= static_cast<uint32_t>(bullet_table.capacity) || seen[index]) {
+            clear_bullet_table();
+            return save_refusal(
+                error, "bullets: record index " + std::to_string(index) +
+                           (seen.size() > index && seen[index] ? " comes twice" : " lies past the table"));
+        }
+        seen[index]                     = true;
+        uint8_t saved[kBulletSavedSize] = {};
+        std::memcpy(saved, in + 2, record_size);
+        SavedBullet s{};
+        unpack_saved_record(kBulletLayout, saved, &s);
+        CBullet& b = bullet_table.records[index];
+        if (!sprite_from_number(s.sprite, &b.sprite) || b.sprite == nullptr) {
+            clear_bullet_table();
+            return save_refusal(error, "bullets: record " + std::to_string(index) + " names no sprite");
+        }
+        if (s.state > kBulletToUnitOffset) {
+            clear_bullet_table();
+            return save_refusal(error, "bullets: record " + std::to_string(index) + " has no valid state");
+        }
+        b.hit_points        = s.hit_points;
+        b.move_target_x     = s.move_target_x;
+        b.move_target_y     = s.move_target_y;
+        b.move_target_unit  = nullptr;
+        b.next_waypoint_x   = s.next_waypoint_x;
+        b.next_waypoint_y   = s.next_waypoint_y;
+        b.target_waypoint_x = s.target_waypoint_x;
+        b.target_waypoint_y = s.target_waypoint_y;
+        std::memcpy(&b.movement_flags, s.flags_run, 8);
+        b.x = s.x;
+        b.y = s.y;
+        std::memcpy(&b.exact_x, s.speed_run, 33);
+        b.state = s.state;
+        std::memcpy(&b.order_state, s.order_run, 6);
+        std::memcpy(b.unused, s.unused, 4);
+        b.target_x        = s.target_x;
+        b.target_y        = s.target_y;
+        b.target_unit     = unit_slot_from_id(static_cast<UnitId>(s.target_unit));
+        b.weapon          = s.weapon;
+        b.time_left       = s.counters[0];
+        b.hit_flags       = s.counters[1];
+        b.bounces_left    = s.counters[2];
+        b.source_unit     = unit_from_id(static_cast<UnitId>(s.source_unit));
+        b.previous_target = unit_from_id(static_cast<UnitId>(s.previous_target));
+        b.offset_index    = s.tail[0];
+        if (engine_capacities.position_mask != kClassicCapacities.position_mask) {
+            b.x = normalise_coordinate(b.exact_x >> 8);
+            b.y = normalise_coordinate(b.exact_y >> 8);
+        }
+    }
+    // Table order, whatever the order was before saving.
+    bullet_table.free_list    = {};
+    bullet_table.active_list  = {};
+    bullet_table.active_count = 0;
+    for (int32_t i = 0; i < bullet_table.capacity; ++i) {
+        CBullet* b = &bullet_table.records[i];
+        if (b->sprite != nullptr) {
+            list_append(bullet_table.active_list, b);
+            ++bullet_table.active_count;
+        } else {
+            list_append(bullet_table.free_list, b);
+        }
     }
     return true;
 }

@@ -21,3 +21,7 @@ bool save_thingies(FILE* file, std::string* error = nullptr);
 bool load_thingies(FILE* file, std::string* error = nullptr);
 bool save_flingies(FILE* file, std::string* error = nullptr);
 bool load_flingies(FILE* file, std::string* error = nullptr);
+// Bullets: always 16-bit counts and indexes. Targets come back by their unit slot; a source or previous
+// target only while the unit with that id still lives. Saved-game versions 2 and below have 108-byte records.
+bool save_bullets(FILE* file, std::string* error = nullptr);
+bool load_bullets(FILE* file, int version, std::string* error = nullptr);

@@ -58,10 +58,6 @@ void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }
 
-void update_unit_detection(CUnit*) {
-    NOT_BUILT("update_unit_detection");
-}
-
 void step_cloak_list() {
     NOT_BUILT("step_cloak_list");
 }
@@ -157,10 +153,6 @@ void unit_refresh_speed(CUnit*) {
 
 void update_resource_look(CUnit*) {
     NOT_BUILT("update_resource_look");
-}
-
-void bullets_forget_unit(CUnit*) {
-    NOT_BUILT("bullets_forget_unit");
 }
 
 void step_status_effects(CUnit*) {

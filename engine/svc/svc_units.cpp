@@ -5,20 +5,8 @@
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
 
-void unit_melee_hit(CUnit*) {
-    svc_not_built("unit_melee_hit");
-}
-void unit_attack_with(CUnit*, int) {
-    svc_not_built("unit_attack_with");
-}
-void unit_use_weapon(CUnit*, int) {
-    svc_not_built("unit_use_weapon");
-}
 void unit_cast_order_spell(CUnit*) {
     svc_not_built("unit_cast_order_spell");
-}
-void unit_shift_ground_projectile(CUnit*, int) {
-    svc_not_built("unit_shift_ground_projectile");
 }
 bool unit_uses_alternate_spark(const CUnit*) {
     svc_not_built("unit_uses_alternate_spark");

@@ -1,0 +1,130 @@
+// The bullet record and the bullet table.
+//
+// A bullet is the projectile or effect of one weapon shot. Its record begins with the mover fields of
+// `CFlingy`, in the same order and at the same offsets, so the motion code steps it as any flingy; behind
+// them come the owner, a small state machine, the target and the weapon's bookkeeping. The table is a fixed
+// room of records whose used capacity is `engine_capacities.bullets`, with a free and an active list under
+// the classic link rule (base/record_list.h): the order in which records are handed out is game state.
+//
+// What a bullet does (creation from a weapon, the per-frame states, the damage it deals) is unit logic and
+// lives in units/Bullets.h; this file only holds the records, so that the saved object tables can reach them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/record_list.h"
+#include "motion/CFlingy.h"
+
+struct CSprite;
+struct CUnit;
+
+// Bullet states.
+enum : uint16_t {
+    kBulletInit         = 0,  // waits for the launch signal of its script
+    kBulletToPosition   = 1,
+    kBulletFollowUnit   = 2,
+    kBulletBouncing     = 3,
+    kBulletStaying      = 4,
+    kBulletDying        = 5,
+    kBulletToUnitOffset = 6,
+};
+
+// Hit flag bits.
+enum : uint8_t {
+    kBulletMissed       = 0x1,
+    kBulletHallucinated = 0x2,
+};
+
+struct CBullet {
+    // --- the mover head, shared with CFlingy
+    CBullet* prev;
+    CBullet* next;
+    int32_t  hit_points;
+    uint32_t gap;
+    CSprite* sprite;
+    int32_t  move_target_x;
+    int32_t  move_target_y;
+    CUnit*   move_target_unit;
+    int32_t  next_waypoint_x;
+    int32_t  next_waypoint_y;
+    int32_t  target_waypoint_x;
+    int32_t  target_waypoint_y;
+    uint8_t  movement_flags;
+    uint8_t  facing;
+    uint8_t  turn_rate;
+    uint8_t  movement_direction;
+    uint16_t flingy_id;
+    uint8_t  reserved;
+    uint8_t  movement_control;
+    int32_t  x;
+    int32_t  y;
+    int32_t  exact_x;
+    int32_t  exact_y;
+    int32_t  top_speed;
+    int32_t  current_speed;
+    int32_t  wanted_speed;
+    int32_t  velocity_x;
+    int32_t  velocity_y;
+    uint16_t acceleration;
+    uint8_t  velocity_direction;
+    uint8_t  wanted_direction;
+    // --- the bullet part
+    uint8_t  player;
+    uint8_t  unused_byte;
+    uint16_t state;
+    uint8_t  order_state;
+    uint8_t  order_signal;  // bit 0: the script launched the bullet
+    uint16_t order_unit_type;
+    uint8_t  unused[8];
+    int32_t  target_x;
+    int32_t  target_y;
+    CUnit*   target_unit;
+    uint16_t weapon;
+    uint8_t  time_left;
+    uint8_t  hit_flags;
+    uint8_t  bounces_left;
+    CUnit*   source_unit;
+    CUnit*   previous_target;
+    uint8_t  offset_index;
+};
+
+static_assert(offsetof(CBullet, sprite) == offsetof(CFlingy, sprite));
+static_assert(offsetof(CBullet, movement_flags) == offsetof(CFlingy, movement_flags));
+static_assert(offsetof(CBullet, x) == offsetof(CFlingy, x));
+static_assert(offsetof(CBullet, wanted_direction) == offsetof(CFlingy, wanted_direction));
+static_assert(offsetof(CBullet, player) >= sizeof(CFlingy));
+
+// The room of the table: the largest capacity a game may ask for (the saved form's 16-bit indexes).
+inline constexpr int32_t kBulletRoom = 65535;
+
+struct BulletTable {
+    CBullet*            records;   // kBulletRoom records once set up
+    int32_t             capacity;  // engine_capacities.bullets at the last reset, at most kBulletRoom
+    RecordList<CBullet> free_list;
+    RecordList<CBullet> active_list;
+    int32_t             active_count;
+};
+
+extern BulletTable bullet_table;
+
+/*
+==========
+clear_bullet_table
+
+Sizes the table from the engine's capacities, zeroes every record and builds the free list so that records
+are handed out as 0, capacity - 1, ..., 1; no active bullets.
+==========
+*/
+void clear_bullet_table();
+
+// release_bullet_table: frees the table's storage (program end; tests).
+void release_bullet_table();
+
+// bullet_flingy: the leading mover fields of a bullet, null for null.
+CFlingy* bullet_flingy(CBullet* bullet);
+
+// bullet_number / bullet_by_number: a 1-based table index (0 for null) and back (null for 0 or past the
+// capacity).
+uint32_t bullet_number(const CBullet* bullet);
+CBullet* bullet_by_number(uint32_t number);

@@ -1,0 +1,41 @@
+// What bullets do: creation from a weapon shot, the per-frame states, and the damage they deal.
+//
+// A new bullet waits in state 0 for its script's launch signal, then flies to a position, follows a unit,
+// bounces between units, stays on its target site or flies to an offset of its target; its script calls
+// the damage routine when it hits, and the bullet ends through state 5 once its "Death" script is over.
+// `step_bullets` runs once per simulation frame after the units. Everything here draws `game_random` in a
+// fixed order and reads only live units: a source or target that dies is forgotten by its bullets first.
+#pragma once
+
+#include <cstdint>
+
+struct CBullet;
+struct CUnit;
+
+inline constexpr int kBulletSplashRows    = 32;
+inline constexpr int kBulletSplashPairs   = 16;
+inline constexpr int kWeaponOncePerPair   = 109;
+inline constexpr int kWeaponMarksOnce     = 84;
+inline constexpr int kWeaponCapacityLimit = 103;
+
+// reset_bullets: a new game's table, spin memory, spread counters and splash ring; registers the bullet
+// hooks of the animation scripts.
+void reset_bullets();
+void clear_splash_pairs();
+void advance_splash_pairs();
+void forget_spin_source();
+
+CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source);
+bool bullet_init(CBullet* bullet, int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source);
+void step_bullets();
+void bullet_do_damage(CBullet* bullet);
+// bullets_forget_unit is declared with the unit life cycle's services (svc/svc_unit_parts.h).
+
+int32_t bullet_damage_amount(const CBullet* bullet, const CUnit* unit);
+int32_t unit_max_hp(const CUnit* unit);
+bool    unit_is_hidden_from(const CUnit* unit, int player);
+bool    bullet_in_range_of_unit(const CBullet* bullet, int32_t distance, const CUnit* unit);
+
+// The effects that belong to the spells and status effects: each says plainly that it is not built.
+using BulletEffectHook = void (*)(CBullet* bullet, int effect);
+void set_bullet_effect_hook(BulletEffectHook hook);

@@ -1,0 +1,149 @@
+#include "units/CUnitDetection.h"
+
+#include "sprites/CSprite.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+#include "svc/svc_units.h"
+#include "units/CUnit.h"
+#include "units/CUnitInit.h"
+#include "units/CUnitQueries.h"
+#include "units/TechState.h"
+#include "units/UnitSearch.h"
+#include "units/UnitsDat.h"
+
+namespace {
+
+uint32_t classic_vision[kClassicPlayerSlots];
+uint32_t extended_vision[kExtendedPlayerSlots];
+
+bool unit_blinded(const CUnit* unit) {
+    return unit->blind != 0;
+}
+
+struct DetectSearch {
+    CUnit*   unit;
+    uint32_t mask;
+};
+
+void add_detector(DetectSearch& s, CUnit* d) {
+    CUnit* u = s.unit;
+    if (d == u || (d->status & kUnitHallucination) || !unit_can_detect(d) || d->sprite == nullptr ||
+        u->sprite == nullptr || !sprite_visible_to(u->sprite, d->owner)) {
+        return;
+    }
+    const uint32_t range = (d->status & kUnitGroundedBuilding)
+                               ? kBuildingDetectRange
+                               : static_cast<uint32_t>(unit_sight_range(d, false) * 32);
+    if (unit_in_range_of_unit(d, range, u)) {
+        s.mask |= (1u << (d->owner & 31)) | *player_vision_entry(d->owner) | d->watcher_players;
+    }
+}
+
+}  // namespace
+
+uint32_t* extended_vision_table() {
+    return extended_vision;
+}
+
+uint32_t* player_vision_entry(int player) {
+    if (player >= kClassicPlayerSlots && player < kMaxPlayerSlots) {
+        return &extended_vision[player - kClassicPlayerSlots];
+    }
+    return &classic_vision[player >= 0 && player < kClassicPlayerSlots ? player : 0];
+}
+
+void reset_shared_vision() {
+    for (int p = 0; p < kClassicPlayerSlots; ++p) {
+        classic_vision[p] = 1u << p;
+    }
+    for (uint32_t& w : extended_vision) {
+        w = 0;
+    }
+}
+
+bool sprite_visible_to(const CSprite* sprite, int player) {
+    if (sprite == nullptr) {
+        return false;
+    }
+    if (player >= 0 && player < 8) {
+        return (sprite->visibility & (1u << player)) != 0;
+    }
+    svc_not_built("sprite_visible_to for players beyond the eighth");
+    return false;
+}
+
+bool unit_detected_by(const CUnit* unit, int player) {
+    if (!(unit->status & kUnitCloakBits)) {
+        return true;
+    }
+    return player >= 0 && player < 32 && unit->visibility != kVisibilityUnevaluated &&
+           (unit->visibility & (1u << player)) != 0;
+}
+
+bool unit_can_detect(const CUnit* unit) {
+    return (units_dat.flags[unit->unit_type] & kTypeDetector) && (unit->status & kUnitCompleted) &&
+           !(unit->status & kUnitDisabled) && !unit->lock_timer && !unit->freeze_timer && !unit->stun_timer &&
+           !unit_blinded(unit);
+}
+
+int unit_sight_range(const CUnit* unit, bool ignore_blind) {
+    if ((unit->status & kUnitGroundedBuilding) && !(unit->status & kUnitCompleted) &&
+        !unit_is_morphing_building(unit)) {
+        return 4;
+    }
+    if (!ignore_blind && unit_blinded(unit)) {
+        return 2;
+    }
+    const int type = unit->unit_type;
+    if ((type == 1 && get_upgrade_level(unit->owner, 20)) ||
+        (type == 42 && get_upgrade_level(unit->owner, 25)) ||
+        (type == 70 && get_upgrade_level(unit->owner, 41)) ||
+        (type == 84 && get_upgrade_level(unit->owner, 38))) {
+        return 11;
+    }
+    return units_dat.sight_range[type];
+}
+
+void update_unit_detection(CUnit* u) {
+    uint32_t mask = 0;
+    if (u->dot_timer || u->slow_timer || u->lock_timer || u->stun_timer || u->freeze_timer ||
+        u->affliction_timer || u->armour_debuff_count || u->barrier_hit_points) {
+        // A unit under any status effect shows its outline to everybody.
+        mask = 0xFF;
+    } else {
+        DetectSearch s{u, 0};
+        if (u->sprite != nullptr) {
+            find_unit_near_point(
+                u->sprite->x, u->sprite->y, kDetectorRange,
+                [](CUnit* d, void* data) {
+                    add_detector(*static_cast<DetectSearch*>(data), d);
+                    return false;
+                },
+                &s);
+        }
+        for (CUnit* d = first_revealer_unit(); d != nullptr; d = d->next) {
+            add_detector(s, d);
+        }
+        mask = s.mask | (1u << (u->owner & 31)) | u->watcher_players | *player_vision_entry(u->owner);
+        for (int p = 0; p < 8; ++p) {
+            if (u->watcher_players & (1u << p)) {
+                mask |= *player_vision_entry(p);
+            }
+        }
+    }
+    uint32_t old = u->visibility;
+    if (old == mask) {
+        return;
+    }
+    if (old == kVisibilityUnevaluated) {
+        old = ~mask & 0xFF;
+    }
+    u->visibility       = mask;
+    const uint32_t lost = old & ~mask;
+    if (lost & 0xFFF) {
+        forget_unit_for_player_bits(u, static_cast<uint16_t>(lost & 0xFFF));
+    }
+    // What the local screen shows of the unit follows from the word; drawing it changes no game state.
+    (void)local_player_slot;
+}

@@ -1,0 +1,33 @@
+// Detection and unit sight: which players see a cloaked unit, and how far each unit sees.
+//
+// A cloaked unit's `visibility` word holds the players that detect it. Every detector near it lends its
+// detection to its owner, to the players its owner shares vision with and to the players that marked it
+// with a parasite; the unit's own side always detects it. The word is 0x80000000 until the first evaluation
+// after the unit is cloaked, which then counts as a change for every classic player.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct CSprite;
+
+inline constexpr uint32_t kVisibilityUnevaluated = 0x80000000;
+inline constexpr int      kDetectorRange         = 352;  // half side of the square searched for detectors
+inline constexpr int      kBuildingDetectRange   = 224;
+
+// player_vision_entry: a player's shared-vision word (bit p: player p receives this player's vision);
+// slots 12..64 live in the extended table.
+uint32_t* player_vision_entry(int player);
+uint32_t* extended_vision_table();
+// reset_shared_vision: every player shares only with itself (a new game).
+void reset_shared_vision();
+
+// sprite_visible_to: the sprite is seen by the player now (its visibility bits, refreshed from the fog each
+// frame); players beyond the classic eight ask the extended vision.
+bool sprite_visible_to(const CSprite* sprite, int player);
+// unit_detected_by: the unit is not cloaked, or its detection word holds the player.
+bool unit_detected_by(const CUnit* unit, int player);
+
+bool unit_can_detect(const CUnit* unit);
+int  unit_sight_range(const CUnit* unit, bool ignore_blind);
+// update_unit_detection is declared with the unit step's services (svc/svc_unit_parts.h).
