@@ -76,7 +76,8 @@ bool conversion_allowed(char asked, char expected) {
 }  // namespace
 
 StringTable* tbl_from_bytes(const void* bytes, uint32_t size, const char* tag) {
-    auto* t = static_cast<uint8_t*>(kovel_alloc(size + 1, tag, __LINE__, 0));
+    // Room for the largest header even when the bytes are fewer (the block is zero-filled), and the NUL.
+    auto* t = static_cast<uint8_t*>(kovel_alloc(std::max<uint32_t>(size, 6) + 1, tag, __LINE__, 0));
     if (size > 0) {
         std::memcpy(t, bytes, size);
     }

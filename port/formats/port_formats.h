@@ -196,6 +196,10 @@ inline constexpr uint32_t kControlPictureFromFile = 0x20;
 // dialog's last child on to the nested dialog's next sibling. Frees the old block. A malformed file ends the
 // program (dialog_file_error). The counts of widened controls and elements go to the out values when given.
 void* widen_dialog_bin(void* block, uint32_t* control_count = nullptr, uint32_t* overlay_count = nullptr);
+// widen_dialog_bin_checked: the same, but a malformed file gives null with its reason, and the block stays
+// the caller's.
+void* widen_dialog_bin_checked(void* block, uint32_t* control_count, uint32_t* overlay_count,
+                               const char** reason);
 
 // widen_grp: the widened sprite frame block: the 6 header bytes, 28 bytes per frame (x, y, width, height
 // as 16-bit values, the data offset as stored, the frame data's address in the copy, 8 zero bytes), the

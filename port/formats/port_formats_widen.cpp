@@ -66,12 +66,28 @@ void dialog_file_error(const char* reason) {
 }
 
 void* widen_dialog_bin(void* block, uint32_t* control_count, uint32_t* overlay_count) {
+    const char* reason = nullptr;
+    void*       out    = widen_dialog_bin_checked(block, control_count, overlay_count, &reason);
+    if (reason != nullptr) {
+        dialog_file_error(reason);
+    }
+    return out;
+}
+
+void* widen_dialog_bin_checked(void* block, uint32_t* control_count, uint32_t* overlay_count,
+                               const char** reason) {
+    *reason = nullptr;
     if (block == nullptr) {
         return nullptr;
     }
+    // A refused file is left to the caller, who still owns the block.
+    auto refuse = [&](const char* why) -> void* {
+        *reason = why;
+        return nullptr;
+    };
     const uint64_t size = kovel_block_size(block);
     if (size == 0) {
-        dialog_file_error("it is not in a block of the engine's");
+        return refuse("it is not in a block of the engine's");
     }
     const FileView        file{static_cast<const uint8_t*>(block), size};
     std::vector<uint32_t> controls, overlays;
@@ -82,18 +98,18 @@ void* widen_dialog_bin(void* block, uint32_t* control_count, uint32_t* overlay_c
     std::vector<uint32_t> after_nested;
     for (;;) {
         if (!file.holds(at, kDialogRecordSize) || controls.size() + 1 > size / kDialogRecordSize) {
-            dialog_file_error("a control is outside the file");
+            return refuse("a control is outside the file");
         }
         controls.push_back(at);
         const uint16_t type = file.u16(at + 34);
         // The handler and draw tables hold one entry per type; a higher type would index past them.
         if (type > kDialogLastType) {
-            dialog_file_error("a control has an unknown type");
+            return refuse("a control has an unknown type");
         }
         if (type == 14) {
             for (uint32_t el = file.u32(at + 66); el != 0 && el < size; el = file.u32(el)) {
                 if (!file.holds(el, kOverlayMinSize) || overlays.size() + 1 > size / kOverlayMinSize) {
-                    dialog_file_error("an animation element is outside the file");
+                    return refuse("an animation element is outside the file");
                 }
                 overlays.push_back(el);
             }
@@ -116,7 +132,7 @@ void* widen_dialog_bin(void* block, uint32_t* control_count, uint32_t* overlay_c
     // The copy ends with a NUL, so that a text running to the end of the file still ends inside the block.
     uint8_t* out = new_block(copy_at + size + 1, __LINE__);
     if (out == nullptr) {
-        dialog_file_error("it is too large");
+        return refuse("it is too large");
     }
     std::memcpy(out + copy_at, file.data, size);
     out[copy_at + size]      = 0;

@@ -50,12 +50,15 @@ TEST_F(DialogDrawing, AFrameShowsTheFillTheSkinFramesAndOutlinesAndAQuietPassWri
         int     x, y;
         uint8_t colour;
     } expected[] = {
-        {99, 99, 0},                                       // outside the dialog: untouched
-        {100, 100, 212},                                   // the dialog's fill, interface colour 12
-        {163, 147, 212}, {164, 148, 0},   {108, 108, 41},  // frame base + 1: the normal look
-        {115, 115, 41},                                    // an 8 x 8 frame
-        {116, 116, 212}, {140, 108, 216},  // nothing has the focus: the default button's ring (16) over its
-                                           // outline
+        {99, 99, 0},      // outside the dialog: untouched
+        {100, 100, 212},  // the dialog's fill, interface colour 12
+        {163, 147, 212},
+        {164, 148, 0},
+        {108, 108, 41},  // frame base + 1: the normal look
+        {115, 115, 41},  // an 8 x 8 frame
+        {116, 116, 212},
+        {140, 108, 216},  // nothing has the focus: the default button's ring (16) over its
+                          // outline
         {141, 109, 61},
     };
     for (const auto& e : expected) {

@@ -60,10 +60,13 @@ TEST(StringTables, BadOffsetsAndCountsReadAsEmptyInsideTheTable) {
     }
     tbl_free(t, "test");
 
-    const std::vector<uint8_t> tiny = {0xFF};
-    t                               = table_of(tiny);
-    EXPECT_STREQ(tbl_string(t, 1), "");
-    tbl_free(t, "test");
+    for (const std::vector<uint8_t>& tiny :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF}, std::vector<uint8_t>{0xFF, 0xFF, 9}}) {
+        t = table_of(tiny);  // shorter than any header: no strings, and nothing read past the bytes
+        EXPECT_STREQ(tbl_string(t, 1), "");
+        EXPECT_EQ(tbl_count(t), 0u);
+        tbl_free(t, "test");
+    }
 }
 
 TEST(DataTextFormats, ConversionsOtherThanTheCallsShowTheTextUnformatted) {
