@@ -1,54 +1,15 @@
 // Feeds arbitrary bytes to the readers of dialog files and string tables: the dialog's widening and
 // loading (only when the checked widening accepts the file, as the program ends on any other), a walk of
 // every control and element, and every string of the bytes read as a table, each also used as a data-text
-// format. The allocator and the file layer are stood in for here: these readers only take blocks.
+// format.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/tbl.h"
-#include "platform/message_box.h"
 #include "port/base/port_alloc.h"
-#include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
-
-// --- stand-ins: a block with its size in front; no files; no boxes --------------------------------------
-void* kovel_alloc(uint32_t size, const char*, int32_t, uint32_t) {
-    auto* p = static_cast<uint64_t*>(std::calloc(1, size + 16));
-    p[0]    = size;
-    return p + 2;
-}
-int kovel_free(void* block, const char*, int32_t, uint32_t) {
-    if (block != nullptr) {
-        std::free(static_cast<uint64_t*>(block) - 2);
-    }
-    return 1;
-}
-uint64_t kovel_block_size(const void* block) {
-    return block != nullptr ? static_cast<const uint64_t*>(block)[-2] : 0;
-}
-int kovel_file_open_ex(KovelArchive*, const char*, uint32_t, void**) {
-    return 0;
-}
-int kovel_file_close(KovelFile*) {
-    return 1;
-}
-int kovel_file_load(const char*, void**, uint32_t*, uint32_t, KovelReadRequest*) {
-    return 0;
-}
-int kovel_file_unload(void*) {
-    return 1;
-}
-namespace plat {
-void show_fault_box(BoxKind, const char*, const char*) {}
-}  // namespace plat
-ControlProc control_type_proc(uint16_t) {
-    return nullptr;
-}
-ControlDraw control_type_draw(uint16_t) {
-    return nullptr;
-}
 
 namespace {
 
