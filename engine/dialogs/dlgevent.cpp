@@ -1016,11 +1016,11 @@ const void* builtin_accelerator_table(int id, uint32_t* size) {
     struct Entry {
         uint16_t flags, key, command, padding;
     };
-    // Shift with a digit sends the menu command of its group: digit 0 the last of the ten.
+    // Shift with a digit picks a saved camera spot: 1 to 9, then 0 for the tenth.
     static const Entry table[10] = {
-        {0x07, '0', 39900, 0}, {0x07, '1', 39891, 0}, {0x07, '2', 39892, 0}, {0x07, '3', 39893, 0},
-        {0x07, '4', 39894, 0}, {0x07, '5', 39895, 0}, {0x07, '6', 39896, 0}, {0x07, '7', 39897, 0},
-        {0x07, '8', 39898, 0}, {0x87, '9', 39899, 0},
+        {0x07, '1', 39891, 0}, {0x07, '2', 39892, 0}, {0x07, '3', 39893, 0}, {0x07, '4', 39894, 0},
+        {0x07, '5', 39895, 0}, {0x07, '6', 39896, 0}, {0x07, '7', 39897, 0}, {0x07, '8', 39898, 0},
+        {0x07, '9', 39899, 0}, {0x87, '0', 39900, 0},
     };
     if (id != 113) {
         return nullptr;

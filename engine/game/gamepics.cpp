@@ -8,8 +8,6 @@
 #include "shell/error.h"
 
 namespace {
-// The system's code for data that is not what it should be.
-constexpr uint32_t kInvalidData = 13;
 constexpr uint32_t kPcxPalette  = 769;  // the mark 12 and 256 colours at the file's end
 }  // namespace
 
@@ -20,7 +18,7 @@ void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, co
     int32_t  width = 0, height = 0;
     if (!decode_pcx(block, size, &pixels, &width, &height) || width > 0xFFFF || height > 0xFFFF) {
         free_block(block, tag, __LINE__);
-        fatal_error_code(name, kInvalidData);
+        fatal_error_code(name, kGameDataWrongLength);  // bytes that make no picture
     }
     if (palette != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(block);

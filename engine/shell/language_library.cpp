@@ -1,5 +1,7 @@
 #include "shell/language_library.h"
 
+#include "dialogs/dlg.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,25 +24,6 @@ constexpr uint16_t kAccelVirtualKey = 0x01;
 constexpr uint16_t kAccelNoInvert   = 0x02;
 constexpr uint16_t kAccelShift      = 0x04;
 constexpr uint16_t kAccelLast       = 0x80;
-
-// The program's own table 113: Shift with a digit picks a saved camera spot (1 to 9, then 0 for the tenth).
-const std::vector<uint8_t>& own_table_113() {
-    static const std::vector<uint8_t> table = [] {
-        std::vector<uint8_t> out;
-        for (int d = 1; d <= 10; ++d) {
-            const uint16_t key     = static_cast<uint16_t>(d == 10 ? '0' : '0' + d);
-            const uint16_t command = static_cast<uint16_t>(39890 + d);
-            const uint16_t flags   = static_cast<uint16_t>(kAccelVirtualKey | kAccelNoInvert | kAccelShift |
-                                                         (d == 10 ? kAccelLast : 0));
-            for (uint16_t v : {flags, key, command, uint16_t(0)}) {
-                out.push_back(static_cast<uint8_t>(v));
-                out.push_back(static_cast<uint8_t>(v >> 8));
-            }
-        }
-        return out;
-    }();
-    return table;
-}
 
 PePortKey key_of_text(const char* text) {
     if (text != nullptr && text[0] == '#') {
@@ -197,10 +180,7 @@ const uint8_t* load_accelerator_resource(int number, uint32_t* size) {
         }
     }
     if (number == 113) {
-        if (size != nullptr) {
-            *size = static_cast<uint32_t>(own_table_113().size());
-        }
-        return own_table_113().data();
+        return static_cast<const uint8_t*>(builtin_accelerator_table(113, size));
     }
     return nullptr;
 }

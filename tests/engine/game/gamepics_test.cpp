@@ -1,0 +1,73 @@
+#include "engine/game/gamepics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/folders.h"
+#include "port/base/port_alloc.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_dialogs.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_pcx.h"
+
+namespace {
+
+class GamePictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::set_env("VANTRELL_QUIET", "1");
+        std::vector<uint8_t> pixels(12 * 5);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 3);
+        }
+        std::vector<fixture::ArchiveFile> files = {
+            {"glue\\picture.pcx", fixture::write_pcx(12, 5, pixels)},
+            {"dlgs\\skor.grp", fixture::write_dialog_skin()},
+            {"glue\\broken.pcx", {1, 2, 3, 4}},
+        };
+        pixels_ = pixels;
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Pictures.mpq", files, &error)) << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "Pictures.mpq").c_str(), 1000, 0, &archive_), 1);
+    }
+    void TearDown() override {
+        kovel_archive_close(archive_);
+        plat::unset_env("VANTRELL_QUIET");
+    }
+    test_support::TempFolder     tmp_;
+    test_support::TestDataFolder data_;  // the fatal errors write their start-up log there
+    KovelArchive*                archive_ = nullptr;
+    std::vector<uint8_t>         pixels_;
+};
+
+TEST_F(GamePictures, PcxPicturesAndTheirPalettesAndGrpFrameSets) {
+    CBitmap      bitmap{};
+    PaletteEntry palette[kPaletteSize];
+    load_pcx_image("glue\\picture.pcx", &bitmap, palette, "test");
+    ASSERT_EQ(bitmap.width, 12);
+    ASSERT_EQ(bitmap.height, 5);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.data, bitmap.data + 60), pixels_);
+    EXPECT_EQ(palette[200].red, palette[200].green) << "the fixture's grey palette";
+    EXPECT_EQ(palette[200].red, 200);
+    kovel_free(bitmap.data, "test", __LINE__, 0);
+
+    GrpHeader* frames = load_grp("dlgs\\skor.grp", "test", __LINE__);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(grp_frame_count(frames), fixture::kSkinFrames);
+    kovel_free(frames, "test", __LINE__, 0);
+}
+
+TEST_F(GamePictures, MissingAndBrokenPicturesAreFatal) {
+    CBitmap bitmap{};
+    EXPECT_EXIT(load_pcx_image("glue\\missing.pcx", &bitmap, nullptr, "test"), ::testing::ExitedWithCode(1),
+                "missing.pcx");
+
+    EXPECT_EXIT(load_pcx_image("glue\\broken.pcx", &bitmap, nullptr, "test"), ::testing::ExitedWithCode(1),
+                "broken.pcx");
+    EXPECT_EXIT(load_grp("dlgs\\missing.grp", "test", __LINE__), ::testing::ExitedWithCode(1), "missing.grp");
+}
+
+}  // namespace
