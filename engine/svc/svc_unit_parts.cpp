@@ -35,13 +35,6 @@ void units_end_step() {
     NOT_BUILT("units_end_step");
 }
 
-bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y) {
-    NOT_BUILT("find_free_spot");
-    const UnitBounds& b = units_dat.bounds[unit->unit_type];
-    return *x - b.left >= 0 && *y - b.up >= 0 && *x + b.right < map_size.width_pixels &&
-           *y + b.down < map_size.height_pixels - 32;
-}
-
 void unit_replace_main_image(CUnit*, int) {
     NOT_BUILT("unit_replace_main_image");
 }

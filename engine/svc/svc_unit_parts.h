@@ -18,10 +18,6 @@ void repulse_add_unit(CUnit* unit);
 void repulse_remove_unit(CUnit* unit);
 void unit_movement_step(CUnit* unit);  // the movement state machine
 void units_end_step();                 // the movers' end-of-units step
-// find_free_spot: a free spot for the unit around its position; false when none. Until the search is built
-// the answer is the unit's own position when its box lies inside the usable map (no collision layer exists
-// yet that could hold another unit there), else false.
-bool find_free_spot(CUnit* unit, int32_t* x, int32_t* y);
 void unit_replace_main_image(CUnit* unit, int image_id);
 void request_repath(CUnit* unit);
 

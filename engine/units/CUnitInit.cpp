@@ -15,6 +15,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"

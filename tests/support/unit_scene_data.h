@@ -13,6 +13,8 @@
 #include "engine/base/game_random.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/sai_PathCreate.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
@@ -230,6 +232,8 @@ public:
     ~UnitGame() {
         kovel_archive_close(archive_);
         release_unit_table();
+        free_pathing_data();
+        set_map_terrain(nullptr);
         set_unit_pathing_services(nullptr);  // the pathfinder's tests install fakes of their own
         enable_game_random(false);
         reset_engine_capacities();
@@ -246,6 +250,7 @@ public:
             set_extended_capacities(units);
             set_map_size(1024, 1024);
         }
+        publish_open_ground();
         iscript_context = {};
         reset_images(false);
         reset_sprites();
@@ -263,8 +268,28 @@ public:
     std::string error;
 
 private:
-    std::string   path_;
-    KovelArchive* archive_ = nullptr;
+    // The scene's map is open ground everywhere, one region group: every tile walkable, so that units stand
+    // where they are made, reach every point and collide only with each other.
+    void publish_open_ground() {
+        const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
+        tile_flags_.assign(tiles, kTileWalkable);
+        tile_entries_.assign(tiles, 0);
+        minitile_flags_.assign(16, 1);
+        terrain_ = MapTerrain{map_size.width_tiles, map_size.height_tiles,  tile_flags_.data(),
+                              tile_entries_.data(), minitile_flags_.data(), 1};
+        set_map_terrain(&terrain_);
+        free_pathing_data();
+        if (!build_path_regions(terrain_.width, terrain_.height, terrain_.tile_flags)) {
+            error = "the scene's regions could not be built";
+        }
+    }
+
+    std::string           path_;
+    KovelArchive*         archive_ = nullptr;
+    std::vector<uint32_t> tile_flags_;
+    std::vector<uint16_t> tile_entries_;
+    std::vector<uint16_t> minitile_flags_;
+    MapTerrain            terrain_{};
 };
 
 }  // namespace unit_scene

@@ -9,6 +9,7 @@
 #include "engine/units/CUnitCollision.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitShow.h"
+#include "engine/units/CUnitStep.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
@@ -25,7 +26,16 @@ CUnit* put(int type, int x, int y, int player = 0) {
     if (u == nullptr) {
         return nullptr;
     }
+    // Placement moves a unit made on another one to a free spot; these tests want it where they say, and
+    // registered by insertion there.
+    if (!(units_dat.flags[type] & kTypeBuilding) && (u->sprite->x != x || u->sprite->y != y)) {
+        unit_remove_from_finder(u);
+        move_unit_to(u, x, y);
+    }
     unit_show_from_hidden(u);  // on the map as placement leaves it: shown, visible, registered
+    if (!finder_unit_registered(u)) {
+        unit_add_to_finder(u);
+    }
     return u;
 }
 
@@ -130,9 +140,8 @@ TEST(UnitCollision, ObstacleAtAPointIsTheLargestBlockingUnitOrTheMapEdge) {
     big->status |= kUnitNeverObstacle;
     EXPECT_EQ(unit_obstacle_at(mover, 505, 505), small);
     EXPECT_EQ(unit_obstacle_at(mover, 4, 100), kTerrainObstacle) << "the box leaves the map";
-    EXPECT_EQ(unit_obstacle_at(mover, 100, 100), kTerrainObstacle) << "no terrain is published: nothing fits";
-    EXPECT_EQ(unit_obstacle_at(mover, mover->sprite->x, mover->sprite->y), kTerrainObstacle)
-        << "the unit itself is never its obstacle";
+    EXPECT_EQ(unit_obstacle_at(mover, mover->sprite->x, mover->sprite->y), nullptr)
+        << "open ground, and the unit itself is never its obstacle";
 }
 
 TEST(UnitCollision, OverlapBoxesAndTheTargetRing) {

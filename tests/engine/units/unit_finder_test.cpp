@@ -9,6 +9,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/temp_folder.h"
@@ -21,9 +22,16 @@ using namespace unit_scene;
 // A unit on the map for the finder alone: shown and registered, without the rest of placement.
 CUnit* put(int type, int x, int y) {
     CUnit* u = create_unit(type, x, y, 0);
-    EXPECT_NE(u, nullptr);
+    EXPECT_NE(u, nullptr) << "error " << unit_creation_error << " in use " << unit_table.units_in_use
+                          << " type " << type << " at " << x << "," << y;
     if (u == nullptr) {
         return nullptr;
+    }
+    // Placement moves a unit made on another one to a free spot; these tests want it where they say, and
+    // registered by insertion there.
+    if (!(units_dat.flags[type] & kTypeBuilding) && (u->sprite->x != x || u->sprite->y != y)) {
+        unit_remove_from_finder(u);
+        move_unit_to(u, x, y);
     }
     u->sprite->flags &= static_cast<uint8_t>(~kSpriteHidden);
     if (!finder_unit_registered(u)) {
@@ -244,7 +252,9 @@ void expect_same_sequences(const RefFinder& ref) {
         for (int32_t p = 0; p < finder_entry_count(); ++p) {
             const FinderEdge e = finder_edge_at(a, p);
             ASSERT_EQ((RefEntry{e.unit, e.value, e.kind}), ref.axis[a][static_cast<size_t>(p)])
-                << "axis " << a << " position " << p;
+                << "axis " << a << " position " << p << ": unit " << e.unit << " value " << e.value
+                << " kind " << e.kind << ", the model has unit " << ref.axis[a][static_cast<size_t>(p)].unit
+                << " value " << ref.axis[a][static_cast<size_t>(p)].value;
         }
     }
 }

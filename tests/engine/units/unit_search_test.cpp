@@ -8,6 +8,7 @@
 #include "engine/svc/svc_units.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitSearch.h"
 #include "engine/units/UnitsDat.h"
@@ -22,6 +23,12 @@ CUnit* put(int type, int x, int y) {
     EXPECT_NE(u, nullptr);
     if (u == nullptr) {
         return nullptr;
+    }
+    // Placement moves a unit made on another one to a free spot; these tests want it where they say, and
+    // registered by insertion there.
+    if (!(units_dat.flags[type] & kTypeBuilding) && (u->sprite->x != x || u->sprite->y != y)) {
+        unit_remove_from_finder(u);
+        move_unit_to(u, x, y);
     }
     u->sprite->flags &= static_cast<uint8_t>(~kSpriteHidden);
     if (!finder_unit_registered(u)) {
