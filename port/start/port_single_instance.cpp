@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -84,16 +85,17 @@ std::vector<std::string> restart_arguments(const std::vector<std::string>& argum
     std::vector<std::string> out;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (i > 0 && a.rfind("--after=", 0) == 0) {
+        // Options are dropped the way the parser matches them: without regard to case.
+        if (i > 0 && plat::ascii_istarts_with(a, "--after=")) {
             break;  // the old option and everything after it go
         }
         if (i > 0 && drop_option != nullptr && *drop_option != '\0') {
             size_t n = std::strlen(drop_option);
-            if (a == drop_option) {
+            if (plat::ascii_iequal(a, drop_option)) {
                 ++i;  // its value is the next word
                 continue;
             }
-            if (a.size() > n && a.compare(0, n, drop_option) == 0 && a[n] == '=') {
+            if (a.size() > n && a[n] == '=' && plat::ascii_istarts_with(a, drop_option)) {
                 continue;
             }
         }

@@ -67,6 +67,13 @@ TEST(SingleInstance, RestartsDropAnOldAfterAndTheNamedOption) {
         {{"vantrell", "--mod", "m1", "--mode", "x"}, "--mod", {"vantrell", "--mode", "x", "--after=99"}},
         {{"vantrell", "--mod=m1", "--modes", "y"}, "--mod", {"vantrell", "--modes", "y", "--after=99"}},
         {{"vantrell"}, "", {"vantrell", "--after=99"}},
+        // The parser matches options without regard to case, so the restart drops them the same way.
+        {{"vantrell", "--MOD", "m1", "--Mod=m2", "--mode", "x"},
+         "--mod",
+         {"vantrell", "--mode", "x", "--after=99"}},
+        {{"vantrell", "--data", "d", "--AFTER=12", "--map", "m"},
+         nullptr,
+         {"vantrell", "--data", "d", "--after=99"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(restart_arguments(c.in, c.drop, 99), c.out) << c.in.size();
