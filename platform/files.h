@@ -1,9 +1,9 @@
 // Files and folders on POSIX, in the terms the program uses.
 //
-// The game and its Parts name files the classic way: "\" separators and names that match whatever their
-// case on disk. Inside an install or data folder those names are resolved here, one component at a time,
-// case-insensitively (ASCII), so that "Rez\GlueDat.MPQ" finds "rez/gluedat.mpq" on a case-sensitive file
-// system. Nothing outside platform/ touches the file system directly.
+// The game's data and the engine name files the classic way: "\" separators and names that match whatever
+// their case on disk. Inside an install or data folder those names are resolved here, one component at a
+// time, case-insensitively (ASCII), so that "Rez\GlueDat.MPQ" finds "rez/gluedat.mpq" on a case-sensitive
+// file system. Nothing outside platform/ touches the file system directly.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Threads and their locks, in place of the Windows primitives the Parts name: the slim reader/writer lock,
-// one-time initialisation and events (as condition variables).
+// Threads and their locks, in place of the Windows primitives the engine was written against: the slim
+// reader/writer lock, one-time initialisation and events (as condition variables).
 #pragma once
 
 #include <chrono>

@@ -139,7 +139,7 @@ bool match_option(const std::string& word, std::string_view name, CommandWords& 
 // this process's own children never inherit them) into the record, as a parent hands them to its child.
 void take_room_secrets_from_environment(LaunchOptions& options);
 
-// Everything this Part computes from a command line and the program's folder.
+// Everything the start-up works out from a command line and the program's folder.
 struct LaunchSetup {
     LaunchOptions options;
     std::string   classic_command;
