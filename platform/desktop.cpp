@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,16 @@ std::optional<std::string> find_program(const std::string& name) {
 }
 
 std::optional<std::string> run_program_output(const std::vector<std::string>& arguments, int* exit_code) {
+    return run_program_output(arguments, exit_code, nullptr);
+}
+
+bool end_running_program(std::atomic<int>& running) {
+    const int pid = running.load();
+    return pid > 0 && ::kill(pid, SIGTERM) == 0;
+}
+
+std::optional<std::string> run_program_output(const std::vector<std::string>& arguments, int* exit_code,
+                                              std::atomic<int>* running) {
     if (exit_code != nullptr) {
         *exit_code = -1;
     }
@@ -124,6 +135,9 @@ std::optional<std::string> run_program_output(const std::vector<std::string>& ar
         ::_exit(127);
     }
     ::close(fds[1]);
+    if (running != nullptr) {
+        running->store(pid);
+    }
     std::string out;
     char        buffer[4096];
     for (;;) {
@@ -135,6 +149,11 @@ std::optional<std::string> run_program_output(const std::vector<std::string>& ar
         }
     }
     ::close(fds[0]);
+    // Cleared before the child is reaped, so that an end asked for from another thread never reaches a
+    // process that has taken over the number.
+    if (running != nullptr) {
+        running->store(0);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

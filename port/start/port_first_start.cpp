@@ -1,9 +1,11 @@
 #include "port/start/port_first_start.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -30,6 +32,29 @@ std::mutex& pick_mutex() {
 FolderPickState& pick_state() {
     static FolderPickState s;
     return s;
+}
+
+// The thread that waits for the desktop's chooser, and the chooser's process while it runs: both end with
+// the window (or the program), never left behind.
+struct FolderPicker {
+    std::thread      thread;
+    std::atomic<int> chooser{0};
+
+    // A program that ends while the chooser is open still ends it and waits for the thread.
+    ~FolderPicker() {
+        if (thread.joinable()) {
+            plat::end_running_program(chooser);
+            thread.join();
+        }
+    }
+};
+
+FolderPicker& folder_picker() {
+    // The state the waiting thread writes is made first, so that it outlives the picker at the end.
+    pick_mutex();
+    pick_state();
+    static FolderPicker picker;
+    return picker;
 }
 
 const char* not_linked() {
@@ -68,7 +93,7 @@ void run_desktop_chooser(std::string program, std::string start) {
         args.push_back("--filename=" + start + (start.back() == '/' ? "" : "/"));
     }
     int  code   = -1;
-    auto output = plat::run_program_output(args, &code);
+    auto output = plat::run_program_output(args, &code, &folder_picker().chooser);
     if (!output) {
         on_install_folder_chosen(nullptr, true);
         return;
@@ -90,12 +115,13 @@ void start_folder_dialog(InstallWindowState& s, int row) {
         open_folder_list(s, row, start);
         return;
     }
+    stop_folder_dialog();
     {
         std::lock_guard<std::mutex> hold(pick_mutex());
         FolderPickState&            p = pick_state();
         p.open = true, p.finished = false, p.failed = false, p.chosen.clear(), p.row = row;
     }
-    std::thread(run_desktop_chooser, *zenity, start).detach();
+    folder_picker().thread = std::thread(run_desktop_chooser, *zenity, start);
 }
 
 void set_row_folder(InstallWindowState& s, int row, const std::string& folder) {
@@ -458,6 +484,28 @@ void handle_install_window_event(InstallWindowState& s, SDL_Event& e) {
 //======================================================================================================
 // run_first_start_window
 //======================================================================================================
+void stop_folder_dialog() {
+    FolderPicker& picker = folder_picker();
+    if (!picker.thread.joinable()) {
+        return;
+    }
+    // The chooser may not have started yet: ask again until the waiting thread is done.
+    while (!plat::end_running_program(picker.chooser)) {
+        std::lock_guard<std::mutex> hold(pick_mutex());
+        if (pick_state().finished) {
+            break;
+        }
+        plat::sleep_ms(5);
+    }
+    picker.thread.join();
+    std::lock_guard<std::mutex> hold(pick_mutex());
+    pick_state().open = false;
+}
+
+bool folder_dialog_running() {
+    return folder_picker().chooser.load() != 0;
+}
+
 int run_first_start_window() {
     // No desktop to show it on: the start goes on and ends with its own clear message.
     auto x11     = plat::get_env("DISPLAY");
@@ -491,6 +539,7 @@ int run_first_start_window() {
         }
     }
     SDL_StopTextInput();
+    stop_folder_dialog();
     sys_window_close(s.win);
     return s.started ? 1 : 0;
 }

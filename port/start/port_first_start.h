@@ -59,5 +59,10 @@ void  start_with_chosen_install(InstallWindowState& s);
 void add_to_install_row(InstallWindowState& s, std::string_view text);
 // Removes the focused row's last character (a whole UTF-8 character) and checks both rows.
 void erase_from_install_row(InstallWindowState& s);
+// Ends the desktop's folder chooser if it is open (its process first, then the thread that waits for it);
+// the window does it when it closes, so that no chooser outlives it.
+void stop_folder_dialog();
+// Whether the desktop's folder chooser runs now.
+bool folder_dialog_running();
 // Opens the window's own folder list for a row at a folder (the nearest existing one upwards, or "/").
 void open_folder_list(InstallWindowState& s, int row, const std::string& start);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,39 @@ TEST_F(FirstStartWindow, OwnFolderListWalksAndChooses) {
     EXPECT_FALSE(s.list.open);
     EXPECT_EQ(s.rows[1].folder, tmp / "classic/");
     EXPECT_TRUE(s.rows[1].probe.found);
+}
+
+// Browse with a desktop chooser that never answers: closing the window ends the chooser's process and the
+// thread that waits for it, instead of leaving both behind.
+TEST_F(FirstStartWindow, ClosingTheWindowEndsTheDesktopChooser) {
+    const std::string bin = tmp / "bin/";
+    ASSERT_TRUE(plat::create_directories(bin));
+    ASSERT_TRUE(plat::write_file_atomic(
+        bin + "zenity", "#!/bin/sh\necho $$ > '" + tmp / "chooser.pid" + "'\nexec sleep 60\n"));
+    ASSERT_EQ(::chmod((bin + "zenity").c_str(), 0755), 0);
+    const std::string old_path = plat::get_env("PATH").value_or("");
+    plat::set_env("PATH", bin + ":" + old_path);
+    refresh_install_rows(s);
+    draw_install_window(s);
+    click(s.rows[1].browse);
+    plat::set_env("PATH", old_path);
+    const uint64_t give_up = plat::tick_count_ms() + 5000;
+    while (!folder_dialog_running() && plat::tick_count_ms() < give_up) {
+        plat::sleep_ms(5);
+    }
+    ASSERT_TRUE(folder_dialog_running());
+    std::string pid_text;
+    while (pid_text.empty() && plat::tick_count_ms() < give_up) {
+        pid_text = read_text_file(tmp / "chooser.pid");
+        plat::sleep_ms(5);
+    }
+    const uint32_t chooser = static_cast<uint32_t>(std::atoi(pid_text.c_str()));
+    ASSERT_GT(chooser, 0u);
+    const uint64_t asked = plat::tick_count_ms();
+    stop_folder_dialog();
+    EXPECT_LT(plat::tick_count_ms() - asked, 3000u);
+    EXPECT_FALSE(folder_dialog_running());
+    EXPECT_FALSE(plat::process_is_running(chooser));
 }
 
 // --- the real program under Xvfb -----------------------------------------------------------------------
