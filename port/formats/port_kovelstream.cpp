@@ -44,7 +44,8 @@ struct StreamingState {
     SoundDevice* device  = nullptr;
     KovelStream* streams = nullptr;
     plat::Event* wake    = nullptr;  // made with the first stream, never freed: the thread waits on it
-    bool         thread  = false;
+    std::thread  thread;             // runs from the first stream until kovel_dda_end_all or the exit
+    bool         stop = false;       // asks the thread to end (under the file layer's lock)
     uint8_t      read_buffer[kDdaPieceSize];
 };
 
@@ -200,12 +201,37 @@ void dda_thread() {
         bool any = false;
         {
             Lock lock(kovel_file_layer_lock());
+            if (st.stop) {
+                return;
+            }
             any = st.streams != nullptr;
         }
         st.wake->wait(any ? kServiceIntervalMs : UINT32_MAX);
         kovel_dda_service();
     }
 }
+
+// Ends the streaming thread and waits for it; the caller must not hold the file layer's lock, which the
+// thread takes on its way out.
+void stop_dda_thread() {
+    StreamingState& st = streaming();
+    if (!st.thread.joinable()) {
+        return;
+    }
+    {
+        Lock lock(kovel_file_layer_lock());
+        st.stop = true;
+    }
+    st.wake->set();
+    st.thread.join();
+    Lock lock(kovel_file_layer_lock());
+    st.stop = false;
+}
+
+// Made with the thread, so destroyed before the file layer's lock it uses: the exit stops the thread.
+struct DdaThreadStopper {
+    ~DdaThreadStopper() { stop_dda_thread(); }
+};
 
 }  // namespace
 
@@ -353,9 +379,9 @@ int kovel_dda_begin(KovelFile* file, uint32_t buffer_size, uint32_t flags, uint3
         if (st.wake == nullptr) {
             st.wake = new plat::Event(false, false);
         }
-        if (!st.thread) {
-            st.thread = true;
-            std::thread(dda_thread).detach();
+        if (!st.thread.joinable()) {
+            static DdaThreadStopper stopper;
+            st.thread = std::thread(dda_thread);
         }
     }
     st.wake->set();
@@ -369,10 +395,17 @@ int kovel_dda_end(KovelFile* file) {
 }
 
 int kovel_dda_end_all() {
-    Lock lock(kovel_file_layer_lock());
-    end_streams(nullptr, true);
-    streaming().device = nullptr;
+    {
+        Lock lock(kovel_file_layer_lock());
+        end_streams(nullptr, true);
+        streaming().device = nullptr;
+    }
+    stop_dda_thread();
     return 1;
+}
+
+bool kovel_dda_thread_running() {
+    return streaming().thread.joinable();
 }
 
 int kovel_dda_get_position(KovelFile* file, uint32_t* played, uint32_t* length) {

@@ -26,9 +26,12 @@ int kovel_dda_set_sound_device(SoundDevice* device);
 int kovel_dda_begin(KovelFile* file, uint32_t buffer_size, uint32_t flags, uint32_t start_offset,
                     int32_t volume, int32_t pan);
 int kovel_dda_end(KovelFile* file);
+// kovel_dda_end_all also ends the streaming thread and waits for it; the next stream starts a new one.
 int kovel_dda_end_all();
-int kovel_dda_get_position(KovelFile* file, uint32_t* played, uint32_t* length);
-int kovel_dda_set_volume(KovelFile* file, int32_t volume, int32_t pan);
+// Whether the streaming thread runs (from the first stream until kovel_dda_end_all or the exit).
+bool kovel_dda_thread_running();
+int  kovel_dda_get_position(KovelFile* file, uint32_t* played, uint32_t* length);
+int  kovel_dda_set_volume(KovelFile* file, int32_t volume, int32_t pan);
 
 // kovel_dda_service: one pass of the streaming thread: every stream is serviced until it makes no more
 // progress. The thread runs it on every wake-up; it is safe to call from any thread.

@@ -273,6 +273,18 @@ TEST_F(Streaming, RefusalsLeaveNoStream) {
     EXPECT_EQ(kovel_dda_set_sound_device(nullptr), 0);
 }
 
+// The streaming thread starts with the first stream and ends, joined, with kovel_dda_end_all, so that
+// closing the sound never leaves it running; a later stream starts a new one.
+TEST_F(Streaming, EndingAllStreamsStopsAndJoinsTheThread) {
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(kovel_dda_set_sound_device(&device_), 1);
+        ASSERT_EQ(kovel_dda_begin(open("music\\long.wav"), 1, KOVEL_DDA_LOOP, 0, 0, 0), 1);
+        EXPECT_TRUE(kovel_dda_thread_running());
+        kovel_dda_end_all();
+        EXPECT_FALSE(kovel_dda_thread_running()) << round;
+    }
+}
+
 TEST_F(Streaming, LooseFilesAreRefused) {
     kovel_archive_close(archive_);
     const std::string loose = tmp_ / "loose.wav";
