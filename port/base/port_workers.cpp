@@ -29,7 +29,7 @@ PortWorkerPool::PortWorkerPool(int size) : size_(std::clamp(size, 1, kMaxWorkers
     int started = 0;
     for (int i = 0; i < size_ - 1; ++i) {
         try {
-            std::thread(&PortWorkerPool::worker_loop, this).detach();
+            threads_.emplace_back(&PortWorkerPool::worker_loop, this);
             ++started;
         } catch (const std::system_error& fault) {
             // Fewer threads is still a working pool: the caller always works, so even none is correct.
@@ -44,10 +44,21 @@ PortWorkerPool::PortWorkerPool(int size) : size_(std::clamp(size, 1, kMaxWorkers
 }
 
 PortWorkerPool::~PortWorkerPool() {
-    Lock lock(mutex_);
-    stopping_ = true;
-    work_cv_.notify_all();
-    done_cv_.wait(lock, [this] { return running_ == 0; });
+    stop_workers();
+}
+
+void PortWorkerPool::stop_workers() {
+    {
+        Lock lock(mutex_);
+        stopping_ = true;
+        work_cv_.notify_all();
+        done_cv_.wait(lock, [this] { return running_ == 0; });
+        size_ = 1;
+    }
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
 }
 
 void PortWorkerPool::worker_loop() {
@@ -293,8 +304,10 @@ PortWorkerPool& program_pool() {
             setting = worker_setting_number("workerThreads");
         }
         int size = decide_worker_count(variable, setting, std::thread::hardware_concurrency());
-        // Never destroyed: its threads wait on it until the process ends.
+        // Never destroyed, so that a late caller still finds it; the exit stops and joins its workers, and
+        // whatever runs after that runs on the calling thread alone.
         pool = new PortWorkerPool(size);
+        std::atexit([] { pool->stop_workers(); });
     });
     return *pool;
 }

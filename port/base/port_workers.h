@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -52,8 +53,10 @@ struct PortJob {
 class PortWorkerPool {
 public:
     explicit PortWorkerPool(int size);
-    // Stops and joins the workers. The program's pool is never destroyed.
+    // Stops and joins the workers. The program's pool is never destroyed; the exit stops its workers.
     ~PortWorkerPool();
+    // Stops and joins the workers; the pool then runs every job on the calling thread (size 1).
+    void stop_workers();
     PortWorkerPool(const PortWorkerPool&)            = delete;
     PortWorkerPool& operator=(const PortWorkerPool&) = delete;
 
@@ -88,14 +91,15 @@ private:
     void     run_piece(Lock& lock, PortJob* job, int32_t index);
     void     push_job(PortJob* job, int wake);
 
-    int                     size_ = 1;
-    std::mutex              mutex_;
-    std::condition_variable work_cv_;
-    std::condition_variable done_cv_;
-    std::vector<PortJob*>   stack_;
-    int                     idle_     = 0;
-    int                     running_  = 0;  // workers that have not yet stopped
-    bool                    stopping_ = false;
+    int                      size_ = 1;
+    std::mutex               mutex_;
+    std::vector<std::thread> threads_;
+    std::condition_variable  work_cv_;
+    std::condition_variable  done_cv_;
+    std::vector<PortJob*>    stack_;
+    int                      idle_     = 0;
+    int                      running_  = 0;  // workers that have not yet stopped
+    bool                     stopping_ = false;
 };
 
 // VANTRELL_WORKERS's pool size: a decimal number above 0, at most 64; nothing for any other value.

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,6 +198,43 @@ TEST(Workers, OnePieceOrAOneThreadPoolRunsInlineInIndexOrder) {
     pool.finish_jobs(nullptr);
     EXPECT_EQ(order, (std::vector<int32_t>{0}));
     EXPECT_TRUE(on_caller);
+}
+
+// The threads of this process named as the pool names its workers.
+int worker_threads_now() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string   name;
+        std::getline(comm, name);
+        count += name == "vantrell worker" ? 1 : 0;
+    }
+    return count;
+}
+
+// Stopping a pool joins its workers: none is left running once it returns, and the pool still runs jobs,
+// on the calling thread, as the exit's stop leaves the program's pool for late callers.
+TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
+    const int before = worker_threads_now();
+    {
+        PortWorkerPool pool(4);
+        // Each worker names itself as it starts.
+        for (int wait = 0; wait < 2000 && worker_threads_now() < before + pool.size() - 1; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(worker_threads_now(), before + pool.size() - 1);
+        pool.stop_workers();
+        EXPECT_EQ(worker_threads_now(), before);
+        EXPECT_EQ(pool.size(), 1);
+        std::vector<uint64_t> parts(16);
+        uint64_t              hash = 0;
+        pool.run_parallel(
+            16, [&](int32_t i) { parts[static_cast<size_t>(i)] = piece_value(i); },
+            [&](int32_t i) { hash = fold(hash, parts[static_cast<size_t>(i)]); });
+        EXPECT_EQ(hash, serial_fold(16));
+    }
+    { PortWorkerPool pool(3); }
+    EXPECT_EQ(worker_threads_now(), before) << "a destroyed pool leaves no worker behind";
 }
 
 TEST(Workers, TheProgramsPoolRunsPasses) {
