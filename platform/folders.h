@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -15,6 +16,15 @@ std::string local_app_data_folder();
 
 // The user's home folder, with a trailing separator ("" when unknown).
 std::string home_folder();
+
+// The Wine prefixes a player's Windows programs live in, each with a trailing separator: $WINEPREFIX when
+// it is set (an absolute path), then ~/.wine; the same folder is named once.
+std::vector<std::string> wine_prefixes();
+
+// A Windows path with a drive letter ("C:\Program Files (x86)\Dunmarrow", "d:/games") read as the folder
+// inside the first Wine prefix: through its "dosdevices" link of that letter when there is one, else its
+// "drive_<letter>" folder, with "/" separators. Any other text comes back as it is.
+std::string windows_path_in_wine(const std::string& path);
 
 // An environment variable, or nothing when it is not set.
 std::optional<std::string> get_env(const char* name);

@@ -396,13 +396,13 @@ float draw_install_window(InstallWindowState& s) {
     y += draw_install_row(
         s, 0, y, translate("Dunmarrow: Vividset, from Cindergate (free)"),
         translate("Choose the Dunmarrow folder itself, the one that holds Dunmarrow Launcher.exe "
-                  "and the x86_64 and Data folders, for example C:\\Program Files "
-                  "(x86)\\Dunmarrow."));
+                  "and the x86_64 and Data folders, for example ~/.wine/drive_c/Program Files "
+                  "(x86)/Dunmarrow."));
     y += 14;
     y += draw_install_row(
         s, 1, y, translate("Classic (1.16.1 and prior)"),
         translate("Choose the folder that holds MarrDat.mpq and AshnDat.mpq, where the classic "
-                  "game is installed, for example C:\\Program Files (x86)\\Dunmarrow."));
+                  "game is installed, for example ~/.wine/drive_c/Program Files (x86)/Dunmarrow."));
     float c = y + 16;
     float label =
         sys_window_draw_text(w, kSysFaceText, 16, translate("Use as the game's files:"), 20, c, t.text, 0);

@@ -183,21 +183,23 @@ void save_install_choice(InstallKind kind, const char* folder) {
     save_install_choice_in(program_settings(), kind, folder);
 }
 
+std::vector<std::string> usual_install_folders() {
+    // Both kinds install into "Dunmarrow" under the Windows program folders, which on Linux sit in the
+    // Wine prefix the player installed them with.
+    std::vector<std::string> folders;
+    for (const std::string& prefix : plat::wine_prefixes()) {
+        for (const char* programs : {"Program Files (x86)", "Program Files"}) {
+            folders.push_back(prefix + "drive_c/" + programs + "/Dunmarrow");
+        }
+    }
+    return folders;
+}
+
 const char* default_vividset_folder() {
-    // The edition's installer puts it here; a "~" candidate would stand for the home folder.
-    static const char* const    candidates[] = {"C:\\Program Files (x86)\\Dunmarrow"};
     static std::mutex           guard;
     static std::string          found;
     std::lock_guard<std::mutex> hold(guard);
-    for (const char* candidate : candidates) {
-        std::string folder = candidate;
-        if (folder[0] == '~') {
-            auto home = plat::get_env("HOME");
-            if (!home) {
-                continue;
-            }
-            folder = *home + folder.substr(1);
-        }
+    for (const std::string& folder : usual_install_folders()) {
         if (plat::directory_exists(folder)) {
             found = folder;
             return found.c_str();
@@ -224,6 +226,11 @@ std::string install_folder_setting_in(PortSettings& settings, InstallKind kind,
         }
         if (folder_has_main_archive(program_folder.c_str())) {
             return program_folder;
+        }
+        for (const std::string& folder : usual_install_folders()) {
+            if (folder_has_main_archive(folder.c_str())) {
+                return folder;
+            }
         }
     }
     return std::string();
@@ -286,11 +293,13 @@ std::string install_folder_problem(const std::string& folder) {
     return std::string("it cannot be read (") + std::strerror(error) + ")";
 }
 
-InstallProbe probe_install_folder(InstallKind kind, const std::string& given) {
+InstallProbe probe_install_folder(InstallKind kind, const std::string& typed) {
     InstallProbe probe;
-    if (given.empty()) {
+    if (typed.empty()) {
         return probe;
     }
+    // A folder typed the Windows way names a place inside the Wine prefix.
+    const std::string given = plat::windows_path_in_wine(typed);
     if (given.size() > kFolderRoom - 1) {
         probe.status = translate("Files not located: the folder's path is longer than 259 characters.");
         return probe;

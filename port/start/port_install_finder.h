@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class PortSettings;
 struct LaunchOptions;
@@ -36,6 +37,9 @@ InstallKind saved_data_kind();
 void save_install_choice(InstallKind kind, const char* folder);
 // The folder to offer for a kind in the first-start window (empty when there is none).
 std::string install_folder_setting(InstallKind kind);
+// The usual install folders of both kinds on Linux: "Dunmarrow" under "Program Files (x86)" and "Program
+// Files" of drive C in $WINEPREFIX, then in ~/.wine.
+std::vector<std::string> usual_install_folders();
 // The edition's usual install folder when it exists, else null. The text is rewritten on every call.
 const char* default_vividset_folder();
 // The kept classic folder with a trailing separator, unless the Vividset kind is chosen.

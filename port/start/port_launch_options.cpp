@@ -369,10 +369,11 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
             }
         }
     }
-    o.replay         = make_full(o.replay);
-    o.map            = make_full(o.map);
-    o.load           = make_full(o.load);
-    o.install_folder = make_full(o.install_folder);
+    o.replay = make_full(o.replay);
+    o.map    = make_full(o.map);
+    o.load   = make_full(o.load);
+    // A folder given the Windows way names a place inside the Wine prefix.
+    o.install_folder = make_full(plat::windows_path_in_wine(o.install_folder));
     for (int i = 0; i < o.maps_count; ++i) {
         o.maps[i] = make_full(o.maps[i]);
         if (!o.maps[i].empty() && o.maps[i].size() <= 258 && !ends_in_separator(o.maps[i])) {

@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "tests/support/temp_folder.h"
 
@@ -149,6 +152,49 @@ TEST(Folders, ProgramAndDataFolders) {
         plat::set_env("XDG_DATA_HOME", old_xdg);
     }
     plat::set_env("HOME", old_home);
+}
+
+// Windows paths with a drive letter are read inside the first Wine prefix: through its "dosdevices" link of
+// the letter when there is one, else its "drive_<letter>" folder.
+TEST(Folders, DriveLettersAreReadInsideTheWinePrefix) {
+    test_support::TempFolder tmp;
+    const std::string        old_home   = plat::get_env("HOME").value_or("");
+    const auto               old_prefix = plat::get_env("WINEPREFIX");
+    plat::set_env("HOME", tmp / "home");
+    plat::set_env("WINEPREFIX", tmp / "prefix");
+    ASSERT_TRUE(plat::create_directories(tmp / "prefix/dosdevices"));
+    ASSERT_TRUE(plat::create_directories(tmp / "elsewhere"));
+    ASSERT_EQ(::symlink((tmp / "elsewhere").c_str(), (tmp / "prefix/dosdevices/e:").c_str()), 0);
+    const struct {
+        const char* path;
+        std::string in_wine;
+    } cases[] = {
+        {"C:\\Program Files (x86)\\Dunmarrow", tmp / "prefix/drive_c/Program Files (x86)/Dunmarrow"},
+        {"c:/Games/Skor", tmp / "prefix/drive_c/Games/Skor"},
+        {"C:", tmp / "prefix/drive_c/"},
+        {"E:\\Velkar", tmp / "prefix/dosdevices/e:/Velkar"},
+        {"/home/aurelic/games", "/home/aurelic/games"},
+        {"relative\\folder", "relative\\folder"},
+        {"1:\\x", "1:\\x"},
+        {"C:relative", "C:relative"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::windows_path_in_wine(c.path), c.in_wine) << c.path;
+    }
+    EXPECT_EQ(plat::wine_prefixes(), (std::vector<std::string>{tmp / "prefix/", tmp / "home/.wine/"}));
+    // A relative WINEPREFIX is no prefix; one that is ~/.wine is named once.
+    plat::set_env("WINEPREFIX", "relative");
+    EXPECT_EQ(plat::wine_prefixes(), (std::vector<std::string>{tmp / "home/.wine/"}));
+    plat::set_env("WINEPREFIX", tmp / "home/.wine");
+    EXPECT_EQ(plat::wine_prefixes(), (std::vector<std::string>{tmp / "home/.wine/"}));
+    EXPECT_EQ(plat::windows_path_in_wine("C:\\x"), tmp / "home/.wine/drive_c/x");
+    plat::set_env("HOME", old_home);
+    if (old_prefix) {
+        plat::set_env("WINEPREFIX", *old_prefix);
+    } else {
+        plat::unset_env("WINEPREFIX");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,66 @@ TEST_F(InstallFinder, FoldersTooLongOrUnreadableAreRefusedWithTheirCause) {
         EXPECT_EQ(install_folder_problem(tmp / "locked"), "it cannot be read (Permission denied)");
         ::chmod((tmp / "locked").c_str(), 0700);
     }
+}
+
+// Sets HOME and WINEPREFIX for the life of the object and puts back what was there.
+class FakeWinePrefixes {
+public:
+    FakeWinePrefixes(const std::string& home, const char* prefix) {
+        for (const char* name : {"HOME", "WINEPREFIX"}) {
+            saved_.push_back(plat::get_env(name));
+        }
+        plat::set_env("HOME", home);
+        if (prefix != nullptr) {
+            plat::set_env("WINEPREFIX", prefix);
+        } else {
+            plat::unset_env("WINEPREFIX");
+        }
+    }
+    ~FakeWinePrefixes() {
+        const char* names[] = {"HOME", "WINEPREFIX"};
+        for (size_t i = 0; i < 2; ++i) {
+            if (saved_[i]) {
+                plat::set_env(names[i], *saved_[i]);
+            } else {
+                plat::unset_env(names[i]);
+            }
+        }
+    }
+
+private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+// On Linux the player's game sits in a Wine prefix: the usual folders are the ones under its drive C, in
+// $WINEPREFIX first and then ~/.wine, and a folder typed with a drive letter is read inside the prefix.
+TEST_F(InstallFinder, UsualFoldersAndDriveLettersLiveInTheWinePrefix) {
+    const std::string home   = tmp / "home/";
+    const std::string prefix = tmp / "prefix/";
+    FakeWinePrefixes  fake(home, prefix.c_str());
+    EXPECT_EQ(usual_install_folders(),
+              (std::vector<std::string>{prefix + "drive_c/Program Files (x86)/Dunmarrow",
+                                        prefix + "drive_c/Program Files/Dunmarrow",
+                                        home + ".wine/drive_c/Program Files (x86)/Dunmarrow",
+                                        home + ".wine/drive_c/Program Files/Dunmarrow"}));
+    EXPECT_EQ(default_vividset_folder(), nullptr);
+    PortSettings empty(tmp / "nothing");
+    EXPECT_EQ(install_folder_setting_in(empty, kInstallClassic, tmp / "nothing/"), "");
+
+    // A classic install in ~/.wine's "Program Files" and the edition in the prefix's "Program Files (x86)".
+    classic(home + ".wine/drive_c/Program Files/Dunmarrow", false, false);
+    EXPECT_EQ(install_folder_setting_in(empty, kInstallClassic, tmp / "nothing/"),
+              home + ".wine/drive_c/Program Files/Dunmarrow");
+    ASSERT_TRUE(plat::create_directories(prefix + "drive_c/Program Files (x86)/Dunmarrow"));
+    ASSERT_NE(default_vividset_folder(), nullptr);
+    EXPECT_EQ(std::string(default_vividset_folder()), prefix + "drive_c/Program Files (x86)/Dunmarrow");
+
+    // Typed the Windows way: C: is the prefix's drive C.
+    classic(prefix + "drive_c/Games/Dunmarrow", false, false);
+    const InstallProbe typed = probe_install_folder(kInstallClassic, "C:\\Games\\Dunmarrow");
+    EXPECT_TRUE(typed.found) << typed.status;
+    EXPECT_EQ(typed.folder, prefix + "drive_c/Games/Dunmarrow");
+    EXPECT_FALSE(probe_install_folder(kInstallClassic, "D:\\Games\\Dunmarrow").found);
 }
 
 TEST(InstallFinderRules, SettlingMovesOnlyWhenTheOtherKindWorks) {

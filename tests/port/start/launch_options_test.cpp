@@ -130,6 +130,22 @@ TEST_F(LaunchSetupTest, DataFolderIsFullWithATrailingSeparatorAndCreated) {
     EXPECT_EQ(s.data_folder, tmp / "prog/Vantrell/");
 }
 
+// A folder given the Windows way is read inside the Wine prefix before it is made full.
+TEST_F(LaunchSetupTest, AnInstallFolderWithADriveLetterIsReadInsideTheWinePrefix) {
+    const auto old_prefix = plat::get_env("WINEPREFIX");
+    plat::set_env("WINEPREFIX", tmp / "prefix");
+    LaunchSetup s = make_launch_setup(
+        "vantrell --data " + tmp.path() + " --install-folder \"C:\\Games\\Dunmarrow\"", tmp.path());
+    EXPECT_EQ(s.options.install_folder, tmp / "prefix/drive_c/Games/Dunmarrow");
+    s = make_launch_setup("vantrell --data " + tmp.path() + " --install-folder " + tmp / "plain", tmp.path());
+    EXPECT_EQ(s.options.install_folder, tmp / "plain");
+    if (old_prefix) {
+        plat::set_env("WINEPREFIX", *old_prefix);
+    } else {
+        plat::unset_env("WINEPREFIX");
+    }
+}
+
 TEST_F(LaunchSetupTest, CheckRunsWriteIntoTheirToolFolder) {
     LaunchSetup s = make_launch_setup("vantrell --data " + tmp.path() + " --mode-roll chaos", tmp.path());
     EXPECT_EQ(s.data_path("vantrell_startup.log"), tmp / "mode-roll/vantrell_startup.log");
