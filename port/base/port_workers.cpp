@@ -47,6 +47,11 @@ PortWorkerPool::~PortWorkerPool() {
     stop_workers();
 }
 
+std::vector<uint32_t> PortWorkerPool::worker_thread_ids() {
+    Lock lock(mutex_);
+    return thread_ids_;
+}
+
 void PortWorkerPool::stop_workers() {
     {
         Lock lock(mutex_);
@@ -64,6 +69,7 @@ void PortWorkerPool::stop_workers() {
 void PortWorkerPool::worker_loop() {
     plat::set_current_thread_name("vantrell worker");
     Lock lock(mutex_);
+    thread_ids_.push_back(plat::current_thread_id());
     for (;;) {
         PortJob* job = top_job_with_work();
         if (job == nullptr) {

@@ -57,6 +57,8 @@ public:
     ~PortWorkerPool();
     // Stops and joins the workers; the pool then runs every job on the calling thread (size 1).
     void stop_workers();
+    // The system thread ids of the workers that have started (tests).
+    std::vector<uint32_t> worker_thread_ids();
     PortWorkerPool(const PortWorkerPool&)            = delete;
     PortWorkerPool& operator=(const PortWorkerPool&) = delete;
 
@@ -94,6 +96,7 @@ private:
     int                      size_ = 1;
     std::mutex               mutex_;
     std::vector<std::thread> threads_;
+    std::vector<uint32_t>    thread_ids_;
     std::condition_variable  work_cv_;
     std::condition_variable  done_cv_;
     std::vector<PortJob*>    stack_;

@@ -200,31 +200,36 @@ TEST(Workers, OnePieceOrAOneThreadPoolRunsInlineInIndexOrder) {
     EXPECT_TRUE(on_caller);
 }
 
-// The threads of this process named as the pool names its workers.
-int worker_threads_now() {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string   name;
-        std::getline(comm, name);
-        count += name == "vantrell worker" ? 1 : 0;
+// Whether a thread of this process still runs (or has not been reaped by a join).
+bool thread_alive(uint32_t id) {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(id));
+}
+
+// The pool's workers once all have started.
+std::vector<uint32_t> started_workers(PortWorkerPool& pool) {
+    std::vector<uint32_t> ids = pool.worker_thread_ids();
+    for (int wait = 0; wait < 2000 && static_cast<int>(ids.size()) < pool.size() - 1; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ids = pool.worker_thread_ids();
     }
-    return count;
+    return ids;
 }
 
 // Stopping a pool joins its workers: none is left running once it returns, and the pool still runs jobs,
 // on the calling thread, as the exit's stop leaves the program's pool for late callers.
 TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
-    const int before = worker_threads_now();
+    std::vector<uint32_t> ids;
     {
         PortWorkerPool pool(4);
-        // Each worker names itself as it starts.
-        for (int wait = 0; wait < 2000 && worker_threads_now() < before + pool.size() - 1; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ids = started_workers(pool);
+        ASSERT_EQ(static_cast<int>(ids.size()), pool.size() - 1);
+        for (uint32_t id : ids) {
+            EXPECT_TRUE(thread_alive(id));
         }
-        EXPECT_EQ(worker_threads_now(), before + pool.size() - 1);
         pool.stop_workers();
-        EXPECT_EQ(worker_threads_now(), before);
+        for (uint32_t id : ids) {
+            EXPECT_FALSE(thread_alive(id)) << id;
+        }
         EXPECT_EQ(pool.size(), 1);
         std::vector<uint64_t> parts(16);
         uint64_t              hash = 0;
@@ -233,8 +238,14 @@ TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
             [&](int32_t i) { hash = fold(hash, parts[static_cast<size_t>(i)]); });
         EXPECT_EQ(hash, serial_fold(16));
     }
-    { PortWorkerPool pool(3); }
-    EXPECT_EQ(worker_threads_now(), before) << "a destroyed pool leaves no worker behind";
+    {
+        PortWorkerPool pool(3);
+        ids = started_workers(pool);
+        ASSERT_EQ(static_cast<int>(ids.size()), pool.size() - 1);
+    }
+    for (uint32_t id : ids) {
+        EXPECT_FALSE(thread_alive(id)) << "a destroyed pool leaves no worker behind: " << id;
+    }
 }
 
 TEST(Workers, TheProgramsPoolRunsPasses) {
