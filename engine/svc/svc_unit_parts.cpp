@@ -360,11 +360,6 @@ bool transport_can_ever_carry(const CUnit*, const CUnit*) {
     return false;
 }
 
-bool tech_use_allowed(const CUnit*, int) {
-    NOT_BUILT("tech_use_allowed");
-    return false;
-}
-
 bool ai_burrowed_unit_check(CUnit*) {
     NOT_BUILT("ai_burrowed_unit_check");
     return false;
@@ -384,4 +379,19 @@ void refresh_effect_overlays(CUnit*) {
 
 void sprite_resort(CSprite*) {
     NOT_BUILT("sprite_resort");
+}
+
+int mode_research_rule() {
+    NOT_BUILT("mode_research_rule");
+    return 0;
+}
+
+bool is_tech_in_progress(int, int) {
+    NOT_BUILT("is_tech_in_progress");
+    return false;
+}
+
+bool is_upgrade_in_progress(int, int) {
+    NOT_BUILT("is_upgrade_in_progress");
+    return false;
 }

@@ -87,7 +87,6 @@ void ai_unit_pick_target(CUnit* unit);
 // unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
 bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
 bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);
-bool tech_use_allowed(const CUnit* unit, int tech);
 int  team_leader_of(int team);
 int  team_race_count(int team, int race);
 bool player_no_longer_counts(int player);
@@ -115,3 +114,9 @@ const char* unit_type_text(int type);
 
 // --- order handlers of unit code not built yet: one entry by order id for each column of the order table
 void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
+
+// --- the requirement checks' neighbours: the game mode's research rule (0 none) and the interface's
+// research-in-progress marks of a player.
+int  mode_research_rule();
+bool is_tech_in_progress(int tech, int player);
+bool is_upgrade_in_progress(int upgrade, int player);

@@ -6,6 +6,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
 #include "units/CUnitStep.h"
 #include "units/UnitsDat.h"
 
@@ -636,7 +637,7 @@ bool check_order_target_unit(const CUnit* u, int order, const CUnit* t, int* tex
             }
             return refuse(text, transport_can_ever_carry(t, u) ? 891 : 890);
         case 177:
-            if (!tech_use_allowed(u, 34)) {
+            if (tech_use_allowed(34, u->owner, u) != 1) {
                 return false;
             }
             if (t != nullptr && (t->status & kUnitCompleted) &&

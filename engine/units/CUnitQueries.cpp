@@ -84,6 +84,17 @@ bool unit_can_move_on_right_click(const CUnit* u) {
     return !(units_dat.flags[u->unit_type] & kTypeBuilding) && kind != 0 && kind != 3;
 }
 
+int unit_right_click_kind(const CUnit* u) {
+    if (u->unit_type == 103 && (u->status & kUnitBurrowed)) {
+        return 3;
+    }
+    const int kind = units_dat.right_click[u->unit_type];
+    if (kind == 0 && (u->status & kUnitGroundedBuilding) && type_has_rally_point(u)) {
+        return 2;
+    }
+    return kind;
+}
+
 int unit_race(const CUnit* u) {
     const uint8_t g    = units_dat.group_flags[u->unit_type];
     int           race = 4;

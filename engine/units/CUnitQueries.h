@@ -21,6 +21,9 @@ bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
 bool owner_type_3_or_4(const CUnit* unit);
 // unit_can_move_on_right_click: not a building, and the type's right-click kind is neither 0 nor 3.
 bool unit_can_move_on_right_click(const CUnit* unit);
+// unit_right_click_kind: the type's right-click kind, except 3 for type 103 while burrowed and 2 for a
+// grounded building of kind 0 whose type keeps a rally point.
+int unit_right_click_kind(const CUnit* unit);
 
 int  unit_race(const CUnit* unit);
 int  unit_overlay_size(const CUnit* unit);
