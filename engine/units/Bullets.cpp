@@ -586,7 +586,9 @@ CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int directi
 void step_bullets() {
     CBullet* b = bullet_table.active_list.head;
     while (b != nullptr) {
-        CBullet* next                = b->next;
+        CBullet* next = b->next;
+        // A bullet's scripts act on no unit: the weapon opcodes must not reach the last unit stepped.
+        iscript_context.unit         = nullptr;
         iscript_context.order_signal = &b->order_signal;
         iscript_context.bullet       = b;
         if (b->sprite != nullptr) {

@@ -11,12 +11,14 @@
 #include "svc/svc_map.h"
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
+#include "units/Bullets.h"
 #include "units/CUnit.h"
-#include "units/CUnitInit.h"
+#include "units/CUnitAttackOrders.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
-#include "units/CUnitShow.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitShow.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -250,6 +252,10 @@ void run_unbuilt(CUnit* u, int order, const char* name) {
     run_unbuilt_order_handler(u, order, name);
 }
 
+void run_combat(CUnit* u, int, const char* name) {
+    combat_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -363,6 +369,9 @@ Column column_of(const char* name) {
     }
     if (std::strcmp(name, "inline") == 0) {
         return {run_inline, name};
+    }
+    if (combat_order_handler(name) != nullptr) {
+        return {run_combat, name};
     }
     return {run_unbuilt, name};
 }
@@ -755,6 +764,7 @@ void step_hidden_unit(CUnit* u) {
 
 void step_units() {
     reset_frame_alert();
+    advance_splash_pairs();
     stagger_pass(&unit_step_state.order_stagger, 150, 8, false);
     stagger_pass(&unit_step_state.detection_stagger, 300, 30, true);
     mark_area_effect_units();

@@ -1,0 +1,36 @@
+// The order handlers with which units guard, look for enemies, chase and fight, hold their ground and
+// patrol.
+//
+// The dispatcher of the unit step runs them by their names in its order table (`combat_order_handler`);
+// orders 4 and 22 run every frame, the rest when the unit's `order_process_timer` runs out. The handlers
+// re-search for targets on their own 15-frame `order_timer`, so a crowd of idle units does not search every
+// frame.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+using CombatOrderHandler = void (*)(CUnit* unit);
+
+// combat_order_handler: the handler of an order-table name, or null when the name is not one of these.
+CombatOrderHandler combat_order_handler(const char* name);
+
+int  unit_at_move_target(const CUnit* unit);
+void clamp_point_for_type(int type, int32_t* x, int32_t* y);
+bool unit_attack_unit_step(CUnit* unit);
+bool unit_turret_attack_step(CUnit* unit);
+bool attack_move_engage(CUnit* unit, int order);
+void attack_move_acquire(CUnit* unit, int order);
+
+void order_guard_start(CUnit* unit);
+void order_guard(CUnit* unit);
+void order_subunit_guard(CUnit* unit);
+void order_attack_unit(CUnit* unit);
+void order_attack_in_place(CUnit* unit);
+void order_attack_move(CUnit* unit);
+void order_tower_guard(CUnit* unit);
+void order_tower_attack(CUnit* unit);
+void order_subunit_attack(CUnit* unit);
+void order_hold_position(CUnit* unit);
+void order_patrol(CUnit* unit);
