@@ -15,6 +15,7 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"

@@ -17,6 +17,7 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
 #include "units/CUnitTargeting.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
@@ -82,10 +83,6 @@ CUnit* unit_weapon_holder(CUnit* unit) {
 
 const CUnit* unit_weapon_holder(const CUnit* unit) {
     return unit_weapon_holder(const_cast<CUnit*>(unit));
-}
-
-bool unit_is_disabled(const CUnit* unit) {
-    return (unit->status & kUnitDisabled) || unit->lock_timer || unit->freeze_timer || unit->stun_timer;
 }
 
 int unit_ground_weapon(const CUnit* unit) {

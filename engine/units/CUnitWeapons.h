@@ -35,7 +35,6 @@ inline constexpr int kWeaponSilentHit    = 34;  // a hit that reveals nothing an
 // The unit whose type carries the weapons: a subunit of the subunit type, else the unit.
 CUnit*       unit_weapon_holder(CUnit* unit);
 const CUnit* unit_weapon_holder(const CUnit* unit);
-bool         unit_is_disabled(const CUnit* unit);
 
 int  unit_ground_weapon(const CUnit* unit);
 int  unit_air_weapon(const CUnit* unit);
