@@ -565,17 +565,18 @@ namespace {
 // The scan path of find_units_in_rect, writing into the list being built.
 void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn, EdgeCursor yc,
                int32_t yn) {
-    auto       on_x = [&](const CUnit* u) { return !narrow_x || unit_box(u).left <= rect.right; };
-    auto       on_y = [&](const CUnit* u) { return !narrow_y || unit_box(u).top <= rect.bottom; };
+    // The edges from the grid record: the values of the sprite's box, without reading the unit per entry.
+    auto       on_x = [&](uint32_t i) { return !narrow_x || grid_records[i].left <= rect.right; };
+    auto       on_y = [&](uint32_t i) { return !narrow_y || grid_records[i].top <= rect.bottom; };
     EdgeCursor c    = xc;
     for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
         const uint32_t index = g_pos_sort_x.at(c).unit;
-        stamps[index]        = on_x(unit_by_index(index)) ? kOnX : 0;
+        stamps[index]        = on_x(index) ? kOnX : 0;
     }
     c = yc;
     for (int32_t i = 0; i < yn; ++i, g_pos_sort_y.next(&c)) {
         const uint32_t index = g_pos_sort_y.at(c).unit;
-        if (stamps[index] == kOnX && on_y(unit_by_index(index))) {
+        if (stamps[index] == kOnX && on_y(index)) {
             stamps[index] = kOnBoth;
         }
     }
@@ -614,7 +615,9 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
     }
     const int32_t xn = x_hi - x_lo;
     const int32_t yn = y_hi - y_lo;
-    if (stamp_counter >= 3 && xn + yn > kFinderGridAbove) {
+    // The grid answers every large range, from a game's first query on: its list is the walk's list, and a
+    // walk over the entries of a crowded map grows with the number of units.
+    if (xn + yn > kFinderGridAbove) {
         const int32_t first_x = g_pos_sort_x.at(xc).value;
         const int32_t last_x  = g_pos_sort_x.at(g_pos_sort_x.cursor_at(x_hi - 1)).value;
         const int32_t first_y = g_pos_sort_y.at(yc).value;
@@ -630,9 +633,7 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
                         if (!(l_in || r_in) || !(in_y(g.top) || in_y(g.bottom))) {
                             return;
                         }
-                        const CUnit* u = unit_by_index(index);
-                        if ((narrow_x && unit_box(u).left > rect.right) ||
-                            (narrow_y && unit_box(u).top > rect.bottom)) {
+                        if ((narrow_x && g.left > rect.right) || (narrow_y && g.top > rect.bottom)) {
                             return;
                         }
                         int32_t key = l_in ? g_pos_sort_x.position_of(index, 0) : INT32_MAX;

@@ -454,7 +454,7 @@ TEST_F(UnitFinder, RebuiltGridAnswersAsTheScanAndResultListsNest) {
             100 + static_cast<int>(rng() % 1500));
     }
     for (int i = 0; i < 3; ++i) {
-        take(get_units_in_rect({0, 0, 10, 10}));  // the grid path of find waits for three edge queries
+        take(get_units_in_rect({0, 0, 10, 10}));  // edge queries in between change no later answer
     }
     finder_rebuild_grid();
     CUnit** outer = find_units_in_rect({100, 100, 1600, 1600});
