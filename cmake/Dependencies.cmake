@@ -15,6 +15,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 # Video files: libvpx, dav1d, libwebm's parser, Opus, Vorbis, and libavcodec for H.264, H.265 and AAC.
 pkg_check_modules(VIDEO REQUIRED IMPORTED_TARGET vpx dav1d opus vorbisfile ogg libavcodec libswresample libavutil)
+# Sound files: FLAC, MP3 and Vorbis decoders (Opus comes with the video line above).
+pkg_check_modules(SOUND REQUIRED IMPORTED_TARGET flac libmpg123 vorbisfile)
 find_path(WEBM_INCLUDE_DIR webm/webm_parser.h REQUIRED)
 find_library(WEBM_LIBRARY NAMES webm REQUIRED)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
@@ -25,5 +27,5 @@ find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 add_library(vantrell_deps INTERFACE)
 target_include_directories(vantrell_deps INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
-target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO
+target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO PkgConfig::SOUND
   ${WEBM_LIBRARY})
