@@ -1,15 +1,17 @@
-// A virtual X server (Xvfb) for tests that need real windows: a free display number is found, the server
-// started on it and stopped when the object goes.
+// A virtual X server (Xvfb) for tests that need real windows, stopped when the object goes. The server
+// picks its own free display number and reports it through -displayfd once it accepts connections, so that
+// tests started side by side never take each other's display.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/files.h"
 
 namespace test_support {
 
@@ -19,34 +21,44 @@ struct VirtualDisplay {
 
     // start: true once the server listens; depth 24, as the window tests and the capture tools expect.
     bool start(const char* screen = "1024x768x24") {
-        for (int n = 180; n < 230; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (plat::file_exists(lock) || plat::file_exists(sock)) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return false;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return false;
+        }
+        std::string    said;
+        const uint64_t give_up = plat::tick_count_ms() + 10000;
+        while (said.find('\n') == std::string::npos && plat::tick_count_ms() < give_up) {
+            pollfd wait{fds[0], POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) {
                 continue;
             }
-            const std::string display = ":" + std::to_string(n);
-            pid                       = ::fork();
-            if (pid == 0) {
-                ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
+            char    buffer[32];
+            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;  // the server ended without a display
             }
-            for (int wait = 0; wait < 100; ++wait) {
-                if (::access(sock.c_str(), F_OK) == 0) {
-                    number = n;
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    pid = -1;
-                    break;
-                }
-                plat::sleep_ms(30);
-            }
-            stop();
+            said.append(buffer, static_cast<size_t>(n));
         }
-        return false;
+        ::close(fds[0]);
+        if (said.empty() || said.find('\n') == std::string::npos) {
+            stop();
+            return false;
+        }
+        number = std::atoi(said.c_str());
+        return true;
     }
     std::string name() const { return ":" + std::to_string(number); }
     void        stop() {

@@ -23,6 +23,7 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -181,57 +182,23 @@ TEST_F(FirstStartWindow, ClosingTheWindowEndsTheDesktopChooser) {
 // --- the real program under Xvfb -----------------------------------------------------------------------
 // The server and the DISPLAY it set go away with the test, so that later tests see no display.
 struct Xvfb {
-    pid_t       pid = 0;
-    std::string display;
-    ~Xvfb() {
-        ::unsetenv("DISPLAY");
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    test_support::VirtualDisplay server;
+    std::string                  display;
+    ~Xvfb() { ::unsetenv("DISPLAY"); }
 };
 
 bool start_xvfb(Xvfb& x) {
-    auto program = plat::find_program("Xvfb");
-    if (!program) {
+    if (!plat::find_program("Xvfb") || !x.server.start()) {
         return false;
     }
-    for (int n = 40 + ::getpid() % 200; n < 400; n += 7) {
-        if (plat::file_exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-            continue;
+    x.display = x.server.name();
+    ::setenv("DISPLAY", x.display.c_str(), 1);
+    for (int i = 0; i < 100; ++i) {
+        int code = -1;
+        if (plat::run_program_output({"xdotool", "getdisplaygeometry"}, &code) && code == 0) {
+            return true;
         }
-        std::string display = ":" + std::to_string(n);
-        pid_t       pid     = ::fork();
-        if (pid == 0) {
-            int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execl(program->c_str(), "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                    "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        x.pid     = pid;
-        x.display = display;
-        for (int i = 0; i < 100; ++i) {
-            int code = -1;
-            ::setenv("DISPLAY", display.c_str(), 1);
-            if (plat::run_program_output({"xdotool", "getdisplaygeometry"}, &code) && code == 0) {
-                return true;
-            }
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                x.pid = 0;
-                break;
-            }
-            plat::sleep_ms(50);
-        }
-        ::unsetenv("DISPLAY");
-        if (x.pid > 0) {
-            ::kill(x.pid, SIGTERM);
-            ::waitpid(x.pid, nullptr, 0);
-            x.pid = 0;
-        }
+        plat::sleep_ms(50);
     }
     return false;
 }
