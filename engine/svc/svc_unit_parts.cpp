@@ -15,18 +15,6 @@
         }                          \
     } while (0)
 
-void reset_repulse_state() {
-    NOT_BUILT("reset_repulse_state");
-}
-
-void repulse_add_unit(CUnit*) {
-    NOT_BUILT("repulse_add_unit");
-}
-
-void repulse_remove_unit(CUnit*) {
-    NOT_BUILT("repulse_remove_unit");
-}
-
 void unit_movement_step(CUnit*) {
     NOT_BUILT("unit_movement_step");
 }

@@ -13,9 +13,6 @@ struct CUnit;
 struct CSprite;
 
 // --- movement, finder, map operations
-void reset_repulse_state();
-void repulse_add_unit(CUnit* unit);
-void repulse_remove_unit(CUnit* unit);
 void unit_movement_step(CUnit* unit);  // the movement state machine
 void units_end_step();                 // the movers' end-of-units step
 void unit_replace_main_image(CUnit* unit, int image_id);

@@ -15,6 +15,7 @@
 #include "units/CUnitCollision.h"
 #include "units/UnitFinderEdges.h"
 #include "units/UnitsDat.h"
+#include "units/repulse.h"
 
 namespace {
 

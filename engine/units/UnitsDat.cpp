@@ -6,11 +6,12 @@
 #include "game/gamedata.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
-#include "units/CUnitInit.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitInit.h"
 #include "units/CUnitStep.h"
 #include "units/DatTables.h"
 #include "units/UnitFinder.h"
+#include "units/repulse.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};
