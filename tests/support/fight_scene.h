@@ -1,0 +1,100 @@
+// The fight scene of the combat tests and benchmarks, on top of the unit scene: soldiers shoot from their
+// attack animations, and their shots are bullets of their own flingy, sprite and image whose script
+// launches them and hits from its Death animation.
+#pragma once
+
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/sprites/iscript.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitWeapons.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/UnitsDat.h"
+#include "tests/support/unit_scene_data.h"
+#include "tools/fixture/fixture_iscript.h"
+
+namespace fight_scene {
+
+using unit_scene::kSoldier;
+
+// Soldiers shoot from their attack animations; their shots fly to the target and hit from their Death.
+inline const char* kFightScripts = R"(
+.script 0 12
+.anim Init idle
+.anim Death die
+.anim GndAttkInit shoot
+.anim AirAttkInit shoot
+.anim GndAttkRpt shoot
+.anim AirAttkRpt shoot
+idle:  playfram 0
+       wait 1
+       goto idle
+shoot: attack
+       wait 2
+       gotorepeatattk
+       goto idle
+die:   wait 1
+       end
+.script 3 2
+.anim Init launch
+.anim Death hit
+.anim GndAttkInit fly
+.anim AirAttkInit fly
+launch: wait 1
+        sigorder 1
+fly:    wait 1
+        goto fly
+hit:    domissiledmg
+        wait 1
+        end
+)";
+
+inline constexpr int kShotFlingy = 7;
+inline constexpr int kShotImage  = 1;
+inline constexpr int kShotSprite = 1;
+inline constexpr int kGuard      = 3;
+
+// The shot's chain beside the scene's: flingy 7 -> sprite 1 -> image 1 (script 3, the scene's picture).
+inline bool load_fight_data() {
+    const fixture::AssembledIscript script = fixture::assemble_iscript(kFightScripts);
+    if (!script.error.empty() || !iscript_load(script.bytes)) {
+        return false;
+    }
+    images_dat.grp[kShotImage]               = images_dat.grp[0];
+    image_grps[kShotImage]                   = image_grps[0];
+    images_dat.script[kShotImage]            = 3;
+    sprites_dat.image[kShotSprite]           = kShotImage;
+    flingy_dat.sprite[kShotFlingy]           = kShotSprite;
+    flingy_dat.top_speed[kShotFlingy]        = 8 * 256;
+    flingy_dat.acceleration[kShotFlingy]     = 8 * 256;
+    flingy_dat.halt_distance[kShotFlingy]    = 0;
+    flingy_dat.turn_radius[kShotFlingy]      = 127;
+    flingy_dat.movement_control[kShotFlingy] = kMovementNoBraking;
+    weapons_dat.flingy[0]                    = kShotFlingy;
+    weapons_dat.behaviour[0]                 = 1;
+    weapons_dat.explosion[0]                 = 1;
+    weapons_dat.target_flags[0]              = kTargetAir | kTargetGround;
+    weapons_dat.damage_factor[0]             = 1;
+    weapons_dat.lifetime[0]                  = 60;
+    weapons_dat.attack_angle[0]              = 128;
+    weapons_dat.damage_type[0]               = 3;
+    units_dat.target_range[kSoldier]         = 7;
+    // Soldiers that lose their target go back to guarding, as fighting units do.
+    units_dat.return_to_idle_order[kSoldier] = kGuard;
+    units_dat.idle_order[kSoldier]           = kGuard;
+    return true;
+}
+
+inline CUnit* place(int type, int x, int y, int player) {
+    CUnit* u = create_unit(type, x, y, player);
+    if (u != nullptr) {
+        finish_and_place_unit(u);
+        refresh_unit_visibility(unit_flingy(u));
+    }
+    return u;
+}
+
+}  // namespace fight_scene
