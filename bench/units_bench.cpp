@@ -2,14 +2,21 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/base/engine_capacities.h"
+#include "engine/motion/CBullet.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitStep.h"
+#include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {
@@ -108,5 +115,61 @@ void BM_CreateUnits(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CreateUnits)->Arg(1700)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Frames of a fight: n soldiers in blocks of 16 (two sides of eight, every one in reach of every enemy),
+// the blocks 256 pixels apart, all guarding. Each frame is the unit step (acquisition, orders, weapons) and
+// the bullets' step, over the first 120 frames of the fight.
+bool fill_fight(int capacity, int n) {
+    BenchGame& g = bench_game();
+    if (!g.game || !g.game->error.empty()) {
+        return false;
+    }
+    g.game->start(capacity, 9);
+    map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
+    engine_capacities.bullets = std::min(65535, std::max(100, n));
+    reset_bullets();
+    reset_shared_vision();
+    if (!fight_scene::load_fight_data()) {
+        return false;
+    }
+    const int32_t blocks_per_row = map_size.width_pixels / 256 - 1;
+    for (int i = 0; i < n; ++i) {
+        const int     block = i / 16;
+        const int     k     = i % 16;
+        const int     side  = k / 8;
+        const int32_t x     = 64 + 256 * (block % blocks_per_row) + 120 * side + 30 * ((k % 8) / 4);
+        const int32_t y     = 64 + 256 * (block / blocks_per_row) + 30 * (k % 4);
+        CUnit*        u     = fight_scene::place(unit_scene::kSoldier, x, y, side);
+        if (u == nullptr) {
+            return false;
+        }
+        order_unit(u, fight_scene::kGuard);
+    }
+    return true;
+}
+
+void BM_FightFrames(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!fill_fight(n <= 1700 ? 1700 : n, n)) {
+            state.SkipWithError("the fight could not be set up");
+            return;
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame < 120; ++frame) {
+            step_units();
+            step_bullets();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 120 * n);
+    state.counters["units"]   = n;
+    state.counters["bullets"] = bullet_table.active_count;
+}
+BENCHMARK(BM_FightFrames)->Arg(1600)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

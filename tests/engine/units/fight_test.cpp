@@ -28,89 +28,16 @@
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/files.h"
+#include "tests/support/fight_scene.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
-#include "tools/fixture/fixture_iscript.h"
 
 namespace {
 
 using namespace unit_scene;
-
-// Soldiers shoot from their attack animations; their shots fly to the target and hit from their Death.
-const char* kFightScripts = R"(
-.script 0 12
-.anim Init idle
-.anim Death die
-.anim GndAttkInit shoot
-.anim AirAttkInit shoot
-.anim GndAttkRpt shoot
-.anim AirAttkRpt shoot
-idle:  playfram 0
-       wait 1
-       goto idle
-shoot: attack
-       wait 2
-       gotorepeatattk
-       goto idle
-die:   wait 1
-       end
-.script 3 2
-.anim Init launch
-.anim Death hit
-.anim GndAttkInit fly
-.anim AirAttkInit fly
-launch: wait 1
-        sigorder 1
-fly:    wait 1
-        goto fly
-hit:    domissiledmg
-        wait 1
-        end
-)";
-
-constexpr int kShotFlingy = 7;
-constexpr int kShotImage  = 1;
-constexpr int kShotSprite = 1;
-constexpr int kGuard      = 3;
-
-// The shot's chain beside the scene's: flingy 7 -> sprite 1 -> image 1 (script 3, the scene's picture).
-void load_fight_data() {
-    const fixture::AssembledIscript script = fixture::assemble_iscript(kFightScripts);
-    ASSERT_EQ(script.error, "");
-    ASSERT_TRUE(iscript_load(script.bytes));
-    images_dat.grp[kShotImage]               = images_dat.grp[0];
-    image_grps[kShotImage]                   = image_grps[0];
-    images_dat.script[kShotImage]            = 3;
-    sprites_dat.image[kShotSprite]           = kShotImage;
-    flingy_dat.sprite[kShotFlingy]           = kShotSprite;
-    flingy_dat.top_speed[kShotFlingy]        = 8 * 256;
-    flingy_dat.acceleration[kShotFlingy]     = 8 * 256;
-    flingy_dat.halt_distance[kShotFlingy]    = 0;
-    flingy_dat.turn_radius[kShotFlingy]      = 127;
-    flingy_dat.movement_control[kShotFlingy] = kMovementNoBraking;
-    weapons_dat.flingy[0]                    = kShotFlingy;
-    weapons_dat.behaviour[0]                 = 1;
-    weapons_dat.explosion[0]                 = 1;
-    weapons_dat.target_flags[0]              = kTargetAir | kTargetGround;
-    weapons_dat.damage_factor[0]             = 1;
-    weapons_dat.lifetime[0]                  = 60;
-    weapons_dat.attack_angle[0]              = 128;
-    weapons_dat.damage_type[0]               = 3;
-    units_dat.target_range[kSoldier]         = 7;
-    // Soldiers that lose their target go back to guarding, as fighting units do.
-    units_dat.return_to_idle_order[kSoldier] = kGuard;
-    units_dat.idle_order[kSoldier]           = kGuard;
-}
-
-CUnit* place(int type, int x, int y, int player) {
-    CUnit* u = create_unit(type, x, y, player);
-    EXPECT_NE(u, nullptr);
-    if (u != nullptr) {
-        finish_and_place_unit(u);
-        refresh_unit_visibility(unit_flingy(u));
-    }
-    return u;
-}
+using fight_scene::kGuard;
+using fight_scene::load_fight_data;
+using fight_scene::place;
 
 uint64_t fnv(uint64_t h, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -167,7 +94,7 @@ FightResult run_fight(Scene& scene, uint32_t seed) {
     map_tile_flags.assign(64 * 64, 0);
     reset_bullets();
     reset_shared_vision();
-    load_fight_data();
+    EXPECT_TRUE(load_fight_data());
     for (int i = 0; i < 8; ++i) {
         order_unit(place(kSoldier, 600 + 30 * (i / 4), 400 + 30 * (i % 4), 0), kGuard);
         order_unit(place(kSoldier, 720 + 30 * (i / 4), 405 + 30 * (i % 4), 1), kGuard);
@@ -243,7 +170,7 @@ struct OrderScene : ::testing::Test {
         map_tile_flags.assign(64 * 64, 0);
         reset_bullets();
         reset_shared_vision();
-        load_fight_data();
+        ASSERT_TRUE(load_fight_data());
     }
     void TearDown() override { release_bullet_table(); }
     void steps(int n) {
