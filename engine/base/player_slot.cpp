@@ -23,6 +23,8 @@ void report_outside(int slot) {
 
 }  // namespace
 
+PlayerSlot player_slots[kClassicPlayerSlots] = {};
+
 PlayerSlot* extended_player_slots() {
     // Two threads may ask at once (the state check and the game); the table is registered exactly once.
     extended_once.run([] { register_state_region(extended_table, sizeof extended_table); });

@@ -6,7 +6,27 @@
 // its 12 records there.
 #pragma once
 
-#include "svc/svc_net.h"
+#include <cstdint>
+
+// The 36-byte record of a player slot (slot id, network id, type, race, force, name); the player slot
+// accessors hand records out without touching their fields.
+#pragma pack(push, 1)
+struct PlayerSlot {
+    int32_t slot_id;
+    int32_t network_id;
+    uint8_t type;
+    uint8_t race;
+    uint8_t force;
+    char    name[25];
+};
+#pragma pack(pop)
+static_assert(sizeof(PlayerSlot) == 36);
+
+inline constexpr int kClassicPlayerSlots = 12;
+inline constexpr int kMaxPlayerSlots     = 65;
+
+// The classic table of 12 slots (slot 11 the map's neutral player).
+extern PlayerSlot player_slots[kClassicPlayerSlots];
 
 // get_player_slot: the record of slot in the given classic table, or in the extended table for slots 12..64
 // while extended players are on; null outside the table.

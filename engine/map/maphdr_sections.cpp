@@ -10,6 +10,7 @@
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "motion/CThingy.h"
+#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/Teams.h"
 #include "base/compress.h"
+#include "game/game_setup.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
+#include "net/net_slots.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_game.h"
@@ -66,7 +69,7 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
     }
     std::memset(setup_player_slots, 0, sizeof(setup_player_slots));
     std::memset(extended_setup, 0, sizeof(extended_setup));
-    clear_race_choice_marks();
+    clear_slot_units_removed();
     ScenarioHeader local{};
     if (header == nullptr) {
         header = &local;
@@ -89,12 +92,10 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
             record.type = record.race = record.force = 0;
         } else if (record.race == 5) {
             record.race = 6;
-            mark_race_choice(slot);
+            mark_slot_units_removed(slot);
         }
     }
-    int slots = kClassicPlayerSlots;
     if (extended_players_enabled) {
-        slots = kMaxPlayerSlots;
         for (int slot = 8; slot < kMaxPlayerSlots; ++slot) {
             uint8_t bytes[4] = {};
             if (slot == 11 || !extended_slot_template(slot, bytes)) {
@@ -109,9 +110,9 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
             record.force      = bytes[2];
         }
     }
-    copy_setup_slots_to_players(setup_player_slots, slots);
-    apply_header_forces(header->forces);
-    apply_forces_to_slots();
+    reset_slots_from_map();
+    load_forces(header->forces);
+    copy_slot_forces();
     set_map_path(path != nullptr ? path : "", keep_mission);
     const char* name = header->name_string != 0 ? get_map_string(header->name_string) : "";
     std::snprintf(game_map_name, sizeof(game_map_name), "%s", name != nullptr ? name : "");

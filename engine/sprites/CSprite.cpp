@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"

@@ -128,14 +128,6 @@ void apply_trigger_extended_use() {
     svc_not_built("apply_trigger_extended_use");
 }
 
-void apply_header_forces(const uint8_t*) {
-    svc_not_built("apply_header_forces");
-}
-
-void apply_forces_to_slots() {
-    svc_not_built("apply_forces_to_slots");
-}
-
 void go_to_view_start(uint16_t, uint16_t) {
     svc_not_built("go_to_view_start");
 }

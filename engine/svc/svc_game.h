@@ -71,9 +71,6 @@ void remap_trigger_players(uint8_t* trigger);
 int  add_trigger_to_players(const uint8_t* trigger);
 void add_trigger_to_extended_players(const uint8_t* trigger, int index);
 void apply_trigger_extended_use();
-// The forces of the map header (20 bytes of "FORC") onto the game's forces, then onto the player slots.
-void apply_header_forces(const uint8_t* forces);
-void apply_forces_to_slots();
 // go_to_view_start: the screen goes to the view start tile the map's units gave (or to 0, 0).
 void go_to_view_start(uint16_t column, uint16_t row);
 // The game template's starting-units choice: 0 when the map's units start the game.

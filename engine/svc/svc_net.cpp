@@ -6,8 +6,6 @@
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;
 
-PlayerSlot player_slots[kClassicPlayerSlots] = {};
-
 // --- the pathfinder's block --------------------------------------------------------------------------------
 void raise_game_error(int code, const char* text, const char* file, int line, bool fatal) {
     std::fprintf(stderr, "game error 0x%X%s (%s:%d; stopping the game is not built yet): %s\n", code,
@@ -43,22 +41,4 @@ void count_logged_games() {
 
 void shutdown_network(uint8_t) {
     svc_not_built("shutdown_network");
-}
-
-void clear_race_choice_marks() {
-    svc_not_built("clear_race_choice_marks");
-}
-
-void mark_race_choice(int) {
-    svc_not_built("mark_race_choice");
-}
-
-void copy_setup_slots_to_players(const PlayerSlot* setup, int count) {
-    // The classic table is plain data already; only the extended slots need the command stream's tables.
-    for (int slot = 0; slot < count && slot < kClassicPlayerSlots; ++slot) {
-        player_slots[slot] = setup[slot];
-    }
-    if (count > kClassicPlayerSlots) {
-        svc_not_built("copy_setup_slots_to_players (extended slots)");
-    }
 }

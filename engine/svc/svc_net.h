@@ -7,25 +7,7 @@
 extern int32_t local_player_slot;
 extern bool    replay_playing;
 
-// The 36-byte record of a player slot (slot id, network id, type, race, force, name); the player slot
-// accessors hand records out without touching their fields.
-#pragma pack(push, 1)
-struct PlayerSlot {
-    int32_t slot_id;
-    int32_t network_id;
-    uint8_t type;
-    uint8_t race;
-    uint8_t force;
-    char    name[25];
-};
-#pragma pack(pop)
-static_assert(sizeof(PlayerSlot) == 36);
-
-inline constexpr int kClassicPlayerSlots = 12;
-inline constexpr int kMaxPlayerSlots     = 65;
-
-// The classic table of 12 slots.
-extern PlayerSlot player_slots[kClassicPlayerSlots];
+#include "base/player_slot.h"
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // raise_game_error: reports a game error once; a fatal one ends the attempt to run the game. Until the
@@ -55,10 +37,3 @@ void count_logged_games();
 // --- the engine's initialisation ---
 // Ends the network game and its provider (an exit callback).
 void shutdown_network(uint8_t exit_code);
-
-// --- the map loader's block ---
-// The race-choice marks of slots 0..7 (a map slot of race 5 lets the player choose).
-void clear_race_choice_marks();
-void mark_race_choice(int slot);
-// copy_setup_slots_to_players: the set-up records (count slots) become the game's player table.
-void copy_setup_slots_to_players(const PlayerSlot* setup, int count);

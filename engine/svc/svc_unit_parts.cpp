@@ -183,21 +183,6 @@ void ai_ninth_frame_alert(CUnit*) {
     NOT_BUILT("ai_ninth_frame_alert");
 }
 
-bool is_team_game() {
-    NOT_BUILT("is_team_game");
-    return false;
-}
-
-int team_leader_of(int) {
-    NOT_BUILT("team_leader_of");
-    return 0;
-}
-
-int team_race_count(int, int) {
-    NOT_BUILT("team_race_count");
-    return 0;
-}
-
 bool player_no_longer_counts(int) {
     NOT_BUILT("player_no_longer_counts");
     return false;

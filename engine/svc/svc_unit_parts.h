@@ -78,14 +78,11 @@ void ai_unit_removed(CUnit* unit);
 void ai_forget_unit(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
-bool is_team_game();
 bool ai_burrowed_unit_check(CUnit* unit);
 void ai_unit_pick_target(CUnit* unit);
 // unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
 bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
 bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);
-int  team_leader_of(int team);
-int  team_race_count(int team, int race);
 bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ai/Teams.h"
+
 #include "base/game_random.h"
 #include "game/gamedata.h"
 #include "platform/threads.h"

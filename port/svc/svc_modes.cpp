@@ -80,7 +80,3 @@ bool extended_slot_template(int, uint8_t*) {
     svc_not_built("extended_slot_template");
     return false;
 }
-
-bool slot_units_removed(int) {
-    return false;
-}

@@ -44,5 +44,3 @@ int mark_start_location_owners(const ScenarioSectionRef* section, uint32_t size,
 // extended_slot_template: the 4-byte template (type, race, force, one more) of an extended slot; false while
 // there is none.
 bool extended_slot_template(int slot, uint8_t out[4]);
-// slot_units_removed: the mode removed the slot's map units (only buildings marked 0x80 stay).
-bool slot_units_removed(int slot);

@@ -1,0 +1,412 @@
+#include "ai/Teams.h"
+
+#include <cstring>
+
+#include "base/game_random.h"
+#include "game/game_setup.h"
+#include "map/mapload.h"
+#include "net/net_slots.h"
+#include "port/svc/svc_modes.h"
+#include "shell/wndproc.h"
+#include "svc/svc_game.h"
+#include "svc/svc_net.h"
+#include "units/CUnitDetection.h"
+#include "units/PlayerTables.h"
+
+uint8_t team_leaders[4] = {255, 255, 255, 255};
+
+namespace {
+
+// Bytes of the game type's template that teams read.
+constexpr int kTemplateGameType     = 0;
+constexpr int kTemplateFixedStarts  = 13;
+constexpr int kTemplateAlliances    = 15;
+constexpr int kTemplateTeamCount    = 16;
+constexpr int kTemplateNoAlliances  = 18;
+constexpr int kTwoTeamSplitGameType = 15;
+constexpr int kRandomUseTeamStart   = 32;
+
+bool two_team_split_game() {
+    return game_settings.game_template[kTemplateGameType] == kTwoTeamSplitGameType;
+}
+
+bool alliances_may_change() {
+    return game_settings.game_template[kTemplateAlliances] == 1 &&
+           game_settings.game_template[kTemplateNoAlliances] == 0;
+}
+
+bool in_force(int slot, int force) {
+    return player_slots[slot].force == force;
+}
+
+// Types that hold a competing player: computers, humans, rescuable, unused and neutral.
+bool competing_type(uint8_t type) {
+    return (type >= kSlotComputerGame && type <= kSlotUnused) || type == kSlotNeutral;
+}
+
+int player_count() {
+    return extended_players_enabled ? kMaxPlayerSlots : 8;
+}
+
+void ally(int a, int b, uint8_t value) {
+    *player_alliance_entry(a, b) = value;
+}
+
+// The viewer sees with the other slot's vision: the other slot's word carries the viewer's bit. The word
+// has room for slots 0..31.
+void share_vision(int viewer, int seen, bool on) {
+    if (viewer < 0 || viewer >= 32) {
+        return;
+    }
+    uint32_t* word = player_vision_entry(seen);
+    *word          = on ? (*word | (1u << viewer)) : (*word & ~(1u << viewer));
+}
+
+}  // namespace
+
+bool is_team_game() {
+    return multiplayer_game && game_settings.game_template[kTemplateTeamCount] != 0;
+}
+
+int team_count() {
+    return two_team_split_game() ? 2 : game_settings.game_template[kTemplateTeamCount];
+}
+
+int players_per_team() {
+    switch (team_count()) {
+        case 2:
+            return 4;
+        case 3:
+            return 3;
+        case 4:
+            return 2;
+        default:
+            raise_game_error(93, get_network_text(73), "Teams", 113, true);
+            return 0;
+    }
+}
+
+const char* team_name_text(int team) {
+    return get_network_text(18 + team);
+}
+
+int team_leader_of(int force) {
+    return force >= 1 && force <= 4 ? team_leaders[force - 1] : 255;
+}
+
+bool force_has_computer(int force) {
+    for (int n = 0; n < 8; ++n) {
+        if (in_force(n, force) &&
+            (player_slots[n].type == kSlotComputerGame || player_slots[n].type == kSlotComputer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool force_has_human(int force) {
+    return force_human_count(force) != 0;
+}
+
+bool force_is_unmanned(int force) {
+    for (int n = 0; n < 8; ++n) {
+        if (in_force(n, force) &&
+            (player_slots[n].type == kSlotHumanOccupied || player_slots[n].type == kSlotComputer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int count_players_in_force(int force) {
+    int count = 0;
+    for (int n = 0; n < 8; ++n) {
+        count += in_force(n, force) &&
+                 (player_slots[n].type == kSlotComputerGame || player_slots[n].type == kSlotHumanOccupied);
+    }
+    return count;
+}
+
+int force_human_count(int force) {
+    int count = 0;
+    for (int n = 0; n < 8; ++n) {
+        count += in_force(n, force) && player_slots[n].type == kSlotHumanOccupied;
+    }
+    return count;
+}
+
+int force_open_count(int force) {
+    int count = 0;
+    for (int n = 0; n < 8; ++n) {
+        count += in_force(n, force) &&
+                 (player_slots[n].type == kSlotHuman || player_slots[n].type == kSlotTeamOpen);
+    }
+    return count;
+}
+
+int team_free_slot(int force) {
+    for (int n = 0; n < 8; ++n) {
+        if (in_force(n, force) &&
+            (player_slots[n].type == kSlotHuman || player_slots[n].type == kSlotTeamOpen)) {
+            return n;
+        }
+    }
+    return 8;
+}
+
+int choose_force_to_fill() {
+    int best = 0, best_open = 0, best_humans = 0;
+    for (int force = 1; force <= team_count() && force <= 4; ++force) {
+        const int open   = force_open_count(force);
+        const int humans = force_human_count(force);
+        if (open == 0) {
+            continue;
+        }
+        if (best == 0 || open > best_open || (open == best_open && humans < best_humans)) {
+            best        = force;
+            best_open   = open;
+            best_humans = humans;
+        }
+    }
+    return best;
+}
+
+int force_leader_slot(int force) {
+    int      leader = 255;
+    uint32_t lowest = 0;
+    for (int n = 0; n < 8; ++n) {
+        const PlayerSlot& s = player_slots[n];
+        if (!in_force(n, force) || (s.type != kSlotHumanOccupied && s.type != kSlotComputerGame)) {
+            continue;
+        }
+        const auto id = static_cast<uint32_t>(s.network_id);
+        if (leader == 255 || id < lowest) {
+            leader = n;
+            lowest = id;
+        }
+    }
+    return leader;
+}
+
+int team_race_count(int team, int race) {
+    const int size = players_per_team();
+    if (team < 1 || size == 0) {
+        return 0;
+    }
+    const int first = (team - 1) * size;
+    int       count = 0;
+    for (int k = 0; k < size; ++k) {
+        const int slot = first + k;
+        const int own  = slot < 8 ? kept_slot_races[slot] : (first < 8 ? kept_slot_races[first] : -1);
+        count += own == race;
+    }
+    return count;
+}
+
+int first_competitor(int32_t* cursor) {
+    *cursor = -1;
+    return next_competitor(cursor);
+}
+
+int next_competitor(int32_t* cursor) {
+    const int count = player_count();
+    if (is_team_game()) {
+        while (++*cursor < 4) {
+            const int slot = team_leaders[*cursor];
+            if (slot < count && slot != 11 && competing_type(get_player_slot(player_slots, slot)->type)) {
+                return slot;
+            }
+        }
+        *cursor = 4;
+        return count;
+    }
+    while (++*cursor < count) {
+        if (*cursor != 11 && competing_type(get_player_slot(player_slots, *cursor)->type)) {
+            return *cursor;
+        }
+    }
+    *cursor = count;
+    return count;
+}
+
+void place_teams() {
+    PlayerSlot leaders[4];
+    int        leader_forces[4];
+    int        leader_count = 0;
+    for (int force = 1; force <= 4; ++force) {
+        const int slot = force_leader_slot(force);
+        if (slot == 255) {
+            continue;
+        }
+        leaders[leader_count]         = player_slots[slot];
+        leader_forces[leader_count++] = force;
+        reset_slot_from_map(slot);
+    }
+    PlayerSlot others[8];
+    int        other_count = 0;
+    for (int n = 0; n < 8; ++n) {
+        const uint8_t type = player_slots[n].type;
+        if (!competing_type(type)) {
+            continue;
+        }
+        if (type == kSlotComputerGame) {
+            player_slots[n].type = kSlotInactive;
+        } else {
+            others[other_count++] = player_slots[n];
+        }
+    }
+    std::memset(team_leaders, 255, sizeof team_leaders);
+    reset_slots_from_map();
+    for (int k = 0; k < leader_count; ++k) {
+        int candidates[8];
+        int count = 0;
+        for (int n = 0; n < 8; ++n) {
+            if (owner_type_3_to_7(player_slots[n].type)) {
+                candidates[count++] = n;
+            }
+        }
+        if (count == 0) {
+            break;
+        }
+        // A draw is made only when there is something to choose from.
+        const int pick             = game_settings.game_template[kTemplateFixedStarts] != 0 || count == 1
+                                         ? 0
+                                         : game_random_range(0, count - 1, kRandomUseTeamStart);
+        const int slot             = candidates[pick];
+        player_slots[slot]         = leaders[k];
+        player_slots[slot].slot_id = slot;
+        team_leaders[leader_forces[k] - 1] = static_cast<uint8_t>(slot);
+    }
+    for (int k = 0; k < other_count; ++k) {
+        for (int n = 0; n < 8; ++n) {
+            if (!competing_type(player_slots[n].type)) {
+                player_slots[n]         = others[k];
+                player_slots[n].slot_id = n;
+                break;
+            }
+        }
+    }
+    map_network_players(local_network_id);
+    for (int n = 0; n < 8; ++n) {
+        if (!competing_type(player_slots[n].type)) {
+            player_slots[n].type = kSlotInactive;
+        }
+    }
+    if (local_seat >= 0 && local_seat < 8 && player_slots[local_seat].type == kSlotHumanOccupied) {
+        local_player_slot = team_leader_of(player_slots[local_seat].force);
+    }
+    std::memset(net_acting_slot, 8, sizeof net_acting_slot);
+    for (int n = 0; n < 8; ++n) {
+        const PlayerSlot& s  = player_slots[n];
+        const auto        id = static_cast<uint32_t>(s.network_id);
+        if (s.type == kSlotHumanOccupied && id < 8) {
+            net_acting_slot[id] = static_cast<uint8_t>(team_leader_of(s.force));
+        }
+    }
+}
+
+void init_alliances() {
+    std::memset(player_alliances, 0, sizeof player_alliances);
+    if (extended_players_enabled) {
+        std::memset(extended_alliance_table(), 0, kMaxPlayerSlots * kMaxPlayerSlots);
+    }
+    reset_shared_vision();
+    for (int s = 0; s < 8; ++s) {
+        player_alliances[s][s] = 1;
+    }
+    const bool may_change = alliances_may_change();
+    for (int s = 0; s < kClassicPlayerSlots; ++s) {
+        player_alliances[s][11] = player_alliances[11][s] = 1;
+    }
+    if (may_change) {
+        for (int a = 0; a < kClassicPlayerSlots; ++a) {
+            for (int b = 0; b < kClassicPlayerSlots; ++b) {
+                if (a != b && (a < 8 || b < 8) && player_slots[a].type == kSlotComputerGame &&
+                    player_slots[b].type == kSlotComputerGame) {
+                    player_alliances[a][b] = 2;
+                }
+            }
+        }
+    }
+    for (int s = 0; s < kClassicPlayerSlots; ++s) {
+        share_vision(s, s, true);
+        const uint8_t type = player_slots[s].type;
+        if (type == kSlotRescuable || type == kSlotNeutral) {
+            for (int o = 0; o < kClassicPlayerSlots; ++o) {
+                player_alliances[s][o] = player_alliances[o][s] = 1;
+            }
+        }
+    }
+    if (uses_map_settings()) {
+        for (int force = 1; force <= 4; ++force) {
+            const uint8_t flags = force_table.flags[force - 1];
+            const uint8_t mode  = (flags & 2) == 0 ? 0 : ((flags & 4) != 0 ? 2 : 1);
+            for (int a = 0; a < 8; ++a) {
+                if (!in_force(a, force) || player_slots[a].type != kSlotHumanOccupied) {
+                    continue;
+                }
+                for (int b = 0; b < 8; ++b) {
+                    if (!in_force(b, force) || player_slots[b].type != kSlotHumanOccupied) {
+                        continue;
+                    }
+                    if (a != b || mode != 0) {
+                        player_alliances[a][b] = mode;
+                    }
+                    if (a != b) {
+                        share_vision(a, b, (flags & 8) != 0);
+                    }
+                }
+            }
+        }
+    }
+    const bool split = two_team_split_game();
+    if (split) {
+        for (int a = 0; a <= 10; ++a) {
+            for (int b = 0; b <= 10; ++b) {
+                if (player_slots[a].type == kSlotInactive || player_slots[b].type == kSlotInactive) {
+                    continue;
+                }
+                const bool same        = player_slots[a].force == player_slots[b].force;
+                player_alliances[a][b] = same ? 2 : 0;
+                if (same) {
+                    share_vision(a, b, true);
+                }
+            }
+        }
+    }
+    if (!extended_players_enabled) {
+        return;
+    }
+    for (int k = 0; k < kMaxPlayerSlots; ++k) {
+        if (k == 11) {
+            continue;
+        }
+        ally(k, k, 1);
+        ally(k, 11, 1);
+        ally(11, k, 1);
+        share_vision(k, k, true);
+    }
+    for (int k = 0; k < kMaxPlayerSlots; ++k) {
+        for (int l = 0; l < kMaxPlayerSlots; ++l) {
+            if (k == l || k == 11 || l == 11) {
+                continue;
+            }
+            const uint8_t tk = get_player_slot(player_slots, k)->type;
+            const uint8_t tl = get_player_slot(player_slots, l)->type;
+            if (may_change && tk == kSlotComputerGame && tl == kSlotComputerGame) {
+                ally(k, l, 2);
+            }
+            if (tk == kSlotRescuable || tk == kSlotNeutral || tl == kSlotRescuable || tl == kSlotNeutral) {
+                ally(k, l, 1);
+            }
+            if (split && tk != kSlotInactive && tl != kSlotInactive) {
+                const bool same =
+                    get_player_slot(player_slots, k)->force == get_player_slot(player_slots, l)->force;
+                ally(k, l, same ? 2 : 0);
+                if (same) {
+                    share_vision(k, l, true);
+                }
+            }
+        }
+    }
+}

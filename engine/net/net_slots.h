@@ -1,0 +1,85 @@
+// The player slots: who plays each player number of the game, and the table of network seats.
+//
+// Units, alliances, vision, triggers and the computer players all name their player by slot number. The
+// map load fills the map records (map/mapload.h) and the slot table from them; the set-up screens or the
+// lobby open, close and fill seats; the game start finalises the types. Slot 11 is the map's neutral
+// player and every loop over "players" skips it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/player_slot.h"
+
+// Slot types.
+enum : uint8_t {
+    kSlotInactive      = 0,
+    kSlotComputerGame  = 1,
+    kSlotHumanOccupied = 2,
+    kSlotRescuable     = 3,
+    kSlotUnused        = 4,
+    kSlotComputer      = 5,
+    kSlotHuman         = 6,
+    kSlotNeutral       = 7,
+    kSlotClosed        = 8,
+    kSlotTeamOpen      = 9,
+    kSlotHumanOut      = 10,
+    kSlotComputerOut   = 11,
+};
+
+// Race ids.
+enum : uint8_t {
+    kRaceSkor        = 0,
+    kRaceVelkar      = 1,
+    kRaceAurelic     = 2,
+    kRaceIndependent = 3,
+    kRaceNeutral     = 4,
+    kRaceUserSelect  = 5,
+    kRaceRandom      = 6,
+    kRaceInactive    = 7,
+};
+
+bool is_human_type(uint8_t type);
+// True for 1, 3, 4 and 7; only types 0..7 are tested.
+bool is_computer_type(uint8_t type);
+bool owner_type_3_to_7(uint8_t type);
+bool is_occupied_type(uint8_t type);
+bool is_out_type(uint8_t type);
+
+int count_open_slots();
+int count_computer_slots();
+int count_map_computer_records();
+int count_map_start_records();
+
+// first_open_slot: the seat for the local player of a single-player game or a joining human; 8 when none.
+int  first_open_slot();
+bool first_open_slot_units_removed();
+
+// The race-choice set of slots 0..7: the map let the player choose the slot's race.
+void clear_slot_units_removed();
+void mark_slot_units_removed(int slot);
+bool slot_units_removed(int slot);
+void copy_slot_units_removed(uint8_t* out, int count);
+void set_slot_units_removed(const uint8_t* record);
+
+// The map records as the set-up slots of the game: copied over one slot, or every slot in use.
+PlayerSlot* reset_slot_from_map(int slot);
+void        reset_slots_from_map();
+
+// The network seat map, by network id 0..7: the slot a player's commands act for and the slot it sits in
+// (8 = none); the local player's acting slot (local_player_slot), seat and network id.
+extern uint8_t  net_acting_slot[8];
+extern uint8_t  net_own_seat[8];
+extern int32_t  local_seat;
+extern uint32_t local_network_id;
+void            map_network_players(uint32_t own_id);
+
+// The types and races of slots 0..7 and the local slot, kept at the game start.
+extern uint8_t kept_slot_types[8];
+extern uint8_t kept_slot_races[8];
+extern int32_t kept_local_slot;
+
+// The creator's lobby operations on slot n, asked for by the player in slot r.
+void close_slot(int n, int r);
+void open_slot(int n, int r);
+void make_computer_slot(int n, int r);
+void move_player_to_slot(int from, int to);

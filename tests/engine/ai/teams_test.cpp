@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/ai/Teams.h"
+#include "engine/base/game_random.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/mapload.h"
+#include "engine/net/net_slots.h"
+#include "engine/svc/svc_game.h"
+#include "engine/units/CUnitDetection.h"
+#include "engine/units/PlayerTables.h"
+
+namespace {
+
+// Whether `viewer` sees with the vision of `seen`.
+bool sees_with(int viewer, int seen) {
+    return (*player_vision_entry(seen) >> viewer) & 1;
+}
+
+struct SlotSpec {
+    uint8_t  type;
+    uint8_t  force;
+    uint32_t network_id;
+};
+
+class Teams : public ::testing::Test {
+protected:
+    void        SetUp() override { clear(); }
+    void        TearDown() override { clear(); }
+    static void clear() {
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(setup_player_slots, 0, sizeof setup_player_slots);
+        game_settings        = {};
+        multiplayer_game     = false;
+        game_takes_map_rules = false;
+        force_table          = {};
+        std::memset(team_leaders, 255, sizeof team_leaders);
+    }
+    static void seat(std::initializer_list<SlotSpec> specs) {
+        int n = 0;
+        for (const SlotSpec& s : specs) {
+            player_slots[n].slot_id    = n;
+            player_slots[n].type       = s.type;
+            player_slots[n].force      = s.force;
+            player_slots[n].network_id = static_cast<int32_t>(s.network_id);
+            setup_player_slots[n]      = player_slots[n];
+            ++n;
+        }
+    }
+};
+
+TEST_F(Teams, TeamCountsAndTeamSizes) {
+    multiplayer_game = true;
+    struct Case {
+        uint8_t game_type, team_count;
+        int     teams, per_team;
+        bool    team_game;
+    };
+    // Game type 15 always counts two teams; a single-player game is never a team game.
+    for (const Case& c : {Case{3, 2, 2, 4, true}, Case{3, 3, 3, 3, true}, Case{3, 4, 4, 2, true},
+                          Case{15, 0, 2, 4, false}, Case{15, 4, 2, 4, true}}) {
+        game_settings.game_template[0]  = c.game_type;
+        game_settings.game_template[16] = c.team_count;
+        EXPECT_EQ(team_count(), c.teams);
+        EXPECT_EQ(players_per_team(), c.per_team);
+        EXPECT_EQ(is_team_game(), c.team_game);
+    }
+    multiplayer_game = false;
+    EXPECT_FALSE(is_team_game());
+}
+
+TEST_F(Teams, FiveTeamsIsAFatalGameError) {
+    game_settings.game_template[16] = 5;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(players_per_team(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("0x5D"), std::string::npos) << "game error 93";
+}
+
+TEST_F(Teams, ForceQueriesAndTheForceToFill) {
+    multiplayer_game                = true;
+    game_settings.game_template[16] = 3;
+    seat({{2, 1, 3},
+          {6, 1, 0xFFFFFFFF},
+          {6, 1, 0xFFFFFFFF},
+          {1, 2, 0xFFFFFFFF},
+          {6, 2, 0xFFFFFFFF},
+          {6, 2, 0xFFFFFFFF},
+          {9, 3, 0xFFFFFFFF},
+          {6, 3, 0xFFFFFFFF}});
+    EXPECT_TRUE(force_has_human(1));
+    EXPECT_FALSE(force_has_computer(1));
+    EXPECT_TRUE(force_has_computer(2));
+    EXPECT_TRUE(force_is_unmanned(2)) << "a running computer (type 1) does not man a force";
+    EXPECT_EQ(count_players_in_force(2), 1);
+    EXPECT_EQ(force_open_count(3), 2) << "type 9 counts as open";
+    EXPECT_EQ(team_free_slot(3), 6);
+    EXPECT_EQ(team_free_slot(4), 8);
+    // Forces 1, 2 and 3 all have two open seats: force 1 has a human, forces 2 and 3 none; 2 is lower.
+    EXPECT_EQ(choose_force_to_fill(), 2);
+    EXPECT_EQ(first_open_slot(), 4);
+    for (int n = 0; n < 8; ++n) {
+        player_slots[n].type =
+            player_slots[n].type == 6 || player_slots[n].type == 9 ? 0 : player_slots[n].type;
+    }
+    EXPECT_EQ(choose_force_to_fill(), 0);
+    EXPECT_EQ(first_open_slot(), 8);
+}
+
+TEST_F(Teams, TheLeaderIsTheLowestNetworkIdAndHumansComeBeforeComputers) {
+    seat({{1, 1, 0xFFFFFFFF}, {2, 1, 5}, {2, 1, 2}, {1, 2, 0xFFFFFFFF}, {6, 3, 0}});
+    EXPECT_EQ(force_leader_slot(1), 2);
+    EXPECT_EQ(force_leader_slot(2), 3);
+    EXPECT_EQ(force_leader_slot(3), 255) << "an open seat leads nothing";
+}
+
+TEST_F(Teams, CompetitorsAreLiveSlotsOrTeamLeaders) {
+    seat({{2, 1, 0},
+          {10, 1, 1},
+          {1, 2, 0xFFFFFFFF},
+          {11, 2, 0xFFFFFFFF},
+          {0, 0, 0xFFFFFFFF},
+          {3, 3, 0xFFFFFFFF},
+          {7, 4, 0xFFFFFFFF},
+          {6, 4, 0xFFFFFFFF}});
+    int32_t          cursor = 0;
+    std::vector<int> seen;
+    for (int c = first_competitor(&cursor); c != 8; c = next_competitor(&cursor)) {
+        seen.push_back(c);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 2, 5, 6})) << "players out of the game and open seats are skipped";
+
+    multiplayer_game                = true;
+    game_settings.game_template[16] = 2;
+    team_leaders[0]                 = 0;
+    team_leaders[1]                 = 2;
+    seen.clear();
+    for (int c = first_competitor(&cursor); c != 8; c = next_competitor(&cursor)) {
+        seen.push_back(c);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 2}));
+}
+
+TEST_F(Teams, StartingAlliancesOverSlotTypesAndTemplateBytes) {
+    struct Case {
+        const char* what;
+        uint8_t     alliance_byte, no_alliance_byte;
+        uint8_t     between_computers;
+    };
+    for (const Case& c : {Case{"alliances may change", 1, 0, 2}, Case{"alliances are fixed", 0, 0, 0},
+                          Case{"byte 18 forbids them", 1, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        seat({{2, 1, 0}, {1, 1, 0xFFFFFFFF}, {1, 2, 0xFFFFFFFF}, {3, 3, 0xFFFFFFFF}, {7, 4, 0xFFFFFFFF}});
+        game_settings.game_template[15] = c.alliance_byte;
+        game_settings.game_template[18] = c.no_alliance_byte;
+        init_alliances();
+        EXPECT_EQ(*player_alliance_entry(1, 2), c.between_computers);
+        EXPECT_EQ(*player_alliance_entry(2, 1), c.between_computers);
+        EXPECT_EQ(*player_alliance_entry(0, 1), 0) << "a human and a computer start as enemies";
+        EXPECT_EQ(*player_alliance_entry(0, 0), 1);
+        for (int other : {0, 2, 9, 11}) {
+            EXPECT_EQ(*player_alliance_entry(3, other), 1) << "the rescuable player is allied with everyone";
+            EXPECT_EQ(*player_alliance_entry(other, 4), 1) << "everyone is allied with the neutral player";
+        }
+        EXPECT_EQ(*player_alliance_entry(0, 11), 1);
+        EXPECT_TRUE(sees_with(2, 2));
+        EXPECT_FALSE(sees_with(2, 1));
+    }
+}
+
+TEST_F(Teams, MapForcesAndTheTwoTeamSplitGame) {
+    seat({{2, 1, 0}, {2, 1, 1}, {2, 2, 2}, {2, 2, 3}});
+    game_takes_map_rules = true;
+    force_table.flags[0] = 2 | 4 | 8;  // allied victory, shared vision
+    force_table.flags[1] = 0;
+    init_alliances();
+    EXPECT_EQ(*player_alliance_entry(0, 1), 2);
+    EXPECT_TRUE(sees_with(0, 1));
+    EXPECT_EQ(*player_alliance_entry(2, 3), 0);
+    EXPECT_EQ(*player_alliance_entry(2, 2), 1) << "mode 0 leaves a slot allied with itself";
+    EXPECT_FALSE(sees_with(2, 3));
+
+    game_takes_map_rules           = false;
+    game_settings.game_template[0] = 15;
+    init_alliances();
+    EXPECT_EQ(*player_alliance_entry(2, 3), 2);
+    EXPECT_EQ(*player_alliance_entry(1, 1), 2);
+    EXPECT_EQ(*player_alliance_entry(0, 2), 0);
+    EXPECT_TRUE(sees_with(3, 2));
+}
+
+TEST_F(Teams, PlaceTeamsSeatsLeadersOnStartsAndActsForThem) {
+    multiplayer_game                = true;
+    game_settings.game_template[16] = 2;
+    game_settings.game_template[13] = 1;  // fixed start positions: the first candidate
+    for (int n = 0; n < 8; ++n) {
+        setup_player_slots[n]         = {};
+        setup_player_slots[n].slot_id = n;
+        setup_player_slots[n].type    = 6;
+        setup_player_slots[n].force   = static_cast<uint8_t>(n < 4 ? 1 : 2);
+    }
+    for (int n = 0; n < 8; ++n) {
+        player_slots[n] = setup_player_slots[n];
+    }
+    auto human = [](int n, uint32_t id) {
+        player_slots[n].type       = 2;
+        player_slots[n].network_id = static_cast<int32_t>(id);
+        std::snprintf(player_slots[n].name, sizeof player_slots[n].name, "Ossa%u", id);
+    };
+    human(1, 4);
+    human(2, 1);
+    human(6, 0);
+    local_network_id = 4;
+    place_teams();
+    EXPECT_EQ(team_leader_of(1), 0) << "force 1's leader (id 1) takes the first start";
+    EXPECT_STREQ(player_slots[0].name, "Ossa1");
+    EXPECT_EQ(team_leader_of(2), 1);
+    EXPECT_STREQ(player_slots[1].name, "Ossa0");
+    EXPECT_STREQ(player_slots[2].name, "Ossa4") << "the other member takes the first free seat";
+    EXPECT_EQ(player_slots[2].slot_id, 2);
+    EXPECT_EQ(player_slots[3].type, 0) << "seats nobody took are closed down";
+    EXPECT_EQ(local_seat, 2);
+    EXPECT_EQ(local_player_slot, 0) << "the local member acts for its leader";
+    EXPECT_EQ(net_acting_slot[4], 0);
+    EXPECT_EQ(net_acting_slot[1], 0);
+    EXPECT_EQ(net_acting_slot[0], 1);
+    local_network_id  = 0xFFFFFFFF;
+    local_player_slot = 0;
+}
+
+}  // namespace
