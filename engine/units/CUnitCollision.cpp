@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/engine_capacities.h"
 #include "motion/CFlingy.h"
+#include "motion/COrder.h"
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
+#include "units/CUnitOrders.h"
+#include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
@@ -247,6 +251,41 @@ void flag_units_under(CUnit* unit) {
         }
     }
     finder_pop_result();
+}
+
+// --- the order that gives a unit its collision back
+
+namespace {
+
+constexpr int kOrderRestoreCollision = 151;
+
+bool is_harvest_order(int order) {
+    return order == 79 || order == 81 || order == 82 || order == 83 || (order >= 85 && order <= 89);
+}
+
+}  // namespace
+
+void order_restore_collision(CUnit* unit) {
+    COrder* next = unit->order_queue_head;
+    if (next != nullptr && is_harvest_order(next->order_id)) {
+        // Still harvesting: the collision comes back after the harvesting orders, not between them.
+        queue_order_after_entry(unit, kOrderRestoreCollision, OrderTarget{0, 0, nullptr}, kNoUnitType, next);
+    } else {
+        unit->status &= ~(kUnitHarvesting | kUnitNeverObstacle);
+        flag_units_under(unit);
+        if (unit->order_queue_head == nullptr) {
+            queue_unit_order_plain(unit, units_dat.return_to_idle_order[unit->unit_type], false);
+        }
+        unit_update_movement_layer(unit);
+    }
+    end_uninterruptible_order(unit);
+}
+
+CollisionOrderHandler collision_order_handler(const char* name) {
+    if (name != nullptr && std::strcmp(name, "order_restore_collision") == 0) {
+        return order_restore_collision;
+    }
+    return nullptr;
 }
 
 // --- segments

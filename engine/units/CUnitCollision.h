@@ -61,6 +61,14 @@ bool point_on_unit_ring(const CUnit* mover, const CUnit* unit, int32_t x, int32_
 // unit itself when one of them is a grounded building).
 void flag_units_under(CUnit* unit);
 
+// --- the order that gives a unit its collision back
+// order_restore_collision: order 151, every frame: after the harvesting orders queued behind it the unit
+// collides again, flags the units under it and goes idle.
+void order_restore_collision(CUnit* unit);
+using CollisionOrderHandler = void (*)(CUnit* unit);
+// collision_order_handler: the handler of an order-table name, or null when the name is not one of these.
+CollisionOrderHandler collision_order_handler(const char* name);
+
 // --- segments
 struct ClipSegment {
     int16_t x1;

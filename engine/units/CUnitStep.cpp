@@ -256,6 +256,10 @@ void run_combat(CUnit* u, int, const char* name) {
     combat_order_handler(name)(u);
 }
 
+void run_collision(CUnit* u, int, const char* name) {
+    collision_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -372,6 +376,9 @@ Column column_of(const char* name) {
     }
     if (combat_order_handler(name) != nullptr) {
         return {run_combat, name};
+    }
+    if (collision_order_handler(name) != nullptr) {
+        return {run_collision, name};
     }
     return {run_unbuilt, name};
 }

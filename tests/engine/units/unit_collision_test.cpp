@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_units.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitCollision.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitShow.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/PlayerTables.h"
@@ -268,6 +270,40 @@ TEST(UnitMapOps, TakenOffTheMapAUnitCannotBeFoundUntilShown) {
     EXPECT_EQ(first_hidden_unit(), nullptr);
     unit_unhide(u);  // a visible unit: nothing changes
     EXPECT_TRUE(finder_unit_registered(u));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> queued_orders(const CUnit* u) {
+    std::vector<int> out;
+    for (const COrder* o = u->order_queue_head; o != nullptr; o = o->next) {
+        out.push_back(o->order_id);
+    }
+    return out;
+}
+
+TEST(UnitCollision, RestoringCollisionWaitsForTheHarvestingOrders) {
+    Scene scene;
+    scene.start();
+    CUnit* worker  = put(kWorker, 500, 500);
+    CUnit* soldier = put(kSoldier, 505, 505);
+    worker->status |= kUnitHarvesting | kUnitNeverObstacle;
+    queue_unit_order_plain(worker, 82, false);
+    order_restore_collision(worker);
+    // The order ends and the next one starts: the harvesting order runs, order 151 waits behind it.
+    EXPECT_EQ(worker->order_id, 82);
+    EXPECT_EQ(queued_orders(worker), (std::vector<int>{151}));
+    EXPECT_TRUE(worker->status & kUnitHarvesting) << "still harvesting";
+
+    clear_order_queue(worker);
+    soldier->status &= ~kUnitOverlapCheck;
+    order_restore_collision(worker);
+    EXPECT_FALSE(worker->status & (kUnitHarvesting | kUnitNeverObstacle));
+    EXPECT_TRUE(soldier->status & kUnitOverlapCheck) << "the unit it stands on checks its overlap";
+    EXPECT_EQ(worker->order_id, units_dat.return_to_idle_order[kWorker]) << "idle again";
+    EXPECT_TRUE(queued_orders(worker).empty());
 }
 
 }  // namespace
