@@ -10,6 +10,8 @@
 
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "dialogs/dlg.h"
+#include "game/game_loop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_registry.h"
@@ -37,7 +39,6 @@
 #include "shell/wndproc.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "dialogs/dlg.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_menus.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/game_loop.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"

@@ -10,21 +10,12 @@ void report_bad_frame(int, int) {
 }
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
-uint32_t game_frame_count() {
-    svc_not_built("game_frame_count");
-    return 0;
-}
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // The game loop is not built yet: setting a game up fails plainly, so the state loop returns to the menus.
 int start_game() {
     svc_not_built("starting a game (the game loop)");
     return 0;
-}
-
-int16_t run_game() {
-    svc_not_built("running a game (the game loop)");
-    return 4;
 }
 
 void end_game(int setup_result) {
@@ -62,13 +53,7 @@ bool load_game_templates() {
 }
 void free_game_templates(uint8_t) {}
 
-bool game_in_progress() {
-    return false;
-}
 void raise_pending_error() {}
-void stop_game_loop(int) {
-    svc_not_built("stop_game_loop");
-}
 void set_game_input_handlers() {
     svc_not_built("set_game_input_handlers");
 }

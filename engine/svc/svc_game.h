@@ -9,16 +9,12 @@ void play_sound_at(int sound, int x, int y);
 void report_bad_frame(int image_id, int frame);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
-// game_frame_count: the current game frame (0, with a one-time note, until the game loop is built).
-uint32_t game_frame_count();
 // The map loader's flag that an error of this load has already been reported, so it reports no second one.
 extern bool map_load_error_reported;
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Sets one game up from the prepared settings; 1 when it is ready, 0 when the set-up failed.
 int start_game();
-// Runs the set-up game until its running flag drops; the next program state.
-int16_t run_game();
 // Ends the game and frees what the set-up made.
 void end_game(int setup_result);
 // Closes the open saved-game file, if any.
@@ -41,10 +37,7 @@ bool load_game_templates();
 void free_game_templates(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---
-// True while a game runs (its frame loop).
-bool game_in_progress();
 void raise_pending_error();
-void stop_game_loop(int next_state);
 void set_game_input_handlers();
 bool network_game_in_progress();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.

@@ -1,5 +1,6 @@
 #include "port/start/port_layers.h"
 
+#include "engine/game/game_loop.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_net.h"

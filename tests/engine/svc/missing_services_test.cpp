@@ -18,7 +18,6 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         set_unit_pathing_services(nullptr);
         ::testing::internal::CaptureStderr();
         uint32_t flags = 0;
-        EXPECT_EQ(game_frame_count(), 0u);
         EXPECT_FALSE(match_cheat_code("aurelic", &flags));
         EXPECT_FALSE(tile_visible_to_viewers(3, 4));
         EXPECT_FALSE(tile_explored_by_viewers(3, 4));
@@ -26,7 +25,7 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"game_frame_count", "match_cheat_code", "tile_visible_to_viewers", "tile_explored_by_viewers",
+             {"match_cheat_code", "tile_visible_to_viewers", "tile_explored_by_viewers",
               "the map loader (no map has published its terrain)", "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"

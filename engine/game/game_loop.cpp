@@ -1,0 +1,293 @@
+#include "game/game_loop.h"
+
+#include <cstdio>
+
+#include "base/game_random.h"
+#include "game/game_setup.h"
+#include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "platform/clock.h"
+#include "svc/svc_missing.h"
+#include "units/Bullets.h"
+#include "units/CUnitStep.h"
+
+bool     game_running       = false;
+uint16_t next_game_state    = 4;
+int32_t  next_frame_due     = 0;
+int32_t  turn_frames_left   = 1;
+bool     waiting_for_turn   = false;
+int32_t  turn_wait_started  = 0;
+int32_t  frames_per_pass    = 1;
+int32_t  frame_stop_reason  = 0;
+int32_t  frames_last_pass   = 0;
+int32_t  periodic_countdown = 1;
+bool     periodic_frame     = false;
+int32_t  game_speed         = 4;
+bool     game_paused        = false;
+uint32_t frame_counter      = 0;
+
+int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
+int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
+int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
+int32_t clock_speed_factor           = 1;
+
+namespace {
+
+int32_t system_clock() {
+    return static_cast<int32_t>(plat::tick_count_ms());
+}
+
+GameClockFn clock_fn = &system_clock;
+
+bool always() {
+    return true;
+}
+
+bool never() {
+    return false;
+}
+
+int speed_index() {
+    return game_speed >= 0 && game_speed < kGameSpeeds ? game_speed : kGameSpeeds - 1;
+}
+
+// A part of the frame whose subsystem is not built says so once; asking the shared reporter every frame
+// would take its lock sixty times a second.
+void not_built_once(bool* said, const char* what) {
+    if (!*said) {
+        *said = true;
+        svc_not_built(what);
+    }
+}
+
+bool said_creep = false, said_ai = false, said_periodic = false, said_triggers = false, said_turns = false;
+
+void run_triggers_for_frame() {
+    const bool was = enable_game_random(true);
+    not_built_once(&said_triggers, "the trigger runner");
+    enable_game_random(was);
+}
+
+}  // namespace
+
+// A stall must neither turn into a burst of frames nor into a long wait.
+void apply_lag_correction(int32_t now) {
+    if (waiting_for_turn) {
+        return;
+    }
+    const int32_t distance = next_frame_due - now;
+    if (distance > lag_limit_ms[speed_index()] || -distance > lag_limit_ms[speed_index()]) {
+        next_frame_due = now;
+    }
+}
+
+namespace {
+
+void start_loop_schedule() {
+    turn_frames_left = 1;
+    waiting_for_turn = false;
+    next_frame_due   = game_clock_ms();
+}
+
+}  // namespace
+
+bool (*window_active_hook)() = &always;
+bool (*fast_run_hook)()      = &never;
+
+void set_game_clock(GameClockFn clock) {
+    clock_fn = clock != nullptr ? clock : &system_clock;
+}
+
+int32_t game_clock_ms() {
+    return clock_fn();
+}
+
+bool network_turn() {
+    not_built_once(&said_turns, "network turns (the local copy gets an empty turn)");
+    return true;
+}
+
+int turn_gate(bool* new_turn) {
+    *new_turn = false;
+    if (--turn_frames_left != 0) {
+        return 1;
+    }
+    if (!network_turn()) {
+        turn_frames_left = 1;
+        if (!waiting_for_turn) {
+            waiting_for_turn  = true;
+            turn_wait_started = game_clock_ms();
+        }
+        return 0;
+    }
+    const int speed = speed_index();
+    if (waiting_for_turn) {
+        const int32_t waited = game_clock_ms() - turn_wait_started;
+        if (waited < 100) {
+            next_frame_due += frame_time_ms[speed] / 2;
+        } else {
+            next_frame_due = game_clock_ms() + frame_time_ms[speed] * frames_per_turn[speed] / 2;
+        }
+    }
+    waiting_for_turn = false;
+    turn_frames_left = frames_per_turn[speed];
+    if (multiplayer_game) {
+        *new_turn = true;
+    }
+    return 1;
+}
+
+void game_logic_frame() {
+    const bool was = enable_game_random(true);
+    not_built_once(&said_creep, "the creep spreading step");
+    not_built_once(&said_ai, "the computer players' frame");
+    if (periodic_countdown == 0) {
+        periodic_countdown = 100;
+    }
+    periodic_frame = periodic_countdown-- == 1;
+    if (periodic_frame) {
+        not_built_once(&said_periodic, "the 100-frame fog and vision refresh");
+    }
+    step_units();
+    step_bullets();
+    step_flingies();
+    step_thingies();
+    periodic_frame = false;
+    enable_game_random(was);
+}
+
+void refresh_game_visuals() {}
+
+bool step_game_frames(bool stop_after_replay_commands) {
+    (void)stop_after_replay_commands;
+    const int32_t deadline = game_clock_ms() + kCatchUpDeadlineMs * clock_speed_factor;
+    frame_stop_reason      = kStopRanAll;
+    int  count             = 0;
+    bool ran_any           = false;
+    for (int n = 0; n < frames_per_pass; ++n) {
+        bool new_turn = false;
+        if (turn_gate(&new_turn) == 0) {
+            frame_stop_reason = kStopWaitingTurn;
+            break;
+        }
+        if (!game_running) {
+            frame_stop_reason = kStopNotRunning;
+            break;
+        }
+        if (window_active_hook() || multiplayer_game) {
+            if (!game_paused) {
+                ++frame_counter;
+                game_logic_frame();
+                ++count;
+                ran_any = true;
+            }
+            run_triggers_for_frame();
+        }
+        next_frame_due += frame_time_ms[speed_index()];
+        const int32_t now = game_clock_ms();
+        if (now - next_frame_due < 0) {
+            frame_stop_reason = kStopNotDue;
+            break;
+        }
+        if (deadline - now < 0) {
+            frame_stop_reason = kStopDeadline;
+            break;
+        }
+        if (new_turn) {
+            frame_stop_reason = kStopNewTurn;
+            break;
+        }
+    }
+    frames_last_pass = count;
+    return ran_any;
+}
+
+void run_first_frames() {
+    for (int n = 0; n < 2; ++n) {
+        game_logic_frame();
+        refresh_game_visuals();
+    }
+}
+
+void game_loop() {
+    start_loop_schedule();
+    while (game_running) {
+        const int32_t now = game_clock_ms();
+        apply_lag_correction(now);
+        bool ran = false;
+        if (now - next_frame_due >= 0 || fast_run_hook()) {
+            ran = step_game_frames(false);
+        }
+        refresh_game_visuals();
+        if (!ran && !fast_run_hook() && game_running) {
+            const int32_t rest = next_frame_due - game_clock_ms();
+            if (rest > 0) {
+                plat::sleep_ms(static_cast<uint32_t>(rest));
+            }
+        }
+    }
+}
+
+int run_headless_frames(int frames) {
+    start_loop_schedule();
+    int run = 0;
+    while (game_running && run < frames) {
+        apply_lag_correction(game_clock_ms());
+        const int32_t keep = frames_per_pass;
+        frames_per_pass    = frames - run < keep ? frames - run : keep;
+        step_game_frames(false);
+        frames_per_pass = keep;
+        run += frames_last_pass;
+        if (frame_stop_reason == kStopWaitingTurn && !network_turn()) {
+            break;
+        }
+    }
+    return run;
+}
+
+int16_t run_game() {
+    periodic_countdown = 1;
+    game_running       = true;
+    run_first_frames();
+    game_speed = multiplayer_game ? game_settings.speed : 4;
+    while (game_running && !network_turn()) {
+    }
+    game_loop();
+    return static_cast<int16_t>(next_game_state);
+}
+
+void stop_game_loop(int next_state) {
+    game_running    = false;
+    next_game_state = static_cast<uint16_t>(next_state);
+}
+
+void compute_frames_per_turn() {
+    for (int speed = 0; speed < kGameSpeeds; ++speed) {
+        int32_t frames = 1;
+        if (multiplayer_game && frame_time_ms[speed] > 0) {
+            // The provider's turns per second are not to be had until the network API is built: 20, the
+            // value taken whenever the provider's lies outside 1..19.
+            frames = 1000 / (20 * frame_time_ms[speed]);
+        }
+        frames_per_turn[speed] = frames == 0 ? 1 : frames;
+    }
+}
+
+void set_frame_times(const int32_t* times) {
+    for (int speed = 0; speed < kGameSpeeds; ++speed) {
+        frame_time_ms[speed] = times[speed];
+    }
+    compute_frames_per_turn();
+}
+
+bool frame_pending_turn() {
+    return game_running;
+}
+
+bool game_in_progress() {
+    return game_running;
+}
+
+uint32_t game_frame_count() {
+    return frame_counter;
+}

@@ -1,0 +1,79 @@
+// The run loop of one game: logic frames of a fixed length chosen by the game speed, run as they fall due
+// in catch-up steps, each frame of a network game belonging to a lock-step turn.
+//
+// Everything reads one clock, the game clock, in milliseconds. The program's clock is the system's
+// monotonic one; a test or a headless run puts its own in place, so that the whole loop runs without a
+// window and with lateness, stalls and fast-forward under its control.
+#pragma once
+
+#include <cstdint>
+
+// Stop reasons of a catch-up step (3 is not used).
+enum : int32_t {
+    kStopRanAll      = 0,
+    kStopWaitingTurn = 1,
+    kStopReplayHold  = 2,
+    kStopNotRunning  = 4,
+    kStopNotDue      = 5,
+    kStopDeadline    = 6,
+    kStopNewTurn     = 7,
+};
+
+inline constexpr int     kGameSpeeds        = 7;
+inline constexpr int32_t kCatchUpDeadlineMs = 2000;
+
+extern bool     game_running;
+extern uint16_t next_game_state;
+extern int32_t  next_frame_due;
+extern int32_t  turn_frames_left;
+extern bool     waiting_for_turn;
+extern int32_t  turn_wait_started;
+extern int32_t  frames_per_pass;
+extern int32_t  frame_stop_reason;
+extern int32_t  frames_last_pass;
+extern int32_t  periodic_countdown;
+extern bool     periodic_frame;
+extern int32_t  game_speed;
+extern bool     game_paused;
+extern uint32_t frame_counter;
+
+extern int32_t frame_time_ms[kGameSpeeds];
+extern int32_t lag_limit_ms[kGameSpeeds];
+extern int32_t frames_per_turn[kGameSpeeds];
+
+// The game clock. clock_speed_factor is the fast-forward factor: the clock runs that many times faster than
+// real time, and the catch-up deadline of 2000 real milliseconds is scaled by it once.
+using GameClockFn = int32_t (*)();
+void           set_game_clock(GameClockFn clock);
+int32_t        game_clock_ms();
+extern int32_t clock_speed_factor;
+
+// Hooks of the parts the loop asks whether a frame may run; the defaults let a local game run.
+extern bool (*window_active_hook)();
+extern bool (*fast_run_hook)();
+
+int16_t  run_game();
+void     game_loop();
+bool     step_game_frames(bool stop_after_replay_commands);
+int      turn_gate(bool* new_turn);
+void     game_logic_frame();
+void     run_first_frames();
+void     refresh_game_visuals();
+void     stop_game_loop(int next_state);
+void     compute_frames_per_turn();
+void     set_frame_times(const int32_t* times);
+bool     frame_pending_turn();
+bool     game_in_progress();
+uint32_t game_frame_count();
+
+// network_turn: whether every player's next turn has arrived. Until the turn exchange is built the local
+// copy plays alone and gets an empty turn at once.
+bool network_turn();
+
+// apply_lag_correction: once per pass of the loop, unless waiting for a turn: a schedule further than three
+// frame times from now, either way, restarts from now.
+void apply_lag_correction(int32_t now);
+
+// run_headless_frames: runs `frames` logic frames of a set-up game without a window, as fast as the machine
+// allows (the loop's schedule is kept, its waits are skipped). Returns the frames run.
+int run_headless_frames(int frames);

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+
+namespace {
+
+// The test's clock: a reading, and how far each reading moves it (a slow machine).
+int32_t clock_now  = 0;
+int32_t clock_step = 0;
+
+int32_t test_clock() {
+    const int32_t now = clock_now;
+    clock_now += clock_step;
+    return now;
+}
+
+bool window_inactive() {
+    return false;
+}
+
+bool window_active() {
+    return true;
+}
+
+class GameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_game_clock(&test_clock);
+        clock_now = clock_step = 0;
+        game_running           = true;
+        game_paused            = false;
+        multiplayer_game       = false;
+        frames_per_pass        = 1;
+        clock_speed_factor     = 1;
+        turn_frames_left       = 1;
+        waiting_for_turn       = false;
+        frame_counter          = 0;
+        periodic_countdown     = 1;
+        window_active_hook     = &window_active;
+        compute_frames_per_turn();
+    }
+    void TearDown() override {
+        set_game_clock(nullptr);
+        game_running       = false;
+        multiplayer_game   = false;
+        frames_per_pass    = 1;
+        clock_speed_factor = 1;
+        window_active_hook = &window_active;
+        compute_frames_per_turn();
+    }
+};
+
+TEST_F(GameLoop, CatchUpStepsOverClockReadings) {
+    struct Case {
+        const char* what;
+        int32_t     speed, per_pass, late_ms, clock_step, factor;
+        bool        network;
+        int32_t     frames, reason;
+    };
+    const Case cases[] = {
+        {"one frame a pass, due now", 6, 1, 0, 0, 1, false, 1, kStopNotDue},
+        {"one frame a pass, late", 6, 1, 100, 0, 1, false, 1, kStopRanAll},
+        {"fast replay catches up three frames late", 6, 10, 126, 0, 1, false, 4, kStopNotDue},
+        {"fast replay far behind runs its ten", 0, 10, 5000, 0, 1, false, 10, kStopRanAll},
+        {"a slow machine gives up after 2000 ms", 6, 20, 100000, 700, 1, false, 3, kStopDeadline},
+        {"fast-forward scales the deadline once", 6, 20, 100000, 700, 4, false, 12, kStopDeadline},
+        {"a network frame begins a new turn", 6, 10, 1000, 0, 1, true, 1, kStopNewTurn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_speed         = c.speed;
+        frames_per_pass    = c.per_pass;
+        clock_speed_factor = c.factor;
+        multiplayer_game   = c.network;
+        compute_frames_per_turn();
+        turn_frames_left = 1;
+        clock_now        = 10000;
+        clock_step       = c.clock_step;
+        next_frame_due   = 10000 - c.late_ms;
+        frame_counter    = 0;
+        EXPECT_TRUE(step_game_frames(false));
+        EXPECT_EQ(frames_last_pass, c.frames);
+        EXPECT_EQ(frame_stop_reason, c.reason);
+        EXPECT_EQ(frame_counter, static_cast<uint32_t>(c.frames));
+    }
+}
+
+TEST_F(GameLoop, LagCorrectionRestartsTheScheduleBeyondThreeFrameTimes) {
+    struct Case {
+        int32_t speed, offset;
+        bool    reset;
+    };
+    for (const Case& c : {Case{6, -126, false}, Case{6, -127, true}, Case{6, 127, true}, Case{0, -501, false},
+                          Case{0, -502, true}, Case{0, 400, false}}) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " offset " << c.offset);
+        game_speed       = c.speed;
+        waiting_for_turn = false;
+        next_frame_due   = 5000 + c.offset;
+        apply_lag_correction(5000);
+        EXPECT_EQ(next_frame_due, c.reset ? 5000 : 5000 + c.offset);
+    }
+    waiting_for_turn = true;
+    next_frame_due   = 0;
+    apply_lag_correction(5000);
+    EXPECT_EQ(next_frame_due, 0) << "no correction while waiting for a turn";
+}
+
+TEST_F(GameLoop, PausedOrUnfocusedGamesKeepTheScheduleButRunNoFrame) {
+    game_speed     = 6;
+    clock_now      = 1000;
+    next_frame_due = 1000;
+    game_paused    = true;
+    EXPECT_FALSE(step_game_frames(false));
+    EXPECT_EQ(frame_counter, 0u);
+    EXPECT_EQ(next_frame_due, 1042);
+
+    game_paused        = false;
+    window_active_hook = &window_inactive;
+    next_frame_due     = 1000;
+    EXPECT_FALSE(step_game_frames(false));
+    EXPECT_EQ(next_frame_due, 1042);
+    multiplayer_game = true;
+    next_frame_due   = 1000;
+    EXPECT_TRUE(step_game_frames(false)) << "a network game runs unfocused";
+
+    game_running = false;
+    EXPECT_FALSE(step_game_frames(false));
+    EXPECT_EQ(frame_stop_reason, kStopNotRunning);
+}
+
+TEST_F(GameLoop, FramesPerTurnAndTheHundredFrameBlock) {
+    multiplayer_game                 = true;
+    const int32_t times[kGameSpeeds] = {200, 100, 50, 25, 10, 1, 0};
+    set_frame_times(times);
+    const std::vector<int32_t> expected = {1, 1, 1, 2, 5, 50, 1};
+    EXPECT_EQ(std::vector<int32_t>(frames_per_turn, frames_per_turn + kGameSpeeds), expected);
+    multiplayer_game = false;
+    compute_frames_per_turn();
+    EXPECT_EQ(frames_per_turn[5], 1);
+    const int32_t classic[kGameSpeeds] = {167, 111, 83, 67, 56, 48, 42};
+    set_frame_times(classic);
+
+    // The block runs on frames 1, 101, 201: its countdown is 0 right after each of them.
+    std::vector<uint32_t> block_frames;
+    periodic_countdown = 1;
+    for (uint32_t frame = 1; frame <= 201; ++frame) {
+        game_logic_frame();
+        if (periodic_countdown == 0) {
+            block_frames.push_back(frame);
+        }
+    }
+    EXPECT_EQ(block_frames, (std::vector<uint32_t>{1, 101, 201}));
+}
+
+TEST_F(GameLoop, HeadlessRunsStepTheAskedFramesAndStopGameLoopEndsThem) {
+    game_speed      = 4;
+    frames_per_pass = 1;
+    clock_now       = 777;  // the clock never moves: every frame is run anyway
+    EXPECT_EQ(run_headless_frames(250), 250);
+    EXPECT_EQ(game_frame_count(), 250u);
+    EXPECT_TRUE(game_in_progress());
+    stop_game_loop(4);
+    EXPECT_FALSE(game_in_progress());
+    EXPECT_EQ(next_game_state, 4);
+    EXPECT_EQ(run_headless_frames(10), 0);
+}
+
+}  // namespace
