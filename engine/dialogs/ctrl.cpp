@@ -1,6 +1,7 @@
 // Buttons, check boxes, option buttons, images, labels and the animated buttons of type 14.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
@@ -11,12 +12,15 @@
 
 namespace {
 
-constexpr char     kTag[]         = "ctrl.cpp";
-constexpr uint32_t kVideoFlags    = 0x21520100;
-constexpr uint32_t kVideoOption   = 0x40000;
-constexpr int      kAnimationStep = 30;
-constexpr int      kFadeStep      = 15;
-constexpr int      kRestLevelLow  = 30;
+constexpr char     kTag[]            = "ctrl.cpp";
+constexpr uint32_t kVideoFlags       = 0x21520100;
+constexpr uint32_t kVideoOption      = 0x40000;
+constexpr int      kAnimationStep    = 30;
+constexpr int      kFadeStep         = 15;
+constexpr int      kRestLevelLow     = 30;
+constexpr int      kTextTableEntries = 8;
+constexpr int      kHoverFromTable   = 1;
+constexpr int      kHoverToTable     = 2;
 
 const DialogVideoCalls* video_calls = nullptr;
 
@@ -243,16 +247,28 @@ void draw_animated_text(DialogControl* control) {
         ++text;
     }
     control_select_font(control);
+    set_text_format(control->anim.text_format);
     if ((control->flags & kCtrlDisabled) != 0) {
         set_classic_text_colour(5);
-    } else {
-        // Between the first and second colour tables by the hover level, through the blend levels.
-        const int level = blend_level(control->anim.hover_level);
-        set_classic_text_colour(level >= 4 ? 3 : 2);
+        draw_text_in(text, control->anim.text_rect.left, control->anim.text_rect.top,
+                     control->anim.text_rect);
+        set_classic_text_colour(1);
+        return;
     }
-    set_text_format(control->anim.text_format);
+    // Colours between text colour tables 1 (not hovered) and 2 (hovered) by the hover level: table 1 holds
+    // the mix while the text is drawn and gets its own colours back afterwards.
+    uint8_t* const       first  = font_colour_tables + kTextTableEntries * kHoverFromTable;
+    const uint8_t* const second = font_colour_tables + kTextTableEntries * kHoverToTable;
+    uint8_t              saved[kTextTableEntries];
+    std::memcpy(saved, first, sizeof saved);
+    const int level = blend_level(control->anim.hover_level);
+    for (int e = 0; e < kTextTableEntries; ++e) {
+        first[e] = blend_pixel(second[e], saved[e], level);
+    }
+    set_classic_text_colour(kHoverFromTable + 2);  // codes 2 to 7 select tables 0 to 5
     draw_text_in(text, control->anim.text_rect.left, control->anim.text_rect.top, control->anim.text_rect);
     set_classic_text_colour(1);
+    std::memcpy(first, saved, sizeof saved);
 }
 
 }  // namespace

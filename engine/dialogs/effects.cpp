@@ -313,6 +313,21 @@ void blend_blit(uint8_t* destination, const uint8_t* source, int width, int heig
     }
 }
 
+uint8_t blend_pixel(uint8_t source, uint8_t destination, int level) {
+    if (level <= 0) {
+        return destination;
+    }
+    if (level >= 7) {
+        return source != 0 ? source : destination;
+    }
+    bool           source_row = false;
+    const uint8_t* table      = level_table(level, &source_row);
+    if (table == nullptr) {
+        return level >= 4 ? source : destination;
+    }
+    return source_row ? table[source * 256 + destination] : table[destination * 256 + source];
+}
+
 void level_blit(uint8_t* destination, const uint8_t* source, int width, int height, int destination_pitch,
                 int source_pitch, int level) {
     if (level <= 0) {

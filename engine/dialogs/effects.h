@@ -50,6 +50,9 @@ const uint8_t* blend_setting_table(int which);
 // blend_blit: modes 4 (which 0) and 5 (which 1) of the dialog blits.
 void blend_blit(uint8_t* destination, const uint8_t* source, int width, int height, int destination_pitch,
                 int source_pitch, int which);
+// blend_pixel: what level_blit makes of one source pixel over one destination pixel (without the tables,
+// the destination below level 4, else the source).
+uint8_t blend_pixel(uint8_t source, uint8_t destination, int level);
 // level_blit: mode 3, translucent by a level 0..7 (0 draws nothing).
 void level_blit(uint8_t* destination, const uint8_t* source, int width, int height, int destination_pitch,
                 int source_pitch, int level);

@@ -74,6 +74,28 @@ TEST_F(DialogControls, ADisabledButtonIsNeverPressed) {
     EXPECT_EQ(dialog_find_control(d, 1)->flags & kCtrlPressed, 0u);
 }
 
+TEST_F(DialogControls, AnimatedButtonTextGoesFromTheFirstColourTableToTheSecondWithTheHoverLevel) {
+    const std::string text = "Skor";
+    BuiltinControl    anim = ctl(1, 14, 20, 20, 99, 39, 0x18, &text);
+    anim.more[2]           = 79;  // the text rectangle, relative to the control
+    anim.more[3]           = 19;
+    DialogControl* d       = load_row({root(0, 0, 200, 100), anim});
+    dialog_open(d, nullptr);
+    DialogControl* button = dialog_find_control(d, 1);
+    // Glyph pixels are entry 1 of the colour table: 100 + 8 x table + 1 in this stage.
+    const struct {
+        int16_t level;
+        uint8_t colour;
+    } cases[] = {{0, 109}, {100, 117}};
+    for (const auto& c : cases) {
+        button->anim.hover_level = c.level;
+        control_invalidate(button);
+        refresh_screen();
+        EXPECT_EQ(pixel(20, 20), c.colour) << c.level;
+    }
+    EXPECT_EQ(font_colour_tables[9], 109) << "the first table gets its own colours back";
+}
+
 class EditBoxes : public DialogStage {
 protected:
     DialogControl* open_box() {
