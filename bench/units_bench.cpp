@@ -121,8 +121,8 @@ BENCHMARK(BM_CreateUnits)->Arg(1700)->Arg(100000)->Unit(benchmark::kMillisecond)
 namespace {
 
 // Frames of a fight: n soldiers in blocks of 16 (two sides of eight, every one in reach of every enemy),
-// the blocks 256 pixels apart, all guarding. Each frame is the unit step (acquisition, orders, weapons) and
-// the bullets' step, over the first 120 frames of the fight.
+// the blocks 200 by 128 pixels apart, all guarding. Each frame is the unit step (acquisition, orders,
+// weapons) and the bullets' step, over the first 120 frames of the fight.
 bool fill_fight(int capacity, int n) {
     BenchGame& g = bench_game();
     if (!g.game || !g.game->error.empty()) {
@@ -136,13 +136,13 @@ bool fill_fight(int capacity, int n) {
     if (!fight_scene::load_fight_data()) {
         return false;
     }
-    const int32_t blocks_per_row = map_size.width_pixels / 256 - 1;
+    const int32_t blocks_per_row = (map_size.width_pixels - 64) / 200;
     for (int i = 0; i < n; ++i) {
         const int     block = i / 16;
         const int     k     = i % 16;
         const int     side  = k / 8;
-        const int32_t x     = 64 + 256 * (block % blocks_per_row) + 120 * side + 30 * ((k % 8) / 4);
-        const int32_t y     = 64 + 256 * (block / blocks_per_row) + 30 * (k % 4);
+        const int32_t x     = 32 + 200 * (block % blocks_per_row) + 120 * side + 30 * ((k % 8) / 4);
+        const int32_t y     = 32 + 128 * (block / blocks_per_row) + 30 * (k % 4);
         CUnit*        u     = fight_scene::place(unit_scene::kSoldier, x, y, side);
         if (u == nullptr) {
             return false;
@@ -170,6 +170,6 @@ void BM_FightFrames(benchmark::State& state) {
     state.counters["units"]   = n;
     state.counters["bullets"] = bullet_table.active_count;
 }
-BENCHMARK(BM_FightFrames)->Arg(1600)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FightFrames)->Arg(1600)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
