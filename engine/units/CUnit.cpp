@@ -64,6 +64,16 @@ void release_unit_table() {
     unit_table.records  = nullptr;
     unit_table.room     = 0;
     unit_table.capacity = 0;
+    // Every list links records of the freed block: a step or a query after the release must find them
+    // empty, not walk freed memory.
+    unit_table.units_in_use  = 0;
+    unit_table.free_list     = {};
+    unit_table.visible_list  = {};
+    unit_table.hidden_list   = {};
+    unit_table.dead_list     = {};
+    unit_table.revealer_list = {};
+    std::memset(unit_table.player_heads, 0, sizeof unit_table.player_heads);
+    std::memset(extended_player_unit_heads(), 0, sizeof extended_heads);
 }
 
 CUnit* unit_table_base() {

@@ -71,6 +71,22 @@ TEST(UnitTable, FreshTableHandsOutRecordsInLinkOrderAndStaleIdsResolveToNone) {
     EXPECT_EQ(unit_slot_from_id(0), nullptr);
 }
 
+TEST(UnitTable, AReleasedTableLeavesNoListIntoItsRecords) {
+    {
+        Scene scene;
+        scene.start();
+        make(kSoldier, 400, 400, 0);
+        make(kSoldier, 460, 400, 1);
+        ASSERT_NE(unit_table.visible_list.head, nullptr);
+    }
+    // The scene released the table; the next game's set-up or a stray step must not walk the old block.
+    EXPECT_EQ(unit_table.visible_list.head, nullptr);
+    EXPECT_EQ(unit_table.free_list.head, nullptr);
+    EXPECT_EQ(unit_table.units_in_use, 0u);
+    EXPECT_EQ(unit_table.player_heads[0], nullptr);
+    step_units();
+}
+
 TEST(UnitTable, GenerationsAdvanceOnEveryReuseInClassicAndExtendedGames) {
     for (int capacity : {1700, 4000}) {
         SCOPED_TRACE(capacity);
