@@ -200,9 +200,18 @@ TEST(Workers, OnePieceOrAOneThreadPoolRunsInlineInIndexOrder) {
     EXPECT_TRUE(on_caller);
 }
 
-// Whether a thread of this process still runs (or has not been reaped by a join).
+// Whether a thread of this process still runs.
 bool thread_alive(uint32_t id) {
     return std::filesystem::exists("/proc/self/task/" + std::to_string(id));
+}
+
+// Whether the thread is gone within a moment: the thread sanitizer's join returns a little before the
+// system has removed the thread, a plain join after.
+bool thread_gone(uint32_t id) {
+    for (int wait = 0; wait < 1000 && thread_alive(id); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !thread_alive(id);
 }
 
 // The pool's workers once all have started.
@@ -228,7 +237,7 @@ TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
         }
         pool.stop_workers();
         for (uint32_t id : ids) {
-            EXPECT_FALSE(thread_alive(id)) << id;
+            EXPECT_TRUE(thread_gone(id)) << id;
         }
         EXPECT_EQ(pool.size(), 1);
         std::vector<uint64_t> parts(16);
@@ -244,7 +253,7 @@ TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
         ASSERT_EQ(static_cast<int>(ids.size()), pool.size() - 1);
     }
     for (uint32_t id : ids) {
-        EXPECT_FALSE(thread_alive(id)) << "a destroyed pool leaves no worker behind: " << id;
+        EXPECT_TRUE(thread_gone(id)) << "a destroyed pool leaves no worker behind: " << id;
     }
 }
 
