@@ -33,9 +33,6 @@ void show_system_message(const char* text, int) {
     svc_not_built("show_system_message");
     (void)text;
 }
-bool selection_box_dragging() {
-    return false;
-}
 
 void show_beep_message(const char*, int) {
     svc_not_built("show_beep_message");

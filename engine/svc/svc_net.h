@@ -1,6 +1,7 @@
 // What the image and sprite code uses of the command stream and network subsystem.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The local player's slot and whether a replay is playing (then every player counts as seen).
@@ -37,3 +38,13 @@ void count_logged_games();
 // --- the engine's initialisation ---
 // Ends the network game and its provider (an exit callback).
 void shutdown_network(uint8_t exit_code);
+
+// --- the unit commands' block (selections, hotkey groups, right clicks, targeted orders) ---
+// The command stream installs its turn buffer and turn counter here; until then the table is empty, every
+// command built is reported as not sent and dropped, and the turn counter reads 0.
+struct UnitCommandStream {
+    void (*queue_command)(const uint8_t* bytes, size_t length);
+    uint32_t (*turn_counter)();
+};
+void     set_unit_command_stream(const UnitCommandStream* stream);  // null: not built
+uint32_t command_turn_counter();

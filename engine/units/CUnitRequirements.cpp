@@ -8,6 +8,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
@@ -397,27 +398,6 @@ int hangar_outside(const CUnit* u) {
     return u->variant1.hangar.outside_count;
 }
 
-bool weapon_of_type(const CUnit* u, int type) {
-    if ((units_dat.ground_weapon[type] != 130 && (type != 103 || (u->status & kUnitBurrowed))) ||
-        units_dat.air_weapon[type] != 130) {
-        return true;
-    }
-    if (type == 72 || type == 82) {
-        return hangar_inside(u) + hangar_outside(u) > 0;
-    }
-    if (type == 81 || type == 83) {
-        return hangar_inside(u) > 0;
-    }
-    return false;
-}
-
-bool has_weapon(const CUnit* u) {
-    if (weapon_of_type(u, u->unit_type)) {
-        return true;
-    }
-    return u->subunit != nullptr && weapon_of_type(u->subunit, u->subunit->unit_type);
-}
-
 bool is_transport(const CUnit* u) {
     if (u->status & kUnitHallucination) {
         return false;
@@ -737,7 +717,7 @@ int interpret(int id, int player, const CUnit* u, RequirementList list, size_t o
                         case kFlyingBuild:
                         case kSingleEntity:
                         case kSubunit: {
-                            const bool ok = op == kArmed          ? has_weapon(u)
+                            const bool ok = op == kArmed          ? unit_has_weapon(u)
                                             : op == kWorker       ? type_flag(u, kTypeWorker)
                                             : op == kFlyingBuild  ? type_flag(u, kTypeFlyingBuilding)
                                             : op == kSingleEntity ? type_flag(u, kTypeSingleEntity)

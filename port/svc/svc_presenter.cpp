@@ -141,9 +141,6 @@ bool view_debug_allowed() {
     return false;
 }
 void view_cycle_debug() {}
-void view_cycle_subgroup(int) {
-    svc_not_built("view_cycle_subgroup");
-}
 void toggle_hd_art() {
     svc_not_built("toggle_hd_art");
 }

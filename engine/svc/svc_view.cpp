@@ -1,0 +1,52 @@
+#include "svc/svc_view.h"
+
+#include "svc/svc_missing.h"
+
+namespace {
+const ViewServices* view = nullptr;
+}
+
+void set_view_services(const ViewServices* services) {
+    view = services;
+}
+
+bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
+    if (view == nullptr || view->screen_to_map == nullptr) {
+        svc_not_built("screen_to_map");
+        return false;
+    }
+    return view->screen_to_map(sx, sy, x, y);
+}
+
+void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    if (view == nullptr || view->get_view_map_rect == nullptr) {
+        svc_not_built("get_view_map_rect");
+        *left = *top = *right = *bottom = 0;
+        return;
+    }
+    view->get_view_map_rect(left, top, right, bottom);
+}
+
+int view_width() {
+    if (view == nullptr || view->game_view_width == nullptr) {
+        svc_not_built("game_view_width");
+        return 0;
+    }
+    return view->game_view_width();
+}
+
+int view_height() {
+    if (view == nullptr || view->game_view_height == nullptr) {
+        svc_not_built("game_view_height");
+        return 0;
+    }
+    return view->game_view_height();
+}
+
+void view_set_screen_position(int32_t x, int32_t y) {
+    if (view == nullptr || view->set_screen_position == nullptr) {
+        svc_not_built("set_screen_position");
+        return;
+    }
+    view->set_screen_position(x, y);
+}

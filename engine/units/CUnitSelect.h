@@ -1,0 +1,101 @@
+// Selections and hotkey groups, and selecting units on the game view.
+//
+// Every seat has a synchronised selection row that changes only while its player's select, add or remove
+// command executes, so every machine keeps the same rows; the local selection is what this machine shows at
+// once, before its command has run. Each row has 18 hotkey groups of unit ids: 0..9 set and recalled by
+// keys, 10..17 the most recently recalled selections, chosen least recently used by a turn-counter stamp.
+//
+// Rows: the classic 8 seats, or every slot of a 65-slot game, so that every human seat of such a game can
+// select and group (the tables are sized for the larger count and indexed with the selection maximum as
+// stride, 12 or 255 with big selections).
+#pragma once
+
+#include <cstdint>
+
+#include "base/UnitId.h"
+
+struct CUnit;
+
+inline constexpr int kSelectionRoom   = 255;
+inline constexpr int kHotkeyGroups    = 18;
+inline constexpr int kRememberedSlots = 8;
+inline constexpr int kClassicRows     = 8;
+
+// setup_selection_tables: 255 with big selections (the program's own rules or an extended game, and rules
+// bit 0x40), else 12; clears every table.
+void setup_selection_tables();
+int  selection_maximum();
+void set_selection_maximum(int maximum);  // the game set-up's choice, tests
+int  selection_row_count();               // 8, or 65 in a 65-slot game
+
+// The acting player: the sender while its command executes, the local player otherwise.
+void set_acting_player(int player);
+void clear_acting_player();
+int  acting_player();
+
+// --- synchronised selections
+CUnit* first_selected_unit();
+CUnit* next_selected_unit();
+bool   has_forced_selection_unit();
+void   set_forced_selection_unit(CUnit* unit);
+CUnit* player_selection_unit(int row, int i);
+int    put_in_selection(CUnit* unit, int row, int i);
+int    remove_from_selection(CUnit* unit, int row);
+void   deselect_unit_for_player(CUnit* unit, int row);
+void   clear_player_selection(int row);
+void   remove_unit_from_all_selections(CUnit* unit);
+bool   shares_selection_with_local(int row);
+void   reset_selections();
+
+// --- the local selection
+void   select_units(int count, CUnit* const* units, bool announce, bool send);
+void   deselect_unit(CUnit* unit);
+bool   selection_leader_better(const CUnit* current, const CUnit* candidate);
+int    local_selection_count();
+CUnit* local_selection_unit(int i);
+CUnit* selection_leader();
+bool   unit_locally_selected(const CUnit* unit);
+// The console's copy of the local selection (filled by `console_update_selection`).
+void    console_update_selection();
+CUnit** console_selection();
+int     console_selection_count();
+CUnit*  console_shown_unit();
+void    set_console_shown_unit(CUnit* unit);
+// restore_selection_marks: after a saved game is written, the marks that remove_selection_marks took away:
+// the local selection's circles and bars and the team circles of shared rows.
+void restore_selection_marks();
+
+// --- hotkey groups
+UnitId*  hotkey_group(int row, int group);  // m entries
+void     recall_hotkey_group(int group);
+void     recall_and_center_hotkey_group(int group);
+int      select_recent_group_of_unit(UnitId id);
+bool     center_view_on_group(int group);
+void     select_units_or_recent_group(int count, CUnit* const* units, bool announce, bool send);
+void     assign_hotkey_group_command(int group, bool replace);
+void     recall_hotkey_group_command(int group);
+void     remember_selection();
+void     clear_hotkey_groups();
+uint16_t remembered_group_stamp(int row, int slot);
+
+// --- selecting on screen
+bool   unit_type_not_selectable(int type);
+CUnit* unit_at_point(int32_t x, int32_t y);
+bool   unit_hit_at_point(const CUnit* unit, int32_t x, int32_t y);
+int    collect_box_selection(CUnit* const* found, CUnit** out, CUnit* model);
+int    merge_into_selection(CUnit** list, int count, CUnit* const* units, int n, CUnit* model);
+void   click_select(int32_t x, int32_t y);
+void   select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The drag: screen points; the box selects on release (a box of 4 pixels or less is a click).
+void on_selection_drag_start(int x, int y, bool double_click);
+void update_selection_box(int x, int y);
+void on_selection_drag_end(int x, int y);
+void erase_selection_box();
+void erase_selection_box_quiet();
+bool selection_box_shown();
+void view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
+// The double-click flag of the last drag start and the Shift, Ctrl and Alt keys read from the key table.
+bool shift_held();
+bool ctrl_held();
+bool alt_held();

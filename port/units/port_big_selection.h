@@ -1,0 +1,37 @@
+// Big selections (up to 255 units): the console list regrouped by unit type, highest rank first, the
+// subgroup the status panel focuses on and its page of 12, the key that moves the focus; and the switches
+// of selection circles, team circles and health bars that a HUD design may turn off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PortJson;
+
+// regroup_big_selection: run whenever the console list changes; nothing in classic mode.
+void regroup_big_selection();
+// cycle_selection_subgroup: focus the next (+1) or previous (-1) unit type of the console list.
+void cycle_selection_subgroup(int step);
+int  selection_page_start();
+int  selection_subgroup();
+int  selection_subgroup_count();
+int  selection_focused_type();  // 0xFFFF for an empty selection
+bool selection_has_mixed_types();
+
+// Display switches: read from a console skin's "selection" object; a member of the wrong kind keeps its
+// switch on and is reported in `log` ("selection: %s is true or false").
+void read_selection_display_settings(const PortJson& object, std::string* log);
+struct SelectionDisplay {
+    bool circles;
+    bool team_circles;
+    bool health_bars;
+};
+SelectionDisplay selection_display();
+
+// may_draw_selection_image: kind 2 for health bars (draw function 11), 0 for selection circles (images
+// 561..570), 1 for the other players' circles (571..580); every other image may be drawn. Each registered
+// hook gets the kind, the sprite's owner and the answer so far, in the order of registration.
+using SelectionImageHook = bool (*)(int kind, int owner, bool answer);
+void add_selection_image_hook(SelectionImageHook hook);
+void clear_selection_image_hooks();  // keeps the switches' own hook
+bool may_draw_selection_image(int image_id, int draw_function, int owner);
