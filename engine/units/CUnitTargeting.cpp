@@ -418,6 +418,35 @@ void unit_drop_target_if_allied(CUnit* unit) {
     }
 }
 
+namespace {
+
+bool attacks_under_inherited_order(const CUnit* u) {
+    return u->order_id < kOrderRoom && orders_dat.subunit_inheritance[u->order_id] != 0;
+}
+
+void drop_if_targeting(CUnit* holder_of, CUnit* unit) {
+    CUnit* holder = unit_weapon_holder(holder_of);
+    if (holder->order_target_unit == unit && attacks_under_inherited_order(holder) &&
+        !unit_is_enemy_of_unit(holder, unit)) {
+        holder->order_target_unit = nullptr;
+    }
+}
+
+}  // namespace
+
+void unit_drop_allied_targets(CUnit* unit) {
+    if (unit->order_target_unit != nullptr && attacks_under_inherited_order(unit) &&
+        !unit_is_enemy_of_unit(unit, unit->order_target_unit)) {
+        unit->order_target_unit = nullptr;
+    }
+    for (CUnit* u = first_hidden_unit(); u != nullptr; u = u->next) {
+        drop_if_targeting(u, unit);
+    }
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        drop_if_targeting(u, unit);
+    }
+}
+
 bool unit_is_threat(const CUnit* unit, const CUnit* other) {
     if (other == nullptr) {
         other = unit->order_target_unit;

@@ -34,5 +34,8 @@ void unit_choose_attack_target(CUnit* unit);
 bool unit_attack_auto_target(CUnit* unit);
 void unit_clear_target(CUnit* unit);
 void unit_drop_target_if_allied(CUnit* unit);
+// unit_drop_allied_targets: after the unit changed owner, the attacks between it and units that are no
+// longer its enemies end (its own order target, and every weapon holder's that targets it).
+void unit_drop_allied_targets(CUnit* unit);
 bool unit_is_threat(const CUnit* unit, const CUnit* other);
 int  hold_position_order_for_type(int type);

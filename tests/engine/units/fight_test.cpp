@@ -24,6 +24,7 @@
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitStep.h"
+#include "engine/units/CUnitTargeting.h"
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
@@ -245,6 +246,26 @@ TEST_F(OrderScene, HoldPositionFiresWithoutMovingAndAttackMoveStopsToFight) {
     EXPECT_EQ(mover->order_id, 10) << "an attack-move stops for an enemy in range";
     ASSERT_NE(mover->order_queue_head, nullptr);
     EXPECT_EQ(mover->order_queue_head->order_id, 14) << "and resumes the move afterwards";
+}
+
+TEST_F(OrderScene, AttacksBetweenUnitsThatBecameAlliesEnd) {
+    orders_dat.subunit_inheritance[10] = 1;
+    CUnit* a                           = place(kSoldier, 600, 400, 0);
+    CUnit* b                           = place(kSoldier, 700, 400, 1);
+    order_unit_at_unit(a, 10, b);
+    order_unit_at_unit(b, 10, a);
+    steps(2);
+    ASSERT_EQ(a->order_target_unit, b);
+    ASSERT_EQ(b->order_target_unit, a);
+    // The second unit changes sides: both attacks end, and only these.
+    CUnit* c = place(kSoldier, 650, 500, 2);
+    order_unit_at_unit(c, 10, b);
+    steps(1);
+    b->owner = 0;
+    unit_drop_allied_targets(b);
+    EXPECT_EQ(b->order_target_unit, nullptr);
+    EXPECT_EQ(a->order_target_unit, nullptr);
+    EXPECT_EQ(c->order_target_unit, b);
 }
 
 TEST_F(OrderScene, ClampedPointsKeepOutOfTheBottomStrip) {
