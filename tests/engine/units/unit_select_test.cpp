@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_unit_commands.h"
+#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitRequirements.h"
@@ -248,6 +250,34 @@ TEST_F(Selections, BigSelectionsDropBuildingsFromMixedBoxes) {
     CUnit* halls[] = {hall, nullptr};
     EXPECT_EQ(collect_box_selection(halls, out, nullptr), 1);
     EXPECT_EQ(out[0], hall);
+}
+
+// The view is scrolled 100 pixels right and 50 down.
+bool shifted_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
+    *x = sx + 100;
+    *y = sy + 50;
+    return true;
+}
+const ViewServices kShiftedView{&shifted_screen_to_map, nullptr, nullptr, nullptr, nullptr};
+
+TEST_F(Selections, DraggingABoxSelectsOnReleaseAndASmallBoxClicks) {
+    set_view_services(&kShiftedView);
+    CUnit* a = make(kSoldier, 200, 200);
+    CUnit* b = make(kSoldier, 240, 200);
+    on_selection_drag_start(50, 100, false);
+    EXPECT_FALSE(selection_box_dragging());
+    update_selection_box(200, 200);
+    EXPECT_TRUE(selection_box_dragging()) << "the message pump leaves the mouse to the drag";
+    on_selection_drag_end(200, 200);
+    EXPECT_FALSE(selection_box_dragging());
+    EXPECT_EQ(local_selection_count(), 2);
+
+    on_selection_drag_start(140, 150, false);
+    on_selection_drag_end(142, 152);
+    EXPECT_EQ(local_selection_count(), 1) << "a box of 4 pixels or less is a click";
+    EXPECT_EQ(local_selection_unit(0), b);
+    (void)a;
+    set_view_services(nullptr);
 }
 
 // Right clicks: the command bytes sent, then the orders that executing them gives a mixed selection.
