@@ -125,6 +125,11 @@ void audio_callback(void*, Uint8* stream, int len) {
 
 bool open_sdl_audio_output() {
     Mixer& m = mixer();
+    // A second device would call the mixer too: each would take every other block, and the tones would
+    // play at twice their speed with a jump at every block.
+    if (m.device != 0) {
+        return true;
+    }
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_printf(kFrontLog, "sound: SDL audio did not start: %s", SDL_GetError());
         log_startup_step("sound", "SDL's audio did not start: %s; the game plays silent", SDL_GetError());
