@@ -6,6 +6,7 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
+#include "engine/map/los.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
@@ -127,7 +128,7 @@ void BM_DrawOrderOfAFullTable(benchmark::State& state) {
     for (int i = 0; i < 2500; ++i) {
         create_sprite(1, 16 + (i * 97) % 8000, 16 + (i * 61) % 8000, i % 8);
     }
-    local_vision_mask = 0xFF;
+    view_unseen_bits = 0xFF;
     for (auto _ : state) {
         collect_visible_sprites(0, 255);
         int drawn = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "map/light.h"
+#include "map/los.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
@@ -119,6 +120,32 @@ uint16_t tile_group_flags(int group) {
 uint16_t tile_group_megatile(int group, int tile) {
     return plat::read_le16(
         &tileset.groups[static_cast<size_t>(group) * kGroupBytes + 20 + 2 * static_cast<size_t>(tile)]);
+}
+
+int get_elevation_at(int x, int y) {
+    const int column = x >> 5, row = y >> 5;
+    if (x < 0 || y < 0 || column >= map_size.width_tiles || row >= map_size.height_tiles) {
+        return 0;
+    }
+    const size_t at = static_cast<size_t>(row) * map_size.width_tiles + column;
+    if (at >= map_megatile_grid.size() || at >= map_tile_grid.size()) {
+        return 0;
+    }
+    int megatile = map_megatile_grid[at] & 0x7FFF;
+    if (megatile == 0) {
+        const uint16_t tile  = map_tile_grid[at];
+        const int      group = (tile >> 4) & 0x7FF;
+        if (group >= tileset.group_count) {
+            return 0;
+        }
+        megatile = tile_group_megatile(group, tile & 15) & 0x7FFF;
+    }
+    const size_t mini = static_cast<size_t>(megatile) * 16 + ((y >> 3) & 3) * 4 + ((x >> 3) & 3);
+    if (mini >= tileset.minitile_flags.size()) {
+        return 0;
+    }
+    const uint16_t flags = tileset.minitile_flags[mini];
+    return (flags & kMiniHigh) ? 2 : (flags & kMiniMiddle) ? 1 : 0;
 }
 
 bool set_up_map_tiles() {
@@ -242,10 +269,8 @@ bool load_tileset_files(std::string* error) {
     }
     load_shift_remap(&read_game_file, nullptr, stem);
 
-    // The fog starts with every tile unseen and unexplored by players 0..7; the map's "MASK" may change it.
-    for (uint32_t& flags : map_tile_flags) {
-        flags |= 0xFFFF;
-    }
+    // The fog starts with every tile unseen and unexplored; the map's "MASK" may change it.
+    init_fog_data();
     reset_terrain_view();
     reset_creep_recession();
     return true;
@@ -261,6 +286,7 @@ void load_tileset() {
 void free_tileset() {
     // The published terrain points into the grids freed below; the pathfinder must not read it afterwards.
     set_map_terrain(nullptr);
+    free_fog_data();
     free_repulse_grid();
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);

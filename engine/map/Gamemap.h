@@ -76,3 +76,7 @@ int tileset_colour_cycles(int index);
 // The bytes ".cv5" gives a tile group: its flags and the megatile of each of its 16 tiles.
 uint16_t tile_group_flags(int group);
 uint16_t tile_group_megatile(int group, int tile);
+
+// get_elevation_at: the ground level at a map pixel from the mini-tile flags of the megatile shown there
+// (the map's own tile where nothing is shown yet): 2 high, 1 middle, 0 low; 0 outside the map.
+int get_elevation_at(int x, int y);

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "map/los.h"
 #include "motion/CFlingy.h"
 #include "motion/mover_hooks.h"
 #include "port/base/port_alloc.h"
+#include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_map.h"
@@ -113,7 +115,7 @@ bool take_visibility(CSprite* sprite, uint8_t bits) {
         return false;
     }
     sprite_set_visibility(sprite, bits);
-    return (old & local_vision_mask) != 0 && (bits & local_vision_mask) == 0;
+    return (old & view_unseen_bits) != 0 && (bits & view_unseen_bits) == 0;
 }
 
 bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
@@ -125,18 +127,14 @@ bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
     if (is_empty(r)) {
         return sprite->visibility != 0;
     }
-    if (explored && replay_playing && replay_viewers_see_all) {
-        set_sprite_vision_mask128(sprite, {~0ull, ~0ull});
+    if (explored && replay_playing && replay_reveal_all) {
+        set_sprite_vision_mask(sprite, {~0ull, ~0ull});
         return take_visibility(sprite, 0xFF);
     }
-    uint8_t       bits = 0;
-    VisionMask128 mask = {};
-    if (sprite_rect_vision(r.left, r.top, r.columns, r.rows, explored, &bits, &mask)) {
-        set_sprite_vision_mask128(sprite, mask);
-    } else {
-        bits = players_over(r, explored);
+    if (extended_fog_grid() != nullptr) {
+        set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, r.columns, r.rows, explored));
     }
-    return take_visibility(sprite, bits);
+    return take_visibility(sprite, players_over(r, explored));
 }
 
 // Sprite ids that show what is seen now rather than what has been explored.
@@ -320,12 +318,10 @@ bool refresh_unit_visibility(CFlingy* mover) {
     if (is_empty(r) || sprite_pos_x(sprite) < 0 || sprite_pos_y(sprite) < 0) {
         return false;
     }
-    uint8_t       bits = players_over(r, false);
-    VisionMask128 mask = {};
-    if (sprite_rect_vision(r.left, r.top, 1, 1, false, &bits, &mask)) {
-        set_sprite_vision_mask128(sprite, mask);
+    if (extended_fog_grid() != nullptr) {
+        set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, 1, 1, false));
     }
-    return take_visibility(sprite, bits);
+    return take_visibility(sprite, players_over(r, false));
 }
 
 bool refresh_thingy_visibility(CThingy* thingy) {
@@ -364,16 +360,16 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
     if (is_empty(r)) {
         return true;
     }
-    if (replay_playing && replay_viewers_see_all) {
+    if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = replay_playing ? replay_viewer_mask : local_vision_mask;
+    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             if ((~tile_flags_at(column, row) & mask) != 0) {
                 return false;
             }
-            if (replay_playing && tile_visible_to_viewers(column, row)) {
+            if (replay_playing && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
                 return false;
             }
         }
@@ -386,17 +382,17 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
     if (is_empty(r)) {
         return false;
     }
-    if (replay_playing && replay_viewers_see_all) {
+    if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = replay_playing ? replay_viewer_mask : local_vision_mask;
+    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             const uint8_t explored = static_cast<uint8_t>(~(tile_flags_at(column, row) >> 8));
             if ((explored & mask) != 0) {
                 continue;
             }
-            if (replay_playing && tile_explored_by_viewers(column, row)) {
+            if (replay_playing && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
                 continue;
             }
             return true;

@@ -7,7 +7,9 @@
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "map/los.h"
 #include "motion/CFlingy.h"
+#include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/iscript.h"
 #include "svc/svc_ai.h"
@@ -101,7 +103,7 @@ bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
     }
     // Only extended games keep the 128-bit mask beside the classic 8 bits.
     if (draw_order_extended) {
-        set_sprite_vision_mask128(sprite, visible ? VisionMask128{~0ull, ~0ull} : VisionMask128{0, 0});
+        set_sprite_vision_mask(sprite, visible ? VisionMask128{~0ull, ~0ull} : VisionMask128{0, 0});
     }
     CImage* image = alloc_image();
     if (image == nullptr) {
@@ -335,7 +337,7 @@ void sprite_set_visibility(CSprite* sprite, uint8_t bits) {
     bool    now        = (bits & local) != 0;
     sprite->visibility = bits;
     if (bits == 0 && draw_order_extended) {
-        set_sprite_vision_mask128(sprite, VisionMask128{0, 0});
+        set_sprite_vision_mask(sprite, VisionMask128{0, 0});
     }
     if (was != now) {
         for_each_image(sprite, [&](CImage* image) {
@@ -930,10 +932,10 @@ void collect_visible_sprites(int first_row, int last_row) {
         for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
             bool seen = false;
             if (!replay_playing) {
-                seen = (sprite->visibility & local_vision_mask) != 0;
+                seen = (sprite->visibility & view_unseen_bits) != 0;
             } else {
-                seen = (sprite->visibility & replay_viewer_mask) != 0 ||
-                       (replay_viewers_see_all && sprite->player == 11);
+                seen = (sprite->visibility & replay_viewer_bits) != 0 ||
+                       (replay_reveal_all && sprite->player == 11);
             }
             if (seen) {
                 draw_order_push(sprite);

@@ -1,6 +1,7 @@
 #include "svc/svc_game.h"
 
 #include "svc/svc_missing.h"
+#include "svc/svc_unit_parts.h"
 
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");
@@ -35,8 +36,18 @@ bool match_cheat_code(const char*, uint32_t*) {
     svc_not_built("match_cheat_code");
     return false;
 }
-void set_cheat_flags(uint32_t) {
-    svc_not_built("set_cheat_flags");
+namespace {
+// The cheat-flag word itself is plain state: the fog's reveal switches read what was set, while the cheats'
+// effects elsewhere wait for the game loop.
+uint32_t cheat_flag_word = 0;
+}  // namespace
+
+void set_cheat_flags(uint32_t flags) {
+    cheat_flag_word = flags;
+}
+
+uint32_t cheat_flags() {
+    return cheat_flag_word;
 }
 bool load_dat_file(const char*) {
     svc_not_built("load_dat_file");

@@ -27,6 +27,7 @@ void fill_game_settings_zero_fields();
 void init_game_data_loader();
 // True when the word names cheats; their flags go to `flags`.
 bool match_cheat_code(const char* word, uint32_t* flags);
+// The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
 void set_cheat_flags(uint32_t flags);
 // Loads a dat table into its columns; false when it cannot be read.
 bool load_dat_file(const char* name);

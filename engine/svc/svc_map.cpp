@@ -1,5 +1,4 @@
 #include "svc/svc_map.h"
-
 #include "svc/svc_missing.h"
 
 MapSize map_size = {};
@@ -11,28 +10,29 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
     map_size.height_pixels = static_cast<int32_t>(height_tiles) * 32;
 }
 
+#include <cstdio>
+
 std::vector<uint32_t> map_tile_flags;
-uint8_t               local_vision_mask      = 0;
-uint8_t               replay_viewer_mask     = 0;
-bool                  replay_viewers_see_all = false;
 
-bool sprite_rect_vision(int, int, int, int, bool, uint8_t*, VisionMask128*) {
-    // Classic games have no extended grids, so they never answer; only extended games are missing here.
+void mark_game_view_dirty() {
+    svc_not_built("mark_game_view_dirty");
+}
+
+bool tile_in_view_window(int, int) {
+    // Without a terrain view no window refreshes tiles itself.
     return false;
 }
 
-void set_sprite_vision_mask128(CSprite*, const VisionMask128&) {
-    svc_not_built("set_sprite_vision_mask128");
+void recompute_creep_edges_around(int, int) {
+    svc_not_built("recompute_creep_edges_around");
 }
 
-bool tile_visible_to_viewers(int, int) {
-    svc_not_built("tile_visible_to_viewers");
-    return false;
+void mark_minimap_dirty() {
+    svc_not_built("mark_minimap_dirty");
 }
 
-bool tile_explored_by_viewers(int, int) {
-    svc_not_built("tile_explored_by_viewers");
-    return false;
+void sprite_redraw_for_viewers(CSprite*, bool) {
+    svc_not_built("sprite_redraw_for_viewers");
 }
 
 // --- the pathfinder's block

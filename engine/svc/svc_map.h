@@ -27,34 +27,22 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles);
 // n does not see the tile now, bit n of the second byte set when player n has not explored it.
 extern std::vector<uint32_t> map_tile_flags;
 
-// The players whose sight the local player shares (its own bit and its allies' with shared vision).
-extern uint8_t local_vision_mask;
-
-// While a replay plays: the players whose sight the viewers share, and whether they see everything.
-extern uint8_t replay_viewer_mask;
-extern bool    replay_viewers_see_all;
-
 // Tile flag bits.
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
-// --- extended vision (games with more than 8 players)
-// ---------------------------------------------------------
-
-struct VisionMask128 {
-    uint64_t low;
-    uint64_t high;
-};
-
-// sprite_rect_vision: the players who see (or have explored) a tile rectangle, from the extended grids;
-// false when the grids do not answer (no extended game), and then nothing is written.
-bool sprite_rect_vision(int left, int top, int columns, int rows, bool explored, uint8_t* bits,
-                        VisionMask128* mask);
-// set_sprite_vision_mask128: the sprite's 128-bit visibility mask of extended games.
-void set_sprite_vision_mask128(struct CSprite* sprite, const VisionMask128& mask);
-// tile_visible_to_viewers / tile_explored_by_viewers: an extended replay viewer sees (has explored) a tile.
-bool tile_visible_to_viewers(int column, int row);
-bool tile_explored_by_viewers(int column, int row);
+// --- the fog's neighbours: the game view, the creep edges and the minimap
+// ---------------------------------------------
+struct CSprite;
+// mark_game_view_dirty: the whole game view is drawn again.
+void mark_game_view_dirty();
+// tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
+bool tile_in_view_window(int column, int row);
+// recompute_creep_edges_around: the creep edges of the 3 x 3 tiles around a tile.
+void recompute_creep_edges_around(int column, int row);
+void mark_minimap_dirty();
+// sprite_redraw_for_viewers: the sprite's images (turned seen) or the screen under them (turned unseen).
+void sprite_redraw_for_viewers(CSprite* sprite, bool seen);
 
 // --- tileset tables (used by images and their scripts)
 // ----------------------------------------------------------

@@ -31,10 +31,6 @@ void request_repath(CUnit*) {
     NOT_BUILT("request_repath");
 }
 
-void apply_unit_vision(CUnit*) {
-    NOT_BUILT("apply_unit_vision");
-}
-
 void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }
@@ -228,11 +224,6 @@ bool expansion_enabled() {
     return false;
 }
 
-uint32_t cheat_flags() {
-    NOT_BUILT("cheat_flags");
-    return 0;
-}
-
 void show_status_text(int, int) {
     NOT_BUILT("show_status_text");
 }
@@ -275,15 +266,6 @@ void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
             return;
         }
     }
-}
-
-void update_sight_from_tiles(CUnit*) {
-    NOT_BUILT("update_sight_from_tiles");
-}
-
-bool extended_sprite_visible_to(const CUnit*, int) {
-    NOT_BUILT("extended_sprite_visible_to");
-    return false;
 }
 
 void redraw_selection_colours() {

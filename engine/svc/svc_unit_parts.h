@@ -19,9 +19,6 @@ void unit_replace_main_image(CUnit* unit, int image_id);
 void request_repath(CUnit* unit);
 
 // --- vision, cloaking, detection, selections
-void apply_unit_vision(CUnit* unit);
-void update_sight_from_tiles(CUnit* unit);
-bool extended_sprite_visible_to(const CUnit* unit, int player);
 void redraw_selection_colours();
 void refresh_unit_vision(CUnit* unit);
 void update_unit_detection(CUnit* unit);

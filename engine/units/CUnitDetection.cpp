@@ -1,5 +1,7 @@
 #include "units/CUnitDetection.h"
 
+#include "map/los.h"
+#include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
@@ -62,22 +64,17 @@ void reset_shared_vision() {
     }
 }
 
-bool sprite_visible_to(const CSprite* sprite, int player) {
-    if (sprite == nullptr) {
+bool unit_detected_by(const CUnit* unit, int player) {
+    if (unit == nullptr) {
         return false;
     }
-    if (player >= 0 && player < 8) {
-        return (sprite->visibility & (1u << player)) != 0;
-    }
-    svc_not_built("sprite_visible_to for players beyond the eighth");
-    return false;
-}
-
-bool unit_detected_by(const CUnit* unit, int player) {
     if (!(unit->status & kUnitCloakBits)) {
         return true;
     }
-    return player >= 0 && player < 32 && unit->visibility != kVisibilityUnevaluated &&
+    if (player >= 32) {
+        return get_unit_visibility_mask(unit).has(player);  // none while unevaluated or not extended
+    }
+    return player >= 0 && unit->visibility != kVisibilityUnevaluated &&
            (unit->visibility & (1u << player)) != 0;
 }
 
@@ -146,4 +143,77 @@ void update_unit_detection(CUnit* u) {
     }
     // What the local screen shows of the unit follows from the word; drawing it changes no game state.
     (void)local_player_slot;
+}
+
+namespace {
+
+bool worker_carries_beacon(const CUnit* unit) {
+    const CUnit* powerup = unit->variant1.worker.carried_powerup;
+    return (units_dat.flags[unit->unit_type] & kTypeWorker) && powerup != nullptr &&
+           powerup->unit_type == 215;
+}
+
+// The beacon powerup is seen by everybody, in a worker's hands or in a transport with that worker.
+bool unit_carries_powerup_215(const CUnit* unit) {
+    if (worker_carries_beacon(unit)) {
+        return true;
+    }
+    if (units_dat.space_provided[unit->unit_type] == 0) {
+        return false;
+    }
+    for (uint32_t id : unit->loaded_units) {
+        if (const CUnit* cargo = id != 0 ? unit_slot_from_id(id) : nullptr;
+            cargo != nullptr && worker_carries_beacon(cargo)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void apply_unit_vision(CUnit* u) {
+    if (u == nullptr || u->unit_type == 14 || u->sprite == nullptr) {
+        return;
+    }
+    const bool beacon = unit_carries_powerup_215(u) || (u->unit_type == 215 && u->order_id == 17);
+    const bool air    = (u->status & kUnitInAir) != 0;
+    const int  range  = unit_sight_range(u, false);
+    const int  x = u->sprite->x, y = u->sprite->y;
+    if (extended_players_enabled) {
+        const VisionMask128 marks = get_unit_parasite_mask(u);
+        if (u->owner == kNeutralPlayer && !marks.any()) {
+            return;
+        }
+        VisionMask128 seeing = beacon ? VisionMask128{~uint64_t{0}, ~uint64_t{0}} : marks;
+        if (!beacon) {
+            if (u->owner != kNeutralPlayer) {
+                seeing = seeing | get_shared_vision_mask(u->owner);
+            }
+            for (int p = 0; p < kMaxPlayerSlots; ++p) {
+                if (marks.has(p)) {
+                    seeing = seeing | get_shared_vision_mask(p);
+                }
+            }
+        }
+        if (seeing.low & 0xFF) {
+            apply_unit_sight(x, y, air, static_cast<uint32_t>(seeing.low & 0xFF), range);
+        }
+        apply_unit_sight_extended(x, y, air, seeing, range);
+        return;
+    }
+    if (u->owner > 7 && u->watcher_players == 0) {
+        return;
+    }
+    uint32_t seeing = 0xFF;
+    if (!beacon) {
+        seeing = u->watcher_players | (u->owner <= 7 ? *player_vision_entry(u->owner) : 0);
+        for (int p = 0; p < 8; ++p) {
+            if (u->watcher_players & (1u << p)) {
+                seeing |= *player_vision_entry(p);
+            }
+        }
+    }
+    // Players 8..31 of the shared-vision words have no fog bytes; only the classic eight reveal tiles.
+    apply_unit_sight(x, y, air, seeing & 0xFF, range);
 }

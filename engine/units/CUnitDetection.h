@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "port/game/port_vision.h"
+
 struct CUnit;
 struct CSprite;
 
@@ -22,12 +24,15 @@ uint32_t* extended_vision_table();
 // reset_shared_vision: every player shares only with itself (a new game).
 void reset_shared_vision();
 
-// sprite_visible_to: the sprite is seen by the player now (its visibility bits, refreshed from the fog each
-// frame); players beyond the classic eight ask the extended vision.
-bool sprite_visible_to(const CSprite* sprite, int player);
-// unit_detected_by: the unit is not cloaked, or its detection word holds the player.
+// sprite_visible_to (port/game/port_vision.h): the sprite's visibility bits, refreshed from the fog each
+// frame, and for players beyond the classic eight its extended mask.
+// unit_detected_by: the unit is not cloaked, or its detection word holds the player (players 32..64: the
+// word's extension).
 bool unit_detected_by(const CUnit* unit, int player);
 
 bool unit_can_detect(const CUnit* unit);
+// apply_unit_vision: the unit's sight for every player that sees through it: its owner and the owner's
+// vision sharers, and the players whose parasite marks it, in the classic tile words and the extended grids.
+void apply_unit_vision(CUnit* unit);
 int  unit_sight_range(const CUnit* unit, bool ignore_blind);
 // update_unit_detection is declared with the unit step's services (svc/svc_unit_parts.h).

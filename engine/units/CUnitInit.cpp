@@ -14,6 +14,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitDetection.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "map/los.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 #include "shell/wndproc.h"
@@ -144,8 +145,8 @@ bool visible_and_pickable(CUnit* u) {
     if (u->sprite == nullptr) {
         return false;
     }
-    const uint32_t mask = replay_playing ? replay_viewer_mask : local_vision_mask;
-    const bool     all  = replay_playing && replay_viewers_see_all;
+    const uint32_t mask = replay_playing ? replay_viewer_bits : view_unseen_bits;
+    const bool     all  = replay_playing && replay_reveal_all;
     if (!all && !(u->sprite->visibility & mask)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"

@@ -3,7 +3,13 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/player_slot.h"
+#include "map/los.h"
 #include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "port/game/port_vision.h"
+#include "port/game/port_vision_ahead.h"
+#include "port/svc/svc_modes.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -15,6 +21,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
@@ -565,12 +572,63 @@ void mark_area_effect_units() {
     }
 }
 
+// A dying unit of a player of type 2 still shows its owner (and, in extended games, the owner's vision
+// sharers) what lies around it.
+void apply_dying_unit_sight(CUnit* u) {
+    const PlayerSlot* slot = get_player_slot(player_slots, u->owner);
+    if (slot == nullptr || slot->type != 2 || u->sprite == nullptr) {
+        return;
+    }
+    const bool air   = (u->status & kUnitInAir) != 0;
+    const int  range = unit_sight_range(u, false);
+    if (extended_players_enabled) {
+        const VisionMask128 seeing = get_shared_vision_mask(u->owner);
+        if (seeing.low & 0xFF) {
+            apply_unit_sight(u->sprite->x, u->sprite->y, air, static_cast<uint32_t>(seeing.low & 0xFF),
+                             range);
+        }
+        apply_unit_sight_extended(u->sprite->x, u->sprite->y, air, seeing, range);
+    } else {
+        apply_unit_sight(u->sprite->x, u->sprite->y, air, 1u << u->owner, range);
+    }
+}
+
+void update_sight_from_tiles(CUnit* u) {
+    CSprite* sprite = u->sprite;
+    if (sprite == nullptr || (sprite->flags & kSpriteHidden)) {
+        return;
+    }
+    const UnitPlacementBox box  = unit_placement_box(u->unit_type);
+    VisionAheadRect        rect = {};
+    if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
+                           map_size.height_tiles, &rect)) {
+        return;
+    }
+    uint8_t       seen     = 0;
+    VisionMask128 extended = {};
+    const bool    grids    = extended_fog_grid() != nullptr;
+    if (!lookup_vision_ahead(u, rect.x, rect.y, rect.width, rect.height, &seen, &extended)) {
+        seen     = tile_rect_visible_players(rect.x, rect.y, rect.width, rect.height);
+        extended = grids ? tile_rect_hidden_players(rect.x, rect.y, rect.width, rect.height, false)
+                         : VisionMask128{};
+    }
+    if (grids) {
+        set_sprite_vision_mask(sprite, extended);
+    }
+    if (sprite->visibility != seen) {
+        sprite_set_visibility(sprite, seen);
+    }
+}
+
 void update_unit_sight_state(CUnit* u) {
     // Who sees the unit comes from the tile flags under its placement box; a shown turret follows its base.
     update_sight_from_tiles(u);
     if (u->subunit != nullptr && !is_turret(u) && u->subunit->sprite != nullptr && u->sprite != nullptr &&
         !sprite_hidden(u->subunit)) {
         u->subunit->sprite->elevation = u->sprite->elevation;
+        if (extended_fog_grid() != nullptr) {
+            set_sprite_vision_mask(u->subunit->sprite, get_sprite_vision_mask(u->sprite));
+        }
     }
 }
 
@@ -788,6 +846,9 @@ void step_units() {
                 free_unit_record(u);
             }
         } else {
+            if (unit_step_state.vision_frame) {
+                apply_dying_unit_sight(u);
+            }
             update_unit_sight_state(u);
         }
         u = next;
@@ -795,12 +856,15 @@ void step_units() {
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
         set_active(u);
         step_unit_movement_and_turret(u);
+        collect_vision_ahead(u, units_dat_placement_box);
     }
     if (unit_step_state.vision_frame) {
         for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
             apply_unit_vision(u);
         }
     }
+    // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
+    start_vision_ahead();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
         update_unit_sight_state(u);
         if (u->status & kUnitCloakBits) {
@@ -813,6 +877,7 @@ void step_units() {
             }
         }
     }
+    finish_vision_ahead();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr;) {
         CUnit* next = u->next;
         set_active(u);
@@ -958,8 +1023,7 @@ int approach_target_unit(CUnit* u, CUnit* t) {
     if (t != nullptr && t->sprite != nullptr && u->sprite != nullptr) {
         const int32_t dx       = t->sprite->x - u->sprite->x;
         const int32_t dy       = t->sprite->y - u->sprite->y;
-        const bool    in_sight = u->owner < 8 ? ((t->sprite->visibility >> u->owner) & 1) != 0
-                                              : extended_sprite_visible_to(t, u->owner);
+        const bool    in_sight = sprite_visible_to(t->sprite, u->owner);
         if (in_sight || static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy <= 448 * 448) {
             return set_move_target_unit(u, t);
         }

@@ -38,6 +38,9 @@ void step_hidden_unit(CUnit* unit);
 void step_unit_timers(CUnit* unit);
 void step_unit_movement_and_turret(CUnit* unit);
 void update_unit_sight_state(CUnit* unit);
+// update_sight_from_tiles: the unit's sprite takes who sees a tile under its placement box (the read-ahead's
+// answer when it has one for this very rectangle).
+void update_sight_from_tiles(CUnit* unit);
 void mark_area_effect_units();
 void reset_frame_alert();
 bool creep_release_retry(CUnit* unit);

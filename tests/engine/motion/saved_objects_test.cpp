@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/compress.h"
+#include "engine/map/los.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
@@ -77,7 +78,7 @@ protected:
         scene.load(kIdle);
         set_map_size(64, 64);
         map_tile_flags.assign(64 * 64, 0xFFFF);
-        local_vision_mask = 1;
+        view_unseen_bits = 1;
     }
     void TearDown() override {
         release_thingies();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/los.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
@@ -61,10 +62,10 @@ protected:
         set_map_size(64, 64);
         // Nobody sees or has explored anything.
         map_tile_flags.assign(64 * 64, 0xFFFF);
-        local_vision_mask          = 0x01;
+        view_unseen_bits           = 0x01;
         local_player_slot          = 0;
         replay_playing             = false;
-        replay_viewers_see_all     = false;
+        replay_reveal_all          = false;
         engine_capacities.thingies = 20;
         reset_thingies();
         units_dat_placement_box[kBuildingType] = {128, 96};
@@ -233,12 +234,12 @@ TEST_F(ThingyTest, RectangleTestsOfTheLocalPlayer) {
     EXPECT_FALSE(tile_rect_hidden_from_local(-10, -10, 12, 12));
     EXPECT_TRUE(tile_rect_hidden_from_local(60, 60, 100, 100));
     // A replay with viewers who see everything hides nothing.
-    replay_playing         = true;
-    replay_viewers_see_all = true;
+    replay_playing    = true;
+    replay_reveal_all = true;
     EXPECT_FALSE(tile_rect_hidden_from_local(40, 40, 1, 1));
     EXPECT_FALSE(tile_rect_unexplored_by_local(40, 40, 1, 1));
-    replay_viewers_see_all = false;
-    replay_viewer_mask     = 0x02;
+    replay_reveal_all  = false;
+    replay_viewer_bits = 0x02;
     EXPECT_TRUE(tile_rect_hidden_from_local(1, 1, 1, 1));
     replay_playing = false;
 }

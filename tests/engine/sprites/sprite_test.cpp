@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/map/los.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
@@ -137,7 +138,7 @@ TEST(DrawOrder, ElevationRowSubunitThenTableOrder) {
     CSprite* unseen    = create_sprite(0, 30, 200, 0);
     unseen->visibility = 0x02;
 
-    local_vision_mask = 0x01;
+    view_unseen_bits = 0x01;
     collect_visible_sprites(0, 63);
     std::vector<CSprite*> drawn;
     for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
@@ -173,7 +174,7 @@ TEST(DrawOrder, HeapSortsManyKeys) {
             s->flags |= kSpriteSubunit;
         }
     }
-    local_vision_mask = 0xFF;
+    view_unseen_bits = 0xFF;
     collect_visible_sprites(0, 63);
     std::vector<uint64_t> keys;
     for (CSprite* s = draw_order_sorted(); s != nullptr; s = draw_order_next()) {
@@ -480,20 +481,20 @@ TEST(DrawOrder, ReplayViewersSeeTheirPlayersAndNeutrals) {
         }
         return out;
     };
-    local_vision_mask = 0x01;
+    view_unseen_bits = 0x01;
     collect_visible_sprites(0, 0);
     EXPECT_EQ(drawn(), (std::vector<CSprite*>{mine}));
-    replay_playing         = true;
-    replay_viewer_mask     = 0x02;
-    replay_viewers_see_all = true;
+    replay_playing     = true;
+    replay_viewer_bits = 0x02;
+    replay_reveal_all  = true;
     collect_visible_sprites(0, 0);
     auto seen = drawn();
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_NE(std::find(seen.begin(), seen.end(), theirs), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), neutral), seen.end());
-    replay_playing         = false;
-    replay_viewer_mask     = 0;
-    replay_viewers_see_all = false;
+    replay_playing     = false;
+    replay_viewer_bits = 0;
+    replay_reveal_all  = false;
 }
 
 }  // namespace
@@ -507,15 +508,15 @@ TEST(DrawOrder, VisibilityDigestFoldsTheMarkedSpritesRows) {
     scene.load(kIdleScript);
     clear_digest_marks();
     mark_digest_sprite(2);
-    CSprite* a        = create_sprite(2, 10, 70, 0);   // row 2
-    CSprite* b        = create_sprite(2, 40, 80, 0);   // row 2
-    CSprite* c        = create_sprite(0, 40, 80, 0);   // not marked
-    CSprite* d        = create_sprite(2, 40, 300, 0);  // row 9
-    a->visibility     = 0x03;
-    b->visibility     = 0x05;
-    c->visibility     = 0xFF;
-    d->visibility     = 0x81;
-    local_vision_mask = 0x01;
+    CSprite* a       = create_sprite(2, 10, 70, 0);   // row 2
+    CSprite* b       = create_sprite(2, 40, 80, 0);   // row 2
+    CSprite* c       = create_sprite(0, 40, 80, 0);   // not marked
+    CSprite* d       = create_sprite(2, 40, 300, 0);  // row 9
+    a->visibility    = 0x03;
+    b->visibility    = 0x05;
+    c->visibility    = 0xFF;
+    d->visibility    = 0x81;
+    view_unseen_bits = 0x01;
     VisibilityDigest digest{};
     EXPECT_FALSE(read_visibility_digest(&digest));
     request_visibility_digest();

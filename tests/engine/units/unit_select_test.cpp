@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/map/los.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_map.h"
@@ -51,7 +52,7 @@ protected:
         sent_commands.clear();
         turn              = 0;
         local_player_slot = 0;
-        local_vision_mask = 0xFF;
+        view_unseen_bits  = 0xFF;
         set_selection_maximum(12);
         reset_selections();
         clear_hotkey_groups();

@@ -1,0 +1,349 @@
+#include "map/los.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "map/Gamemap.h"
+#include "port/base/port_alloc.h"
+#include "port/game/port_vision.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+
+SightShape sight_shapes[kSightShapeCount] = {};
+
+uint32_t view_unseen_bits     = 0x01;
+uint32_t view_unexplored_bits = 0x0100;
+uint8_t  replay_viewer_bits   = 0xFF;
+bool     replay_reveal_all    = false;
+
+namespace {
+
+constexpr const char* kShapeTag = "los";
+
+int sign_of(int v) {
+    return (v > 0) - (v < 0);
+}
+
+size_t map_tile_count() {
+    return std::min(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, map_tile_flags.size());
+}
+
+// In a multiplayer game nobody may keep the reveal switches on.
+uint32_t reveal_switches() {
+    uint32_t flags = cheat_flags();
+    if (network_game_in_progress() && (flags & (kRevealExplored | kRevealVisible))) {
+        flags &= ~(kRevealExplored | kRevealVisible);
+        set_cheat_flags(flags);
+    }
+    return flags & (kRevealExplored | kRevealVisible);
+}
+
+struct ScratchCell {
+    bool       marked;
+    SightNode* node;
+};
+
+void mark_row(ScratchCell* grid, int width, int height, int row, int from, int to) {
+    if (row < 0 || row >= height) {
+        return;
+    }
+    for (int column = std::max(from, 0); column <= std::min(to, width - 1); ++column) {
+        grid[row * width + column].marked = true;
+    }
+}
+
+void build_one_shape(SightShape* shape, ScratchCell* grid, int map_width) {
+    const int w = shape->width;
+    const int h = shape->height;
+    std::memset(static_cast<void*>(grid), 0, sizeof(ScratchCell) * static_cast<size_t>(w) * h);
+    const int left = (w - shape->inner_width) / 2;
+    const int top  = (h - shape->inner_height) / 2;
+    for (int row = top; row < top + shape->inner_height; ++row) {
+        mark_row(grid, w, h, row, left, left + shape->inner_width - 1);
+    }
+    // A filled circle by the midpoint walk.
+    const int r      = w / 2;
+    const int centre = h / 2;
+    int       x = r, y = 0, c = r * r, d = r * (r - 1);
+    do {
+        mark_row(grid, w, h, centre - y, r - x, r + x);
+        mark_row(grid, w, h, centre + y, r - x, r + x);
+        mark_row(grid, w, h, centre - x, r - y, r + y);
+        mark_row(grid, w, h, centre + x, r - y, r + y);
+        ++y;
+        c = c + 1 - 2 * y;
+        if (c <= d) {
+            d = d + 2 - 2 * x;
+            --x;
+        }
+    } while (y <= x);
+
+    int total = 0;
+    for (int i = 0; i < w * h; ++i) {
+        total += grid[i].marked;
+    }
+    shape->inner_count = shape->inner_width * shape->inner_height;
+    shape->extra_count = total - shape->inner_count;
+    shape->nodes       = static_cast<SightNode*>(
+        kovel_alloc(static_cast<uint32_t>(sizeof(SightNode) * total), kShapeTag, __LINE__, 0));
+
+    auto cell = [&](int dx, int dy) -> ScratchCell* {
+        const int column = r + dx, row = centre + dy;
+        return column >= 0 && column < w && row >= 0 && row < h ? &grid[row * w + column] : nullptr;
+    };
+    int  next = 0;
+    auto take = [&](int dx, int dy) {
+        ScratchCell* here = cell(dx, dy);
+        if (here == nullptr || !here->marked || here->node != nullptr) {
+            return;
+        }
+        SightNode* node   = &shape->nodes[next++];
+        here->node        = node;
+        node->dx          = static_cast<int8_t>(dx);
+        node->dy          = static_cast<int8_t>(dy);
+        node->tile_offset = dx + dy * map_width;
+        node->result      = 0xFF;
+        if (dx == 0 && dy == 0) {
+            return;
+        }
+        // The parents lie one ring inwards, so they have nodes already.
+        ScratchCell* diagonal = cell(dx - sign_of(dx), dy - sign_of(dy));
+        node->parent_a        = diagonal->node;
+        node->parent_b        = diagonal->node;
+        node->parent_count    = 1;
+        const int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+        if (ax != ay && dx != 0 && dy != 0) {
+            ScratchCell* straight = ax > ay ? cell(dx - sign_of(dx), dy) : cell(dx, dy - sign_of(dy));
+            node->parent_b        = straight->node;
+            node->parent_count    = 2;
+        }
+    };
+    take(0, 0);
+    for (int k = 1; next < total; ++k) {
+        for (int dx = -k + 1; dx <= k; ++dx) {
+            take(dx, -k);
+        }
+        for (int dy = -k + 1; dy <= k; ++dy) {
+            take(k, dy);
+        }
+        for (int dx = k - 1; dx >= -k; --dx) {
+            take(dx, k);
+        }
+        for (int dy = k - 1; dy >= -k; --dy) {
+            take(-k, dy);
+        }
+    }
+}
+
+uint32_t blocking_mask(int x, int y, bool in_air) {
+    if (in_air) {
+        return 0;
+    }
+    switch (get_elevation_at(x, y)) {
+        case 2:
+            return 0x01000000;
+        case 1:
+            return 0x05000000;
+        default:
+            return 0x07000000;
+    }
+}
+
+bool node_inside(int tile_x, int tile_y, const SightNode& node) {
+    const int nx = tile_x + node.dx, ny = tile_y + node.dy;
+    return nx >= 0 && ny >= 0 && nx < map_size.width_tiles && ny < map_size.height_tiles;
+}
+
+void reveal_sight_air(uint32_t* at, const SightShape& shape, uint32_t keep) {
+    for (int i = 0; i < shape.extra_count; ++i) {
+        at[shape.nodes[i].tile_offset] &= keep;
+    }
+}
+
+void reveal_sight_air_clipped(uint32_t* flags, int tile_x, int tile_y, const SightShape& shape,
+                              uint32_t keep) {
+    const int width = map_size.width_tiles;
+    for (int i = 0; i < shape.extra_count; ++i) {
+        const SightNode& node = shape.nodes[i];
+        if (node_inside(tile_x, tile_y, node)) {
+            flags[(tile_y + node.dy) * width + tile_x + node.dx] &= keep;
+        }
+    }
+}
+
+bool parent_passes(const SightNode& node, uint32_t block) {
+    return (node.parent_a->result & block) == 0 || (node.parent_b->result & block) == 0;
+}
+
+void reveal_sight_ground(uint32_t* at, const SightShape& shape, uint32_t keep, uint32_t block) {
+    SightNode* node = shape.nodes;
+    for (int i = 0; i < shape.inner_count; ++i, ++node) {
+        node->result = at[node->tile_offset] &= keep;
+    }
+    for (int i = 0; i < shape.extra_count; ++i, ++node) {
+        node->result = 0xFF;
+        if (parent_passes(*node, block)) {
+            node->result = at[node->tile_offset] &= keep;
+        }
+    }
+}
+
+void reveal_sight_ground_clipped(uint32_t* flags, int tile_x, int tile_y, const SightShape& shape,
+                                 uint32_t keep, uint32_t block) {
+    const int  width = map_size.width_tiles;
+    SightNode* node  = shape.nodes;
+    const int  total = shape.inner_count + shape.extra_count;
+    for (int i = 0; i < total; ++i, ++node) {
+        node->result = 0xFF;
+        if (!node_inside(tile_x, tile_y, *node) || (i >= shape.inner_count && !parent_passes(*node, block))) {
+            continue;
+        }
+        uint32_t& word = flags[(tile_y + node->dy) * width + tile_x + node->dx];
+        node->result   = word &= keep;
+    }
+}
+
+}  // namespace
+
+void set_local_viewer(int player) {
+    view_unseen_bits     = 1u << (player & 7);
+    view_unexplored_bits = 256u << (player & 7);
+}
+
+void set_replay_viewers(uint8_t players, bool reveal_all) {
+    replay_viewer_bits   = players;
+    replay_reveal_all    = reveal_all;
+    view_unseen_bits     = players;
+    view_unexplored_bits = static_cast<uint32_t>(players) << 8;
+}
+
+void build_sight_shapes(SightShape* shapes, int count, int map_width) {
+    int largest = 0;
+    for (int i = 0; i < count; ++i) {
+        shapes[i].width = shapes[i].height = 2 * i + 3;
+        shapes[i].inner_width = shapes[i].inner_height = 3;
+        largest = std::max(largest, shapes[i].width * shapes[i].height);
+    }
+    auto* grid = static_cast<ScratchCell*>(
+        kovel_alloc(static_cast<uint32_t>(sizeof(ScratchCell) * largest), kShapeTag, __LINE__, 0));
+    for (int i = 0; i < count; ++i) {
+        build_one_shape(&shapes[i], grid, map_width);
+    }
+    kovel_free(grid, kShapeTag, __LINE__, 0);
+}
+
+void free_sight_shapes(SightShape* shapes, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (shapes[i].nodes != nullptr) {
+            kovel_free(shapes[i].nodes, kShapeTag, __LINE__, 0);
+        }
+        shapes[i].nodes = nullptr;
+    }
+}
+
+void init_fog_data() {
+    for (uint32_t& flags : map_tile_flags) {
+        flags |= 0xFFFF;
+    }
+    reset_extended_vision();
+    free_sight_shapes(sight_shapes, kSightShapeCount);
+    build_sight_shapes(sight_shapes, kSightShapeCount, map_size.width_tiles);
+}
+
+void free_fog_data() {
+    free_sight_shapes(sight_shapes, kSightShapeCount);
+}
+
+void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range) {
+    if (players >= 256 || range < 0 || range >= kSightShapeCount || sight_shapes[range].nodes == nullptr ||
+        map_tile_flags.size() < map_tile_count() || map_tile_count() == 0) {
+        return;
+    }
+    const SightShape& shape  = sight_shapes[range];
+    const uint32_t    keep   = ~(players | players << 8);
+    const uint32_t    block  = in_air ? 0 : players | blocking_mask(x, y, in_air);
+    const int         tile_x = x >> 5, tile_y = y >> 5;
+    const int         half_w = shape.width / 2, half_h = shape.height / 2;
+    uint32_t*         flags = map_tile_flags.data();
+    const bool        fits = tile_x >= half_w && tile_x + half_w < map_size.width_tiles && tile_y >= half_h &&
+                      tile_y + half_h < map_size.height_tiles;
+    if (fits) {
+        uint32_t* at = flags + static_cast<ptrdiff_t>(tile_y) * map_size.width_tiles + tile_x;
+        if (in_air) {
+            reveal_sight_air(at, shape, keep);
+        } else {
+            reveal_sight_ground(at, shape, keep, block);
+        }
+    } else if (in_air) {
+        reveal_sight_air_clipped(flags, tile_x, tile_y, shape, keep);
+    } else {
+        reveal_sight_ground_clipped(flags, tile_x, tile_y, shape, keep, block);
+    }
+}
+
+void refresh_reveal_flags() {
+    if (reveal_switches() != 0) {
+        return;
+    }
+    mark_game_view_dirty();
+    const size_t count = map_tile_count();
+    for (size_t i = 0; i < count; ++i) {
+        map_tile_flags[i] |= 0xFF;
+    }
+    reset_extended_visibility();
+}
+
+void apply_reveal_flags() {
+    const uint32_t on = reveal_switches();
+    if (on == 0) {
+        return;
+    }
+    const uint32_t clear = (on & kRevealExplored) ? 0xFFFF : 0xFF;
+    const size_t   count = map_tile_count();
+    for (size_t i = 0; i < count; ++i) {
+        map_tile_flags[i] &= ~clear;
+    }
+    reveal_extended_grids((on & kRevealExplored) != 0);
+    mark_game_view_dirty();
+}
+
+void refresh_fog_tiles() {
+    const size_t count = map_tile_count();
+    if (map_megatile_grid.size() < count || map_tile_grid.size() < count) {
+        return;
+    }
+    const int width   = map_size.width_tiles;
+    bool      changed = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t word = map_tile_flags[i];
+        const bool     seen = !replay_playing ? (word & view_unseen_bits) == 0
+                                              : (~word & replay_viewer_bits) != 0 ||
+                                                tile_visible_to_viewers(static_cast<int>(i));
+        if (!seen) {
+            continue;
+        }
+        const int column = static_cast<int>(i % width), row = static_cast<int>(i / width);
+        if (tile_in_view_window(column, row)) {
+            continue;
+        }
+        const uint16_t tile  = map_tile_grid[i];
+        const int      group = (tile >> 4) & 0x7FF;
+        if (group >= tileset.group_count) {
+            continue;  // a map's tile value the tileset does not have shows nothing new
+        }
+        const uint16_t megatile = tile_group_megatile(group, tile & 15) & 0x7FFF;
+        if ((map_megatile_grid[i] & 0x7FFF) == megatile) {
+            continue;
+        }
+        map_megatile_grid[i] = megatile;
+        map_tile_flags[i]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
+        recompute_creep_edges_around(column, row);
+        changed = true;
+    }
+    if (changed) {
+        mark_minimap_dirty();
+    }
+}

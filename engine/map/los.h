@@ -1,0 +1,76 @@
+// Sight and fog of the classic players 0..7.
+//
+// Each tile's `TileFlags` word (map_tile_flags) holds, per classic player, a not-visible bit (0..7) and a
+// never-explored bit (8..15). Units clear them through precomputed sight shapes, one per sight range, whose
+// nodes walk outward from the unit's tile and stop behind higher ground. Every vision frame sets the
+// visible bits back to "not visible" before every unit applies its sight again, so that tiles left behind
+// fall back into fog; exploration, once gained, stays for the game. Slots 8..64 live in the 128-bit grids
+// of port/game/port_vision.h, which the same frame resets.
+#pragma once
+
+#include <cstdint>
+
+struct SightNode {
+    SightNode* parent_a;
+    SightNode* parent_b;     // the same as parent_a when the node has one parent
+    int32_t    tile_offset;  // dx + dy x map width
+    uint32_t   result;       // the tile word after the last ground reveal, 0xFF when not revealed
+    int8_t     dx;
+    int8_t     dy;
+    uint8_t    parent_count;  // 0 for the centre
+};
+
+struct SightShape {
+    int32_t    width;
+    int32_t    height;
+    int32_t    inner_width;
+    int32_t    inner_height;
+    int32_t    inner_count;
+    int32_t    extra_count;
+    SightNode* nodes;  // inner_count + extra_count, the centre first, then ring by ring
+};
+
+inline constexpr int kSightShapeCount = 12;
+
+// One shape per sight range 0..11, built for the current map's width by init_fog_data.
+extern SightShape sight_shapes[kSightShapeCount];
+
+// The viewer's fog masks: a tile is visible to the viewer when its word has none of view_unseen_bits,
+// explored when it has none of view_unexplored_bits. In a game 1 << local player and 256 << local player;
+// in a replay the chosen players' byte (255 at the start) and that byte shifted by 8.
+extern uint32_t view_unseen_bits;
+extern uint32_t view_unexplored_bits;
+// In a replay: the classic players whose vision is shown, and whether fog is off altogether.
+extern uint8_t replay_viewer_bits;
+extern bool    replay_reveal_all;
+
+// Cheat-flag bits that reveal the map: all explored and visible, or all visible.
+inline constexpr uint32_t kRevealExplored = 0x1;
+inline constexpr uint32_t kRevealVisible  = 0x4000;
+
+// Terrain bits of TileFlags that sight reads.
+inline constexpr uint32_t kTileSightBlocked = 0x01000000;
+inline constexpr uint32_t kTileCreepShown   = 0x40000000;
+
+// set_local_viewer: the masks of a game seen by `player` (0..7), or of a replay showing `players`.
+void set_local_viewer(int player);
+void set_replay_viewers(uint8_t players, bool reveal_all);
+
+// init_fog_data: at map load, after the tileset: nothing visible or explored in the whole room, the
+// extended grids reset, the shapes built for the map's width.
+void init_fog_data();
+void free_fog_data();
+
+void build_sight_shapes(SightShape* shapes, int count, int map_width);
+void free_sight_shapes(SightShape* shapes, int count);
+
+// apply_unit_sight: reveals shape `range` around the map pixel (x, y) for the classic players in `players`
+// (bit n = player n); nothing for players of 256 or more, or a range outside 0..11.
+void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range);
+
+// The vision frame's two passes: the remembered terrain of the tiles the viewer sees, then every visible
+// bit set back (unless a reveal switch is on).
+void refresh_fog_tiles();
+void refresh_reveal_flags();
+// apply_reveal_flags: applies the cheat-flag word's reveal switches at once.
+void apply_reveal_flags();

@@ -1,0 +1,98 @@
+// Vision of the extended player slots (8..64) of games with more than the classic players.
+//
+// The classic 8-bit fields that say who sees what cannot hold players past 7, so each gets a 128-bit
+// extension beside it: two per-tile grids beside the TileFlags fog bytes, a mask per sprite beside its
+// visibility byte, masks per unit beside its detection word and its watcher and blind bytes, and a mask per
+// player beside the 32-bit shared-vision word. Every accessor combines the classic field with its
+// extension, so the rest of the engine asks one question (does player p see this) whatever p is. With
+// extended players off nothing here is allocated or read and the accessors answer from the classic fields.
+//
+// Bit n of every mask is player n; bits 0..7 of the grid, sprite, watcher and blind extensions stay 0
+// (the classic players live in the classic fields).
+#pragma once
+
+#include <cstdint>
+
+struct CSprite;
+struct CUnit;
+
+struct VisionMask128 {
+    uint64_t low;
+    uint64_t high;
+
+    bool operator==(const VisionMask128&) const = default;
+    bool any() const { return (low | high) != 0; }
+    bool has(int player) const {
+        return player >= 0 && player < 128 &&
+               ((player < 64 ? low >> player : high >> (player - 64)) & 1) != 0;
+    }
+    VisionMask128 operator&(const VisionMask128& o) const { return {low & o.low, high & o.high}; }
+    VisionMask128 operator|(const VisionMask128& o) const { return {low | o.low, high | o.high}; }
+    VisionMask128 operator~() const { return {~low, ~high}; }
+};
+
+// The mask of one player (none outside 0..127).
+VisionMask128 vision_bit(int player);
+
+inline constexpr int      kVisionGridTiles   = 1024 * 1024;
+inline constexpr int      kVisionSpriteRoom  = 385506;
+inline constexpr int      kVisionUnitRoom    = 262145;  // table indices 1 .. 262,144
+inline constexpr int      kVisionPlayerCount = 65;
+inline constexpr uint64_t kExtendedLowBits   = ~uint64_t{0xFF};  // players 8..63 of the low word
+
+// --- grids and tiles (a tile is x + y x map width) ---
+// The not-visible and not-explored grids, or null while extended players are off or before first use.
+VisionMask128* extended_fog_grid();
+VisionMask128* extended_unexplored_grid();
+
+// reset_extended_vision: at map load: every sprite, unit and seen entry zeroed; with extended players on the
+// grids made (once, registered for snapshots) and every tile of their room set to "not visible, not
+// explored" for players 8..127.
+void reset_extended_vision();
+// reset_extended_visibility: the vision frame's reset of the not-visible grid over the map's tiles.
+void reset_extended_visibility();
+// reveal_extended_grids: the reveal switches: everything visible, and explored too when asked.
+void reveal_extended_grids(bool explored_too);
+// apply_unit_sight_extended: the extended half of a unit's sight (players 8..127 of `players`).
+void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& players, int range);
+
+bool tile_visible_to(int tile, int player);
+bool tile_explored_by(int tile, int player);
+bool tile_visible_to_viewers(int tile);
+bool tile_explored_by_viewers(int tile);
+// tile_rect_hidden_players: the players 8..127 for whom at least one tile of the rectangle is visible
+// (explored, with `explored`); none for an empty rectangle or without grids.
+VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int rect_h, bool explored);
+
+// --- sprites ---
+bool          sprite_visible_to(const CSprite* sprite, int player);
+VisionMask128 get_sprite_vision_mask(const CSprite* sprite);
+void          set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask);
+bool          sprite_seen_by_viewers(const CSprite* sprite);
+// set_extended_viewers: every extended slot in use (8 up to the slot count, 11 excepted) or none.
+void          set_extended_viewers(bool all);
+VisionMask128 extended_viewer_mask();
+
+// --- units ---
+VisionMask128 get_unit_visibility_mask(const CUnit* unit);
+void          set_unit_visibility_mask(CUnit* unit, const VisionMask128& mask);
+VisionMask128 get_unit_blind_mask(const CUnit* unit);
+void          set_unit_blind_bit(CUnit* unit, int player);
+VisionMask128 get_unit_parasite_mask(const CUnit* unit);
+void          set_unit_parasite_bit(CUnit* unit, int player);
+VisionMask128 get_unit_parasite_ext(const CUnit* unit);
+void          clear_unit_vision_marks(CUnit* unit);
+void          merge_unit_vision_marks(CUnit* unit, const CUnit* from);
+bool          unit_detected_by_viewers(const CUnit* unit);
+bool          unit_seen_by_viewers(const CUnit* unit);
+
+// --- players ---
+// The 32-bit shared-vision words are the unit code's (player_vision_entry, engine/units/CUnitDetection.h);
+// bits 32..64 of a player's receivers live here.
+VisionMask128 get_shared_vision_mask(int player);
+void          set_shared_vision(int player, int receiver);
+void          clear_shared_vision(int player, int receiver);
+void          reset_shared_vision(int player);
+
+// The number of player slots in use in an extended game (the viewer mask's bound); 65 by default.
+void set_extended_slot_count(int count);

@@ -1,0 +1,73 @@
+// The unit step's read-ahead: the program's one VisionAhead, on the program's worker pool, asking the map.
+#include <cstdlib>
+
+#include "engine/motion/CThingy.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/unit_links.h"
+#include "port/base/port_log.h"
+#include "port/base/port_workers.h"
+#include "port/game/port_vision_ahead.h"
+
+namespace {
+
+const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend, ""};
+
+VisionAhead& program_vision_ahead() {
+    static VisionAhead ahead(
+        vision_ahead_settings(std::getenv("VANTRELL_VISION_AHEAD"),
+                              std::getenv("VANTRELL_VISION_AHEAD_CHECK"),
+                              std::getenv("VANTRELL_VISION_AHEAD_FEWEST"), worker_count()),
+        VisionAheadQueries{
+            [](int x, int y, int w, int h) { return tile_rect_visible_players(x, y, w, h); },
+            [] { return extended_fog_grid() != nullptr; },
+            [](int x, int y, int w, int h) { return tile_rect_hidden_players(x, y, w, h, false); },
+            [](const char* line) { log_write_line(kVisionAheadLog, line); },
+        },
+        nullptr);
+    return ahead;
+}
+
+}  // namespace
+
+int vision_ahead_mode() {
+    return program_vision_ahead().mode();
+}
+
+void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) {
+    VisionAhead& ahead = program_vision_ahead();
+    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
+        return;
+    }
+    const CSprite*  sprite     = unit->sprite;
+    const uint32_t  index      = unit_index(unit);
+    VisionAheadRect rect       = {};
+    bool            recordable = sprite != nullptr && !(sprite->flags & kSpriteHidden) && index != 0 &&
+                      index < static_cast<uint32_t>(unit_table.room);
+    if (recordable) {
+        const UnitPlacementBox box = placement_sizes[unit->unit_type];
+        recordable = vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
+                                       map_size.height_tiles, &rect);
+    }
+    ahead.collect(index, recordable, rect);
+}
+
+void start_vision_ahead() {
+    program_vision_ahead().start();
+}
+
+bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,
+                         VisionMask128* extended) {
+    VisionAhead& ahead = program_vision_ahead();
+    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
+        return false;
+    }
+    const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
+                                  static_cast<uint16_t>(rect_w), static_cast<uint16_t>(rect_h)};
+    return ahead.lookup(unit_index(unit), rect, seen, extended);
+}
+
+void finish_vision_ahead() {
+    program_vision_ahead().finish();
+}

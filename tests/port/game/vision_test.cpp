@@ -1,0 +1,212 @@
+// The extended players' grids and masks beside the classic fields, over small maps made in code.
+#include "port/game/port_vision.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/los.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
+#include "port/svc/svc_modes.h"
+
+namespace {
+
+constexpr int kWidth = 40, kHeight = 30;
+
+class ExtendedVision : public ::testing::Test {
+protected:
+    void SetUp() override { start(true); }
+    void TearDown() override {
+        set_extended_viewers(false);
+        set_extended_slot_count(kVisionPlayerCount);
+        for (int p = 0; p < kVisionPlayerCount; ++p) {
+            reset_shared_vision(p);
+            clear_shared_vision(p, p);
+        }
+        extended_players_enabled = false;
+        reset_extended_vision();
+        free_fog_data();
+        map_tile_flags.clear();
+        map_megatile_grid.clear();
+        map_tile_grid.clear();
+        tileset.minitile_flags.clear();
+        tileset.megatile_count = 0;
+        set_map_size(0, 0);
+        release_unit_table();
+        reset_engine_capacities();
+    }
+
+    void start(bool extended) {
+        extended_players_enabled = extended;
+        set_map_size(kWidth, kHeight);
+        map_tile_flags.assign(kMapTilesMax, 0);
+        map_megatile_grid.assign(kMapTilesMax, 1);
+        map_tile_grid.assign(kMapTilesMax, 0);
+        tileset.minitile_flags.assign(16 * 3, 0);
+        for (int i = 0; i < 16; ++i) {
+            tileset.minitile_flags[2 * 16 + i] = kMiniMiddle;
+        }
+        tileset.megatile_count = 3;
+        init_fog_data();
+    }
+
+    static int tile(int x, int y) { return y * kWidth + x; }
+    static int pixel(int t) { return t * 32 + 16; }
+};
+
+TEST_F(ExtendedVision, ExtendedSightMatchesTheClassicRoutineTileForTile) {
+    // A middle-ground ridge in column 22 and a sight blocker in row 6 give every shape something to stop at.
+    for (int y = 0; y < kHeight; ++y) {
+        map_tile_flags[tile(22, y)] |= kTileMiddleGround;
+    }
+    for (int x = 0; x < kWidth; ++x) {
+        map_tile_flags[tile(x, 6)] |= kTileSightBlocked;
+    }
+    struct Case {
+        int  x, y, range;
+        bool air;
+    };
+    const Case cases[] = {{18, 14, 9, false}, {18, 14, 9, true}, {22, 14, 6, false}, {1, 1, 11, false},
+                          {39, 29, 11, true}, {30, 4, 5, false}, {10, 20, 0, false}, {10, 20, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " range " << c.range << " air " << c.air);
+        for (int t = 0; t < kWidth * kHeight; ++t) {
+            map_tile_flags[t] |= 0xFFFF;
+        }
+        reset_extended_vision();
+        apply_unit_sight(pixel(c.x), pixel(c.y), c.air, 0x08, c.range);
+        apply_unit_sight_extended(pixel(c.x), pixel(c.y), c.air,
+                                  vision_bit(9) | vision_bit(64) | vision_bit(3), c.range);
+        for (int t = 0; t < kWidth * kHeight; ++t) {
+            ASSERT_EQ(tile_visible_to(t, 3), tile_visible_to(t, 9)) << t;
+            ASSERT_EQ(tile_visible_to(t, 3), tile_visible_to(t, 64)) << t;
+            ASSERT_EQ(tile_explored_by(t, 3), tile_explored_by(t, 64)) << t;
+            ASSERT_FALSE(tile_visible_to(t, 10));
+        }
+    }
+}
+
+TEST_F(ExtendedVision, AccessorsFallBackToTheClassicFieldsWhenExtendedPlayersAreOff) {
+    start(false);
+    map_tile_flags[tile(4, 4)] &= ~0x08u;
+    EXPECT_TRUE(tile_visible_to(tile(4, 4), 3));
+    EXPECT_FALSE(tile_visible_to(tile(4, 4), 2));
+    EXPECT_FALSE(tile_visible_to(tile(4, 4), 20));
+    EXPECT_FALSE(tile_explored_by(tile(4, 4), 20));
+    EXPECT_EQ(extended_fog_grid(), nullptr);
+    EXPECT_FALSE(tile_rect_hidden_players(0, 0, 4, 4, false).any());
+    apply_unit_sight_extended(pixel(4), pixel(4), false, vision_bit(20), 5);  // nothing to write to
+    EXPECT_FALSE(tile_visible_to(tile(4, 4), 20));
+}
+
+TEST_F(ExtendedVision, RectangleQueriesVisionFrameAndRevealSwitches) {
+    apply_unit_sight_extended(pixel(10), pixel(10), false, vision_bit(9) | vision_bit(64), 0);
+    const VisionMask128 seen = tile_rect_hidden_players(11, 11, 3, 3, false);
+    EXPECT_TRUE(seen.has(9));
+    EXPECT_TRUE(seen.has(64));
+    EXPECT_FALSE(seen.has(10));
+    EXPECT_EQ(seen.low & 0xFF, 0u) << "the classic players are never in the extended mask";
+    EXPECT_FALSE(tile_rect_hidden_players(12, 12, 3, 3, false).any());
+    EXPECT_FALSE(tile_rect_hidden_players(11, 11, 0, 3, false).any());
+    EXPECT_FALSE(tile_rect_hidden_players(38, 28, 4, 4, false).any()) << "a rectangle past the map";
+
+    refresh_reveal_flags();
+    EXPECT_FALSE(tile_rect_hidden_players(11, 11, 3, 3, false).any());
+    EXPECT_TRUE(tile_rect_hidden_players(11, 11, 3, 3, true).has(64)) << "exploration stays";
+
+    reveal_extended_grids(false);
+    EXPECT_TRUE(tile_visible_to(tile(30, 20), 40));
+    EXPECT_FALSE(tile_explored_by(tile(30, 20), 40));
+    reveal_extended_grids(true);
+    EXPECT_TRUE(tile_explored_by(tile(30, 20), 40));
+}
+
+TEST_F(ExtendedVision, ViewersOfAReplaySeeThroughTheGrids) {
+    set_extended_slot_count(20);
+    set_extended_viewers(true);
+    const VisionMask128 viewers = extended_viewer_mask();
+    for (int p = 0; p < 128; ++p) {
+        EXPECT_EQ(viewers.has(p), p >= 8 && p < 20 && p != 11) << p;
+    }
+    EXPECT_FALSE(tile_visible_to_viewers(tile(5, 5)));
+    apply_unit_sight_extended(pixel(5), pixel(5), false, vision_bit(12), 1);
+    EXPECT_TRUE(tile_visible_to_viewers(tile(5, 5)));
+    EXPECT_TRUE(tile_explored_by_viewers(tile(5, 5)));
+    set_extended_viewers(false);
+    EXPECT_FALSE(tile_visible_to_viewers(tile(5, 5)));
+}
+
+TEST_F(ExtendedVision, SharedVisionGoesIntoTheWordOrTheExtension) {
+    set_shared_vision(3, 40);
+    set_shared_vision(3, 5);
+    EXPECT_EQ(*player_vision_entry(3), 1u << 5);
+    const VisionMask128 shared = get_shared_vision_mask(3);
+    EXPECT_TRUE(shared.has(40));
+    EXPECT_TRUE(shared.has(5));
+    set_shared_vision(50, 64);
+    EXPECT_TRUE(get_shared_vision_mask(50).has(64));
+    clear_shared_vision(3, 40);
+    EXPECT_FALSE(get_shared_vision_mask(3).has(40));
+    reset_shared_vision(3);
+    EXPECT_EQ(get_shared_vision_mask(3), vision_bit(3));
+    EXPECT_FALSE(get_shared_vision_mask(65).any());
+}
+
+TEST_F(ExtendedVision, SpriteAndUnitMasksCombineTheClassicFieldWithTheExtension) {
+    engine_capacities.sprites = 50;
+    engine_capacities.units   = 300;
+    reset_sprites();
+    reset_unit_table();
+    CSprite* sprite = sprite_from_index(7);
+    ASSERT_NE(sprite, nullptr);
+    sprite->visibility = 0x04;
+    set_sprite_vision_mask(sprite, {0xFFull | (1ull << 30), 1});
+    EXPECT_TRUE(sprite_visible_to(sprite, 2));
+    EXPECT_FALSE(sprite_visible_to(sprite, 0)) << "bits 0..7 of the mask are not stored";
+    EXPECT_TRUE(sprite_visible_to(sprite, 30));
+    EXPECT_TRUE(sprite_visible_to(sprite, 64));
+    EXPECT_FALSE(sprite_seen_by_viewers(sprite));
+    set_extended_slot_count(40);
+    set_extended_viewers(true);
+    EXPECT_TRUE(sprite_seen_by_viewers(sprite));
+
+    CUnit* unit = unit_by_index(262);
+    ASSERT_NE(unit, nullptr);
+    unit->sprite = sprite;
+    set_unit_visibility_mask(unit, vision_bit(2) | vision_bit(33) | vision_bit(64));
+    EXPECT_EQ(unit->visibility, 1u << 2);
+    unit->status |= 0x100;  // cloaked: detection comes from the mask
+    EXPECT_TRUE(unit_detected_by(unit, 2));
+    EXPECT_FALSE(unit_detected_by(unit, 3));
+    EXPECT_TRUE(unit_detected_by(unit, 64));
+    EXPECT_FALSE(unit_detected_by(unit, 65));
+    EXPECT_TRUE(unit_detected_by_viewers(unit));
+    unit->visibility = 0x80000000u;  // not settled yet: nobody from 32 up detects it
+    EXPECT_FALSE(unit_detected_by(unit, 33));
+    EXPECT_FALSE(unit_detected_by(unit, 64));
+    EXPECT_EQ(get_unit_visibility_mask(unit), (VisionMask128{0x80000000u, 0}));
+
+    set_unit_blind_bit(unit, 4);
+    set_unit_blind_bit(unit, 64);
+    set_unit_parasite_bit(unit, 9);
+    EXPECT_EQ(get_unit_blind_mask(unit), vision_bit(4) | vision_bit(64));
+    EXPECT_EQ(get_unit_parasite_mask(unit), vision_bit(9));
+    CUnit* other = unit_by_index(1);
+    merge_unit_vision_marks(other, unit);
+    EXPECT_EQ(get_unit_parasite_ext(other), vision_bit(9));
+    clear_unit_vision_marks(unit);
+    EXPECT_EQ(get_unit_blind_mask(unit), vision_bit(4)) << "the classic byte stays";
+
+    // Outside the tables: no answer, nothing stored.
+    EXPECT_FALSE(get_sprite_vision_mask(nullptr).any());
+    EXPECT_FALSE(unit_detected_by(nullptr, 40));
+    extended_players_enabled = false;
+    set_unit_parasite_bit(other, 20);
+    extended_players_enabled = true;
+    EXPECT_FALSE(get_unit_parasite_mask(other).has(20));
+}
+
+}  // namespace
