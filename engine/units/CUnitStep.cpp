@@ -598,6 +598,10 @@ void update_sight_from_tiles(CUnit* u) {
     if (sprite == nullptr || (sprite->flags & kSpriteHidden)) {
         return;
     }
+    // Without the map's tile words (no map loaded) there is no fog to read: the sprite keeps what it has.
+    if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
+        return;
+    }
     const UnitPlacementBox box  = unit_placement_box(u->unit_type);
     VisionAheadRect        rect = {};
     if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
