@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/map/los.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
@@ -52,7 +53,7 @@ bool fill(SelectGame& g, int n) {
     g.game->start(n + 100, 3);
     set_unit_command_stream(&kSink);
     local_player_slot = 0;
-    local_vision_mask = 0xFF;
+    view_unseen_bits  = 0xFF;
     reset_selections();
     units_dat.right_click[unit_scene::kSoldier] = 1;
     for (uint16_t& w : orders_dat.requirements) {
