@@ -4,6 +4,11 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/motion/CBullet.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/units/Bullets.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -28,6 +33,11 @@ bool window_active() {
 class GameLoop : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The frames step the real tables: a game of its own, whatever earlier tests left behind.
+        scene_.start();
+        reset_thingies();
+        reset_flingies();
+        reset_bullets();
         set_game_clock(&test_clock);
         clock_now = clock_step = 0;
         game_running           = true;
@@ -50,7 +60,10 @@ protected:
         clock_speed_factor = 1;
         window_active_hook = &window_active;
         compute_frames_per_turn();
+        release_bullet_table();
     }
+
+    unit_scene::Scene scene_;
 };
 
 TEST_F(GameLoop, CatchUpStepsOverClockReadings) {

@@ -1,0 +1,97 @@
+// A game stepped through the run loop gives the same frame digests in a fresh process: nothing of the
+// process it runs in (addresses, earlier tests) reaches the simulation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/motion/CBullet.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/units/Bullets.h"
+#include "engine/units/CUnitDetection.h"
+#include "engine/units/CUnitOrders.h"
+#include "platform/files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fight_scene.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+using namespace unit_scene;
+
+int32_t still_clock() {
+    return 1000;
+}
+
+// Two blocks of soldiers that fight, run headless for `frames` frames; the digest after every frame.
+std::vector<uint64_t> run_fight_game(Scene& scene, int frames) {
+    scene.start(1700, 77);
+    map_tile_flags.assign(64 * 64, 0);
+    // The set-up resets every table, so that the game starts as the first one of a fresh process.
+    reset_thingies();
+    reset_flingies();
+    reset_bullets();
+    reset_shared_vision();
+    EXPECT_TRUE(fight_scene::load_fight_data());
+    for (int i = 0; i < 6; ++i) {
+        order_unit(fight_scene::place(kSoldier, 600 + 30 * (i / 3), 400 + 30 * (i % 3), 0),
+                   fight_scene::kGuard);
+        order_unit(fight_scene::place(kSoldier, 700 + 30 * (i / 3), 410 + 30 * (i % 3), 1),
+                   fight_scene::kGuard);
+    }
+    set_game_clock(&still_clock);
+    game_running       = true;
+    frame_counter      = 0;
+    periodic_countdown = 1;
+    std::vector<uint64_t> digests;
+    for (int f = 0; f < frames; ++f) {
+        EXPECT_EQ(run_headless_frames(1), 1);
+        digests.push_back(test_support::frame_digest());
+    }
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    release_bullet_table();
+    return digests;
+}
+
+constexpr int kFrames = 240;
+
+TEST(GameFrames, AGameAndTheSameGameInAFreshProcessGiveTheSameDigests) {
+    Scene                       scene;
+    const std::vector<uint64_t> first = run_fight_game(scene, kFrames);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
+    EXPECT_NE(first.front(), first.back())
+        << "the game must change over its frames for the check to mean anything";
+
+    test_support::TempFolder tmp;
+    const std::string        out = tmp / "digests.bin";
+    // The copy runs this test from its start too: it keeps the parent's path (setenv without overwrite).
+    ::setenv("VANTRELL_DIGEST_OUT", out.c_str(), 0);
+    test_support::run_in_child([] {
+        Scene                       fresh;
+        const std::vector<uint64_t> digests = run_fight_game(fresh, kFrames);
+        std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
+        std::memcpy(bytes.data(), digests.data(), bytes.size());
+        ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
+    });
+    if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
+        return;
+    }
+    ::unsetenv("VANTRELL_DIGEST_OUT");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(out, bytes));
+    std::vector<uint64_t> theirs(bytes.size() / sizeof(uint64_t));
+    std::memcpy(theirs.data(), bytes.data(), theirs.size() * sizeof(uint64_t));
+    ASSERT_EQ(first.size(), theirs.size());
+    for (size_t f = 0; f < first.size(); ++f) {
+        ASSERT_EQ(first[f], theirs[f]) << "the digests part at frame " << f + 1;
+    }
+}
+
+}  // namespace

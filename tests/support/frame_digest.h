@@ -1,0 +1,88 @@
+// The frame digest: one 64-bit hash of the simulation's state after a frame, the tests' oracle of
+// determinism. It runs over the tables in their saved forms (links written as table indexes, so the same
+// state gives the same bytes in every process), the unit records' game fields with their links as unit
+// indexes, the synced random generator's state and its draw count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/base/game_random.h"
+#include "engine/motion/COrder.h"
+#include "engine/motion/saved_objects.h"
+#include "engine/pathing/sai_LoadSave.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/CUnit.h"
+
+namespace test_support {
+
+inline uint64_t fnv_bytes(uint64_t h, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+// The saved forms of the object tables, in one byte string.
+inline std::vector<uint8_t> saved_object_tables() {
+    FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr) {
+        return {};
+    }
+    std::string error;
+    EXPECT_TRUE(save_images(out, &error)) << error;
+    EXPECT_TRUE(save_sprites(out, &error)) << error;
+    EXPECT_TRUE(save_flingies(out, &error)) << error;
+    EXPECT_TRUE(save_thingies(out, &error)) << error;
+    EXPECT_TRUE(save_bullets(out, &error)) << error;
+    EXPECT_TRUE(save_orders(out, &error)) << error;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(out)));
+    std::rewind(out);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+    if (const uint32_t size = pathing_save_size(); size != 0) {
+        std::vector<uint8_t> pathing(size);
+        if (save_pathing(pathing.data(), pathing.size())) {
+            bytes.insert(bytes.end(), pathing.begin(), pathing.end());
+        }
+    }
+    return bytes;
+}
+
+inline uint64_t frame_digest() {
+    uint64_t                   h      = 0xCBF29CE484222325ull;
+    const std::vector<uint8_t> tables = saved_object_tables();
+    h                                 = fnv_bytes(h, tables.data(), tables.size());
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        const CUnit* u = unit_by_index(static_cast<uint32_t>(i));
+        if (u == nullptr || u->sprite == nullptr) {
+            continue;
+        }
+        const int32_t fields[] = {i,
+                                  u->unit_type,
+                                  u->owner,
+                                  u->hit_points,
+                                  u->shields,
+                                  u->position_x,
+                                  u->position_y,
+                                  u->current_speed,
+                                  u->facing,
+                                  u->order_id,
+                                  u->order_state,
+                                  u->order_timer,
+                                  u->ground_cooldown,
+                                  static_cast<int32_t>(unit_index(u->order_target_unit)),
+                                  static_cast<int32_t>(unit_index(u->auto_target))};
+        h                      = fnv_bytes(h, fields, sizeof fields);
+    }
+    const uint32_t random[2] = {get_random_state(), static_cast<uint32_t>(get_random_draw_count())};
+    return fnv_bytes(h, random, sizeof random);
+}
+
+}  // namespace test_support
