@@ -1,12 +1,10 @@
-// Sound and video are not built yet: nothing is ever started, and a cinematic says plainly that it cannot
-// play.
+// Video and music are not built yet: no cinematic starts, and music and cinematics say plainly that they
+// cannot play.
 #include "svc/svc_sound.h"
 
 #include <string>
 
 #include "svc/svc_missing.h"
-
-void stop_sound_device() {}
 
 void load_cpu_throttle() {
     svc_not_built("the CPU-throttle setting");
@@ -20,18 +18,16 @@ void play_cinematic(int cinematic) {
 void video_options_load() {
     svc_not_built("video_options_load");
 }
-bool load_sfxdata() {
-    svc_not_built("load_sfxdata");
-    return false;
+void music_set_volume(int32_t) {
+    svc_not_built("music");
 }
-void free_sfxdata(uint8_t) {}
-bool sound_init(void*) {
-    svc_not_built("sound_init");
-    return false;
+void music_stop() {}
+void music_fade_out() {}
+void replay_music_track() {
+    svc_not_built("music");
 }
 
 void stop_cinematic() {}
-void poll_sound_streams() {}
 bool cpu_throttle_on() {
     return false;
 }

@@ -309,10 +309,9 @@ int32_t EmulatedSoundDevice::CreateSoundBuffer(const SoundBufferDesc* desc, Emul
             p->caps        = desc->flags;
             p->format      = {1, 2, 22050, 88200, 4, 16, 0};
             p->samples     = std::make_shared<SoundSamples>();
-            primary_buffer = p;
-        } else {
-            primary_buffer->AddRef();
+            primary_buffer = p;  // the device's own reference
         }
+        primary_buffer->AddRef();
         *out = primary_buffer;
         return kDsOk;
     }

@@ -287,7 +287,8 @@ TEST_F(Dsound, CreationAndDuplicationResults) {
     ASSERT_EQ(device->CreateSoundBuffer(&primary, &p1, nullptr), kDsOk);
     ASSERT_EQ(device->CreateSoundBuffer(&primary, &p2, nullptr), kDsOk);
     EXPECT_EQ(p1, p2);
-    EXPECT_EQ(p1->Release(), 1u) << "the device keeps its own reference";
+    EXPECT_EQ(p1->Release(), 2u) << "the device keeps its own reference";
+    EXPECT_EQ(p2->Release(), 1u);
     EXPECT_EQ(p1->SetCurrentPosition(0), kDsInvalidCall);
     EmulatedSoundBuffer* dup = nullptr;
     EXPECT_EQ(device->DuplicateSoundBuffer(p1, &dup), kDsInvalidCall);
