@@ -86,14 +86,6 @@ VisionMask128 without_classic(VisionMask128 mask) {
 
 }  // namespace
 
-VisionMask128 vision_bit(int player) {
-    if (player < 0 || player >= 128) {
-        return {};
-    }
-    return player < 64 ? VisionMask128{uint64_t{1} << player, 0}
-                       : VisionMask128{0, uint64_t{1} << (player - 64)};
-}
-
 VisionMask128* extended_fog_grid() {
     return extended_players_enabled ? unseen_grid.get() : nullptr;
 }

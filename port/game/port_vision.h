@@ -32,7 +32,13 @@ struct VisionMask128 {
 };
 
 // The mask of one player (none outside 0..127).
-VisionMask128 vision_bit(int player);
+inline VisionMask128 vision_bit(int player) {
+    if (player < 0 || player >= 128) {
+        return {};
+    }
+    return player < 64 ? VisionMask128{uint64_t{1} << player, 0}
+                       : VisionMask128{0, uint64_t{1} << (player - 64)};
+}
 
 inline constexpr int      kVisionGridTiles   = 1024 * 1024;
 inline constexpr int      kVisionSpriteRoom  = 385506;
