@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/process.h"
 #include "platform/processors.h"
 #include "platform/threads.h"
 #include "port/base/port_workers_settings.h"
@@ -24,7 +25,8 @@ constexpr int32_t kFlagsOnStack = 4096;  // ordered jobs up to this many pieces 
 // --- one pool
 // -----------------------------------------------------------------------------------------------
 
-PortWorkerPool::PortWorkerPool(int size) : size_(std::clamp(size, 1, kMaxWorkers)) {
+PortWorkerPool::PortWorkerPool(int size)
+    : size_(std::clamp(size, 1, kMaxWorkers)), owner_process_(plat::current_process_id()) {
     stack_.reserve(kStackRoom);
     int started = 0;
     for (int i = 0; i < size_ - 1; ++i) {
@@ -53,6 +55,21 @@ std::vector<uint32_t> PortWorkerPool::worker_thread_ids() {
 }
 
 void PortWorkerPool::stop_workers() {
+    if (plat::current_process_id() != owner_process_) {
+        // A forked copy (a death test's child, a crash reporter) has only the thread that forked: the
+        // workers exist in the parent alone, so none would ever stop or be joined here. Their handles stay
+        // reachable and untouched, and the pool runs every job on its caller from now on.
+        static std::vector<std::thread>* orphans = new std::vector<std::thread>();
+        for (std::thread& thread : threads_) {
+            orphans->push_back(std::move(thread));
+        }
+        threads_.clear();
+        Lock lock(mutex_);
+        stopping_ = true;
+        running_  = 0;
+        size_     = 1;
+        return;
+    }
     {
         Lock lock(mutex_);
         stopping_ = true;

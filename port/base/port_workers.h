@@ -100,9 +100,10 @@ private:
     std::condition_variable  work_cv_;
     std::condition_variable  done_cv_;
     std::vector<PortJob*>    stack_;
-    int                      idle_     = 0;
-    int                      running_  = 0;  // workers that have not yet stopped
-    bool                     stopping_ = false;
+    int                      idle_          = 0;
+    int                      running_       = 0;  // workers that have not yet stopped
+    bool                     stopping_      = false;
+    uint32_t                 owner_process_ = 0;  // the process whose threads these are
 };
 
 // VANTRELL_WORKERS's pool size: a decimal number above 0, at most 64; nothing for any other value.

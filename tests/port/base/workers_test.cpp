@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -255,6 +257,24 @@ TEST(Workers, StoppingAPoolJoinsItsWorkersAndItStillRunsJobs) {
     for (uint32_t id : ids) {
         EXPECT_TRUE(thread_gone(id)) << "a destroyed pool leaves no worker behind: " << id;
     }
+}
+
+// A forked copy has no worker threads: stopping the pool it inherited, as its exit does, must end at once
+// instead of waiting for workers that exist only in the parent.
+TEST(WorkersDeathTest, AForkedCopyStopsItsInheritedPoolAndExits) {
+    PortWorkerPool pool(4);
+    ASSERT_GT(pool.size(), 1);
+    EXPECT_EXIT(
+        {
+            pool.stop_workers();
+            std::vector<uint64_t> parts(8);
+            uint64_t              hash = 0;
+            pool.run_parallel(
+                8, [&](int32_t i) { parts[static_cast<size_t>(i)] = piece_value(i); },
+                [&](int32_t i) { hash = fold(hash, parts[static_cast<size_t>(i)]); });
+            std::_Exit(hash == serial_fold(8) ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST(Workers, TheProgramsPoolRunsPasses) {
