@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "dialogs/tbl.h"
@@ -60,9 +62,10 @@ struct SoundState {
     EmulatedSoundBuffer* shared       = nullptr;
     // stop_all_sfx's mark on a waiting channel: the thread still loads (and clears the sound's loading bit)
     // but does not start it. Clearing the waiting bit instead would leave the loading bit set for good.
-    bool cancelled[kSfxChannels]{};
-    bool started   = false;
-    bool streaming = false;
+    bool  cancelled[kSfxChannels]{};
+    bool  started   = false;
+    pid_t owner     = 0;  // the process whose sound thread this is
+    bool  streaming = false;
     // The sound thread: an auto-reset event, its run flag, and a count of passes for waiters.
     std::thread             thread;
     std::mutex              event_lock;
@@ -687,6 +690,7 @@ bool sound_init(void* window) {
         sound_shutdown();
         return false;
     }
+    s.owner   = getpid();
     s.started = true;
     return true;
 }
@@ -694,6 +698,12 @@ bool sound_init(void* window) {
 void sound_shutdown() {
     SoundState& s = st();
     if (s.device == nullptr) {
+        return;
+    }
+    if (s.owner != 0 && s.owner != getpid()) {
+        // A forked copy has neither the sound thread nor SDL's audio thread: joining would wait forever.
+        s.device  = nullptr;
+        s.started = false;
         return;
     }
     {
