@@ -1,5 +1,7 @@
 #include "port/base/port_workers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -330,7 +332,14 @@ PortWorkerPool& program_pool() {
         // Never destroyed, so that a late caller still finds it; the exit stops and joins its workers, and
         // whatever runs after that runs on the calling thread alone.
         pool = new PortWorkerPool(size);
-        std::atexit([] { pool->stop_workers(); });
+        // A forked child (a death test, a helper process) has none of the workers; waiting for them at its
+        // exit would never end.
+        static const pid_t creator = getpid();
+        std::atexit([] {
+            if (getpid() == creator) {
+                pool->stop_workers();
+            }
+        });
     });
     return *pool;
 }

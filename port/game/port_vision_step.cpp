@@ -1,5 +1,7 @@
 // The unit step's read-ahead: the program's one VisionAhead, on the program's worker pool, asking the map.
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
@@ -8,6 +10,7 @@
 #include "engine/units/unit_links.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
+#include "port/base/port_workers_settings.h"
 #include "port/game/port_vision_ahead.h"
 
 namespace {
