@@ -159,6 +159,7 @@ TEST_F(WindowProc, AcceleratorsSendTheirCommandToTheSelectedHandler) {
     key_state[kKeyControl] = 0;
     key_state[kKeyShift]   = 1;
     EXPECT_TRUE(translate_accelerator(nullptr, kMsgKeyDown, '0'));
+    key_state[kKeyShift] = 0;  // a held Shift would change what later tests' clicks and keys select
     EXPECT_EQ(menus, (std::vector<int>{40038}));
     EXPECT_EQ(game, (std::vector<int>{40045, 39900}));
     free_accelerator_tables();

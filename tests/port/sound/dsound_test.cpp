@@ -375,6 +375,11 @@ TEST(DsoundSdl, DiskDriverOutputCarriesTheMixedTone) {
     const size_t      at = stat.find("Maximum amplitude:");
     ASSERT_NE(at, std::string::npos) << stat;
     EXPECT_NEAR(std::atof(stat.c_str() + at + 18), 0.5, 0.01) << stat;
+    // The steepest step of a 100 Hz sine at half scale: a tone at another pitch, or one with clicks where
+    // the callback's blocks meet (as when two devices each took every other block), steps further.
+    const size_t delta = stat.find("Maximum delta:");
+    ASSERT_NE(delta, std::string::npos) << stat;
+    EXPECT_NEAR(std::atof(stat.c_str() + delta + 14), 0.5 * 2 * M_PI * 100 / 44100, 0.0003) << stat;
 }
 
 }  // namespace
