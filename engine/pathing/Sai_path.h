@@ -105,10 +105,11 @@ struct PathRecord {
     int16_t  destination_x;
     int16_t  destination_y;
     uint32_t frame;
-    uint8_t  zero16[8];
-    uint8_t  zero24;
+    uint32_t blocker;      // the UnitId of the unit that blocked the walk (movement)
+    int32_t  saved_speed;  // the speed kept while waiting or sliding past it, 8.8
+    uint8_t  repath;       // the move target changed since the path was made
     uint8_t  delay;
-    uint8_t  zero26;
+    uint8_t  slide_direction;
     uint8_t  chain_length;
     uint8_t  region_count;
     uint8_t  region_index;

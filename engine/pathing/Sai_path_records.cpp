@@ -178,18 +178,18 @@ bool path_waypoint_still_valid(CUnit* unit, int32_t, int32_t) {
     if (x == r->start_x && y == r->start_y) {
         return false;
     }
+    int32_t d = point_distance(x, y, point_x(r->waypoint), point_y(r->waypoint));
+    // A unit standing on its waypoint needs the next one, even while it is still heading for it. The classic
+    // rules kept such a unit on the spot for good: 0 is at least an angle of 0, and at a stretch's last point
+    // a unit already in the next region kept the waypoint it stood on.
+    if (d == 0) {
+        return false;
+    }
     int32_t wx;
     int32_t wy;
     if (unit_pathing().keeps_waypoint(unit) ||
         (unit_pathing().next_waypoint(unit, &wx, &wy) && pack_point(wx, wy) == r->waypoint)) {
         return true;
-    }
-    int32_t d = point_distance(x, y, point_x(r->waypoint), point_y(r->waypoint));
-    // A unit standing on its waypoint needs the next one. The classic rules kept such a unit on the spot for
-    // good: 0 is at least an angle of 0, and at a stretch's last point a unit already in the next region kept
-    // the waypoint it stood on.
-    if (d == 0) {
-        return false;
     }
     int angle = direction_difference(unit_pathing().facing(unit), unit_pathing().movement_direction(unit));
     if (d > 16 || 2 * d >= angle) {

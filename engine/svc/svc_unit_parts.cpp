@@ -15,20 +15,12 @@
         }                          \
     } while (0)
 
-void unit_movement_step(CUnit*) {
-    NOT_BUILT("unit_movement_step");
-}
-
 void units_end_step() {
     NOT_BUILT("units_end_step");
 }
 
 void unit_replace_main_image(CUnit*, int) {
     NOT_BUILT("unit_replace_main_image");
-}
-
-void request_repath(CUnit*) {
-    NOT_BUILT("request_repath");
 }
 
 void refresh_unit_vision(CUnit*) {

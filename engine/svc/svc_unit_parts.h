@@ -13,10 +13,8 @@ struct CUnit;
 struct CSprite;
 
 // --- movement, finder, map operations
-void unit_movement_step(CUnit* unit);  // the movement state machine
-void units_end_step();                 // the movers' end-of-units step
+void units_end_step();  // the movers' end-of-units step
 void unit_replace_main_image(CUnit* unit, int image_id);
-void request_repath(CUnit* unit);
 
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();

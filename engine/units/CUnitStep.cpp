@@ -23,6 +23,7 @@
 #include "units/CUnitCollision.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitShow.h"
@@ -698,8 +699,8 @@ void step_unit_timers(CUnit* u) {
 
 void step_unit_movement_and_turret(CUnit* u) {
     const uint8_t before = u->velocity_direction;
-    unit_movement_step(u);
-    if (unit_step_state.vision_frame) {
+    unit_step_movement(u);
+    if (unit_moved_tile) {
         apply_unit_vision(u);
     }
     CUnit* t = u->subunit;
@@ -799,7 +800,7 @@ void step_hidden_unit(CUnit* u) {
         step_hidden_unit(u->subunit);
         set_active(u);
     }
-    unit_movement_step(u);
+    unit_step_movement(u);
     step_unit_timers(u);
     const int          order = u->order_id;
     const DispatchRow& d     = row_of(order);
