@@ -193,4 +193,29 @@ TEST(UnitMove, FlyersGoStraightAndStayOnTheMap) {
     EXPECT_EQ(trace.back().x, 2048 - units_dat.bounds[kFlyer].right - 1);
 }
 
+TEST(UnitMove, TwoWalkersMeetingHeadOnGetPastEachOther) {
+    Scene scene;
+    scene.start();
+    frame_counter = 4000;
+    CUnit* a      = put(kWorker, 200, 700, 0);
+    CUnit* b      = put(kWorker, 400, 700, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    move_to_point(a, 400, 700);
+    move_to_point(b, 200, 700);
+    for (int i = 0; i < 900; ++i) {
+        ++frame_counter;
+        unit_step_movement(a);
+        unit_step_movement(b);
+        EXPECT_FALSE(boxes_overlap(a, a->sprite->x, a->sprite->y, b)) << "frame " << i;
+    }
+    // Each target lay inside the other walker's box when the paths were made, so each path ends at the
+    // nearest point it could reach: the walkers passed each other and rest short of the far ends.
+    EXPECT_GT(a->sprite->x, b->sprite->x);
+    EXPECT_LE(std::abs(a->sprite->x - 400) + std::abs(a->sprite->y - 700), 16);
+    EXPECT_LE(std::abs(b->sprite->x - 200) + std::abs(b->sprite->y - 700), 16);
+    EXPECT_EQ(a->movement_state, kMoveAtRest);
+    EXPECT_EQ(b->movement_state, kMoveAtRest);
+}
+
 }  // namespace
