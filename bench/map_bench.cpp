@@ -20,21 +20,21 @@
 namespace {
 
 // A map of ground with walls in a lattice, so that the region build has real work: rooms joined by gaps.
-fixture::ScenarioSpec lattice(uint16_t side) {
-    fixture::ScenarioSpec spec;
-    spec.width  = side;
-    spec.height = side;
-    spec.era    = 0;
-    spec.tiles.assign(size_t{side} * side, 0x0000);
+fixture::ScenarioPlan lattice(uint16_t side) {
+    fixture::ScenarioPlan plan;
+    plan.width  = side;
+    plan.height = side;
+    plan.era    = 0;
+    plan.tiles.assign(size_t{side} * side, 0x0000);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             bool wall = (x % 24 == 12 && y % 24 != 6) || (y % 24 == 12 && x % 24 != 18);
             if (wall) {
-                spec.tiles[size_t{static_cast<size_t>(y)} * side + x] = 0x0010;
+                plan.tiles[size_t{static_cast<size_t>(y)} * side + x] = 0x0010;
             }
         }
     }
-    return spec;
+    return plan;
 }
 
 struct BenchMaps {

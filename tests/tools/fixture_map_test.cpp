@@ -40,13 +40,13 @@ TEST(FixtureMap, ScenarioSectionsForEachVersion) {
         {59, {{"UNIS", 4048}, {"MRGN", 1280}}},
     };
     for (const Case& c : cases) {
-        fixture::ScenarioSpec spec;
-        spec.version                                 = c.version;
-        spec.width                                   = 20;
-        spec.height                                  = 10;
-        spec.units                                   = {{1, 32, 32, 7, 0, 0, 0}, {2, 64, 64, 214, 0, 0, 1}};
-        spec.sprites                                 = {{3, 100, 100, 11, 0x1000}};
-        auto                                   sizes = section_sizes(fixture::write_scenario(spec));
+        fixture::ScenarioPlan plan;
+        plan.version                                 = c.version;
+        plan.width                                   = 20;
+        plan.height                                  = 10;
+        plan.units                                   = {{1, 32, 32, 7, 0, 0, 0}, {2, 64, 64, 214, 0, 0, 1}};
+        plan.sprites                                 = {{3, 100, 100, 11, 0x1000}};
+        auto                                   sizes = section_sizes(fixture::write_scenario(plan));
         const std::pair<const char*, uint32_t> common[] = {
             {"VER ", 2},    {"DIM ", 4},    {"ERA ", 2},   {"OWNR", 12}, {"SIDE", 12}, {"SPRP", 4},
             {"FORC", 20},   {"VCOD", 1040}, {"MTXM", 400}, {"THG2", 10}, {"UNIT", 72}, {"MASK", 200},
@@ -60,23 +60,23 @@ TEST(FixtureMap, ScenarioSectionsForEachVersion) {
             ASSERT_EQ(sizes[tag].size(), 1u) << tag << " in version " << c.version;
             EXPECT_EQ(sizes[tag][0], size) << tag;
         }
-        EXPECT_EQ(sizes["STR "][0], fixture::map_string_block(spec.strings).size());
+        EXPECT_EQ(sizes["STR "][0], fixture::map_string_block(plan.strings).size());
     }
     EXPECT_EQ(fixture::map_string_block({"ab", "c"}),
               (std::vector<uint8_t>{2, 0, 6, 0, 9, 0, 'a', 'b', 0, 'c', 0}));
 }
 
 TEST(FixtureMap, TilesetFilesAndTheMapArchive) {
-    fixture::TilesetSpec          spec  = fixture::plain_tileset();
-    auto                          files = fixture::write_tileset("fenmoor", spec);
+    fixture::TilesetPlan          plan  = fixture::plain_tileset();
+    auto                          files = fixture::write_tileset("fenmoor", plan);
     std::map<std::string, size_t> sizes;
     for (const auto& file : files) {
         sizes[file.name] = file.data.size();
     }
     EXPECT_EQ(sizes["Tileset\\fenmoor.wpe"], 1024u);
-    EXPECT_EQ(sizes["Tileset\\fenmoor.cv5"], 52 * spec.groups.size());
-    EXPECT_EQ(sizes["Tileset\\fenmoor.vf4"], 32 * spec.megatiles.size());
-    EXPECT_EQ(sizes["Tileset\\fenmoor.vx4"], 32 * spec.megatiles.size());
+    EXPECT_EQ(sizes["Tileset\\fenmoor.cv5"], 52 * plan.groups.size());
+    EXPECT_EQ(sizes["Tileset\\fenmoor.vf4"], 32 * plan.megatiles.size());
+    EXPECT_EQ(sizes["Tileset\\fenmoor.vx4"], 32 * plan.megatiles.size());
     for (const char* name :
          {"ofire", "gfire", "bfire", "bexpl", "trans50", "red", "green", "dark", "shift"}) {
         EXPECT_GT(sizes[std::string("Tileset\\fenmoor\\") + name + ".pcx"], 128u) << name;

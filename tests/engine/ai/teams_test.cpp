@@ -18,7 +18,7 @@ bool sees_with(int viewer, int seen) {
     return (*player_vision_entry(seen) >> viewer) & 1;
 }
 
-struct SlotSpec {
+struct SlotPlan {
     uint8_t  type;
     uint8_t  force;
     uint32_t network_id;
@@ -37,9 +37,9 @@ protected:
         force_table          = {};
         std::memset(team_leaders, 255, sizeof team_leaders);
     }
-    static void seat(std::initializer_list<SlotSpec> specs) {
+    static void seat(std::initializer_list<SlotPlan> plans) {
         int n = 0;
-        for (const SlotSpec& s : specs) {
+        for (const SlotPlan& s : plans) {
             player_slots[n].slot_id    = n;
             player_slots[n].type       = s.type;
             player_slots[n].force      = s.force;

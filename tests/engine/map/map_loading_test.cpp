@@ -61,10 +61,10 @@ protected:
         map_tileset_index    = 0;
     }
 
-    static std::vector<fixture::ArchiveFile> tileset_files(const fixture::TilesetSpec& spec) {
+    static std::vector<fixture::ArchiveFile> tileset_files(const fixture::TilesetPlan& plan) {
         std::vector<fixture::ArchiveFile> files;
         for (int n = 0; n < kTilesetCount; ++n) {
-            auto more = fixture::write_tileset(kTilesetNames[n], spec);
+            auto more = fixture::write_tileset(kTilesetNames[n], plan);
             files.insert(files.end(), more.begin(), more.end());
         }
         return files;
@@ -103,37 +103,37 @@ protected:
     uint8_t                             saved_expansion_ = 0;
 };
 
-fixture::ScenarioSpec lowlands() {
-    fixture::ScenarioSpec spec;
-    spec.width  = 64;
-    spec.height = 48;
-    spec.era    = 5;
-    spec.forces = {0, 0, 1, 1, 2, 2, 3, 3, 3, 0, 4, 0, 0, 0, 0, 0, 1, 1, 0, 0};
-    spec.strings.push_back("Force of the Fen");
-    spec.tiles.assign(static_cast<size_t>(spec.width) * spec.height, 0x0000);
+fixture::ScenarioPlan lowlands() {
+    fixture::ScenarioPlan plan;
+    plan.width  = 64;
+    plan.height = 48;
+    plan.era    = 5;
+    plan.forces = {0, 0, 1, 1, 2, 2, 3, 3, 3, 0, 4, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    plan.strings.push_back("Force of the Fen");
+    plan.tiles.assign(static_cast<size_t>(plan.width) * plan.height, 0x0000);
     // A ridge of blocked high ground across the middle, and one tile of each partly walkable kind.
     for (int x = 0; x < 64; ++x) {
-        spec.tiles[static_cast<size_t>(20) * spec.width + x] = 0x0010;
+        plan.tiles[static_cast<size_t>(20) * plan.width + x] = 0x0010;
     }
     for (int k = 0; k < 16; ++k) {
-        spec.tiles[static_cast<size_t>(5) * spec.width + 10 + k] = static_cast<uint16_t>(0x0020 | k);
+        plan.tiles[static_cast<size_t>(5) * plan.width + 10 + k] = static_cast<uint16_t>(0x0020 | k);
     }
-    spec.tiles[static_cast<size_t>(30) * spec.width + 30] = 0x8000;  // bit 15 on a walkable tile
-    return spec;
+    plan.tiles[static_cast<size_t>(30) * plan.width + 30] = 0x8000;  // bit 15 on a walkable tile
+    return plan;
 }
 
 }  // namespace
 
 TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
-    fixture::ScenarioSpec spec = lowlands();
-    std::string           path = write_map(fixture::write_scenario(spec));
+    fixture::ScenarioPlan plan = lowlands();
+    std::string           path = write_map(fixture::write_scenario(plan));
     ScenarioHeader        header{};
     ASSERT_EQ(load_whole_map(path, &header), 1);
 
     EXPECT_EQ(header.version, 205u);
     EXPECT_EQ(header.condition_kind, 0u) << "no condition file";
     EXPECT_EQ(std::vector<uint8_t>(header.forces, header.forces + 20),
-              std::vector<uint8_t>(spec.forces.begin(), spec.forces.end()));
+              std::vector<uint8_t>(plan.forces.begin(), plan.forces.end()));
     EXPECT_EQ(map_size.width_tiles, 64);
     EXPECT_EQ(map_size.height_tiles, 48);
     EXPECT_EQ(map_size.width_pixels, 64 * 32);
@@ -198,10 +198,10 @@ TEST_F(MapLoading, AFixtureMapLoadsItsHeaderTilesetAndTerrain) {
 }
 
 TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
-    fixture::ScenarioSpec spec = lowlands();
-    spec.owners                = {6, 6, 0, 6, 6, 6, 6, 6, 0, 0, 0, 7};
+    fixture::ScenarioPlan plan = lowlands();
+    plan.owners                = {6, 6, 0, 6, 6, 6, 6, 6, 0, 0, 0, 7};
     using namespace unit_scene;
-    spec.units = {
+    plan.units = {
         {1, 200, 200, kWorker, 0, 0x2, 0, 50},                       // half its hit points
         {2, 400, 200, kSoldier, 0, 0, 1},                            //
         {3, 600, 200, kSoldier, 0, 0, 2},                            // slot 2 is open: skipped
@@ -213,9 +213,9 @@ TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
         {9, 300, 300, kSoldier, 0x10, 0, 3, 100, 0, 0, 0, 0, 0x10},  // starts invincible
     };
     // "THG2" units: a melee game places only the neutral player's, and never one of a player it lacks.
-    spec.sprites = {
+    plan.sprites = {
         {kMinerals, 1000, 1000, 11, 0}, {kMinerals, 1100, 1000, 200, 0}, {kSoldier, 500, 500, 0, 0}};
-    std::string    path = write_map(fixture::write_scenario(spec));
+    std::string    path = write_map(fixture::write_scenario(plan));
     ScenarioHeader header{};
     ASSERT_EQ(load_whole_map(path, &header), 1);
 
@@ -244,7 +244,7 @@ TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
 }
 
 TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
-    using Edit = std::function<void(fixture::ScenarioSpec&, std::vector<uint8_t>&)>;
+    using Edit = std::function<void(fixture::ScenarioPlan&, std::vector<uint8_t>&)>;
     // Finds the first section with the tag and lets the edit change its body in place (or its size word).
     auto section_at = [](std::vector<uint8_t>& data, const char* tag) -> size_t {
         for (size_t at = 0; at + 8 <= data.size();) {
@@ -258,7 +258,7 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
         return std::string::npos;
     };
     auto drop = [section_at](const char* tag) {
-        return Edit([section_at, tag](fixture::ScenarioSpec&, std::vector<uint8_t>& data) {
+        return Edit([section_at, tag](fixture::ScenarioPlan&, std::vector<uint8_t>& data) {
             if (data.empty()) {
                 return;
             }
@@ -270,7 +270,7 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
         });
     };
     auto set_size = [section_at](const char* tag, uint32_t size) {
-        return Edit([section_at, tag, size](fixture::ScenarioSpec&, std::vector<uint8_t>& data) {
+        return Edit([section_at, tag, size](fixture::ScenarioPlan&, std::vector<uint8_t>& data) {
             if (data.empty()) {
                 return;
             }
@@ -279,8 +279,8 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
             std::memcpy(&data[at + 4], &size, 4);
         });
     };
-    auto spec_edit = [](std::function<void(fixture::ScenarioSpec&)> change) {
-        return Edit([change](fixture::ScenarioSpec& spec, std::vector<uint8_t>&) { change(spec); });
+    auto spec_edit = [](std::function<void(fixture::ScenarioPlan&)> change) {
+        return Edit([change](fixture::ScenarioPlan& plan, std::vector<uint8_t>&) { change(plan); });
     };
     struct Case {
         const char* what;
@@ -309,23 +309,23 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
         {"a THG2 that is no whole record", set_size("THG2", 11), false},
         {"a COLR of 9 bytes", set_size("COLR", 9), false},
         {"an MTXM past the file's end", set_size("MTXM", 0xFFFFFFF0u), false},
-        {"a map 1,025 tiles wide", spec_edit([](fixture::ScenarioSpec& s) { s.width = 1025; }), true},
-        {"a map 0 tiles high", spec_edit([](fixture::ScenarioSpec& s) { s.height = 0; }), true},
-        {"an unknown version", spec_edit([](fixture::ScenarioSpec& s) { s.version = 100; }), true},
+        {"a map 1,025 tiles wide", spec_edit([](fixture::ScenarioPlan& s) { s.width = 1025; }), true},
+        {"a map 0 tiles high", spec_edit([](fixture::ScenarioPlan& s) { s.height = 0; }), true},
+        {"an unknown version", spec_edit([](fixture::ScenarioPlan& s) { s.version = 100; }), true},
         {"a tileset number above 7 keeps its low bits only; 13 is fine",
-         spec_edit([](fixture::ScenarioSpec& s) { s.era = 13; }), false},
-        {"a tile group the tileset lacks", spec_edit([](fixture::ScenarioSpec& s) { s.tiles[70] = 0x0030; }),
+         spec_edit([](fixture::ScenarioPlan& s) { s.era = 13; }), false},
+        {"a tile group the tileset lacks", spec_edit([](fixture::ScenarioPlan& s) { s.tiles[70] = 0x0030; }),
          false},
-        {"a tile group far past the groups", spec_edit([](fixture::ScenarioSpec& s) { s.tiles[7] = 0x7FF0; }),
+        {"a tile group far past the groups", spec_edit([](fixture::ScenarioPlan& s) { s.tiles[7] = 0x7FF0; }),
          false},
     };
     std::vector<std::string> paths;
     for (size_t i = 0; i < cases.size(); ++i) {
-        fixture::ScenarioSpec spec = lowlands();
+        fixture::ScenarioPlan plan = lowlands();
         std::vector<uint8_t>  data;
-        cases[i].edit(spec, data);  // spec edits first; byte edits need the bytes
-        data = fixture::write_scenario(spec);
-        cases[i].edit(spec, data);
+        cases[i].edit(plan, data);  // plan edits first; byte edits need the bytes
+        data = fixture::write_scenario(plan);
+        cases[i].edit(plan, data);
         paths.push_back(write_map(data, "broken" + std::to_string(i) + ".kxm"));
     }
     // A map that is sound apart from the broken ones, to show the refusals leave nothing behind.
@@ -351,7 +351,7 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
 }
 
 TEST_F(MapLoading, ALargeMapsTileFlagsAndTheNarrowestMaps) {
-    fixture::ScenarioSpec large = lowlands();
+    fixture::ScenarioPlan large = lowlands();
     large.width                 = 1024;
     large.height                = 1024;
     large.tiles.assign(size_t{1024} * 1024, 0x0000);
@@ -360,7 +360,7 @@ TEST_F(MapLoading, ALargeMapsTileFlagsAndTheNarrowestMaps) {
     }
     large.tiles[size_t{1023} * 1024 + 1023] = 0x0020 | 13;
     large.tiles[size_t{5} * 1024 + 1000]    = 0x0020 | 13;
-    fixture::ScenarioSpec narrow            = lowlands();
+    fixture::ScenarioPlan narrow            = lowlands();
     narrow.width                            = 3;
     narrow.height                           = 1;
     narrow.tiles                            = {0, 0, 0};
@@ -395,7 +395,7 @@ TEST_F(MapLoading, PathsRacesAndTheSettingsBlock) {
     set_map_path("duel.kxm", false);
     EXPECT_STREQ(get_map_path(0), "duel.kxm");
 
-    fixture::ScenarioSpec nameless = lowlands();
+    fixture::ScenarioPlan nameless = lowlands();
     nameless.name_string           = 0;
     std::string    path            = write_map(fixture::write_scenario(nameless));
     ScenarioHeader header{};
@@ -457,21 +457,21 @@ void put16(std::vector<uint8_t>& body, size_t at, uint16_t value) {
 }  // namespace
 
 TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
-    fixture::ScenarioSpec spec = lowlands();
+    fixture::ScenarioPlan plan = lowlands();
     // Two "STR " sections: the handler runs for both and the later one stays.
     std::vector<uint8_t> twice =
-        with_section(fixture::write_scenario(spec), "STR ", fixture::map_string_block({"Second Lowlands"}));
+        with_section(fixture::write_scenario(plan), "STR ", fixture::map_string_block({"Second Lowlands"}));
     // Version 64 reads "STRx" without "STR "; version 59 without "STR " fails.
-    fixture::ScenarioSpec v64 = lowlands();
+    fixture::ScenarioPlan v64 = lowlands();
     v64.version               = 64;
     std::vector<uint8_t> strx = {1, 0, 0, 0, 8, 0, 0, 0, 'W', 'i', 'd', 'e'};  // count 1, string at 8
     std::vector<uint8_t> only_strx =
         with_section(without_section(fixture::write_scenario(v64), "STR "), "STRx", strx);
-    fixture::ScenarioSpec v59     = lowlands();
+    fixture::ScenarioPlan v59     = lowlands();
     v59.version                   = 59;
     std::vector<uint8_t> no_str59 = without_section(fixture::write_scenario(v59), "STR ");
     // A condition file in an unsigned map counts as none.
-    std::vector<uint8_t>              plain = fixture::write_scenario(spec);
+    std::vector<uint8_t>              plain = fixture::write_scenario(plan);
     std::vector<fixture::ArchiveFile> cnd   = {
           {"Tourn_1.cnd", {1}}, {"League_0.cnd", {1}}, {"Ladder_2.cnd", {1}}};
     std::string error;
@@ -522,9 +522,9 @@ TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
 }
 
 TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
-    fixture::ScenarioSpec spec = lowlands();
-    spec.version               = 63;
-    std::vector<uint8_t> data  = fixture::write_scenario(spec);
+    fixture::ScenarioPlan plan = lowlands();
+    plan.version               = 63;
+    std::vector<uint8_t> data  = fixture::write_scenario(plan);
     // Unit type 0 takes its own hit points and the damage of its weapons: ground 5, air 110 (past the 100
     // weapons this form has, so 110 keeps its value).
     std::vector<uint8_t> units(4048, 0);
@@ -573,7 +573,7 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
 
 TEST_F(MapLoading, ANarrowLightTableKeepsTheIdentityPastItsWidth) {
     std::string          error;
-    fixture::TilesetSpec narrow = fixture::plain_tileset();
+    fixture::TilesetPlan narrow = fixture::plain_tileset();
     narrow.light_table_width    = 100;
     ASSERT_TRUE(fixture::write_mpq(tmp_ / "Narrow.mpq", tileset_files(narrow), &error)) << error;
     std::string   path = write_map(fixture::write_scenario(lowlands()));

@@ -11,7 +11,7 @@ namespace {
 
 using fixture::mp4_box;
 using fixture::mp4_full_box;
-using fixture::Mp4TrackSpec;
+using fixture::Mp4TrackPlan;
 using fixture::put_be32;
 using fixture::put_be64;
 
@@ -28,8 +28,8 @@ std::vector<uint8_t> sample_bytes(int i, size_t n) {
 }
 
 // An H.264 track of `count` samples 1/25 s apart, with an avcC child.
-Mp4TrackSpec h264_track(int count) {
-    Mp4TrackSpec t;
+Mp4TrackPlan h264_track(int count) {
+    Mp4TrackPlan t;
     t.handler    = "vide";
     t.time_scale = 12800;
     t.sample_entry =
@@ -41,8 +41,8 @@ Mp4TrackSpec h264_track(int count) {
     return t;
 }
 
-Mp4TrackSpec aac_track(uint16_t version, bool in_wave) {
-    Mp4TrackSpec t;
+Mp4TrackPlan aac_track(uint16_t version, bool in_wave) {
+    Mp4TrackPlan t;
     t.handler                       = "soun";
     t.time_scale                    = 48000;
     const std::vector<uint8_t> esds = mp4_box("esds", fixture::mp4_esds({0x11, 0x90}));
@@ -61,12 +61,12 @@ bool points_at(const std::vector<uint8_t>& file, uint64_t offset, uint32_t size,
 }
 
 TEST(Mp4Reader, BothLayoutsWithCompositionTimesAndKeyFrames) {
-    Mp4TrackSpec video = h264_track(5);
+    Mp4TrackPlan video = h264_track(5);
     // Decode order I P B B P: presentation at 0, 4, 1, 2... expressed as composition offsets of 2 frames.
     video.ctts             = {{1, 1024}, {1, 2048}, {2, 0}, {1, 1024}};
     video.all_key          = false;
     video.stss             = {1, 4, 0, 99};  // 0 and numbers past the samples are passed over
-    Mp4TrackSpec sound     = aac_track(0, false);
+    Mp4TrackPlan sound     = aac_track(0, false);
     sound.edit_media_times = {-1, 1024};
     for (bool moov_first : {true, false}) {
         const std::vector<uint8_t> file = fixture::write_mp4({video, sound}, moov_first);
@@ -116,10 +116,10 @@ TEST(Mp4Reader, SampleEntriesAndCodecPrivates) {
               (std::vector<uint8_t>{'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 0x01, 0x02, 0x38, 0x01, 0x80,
                                     0xBB, 0x00, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(mp4_build_opus_head({dops.data(), 10}).empty());
-    Mp4TrackSpec opus = aac_track(0, false);
+    Mp4TrackPlan opus = aac_track(0, false);
     opus.sample_entry = fixture::mp4_sound_entry("Opus", 0, 2, 48000, mp4_box("dOps", dops));
     // A track without stss: every sample is key; "vp09" has no codec private.
-    Mp4TrackSpec vp9                = h264_track(3);
+    Mp4TrackPlan vp9                = h264_track(3);
     vp9.sample_entry                = fixture::mp4_video_entry("vp09", 64, 32, mp4_box("vpcC", {1, 0, 0, 0}));
     vp9.co64                        = true;
     const std::vector<uint8_t> file = fixture::write_mp4({vp9, opus});
@@ -135,7 +135,7 @@ TEST(Mp4Reader, SampleEntriesAndCodecPrivates) {
     EXPECT_EQ(info.sound_codec, kSoundCodecOpus);
     EXPECT_EQ(info.sound_codec_private.size(), 19u);
     // An "mp4a" without any esds has no codec private: no sound.
-    Mp4TrackSpec bare                 = aac_track(0, false);
+    Mp4TrackPlan bare                 = aac_track(0, false);
     bare.sample_entry                 = fixture::mp4_sound_entry("mp4a", 0, 2, 48000, {});
     const std::vector<uint8_t> silent = fixture::write_mp4({h264_track(2), bare});
     VideoTrackInfo             silent_info;
@@ -275,13 +275,13 @@ TEST(Mp4Reader, TimeTablesStopAtTheLastSample) {
 }
 
 TEST(Mp4Reader, BrokenTraksAreNotUsed) {
-    Mp4TrackSpec no_scale    = h264_track(2);
+    Mp4TrackPlan no_scale    = h264_track(2);
     no_scale.time_scale      = 0;
-    Mp4TrackSpec unknown     = h264_track(2);
+    Mp4TrackPlan unknown     = h264_track(2);
     unknown.sample_entry     = fixture::mp4_video_entry("mp4v", 320, 240, {});
-    Mp4TrackSpec short_entry = h264_track(2);
+    Mp4TrackPlan short_entry = h264_track(2);
     short_entry.sample_entry = mp4_box("avc1", std::vector<uint8_t>(77, 0));
-    for (const Mp4TrackSpec& broken : {no_scale, unknown, short_entry}) {
+    for (const Mp4TrackPlan& broken : {no_scale, unknown, short_entry}) {
         VideoTrackInfo             info;
         const std::vector<uint8_t> alone = fixture::write_mp4({broken});
         EXPECT_FALSE(mp4_reader_open(alone.data(), alone.size(), info));
