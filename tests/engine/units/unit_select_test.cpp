@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "engine/map/los.h"
+#include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_map.h"
@@ -48,6 +51,9 @@ class Selections : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
+        // Shift, Control and Alt change what a click or a box selects: tests that sent key messages through
+        // the window procedure may have left one down.
+        std::memset(key_state, 0, sizeof key_state);
         set_unit_command_stream(&kRecorder);
         sent_commands.clear();
         turn              = 0;
