@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 #include "units/CUnit.h"
@@ -14,6 +15,11 @@ namespace {
 const UnitCommandStream* stream = nullptr;
 CUnit*                   sent[kSelectionRoom + 1];
 int                      last_hotkey_group = 255;
+uint64_t                 last_recall_time  = 0;
+uint64_t (*recall_clock)()                 = &plat::tick_count_ms;
+
+// A second press of the same recall key within this time centres the view: the classic double tap.
+inline constexpr uint64_t kDoubleRecallMs = 500;
 
 void queue(const std::vector<uint8_t>& bytes) {
     if (stream == nullptr || stream->queue_command == nullptr) {
@@ -124,11 +130,28 @@ void send_cmd_targeted_order(int32_t x, int32_t y, const CUnit* target, int unit
     queue(b);
 }
 
-void send_cmd_hotkey(int action, int group) {
-    if (action == 1) {
-        last_hotkey_group = group;
-    }
+void set_hotkey_recall_clock(uint64_t (*clock)()) {
+    recall_clock = clock != nullptr ? clock : &plat::tick_count_ms;
+}
+
+void send_cmd_hotkey(int action, int group, CUnit* const* units, int count) {
     queue({0x13, static_cast<uint8_t>(action), static_cast<uint8_t>(group)});
+    if (action != 1) {
+        reset_last_hotkey_command();
+        return;
+    }
+    count = std::clamp(count, 0, selection_maximum());
+    for (int i = 0; i <= kSelectionRoom; ++i) {
+        sent[i] = i < count ? units[i] : nullptr;
+    }
+    const uint64_t now = recall_clock();
+    if (group == last_hotkey_group && now - last_recall_time < kDoubleRecallMs) {
+        center_view_on_group(group);
+        reset_last_hotkey_command();
+        return;
+    }
+    last_hotkey_group = group;
+    last_recall_time  = now;
 }
 
 void send_selection_change(int count, CUnit* const* units) {
@@ -137,7 +160,7 @@ void send_selection_change(int count, CUnit* const* units) {
     std::vector<UnitId> added;
     std::vector<UnitId> removed;
     for (int i = 0; i < count; ++i) {
-        if (!in_list(sent, old, units[i])) {
+        if (!in_list(sent, old, units[i]) && unit_seen_by_local_viewer(units[i])) {
             added.push_back(unit_to_id(units[i]));
         }
     }

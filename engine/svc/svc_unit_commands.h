@@ -13,10 +13,14 @@ void send_cmd_right_click(int32_t x, int32_t y, const CUnit* target, int unit_ty
 // 0x15 (11 bytes), 0x95 (13, long ids) or 0x96 (14, an order above 255).
 void send_cmd_targeted_order(int32_t x, int32_t y, const CUnit* target, int unit_type, int order,
                              bool queued);
-// 0x13: action (0 assign, 1 recall, 2 add) and group.
-void send_cmd_hotkey(int action, int group);
+// 0x13: action (0 assign, 1 recall, 2 add) and group. A recall makes the group's units the sent
+// selection, and the same group recalled twice within 500 ms also centres the view on it.
+void send_cmd_hotkey(int action, int group, CUnit* const* units = nullptr, int count = 0);
+// The millisecond clock of that double press (the monotonic tick count; tests set their own, null restores).
+void set_hotkey_recall_clock(uint64_t (*clock)());
 // send_selection_change: the remove and add lists, or the whole list when that is no longer; the list then
-// becomes the sent selection.
+// becomes the sent selection. Only units the local player sees join the added list: the others cannot
+// have been picked on this screen, and naming them would tell the other machines what this one sees.
 void   send_selection_change(int count, CUnit* const* units);
 int    sent_selection_owner();
 void   remove_from_sent_selection(const CUnit* unit);

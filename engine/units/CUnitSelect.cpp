@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "map/los.h"
+#include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 #include "shell/wndproc.h"
@@ -129,6 +130,8 @@ int collect_usable(int row, int group, CUnit** out, bool* last_taken) {
     return count;
 }
 
+void show_rally_if_lone(CUnit* const* units, int count);
+
 void recall_units(int group, int row) {
     CUnit*    units[kSelectionRoom];
     bool      last  = false;
@@ -136,9 +139,12 @@ void recall_units(int group, int row) {
     if (count == 0) {
         return;
     }
+    if (last) {
+        show_rally_if_lone(units, count);
+    }
     on_selection_emptied();
     select_units(count, units, true, false);
-    send_cmd_hotkey(1, group);
+    send_cmd_hotkey(1, group, units, count);
 }
 
 bool visible_and_pickable(CUnit* u) {
@@ -697,6 +703,16 @@ bool unit_hit_at_point(const CUnit* unit, int32_t x, int32_t y) {
     const CUnit* sub = unit->subunit;
     return sub != nullptr && sub != unit && sub->sprite != nullptr && !is_subunit_type(unit) &&
            sprite_rect_contains(sub->sprite, x, y) && sprite_hit_test(sub->sprite, x, y);
+}
+
+bool unit_seen_by_local_viewer(const CUnit* unit) {
+    if (unit->sprite == nullptr) {
+        return false;
+    }
+    if (replay_playing) {
+        return (unit->sprite->visibility & replay_viewer_bits) != 0 || sprite_seen_by_viewers(unit->sprite);
+    }
+    return sprite_visible_to(unit->sprite, local_player_slot);
 }
 
 CUnit* unit_at_point(int32_t x, int32_t y) {

@@ -79,7 +79,9 @@ void     clear_hotkey_groups();
 uint16_t remembered_group_stamp(int row, int slot);
 
 // --- selecting on screen
-bool   unit_type_not_selectable(int type);
+bool unit_type_not_selectable(int type);
+// unit_seen_by_local_viewer: the unit's sprite is seen by the local player, or by the viewers of a replay.
+bool   unit_seen_by_local_viewer(const CUnit* unit);
 CUnit* unit_at_point(int32_t x, int32_t y);
 bool   unit_hit_at_point(const CUnit* unit, int32_t x, int32_t y);
 int    collect_box_selection(CUnit* const* found, CUnit** out, CUnit* model);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <utility>
 #include <vector>
 
 #include "engine/map/los.h"
@@ -257,6 +258,90 @@ TEST_F(Selections, BigSelectionsDropBuildingsFromMixedBoxes) {
     CUnit* halls[] = {hall, nullptr};
     EXPECT_EQ(collect_box_selection(halls, out, nullptr), 1);
     EXPECT_EQ(out[0], hall);
+}
+
+// The view as a test sees it: 640 x 400 pixels, and every move of it recorded.
+std::vector<std::pair<int32_t, int32_t>> view_moves;
+void                                     record_view_move(int32_t x, int32_t y) {
+                                        view_moves.emplace_back(x, y);
+}
+int wide_view() {
+    return 640;
+}
+int tall_view() {
+    return 400;
+}
+const ViewServices kRecordedView{nullptr, nullptr, &wide_view, &tall_view, &record_view_move};
+uint64_t           clock_ms = 0;
+uint64_t           test_clock() {
+              return clock_ms;
+}
+
+// Pressing a recall key twice quickly centres the view on the group; a third press does not, and a press of
+// another group or a plain selection between the two forgets the first.
+TEST_F(Selections, RecallingTheSameGroupTwiceQuicklyCentresTheView) {
+    set_view_services(&kRecordedView);
+    set_hotkey_recall_clock(&test_clock);
+    CUnit* a = make(kSoldier, 1000, 800);
+    CUnit* b = make(kSoldier, 1100, 900);
+    executed_select({a, b});
+    assign_hotkey_group_command(3, true);
+    executed_select({a});
+    assign_hotkey_group_command(4, true);
+
+    struct Press {
+        uint64_t    at;
+        int         group;  // -1: a click selection in between
+        bool        centres;
+        const char* what;
+    };
+    const Press presses[] = {
+        {10000, 3, false, "a first press"},
+        {10499, 3, true, "a second press within 499 ms"},
+        {10600, 3, false, "the third press starts over"},
+        {11100, 3, false, "500 ms later is too late"},
+        {11200, 4, false, "another group"},
+        {11300, 3, false, "group 3 again after group 4"},
+        {11400, -1, false, "a selection by click"},
+        {11500, 3, false, "group 3 after the click"},
+    };
+    for (const Press& p : presses) {
+        clock_ms = p.at;
+        view_moves.clear();
+        if (p.group < 0) {
+            select_units(1, &b, false, true);
+        } else {
+            recall_hotkey_group(p.group);
+        }
+        EXPECT_EQ(view_moves.size(), p.centres ? 1u : 0u) << p.what;
+    }
+    // Centred on the average of the pair, on the view's 8-pixel grid.
+    clock_ms = 20000;
+    recall_hotkey_group(3);
+    view_moves.clear();
+    clock_ms = 20100;
+    recall_hotkey_group(3);
+    ASSERT_EQ(view_moves.size(), 1u);
+    EXPECT_EQ(view_moves[0], std::make_pair((1050 - 320) & ~7, (850 - 200) & ~7));
+    EXPECT_EQ(sent_selection_count(), 2) << "the recalled group became the sent selection";
+    set_hotkey_recall_clock(nullptr);
+    set_view_services(nullptr);
+}
+
+// The added list of a selection change names only units the local player sees.
+TEST_F(Selections, ASelectionChangeAddsOnlyUnitsTheLocalPlayerSees) {
+    CUnit* seen    = make(kSoldier, 200, 200);
+    CUnit* unseen  = make(kSoldier, 240, 200);
+    CUnit* picked  = make(kSoldier, 280, 200);
+    CUnit* first[] = {seen};
+    select_units(1, first, false, true);
+    unseen->sprite->visibility = 0xFE;
+    sent_commands.clear();
+    CUnit* next[] = {seen, unseen, picked};
+    select_units(3, next, false, true);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{0x0A, 1, static_cast<uint8_t>(unit_to_id(picked)),
+                                                      static_cast<uint8_t>(unit_to_id(picked) >> 8)}));
 }
 
 // The view is scrolled 100 pixels right and 50 down.
