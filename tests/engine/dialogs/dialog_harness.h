@@ -84,6 +84,9 @@ protected:
     void SetUp() override {
         clock_now = 1000;
         set_dialog_clock(test_clock);
+        // Keys and clicks are dropped while a button is held: start with none, whatever ran before.
+        std::memset(key_state, 0, sizeof key_state);
+        mouse_state = 0;
         init_image_layer();
         set_screen_size(640, 480);
         screen_.assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);

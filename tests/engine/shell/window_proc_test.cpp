@@ -36,7 +36,12 @@ protected:
         mouse_state = 0;
         seen.clear();
     }
-    void TearDown() override { reset_input_handlers(); }
+    // A test may end with a button or key still down; the next program's tests would see every key dropped.
+    void TearDown() override {
+        reset_input_handlers();
+        std::memset(key_state, 0, sizeof key_state);
+        mouse_state = 0;
+    }
 
     static intptr_t send(uint32_t message, uint64_t wparam = 0, int64_t lparam = 0) {
         return engine_window_proc(nullptr, message, wparam, lparam);
