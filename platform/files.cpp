@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -417,6 +418,22 @@ long long InputFile::read(void* buffer, size_t size) {
         if (errno != EINTR) {
             return -1;
         }
+    }
+}
+
+bool on_network_drive(const std::string& folder) {
+    struct statfs info {};
+    if (statfs(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+        return false;
+    }
+    switch (static_cast<uint64_t>(info.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -74,6 +74,9 @@ std::string with_trailing_separator(std::string_view folder);
 // (links are not followed and the path need not exist). A trailing separator stays. Empty in, empty out.
 std::string full_path(std::string_view path);
 
+// Whether a folder lies on a network file system (NFS, SMB): the music is not streamed from one.
+bool on_network_drive(const std::string& folder);
+
 // Removes an empty folder; false when it is not empty or cannot be removed.
 bool remove_directory(const std::string& path);
 

@@ -2,9 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
 
 namespace plat {
 
@@ -14,6 +18,44 @@ std::mutex                posted_lock;
 std::deque<WindowMessage> posted;
 bool                      insert_on = false;
 std::deque<WindowMessage> pending;  // an event can become several messages (text of several bytes)
+
+struct WindowTimer {
+    void*              window;
+    uint64_t           id;
+    uint32_t           period;
+    uint64_t           due;
+    WindowTimerRoutine routine;
+};
+std::vector<WindowTimer> timers;
+uint64_t                 last_timer_id  = 0;
+WindowFocusListener      focus_listener = nullptr;
+
+// The first due timer in the order they were set, as its message.
+bool take_due_timer(WindowMessage* out) {
+    const uint64_t now = tick_count_ms();
+    for (WindowTimer& t : timers) {
+        if (t.due <= now) {
+            t.due = now + t.period;
+            *out  = {t.window, kMsgTimer, t.id, static_cast<int64_t>(reinterpret_cast<intptr_t>(t.routine)),
+                     static_cast<uint32_t>(now)};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Milliseconds until the earliest timer is due (0 when one is overdue), or -1 without timers.
+int64_t until_next_timer() {
+    if (timers.empty()) {
+        return -1;
+    }
+    const uint64_t now  = tick_count_ms();
+    uint64_t       next = UINT64_MAX;
+    for (const WindowTimer& t : timers) {
+        next = std::min(next, t.due);
+    }
+    return next <= now ? 0 : static_cast<int64_t>(next - now);
+}
 
 uint32_t virtual_key_of(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) {
@@ -164,9 +206,15 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (focus_listener != nullptr) {
+                        focus_listener(true);
+                    }
                     add(window_of(e.window.windowID), kMsgActivateApp, 1, 0);
                     return;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (focus_listener != nullptr) {
+                        focus_listener(false);
+                    }
                     add(window_of(e.window.windowID), kMsgActivateApp, 0, 0);
                     return;
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -234,29 +282,32 @@ bool peek_window_message(WindowMessage* out) {
     if (take(out)) {
         return true;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        return false;
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        translate(e);
-        if (take(out)) {
-            return true;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            translate(e);
+            if (take(out)) {
+                return true;
+            }
         }
     }
-    return false;
+    // Timers only once nothing else waits, so that a short period never starves input.
+    return take_due_timer(out);
 }
 
 bool wait_window_message(WindowMessage* out, int timeout_ms) {
     if (take(out)) {
         return true;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        return false;
-    }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms) == 1) {
-        translate(e);
+    const int64_t until = until_next_timer();
+    const int     wait  = until < 0 ? timeout_ms : static_cast<int>(std::min<int64_t>(timeout_ms, until));
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, wait) == 1) {
+            translate(e);
+        }
+    } else if (until >= 0 && wait > 0) {
+        sleep_ms(static_cast<uint32_t>(wait));  // no events without a window: only a timer can come
     }
     return peek_window_message(out);
 }
@@ -264,6 +315,53 @@ bool wait_window_message(WindowMessage* out, int timeout_ms) {
 void post_window_message(const WindowMessage& message) {
     std::lock_guard<std::mutex> hold(posted_lock);
     posted.push_back(message);
+}
+
+uint64_t set_window_timer(void* window, uint64_t id, uint32_t period_ms, WindowTimerRoutine routine) {
+    const uint64_t due = tick_count_ms() + period_ms;
+    if (window == nullptr) {
+        id = ++last_timer_id;
+    } else {
+        for (WindowTimer& t : timers) {
+            if (t.window == window && t.id == id) {
+                t.period  = period_ms;
+                t.routine = routine;
+                t.due     = due;
+                return id;
+            }
+        }
+    }
+    timers.push_back({window, id, period_ms, due, routine});
+    return id == 0 ? 1 : id;
+}
+
+bool remove_window_timer(void* window, uint64_t id) {
+    for (auto t = timers.begin(); t != timers.end(); ++t) {
+        if (t->id == id && (window == nullptr || t->window == window)) {
+            timers.erase(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool window_timer_set(void* window, uint64_t id) {
+    return std::any_of(timers.begin(), timers.end(), [&](const WindowTimer& t) {
+        return t.id == id && (window == nullptr || t.window == window);
+    });
+}
+
+bool dispatch_window_timer(const WindowMessage& message) {
+    if (message.message != kMsgTimer || message.lparam == 0) {
+        return false;
+    }
+    auto routine = reinterpret_cast<WindowTimerRoutine>(static_cast<intptr_t>(message.lparam));
+    routine(message.window, kMsgTimer, message.wparam, message.time);
+    return true;
+}
+
+void set_window_focus_listener(WindowFocusListener listener) {
+    focus_listener = listener;
 }
 
 bool toggle_key_on(uint32_t virtual_key) {

@@ -29,6 +29,7 @@ inline constexpr uint32_t kMsgImeEnd          = 0x010E;
 inline constexpr uint32_t kMsgImeComposition  = 0x010F;
 inline constexpr uint32_t kMsgCommand         = 0x0111;
 inline constexpr uint32_t kMsgSysCommand      = 0x0112;
+inline constexpr uint32_t kMsgTimer           = 0x0113;
 inline constexpr uint32_t kMsgMouseMove       = 0x0200;
 inline constexpr uint32_t kMsgLeftDown        = 0x0201;
 inline constexpr uint32_t kMsgLeftUp          = 0x0202;
@@ -87,7 +88,11 @@ struct WindowMessage {
     uint32_t message = 0;
     uint64_t wparam  = 0;
     int64_t  lparam  = 0;
+    uint32_t time    = 0;  // the tick (ms) a timer message was taken at
 };
+
+// A timer's routine, called by dispatch_window_timer with (window, kMsgTimer, id, time).
+using WindowTimerRoutine = void (*)(void* window, uint32_t message, uint64_t id, uint32_t time);
 
 inline int64_t pack_position(int x, int y) {
     return int64_t(uint16_t(x)) | int64_t(uint16_t(y)) << 16;
@@ -103,6 +108,22 @@ bool peek_window_message(WindowMessage* out);
 bool wait_window_message(WindowMessage* out, int timeout_ms);
 // Queues a message of the program's own (commands, a quit request) behind the window's events.
 void post_window_message(const WindowMessage& message);
+// Window timers, in the order they were set. A timer is delivered as a kMsgTimer message (wparam its id,
+// lparam its routine) only when no other message waits, one at a time, the first due in that order; its
+// next due time is then now + period (missed periods are not made up). A null window takes the next id of
+// the layer's own count and ignores the one given; a timer of the same window and id is reset. Main thread
+// only.
+uint64_t set_window_timer(void* window, uint64_t id, uint32_t period_ms, WindowTimerRoutine routine);
+// Removes the first timer with that id whose window matches (a null window matches any); false when none.
+bool remove_window_timer(void* window, uint64_t id);
+bool window_timer_set(void* window, uint64_t id);
+// A timer message with a routine runs the routine; true when the message was one.
+bool dispatch_window_timer(const WindowMessage& message);
+// Told about every focus change of a window, before its activate message is queued (the sound mutes in the
+// background).
+using WindowFocusListener = void (*)(bool focused);
+void set_window_focus_listener(WindowFocusListener listener);
+
 // The state of the toggle keys: Scroll Lock, Num Lock, Caps Lock, Insert (the last is kept here).
 bool toggle_key_on(uint32_t virtual_key);
 

@@ -551,7 +551,10 @@ void pump_messages(int flags) {
         if (translate_accelerator(m.window, m.message, m.wparam)) {
             continue;
         }
-        engine_window_proc(m.window, m.message, m.wparam, m.lparam);
+        // A timer with a routine (music's fades) runs it; any other message goes to the window procedure.
+        if (!plat::dispatch_window_timer(m)) {
+            engine_window_proc(m.window, m.message, m.wparam, m.lparam);
+        }
         if (take_dialog_closed_flag()) {
             break;
         }

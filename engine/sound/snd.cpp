@@ -13,6 +13,7 @@
 #include "dialogs/tbl.h"
 #include "game/gamedata.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
@@ -20,6 +21,7 @@
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
 #include "shell/classic_registry.h"
+#include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_sound.h"
 #include "units/CUnit.h"
@@ -654,6 +656,8 @@ bool sound_init(void* window) {
         return false;
     }
     s.device->SetCooperativeLevel(window, 2);
+    music_set_window(window);
+    plat::set_window_focus_listener(&set_window_focus_sound);
     SoundBufferDesc primary{24, kDsbCapsPrimary, 0, 0, nullptr};
     if (s.device->CreateSoundBuffer(&primary, &s.primary, nullptr) != kDsOk) {
         sound_shutdown();
@@ -856,6 +860,7 @@ void sound_streams_poll() {
 
 void poll_sound_streams() {
     sound_streams_poll();
+    music_poll();
 }
 
 bool sound_started() {

@@ -34,6 +34,10 @@ void show_system_message(const char* text, int) {
     (void)text;
 }
 
+void show_chat_message(int, const char*, int) {
+    svc_not_built("show_chat_message");
+}
+
 void show_beep_message(const char*, int) {
     svc_not_built("show_beep_message");
 }

@@ -42,6 +42,8 @@ void free_context_help(uint8_t exit_code);
 bool ingame_text_box_open();
 void cursor_follow_mouse(int x, int y);
 void show_system_message(const char* text, int milliseconds);
+// show_chat_message: a message line for a player (8: the game's own, -1: the system line) for a time.
+void show_chat_message(int player, const char* text, int milliseconds);
 bool selection_box_dragging();
 
 // --- the map loader's block ---

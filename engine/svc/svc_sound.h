@@ -70,7 +70,7 @@ void free_sfxdata(uint8_t exit_code);
 // Starts the classic sound on the game window; false when no device could be opened.
 bool sound_init(void* window);
 
-// --- music, not built yet: each says so plainly ---
+// --- music (engine/sound/snd_music.h) ---
 void music_set_volume(int32_t volume);
 void music_stop();
 void music_fade_out();

@@ -1,0 +1,105 @@
+// The window layer's timers: ids, resets, delivery order and their place behind the queued messages.
+#include "platform/window.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace {
+
+std::vector<uint64_t> g_fired;
+
+void record(void*, uint32_t message, uint64_t id, uint32_t) {
+    EXPECT_EQ(message, plat::kMsgTimer);
+    g_fired.push_back(id);
+}
+
+// Takes every message the layer hands out now, running the timers' routines.
+std::vector<plat::WindowMessage> drain(int most = 16) {
+    std::vector<plat::WindowMessage> got;
+    plat::WindowMessage              m;
+    while (most-- > 0 && plat::peek_window_message(&m)) {
+        plat::dispatch_window_timer(m);
+        got.push_back(m);
+    }
+    return got;
+}
+
+class WindowTimers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_fired.clear();
+        drain(1000);
+    }
+    void TearDown() override {
+        for (uint64_t id : made) {
+            while (plat::remove_window_timer(nullptr, id)) {
+            }
+        }
+    }
+    uint64_t set(void* window, uint64_t id, uint32_t period) {
+        const uint64_t got = plat::set_window_timer(window, id, period, &record);
+        made.push_back(window == nullptr ? got : id);
+        return got;
+    }
+    std::vector<uint64_t> made;
+    int                   owner = 0;
+};
+
+TEST_F(WindowTimers, IdsOfNullAndRealWindows) {
+    const uint64_t a = set(nullptr, 7, 100000);
+    const uint64_t b = set(nullptr, 7, 100000);
+    EXPECT_NE(a, b) << "a null window takes the layer's own ids";
+    EXPECT_NE(a, 7u);
+    EXPECT_EQ(set(&owner, 0, 100000), 1u) << "id 0 answers 1";
+    EXPECT_TRUE(plat::window_timer_set(&owner, 0));
+    EXPECT_FALSE(plat::window_timer_set(&owner, 1)) << "but the timer keeps the id 0";
+    EXPECT_EQ(set(&owner, 3, 100000), 3u);
+    EXPECT_EQ(set(&owner, 3, 0), 3u) << "the same window and id is reset";
+    ASSERT_EQ(drain(3).size(), 3u) << "timer 3 now due at every peek";
+    EXPECT_EQ(g_fired, (std::vector<uint64_t>{3, 3, 3}));
+    EXPECT_TRUE(plat::remove_window_timer(nullptr, 3)) << "a null window matches any";
+    EXPECT_FALSE(plat::remove_window_timer(nullptr, 3));
+    EXPECT_FALSE(plat::remove_window_timer(&owner, a)) << "another window's id is not this window's";
+}
+
+TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
+    set(&owner, 1, 5);
+    set(&owner, 2, 5);
+    set(&owner, 9, 100000);
+    plat::sleep_ms(10);
+    plat::post_window_message({&owner, plat::kMsgPaint, 0, 0});
+    plat::WindowMessage m;
+    ASSERT_TRUE(plat::peek_window_message(&m));
+    EXPECT_EQ(m.message, plat::kMsgPaint) << "a queued message goes before every timer";
+    EXPECT_FALSE(plat::dispatch_window_timer(m));
+    for (uint64_t want : {1, 2}) {
+        ASSERT_TRUE(plat::peek_window_message(&m));
+        EXPECT_EQ(m.message, plat::kMsgTimer);
+        EXPECT_EQ(m.wparam, want) << "the first due in order first, the other on the next peek";
+        EXPECT_EQ(m.window, &owner);
+        EXPECT_TRUE(plat::dispatch_window_timer(m));
+    }
+    EXPECT_EQ(g_fired, (std::vector<uint64_t>{1, 2}));
+    EXPECT_FALSE(plat::peek_window_message(&m)) << "due again only a period after delivery";
+    plat::sleep_ms(10);
+    EXPECT_EQ(drain().size(), 2u) << "missed periods are not made up";
+}
+
+TEST_F(WindowTimers, WaitingEndsWhenTheTimerIsDue) {
+    set(&owner, 4, 30);
+    const uint64_t      start = plat::tick_count_ms();
+    plat::WindowMessage m;
+    bool                got = false;
+    for (int i = 0; i < 10 && !got; ++i) {
+        got = plat::wait_window_message(&m, 1000);
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(m.wparam, 4u);
+    EXPECT_GE(plat::tick_count_ms() - start, 29u);
+    EXPECT_LT(plat::tick_count_ms() - start, 900u) << "the wait is cut to the timer, not the timeout";
+}
+
+}  // namespace
