@@ -47,11 +47,19 @@ void on_selection_emptied() {
     NOT_BUILT("on_selection_emptied");
 }
 
-bool build_site_allowed(int type, int, int tile_x, int tile_y) {
-    NOT_BUILT("build_site_allowed");
-    const UnitPlacementBox box = units_dat_placement_box[type];
-    return tile_x >= 0 && tile_y >= 0 && tile_x * 32 + box.width <= map_size.width_pixels &&
-           tile_y * 32 + box.height <= map_size.height_pixels;
+bool position_is_powered(int, int32_t, int32_t, int) {
+    NOT_BUILT("position_is_powered (power fields)");
+    return false;
+}
+
+bool find_remembered_resource_near(int, int, int, int) {
+    NOT_BUILT("find_remembered_resource_near (the fog's remembered sprites)");
+    return false;
+}
+
+bool find_remembered_geyser_at(int, int32_t, int32_t) {
+    NOT_BUILT("find_remembered_geyser_at (the fog's remembered sprites)");
+    return false;
 }
 
 bool building_spreads_creep(int, int) {

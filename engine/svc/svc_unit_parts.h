@@ -27,10 +27,14 @@ void selection_forget_unit(CUnit* unit);
 void on_selection_emptied();
 
 // --- construction, creep, power, cargo, hangars, resources, research
-// build_site_allowed: the build-site check for the player at a tile; false when refused. Until the check
-// is built the answer is whether the footprint lies inside the map (no terrain or occupancy layer exists
-// yet that could refuse it).
-bool     build_site_allowed(int type, int player, int tile_x, int tile_y);
+// position_is_powered: a power field of the player covers the point for the type. The power fields are not
+// built yet: the answer is false (not powered), so a building that needs power is refused, never placed
+// where no field could hold it.
+bool position_is_powered(int type, int32_t x, int32_t y, int player);
+// The fog's memory of what a player saw (remembered sprites) is not built yet: no resource within `radius`
+// tiles of a tile, no geyser exactly at a point is remembered.
+bool     find_remembered_resource_near(int player, int column, int row, int radius);
+bool     find_remembered_geyser_at(int player, int32_t x, int32_t y);
 bool     building_spreads_creep(int type, int initial);
 void     spread_initial_creep(CUnit* unit);
 void     spread_creep_for_building(CUnit* unit);

@@ -13,6 +13,7 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitBuildSite.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitOrders.h"
@@ -334,7 +335,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         };
         x = snap(x, w / 2, map_size.width_pixels);
         y = snap(y, h / 2, map_size.height_pixels);
-        if (!build_site_allowed(type, player, x / 32 - w / 64, y / 32 - h / 64)) {
+        if (check_site_without_builder(player, x / 32 - w / 64, y / 32 - h / 64, type, 0) != kSiteFine) {
             show_site_refused(type, x, y);
             return nullptr;
         }

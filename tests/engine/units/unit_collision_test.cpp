@@ -120,7 +120,11 @@ TEST(UnitCollision, PlacedUnitsFlagTheUnitsTheyCover) {
     EXPECT_FALSE(flyer->status & kUnitOverlapCheck);
     EXPECT_FALSE(walker->status & kUnitOverlapCheck) << "no building under it";
     // A grounded building flags harvesters too, and a unit that lands on a building flags itself.
-    CUnit* hall = put(kHall, 336, 336);
+    // A building is not made where units stand: it is made aside and moved onto them.
+    CUnit* hall = put(kHall, 1200, 1200);
+    unit_remove_from_finder(hall);
+    move_unit_to(hall, 336, 336);
+    unit_add_to_finder(hall);
     hall->status |= kUnitGroundedBuilding;
     flag_units_under(hall);
     EXPECT_TRUE(harvester->status & kUnitOverlapCheck);
@@ -137,7 +141,11 @@ TEST(UnitCollision, ObstacleAtAPointIsTheLargestBlockingUnitOrTheMapEdge) {
     CUnit* mover = put(kSoldier, 100, 100);
     CUnit* small = put(kSoldier, 500, 500);
     EXPECT_EQ(unit_obstacle_at(mover, 505, 505), small);
-    CUnit* big = put(kStartLocation, 530, 500);  // a 64-pixel box
+    // A 64-pixel box, made aside (no building is made where a unit stands) and moved beside the soldier.
+    CUnit* big = put(kStartLocation, 1200, 1200);
+    unit_remove_from_finder(big);
+    move_unit_to(big, 530, 500);
+    unit_add_to_finder(big);
     EXPECT_EQ(unit_obstacle_at(mover, 505, 505), big) << "the larger area wins";
     big->status |= kUnitNeverObstacle;
     EXPECT_EQ(unit_obstacle_at(mover, 505, 505), small);

@@ -20,10 +20,13 @@ namespace {
 using namespace unit_scene;
 
 // A unit on the map for the finder alone: shown and registered, without the rest of placement.
-CUnit* put(int type, int x, int y) {
+// A building is not made where a unit stands; `may_be_refused` lets a caller that puts buildings at random
+// points take that answer.
+CUnit* put(int type, int x, int y, bool may_be_refused = false) {
     CUnit* u = create_unit(type, x, y, 0);
-    EXPECT_NE(u, nullptr) << "error " << unit_creation_error << " in use " << unit_table.units_in_use
-                          << " type " << type << " at " << x << "," << y;
+    EXPECT_TRUE(u != nullptr || may_be_refused)
+        << "error " << unit_creation_error << " in use " << unit_table.units_in_use << " type " << type
+        << " at " << x << "," << y;
     if (u == nullptr) {
         return nullptr;
     }
@@ -286,10 +289,13 @@ protected:
             const int what = rnd(0, 9);
             if (live.size() < static_cast<size_t>(units_room) && (live.empty() || what < 3)) {
                 // Positions on a coarse lattice as well, so that equal edges are common.
-                const int x = rnd(0, 1) ? rnd(0, spread) : 16 * rnd(0, spread / 16);
-                const int y = rnd(0, 1) ? rnd(0, spread) : 16 * rnd(0, spread / 16);
-                CUnit*    u = put(types[static_cast<size_t>(rnd(0, 5))], 100 + x, 100 + y);
-                ASSERT_NE(u, nullptr);
+                const int x    = rnd(0, 1) ? rnd(0, spread) : 16 * rnd(0, spread / 16);
+                const int y    = rnd(0, 1) ? rnd(0, spread) : 16 * rnd(0, spread / 16);
+                const int type = types[static_cast<size_t>(rnd(0, 5))];
+                CUnit*    u    = put(type, 100 + x, 100 + y, (units_dat.flags[type] & kTypeBuilding) != 0);
+                if (u == nullptr) {
+                    continue;
+                }
                 live.push_back(u);
                 ref.insert(u);
             } else if (what < 8) {
