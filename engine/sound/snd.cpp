@@ -306,7 +306,6 @@ void sound_thread_main() {
             }
             s.busy = true;
         }
-        uint32_t sum = 0;
         for (int32_t i = 0; i < kSfxChannels; ++i) {
             int32_t sound = -1;
             {
@@ -332,8 +331,10 @@ void sound_thread_main() {
                 e.buffer      = made;
                 e.length      = length;
                 e.duration_ms = duration_of(length, format);
+                // Counted at once under the lock that set it: a total added after the pass would count a
+                // sound that the main thread unloaded meanwhile, and the cache would seem fuller for good.
                 if ((sfx_dat.flags[sound] & kSfxPreload) == 0) {
-                    sum += length;
+                    s.cache_total += length;
                 }
                 if ((c.flags & kChannelWaits) != 0 && c.sound == sound && !s.cancelled[i]) {
                     made->SetVolume(c.volume);
@@ -350,10 +351,6 @@ void sound_thread_main() {
             sfx_dat.flags[sound] &= static_cast<uint8_t>(~kSfxLoading);
             c.flags &= static_cast<uint8_t>(~kChannelWaits);
             s.cancelled[i] = false;
-        }
-        {
-            std::lock_guard<std::mutex> held(s.lock);
-            s.cache_total += sum;
         }
         {
             std::lock_guard<std::mutex> held(s.event_lock);
