@@ -1,6 +1,8 @@
 // The window layer's timers: ids, resets, delivery order and their place behind the queued messages.
 #include "platform/window.h"
 
+#include <SDL2/SDL.h>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,33 @@ TEST_F(WindowTimers, WaitingEndsWhenTheTimerIsDue) {
     EXPECT_EQ(m.wparam, 4u);
     EXPECT_GE(plat::tick_count_ms() - start, 29u);
     EXPECT_LT(plat::tick_count_ms() - start, 900u) << "the wait is cut to the timer, not the timeout";
+}
+
+std::vector<bool> g_focus;
+
+TEST(WindowFocus, FocusEventsReachTheListenerBeforeTheirMessage) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    plat::set_window_focus_listener([](bool focused) { g_focus.push_back(focused); });
+    for (Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SDL_Event e{};
+        e.type         = SDL_WINDOWEVENT;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+    std::vector<uint64_t> activate;
+    plat::WindowMessage   m;
+    while (plat::peek_window_message(&m)) {
+        if (m.message == plat::kMsgActivateApp) {
+            activate.push_back(m.wparam);
+        }
+    }
+    plat::set_window_focus_listener(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    EXPECT_EQ(g_focus, (std::vector<bool>{false, true}));
+    EXPECT_EQ(activate, (std::vector<uint64_t>{0, 1}));
 }
 
 }  // namespace
