@@ -1,8 +1,14 @@
 #include "port/game/port_vision.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "engine/base/compress.h"
+#include "engine/base/saved_values.h"
 
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
@@ -12,6 +18,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"
 #include "platform/threads.h"
+#include "port/base/port_log.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"
 
@@ -41,6 +48,19 @@ int           slot_count  = kVisionPlayerCount;
 
 uint8_t sight_revealed[kSightScratchRoom];
 
+// The saved blocks hold the masks as they lie in memory: two little-endian 64-bit words, low word first.
+static_assert(sizeof(VisionMask128) == 16 && std::endian::native == std::endian::little);
+
+const PortLogChannel kViewSeenLog = {"vantrell_view_seen.log", kLogAppend, ""};
+
+constexpr uint64_t kViewSeenReportEvery = 1048576;
+
+enum class SeenCheck : uint8_t { kUnread, kOff, kOn };
+
+SeenCheck seen_check        = SeenCheck::kUnread;
+uint64_t  seen_check_asked  = 0;
+uint64_t  seen_check_differ = 0;
+
 bool grids_on() {
     return extended_players_enabled && unseen_grid != nullptr;
 }
@@ -48,6 +68,7 @@ bool grids_on() {
 void register_tables() {
     // Snapshots copy the per-unit and per-player extensions like any other synchronised table.
     tables_once.run([] {
+        register_state_region(sprite_masks, sizeof sprite_masks);
         register_state_region(unit_visibility_ext, sizeof unit_visibility_ext);
         register_state_region(unit_watcher_ext, sizeof unit_watcher_ext);
         register_state_region(unit_blind_ext, sizeof unit_blind_ext);
@@ -287,8 +308,53 @@ void set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask) {
 }
 
 bool sprite_seen_by_viewers(const CSprite* sprite) {
-    const int slot = sprite_slot(sprite);
-    return slot >= 0 && sprite_seen[slot] != 0;
+    const int  slot   = sprite_slot(sprite);
+    const bool cached = slot >= 0 && sprite_seen[slot] != 0;
+    if (view_seen_check_mode()) {
+        const bool recomputed = slot >= 0 && (viewer_mask & sprite_masks[slot]).any();
+        const bool differs    = recomputed != cached;
+        ++seen_check_asked;
+        seen_check_differ += differs;
+        if (differs || seen_check_asked % kViewSeenReportEvery == 0) {
+            log_printf(kViewSeenLog, "asked %lu, differ %lu%s", static_cast<unsigned long>(seen_check_asked),
+                       static_cast<unsigned long>(seen_check_differ), differs ? " (sprite differs)" : "");
+        }
+    }
+    return cached;
+}
+
+VisionMask128* extended_sprite_masks() {
+    return sprite_masks;
+}
+
+void refresh_sprite_seen_flags() {
+    for (int i = 0; i < kVisionSpriteRoom; ++i) {
+        sprite_seen[i] = (viewer_mask & sprite_masks[i]).any();
+    }
+}
+
+void view_seen_check_init() {
+    seen_check = std::getenv("VANTRELL_VIEW_SEEN_CHECK") != nullptr ? SeenCheck::kOn : SeenCheck::kOff;
+}
+
+bool view_seen_check_mode() {
+    if (seen_check == SeenCheck::kUnread) {
+        view_seen_check_init();
+    }
+    return seen_check == SeenCheck::kOn;
+}
+
+void set_view_seen_check_mode(bool on) {
+    seen_check = on ? SeenCheck::kOn : SeenCheck::kOff;
+}
+
+ViewSeenCheckCounts view_seen_check_counts() {
+    return {seen_check_asked, seen_check_differ};
+}
+
+void reset_view_seen_check_counts() {
+    seen_check_asked  = 0;
+    seen_check_differ = 0;
 }
 
 void set_extended_viewers(bool all) {
@@ -300,9 +366,7 @@ void set_extended_viewers(bool all) {
             }
         }
     }
-    for (int i = 0; i < kVisionSpriteRoom; ++i) {
-        sprite_seen[i] = (viewer_mask & sprite_masks[i]).any();
-    }
+    refresh_sprite_seen_flags();
 }
 
 VisionMask128 extended_viewer_mask() {
@@ -445,4 +509,73 @@ void reset_shared_vision(int player) {
     *player_vision_entry(player) = 0;
     player_shared_ext[player]    = {};
     set_shared_vision(player, player);
+}
+
+// --- saved games
+
+namespace {
+
+// One saved block: where it lives and how many masks of it the running game has.
+struct VisionBlock {
+    const char*    name;
+    VisionMask128* masks;
+    size_t         count;
+};
+
+// Sprites and units are saved from index 1 (index 0 is no record) up to their tables' capacities.
+std::vector<VisionBlock> vision_blocks() {
+    const size_t sprites = static_cast<size_t>(std::clamp(sprite_table_capacity(), 0, kVisionSpriteRoom - 1));
+    const size_t units   = static_cast<size_t>(std::clamp(unit_table.capacity, 0, kVisionUnitRoom - 1));
+    return {
+        {"the not-visible grid", unseen_grid.get(), map_tiles()},
+        {"the not-explored grid", unexplored_grid.get(), map_tiles()},
+        {"the sprite masks", sprite_masks + 1, sprites},
+        {"the units' watcher masks", unit_watcher_ext + 1, units},
+        {"the units' blind masks", unit_blind_ext + 1, units},
+        {"the units' detection masks", unit_visibility_ext + 1, units},
+        {"the players' shared vision", player_shared_ext, kVisionPlayerCount},
+    };
+}
+
+}  // namespace
+
+int save_extended_vision(FILE* file) {
+    if (file == nullptr || !grids_on()) {
+        return 0;
+    }
+    for (const VisionBlock& block : vision_blocks()) {
+        // An empty table (a map of no tiles) still writes its block, so that the reader finds seven.
+        const VisionMask128 none = {};
+        const void*         data = block.count != 0 ? static_cast<const void*>(block.masks) : &none;
+        const size_t        size = std::max<size_t>(block.count, 1) * sizeof(VisionMask128);
+        if (write_compressed_block(data, size, file) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int load_extended_vision(FILE* file, std::string* error) {
+    int result = 1;
+    if (file == nullptr || !grids_on()) {
+        save_refusal(error, "extended vision: this game has no extended players' grids to load into");
+        result = 0;
+    } else {
+        // Everything is read aside first: a block that fails leaves the running game's vision as it was.
+        const std::vector<VisionBlock>          blocks = vision_blocks();
+        std::vector<std::vector<VisionMask128>> read(blocks.size());
+        for (size_t i = 0; i < blocks.size() && result == 1; ++i) {
+            read[i].resize(std::max<size_t>(blocks[i].count, 1));
+            if (read_compressed_block(read[i].data(), read[i].size() * sizeof(VisionMask128), file) != 1) {
+                save_refusal(error, std::string("extended vision: ") + blocks[i].name +
+                                        " is short, damaged or of another size than this game's");
+                result = 0;
+            }
+        }
+        for (size_t i = 0; i < blocks.size() && result == 1; ++i) {
+            std::copy_n(read[i].begin(), blocks[i].count, blocks[i].masks);
+        }
+    }
+    refresh_sprite_seen_flags();
+    return result;
 }

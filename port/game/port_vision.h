@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 struct CSprite;
 struct CUnit;
@@ -74,7 +76,14 @@ VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int r
 bool          sprite_visible_to(const CSprite* sprite, int player);
 VisionMask128 get_sprite_vision_mask(const CSprite* sprite);
 void          set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask);
-bool          sprite_seen_by_viewers(const CSprite* sprite);
+// sprite_seen_by_viewers: the cached answer. With VANTRELL_VIEW_SEEN_CHECK set (read once, presence only)
+// every call also recomputes it from the viewer mask and the sprite's mask, and logs the counts to
+// "vantrell_view_seen.log" on every difference and every 1,048,576th call; the cached byte is still returned.
+bool sprite_seen_by_viewers(const CSprite* sprite);
+// The per-sprite masks as the snapshots and the state walks see them (entry i = 1-based sprite index i).
+VisionMask128* extended_sprite_masks();
+// refresh_sprite_seen_flags: every sprite's seen byte recomputed from the viewer mask and its mask.
+void refresh_sprite_seen_flags();
 // set_extended_viewers: every extended slot in use (8 up to the slot count, 11 excepted) or none.
 void          set_extended_viewers(bool all);
 VisionMask128 extended_viewer_mask();
@@ -99,6 +108,28 @@ VisionMask128 get_shared_vision_mask(int player);
 void          set_shared_vision(int player, int receiver);
 void          clear_shared_vision(int player, int receiver);
 void          reset_shared_vision(int player);
+
+// --- the view-seen self-check ---
+struct ViewSeenCheckCounts {
+    uint64_t asked;
+    uint64_t differ;
+};
+bool                view_seen_check_mode();
+void                view_seen_check_init();             // reads the environment again
+void                set_view_seen_check_mode(bool on);  // tests
+ViewSeenCheckCounts view_seen_check_counts();
+void                reset_view_seen_check_counts();
+
+// --- saved games ---
+// save_extended_vision: with the grids made, seven compressed blocks: the not-visible and the not-explored
+// grid over the map's tiles, the sprite masks (the sprite table's capacity), the units' watcher, blind and
+// detection extensions (the unit table's capacity each) and the players' shared-vision extensions (65).
+// 1 when all were written; 0 at the first failure, and 0 with nothing written without grids.
+int save_extended_vision(FILE* file);
+// load_extended_vision: the same seven blocks. Nothing of the running game changes unless every block reads
+// whole (a short, damaged or differently sized block is refused with its name in *error); the seen bytes are
+// recomputed in either case. 1 on success, else 0.
+int load_extended_vision(FILE* file, std::string* error = nullptr);
 
 // The number of player slots in use in an extended game (the viewer mask's bound); 65 by default.
 void set_extended_slot_count(int count);

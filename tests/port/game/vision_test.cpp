@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/base/engine_capacities.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
@@ -11,6 +19,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/data_folder.h"
 
 namespace {
 
@@ -207,6 +216,220 @@ TEST_F(ExtendedVision, SpriteAndUnitMasksCombineTheClassicFieldWithTheExtension)
     set_unit_parasite_bit(other, 20);
     extended_players_enabled = true;
     EXPECT_FALSE(get_unit_parasite_mask(other).has(20));
+}
+
+// --- saved games
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+std::vector<uint8_t> file_bytes(FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::vector<uint8_t> bytes;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+        bytes.push_back(static_cast<uint8_t>(c));
+    }
+    return bytes;
+}
+
+File file_of(const std::vector<uint8_t>& bytes) {
+    File f(std::tmpfile());
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+    }
+    std::rewind(f.get());
+    return f;
+}
+
+// The saved form of the vision as it is now: a second save of a loaded game must give the same bytes.
+std::vector<uint8_t> saved_vision() {
+    File f(std::tmpfile());
+    EXPECT_EQ(save_extended_vision(f.get()), 1);
+    return file_bytes(f.get());
+}
+
+class SavedVision : public ExtendedVision {
+protected:
+    void SetUp() override {
+        ExtendedVision::SetUp();
+        engine_capacities.sprites = 50;
+        engine_capacities.units   = 300;
+        reset_sprites();
+        reset_unit_table();
+    }
+
+    // Something different in every one of the seven tables.
+    void see_things() {
+        apply_unit_sight_extended(pixel(10), pixel(10), false, vision_bit(9) | vision_bit(64), 4);
+        refresh_reveal_flags();
+        apply_unit_sight_extended(pixel(30), pixel(20), true, vision_bit(20), 6);
+        set_sprite_vision_mask(sprite_from_index(7), vision_bit(12) | vision_bit(64));
+        set_sprite_vision_mask(sprite_from_index(50), vision_bit(30));
+        CUnit* first = unit_by_index(1);
+        CUnit* last  = unit_by_index(300);
+        set_unit_parasite_bit(first, 40);
+        set_unit_blind_bit(last, 64);
+        set_unit_visibility_mask(last, vision_bit(2) | vision_bit(33));
+        set_shared_vision(64, 50);
+        set_shared_vision(9, 33);
+    }
+};
+
+TEST_F(SavedVision, ALoadedGameSavesTheSameBytesAndItsSeenBytesAgree) {
+    see_things();
+    const std::vector<uint8_t> before = saved_vision();
+
+    // The tables of another game in between, then the load.
+    reset_extended_vision();
+    set_shared_vision(9, 40);
+    set_extended_slot_count(65);
+    set_extended_viewers(true);
+    File        f = file_of(before);
+    std::string error;
+    ASSERT_EQ(load_extended_vision(f.get(), &error), 1) << error;
+    EXPECT_EQ(std::fgetc(f.get()), EOF) << "the seven blocks are read whole";
+    EXPECT_EQ(saved_vision(), before);
+
+    EXPECT_TRUE(tile_visible_to(tile(30, 20), 20));
+    EXPECT_FALSE(tile_visible_to(tile(10, 10), 9));
+    EXPECT_TRUE(tile_explored_by(tile(10, 10), 64));
+    EXPECT_TRUE(get_shared_vision_mask(64).has(50));
+    EXPECT_FALSE(get_shared_vision_mask(9).has(40)) << "the game in between is gone";
+    EXPECT_TRUE(get_unit_parasite_mask(unit_by_index(1)).has(40));
+    EXPECT_TRUE(get_unit_blind_mask(unit_by_index(300)).has(64));
+    EXPECT_TRUE(unit_detected_by(unit_by_index(300), 33));
+    for (int i = 1; i <= 50; ++i) {
+        const CSprite* sprite = sprite_from_index(i);
+        ASSERT_EQ(sprite_seen_by_viewers(sprite),
+                  (get_sprite_vision_mask(sprite) & extended_viewer_mask()).any())
+            << i;
+    }
+    EXPECT_TRUE(sprite_seen_by_viewers(sprite_from_index(7)));
+}
+
+TEST_F(SavedVision, DamagedOrForeignBlocksAreRefusedAndTheRunningGameKeepsItsVision) {
+    see_things();
+    const std::vector<uint8_t> saved = saved_vision();
+    // The running game moves on after the save, so that a load that took anything would show.
+    apply_unit_sight_extended(pixel(2), pixel(2), false, vision_bit(15), 3);
+    const std::vector<uint8_t> running = saved_vision();
+    ASSERT_NE(running, saved);
+
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> bytes;
+        const char*          named;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "the not-visible grid"});
+    cases.push_back({"cut in the first block", {saved.begin(), saved.begin() + 20}, "the not-visible grid"});
+    cases.push_back(
+        {"the last byte missing", {saved.begin(), saved.end() - 1}, "the players' shared vision"});
+    std::vector<uint8_t> flipped = saved;
+    flipped[flipped.size() - 3] ^= 0x40;
+    cases.push_back({"a byte of the last block changed", flipped, "the players' shared vision"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        File        f = file_of(c.bytes);
+        std::string error;
+        EXPECT_EQ(load_extended_vision(f.get(), &error), 0);
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(saved_vision(), running) << "nothing was taken from the refused file";
+    }
+
+    // A save of a wider map does not fit this one's grid.
+    set_map_size(kWidth + 1, kHeight);
+    const std::vector<uint8_t> wider = saved_vision();
+    set_map_size(kWidth, kHeight);
+    File        f = file_of(wider);
+    std::string error;
+    EXPECT_EQ(load_extended_vision(f.get(), &error), 0);
+    EXPECT_NE(error.find("the not-visible grid"), std::string::npos) << error;
+
+    // Without extended players there are no grids: nothing is written, nothing read.
+    extended_players_enabled = false;
+    File empty(std::tmpfile());
+    EXPECT_EQ(save_extended_vision(empty.get()), 0);
+    EXPECT_TRUE(file_bytes(empty.get()).empty());
+    File whole = file_of(saved);
+    EXPECT_EQ(load_extended_vision(whole.get(), &error), 0);
+    EXPECT_NE(error.find("no extended players"), std::string::npos) << error;
+}
+
+// --- the seen-cache self-check
+
+class ViewSeenCheck : public SavedVision {
+protected:
+    void SetUp() override {
+        SavedVision::SetUp();
+        saved_mode_ = view_seen_check_mode();
+        set_view_seen_check_mode(true);
+        reset_view_seen_check_counts();
+    }
+    void TearDown() override {
+        set_view_seen_check_mode(saved_mode_);
+        reset_view_seen_check_counts();
+        SavedVision::TearDown();
+    }
+
+    std::string log_text() const {
+        std::ifstream      in(data_folder_.path() + "vantrell_view_seen.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    test_support::TestDataFolder data_folder_;
+    bool                         saved_mode_ = false;
+};
+
+TEST_F(ViewSeenCheck, AStaleSeenByteIsLoggedButStillAnswered) {
+    set_extended_slot_count(20);
+    set_extended_viewers(true);
+    CSprite* sprite = sprite_from_index(7);
+    set_sprite_vision_mask(sprite, vision_bit(12));
+    EXPECT_TRUE(sprite_seen_by_viewers(sprite));
+    EXPECT_FALSE(sprite_seen_by_viewers(sprite_from_index(8)));
+    EXPECT_EQ(view_seen_check_counts().asked, 2u);
+    EXPECT_EQ(view_seen_check_counts().differ, 0u);
+    EXPECT_EQ(log_text(), "") << "agreeing answers log nothing";
+
+    // A restore of the state regions rewrites the masks behind the cache's back.
+    extended_sprite_masks()[7] = {};
+    EXPECT_TRUE(sprite_seen_by_viewers(sprite)) << "the cached byte is still the answer";
+    EXPECT_EQ(view_seen_check_counts().differ, 1u);
+    EXPECT_EQ(log_text(), "asked 3, differ 1 (sprite differs)\n");
+
+    refresh_sprite_seen_flags();
+    EXPECT_FALSE(sprite_seen_by_viewers(sprite));
+    while (view_seen_check_counts().asked < 1048576) {
+        sprite_seen_by_viewers(sprite);
+    }
+    EXPECT_EQ(log_text(), "asked 3, differ 1 (sprite differs)\nasked 1048576, differ 1\n");
+
+    set_view_seen_check_mode(false);
+    extended_sprite_masks()[7] = vision_bit(12);
+    EXPECT_FALSE(sprite_seen_by_viewers(sprite));
+    EXPECT_EQ(view_seen_check_counts().asked, 1048576u) << "off: nothing is counted";
+}
+
+TEST_F(ViewSeenCheck, TheSwitchIsThePresenceOfTheVariable) {
+    const char*       before = std::getenv("VANTRELL_VIEW_SEEN_CHECK");
+    const std::string kept   = before != nullptr ? before : "";
+    for (const char* value : {"", "0", "yes"}) {
+        setenv("VANTRELL_VIEW_SEEN_CHECK", value, 1);
+        view_seen_check_init();
+        EXPECT_TRUE(view_seen_check_mode()) << '"' << value << '"';
+    }
+    unsetenv("VANTRELL_VIEW_SEEN_CHECK");
+    view_seen_check_init();
+    EXPECT_FALSE(view_seen_check_mode());
+    if (before != nullptr) {
+        setenv("VANTRELL_VIEW_SEEN_CHECK", kept.c_str(), 1);
+    }
 }
 
 }  // namespace
