@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "map/Gamemap.h"
@@ -19,9 +20,44 @@ uint32_t view_unexplored_bits = 0x0100;
 uint8_t  replay_viewer_bits   = 0xFF;
 bool     replay_reveal_all    = false;
 
+uint8_t       fog_full_level = 31;
+uint8_t       fog_blend_table[32][32][4];
+FogShadeGrids fog_shade_grids = {};
+
 namespace {
 
 constexpr const char* kShapeTag = "los";
+constexpr const char* kFogTag   = "fog";
+
+// The map load's sizes: a 43-tile border around the map for the coarse grids, 41 rows and 656 columns of
+// fine cells more than the map's 16 per tile; a map narrower than 16 tiles is taken as 15 wide.
+uint32_t coarse_grid_size(int width, int height) {
+    return static_cast<uint32_t>(height + 43) * static_cast<uint32_t>(std::max(width, 15) + 43);
+}
+
+uint32_t fine_grid_size(int width, int height) {
+    return static_cast<uint32_t>(height + 41) * static_cast<uint32_t>(16 * std::max(width, 15) + 656);
+}
+
+void free_fog_grids() {
+    for (uint8_t* grid :
+         {fog_shade_grids.raw, fog_shade_grids.blurred, fog_shade_grids.previous, fog_shade_grids.fine}) {
+        if (grid != nullptr) {
+            kovel_free(grid, kFogTag, __LINE__, 0);
+        }
+    }
+    fog_shade_grids = {};
+}
+
+void make_fog_grids(uint32_t coarse, uint32_t fine) {
+    free_fog_grids();
+    fog_shade_grids.raw         = static_cast<uint8_t*>(kovel_alloc(coarse, kFogTag, __LINE__, 0));
+    fog_shade_grids.blurred     = static_cast<uint8_t*>(kovel_alloc(coarse, kFogTag, __LINE__, 0));
+    fog_shade_grids.previous    = static_cast<uint8_t*>(kovel_alloc(coarse, kFogTag, __LINE__, 0));
+    fog_shade_grids.fine        = static_cast<uint8_t*>(kovel_alloc(fine, kFogTag, __LINE__, 0));
+    fog_shade_grids.coarse_size = coarse;
+    fog_shade_grids.fine_size   = fine;
+}
 
 int sign_of(int v) {
     return (v > 0) - (v < 0);
@@ -244,17 +280,50 @@ void free_sight_shapes(SightShape* shapes, int count) {
     }
 }
 
+void build_fog_blend_table() {
+    for (int left = 0; left < 32; ++left) {
+        for (int right = 0; right < 32; ++right) {
+            for (int k = 0; k < 4; ++k) {
+                // Never negative: 256 L + 64 k (R - L) = 64 (4 - k) L + 64 k R.
+                fog_blend_table[left][right][k] =
+                    static_cast<uint8_t>((256 * left + 64 * k * (right - left)) >> 8);
+            }
+        }
+    }
+}
+
+bool fog_grids_fit_view(int columns, int rows) {
+    if (columns <= 0 || rows <= 0 || fog_shade_grids.raw == nullptr) {
+        return false;
+    }
+    const uint64_t coarse = static_cast<uint64_t>(columns + 3) * static_cast<uint64_t>(rows + 3);
+    const uint64_t fine   = static_cast<uint64_t>(4 * static_cast<uint64_t>(columns) + 4) * 4 * rows;
+    if (coarse > UINT32_MAX || fine > UINT32_MAX) {
+        return false;
+    }
+    if (coarse > fog_shade_grids.coarse_size || fine > fog_shade_grids.fine_size) {
+        make_fog_grids(std::max(static_cast<uint32_t>(coarse), fog_shade_grids.coarse_size),
+                       std::max(static_cast<uint32_t>(fine), fog_shade_grids.fine_size));
+    }
+    return true;
+}
+
 void init_fog_data() {
     for (uint32_t& flags : map_tile_flags) {
         flags |= 0xFFFF;
     }
     reset_extended_vision();
+    build_fog_blend_table();
     free_sight_shapes(sight_shapes, kSightShapeCount);
     build_sight_shapes(sight_shapes, kSightShapeCount, map_size.width_tiles);
+    fog_full_level = 31;
+    make_fog_grids(coarse_grid_size(map_size.width_tiles, map_size.height_tiles),
+                   fine_grid_size(map_size.width_tiles, map_size.height_tiles));
 }
 
 void free_fog_data() {
     free_sight_shapes(sight_shapes, kSightShapeCount);
+    free_fog_grids();
 }
 
 void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range) {

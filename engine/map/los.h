@@ -52,12 +52,40 @@ inline constexpr uint32_t kRevealVisible  = 0x4000;
 inline constexpr uint32_t kTileSightBlocked = 0x01000000;
 inline constexpr uint32_t kTileCreepShown   = 0x40000000;
 
+// --- the fog shading's data, made by init_fog_data and freed with it ---
+// Brightness levels: 0 black (never explored), the full level shifted right by one (explored, not seen),
+// the full level (seen).
+extern uint8_t fog_full_level;
+// fog_blend_table[L][R]: the four levels from L toward R at quarter steps, byte k = L + floor(k (R - L) / 4).
+extern uint8_t fog_blend_table[32][32][4];
+void           build_fog_blend_table();
+
+// The grids the view's fog is built in: per tile of the view's cache window plus a border, the raw levels,
+// their blur and the blur at the last comparison (coarse, one byte per tile), and one level per 8 x 8
+// pixels (fine). Made for the map's size at map load; the view asks fog_grids_fit_view before it lays a
+// window of its own size over them, so that a wide or zoomed view never writes past their ends.
+struct FogShadeGrids {
+    uint8_t* raw;
+    uint8_t* blurred;
+    uint8_t* previous;
+    uint8_t* fine;
+    uint32_t coarse_size;  // bytes of each of the three coarse grids
+    uint32_t fine_size;
+};
+extern FogShadeGrids fog_shade_grids;
+// fog_grids_fit_view: true when the grids hold a cache window of `columns` x `rows` tiles ((columns + 3) x
+// (rows + 3) coarse bytes, (4 columns + 4) x 4 rows fine bytes), growing them when they are too small
+// (grown grids start again from zero, as after a map load); false for a window of no tiles or before the
+// map's grids exist.
+bool fog_grids_fit_view(int columns, int rows);
+
 // set_local_viewer: the masks of a game seen by `player` (0..7), or of a replay showing `players`.
 void set_local_viewer(int player);
 void set_replay_viewers(uint8_t players, bool reveal_all);
 
 // init_fog_data: at map load, after the tileset: nothing visible or explored in the whole room, the
-// extended grids reset, the shapes built for the map's width.
+// extended grids reset, the blend table and the shapes built for the map's width, the full level 31 and
+// the shading grids made for the map's size.
 void init_fog_data();
 void free_fog_data();
 

@@ -1,6 +1,8 @@
 // Sight shapes, the reveal routines and the vision frame over small maps made in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -264,6 +266,75 @@ TEST_F(Los, ElevationComesFromTheShownMegatilesMiniTiles) {
     EXPECT_EQ(get_elevation_at(6 * 32, 3 * 32), 0);
     EXPECT_EQ(get_elevation_at(-1, 0), 0);
     EXPECT_EQ(get_elevation_at(32 * 32, 0), 0);
+}
+
+TEST_F(Los, BlendTableStepsAQuarterOfTheWayAtATimeRoundingDown) {
+    fog_blend_table[0][31][1] = 99;  // made again at every map load
+    make_map(32, 24);
+    for (int left = 0; left < 32; ++left) {
+        for (int right = 0; right < 32; ++right) {
+            for (int k = 0; k < 4; ++k) {
+                // Floor division by 4 of a difference that may be negative.
+                const int step = k * (right - left);
+                const int down = step >= 0 ? step / 4 : -((-step + 3) / 4);
+                ASSERT_EQ(fog_blend_table[left][right][k], left + down)
+                    << left << " to " << right << " k " << k;
+            }
+        }
+    }
+    const uint8_t dark_to_seen[4] = {0, 7, 15, 23}, seen_to_dark[4] = {31, 23, 15, 7};
+    EXPECT_EQ(0, std::memcmp(fog_blend_table[0][31], dark_to_seen, 4));
+    EXPECT_EQ(0, std::memcmp(fog_blend_table[31][0], seen_to_dark, 4));
+    EXPECT_EQ(fog_full_level, 31);
+}
+
+TEST_F(Los, ShadingGridsAreSizedFromTheMapAndGrowForAWiderView) {
+    struct Case {
+        int      width, height;
+        uint32_t coarse, fine;
+    };
+    const Case cases[] = {
+        {32, 24, (24 + 43) * (32 + 43), (24 + 41) * (16 * 32 + 656)},
+        {256, 256, 299 * 299, 297 * (16 * 256 + 656)},
+        {10, 12, 55 * 58, 53 * 896},  // narrower than 16 tiles: 58 and 896 columns
+        {15, 12, 55 * 58, 53 * 896},
+        {16, 12, 55 * 59, 53 * 912},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        free_fog_data();
+        make_map(c.width, c.height);
+        EXPECT_EQ(fog_shade_grids.coarse_size, c.coarse);
+        EXPECT_EQ(fog_shade_grids.fine_size, c.fine);
+        for (uint8_t* grid : {fog_shade_grids.raw, fog_shade_grids.blurred, fog_shade_grids.previous}) {
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(std::count(grid, grid + c.coarse, 0), c.coarse) << "zero-filled";
+        }
+        EXPECT_EQ(std::count(fog_shade_grids.fine, fog_shade_grids.fine + c.fine, 0), c.fine);
+    }
+
+    // The classic 640-pixel view (21 x 14 cache tiles) fits the small map's grids as they are.
+    const uint8_t* before = fog_shade_grids.raw;
+    EXPECT_TRUE(fog_grids_fit_view(21, 14));
+    EXPECT_EQ(fog_shade_grids.raw, before);
+    EXPECT_EQ(fog_shade_grids.coarse_size, 55u * 59);
+    // A zoomed-out view of 200 x 120 tiles over the same map gets grids it can fill whole.
+    fog_shade_grids.fine[0] = 5;
+    EXPECT_TRUE(fog_grids_fit_view(200, 120));
+    EXPECT_GE(fog_shade_grids.coarse_size, 203u * 123);
+    EXPECT_GE(fog_shade_grids.fine_size, 804u * 480);
+    std::memset(fog_shade_grids.raw, 1, 203 * 123);
+    std::memset(fog_shade_grids.blurred, 1, 203 * 123);
+    std::memset(fog_shade_grids.previous, 1, 203 * 123);
+    std::memset(fog_shade_grids.fine, 1, 804 * 480);  // the sanitizer build catches a write past the end
+    EXPECT_FALSE(fog_grids_fit_view(0, 14));
+    EXPECT_FALSE(fog_grids_fit_view(21, -1));
+
+    free_fog_data();
+    EXPECT_EQ(fog_shade_grids.raw, nullptr);
+    EXPECT_EQ(fog_shade_grids.fine, nullptr);
+    EXPECT_EQ(sight_shapes[0].nodes, nullptr);
+    EXPECT_FALSE(fog_grids_fit_view(21, 14)) << "no map, no grids";
 }
 
 }  // namespace
