@@ -109,15 +109,6 @@ uint8_t players_over(const TileRect& r, bool explored) {
 }
 
 // Sets the sprite's bits; true when the local player just lost sight of it.
-bool take_visibility(CSprite* sprite, uint8_t bits) {
-    const uint8_t old = sprite->visibility;
-    if (old == bits) {
-        return false;
-    }
-    sprite_set_visibility(sprite, bits);
-    return (old & view_unseen_bits) != 0 && (bits & view_unseen_bits) == 0;
-}
-
 bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
     CSprite* sprite = thingy->sprite;
     if (sprite == nullptr) {
@@ -129,12 +120,12 @@ bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
     }
     if (explored && replay_playing && replay_reveal_all) {
         set_sprite_vision_mask(sprite, {~0ull, ~0ull});
-        return take_visibility(sprite, 0xFF);
+        return sprite_take_visibility(sprite, 0xFF);
     }
     if (extended_fog_grid() != nullptr) {
         set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, r.columns, r.rows, explored));
     }
-    return take_visibility(sprite, players_over(r, explored));
+    return sprite_take_visibility(sprite, players_over(r, explored));
 }
 
 // Sprite ids that show what is seen now rather than what has been explored.
@@ -309,6 +300,15 @@ void step_thingies() {
 // --- visibility
 // ---------------------------------------------------------------------------------------------
 
+bool sprite_take_visibility(CSprite* sprite, uint8_t bits) {
+    const uint8_t old = sprite->visibility;
+    if (old == bits) {
+        return false;
+    }
+    sprite_set_visibility(sprite, bits);
+    return (old & view_unseen_bits) != 0 && (bits & view_unseen_bits) == 0;
+}
+
 bool refresh_unit_visibility(CFlingy* mover) {
     if (mover == nullptr || mover->sprite == nullptr || (mover->sprite->flags & kSpriteHidden)) {
         return false;
@@ -321,7 +321,7 @@ bool refresh_unit_visibility(CFlingy* mover) {
     if (extended_fog_grid() != nullptr) {
         set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, 1, 1, false));
     }
-    return take_visibility(sprite, players_over(r, false));
+    return sprite_take_visibility(sprite, players_over(r, false));
 }
 
 bool refresh_thingy_visibility(CThingy* thingy) {

@@ -93,6 +93,9 @@ void step_record_sprite(CSprite*& sprite);
 // --- visibility
 // ---------------------------------------------------------------------------------------------
 
+// sprite_take_visibility: the sprite takes the classic visibility bits (when they differ); true when the
+// local viewer saw it before and sees it no more.
+bool sprite_take_visibility(CSprite* sprite, uint8_t bits);
 // refresh_unit_visibility: a unit's or bullet's sprite takes the sight of the tile under it; true when the
 // local player has just lost sight of it.
 bool refresh_unit_visibility(CFlingy* mover);

@@ -26,6 +26,7 @@
 #include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitSelect.h"
 #include "units/CUnitShow.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
@@ -594,20 +595,20 @@ void apply_dying_unit_sight(CUnit* u) {
     }
 }
 
-void update_sight_from_tiles(CUnit* u) {
+bool update_sight_from_tiles(CUnit* u) {
     CSprite* sprite = u->sprite;
     if (sprite == nullptr || (sprite->flags & kSpriteHidden)) {
-        return;
+        return false;
     }
     // Without the map's tile words (no map loaded) there is no fog to read: the sprite keeps what it has.
     if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
-        return;
+        return false;
     }
     const UnitPlacementBox box  = unit_placement_box(u->unit_type);
     VisionAheadRect        rect = {};
     if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
                            map_size.height_tiles, &rect)) {
-        return;
+        return false;
     }
     uint8_t       seen     = 0;
     VisionMask128 extended = {};
@@ -620,20 +621,46 @@ void update_sight_from_tiles(CUnit* u) {
     if (grids) {
         set_sprite_vision_mask(sprite, extended);
     }
-    if (sprite->visibility != seen) {
-        sprite_set_visibility(sprite, seen);
+    return sprite_take_visibility(sprite, seen);
+}
+
+namespace {
+
+// Remembered under the fog when the viewer loses sight of them: buildings, and the types 203..213.
+bool leaves_fog_copy(int type) {
+    return (units_dat.flags[type] & kTypeBuilding) != 0 || (type >= 203 && type <= 213);
+}
+
+// The viewer cannot keep acting on a unit he no longer sees, nor see its marks; what he last saw of a
+// building stays on the screen as a copy until he sees its place again.
+void local_sight_lost(CUnit* u) {
+    if (unit_locally_selected(u)) {
+        deselect_unit(u);
+    }
+    CSprite* sprite = u->sprite;
+    sprite_hide_selection_circle(sprite);
+    sprite_team_circle_clear(sprite);
+    sprite_hide_bars(sprite);
+    sprite_redraw_all(sprite);
+    if (leaves_fog_copy(u->unit_type) && !unit_is_dead(u)) {
+        create_fog_thingy(u->unit_type, sprite);
     }
 }
 
+}  // namespace
+
 void update_unit_sight_state(CUnit* u) {
     // Who sees the unit comes from the tile flags under its placement box; a shown turret follows its base.
-    update_sight_from_tiles(u);
+    const bool lost = update_sight_from_tiles(u);
     if (u->subunit != nullptr && !is_turret(u) && u->subunit->sprite != nullptr && u->sprite != nullptr &&
         !sprite_hidden(u->subunit)) {
         u->subunit->sprite->elevation = u->sprite->elevation;
         if (extended_fog_grid() != nullptr) {
             set_sprite_vision_mask(u->subunit->sprite, get_sprite_vision_mask(u->sprite));
         }
+    }
+    if (lost) {
+        local_sight_lost(u);
     }
 }
 

@@ -37,10 +37,13 @@ void step_visible_unit(CUnit* unit);
 void step_hidden_unit(CUnit* unit);
 void step_unit_timers(CUnit* unit);
 void step_unit_movement_and_turret(CUnit* unit);
+// update_unit_sight_state: who sees the unit, from the tiles under it; when the local viewer has just lost
+// sight of it, it leaves the local selection, its selection marks go, and a building (or a type 203..213)
+// that is not dead leaves a remembered copy under the fog.
 void update_unit_sight_state(CUnit* unit);
 // update_sight_from_tiles: the unit's sprite takes who sees a tile under its placement box (the read-ahead's
-// answer when it has one for this very rectangle).
-void update_sight_from_tiles(CUnit* unit);
+// answer when it has one for this very rectangle); true when the local viewer has just lost sight of it.
+bool update_sight_from_tiles(CUnit* unit);
 void mark_area_effect_units();
 void reset_frame_alert();
 bool creep_release_retry(CUnit* unit);
