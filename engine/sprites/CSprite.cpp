@@ -340,14 +340,19 @@ void sprite_set_visibility(CSprite* sprite, uint8_t bits) {
         set_sprite_vision_mask(sprite, VisionMask128{0, 0});
     }
     if (was != now) {
-        for_each_image(sprite, [&](CImage* image) {
-            if (now) {
-                image->flags |= kImageRedraw;
-            } else {
-                image_invalidate(image);
-            }
-        });
+        sprite_redraw_for_viewers(sprite, now);
     }
+}
+
+void sprite_redraw_for_viewers(CSprite* sprite, bool seen) {
+    // A sprite turning seen draws its images again; one turning unseen has the screen under them redrawn.
+    for_each_image(sprite, [&](CImage* image) {
+        if (seen) {
+            image->flags |= kImageRedraw;
+        } else {
+            image_invalidate(image);
+        }
+    });
 }
 
 void sprite_set_direction(CSprite* sprite, int direction) {

@@ -115,6 +115,9 @@ void sprite_unlink_image(CSprite* sprite, CImage* image);
 bool sprite_hit_test(const CSprite* sprite, int x, int y);
 bool sprite_rect_contains(const CSprite* sprite, int x, int y);
 void sprite_redraw_all(CSprite* sprite);
+// sprite_redraw_for_viewers: a sprite the viewer now sees has its images drawn again; one he no longer sees
+// has the screen under its images redrawn.
+void sprite_redraw_for_viewers(CSprite* sprite, bool seen);
 void sprite_update_screen_positions(CSprite* sprite);
 int  sprite_damage_point_count(const CSprite* sprite);
 

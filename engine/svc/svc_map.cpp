@@ -31,10 +31,6 @@ void mark_minimap_dirty() {
     svc_not_built("mark_minimap_dirty");
 }
 
-void sprite_redraw_for_viewers(CSprite*, bool) {
-    svc_not_built("sprite_redraw_for_viewers");
-}
-
 // --- the pathfinder's block
 // --------------------------------------------------------------------------------
 namespace {

@@ -33,7 +33,6 @@ inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
 // --- the fog's neighbours: the game view, the creep edges and the minimap
 // ---------------------------------------------
-struct CSprite;
 // mark_game_view_dirty: the whole game view is drawn again.
 void mark_game_view_dirty();
 // tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
@@ -41,8 +40,6 @@ bool tile_in_view_window(int column, int row);
 // recompute_creep_edges_around: the creep edges of the 3 x 3 tiles around a tile.
 void recompute_creep_edges_around(int column, int row);
 void mark_minimap_dirty();
-// sprite_redraw_for_viewers: the sprite's images (turned seen) or the screen under them (turned unseen).
-void sprite_redraw_for_viewers(CSprite* sprite, bool seen);
 
 // --- tileset tables (used by images and their scripts)
 // ----------------------------------------------------------

@@ -7,12 +7,14 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
 #include "engine/motion/CThingy.h"
+#include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitsDat.h"
+#include "port/game/port_vision.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -147,6 +149,44 @@ TEST_F(LostSight, WhoLeavesACopy) {
         EXPECT_EQ(fog_copies().size(), c.copy ? 1u : 0u);
         remove_unit(u);
     }
+}
+
+TEST_F(LostSight, ReplayViewersOfExtendedSlotsRedrawASpriteThatTurnsSeen) {
+    CUnit* u = make(kSoldier, 640, 640, 12);
+    ASSERT_NE(u, nullptr);
+    CSprite* sprite = u->sprite;
+    ASSERT_NE(sprite->first_image, nullptr);
+    set_extended_slot_count(20);
+    set_extended_viewers(true);
+    auto redrawn = [&] {
+        bool all = true;
+        for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+            all = all && (image->flags & kImageRedraw) != 0;
+        }
+        return all;
+    };
+    auto settle = [&] {
+        for (CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+            image->flags &= ~kImageRedraw;
+        }
+    };
+    sprite->visibility = 0;
+    settle();
+    set_sprite_vision_mask(sprite, vision_bit(12));
+    EXPECT_TRUE(sprite_seen_by_viewers(sprite));
+    EXPECT_TRUE(redrawn()) << "turned seen by a viewer of slot 12";
+    settle();
+    set_sprite_vision_mask(sprite, vision_bit(12) | vision_bit(30));
+    EXPECT_FALSE(redrawn()) << "still seen: nothing to draw again";
+    set_sprite_vision_mask(sprite, {});
+    set_sprite_vision_mask(sprite, vision_bit(13));
+    sprite->visibility = 0x01;  // a classic viewer already shows it
+    settle();
+    set_sprite_vision_mask(sprite, {});
+    set_sprite_vision_mask(sprite, vision_bit(13));
+    EXPECT_FALSE(redrawn());
+    set_extended_viewers(false);
+    set_extended_slot_count(kVisionPlayerCount);
 }
 
 }  // namespace
