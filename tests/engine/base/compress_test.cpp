@@ -8,12 +8,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/memory_file.h"
+
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using test_support::File;
+using test_support::file_bytes;
+using test_support::file_with;
 
 std::vector<uint8_t> random_bytes(size_t size, uint32_t seed) {
     std::mt19937         gen(seed);
@@ -32,24 +33,6 @@ std::vector<uint8_t> compressible_bytes(size_t size, uint32_t seed) {
         b = static_cast<uint8_t>("abcdefgh    "[gen() % 12]);
     }
     return out;
-}
-
-std::vector<uint8_t> file_bytes(FILE* f) {
-    std::fflush(f);
-    long                 end = std::ftell(f);
-    std::vector<uint8_t> out(static_cast<size_t>(end));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-    return out;
-}
-
-File file_with(const std::vector<uint8_t>& bytes) {
-    File f(std::tmpfile());
-    if (!bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-    }
-    std::rewind(f.get());
-    return f;
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {

@@ -156,6 +156,8 @@ TEST_F(LostSight, ReplayViewersOfExtendedSlotsRedrawASpriteThatTurnsSeen) {
     ASSERT_NE(u, nullptr);
     CSprite* sprite = u->sprite;
     ASSERT_NE(sprite->first_image, nullptr);
+    set_replay_viewers(0xFF, false);  // the classic viewers of a replay's start
+    reset_extended_vision();          // no sprite seen by anybody yet
     set_extended_slot_count(20);
     set_extended_viewers(true);
     auto redrawn = [&] {
@@ -187,6 +189,7 @@ TEST_F(LostSight, ReplayViewersOfExtendedSlotsRedrawASpriteThatTurnsSeen) {
     EXPECT_FALSE(redrawn());
     set_extended_viewers(false);
     set_extended_slot_count(kVisionPlayerCount);
+    reset_extended_vision();
 }
 
 }  // namespace

@@ -7,13 +7,11 @@
 
 #include "engine/base/compress.h"
 #include "port/formats/port_formats.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using test_support::File;
 
 // Layouts are process-wide; each test puts back what it replaced.
 class LayoutScope {

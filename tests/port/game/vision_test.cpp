@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "engine/units/CUnitDetection.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -220,29 +220,9 @@ TEST_F(ExtendedVision, SpriteAndUnitMasksCombineTheClassicFieldWithTheExtension)
 
 // --- saved games
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-std::vector<uint8_t> file_bytes(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::vector<uint8_t> bytes;
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-        bytes.push_back(static_cast<uint8_t>(c));
-    }
-    return bytes;
-}
-
-File file_of(const std::vector<uint8_t>& bytes) {
-    File f(std::tmpfile());
-    if (!bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-    }
-    std::rewind(f.get());
-    return f;
-}
+using test_support::File;
+using test_support::file_bytes;
+using test_support::file_with;
 
 // The saved form of the vision as it is now: a second save of a loaded game must give the same bytes.
 std::vector<uint8_t> saved_vision() {
@@ -287,7 +267,7 @@ TEST_F(SavedVision, ALoadedGameSavesTheSameBytesAndItsSeenBytesAgree) {
     set_shared_vision(9, 40);
     set_extended_slot_count(65);
     set_extended_viewers(true);
-    File        f = file_of(before);
+    File        f = file_with(before);
     std::string error;
     ASSERT_EQ(load_extended_vision(f.get(), &error), 1) << error;
     EXPECT_EQ(std::fgetc(f.get()), EOF) << "the seven blocks are read whole";
@@ -333,7 +313,7 @@ TEST_F(SavedVision, DamagedOrForeignBlocksAreRefusedAndTheRunningGameKeepsItsVis
     cases.push_back({"a byte of the last block changed", flipped, "the players' shared vision"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        File        f = file_of(c.bytes);
+        File        f = file_with(c.bytes);
         std::string error;
         EXPECT_EQ(load_extended_vision(f.get(), &error), 0);
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
@@ -344,7 +324,7 @@ TEST_F(SavedVision, DamagedOrForeignBlocksAreRefusedAndTheRunningGameKeepsItsVis
     set_map_size(kWidth + 1, kHeight);
     const std::vector<uint8_t> wider = saved_vision();
     set_map_size(kWidth, kHeight);
-    File        f = file_of(wider);
+    File        f = file_with(wider);
     std::string error;
     EXPECT_EQ(load_extended_vision(f.get(), &error), 0);
     EXPECT_NE(error.find("the not-visible grid"), std::string::npos) << error;
@@ -354,7 +334,7 @@ TEST_F(SavedVision, DamagedOrForeignBlocksAreRefusedAndTheRunningGameKeepsItsVis
     File empty(std::tmpfile());
     EXPECT_EQ(save_extended_vision(empty.get()), 0);
     EXPECT_TRUE(file_bytes(empty.get()).empty());
-    File whole = file_of(saved);
+    File whole = file_with(saved);
     EXPECT_EQ(load_extended_vision(whole.get(), &error), 0);
     EXPECT_NE(error.find("no extended players"), std::string::npos) << error;
 }
