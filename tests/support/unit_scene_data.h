@@ -250,6 +250,8 @@ public:
             set_extended_capacities(units);
             set_map_size(1024, 1024);
         }
+        // No tile words of an earlier test's map: what a unit may stand on is this scene's open ground.
+        map_tile_flags.clear();
         publish_open_ground();
         iscript_context = {};
         reset_images(false);
