@@ -25,10 +25,13 @@ struct MusicTrack {
 extern const MusicTrack kMusicTracks[kMusicTrackCount];
 
 void play_music_track(int32_t track);
+void replay_music_track();
 void start_music_track(int32_t track);
 void switch_music_track(int32_t track);
 // music_fade_out blocks its caller for the whole fade (about 0.8 s from full volume).
 void    music_fade_out();
+void    music_stop();
+void    music_set_volume(int32_t volume);
 void    music_restore_volume();
 bool    music_playing();
 int32_t current_music_track();

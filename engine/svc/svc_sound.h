@@ -70,12 +70,6 @@ void free_sfxdata(uint8_t exit_code);
 // Starts the classic sound on the game window; false when no device could be opened.
 bool sound_init(void* window);
 
-// --- music (engine/sound/snd_music.h) ---
-void music_set_volume(int32_t volume);
-void music_stop();
-void music_fade_out();
-void replay_music_track();
-
 // --- the message pump ---
 void stop_cinematic();
 void poll_sound_streams();

@@ -22,6 +22,7 @@
 #include "port/sound/port_audiodecode.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
+#include "tools/fixture/fixture_sound.h"
 
 struct KovelFile {
     std::vector<uint8_t> bytes;
@@ -31,18 +32,9 @@ struct KovelFile {
 namespace {
 
 std::vector<uint8_t> wave_file() {
-    const uint32_t       frames = 4410;
-    std::vector<uint8_t> w      = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-                                   ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x22, 0x56, 0,   0,   0x44, 0xAC,
-                                   0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
-    const uint32_t       data   = frames * 2;
-    std::memcpy(w.data() + 40, &data, 4);
-    const uint32_t riff = 36 + data;
-    std::memcpy(w.data() + 4, &riff, 4);
-    for (uint32_t i = 0; i < data; ++i) {
-        w.push_back(static_cast<uint8_t>(i * 5));
-    }
-    return w;
+    fixture::WavShape shape;
+    shape.frames = 4410;
+    return fixture::write_wav(shape);
 }
 
 }  // namespace

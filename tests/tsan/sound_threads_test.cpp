@@ -14,6 +14,7 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/sound/port_dsound.h"
+#include "tools/fixture/fixture_sound.h"
 
 namespace {
 
@@ -26,25 +27,19 @@ uint32_t              clock_now() {
                  return g_now.load();
 }
 
-// Every sound is a mono 16-bit wave of `frames` frames whose length grows with its number, so that the
-// cache fills and evicts.
+// Every sound is a mono 16-bit tone whose length grows with its number, so that the cache fills and evicts.
 std::atomic<int> g_loads{0};
 
 void* wave_loader(const char* name, uint32_t* length) {
     ++g_loads;
-    const char*    digits     = std::strpbrk(name, "0123456789");
-    const uint32_t n          = digits != nullptr ? static_cast<uint32_t>(std::atoi(digits)) : 1;
-    const uint32_t data       = (400 + 50 * n) * 2;
-    auto*          b          = static_cast<uint8_t*>(kovel_alloc(44 + data, __FILE__, __LINE__, 0));
-    const uint8_t  header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-                                 ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x22, 0x56, 0,   0,   0x44, 0xAC,
-                                 0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
-    std::memcpy(b, header, 44);
-    std::memcpy(b + 40, &data, 4);
-    for (uint32_t i = 0; i < data; ++i) {
-        b[44 + i] = static_cast<uint8_t>(i * 3 + n);
-    }
-    *length = 44 + data;
+    const char*       digits = std::strpbrk(name, "0123456789");
+    const uint32_t    n      = digits != nullptr ? static_cast<uint32_t>(std::atoi(digits)) : 1;
+    fixture::WavShape shape;
+    shape.frames                    = 400 + 50 * n;
+    const std::vector<uint8_t> wave = fixture::write_wav(shape);
+    auto* b = static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(wave.size()), __FILE__, __LINE__, 0));
+    std::memcpy(b, wave.data(), wave.size());
+    *length = static_cast<uint32_t>(wave.size());
     return b;
 }
 
