@@ -11,6 +11,16 @@ void set_cursor(int cursor) {
     svc_not_built("set_cursor");
 }
 
+bool point_over_console(int, int) {
+    svc_not_built("point_over_console");
+    return false;
+}
+
+int cursor_for_point() {
+    svc_not_built("cursor_for_point");
+    return 0;
+}
+
 // No classic code path has a counterpart yet: every classic code pointer goes to PortOriginalCodeReached.
 const std::vector<ClassicFunction>& get_classic_function_table() {
     static const std::vector<ClassicFunction> table;

@@ -24,6 +24,10 @@ extern ClassicOptions classic_options;
 
 // Switches the mouse cursor.
 void set_cursor(int cursor);
+// --- the console panel (not built yet): whether a screen point lies over it (false: the game view covers
+// the screen), and the cursor for the mouse's point (0, the arrow).
+bool point_over_console(int sx, int sy);
+int  cursor_for_point();
 
 // The pairs of a classic code address and the function of this program that stands for it, so that data
 // storing code addresses (dialog handlers, button actions) calls this program's functions.

@@ -228,8 +228,8 @@ void show_status_text(int, int) {
     NOT_BUILT("show_status_text");
 }
 
-void player_notice(int, int, int) {
-    NOT_BUILT("player_notice");
+void show_player_error(int, int) {
+    NOT_BUILT("show_player_error");
 }
 
 void report_network_text(int, int) {
@@ -238,10 +238,6 @@ void report_network_text(int, int) {
 
 void show_site_refused(int, int32_t, int32_t) {
     NOT_BUILT("show_site_refused");
-}
-
-void play_sound_at_unit(int, CUnit*) {
-    NOT_BUILT("play_sound_at_unit");
 }
 
 void refresh_console() {

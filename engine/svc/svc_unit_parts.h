@@ -97,10 +97,10 @@ uint32_t cheat_flags();
 
 // --- notices and texts
 void show_status_text(int player, int text);
-void player_notice(int player, int sound, int text);
+// show_player_error: the console's error line (status text `text`, 7 seconds) for the local player.
+void show_player_error(int text, int player);
 void report_network_text(int player, int text);
 void show_site_refused(int type, int32_t x, int32_t y);
-void play_sound_at_unit(int sound, CUnit* unit);
 void refresh_console();
 // unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.
 const char* unit_type_text(int type);

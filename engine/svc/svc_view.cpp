@@ -3,8 +3,9 @@
 #include "svc/svc_missing.h"
 
 namespace {
-const ViewServices* view = nullptr;
-}
+const ViewServices*    view    = nullptr;
+const MinimapServices* minimap = nullptr;
+}  // namespace
 
 void set_view_services(const ViewServices* services) {
     view = services;
@@ -49,4 +50,16 @@ void view_set_screen_position(int32_t x, int32_t y) {
         return;
     }
     view->set_screen_position(x, y);
+}
+
+void set_minimap_services(const MinimapServices* services) {
+    minimap = services;
+}
+
+bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y) {
+    if (minimap == nullptr || minimap->point_to_map == nullptr) {
+        svc_not_built("minimap_point_to_map");
+        return false;
+    }
+    return minimap->point_to_map(sx, sy, x, y);
 }

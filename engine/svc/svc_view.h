@@ -20,3 +20,11 @@ void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bot
 int  view_width();
 int  view_height();
 void view_set_screen_position(int32_t x, int32_t y);
+
+// The minimap (not built yet): a screen point over its picture as a map point; false (nothing) until the
+// minimap installs its table.
+struct MinimapServices {
+    bool (*point_to_map)(int sx, int sy, int32_t* x, int32_t* y);
+};
+void set_minimap_services(const MinimapServices* services);  // null: not built
+bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y);

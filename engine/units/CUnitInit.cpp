@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/svc/svc_modes.h"

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+struct CThingy;
 struct CUnit;
+struct DialogEvent;
 
 // The formation of one group move.
 struct SelectionFormation {
@@ -31,6 +33,27 @@ void order_selection(int32_t x, int32_t y, CUnit* target, int unit_type, int ord
 void compute_selection_formation(SelectionFormation* formation, int32_t x, int32_t y, bool keep_formation);
 void unit_formation_target(const CUnit* unit, SelectionFormation* formation);
 
-// The local side: a right click at a map point with the unit under it (null for the ground); false when
-// nothing was sent.
-bool on_right_click(int32_t x, int32_t y, CUnit* target, int remembered_type);
+// --- the local side (only the local player's own units, never during replay playback)
+// The input handlers: a right click on the game view, and on the minimap.
+void on_right_click(DialogEvent* event);
+void on_minimap_right_click(DialogEvent* event);
+// right_click_at_point: a right click at a map point with the unit under it (null for the ground): checks,
+// flashes what was clicked, sends the command and acknowledges; false when nothing was sent.
+bool right_click_at_point(int32_t x, int32_t y, CUnit* target);
+// right_click_feedback: 1 when a unit of the console list can act on the click; else 0, after the refusal's
+// sound and text (also in *text) reached the local player.
+int right_click_feedback(CUnit* target, int* text = nullptr);
+// show_click_feedback: flashes the remembered building under the point, else the target, else shows the
+// target marker there; the remembered building found, or null.
+CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target);
+// fog_thingy_unit_type: the remembered building's unit type; 228 (none) for null.
+int fog_thingy_unit_type(const CThingy* thingy);
+
+// Targeting: a command button waits for its target with the orders it gives at a unit, on the ground and
+// at a remembered building; the next left click on the map ends it.
+void begin_targeting(int unit_order, int ground_order, int building_order);
+bool targeting_active();
+int  end_targeting(bool target_present, int unit_type);
+// targeting_click: checks the waiting order against the console list, sends it or tells the local player
+// why not; the text shown (0 when the order went out without one).
+int targeting_click(int32_t x, int32_t y, CUnit* target, int remembered_type);

@@ -10,11 +10,13 @@
 // stride, 12 or 255 with big selections).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/UnitId.h"
 
 struct CUnit;
+struct DialogEvent;
 
 inline constexpr int kSelectionRoom   = 255;
 inline constexpr int kHotkeyGroups    = 18;
@@ -66,7 +68,13 @@ void    set_console_shown_unit(CUnit* unit);
 void restore_selection_marks();
 
 // --- hotkey groups
-UnitId*  hotkey_group(int row, int group);  // m entries
+UnitId* hotkey_group(int row, int group);  // m entries
+// The tables in the form a saved game keeps them: every row's m entries as they stand (a restored row is
+// not checked against the selection rules: it was valid when saved), and the groups of every row in
+// memory order, selection_row_count() x 18 x m ids.
+void     restore_player_selection_row(int row, CUnit* const* units);
+UnitId*  hotkey_group_table();
+size_t   hotkey_group_table_entries();
 void     recall_hotkey_group(int group);
 void     recall_and_center_hotkey_group(int group);
 int      select_recent_group_of_unit(UnitId id);
@@ -88,12 +96,21 @@ int    collect_box_selection(CUnit* const* found, CUnit** out, CUnit* model);
 int    merge_into_selection(CUnit** list, int count, CUnit* const* units, int n, CUnit* model);
 void   click_select(int32_t x, int32_t y);
 void   select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t bottom);
-// The drag: screen points; the box selects on release (a box of 4 pixels or less is a click).
+// The drag: screen points; the box selects on release (a box of 4 pixels or less is a click). While it
+// runs it holds the mouse: the cursor stays inside the game view, mouse moves and button releases go to it
+// and the cursor is the drag's; the release gives back the handlers and the cursor.
+// The event forms are the input handlers: the left button pressed on the game view starts a drag.
 void on_selection_drag_start(int x, int y, bool double_click);
+void on_selection_drag_start(DialogEvent* event);
 void update_selection_box(int x, int y);
+void update_selection_box(DialogEvent* event);
 void on_selection_drag_end(int x, int y);
+void on_selection_drag_end(DialogEvent* event);
+// draw_selection_box: the box's outline from the screen's drawing pass; outside the pass it erases the box.
+void draw_selection_box();
 void erase_selection_box();
 void erase_selection_box_quiet();
+void erase_selection_box_quiet(DialogEvent* event);  // the cancel handler
 bool selection_box_shown();
 void view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/UnitSounds.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"

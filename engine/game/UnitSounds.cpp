@@ -1,0 +1,156 @@
+#include "game/UnitSounds.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/globals_map.h"
+#include "sound/snd.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+#include "svc/svc_view.h"
+#include "units/CUnit.h"
+#include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
+#include "units/CUnitSelect.h"
+#include "units/UnitsDat.h"
+
+bool speech_muted = false;
+
+namespace {
+
+// Sounds quieter than this are not worth a channel.
+inline constexpr int kLeastAudibleVolume = 10;
+// Types past the classic units with sound ranges, and where the mod types begin.
+inline constexpr int kLastVoicedClassicType = 105;
+inline constexpr int kFirstModType          = 256;
+
+int last_chosen_sound = 0;
+
+bool option_on(uint32_t bit) {
+    return (classic_options.flags & bit) != 0;
+}
+
+bool voiced_type(int type) {
+    return type <= kLastVoicedClassicType || (type >= kFirstModType && type < kUnitTypeRoom);
+}
+
+int local_race() {
+    const PlayerSlot* slot = get_player_slot(player_slots, local_player_slot);
+    return slot != nullptr ? slot->race : 0;
+}
+
+bool heard_locally(const CUnit* unit) {
+    if (!replay_playing && unit->owner == local_player_slot) {
+        return true;
+    }
+    return unit_seen_by_local_viewer(unit);
+}
+
+}  // namespace
+
+int distance_volume(int32_t x, int32_t y) {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    view_get_map_rect(&left, &top, &right, &bottom);
+    const int64_t dx = x < left ? left - x : x > right ? x - right : 0;
+    const int64_t dy = y < top ? top - y : y > bottom ? y - bottom : 0;
+    const int64_t d  = (dx + dy) * 99;
+    return d < 51200 ? static_cast<int>(99 - d / 512) : 0;
+}
+
+int sound_pan(int32_t x) {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    view_get_map_rect(&left, &top, &right, &bottom);
+    const int t   = x / 32 - view_width() / 64;
+    const int a   = std::abs(t - left / 32);
+    int       pan = 10000;
+    if (a <= 2) {
+        pan = 0;
+    } else if (a <= 5) {
+        pan = 100;
+    } else if (a <= 10) {
+        pan = 300;
+    } else if (a <= 20) {
+        pan = 600;
+    } else if (a <= 40) {
+        pan = 1000;
+    } else if (a <= 80) {
+        pan = 5000;
+    }
+    return t < left / 32 ? -pan : pan;
+}
+
+bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volume) {
+    if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || !enabled ||
+        classic_options.sound_volume == 0) {
+        return false;
+    }
+    int distance = 99;
+    int pan      = 0;
+    if (unit != nullptr) {
+        if (!heard_locally(unit)) {
+            return false;
+        }
+        distance = distance_volume(unit->position_x, unit->position_y);
+        pan      = sound_pan(unit->position_x);
+    }
+    int volume = std::max({static_cast<int>(sfx_dat.min_volume[sound]), distance, min_volume});
+    if (speech_muted) {
+        volume /= 5;
+    }
+    if (volume <= kLeastAudibleVolume) {
+        return false;
+    }
+    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, pan, unit) != 0;
+}
+
+void reset_unit_sound_choice() {
+    last_chosen_sound = 0;
+}
+
+void play_unit_select_sound(const CUnit* unit) {
+    if (unit == nullptr || speech_muted || replay_playing || unit->owner != local_player_slot ||
+        unit->sprite == nullptr || (unit->sprite->flags & kSpriteHidden) || unit_is_disabled(unit) ||
+        !voiced_type(unit->unit_type)) {
+        return;
+    }
+    const int first = units_dat.yes_sound_first[unit->unit_type];
+    const int last  = units_dat.yes_sound_last[unit->unit_type];
+    if (first == 0 || last < first) {
+        return;
+    }
+    const int kept  = last_chosen_sound;
+    int       sound = first + (game_rand() >> 8) % (last - first + 1);
+    if (sound == last_chosen_sound) {
+        sound = sound == last ? first : sound + 1;
+    }
+    last_chosen_sound = sound;
+    if (!play_sound_at_unit(sound, unit, option_on(kSoundOptionUnits), 0)) {
+        last_chosen_sound = kept;
+        return;
+    }
+    svc_not_built("console_portrait_talk");
+}
+
+void player_notice(int player, int sound, int text) {
+    if (player != local_player_slot || replay_playing) {
+        return;
+    }
+    if (sound != 0) {
+        play_sound_at_unit(sound, nullptr, true, 99);
+    }
+    show_player_error(text, player);
+}
+
+void player_race_notice(const CUnit* unit, int text, int player) {
+    if (player != local_player_slot || replay_playing) {
+        return;
+    }
+    if (text != 0) {
+        show_player_error(text, player);
+    }
+    const int race = unit != nullptr ? unit_race(unit) : local_race();
+    play_sound_at_unit(race + 1, nullptr, true, 99);
+}

@@ -1,0 +1,38 @@
+// Sounds of units and the local player's notices. A sound placed in the world is heard only where the local
+// player (or a replay's viewers) can see it, fainter the farther it lies outside the view and panned to the
+// side of the view it comes from. Which sound of a range plays is chosen with the classic random numbers,
+// never the synchronised ones: what one machine hears must not change the game.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// The sound switches of the options record: notices and speech, unit acknowledgements, building sounds.
+inline constexpr uint32_t kSoundOptionSpeech    = 0x1;
+inline constexpr uint32_t kSoundOptionUnits     = 0x2;
+inline constexpr uint32_t kSoundOptionBuildings = 0x4;
+
+// Set while a map's trigger mutes unit speech: every volume here is then a fifth.
+extern bool speech_muted;
+
+// play_sound_at_unit: plays the sound at the unit (unpositioned without one) when the sound is not 0, the
+// sound volume option is on, `enabled` holds and the local player may hear it; the volume is the largest
+// of the sound's own least volume, the distance volume and `min_volume` (percent). True when it played.
+bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled = true, int min_volume = 0);
+// distance_volume: 99 inside the view's map rectangle, falling to 0 at 512 pixels outside it.
+int distance_volume(int32_t x, int32_t y);
+// sound_pan: hundredths of a decibel by the tile columns between the point and the view's centre, negative
+// to the left.
+int sound_pan(int32_t x);
+
+// play_unit_select_sound: the acknowledgement of one of the local player's units given an order: a sound of
+// its type's "yes" range, never the same one twice in a row.
+void play_unit_select_sound(const CUnit* unit);
+void reset_unit_sound_choice();
+
+// player_notice: for the local player outside replays, the sound (none for 0) and status text `text`.
+void player_notice(int player, int sound, int text);
+// player_race_notice: for the local player outside replays, the text (none for 0) and the notice sound of
+// the unit's race (the local player's race without a unit).
+void player_race_notice(const CUnit* unit, int text, int player);
