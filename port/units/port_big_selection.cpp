@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/base/compress.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/unit_links.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_presenter.h"
 
@@ -199,4 +201,77 @@ bool may_draw_selection_image(int image_id, int draw_function, int owner) {
         answer = hook(kind, owner, answer);
     }
     return answer;
+}
+
+// --- saved games
+
+namespace {
+
+inline constexpr int kClassicSelectionMaximum = 12;
+
+void report(std::string* error, const char* text) {
+    if (error != nullptr) {
+        *error = text;
+    }
+}
+
+}  // namespace
+
+bool save_big_selections(FILE* file, std::string* error) {
+    const int m = selection_maximum();
+    if (m <= kClassicSelectionMaximum) {
+        return true;
+    }
+    const int           rows = selection_row_count();
+    std::vector<UnitId> ids(static_cast<size_t>(rows) * static_cast<size_t>(m), 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < m; ++i) {
+            const CUnit* u                        = player_selection_unit(row, i);
+            ids[static_cast<size_t>(row) * m + i] = u != nullptr ? unit_to_id(u) : 0;
+        }
+    }
+    if (write_compressed_block(ids.data(), ids.size() * sizeof(UnitId), file) == 0) {
+        report(error, "the big selections could not be written");
+        return false;
+    }
+    if (write_compressed_block(hotkey_group_table(), hotkey_group_table_entries() * sizeof(UnitId), file) ==
+        0) {
+        report(error, "the big hotkey groups could not be written");
+        return false;
+    }
+    return true;
+}
+
+bool load_big_selections(FILE* file, std::string* error) {
+    const int m = selection_maximum();
+    if (m <= kClassicSelectionMaximum) {
+        return true;
+    }
+    const int           rows = selection_row_count();
+    std::vector<UnitId> ids(static_cast<size_t>(rows) * static_cast<size_t>(m));
+    std::vector<UnitId> groups(hotkey_group_table_entries());
+    if (read_compressed_block(ids.data(), ids.size() * sizeof(UnitId), file) != 1) {
+        report(error, "the big selections of the saved game are damaged");
+        return false;
+    }
+    if (read_compressed_block(groups.data(), groups.size() * sizeof(UnitId), file) != 1) {
+        report(error, "the big hotkey groups of the saved game are damaged");
+        return false;
+    }
+    // A row is a packed list: an id that no longer names a unit is left out rather than kept as a gap,
+    // which would hide the units behind it from every later command.
+    std::vector<CUnit*> row_units(static_cast<size_t>(m));
+    for (int row = 0; row < rows; ++row) {
+        std::fill(row_units.begin(), row_units.end(), nullptr);
+        int kept = 0;
+        for (int i = 0; i < m; ++i) {
+            const UnitId id = ids[static_cast<size_t>(row) * m + i];
+            if (CUnit* u = id != 0 ? unit_from_id(id) : nullptr) {
+                row_units[kept++] = u;
+            }
+        }
+        restore_player_selection_row(row, row_units.data());
+    }
+    std::copy(groups.begin(), groups.end(), hotkey_group_table());
+    return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct PortJson;
@@ -17,6 +18,15 @@ int  selection_subgroup();
 int  selection_subgroup_count();
 int  selection_focused_type();  // 0xFFFF for an empty selection
 bool selection_has_mixed_types();
+
+// Saved games: with big selections on, the rows' units as ids (0 for an empty entry), then the hotkey
+// groups in their memory form, each one compressed block of selection_row_count() x 255 and
+// selection_row_count() x 18 x 255 ids (8 rows, or every seat of a 65-slot game). In classic mode nothing is
+// written or read, so classic saved games keep their form. Loading checks both blocks before it changes
+// anything, and a unit id that no longer names a unit becomes an empty entry; false, with the reason in
+// `error`, for a short or damaged block.
+bool save_big_selections(FILE* file, std::string* error = nullptr);
+bool load_big_selections(FILE* file, std::string* error = nullptr);
 
 // Display switches: read from a console skin's "selection" object; a member of the wrong kind keeps its
 // switch on and is reported in `log` ("selection: %s is true or false").
