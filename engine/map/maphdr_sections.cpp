@@ -27,6 +27,8 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
+#include "units/CUnitEnergy.h"
+#include "units/CUnitHarvest.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitStep.h"

@@ -27,10 +27,6 @@ void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }
 
-void step_cloak_list() {
-    NOT_BUILT("step_cloak_list");
-}
-
 void unit_cloak(CUnit*, int) {
     NOT_BUILT("unit_cloak");
 }
@@ -112,38 +108,8 @@ void release_hangar(CUnit*) {
     NOT_BUILT("release_hangar");
 }
 
-void end_resource_bookkeeping(CUnit*) {
-    NOT_BUILT("end_resource_bookkeeping");
-}
-
-void cancel_building_work(CUnit*) {
-    NOT_BUILT("cancel_building_work");
-}
-
-void unit_apply_type_upgrades(CUnit*) {
-    NOT_BUILT("unit_apply_type_upgrades");
-}
-
-void unit_refresh_speed(CUnit*) {
-    NOT_BUILT("unit_refresh_speed");
-}
-
-void update_resource_look(CUnit*) {
-    NOT_BUILT("update_resource_look");
-}
-
 void step_status_effects(CUnit*) {
     NOT_BUILT("step_status_effects");
-}
-
-uint16_t unit_max_energy(const CUnit*) {
-    NOT_BUILT("unit_max_energy");
-    return 0;
-}
-
-uint16_t unit_energy_regen_limit(const CUnit*) {
-    NOT_BUILT("unit_energy_regen_limit");
-    return 0;
 }
 
 int32_t unit_destroy_score(int) {
@@ -282,10 +248,6 @@ void free_power_field(CUnit*) {
 
 void free_landing_footprint(CUnit*) {
     NOT_BUILT("free_landing_footprint");
-}
-
-void leave_gather_queue(CUnit*) {
-    NOT_BUILT("leave_gather_queue");
 }
 
 void rules_unit_created(uint32_t) {

@@ -8,6 +8,7 @@
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"
 #include "svc/svc_map.h"
+#include "units/CUnitEnergy.h"
 #include "units/unit_links.h"
 
 UnitTable unit_table = {};
@@ -26,6 +27,8 @@ plat::InitOnce extended_heads_once;
 // the table
 //======================================================================================================
 void reset_unit_table() {
+    // The cloak list links records of the table that is about to be cleared.
+    clear_cloak_list();
     int32_t capacity = engine_capacities.units;
     if (capacity < 1) {
         capacity = 1;

@@ -22,7 +22,9 @@
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitConstruct.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitEnergy.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
@@ -270,6 +272,10 @@ void run_collision(CUnit* u, int, const char* name) {
     collision_order_handler(name)(u);
 }
 
+void run_production(CUnit* u, int, const char* name) {
+    production_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -390,6 +396,9 @@ Column column_of(const char* name) {
     if (collision_order_handler(name) != nullptr) {
         return {run_collision, name};
     }
+    if (production_order_handler(name) != nullptr) {
+        return {run_production, name};
+    }
     return {run_unbuilt, name};
 }
 
@@ -463,6 +472,14 @@ const char* secondary_handler(int order) {
             return "secondary_hallucination_watch";
         default:
             return nullptr;
+    }
+}
+
+void run_secondary(CUnit* u, int secondary) {
+    if (ProductionOrderHandler h = production_secondary_handler(secondary)) {
+        h(u);
+    } else {
+        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
     }
 }
 
@@ -703,10 +720,12 @@ void step_unit_timers(CUnit* u) {
         u->hit_points += 4;
     }
     if ((f & kTypeSpellcaster) && !(u->status & kUnitHallucination)) {
-        if (!(u->status & kUnitCloaked) || (u->status & kUnitFieldCloaked)) {
+        if (!(u->status & kUnitCloakBits) || (u->status & kUnitFieldCloaked)) {
             const uint16_t limit = unit_energy_regen_limit(u);
             u->energy = static_cast<uint16_t>(u->energy + 8 > limit ? (u->energy > limit ? u->energy : limit)
                                                                     : u->energy + 8);
+        } else {
+            unit_pay_cloak_drain(u);
         }
     }
     if (u->recent_order_timer) {
@@ -812,7 +831,7 @@ void step_visible_unit(CUnit* u) {
     run_unit_order(u);
     const int secondary = u->secondary_order_id;
     if (secondary == 149 || (unit_can_act(u) && secondary_handler(secondary) != nullptr)) {
-        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
+        run_secondary(u, secondary);
     }
     if (u->subunit != nullptr && !is_turret(u)) {
         set_active(u->subunit);
@@ -855,7 +874,7 @@ void step_hidden_unit(CUnit* u) {
     }
     const int secondary = u->secondary_order_id;
     if (secondary == 63 || secondary == 109 || secondary == 110) {
-        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
+        run_secondary(u, secondary);
     }
     unit_sprite_step(u);
 }

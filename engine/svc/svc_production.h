@@ -1,0 +1,69 @@
+// What production, construction, harvesting, research and energy call of neighbours that are not built yet:
+// the computer players' production bookkeeping, the game loop's notices and announcements, the console's
+// marks and click feedback, and the mutators' resource rules.
+//
+// Each call reports once that it is not built and then does what a game without that feature would: no
+// bookkeeping, no notice, no mark; the mutators' rules answer that none apply, so the classic rules hold.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// --- computer players
+// ai_production_queued: a computer player's request went into the producer's queue slot.
+void ai_production_queued(CUnit* producer, int slot, int request);
+// ai_production_slot_moved: the request of a queue slot moved to another slot (a cancel moved it up).
+void ai_production_slot_moved(CUnit* producer, int from, int to);
+// ai_production_slot_closed: the slot's request is done or cancelled.
+void ai_production_slot_closed(CUnit* producer, int slot);
+// ai_unit_trained: the producer finished the unit.
+void ai_unit_trained(CUnit* producer, CUnit* unit);
+// ai_building_placed: the worker placed the building.
+void ai_building_placed(CUnit* worker, CUnit* building);
+
+// --- game loop notices
+void announce_unit_ready(CUnit* unit);
+// announce_work_complete: the worker's race's work-complete sound and portrait, for the local player.
+void announce_work_complete(CUnit* worker);
+void announce_research_complete(CUnit* building);
+void announce_upgrade_complete(CUnit* building);
+// show_unit_error_text: the status text with the unit's error sound, for its owner.
+void show_unit_error_text(CUnit* unit, int text);
+// player_status_notice: a status text as a notice of a kind (the HUD's event list).
+void player_status_notice(int player, int text, int kind);
+
+// --- the console
+// close_invalid_placement_box: a shown placement box closes when its choice is no longer allowed.
+void close_invalid_placement_box();
+void show_click_feedback(int32_t x, int32_t y);
+void set_tech_in_progress(int tech, int player);
+void clear_tech_in_progress(int tech, int player);
+void set_upgrade_in_progress(int upgrade, int player);
+void clear_upgrade_in_progress(int upgrade, int player);
+
+// --- the mutators of game modes
+// mutator_resource_load: the load, and whether it is taken from the amount, of a resource under the
+// mutators; false (the classic load of 8, always taken) while the mutators are not built.
+bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* depletes);
+// ai_harvest_bonus: what the computer players add to a load.
+int ai_harvest_bonus(const CUnit* worker);
+
+// --- carried cargo, statistics, spawnlings, swarm construction, healing
+void show_cargo_image(CUnit* worker, int image);
+void remove_cargo_image(CUnit* worker);
+// note_gathered_resources: the gathering statistics of the player.
+void note_gathered_resources(int player, bool gas, int32_t amount);
+// depot_delivery_spawn: a delivery to a swarm depot acts on its spawnling production.
+void depot_delivery_spawn(CUnit* depot);
+// cancel_swarm_construction: the swarm race's own cancel of an unfinished building (no refund until built).
+void cancel_swarm_construction(CUnit* building);
+// unit_can_heal_target: the healer's spell rule; false while spells are not built.
+bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
+// ai_is_town_worker: the computer player's town record designates the worker; false while not built.
+bool ai_is_town_worker(const CUnit* worker);
+// measure_script_speed: the movement values of a unit whose motion is driven by its script.
+void measure_script_speed(CUnit* unit);
+// unit_field_cloak / unit_field_uncloak: the cloak list's change of a unit's cloak state, with its sound.
+void unit_field_cloak(CUnit* unit, int sound);
+void unit_field_uncloak(CUnit* unit, int sound);

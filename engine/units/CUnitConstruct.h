@@ -1,0 +1,49 @@
+// Construction, repair and cancelling.
+//
+// A unit under construction has a remaining build time and gains hit points every frame until it is
+// finished. Workers place buildings (order 30), stay with them while they are built (order 33) and repair
+// machines (order 34); a new building shows its construction stages (order 44) and a builder cleans up after
+// (order 150). Cancelling anything unfinished refunds it: three quarters for a placed building, the full
+// cost for a unit in training.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// Cheat bit of the cheat-flag word that speeds construction, research and upgrades.
+inline constexpr uint32_t kCheatFastBuild = 0x2;
+
+// unit_hit_point_gain: the per-frame construction gain, times 16 under the fast-build cheat.
+int32_t unit_hit_point_gain(const CUnit* unit);
+// unit_build_time_step: true when no time remains; otherwise the time drops (by 16 under the cheat).
+bool unit_build_time_step(CUnit* unit);
+// unit_build_step: one construction step; false only when a strict completion finds no place for the unit.
+bool unit_build_step(CUnit* unit, int32_t gain, bool strict);
+
+struct RepairRates {
+    int32_t minerals;  // per payment
+    int32_t gas;       // per payment
+    int32_t period;    // frames between payments; -1 when repairing costs nothing
+};
+RepairRates repair_cost_rates(const CUnit* target);
+
+bool   pay_for_building_site(CUnit* worker);
+CUnit* morph_geyser_into_building(CUnit* worker, int type);
+void   unit_cancel_construction(CUnit* unit);
+// cancel_building_work: a building that goes cancels its add-on, research and upgrade (three quarters back)
+// and a queue of units (in full).
+void cancel_building_work(CUnit* building);
+
+void order_place_building(CUnit* unit);      // 30
+void order_construct_building(CUnit* unit);  // 33
+void order_repair(CUnit* unit);              // 34
+void order_building_stages(CUnit* unit);     // 44
+void order_builder_cleanup(CUnit* unit);     // 150
+
+using ProductionOrderHandler = void (*)(CUnit* unit);
+// production_order_handler: the handler of an order-table name for the orders of production, construction,
+// harvesting and research; null when the name is not one of these.
+ProductionOrderHandler production_order_handler(const char* name);
+// production_secondary_handler: the handler of a secondary order of training and cloaking; null for others.
+ProductionOrderHandler production_secondary_handler(int order);
