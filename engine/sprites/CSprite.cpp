@@ -450,17 +450,22 @@ CSprite* sprite_copy(const CSprite* sprite) {
     if (copy == nullptr) {
         return nullptr;
     }
-    int32_t index    = copy->index;
-    *copy            = CSprite{};
-    copy->index      = index;
-    copy->sprite_id  = sprite->sprite_id;
-    copy->player     = sprite->player;
-    copy->x          = sprite->x;
-    copy->y          = sprite->y;
-    copy->elevation  = sprite->elevation;
-    copy->visibility = sprite->visibility;
+    int32_t index   = copy->index;
+    *copy           = CSprite{};
+    copy->index     = index;
+    copy->sprite_id = sprite->sprite_id;
+    copy->player    = sprite->player;
+    copy->x         = sprite->x;
+    copy->y         = sprite->y;
+    copy->elevation = sprite->elevation;
+    // Seen by everybody, as any new sprite: a remembered building is copied when its viewer has just lost
+    // sight of the original, and it is the copy that he is to see under the fog.
+    copy->visibility = 0xFF;
     copy->width      = sprite->width;
     copy->height     = sprite->height;
+    if (draw_order_extended) {
+        set_sprite_vision_mask(copy, VisionMask128{~0ull, ~0ull});
+    }
     list_push_behind_head(rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
     for (const CImage* from = sprite->last_image; from != nullptr; from = from->prev) {
         if (from->draw_function == 11 || from->draw_function == 13) {

@@ -111,6 +111,7 @@ TEST_F(LostSight, TheViewerLosingAUnitDeselectsItClearsItsMarksAndRemembersBuild
     EXPECT_EQ(copies[0]->sprite->x, hall->sprite->x);
     EXPECT_EQ(copies[0]->sprite->y, hall->sprite->y);
     EXPECT_EQ(copies[0]->sprite->flags & kSpriteSelectionCircle, 0) << "the copy shows no selection";
+    EXPECT_NE(copies[0]->sprite->visibility & view_unseen_bits, 0) << "the viewer sees the copy";
 
     // Out of sight already: nothing more happens, and a unit that was never seen has nothing to lose.
     update_unit_sight_state(hall);
