@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
