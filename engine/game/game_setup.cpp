@@ -6,11 +6,13 @@ bool         multiplayer_game = false;
 #include <cstdio>
 #include <cstring>
 
+#include "map/Gamemap.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "net/net_slots.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
+#include "svc/svc_map.h"
 
 ForceTable force_table = {};
 
@@ -69,6 +71,72 @@ bool force_is_random_start(int force) {
 
 bool force_shares_vision(int force) {
     return force >= 1 && force <= 4 && (force_table.flags[force - 1] & 8) != 0;
+}
+
+namespace {
+constexpr uint8_t kOpenHuman     = 6;
+constexpr uint8_t kSetUpComputer = 5;
+}  // namespace
+
+int first_open_slot_of_force(int force) {
+    return next_open_slot_of_force(force, 7);
+}
+
+int next_open_slot_of_force(int force, int slot) {
+    for (int step = 1; step <= 8; ++step) {
+        const int s = ((slot + step) % 8 + 8) % 8;
+        if (player_slots[s].force == force && player_slots[s].type == kOpenHuman) {
+            return s;
+        }
+    }
+    return 8;
+}
+
+int first_free_map_slot() {
+    int best = 0;
+    int most = 0;
+    for (int force = 1; force <= 4; ++force) {
+        int open = 0;
+        for (int s = 0; s < 8; ++s) {
+            open += player_slots[s].force == force && player_slots[s].type == kOpenHuman;
+        }
+        if (open > most) {
+            most = open;
+            best = force;
+        }
+    }
+    return best != 0 ? first_open_slot_of_force(best) : 8;
+}
+
+bool force_is_full(int force) {
+    for (int s = 0; s < 8; ++s) {
+        if (player_slots[s].force == force && player_slots[s].type == kSetUpComputer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void fill_game_settings_zero_fields() {
+    GameSettings& g = game_settings;
+    if (g.map_width == 0) {
+        g.map_width = static_cast<uint16_t>(map_size.width_tiles);
+    }
+    if (g.map_height == 0) {
+        g.map_height = static_cast<uint16_t>(map_size.height_tiles);
+    }
+    if (g.tileset == 0) {
+        g.tileset = static_cast<uint16_t>(map_tileset_index);
+    }
+    if (g.game_type == 0) {
+        g.game_type = g.game_template[0];
+    }
+    if (g.sub_type == 0) {
+        g.sub_type = g.game_template[1];
+    }
+    if (g.sub_value == 0) {
+        g.sub_value = static_cast<uint16_t>(g.game_template[2] | (g.game_template[3] << 8));
+    }
 }
 
 void copy_slot_forces() {

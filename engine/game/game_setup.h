@@ -35,6 +35,10 @@ static_assert(__builtin_offsetof(GameSettings, game_template) == 109);
 
 extern GameSettings game_settings;
 
+// fill_game_settings_zero_fields: before the record goes to the replay recorder, each of the map size, the
+// tileset and the template's type, sub-type and sub-value that is still 0 takes the running game's value.
+void fill_game_settings_zero_fields();
+
 // Whether the game runs among several copies (set by the network game's set-up); a single-player game
 // keeps it clear.
 extern bool multiplayer_game;
@@ -58,5 +62,14 @@ int  force_of_slot(int slot);
 int  force_start_kind(int force);
 bool force_is_random_start(int force);
 bool force_shares_vision(int force);
+// The open-human slots (type 6) of slots 0..7 in a force; 8 when there is none. next_open_slot_of_force
+// searches the 8 slots cyclically from the one after `slot`.
+int first_open_slot_of_force(int force);
+int next_open_slot_of_force(int force, int slot);
+// first_free_map_slot: the first open slot of the force with the most open-human slots (the first force
+// wins a tie); 8 when there is none.
+int first_free_map_slot();
+// force_is_full: a set-up computer (type 5) holds one of the force's slots, so the lobby moves no one in.
+bool force_is_full(int force);
 // copy_slot_forces: after a map load, the slots 0..7 that can receive a player take the table's force.
 void copy_slot_forces();

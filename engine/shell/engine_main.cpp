@@ -12,6 +12,7 @@
 #include "base/globals_map.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
+#include "game/game_setup.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_registry.h"

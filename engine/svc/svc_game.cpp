@@ -25,10 +25,6 @@ void end_game(int setup_result) {
 
 void close_saved_game_file() {}
 
-void fill_game_settings_zero_fields() {
-    svc_not_built("the game settings record");
-}
-
 void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
 }

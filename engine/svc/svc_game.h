@@ -19,8 +19,6 @@ int start_game();
 void end_game(int setup_result);
 // Closes the open saved-game file, if any.
 void close_saved_game_file();
-// Gives the game settings' fields that are still 0 the running game's values (map size, template values).
-void fill_game_settings_zero_fields();
 
 // --- the engine's initialisation ---
 // Sets up the loader of the game's data tables.

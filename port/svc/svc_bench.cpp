@@ -9,3 +9,11 @@ void finish_bench_game() {
         svc_not_built("benchmark runs (--bench)");
     }
 }
+
+bool bench_run_seed(uint32_t*) {
+    const LaunchOptions& o = get_launch_options();
+    if (o.bench || !o.bench_replay.empty()) {
+        svc_not_built("benchmark runs (--bench)");
+    }
+    return false;
+}

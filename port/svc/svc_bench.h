@@ -1,5 +1,10 @@
 // What the engine shell uses of benchmarks.
 #pragma once
 
+#include <cstdint>
+
 // After a game, when a benchmark run was going, writes its result files (and may end the process).
 void finish_bench_game();
+
+// bench_run_seed: true with the seed when a benchmark run is set up and fixes the seed of its games.
+bool bench_run_seed(uint32_t* seed);

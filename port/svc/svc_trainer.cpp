@@ -1,0 +1,12 @@
+#include "port/svc/svc_trainer.h"
+
+#include "engine/svc/svc_missing.h"
+#include "port/start/port_launch_options.h"
+
+// Without the trainer no session can fix a seed; a player who asked for the trainer is told so.
+bool trainer_fixed_seed(uint32_t*) {
+    if (get_launch_options().trainer) {
+        svc_not_built("the trainer's session (--trainer)");
+    }
+    return false;
+}
