@@ -39,6 +39,43 @@ extern GameSettings game_settings;
 // tileset and the template's type, sub-type and sub-value that is still 0 takes the running game's value.
 void fill_game_settings_zero_fields();
 
+// --- the set-up and end of one game ---------------------------------------------------------------------
+// The set-up screens' requests: a new single-player game (prepare_local_game loads its map and creates
+// it), a reload of the chosen map; the local player's name.
+extern bool new_local_game_requested;
+extern bool map_reload_requested;
+extern char local_player_name[25];
+// The colour order of slots 0..7, the local player's vision masks (low word its own bit, high word the same
+// bit shifted by 8), the local race and the victory check's kind (8, or 9 for the two-team split game).
+extern uint32_t slot_colour_order[8];
+extern uint32_t local_player_mask;
+extern uint32_t local_player_mask_high;
+extern uint8_t  local_race;
+extern int32_t  victory_check_kind;
+
+/*
+==========
+start_game
+
+Turns the set-up screens' (or a saved game's) state into a running game: the local game created, the seed
+chosen and both random generators seeded, the slots kept, every table of a game reset and loaded in order
+(tileset, images, sprites, thingies, flingies, bullets, orders, player tables, the weapon, upgrade, tech
+and unit tables, the unit table and finder), the map's game data read, the start units made and the
+starting alliances set. 1 when the game is ready; 0 after the failing step raised its game error (97 map
+or slot, 98 saved game, 102 template).
+==========
+*/
+int start_game();
+// end_game: takes the game down: the game loop stopped, the input handlers, the tileset, the pathing data,
+// the map strings and archive, the thingy and bullet blocks and the selections freed.
+void end_game(int save_the_replay);
+// prepare_local_game: the single-player creation step of start_game; 1 at once when none was requested.
+int prepare_local_game();
+// claim_local_slot: the local player takes the first open slot (human, named); 0 when it is above 7.
+int claim_local_slot();
+// set_local_player_ids: the local player's seat, masks, race and victory check kind.
+void set_local_player_ids();
+
 // Whether the game runs among several copies (set by the network game's set-up); a single-player game
 // keeps it clear.
 extern bool multiplayer_game;

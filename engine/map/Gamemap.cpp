@@ -267,7 +267,7 @@ bool load_tileset_files(std::string* error) {
         !load_shading_table(tileset.palette, stem, error)) {
         return false;
     }
-    load_shift_remap(&read_game_file, nullptr, stem);
+    load_shift_remap(&load_game_file_bytes, nullptr, stem);
 
     // The fog starts with every tile unseen and unexplored; the map's "MASK" may change it.
     init_fog_data();

@@ -288,7 +288,7 @@ void engine_run() {
     title_screen();
     log_startup_step("title", "shown");
     std::string error;
-    if (!load_image_tables(read_game_file, nullptr,
+    if (!load_image_tables(load_game_file_bytes, nullptr,
                            is_expansion_installed() ? kImageIdsWithExpansion : kImageIdsWithoutExpansion,
                            &error)) {
         fatal_errorf("%s", error.c_str());

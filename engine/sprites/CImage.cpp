@@ -749,7 +749,7 @@ bool load_image_tables(GameFileReader read, void* context, int count, std::strin
 
 void start_image_tables(bool expansion) {
     std::string error;
-    if (!load_image_tables(&read_game_file, nullptr,
+    if (!load_image_tables(&load_game_file_bytes, nullptr,
                            expansion ? kImageIdsWithExpansion : kImageIdsWithoutExpansion, &error)) {
         fatal_errorf("%s", error.c_str());
     }

@@ -49,7 +49,7 @@ bool fail(std::string* error, const std::string& name) {
 
 }  // namespace
 
-bool read_game_file(const char* name, std::vector<uint8_t>* out, void*) {
+bool load_game_file_bytes(const char* name, std::vector<uint8_t>* out, void*) {
     void*    block = nullptr;
     uint32_t size  = 0;
     if (kovel_file_load(name, &block, &size, 0, nullptr) == 0 || block == nullptr) {

@@ -2,7 +2,7 @@
 //
 // Several image ids often name the same file: each file is read once and its block shared, and the clean-up
 // frees each distinct block once. Files are read through a reader the caller gives: the game's archives
-// through the file layer in the program (read_game_file), byte buffers in tests.
+// through the file layer in the program (load_game_file_bytes), byte buffers in tests.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 // Reads a game file by its classic name; false when it is missing.
 using GameFileReader = bool (*)(const char* name, std::vector<uint8_t>* out, void* context);
 
-// read_game_file: the reader over the file layer (the mod's files, then the archives by priority).
-bool read_game_file(const char* name, std::vector<uint8_t>* out, void* context);
+// load_game_file_bytes: the reader over the file layer (the mod's files, then the archives by priority).
+bool load_game_file_bytes(const char* name, std::vector<uint8_t>* out, void* context);
 
 // Image ids loaded: all 999 with the expansion's data, else the first 755.
 inline constexpr int kImageIdsWithExpansion    = 999;

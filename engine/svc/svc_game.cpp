@@ -13,14 +13,14 @@ void report_bad_frame(int, int) {
 // --- the pathfinder's block --------------------------------------------------------------------------------
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// The game loop is not built yet: setting a game up fails plainly, so the state loop returns to the menus.
-int start_game() {
-    svc_not_built("starting a game (the game loop)");
-    return 0;
+bool load_use_map_settings_template(uint8_t*) {
+    svc_not_built("the game templates (\"Use Map Settings\")");
+    return false;
 }
 
-void end_game(int setup_result) {
-    (void)setup_result;
+int create_network_game(const GameSettings*) {
+    svc_not_built("creating the network game (single-player games too)");
+    return 0;
 }
 
 void close_saved_game_file() {}

@@ -13,10 +13,13 @@ void report_bad_frame(int image_id, int frame);
 extern bool map_load_error_reported;
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Sets one game up from the prepared settings; 1 when it is ready, 0 when the set-up failed.
-int start_game();
-// Ends the game and frees what the set-up made.
-void end_game(int setup_result);
+// The game type's template that takes the rules from the map ("Use Map Settings") into the 32 bytes; false
+// when it cannot be loaded.
+bool load_use_map_settings_template(uint8_t* game_template);
+// create_network_game: creates the local player's game from the game settings through the network layer
+// (a single-player game too); 1 or 0.
+struct GameSettings;
+int create_network_game(const GameSettings* settings);
 // Closes the open saved-game file, if any.
 void close_saved_game_file();
 

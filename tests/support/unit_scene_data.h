@@ -113,7 +113,14 @@ inline std::vector<TypeRow> scene_types() {
     };
 }
 
-inline std::vector<fixture::ArchiveFile> unit_files() {
+// The tables a caller may change before they are written (a game whose data must hold more than the scene's).
+struct UnitSceneTables {
+    fixture::DatTable& units;
+    fixture::DatTable& weapons;
+    fixture::DatTable& flingy;
+};
+
+inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTables&) = nullptr) {
     fixture::DatTable units = fixture::units_dat_table();
     for (int t = 0; t < 228; ++t) {
         units.set(1, t, 228).set(kIdle, t, 23).set(kReturnToIdle, t, 23).set(kAttackUnit, t, 10);
@@ -152,6 +159,10 @@ inline std::vector<fixture::ArchiveFile> unit_files() {
     fixture::DatTable flingy = fixture::flingy_dat_table();
     for (int f = 1; f <= 6; ++f) {
         flingy.set(0, f, 0).set(1, f, 1024).set(2, f, 64).set(3, f, 1000).set(4, f, 40);
+    }
+    if (adjust != nullptr) {
+        UnitSceneTables tables{units, weapons, flingy};
+        adjust(tables);
     }
     std::vector<uint8_t> ramps(8 * 12);
     for (size_t i = 0; i < ramps.size(); ++i) {

@@ -40,7 +40,7 @@ TEST(ImageTables, LoadFromAnArchiveThroughTheFileLayer) {
     KovelArchive* archive = nullptr;
     ASSERT_EQ(kovel_archive_open((tmp / "MarrDat.mpq").c_str(), 1000, 0, &archive), 1);
 
-    ASSERT_TRUE(load_image_tables(&read_game_file, nullptr, kImageIdsWithExpansion, &error)) << error;
+    ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error)) << error;
     EXPECT_EQ(iscript_total_size(), script.bytes.size());
     EXPECT_EQ(images_dat.turns[0], 1);
     ASSERT_EQ(selection_colour_rows.size(), 24u);
@@ -51,14 +51,14 @@ TEST(ImageTables, LoadFromAnArchiveThroughTheFileLayer) {
     ASSERT_TRUE(grp_decode_frame(image_grps[0], 5, &pixels));
     EXPECT_EQ(pixels, test_scene::standard_frame(5).pixels);
 
-    EXPECT_TRUE(load_shift_remap(&read_game_file, nullptr, "jungle"));
+    EXPECT_TRUE(load_shift_remap(&load_game_file_bytes, nullptr, "jungle"));
     EXPECT_EQ(image_shift_remap[0], 255);
     EXPECT_EQ(image_shift_remap[200], 55);
-    EXPECT_FALSE(load_shift_remap(&read_game_file, nullptr, "ice"));
+    EXPECT_FALSE(load_shift_remap(&load_game_file_bytes, nullptr, "ice"));
     EXPECT_EQ(image_shift_remap[200], 200) << "the identity stays without the file";
-    EXPECT_FALSE(load_shift_remap(&read_game_file, nullptr, "..\\jungle"));
+    EXPECT_FALSE(load_shift_remap(&load_game_file_bytes, nullptr, "..\\jungle"));
 
-    ASSERT_TRUE(load_sprites_dat(&read_game_file, nullptr, &error)) << error;
+    ASSERT_TRUE(load_sprites_dat(&load_game_file_bytes, nullptr, &error)) << error;
     EXPECT_EQ(sprites_dat.visible[1], 0);
 
     EXPECT_FALSE(load_image_tables(&test_scene::Files::read, &scene.files, kImageIdsWithExpansion, &error));

@@ -1,0 +1,258 @@
+// The set-up of one game and its end. The set-up runs the steps of every subsystem in one fixed order and
+// resets every table a game keeps between frames, so that a second game in one process starts exactly as
+// the first game of a fresh process: copies of a network game and replays agree only if no leftover of an
+// earlier game reaches the simulation.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "ai/Teams.h"
+#include "base/engine_capacities.h"
+#include "base/game_random.h"
+#include "base/globals_map.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "map/Gamemap.h"
+#include "map/maphdr.h"
+#include "map/mapload.h"
+#include "map/mapstr.h"
+#include "motion/CBullet.h"
+#include "motion/CFlingy.h"
+#include "motion/COrder.h"
+#include "motion/CThingy.h"
+#include "net/net_slots.h"
+#include "pathing/PathingData.h"
+#include "pathing/Sai_path.h"
+#include "shell/error.h"
+#include "shell/game_seed.h"
+#include "shell/wndproc.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "sprites/group.h"
+#include "sprites/iscript.h"
+#include "svc/svc_game.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "units/Bullets.h"
+#include "units/CUnitDetection.h"
+#include "units/CUnitSelect.h"
+#include "units/DatTables.h"
+#include "units/PlayerTables.h"
+#include "units/UnitsDat.h"
+
+bool     new_local_game_requested = false;
+bool     map_reload_requested     = false;
+char     local_player_name[25]    = {};
+uint32_t slot_colour_order[8]     = {0, 1, 2, 3, 4, 5, 6, 7};
+uint32_t local_player_mask        = 1;
+uint32_t local_player_mask_high   = 256;
+uint8_t  local_race               = 0;
+int32_t  victory_check_kind       = 8;
+
+namespace {
+
+// A failed step raises its game error in the fatal form; the set-up then gives up.
+int fail_setup(int code, const char* text = nullptr) {
+    raise_game_error(code, text, "game_start.cpp", 0, true);
+    return 0;
+}
+
+// Slots 0..6 of a single-player game: the first open-human slot stays for the player, every later one
+// becomes an open computer that the set-up fills.
+void open_later_slots_to_computers() {
+    bool first = true;
+    for (int s = 0; s < 7; ++s) {
+        if (player_slots[s].type == kSlotHuman) {
+            if (!first) {
+                player_slots[s].type = kSlotComputer;
+            }
+            first = false;
+        }
+    }
+}
+
+// The steps of subsystems that are not built yet, each named once, so that a game that runs without them
+// is never mistaken for a whole one.
+void report_missing_setup_steps() {
+    svc_not_built("the music's fade-out at a game's start");
+    svc_not_built("random races and the slots' finalisation at a game's start");
+    svc_not_built("the game's sounds and the console look");
+    svc_not_built("the game type's starting resources and triggers");
+    svc_not_built("the computer players' set-up");
+    svc_not_built("the game clock, the score record and command recording");
+}
+
+void seed_both_generators() {
+    seed_game_random(static_cast<uint32_t>(get_game_seed()));
+    seed_game_rand(static_cast<uint32_t>(get_game_seed()));
+}
+
+// The tables of a new game, in the order each needs the one before: the tileset, then the image, sprite,
+// thingy, flingy, bullet and order tables, then the unit side's.
+void load_game_tables() {
+    load_tileset();
+    reset_images(false);
+    iscript_context = {};
+    std::string error;
+    if (!load_sprites_dat(&load_game_file_bytes, nullptr, &error)) {
+        fatal_errorf("%s", error.c_str());
+    }
+    reset_thingies();
+    load_flingy_dat_file();
+    reset_flingies();
+    reset_bullets();
+    reset_orders();
+    if (!saved_game_restoring) {
+        reset_player_counts();
+    }
+    load_dat_tables(saved_game_restoring);
+    load_units_dat();
+}
+
+}  // namespace
+
+int claim_local_slot() {
+    const int slot = first_open_slot();
+    if (slot > 7) {
+        return 0;
+    }
+    local_player_slot  = slot;
+    kept_local_slot    = slot;
+    PlayerSlot& record = player_slots[slot];
+    record.type        = kSlotHumanOccupied;
+    std::snprintf(record.name, sizeof record.name, "%s", local_player_name);
+    return 1;
+}
+
+int prepare_local_game() {
+    if (!new_local_game_requested) {
+        return 1;
+    }
+    new_local_game_requested = false;
+    if (local_player_name[0] == '\0') {
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", get_network_text(72));
+    }
+    ScenarioHeader header{};
+    if (current_mission_index != 0) {
+        if (load_map_by_index(0, &header) == 0) {
+            return fail_setup(97);
+        }
+    } else {
+        if (load_map_for_game(get_map_path(1), &header, false) == 0) {
+            return fail_setup(97);
+        }
+        open_later_slots_to_computers();
+    }
+    const int32_t speed = game_speed;
+    game_settings       = {};
+    std::memcpy(game_settings.game_name, local_player_name,
+                strnlen(local_player_name, sizeof game_settings.game_name - 1));
+    std::snprintf(game_settings.map_title, sizeof game_settings.map_title, "%s", game_map_name);
+    game_settings.players = 1;
+    game_settings.places  = 1;
+    game_settings.speed   = static_cast<uint8_t>(speed);
+    if (!load_use_map_settings_template(game_settings.game_template)) {
+        return fail_setup(102);
+    }
+    if (claim_local_slot() == 0) {
+        return fail_setup(97);
+    }
+    return create_network_game(&game_settings);
+}
+
+void set_local_player_ids() {
+    local_seat = local_player_slot;
+    // The masks cover the classic eight players; a slot outside them sees through no mask bit.
+    const bool classic     = local_player_slot >= 0 && local_player_slot < 8;
+    local_player_mask      = classic ? 1u << local_player_slot : 0;
+    local_player_mask_high = classic ? 256u << local_player_slot : 0;
+    if (saved_game_restoring) {
+        return;
+    }
+    local_race         = replay_playing ? 1 : player_slots[local_player_slot].race;
+    victory_check_kind = 8;
+    (void)is_team_game();
+}
+
+int start_game() {
+    if (replay_playing) {
+        svc_not_built("replays (a replay's start)");
+        return fail_setup(97);
+    }
+    if (!saved_game_restoring) {
+        frame_counter = 0;
+    }
+    if (!multiplayer_game) {
+        if (prepare_local_game() == 0) {
+            return 0;
+        }
+        if (saved_game_restoring) {
+            svc_not_built("saved games (restoring one)");
+            return fail_setup(98);
+        }
+        if (map_reload_requested) {
+            map_reload_requested = false;
+            const uint8_t race =
+                local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
+            ScenarioHeader header{};
+            if (load_map_for_game(get_map_path(1), &header, true) == 0 || claim_local_slot() == 0) {
+                return fail_setup(97);
+            }
+            player_slots[local_player_slot].race = race;
+        }
+        set_game_seed(static_cast<int32_t>(choose_game_seed(static_cast<uint32_t>(std::time(nullptr)))));
+    }
+    // Without a chosen map nothing can be set up: the game fails as a map that cannot be read does, before
+    // any table of the last game is touched.
+    if (!saved_game_restoring && get_map_path(1)[0] == '\0') {
+        return fail_setup(97);
+    }
+    seed_both_generators();
+    init_path_records();
+    if (!saved_game_restoring) {
+        load_player_colour_tables();
+        for (uint32_t i = 0; i < 8; ++i) {
+            slot_colour_order[i] = i;
+        }
+    }
+    for (int s = 0; s < 8; ++s) {
+        kept_slot_types[s] = player_slots[s].type;
+        kept_slot_races[s] = player_slots[s].race;
+    }
+    set_local_player_ids();
+    seed_both_generators();
+    // The alliances and shared vision come before the map: the map's units see with them as they are placed.
+    if (!saved_game_restoring) {
+        reset_player_resources();
+        reset_selections();
+        clear_hotkey_groups();
+        init_alliances();
+    }
+    clear_bullet_table();
+    reset_engine_capacities();
+    load_game_tables();
+    if (!saved_game_restoring && load_map_game_data() == 0) {
+        if (map_load_error_reported) {
+            return 0;
+        }
+        return fail_setup(97);
+    }
+    create_start_units();
+    compute_frames_per_turn();
+    report_missing_setup_steps();
+    return 1;
+}
+
+void end_game(int save_the_replay) {
+    (void)save_the_replay;
+    game_running = false;
+    reset_input_handlers();
+    free_tileset();
+    free_pathing_data();
+    free_map_strings();
+    close_map_archive();
+    release_thingies();
+    release_bullet_table();
+    reset_selections();
+}

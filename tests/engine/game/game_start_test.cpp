@@ -1,0 +1,230 @@
+// Whole games set up by start_game on a fixture map and taken down by end_game: a second game in one
+// process gives the same frame digests as the first, and both the same as a game in a fresh process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/base/globals_map.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/game_seed.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/group.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_units.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitWeapons.h"
+#include "engine/units/PlayerTables.h"
+#include "platform/files.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fight_scene.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene_data.h"
+#include "tools/fixture/fixture_dat.h"
+#include "tools/fixture/fixture_grp.h"
+#include "tools/fixture/fixture_iscript.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_pcx.h"
+
+namespace {
+
+using unit_scene::kSoldier;
+
+constexpr uint32_t kSeed   = 4242;
+constexpr int      kFrames = 120;
+
+int32_t still_clock() {
+    return 1000;
+}
+
+// The fight's data baked into the files (every game reads its tables afresh): soldiers guard, see 7 tiles
+// and shoot shots of flingy 7 -> sprite 1 -> image 1, whose script flies and hits.
+void fight_tables(unit_scene::UnitSceneTables& t) {
+    t.units.set(23, kSoldier, 7)
+        .set(13, kSoldier, fight_scene::kGuard)
+        .set(14, kSoldier, fight_scene::kGuard);
+    t.weapons.set(1, 0, fight_scene::kShotFlingy).set(3, 0, kTargetAir | kTargetGround).set(7, 0, 3);
+    t.weapons.set(8, 0, 1).set(9, 0, 60).set(10, 0, 1).set(17, 0, 1).set(18, 0, 128);
+    t.flingy.set(0, fight_scene::kShotFlingy, fight_scene::kShotSprite)
+        .set(1, fight_scene::kShotFlingy, 8 * 256);
+    t.flingy.set(2, fight_scene::kShotFlingy, 8 * 256).set(3, fight_scene::kShotFlingy, 0);
+    t.flingy.set(4, fight_scene::kShotFlingy, 127).set(6, fight_scene::kShotFlingy, kMovementNoBraking);
+}
+
+std::vector<fixture::ArchiveFile> game_data_files() {
+    std::vector<fixture::ArchiveFile>   files = unit_scene::unit_files(&fight_tables);
+    std::vector<fixture::GrpFrameImage> frames(34);
+    for (fixture::GrpFrameImage& f : frames) {
+        f.width  = 4;
+        f.height = 4;
+        f.pixels.assign(16, 7);
+    }
+    std::vector<fixture::ImageDatEntry> images(999);
+    images[0] = fixture::ImageDatEntry{1, 1, 1, 1, 0, 0, 0, 0, {}};
+    images[1] = fixture::ImageDatEntry{1, 1, 1, 1, 0, 0, 0, 3, {}};
+    std::vector<fixture::SpriteDatEntry> sprites(517);
+    sprites[0]                             = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
+    sprites[1]                             = fixture::SpriteDatEntry{1, 0, 1, 0, 0};
+    const fixture::AssembledIscript script = fixture::assemble_iscript(fight_scene::kFightScripts);
+    EXPECT_EQ(script.error, "");
+    std::vector<uint8_t> select(8 * 2, 1);
+    files.push_back({"scripts\\iscript.bin", script.bytes});
+    files.push_back({"arr\\images.dat", fixture::write_images_dat(images)});
+    files.push_back({"arr\\sprites.dat", fixture::write_sprites_dat(sprites)});
+    files.push_back({"arr\\images.tbl", fixture::write_string_table({"pic.grp"})});
+    files.push_back({"unit\\pic.grp", fixture::write_grp(8, 8, frames)});
+    files.push_back({"game\\tselect.pcx", fixture::write_pcx(8, 2, select)});
+    auto tileset = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
+    files.insert(files.end(), tileset.begin(), tileset.end());
+    return files;
+}
+
+// Two blocks of six soldiers, players 0 and 1, near enough to fight at once.
+std::vector<uint8_t> fight_map() {
+    fixture::ScenarioPlan plan;
+    plan.width      = 64;
+    plan.height     = 64;
+    plan.owners     = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    uint32_t serial = 1;
+    for (int i = 0; i < 6; ++i) {
+        plan.units.push_back({serial++, static_cast<uint16_t>(600 + 30 * (i / 3)),
+                              static_cast<uint16_t>(400 + 30 * (i % 3)), static_cast<uint16_t>(kSoldier), 0,
+                              0, 0});
+        plan.units.push_back({serial++, static_cast<uint16_t>(700 + 30 * (i / 3)),
+                              static_cast<uint16_t>(410 + 30 * (i % 3)), static_cast<uint16_t>(kSoldier), 0,
+                              0, 1});
+    }
+    return fixture::write_scenario(plan);
+}
+
+// The program's start (its archives and the image tables) and what the set-up screens leave for a game.
+class GameStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_expansion_ = expansion_mode;
+        expansion_mode   = 1;
+        std::string error;
+        // Every archive is written before any opens (an open archive loses a file when another is made).
+        map_path_ = tmp_ / "fen_skirmish.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(map_path_, fight_map(), {}, &error)) << error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "GameData.mpq", game_data_files(), &error)) << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "GameData.mpq").c_str(), 1000, 0, &data_), 1);
+        ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
+            << error;
+        observe_set_seed(kSeed);
+    }
+    void TearDown() override {
+        set_game_clock(nullptr);
+        release_unit_table();
+        set_map_terrain(nullptr);
+        set_unit_pathing_services(nullptr);
+        enable_game_random(false);
+        reset_engine_capacities();
+        free_image_tables();
+        kovel_archive_close(data_);
+        expansion_mode       = saved_expansion_;
+        game_takes_map_rules = false;
+        map_tileset_index    = 0;
+        local_player_slot    = 0;
+    }
+
+    // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.
+    void choose_map() {
+        ScenarioHeader header{};
+        ASSERT_EQ(load_map_for_game(map_path_.c_str(), &header, false), 1);
+        player_slots[0].type = player_slots[1].type = 2;
+        local_player_slot                           = 0;
+        game_settings                               = {};
+    }
+
+    // One game: set up, stepped headless `frames` frames with the digest after each, ended.
+    std::vector<uint64_t> play(int frames) {
+        choose_map();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        EXPECT_EQ(ready, 1);
+        std::vector<uint64_t> digests;
+        if (ready == 1) {
+            digests.push_back(test_support::frame_digest());
+            int units = 0;
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                units += u->unit_type == kSoldier;
+            }
+            EXPECT_EQ(units, 12) << "the map's soldiers stand on the map";
+            set_game_clock(&still_clock);
+            game_running       = true;
+            periodic_countdown = 1;
+            for (int f = 0; f < frames; ++f) {
+                EXPECT_EQ(run_headless_frames(1), 1);
+                digests.push_back(test_support::frame_digest());
+            }
+            stop_game_loop(4);
+            set_game_clock(nullptr);
+        }
+        end_game(ready);
+        return digests;
+    }
+
+    test_support::TestDataFolder data_folder_;
+    test_support::TempFolder     tmp_;
+    std::string                  map_path_;
+    KovelArchive*                data_            = nullptr;
+    uint8_t                      saved_expansion_ = 0;
+};
+
+void expect_same_digests(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t f = 0; f < a.size(); ++f) {
+        ASSERT_EQ(a[f], b[f]) << what << ": the digests part at frame " << f;
+    }
+}
+
+TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDigests) {
+    const std::vector<uint64_t> first = play(kFrames);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kFrames + 1));
+    EXPECT_NE(first.front(), first.back())
+        << "the game must change over its frames for the check to mean anything";
+    EXPECT_EQ(get_game_seed(), static_cast<int32_t>(kSeed)) << "the fixed seed is the game's";
+
+    const std::vector<uint64_t> second = play(kFrames);
+    expect_same_digests(first, second, "the second game");
+
+    test_support::TempFolder tmp;
+    const std::string        out = tmp / "digests.bin";
+    ::setenv("VANTRELL_DIGEST_OUT", out.c_str(), 0);
+    test_support::run_in_child([this] {
+        const std::vector<uint64_t> digests = play(kFrames);
+        std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
+        std::memcpy(bytes.data(), digests.data(), bytes.size());
+        ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
+    });
+    if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
+        return;
+    }
+    ::unsetenv("VANTRELL_DIGEST_OUT");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(out, bytes));
+    std::vector<uint64_t> fresh(bytes.size() / sizeof(uint64_t));
+    std::memcpy(fresh.data(), bytes.data(), fresh.size() * sizeof(uint64_t));
+    expect_same_digests(first, fresh, "the game in a fresh process");
+}
+
+}  // namespace
