@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/globals_map.h"
+#include "dialogs/tbl.h"
+#include "map/mapload.h"
 #include "platform/last_error.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
@@ -100,5 +102,48 @@ void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool o
 void free_block(void* block, const char* tag_file, int32_t tag_line) {
     if (block != nullptr) {
         kovel_free(block, tag_file, tag_line, 0);
+    }
+}
+
+namespace {
+
+StringTable* map_data_texts                  = nullptr;
+const char*  map_data_paths[kMapDataEntries] = {};
+
+void* map_data_loader(const char* name, void* buffer, uint32_t* size, int32_t line) {
+    return load_file_whole(name, buffer, size, line);
+}
+
+}  // namespace
+
+void load_map_data() {
+    free_map_data_texts(0);
+    uint32_t        numbers[kMapDataEntries] = {};
+    const DatColumn columns[]                = {{numbers, 4, kMapDataEntries}, {nullptr, 0, 0}};
+    load_dat_file("arr\\mapdata.dat", columns);
+    uint64_t slots[kMapDataEntries];
+    for (int i = 0; i < kMapDataEntries; ++i) {
+        slots[i] = numbers[i];
+    }
+    map_data_texts =
+        tbl_load_resolve("arr\\mapdata.tbl", slots, kMapDataEntries, &map_data_loader, kTag, __LINE__);
+    for (int i = 0; i < kMapDataEntries; ++i) {
+        map_data_paths[i] = reinterpret_cast<const char*>(static_cast<uintptr_t>(slots[i]));
+    }
+    mission_map_paths      = map_data_paths;
+    mission_map_path_count = kMapDataEntries;
+}
+
+void free_map_data_texts(uint8_t) {
+    if (mission_map_paths == map_data_paths) {
+        mission_map_paths      = nullptr;
+        mission_map_path_count = 0;
+    }
+    for (const char*& path : map_data_paths) {
+        path = nullptr;
+    }
+    if (map_data_texts != nullptr) {
+        tbl_free(map_data_texts, kTag);
+        map_data_texts = nullptr;
     }
 }

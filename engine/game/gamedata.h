@@ -58,3 +58,11 @@ void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool o
 
 // free_block: releases a block of the loaders; nothing for null.
 void free_block(void* block, const char* tag_file, int32_t tag_line);
+
+// The campaign missions' maps: "arr\mapdata.dat" holds one string number of "arr\mapdata.tbl" for each of
+// the 65 mission indexes (0 for none); load_map_data resolves them into the map loader's mission map paths
+// (a mission without a map gets null). Read once at engine start; missing or wrongly sized files are fatal.
+inline constexpr int kMapDataEntries = 65;
+void                 load_map_data();
+// free_map_data_texts: the exit callback: the texts freed and the paths forgotten.
+void free_map_data_texts(uint8_t exit_code);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/dlg.h"
+#include "game/gamedata.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
@@ -22,7 +24,6 @@
 #include "shell/error.h"
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
-#include "dialogs/dlg.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_menus.h"
@@ -221,11 +222,8 @@ void engine_init() {
     add_exit_callback(&free_context_help);
     // The summary names only what was read: a part whose loader is not built says so on its own line.
     std::string read = "the menus' fonts, the accelerator tables, the network texts";
-    if (!load_dat_file("arr\\mapdata.dat") || !tbl_load_resolve("arr\\mapdata.tbl", 65)) {
-        log_startup_step("map data", "not read: its loader is not built yet");
-    } else {
-        read += ", the map data";
-    }
+    load_map_data();
+    read += ", the map data";
     add_exit_callback(&free_map_data_texts);
     if (!load_game_templates()) {
         log_startup_step("game templates", "not read: their loader is not built yet");

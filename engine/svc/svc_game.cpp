@@ -45,15 +45,6 @@ void set_cheat_flags(uint32_t flags) {
 uint32_t cheat_flags() {
     return cheat_flag_word;
 }
-bool load_dat_file(const char*) {
-    svc_not_built("load_dat_file");
-    return false;
-}
-bool tbl_load_resolve(const char*, int) {
-    svc_not_built("tbl_load_resolve");
-    return false;
-}
-void free_map_data_texts(uint8_t) {}
 bool load_game_templates() {
     svc_not_built("load_game_templates");
     return false;

@@ -30,11 +30,6 @@ void init_game_data_loader();
 bool match_cheat_code(const char* word, uint32_t* flags);
 // The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
 void set_cheat_flags(uint32_t flags);
-// Loads a dat table into its columns; false when it cannot be read.
-bool load_dat_file(const char* name);
-// Loads a string table and resolves the first `entries` names of the map data into it.
-bool tbl_load_resolve(const char* name, int entries);
-void free_map_data_texts(uint8_t exit_code);
 bool load_game_templates();
 void free_game_templates(uint8_t exit_code);
 

@@ -143,6 +143,7 @@ protected:
         game_takes_map_rules = false;
         map_tileset_index    = 0;
         local_player_slot    = 0;
+        current_map_path[0]  = '\0';
     }
 
     // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.

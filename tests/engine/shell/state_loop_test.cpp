@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/map/mapload.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/language_library.h"
@@ -21,12 +22,14 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
     } cases[] = {
         {1, 3, 0},    // a game start goes to the game
         {5, 3, 1},    // a restart keeps the set-up and says so
-        {3, 4, 0},    // a game whose set-up fails returns to the menus
+        {3, 4, 0},    // a game whose set-up fails (no map is chosen) returns to the menus
         {8, 4, 0},    // credits, then the main menu
         {9, 4, 0},    // epilogue, then the main menu
         {10, 10, 0},  // a campaign cinematic goes on with the campaign (which is what changes the state)
         {0, 4, 0},    // the intro, then the menus
     };
+    // Earlier tests may have left a map chosen; without one the set-up fails before it reads any data.
+    current_map_path[0] = '\0';
     for (const Case& c : cases) {
         program_state = c.state;
         restart_flag  = 0;
