@@ -1,6 +1,7 @@
 #include "game/gamedata.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/globals_map.h"
 #include "dialogs/tbl.h"
@@ -15,8 +16,13 @@ namespace {
 
 constexpr const char* kTag = "gamedata";
 
-[[noreturn]] void fail_with_last_error(const char* name) {
-    fatal_error_code(name, kovel_get_last_error());
+// The open file's name for a fatal error about it.
+std::string name_of(KovelFile* file) {
+    char name[260] = {};
+    if (file == nullptr || kovel_file_name(file, name, sizeof name) == 0 || name[0] == '\0') {
+        return "*unknown*";
+    }
+    return name;
 }
 
 // Reads the open file whole into the buffer (or a new block); null with size 0 for an empty file when the
@@ -24,12 +30,9 @@ constexpr const char* kTag = "gamedata";
 void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size, bool empty_allowed,
                  const char* tag_file, int32_t tag_line) {
     uint32_t       high   = 0;
-    const uint32_t length = kovel_file_size(file, &high);
-    if (length == 0xFFFFFFFF) {
-        fail_with_last_error(name);
-    }
+    const uint32_t length = game_file_size(file, &high);
     if (length == 0 || high != 0) {
-        kovel_file_close(file);
+        close_game_file(file);
         if (length == 0 && high == 0 && empty_allowed) {
             *size = 0;
             return nullptr;
@@ -37,7 +40,7 @@ void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size
         fatal_error_code(name, kGameDataWrongLength);
     }
     if (buffer != nullptr && length > *size) {
-        kovel_file_close(file);
+        close_game_file(file);
         fatal_error_code(name, kGameDataWrongLength);
     }
     void*    block = buffer != nullptr ? buffer : kovel_alloc(length, tag_file, tag_line, 0);
@@ -48,10 +51,10 @@ void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size
         if (buffer == nullptr) {
             kovel_free(block, tag_file, tag_line, 0);
         }
-        kovel_file_close(file);
-        fatal_error_code(name, code);
+        close_game_file(file);
+        fatal_error_code(name, code == plat::kErrorHandleEof ? kGameDataWrongLength : code);
     }
-    kovel_file_close(file);
+    close_game_file(file);
     *size = length;
     return block;
 }
@@ -86,17 +89,66 @@ void* load_file_whole(const char* name, void* buffer, uint32_t* size, int32_t ta
 
 void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool optional, uint32_t open_flags,
                           const char* tag_file, int32_t tag_line) {
+    KovelFile* file = nullptr;
+    if (open_game_file_ex(name, &file, optional, nullptr, open_flags) == 0) {
+        *size = 0;
+        return nullptr;
+    }
+    return read_whole(file, name, buffer, size, optional, tag_file != nullptr ? tag_file : kTag, tag_line);
+}
+
+int open_game_file(const char* name, KovelFile** out, bool optional) {
+    return open_game_file_ex(name, out, optional, nullptr, 0);
+}
+
+int open_game_file_ex(const char* name, KovelFile** out, bool optional, KovelArchive* archive,
+                      uint32_t open_flags) {
+    *out         = nullptr;
     void* handle = nullptr;
-    if (kovel_file_open_ex(nullptr, name, open_flags & ~KOVEL_OPEN_SYSTEM_HANDLE, &handle) == 0) {
+    // The loaders read through the file layer's own handles, never a system one.
+    if (kovel_file_open_ex(archive, name, open_flags & ~KOVEL_OPEN_SYSTEM_HANDLE, &handle) == 0) {
         const uint32_t code = kovel_get_last_error();
         if (optional && (code == plat::kErrorFileNotFound || code == plat::kErrorFileInvalid)) {
-            *size = 0;
-            return nullptr;
+            return 0;
         }
         fatal_error_code(name, code);
     }
-    return read_whole(static_cast<KovelFile*>(handle), name, buffer, size, optional,
-                      tag_file != nullptr ? tag_file : kTag, tag_line);
+    *out = static_cast<KovelFile*>(handle);
+    return 1;
+}
+
+uint32_t game_file_size(KovelFile* file, uint32_t* high) {
+    uint32_t       upper  = 0;
+    const uint32_t length = kovel_file_size(file, &upper);
+    if (length == 0xFFFFFFFF) {
+        const uint32_t code = kovel_get_last_error();
+        fatal_error_code(name_of(file).c_str(), code != 0 ? code : plat::kErrorInvalidHandle);
+    }
+    if (high != nullptr) {
+        *high = upper;
+    }
+    return length;
+}
+
+int read_game_file(KovelFile* file, void* buffer, uint32_t size, KovelReadRequest* request) {
+    uint32_t read = 0;
+    if (kovel_file_read(file, buffer, size, &read, request) == 0) {
+        const uint32_t code = kovel_get_last_error();
+        fatal_error_code(name_of(file).c_str(),
+                         code == plat::kErrorHandleEof || code == 0 ? kGameDataWrongLength : code);
+    }
+    if (read != size) {
+        fatal_error_code(name_of(file).c_str(), kGameDataWrongLength);
+    }
+    return 1;
+}
+
+void close_game_file(KovelFile* file) {
+    kovel_file_close(file);
+}
+
+void* alloc_game_data(uint32_t size) {
+    return kovel_alloc(size, kTag, __LINE__, 0);
 }
 
 void free_block(void* block, const char* tag_file, int32_t tag_line) {

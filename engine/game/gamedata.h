@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "port/data/port_kovelfile.h"
+
 // The wrong-length code of the fatal error.
 inline constexpr uint32_t kGameDataWrongLength = 24;
 
@@ -55,6 +57,23 @@ fatal.
 */
 void* load_file_whole_opt(const char* name, void* buffer, uint32_t* size, bool optional, uint32_t open_flags,
                           const char* tag_file, int32_t tag_line);
+
+// --- open files ------------------------------------------------------------------------------------------
+// open_game_file: opens a game file through the archives' search list (open_game_file_ex: from one archive,
+// or the list when null, with the file layer's open flags). 1 with the handle; with optional a file that
+// does not exist gives 0, and every other failure is fatal naming the file.
+int open_game_file(const char* name, KovelFile** out, bool optional);
+int open_game_file_ex(const char* name, KovelFile** out, bool optional, KovelArchive* archive,
+                      uint32_t open_flags);
+// game_file_size: the open file's size (its high half in *high when given); a size that cannot be had is
+// fatal with the system's error and the file's name ("*unknown*" when even that cannot be had).
+uint32_t game_file_size(KovelFile* file, uint32_t* high);
+// read_game_file: reads size bytes at the file's position (or at the request's offset, whose event is set
+// after the read); 1 when all of them came. A failed read is fatal with its error, a short one with code 24.
+int  read_game_file(KovelFile* file, void* buffer, uint32_t size, KovelReadRequest* request);
+void close_game_file(KovelFile* file);
+// alloc_game_data: the picture loaders' allocation callback, a block tagged "gamedata".
+void* alloc_game_data(uint32_t size);
 
 // free_block: releases a block of the loaders; nothing for null.
 void free_block(void* block, const char* tag_file, int32_t tag_line);

@@ -4,11 +4,12 @@
 
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_error.h"
 #include "port/formats/port_kovelbmp.h"
 #include "shell/error.h"
 
 namespace {
-constexpr uint32_t kPcxPalette  = 769;  // the mark 12 and 256 colours at the file's end
+constexpr uint32_t kPcxPalette = 769;  // the mark 12 and 256 colours at the file's end
 }  // namespace
 
 void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, const char* tag) {
@@ -33,6 +34,22 @@ void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, co
     bitmap->width  = static_cast<uint16_t>(width);
     bitmap->height = static_cast<uint16_t>(height);
     bitmap->data   = pixels;
+}
+
+int load_pcx_fatal(const char* name, PaletteEntry* palette, void* buffer, uint32_t buffer_size,
+                   int32_t* width, int32_t* height) {
+    int32_t w = 0, h = 0, depth = 0;
+    if (kovel_bitmap_load_into(name, palette, buffer, buffer_size, &w, &h, &depth) == 0) {
+        const uint32_t code = kovel_get_last_error();
+        fatal_error_code(name, code != 0 ? code : kGameDataWrongLength);
+    }
+    if (width != nullptr) {
+        *width = w;
+    }
+    if (height != nullptr) {
+        *height = h;
+    }
+    return 1;
 }
 
 GrpHeader* load_grp(const char* name, const char* tag, int32_t line) {

@@ -21,6 +21,18 @@ void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, co
 
 /*
 ==========
+load_pcx_fatal
+
+Decodes an 8-bit .pcx picture into the caller's buffer, at most buffer_size bytes, with its sides in
+*width and *height (either may be null) and, with a palette, its colours. Fatal naming the file when it is
+missing or is no picture; returns 1.
+==========
+*/
+int load_pcx_fatal(const char* name, PaletteEntry* palette, void* buffer, uint32_t buffer_size,
+                   int32_t* width, int32_t* height);
+
+/*
+==========
 load_grp
 
 Loads a .grp frame set, widened for drawing, in a block of the tagged allocator (freed with kovel_free).

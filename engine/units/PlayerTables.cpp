@@ -6,6 +6,7 @@
 
 #include "base/game_random.h"
 #include "game/gamedata.h"
+#include "game/gamepics.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
@@ -537,21 +538,12 @@ namespace {
 // Reads a picture of the game's files into `out` (at least `size` pixels); the picture's own sides must
 // hold them. A missing or damaged picture is fatal, as for every game data file.
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
-    uint32_t   length = 0;
-    void*      data   = load_file_whole(name, nullptr, &length, __LINE__);
-    uint8_t*   pixels = nullptr;
-    int32_t    width  = 0;
-    int32_t    height = 0;
-    const bool ok     = decode_pcx(data, length, &pixels, &width, &height);
-    free_block(data, "PlayerTables.cpp", __LINE__);
-    if (!ok || static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
-        if (pixels != nullptr) {
-            kovel_free(pixels, "PlayerTables.cpp", __LINE__, 0);
-        }
+    int32_t width  = 0;
+    int32_t height = 0;
+    load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         fatal_error_code(name, kGameDataWrongLength);
     }
-    std::memcpy(out, pixels, size);
-    kovel_free(pixels, "PlayerTables.cpp", __LINE__, 0);
 }
 
 }  // namespace

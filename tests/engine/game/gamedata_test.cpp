@@ -114,3 +114,45 @@ TEST_F(GameData, OptionalFilesThatAreMissingOrEmptyGiveNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameData, OpenFilesAreReadInPiecesAndAShortReadIsFatal) {
+    KovelFile* file = nullptr;
+    ASSERT_EQ(open_game_file("rez\\whole.bin", &file, false), 1);
+    uint32_t high = 7;
+    EXPECT_EQ(game_file_size(file, &high), 300u);
+    EXPECT_EQ(high, 0u);
+    uint8_t first[100];
+    uint8_t rest[200];
+    EXPECT_EQ(read_game_file(file, first, sizeof first, nullptr), 1);
+    EXPECT_EQ(read_game_file(file, rest, sizeof rest, nullptr), 1);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(rest[0], 101);
+    EXPECT_EQ(rest[199], static_cast<uint8_t>(300));
+    close_game_file(file);
+
+    // A request reads at its own offset.
+    ASSERT_EQ(open_game_file_ex("rez\\whole.bin", &file, false, archive_, 0), 1);
+    KovelReadRequest at_250;
+    at_250.offset = 250;
+    uint8_t tail[50];
+    EXPECT_EQ(read_game_file(file, tail, sizeof tail, &at_250), 1);
+    EXPECT_EQ(tail[0], static_cast<uint8_t>(251));
+    close_game_file(file);
+
+    EXPECT_EQ(open_game_file("rez\\missing.bin", &file, true), 0) << "an optional file that is not there";
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EXIT(open_game_file("rez\\missing.bin", &file, false), ::testing::ExitedWithCode(1),
+                "Vantrell stopped: rez.missing\\.bin");
+    EXPECT_EXIT(
+        {
+            KovelFile* f = nullptr;
+            open_game_file("rez\\whole.bin", &f, false);
+            uint8_t more[301];
+            read_game_file(f, more, sizeof more, nullptr);
+        },
+        ::testing::ExitedWithCode(1), "Vantrell stopped: .*whole\\.bin");
+}
+
+}  // namespace

@@ -60,7 +60,30 @@ TEST_F(GamePictures, PcxPicturesAndTheirPalettesAndGrpFrameSets) {
     kovel_free(frames, "test", __LINE__, 0);
 }
 
+TEST_F(GamePictures, APictureIntoTheCallersBufferStopsAtItsSize) {
+    std::vector<uint8_t> whole(60, 0xEE);
+    int32_t              width = 0, height = 0;
+    PaletteEntry         palette[kPaletteSize];
+    EXPECT_EQ(load_pcx_fatal("glue\\picture.pcx", palette, whole.data(), 60, &width, &height), 1);
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(height, 5);
+    EXPECT_EQ(whole, pixels_);
+    EXPECT_EQ(palette[17].blue, 17);
+
+    // A smaller buffer takes the picture's first bytes and nothing past its end.
+    std::vector<uint8_t> part(24, 0xEE);
+    EXPECT_EQ(load_pcx_fatal("glue\\picture.pcx", nullptr, part.data(), 20, nullptr, nullptr), 1);
+    EXPECT_EQ(std::vector<uint8_t>(part.begin(), part.begin() + 20),
+              std::vector<uint8_t>(pixels_.begin(), pixels_.begin() + 20));
+    EXPECT_EQ(part[20], 0xEE);
+}
+
 TEST_F(GamePictures, MissingAndBrokenPicturesAreFatal) {
+    uint8_t buffer[16];
+    EXPECT_EXIT(load_pcx_fatal("glue\\missing.pcx", nullptr, buffer, sizeof buffer, nullptr, nullptr),
+                ::testing::ExitedWithCode(1), "missing.pcx");
+    EXPECT_EXIT(load_pcx_fatal("glue\\broken.pcx", nullptr, buffer, sizeof buffer, nullptr, nullptr),
+                ::testing::ExitedWithCode(1), "broken.pcx");
     CBitmap bitmap{};
     EXPECT_EXIT(load_pcx_image("glue\\missing.pcx", &bitmap, nullptr, "test"), ::testing::ExitedWithCode(1),
                 "missing.pcx");
