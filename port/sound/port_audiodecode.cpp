@@ -353,7 +353,10 @@ private:
                 const int32_t value     = std::clamp(predicted + nibble * delta[c], -32768, 32767);
                 s2[c]                   = s1[c];
                 s1[c]                   = value;
-                delta[c]                = std::max(16, kMsAdaptation[nibble & 0x0F] * delta[c] / 256);
+                // Hostile blocks grow the step by up to 3 times a sample; bounded as other decoders bound it,
+                // far above what a real file reaches, so the next product stays inside 32 bits.
+                delta[c] = static_cast<int32_t>(std::clamp<int64_t>(
+                    int64_t{kMsAdaptation[nibble & 0x0F]} * delta[c] / 256, 16, INT32_MAX / 768));
                 block_.push_back(value / 32768.0f);
             }
         }
@@ -435,7 +438,9 @@ private:
                                                  size_t* bytes, void* data) {
         auto*        self = static_cast<FlacSource*>(data);
         const size_t n    = std::min(*bytes, self->size_ - self->at_);
-        std::memcpy(buffer, self->file_ + self->at_, n);
+        if (n != 0) {  // an empty file has no bytes to point at
+            std::memcpy(buffer, self->file_ + self->at_, n);
+        }
         self->at_ += n;
         *bytes = n;
         return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
@@ -606,7 +611,9 @@ private:
         auto*        self = static_cast<VorbisSource*>(data);
         const size_t want = size * count;
         const size_t n    = std::min(want, self->size_ - self->at_);
-        std::memcpy(ptr, self->bytes_ + self->at_, n);
+        if (n != 0) {  // an empty file has no bytes to point at
+            std::memcpy(ptr, self->bytes_ + self->at_, n);
+        }
         self->at_ += n;
         return size != 0 ? n / size : 0;
     }

@@ -2,6 +2,7 @@
 // folding to stereo, the 16-bit wave file made, and damaged files.
 #include "port/sound/port_audiodecode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -264,6 +265,51 @@ TEST(AudioDecode, CutAndHostileFilesAreRefusedOrKeptToTheirPrefix) {
     const uint8_t noise[] = {0x13, 0x37, 0, 1, 2, 3, 4, 5};
     EXPECT_TRUE(decode_to_wav("a.wav", noise, sizeof noise).empty());
     EXPECT_TRUE(decode_to_wav("a.txt", noise, 0).empty());
+    // An empty file of every kind the name can give: nothing to decode, and no read from no bytes.
+    for (const char* name : {"e.wav", "e.ogg", "e.flac", "e.mp3", "e.opus"}) {
+        EXPECT_TRUE(decode_to_wav(name, nullptr, 0).empty()) << name;
+        AudioDecoder* d = audio_decoder_open_memory({}, name);
+        float         out[8];
+        EXPECT_TRUE(d == nullptr || audio_decoder_read_frames(d, out, 4) == 0) << name;
+        audio_decoder_close(d);
+    }
+}
+
+// Microsoft ADPCM blocks that start at the largest step and ask for the largest growth on every sample: the
+// step stays bounded (UBSan watches the products) and every sample stays a sample.
+TEST(AudioDecode, AdpcmStepsThatKeepGrowingStayBounded) {
+    need("sox");
+    test_support::TempFolder temp;
+    const std::string        source = make_source(temp, 1);
+    command_output("sox '" + source + "' -e ms-adpcm '" + temp.path() + "ms.wav' 2>&1");
+    std::vector<uint8_t> file = read_all(temp.path() + "ms.wav");
+    ASSERT_GT(file.size(), 60u);
+    const uint32_t block = file[32] | (file[33] << 8);
+    size_t         data  = 12;
+    while (data + 8 <= file.size() && std::memcmp(file.data() + data, "data", 4) != 0) {
+        data += 8 + (file[data + 4] | (file[data + 5] << 8) | (file[data + 6] << 16));
+    }
+    ASSERT_LT(data + 8, file.size());
+    ASSERT_GT(block, 7u);
+    for (size_t at = data + 8; at + block <= file.size(); at += block) {
+        file[at]     = 0;     // predictor
+        file[at + 1] = 0xFF;  // step 32,767
+        file[at + 2] = 0x7F;
+        std::fill(file.begin() + static_cast<std::ptrdiff_t>(at + 7),
+                  file.begin() + static_cast<std::ptrdiff_t>(at + block), 0x77);
+    }
+    AudioDecoder* d = audio_decoder_open_memory(file, "ms.wav");
+    ASSERT_NE(d, nullptr);
+    std::vector<float> out(4096);
+    size_t             total = 0;
+    while (size_t n = audio_decoder_read_frames(d, out.data(), out.size())) {
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_LE(std::abs(out[i]), 1.0f);
+        }
+        total += n;
+    }
+    audio_decoder_close(d);
+    EXPECT_GT(total, 10000u);
 }
 
 TEST(AudioDecode, OpusHeadersThatLieDoNotOpen) {
