@@ -66,8 +66,9 @@ or slot, 98 saved game, 102 template).
 ==========
 */
 int start_game();
-// end_game: takes the game down: the game loop stopped, the input handlers, the tileset, the pathing data,
-// the map strings and archive, the thingy and bullet blocks and the selections freed.
+// end_game: takes the game down: the game loop stopped, the network game left, the acting player and the
+// colour cycling reset, every sound stopped, the tileset, the pathing data, the input handlers, the map
+// strings and archive, the thingy and bullet blocks and the selections freed.
 void end_game(int save_the_replay);
 // prepare_local_game: the single-player creation step of start_game; 1 at once when none was requested.
 int prepare_local_game();

@@ -27,6 +27,8 @@
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/wndproc.h"
+#include "sound/snd.h"
+#include "sound/snd_music.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/group.h"
@@ -40,6 +42,7 @@
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "video/vidinimo.h"
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
@@ -75,12 +78,16 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built("the music's fade-out at a game's start");
     svc_not_built("random races and the slots' finalisation at a game's start");
     svc_not_built("the game's sounds and the console look");
     svc_not_built("the game type's starting resources and triggers");
     svc_not_built("the computer players' set-up");
     svc_not_built("the game clock, the score record and command recording");
+}
+
+// The map loader clears the current path as it starts, so it is handed a copy of it.
+std::string chosen_map_path() {
+    return get_map_path(1);
 }
 
 void seed_both_generators() {
@@ -131,7 +138,8 @@ int prepare_local_game() {
     }
     new_local_game_requested = false;
     if (local_player_name[0] == '\0') {
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", get_network_text(72));
+        const char* name = get_network_text(72);
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", name != nullptr ? name : "");
     }
     ScenarioHeader header{};
     if (current_mission_index != 0) {
@@ -139,7 +147,7 @@ int prepare_local_game() {
             return fail_setup(97);
         }
     } else {
-        if (load_map_for_game(get_map_path(1), &header, false) == 0) {
+        if (load_map_for_game(chosen_map_path().c_str(), &header, false) == 0) {
             return fail_setup(97);
         }
         open_later_slots_to_computers();
@@ -176,6 +184,7 @@ void set_local_player_ids() {
 }
 
 int start_game() {
+    music_fade_out();
     if (replay_playing) {
         svc_not_built("replays (a replay's start)");
         return fail_setup(97);
@@ -196,7 +205,7 @@ int start_game() {
             const uint8_t race =
                 local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
             ScenarioHeader header{};
-            if (load_map_for_game(get_map_path(1), &header, true) == 0 || claim_local_slot() == 0) {
+            if (load_map_for_game(chosen_map_path().c_str(), &header, true) == 0 || claim_local_slot() == 0) {
                 return fail_setup(97);
             }
             player_slots[local_player_slot].race = race;
@@ -245,14 +254,26 @@ int start_game() {
 }
 
 void end_game(int save_the_replay) {
-    (void)save_the_replay;
     game_running = false;
-    reset_input_handlers();
+    netapi_leave_game(0x40000001);
+    clear_acting_player();
+    clear_colour_cycling();
+    stop_sound_streams();
     free_tileset();
     free_pathing_data();
+    stop_all_sound();
+    stop_all_sfx();
+    reset_input_handlers();
     free_map_strings();
     close_map_archive();
+    // The object tables are rebuilt by the next set-up; only their blocks and the selections go now.
     release_thingies();
     release_bullet_table();
     reset_selections();
+    if (save_the_replay != 0) {
+        svc_not_built("saving the game's replay");
+    }
+    svc_not_built(
+        "the game clock, the results, the triggers, the console and the computer players at a "
+        "game's end");
 }

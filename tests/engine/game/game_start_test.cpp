@@ -2,6 +2,8 @@
 // process gives the same frame digests as the first, and both the same as a game in a fresh process.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -97,11 +99,11 @@ std::vector<fixture::ArchiveFile> game_data_files() {
 }
 
 // Two blocks of six soldiers, players 0 and 1, near enough to fight at once.
-std::vector<uint8_t> fight_map() {
+std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}) {
     fixture::ScenarioPlan plan;
     plan.width      = 64;
     plan.height     = 64;
-    plan.owners     = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    plan.owners     = owners;
     uint32_t serial = 1;
     for (int i = 0; i < 6; ++i) {
         plan.units.push_back({serial++, static_cast<uint16_t>(600 + 30 * (i / 3)),
@@ -124,6 +126,10 @@ protected:
         // Every archive is written before any opens (an open archive loses a file when another is made).
         map_path_ = tmp_ / "fen_skirmish.kxm";
         ASSERT_TRUE(fixture::write_map_archive(map_path_, fight_map(), {}, &error)) << error;
+        four_open_path_ = tmp_ / "four_fens.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(four_open_path_,
+                                               fight_map({0, 6, 6, 5, 6, 6, 0, 0, 0, 0, 0, 7}), {}, &error))
+            << error;
         ASSERT_TRUE(fixture::write_mpq(tmp_ / "GameData.mpq", game_data_files(), &error)) << error;
         ASSERT_EQ(kovel_archive_open((tmp_ / "GameData.mpq").c_str(), 1000, 0, &data_), 1);
         ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
@@ -139,11 +145,13 @@ protected:
         reset_engine_capacities();
         free_image_tables();
         kovel_archive_close(data_);
-        expansion_mode       = saved_expansion_;
-        game_takes_map_rules = false;
-        map_tileset_index    = 0;
-        local_player_slot    = 0;
-        current_map_path[0]  = '\0';
+        expansion_mode           = saved_expansion_;
+        game_takes_map_rules     = false;
+        map_tileset_index        = 0;
+        local_player_slot        = 0;
+        current_map_path[0]      = '\0';
+        new_local_game_requested = false;
+        local_player_name[0]     = '\0';
     }
 
     // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.
@@ -187,6 +195,7 @@ protected:
     test_support::TestDataFolder data_folder_;
     test_support::TempFolder     tmp_;
     std::string                  map_path_;
+    std::string                  four_open_path_;
     KovelArchive*                data_            = nullptr;
     uint8_t                      saved_expansion_ = 0;
 };
@@ -226,6 +235,28 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
     std::vector<uint64_t> fresh(bytes.size() / sizeof(uint64_t));
     std::memcpy(fresh.data(), bytes.data(), fresh.size() * sizeof(uint64_t));
     expect_same_digests(first, fresh, "the game in a fresh process");
+}
+
+TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {
+    // The set-up screens asked for a new game on a map whose slots 1, 2, 4 and 5 are open for humans.
+    set_map_path(four_open_path_.c_str(), false);
+    std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren of the Fen");
+    new_local_game_requested = true;
+    game_speed               = 4;
+    EXPECT_EQ(start_game(), 0) << "the game templates are not built, so no template can be had";
+    end_game(0);
+    EXPECT_FALSE(new_local_game_requested) << "the request is taken once";
+    const uint8_t types[8] = {player_slots[0].type, player_slots[1].type, player_slots[2].type,
+                              player_slots[3].type, player_slots[4].type, player_slots[5].type,
+                              player_slots[6].type, player_slots[7].type};
+    const uint8_t want[8]  = {0, 6, 5, 5, 5, 5, 0, 0};
+    EXPECT_EQ(std::memcmp(types, want, 8), 0)
+        << "the first open slot stays for the player, later ones become computers";
+    EXPECT_EQ(std::string(game_settings.game_name), "Wren of the Fen");
+    EXPECT_EQ(std::string(game_settings.map_title), "Fixture Lowlands");
+    EXPECT_EQ(game_settings.players, 1);
+    EXPECT_EQ(game_settings.places, 1);
+    EXPECT_EQ(game_settings.speed, 4);
 }
 
 }  // namespace
