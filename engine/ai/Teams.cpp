@@ -305,6 +305,36 @@ void place_teams() {
     }
 }
 
+namespace {
+
+// The human players of slots 0..7 in the force.
+bool human_in_force(int slot, int force) {
+    return in_force(slot, force) && player_slots[slot].type == kSlotHumanOccupied;
+}
+
+}  // namespace
+
+void set_force_alliances(int force, uint8_t value) {
+    for (int a = 0; a < 8; ++a) {
+        for (int b = 0; b < 8 && human_in_force(a, force); ++b) {
+            // A player's byte toward itself changes only to an alliance: "enemy of oneself" is never set.
+            if (human_in_force(b, force) && (a != b || value != 0)) {
+                ally(a, b, value);
+            }
+        }
+    }
+}
+
+void set_force_vision(int force, bool on) {
+    for (int a = 0; a < 8; ++a) {
+        for (int b = 0; b < 8 && human_in_force(a, force); ++b) {
+            if (a != b && human_in_force(b, force)) {
+                share_vision(a, b, on);
+            }
+        }
+    }
+}
+
 void init_alliances() {
     std::memset(player_alliances, 0, sizeof player_alliances);
     if (extended_players_enabled) {
@@ -340,23 +370,8 @@ void init_alliances() {
     if (uses_map_settings()) {
         for (int force = 1; force <= 4; ++force) {
             const uint8_t flags = force_table.flags[force - 1];
-            const uint8_t mode  = (flags & 2) == 0 ? 0 : ((flags & 4) != 0 ? 2 : 1);
-            for (int a = 0; a < 8; ++a) {
-                if (!in_force(a, force) || player_slots[a].type != kSlotHumanOccupied) {
-                    continue;
-                }
-                for (int b = 0; b < 8; ++b) {
-                    if (!in_force(b, force) || player_slots[b].type != kSlotHumanOccupied) {
-                        continue;
-                    }
-                    if (a != b || mode != 0) {
-                        player_alliances[a][b] = mode;
-                    }
-                    if (a != b) {
-                        share_vision(a, b, (flags & 8) != 0);
-                    }
-                }
-            }
+            set_force_alliances(force, (flags & 2) == 0 ? 0 : ((flags & 4) != 0 ? 2 : 1));
+            set_force_vision(force, (flags & 8) != 0);
         }
     }
     const bool split = two_team_split_game();

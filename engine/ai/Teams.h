@@ -46,3 +46,8 @@ int next_competitor(int32_t* cursor);
 void place_teams();
 // init_alliances: the alliances and shared vision every game starts with.
 void init_alliances();
+// set_force_alliances: every pair of the force's human players gets the alliance byte (0 enemy, 1 allied, 2
+// allied with shared victory), a player's byte toward itself only when the value is not 0; set_force_vision
+// gives (or takes) each member the others' vision.
+void set_force_alliances(int force, uint8_t value);
+void set_force_vision(int force, bool on);

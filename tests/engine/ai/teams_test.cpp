@@ -189,6 +189,28 @@ TEST_F(Teams, MapForcesAndTheTwoTeamSplitGame) {
     EXPECT_TRUE(sees_with(3, 2));
 }
 
+TEST_F(Teams, ForceAlliancesAndVisionReachOnlyTheForcesHumans) {
+    // Force 1: humans 0 and 2 and a computer 1; force 2: human 3.
+    seat({{2, 1, 0}, {1, 1, 1}, {2, 1, 2}, {2, 2, 3}});
+    init_alliances();
+    set_force_alliances(1, 1);
+    set_force_vision(1, true);
+    EXPECT_EQ(*player_alliance_entry(0, 2), 1);
+    EXPECT_EQ(*player_alliance_entry(2, 0), 1);
+    EXPECT_EQ(*player_alliance_entry(0, 1), 0) << "the computer of the force is left alone";
+    EXPECT_EQ(*player_alliance_entry(0, 3), 0) << "another force is left alone";
+    EXPECT_TRUE(sees_with(0, 2));
+    EXPECT_TRUE(sees_with(2, 0));
+    EXPECT_FALSE(sees_with(1, 0));
+
+    set_force_alliances(1, 0);
+    set_force_vision(1, false);
+    EXPECT_EQ(*player_alliance_entry(0, 2), 0);
+    EXPECT_EQ(*player_alliance_entry(0, 0), 1) << "no player becomes its own enemy";
+    EXPECT_FALSE(sees_with(0, 2));
+    EXPECT_TRUE(sees_with(0, 0)) << "a player keeps its own vision";
+}
+
 TEST_F(Teams, PlaceTeamsSeatsLeadersOnStartsAndActsForThem) {
     multiplayer_game                = true;
     game_settings.game_template[16] = 2;
