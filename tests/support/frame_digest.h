@@ -8,6 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@
 #include "engine/pathing/sai_LoadSave.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
+#include "platform/files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 
@@ -83,6 +90,46 @@ inline uint64_t frame_digest() {
     }
     const uint32_t random[2] = {get_random_state(), static_cast<uint32_t>(get_random_draw_count())};
     return fnv_bytes(h, random, sizeof random);
+}
+
+// expect_same_digests: two runs' digests, entry by entry; the first entry that parts is named.
+inline void expect_same_digests(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                                const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i], b[i]) << what << ": the digests part at entry " << i;
+    }
+}
+
+/*
+==========
+digests_in_fresh_process
+
+Runs `game` in a fresh copy of the test program (run_in_child) and returns the digests it gave there, so a
+test can compare them with its own. In the copy itself it returns nothing: the copy's test then ends.
+==========
+*/
+inline std::optional<std::vector<uint64_t>> digests_in_fresh_process(
+    const std::function<std::vector<uint64_t>()>& game) {
+    TempFolder        tmp;
+    const std::string out = tmp / "digests.bin";
+    // The copy runs the test from its start too: it keeps the parent's path (setenv without overwrite).
+    ::setenv("VANTRELL_DIGEST_OUT", out.c_str(), 0);
+    run_in_child([&game] {
+        const std::vector<uint64_t> digests = game();
+        std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
+        std::memcpy(bytes.data(), digests.data(), bytes.size());
+        ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
+    });
+    if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
+        return std::nullopt;
+    }
+    ::unsetenv("VANTRELL_DIGEST_OUT");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::read_file(out, bytes)) << "the fresh copy wrote no digests";
+    std::vector<uint64_t> theirs(bytes.size() / sizeof(uint64_t));
+    std::memcpy(theirs.data(), bytes.data(), theirs.size() * sizeof(uint64_t));
+    return theirs;
 }
 
 }  // namespace test_support

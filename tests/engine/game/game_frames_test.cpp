@@ -69,29 +69,15 @@ TEST(GameFrames, AGameAndTheSameGameInAFreshProcessGiveTheSameDigests) {
     EXPECT_NE(first.front(), first.back())
         << "the game must change over its frames for the check to mean anything";
 
-    test_support::TempFolder tmp;
-    const std::string        out = tmp / "digests.bin";
-    // The copy runs this test from its start too: it keeps the parent's path (setenv without overwrite).
-    ::setenv("VANTRELL_DIGEST_OUT", out.c_str(), 0);
-    test_support::run_in_child([] {
-        Scene                       fresh;
-        const std::vector<uint64_t> digests = run_fight_game(fresh, kFrames);
-        std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
-        std::memcpy(bytes.data(), digests.data(), bytes.size());
-        ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
+    // Entry f is the digest after frame f + 1.
+    const auto theirs = test_support::digests_in_fresh_process([] {
+        Scene fresh;
+        return run_fight_game(fresh, kFrames);
     });
-    if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
+    if (!theirs) {
         return;
     }
-    ::unsetenv("VANTRELL_DIGEST_OUT");
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(plat::read_file(out, bytes));
-    std::vector<uint64_t> theirs(bytes.size() / sizeof(uint64_t));
-    std::memcpy(theirs.data(), bytes.data(), theirs.size() * sizeof(uint64_t));
-    ASSERT_EQ(first.size(), theirs.size());
-    for (size_t f = 0; f < first.size(); ++f) {
-        ASSERT_EQ(first[f], theirs[f]) << "the digests part at frame " << f + 1;
-    }
+    test_support::expect_same_digests(first, *theirs, "the fresh process");
 }
 
 }  // namespace

@@ -200,13 +200,6 @@ protected:
     uint8_t                      saved_expansion_ = 0;
 };
 
-void expect_same_digests(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, const char* what) {
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (size_t f = 0; f < a.size(); ++f) {
-        ASSERT_EQ(a[f], b[f]) << what << ": the digests part at frame " << f;
-    }
-}
-
 TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDigests) {
     const std::vector<uint64_t> first = play(kFrames);
     ASSERT_EQ(first.size(), static_cast<size_t>(kFrames + 1));
@@ -215,26 +208,13 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
     EXPECT_EQ(get_game_seed(), static_cast<int32_t>(kSeed)) << "the fixed seed is the game's";
 
     const std::vector<uint64_t> second = play(kFrames);
-    expect_same_digests(first, second, "the second game");
+    test_support::expect_same_digests(first, second, "the second game");
 
-    test_support::TempFolder tmp;
-    const std::string        out = tmp / "digests.bin";
-    ::setenv("VANTRELL_DIGEST_OUT", out.c_str(), 0);
-    test_support::run_in_child([this] {
-        const std::vector<uint64_t> digests = play(kFrames);
-        std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
-        std::memcpy(bytes.data(), digests.data(), bytes.size());
-        ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
-    });
-    if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
+    const auto fresh = test_support::digests_in_fresh_process([this] { return play(kFrames); });
+    if (!fresh) {
         return;
     }
-    ::unsetenv("VANTRELL_DIGEST_OUT");
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(plat::read_file(out, bytes));
-    std::vector<uint64_t> fresh(bytes.size() / sizeof(uint64_t));
-    std::memcpy(fresh.data(), bytes.data(), fresh.size() * sizeof(uint64_t));
-    expect_same_digests(first, fresh, "the game in a fresh process");
+    test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
 }
 
 TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {
