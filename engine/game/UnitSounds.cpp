@@ -15,6 +15,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
+#include "units/CUnitStep.h"
 #include "units/UnitsDat.h"
 
 bool speech_muted = false;
@@ -27,7 +28,20 @@ inline constexpr int kLeastAudibleVolume = 10;
 inline constexpr int kLastVoicedClassicType = 105;
 inline constexpr int kFirstModType          = 256;
 
-int last_chosen_sound = 0;
+// Ticks of the in-game input timer during which a second click on the same unit is not answered.
+inline constexpr int kClickWindowTicks = 10;
+// Clicks on one unit before its answers turn annoyed.
+inline constexpr int kClicksBeforeAnnoyed   = 3;
+inline constexpr int kNeutralPlayerSlot     = 11;
+inline constexpr int kSoundDisabledUnit     = 15;
+inline constexpr int kSoundDamagedBuilding  = 18;
+inline constexpr int kSoundWreckedBuilding  = 403;
+inline constexpr int kSoundDisabledBuilding = 114;
+
+int          last_chosen_sound = 0;
+int          click_window      = 0;
+int          click_count       = 0;
+const CUnit* last_clicked      = nullptr;
 
 bool option_on(uint32_t bit) {
     return (classic_options.flags & bit) != 0;
@@ -108,6 +122,98 @@ bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volu
 
 void reset_unit_sound_choice() {
     last_chosen_sound = 0;
+    click_window      = 0;
+    click_count       = 0;
+    last_clicked      = nullptr;
+}
+
+void sound_timer_tick() {
+    if (click_window > 0) {
+        --click_window;
+    }
+}
+
+bool unit_hp_in_middle_band(const CUnit* unit) {
+    const int32_t maximum = std::max<int32_t>(1, unit_max_hit_points(unit) / 256);
+    const int32_t percent = (unit->hit_points + 255) / 256 * 100 / maximum;
+    return percent >= 34 && percent <= 66;
+}
+
+int choose_unit_sound(int type, int clicks) {
+    if (!voiced_type(type)) {
+        return 0;
+    }
+    const int annoyed_first = units_dat.pissed_sound_first[type];
+    const int annoyed_last  = units_dat.pissed_sound_last[type];
+    if (annoyed_first != 0 && annoyed_last >= annoyed_first) {
+        if (annoyed_last - annoyed_first + 1 < clicks) {
+            click_count = 0;
+            clicks      = 0;
+        } else if (clicks >= 1) {
+            return annoyed_first + clicks - 1;
+        }
+    }
+    const int first = units_dat.what_sound_first[type];
+    const int last  = units_dat.what_sound_last[type];
+    if (first == 0 || last < first) {
+        return 0;
+    }
+    int sound = first + (game_rand() >> 8) % (last - first + 1);
+    if (sound == last_chosen_sound) {
+        sound = sound == last ? first : sound + 1;
+    }
+    last_chosen_sound = sound;
+    return sound;
+}
+
+// Of the neutral player only the resources and the critters answer a click.
+bool answers_clicks(const CUnit* unit) {
+    if (unit->owner == local_player_slot) {
+        return true;
+    }
+    const int t = unit->unit_type;
+    return unit->owner == kNeutralPlayerSlot &&
+           ((t >= 176 && t <= 178) || t == 188 || t == 89 || t == 90 || (t >= 93 && t <= 96));
+}
+
+void play_unit_click_sound(const CUnit* unit) {
+    if (unit == nullptr || speech_muted || replay_playing || !answers_clicks(unit)) {
+        return;
+    }
+    if (unit == last_clicked && click_window > 0) {
+        return;
+    }
+    click_window = kClickWindowTicks;
+    if (unit != last_clicked) {
+        click_count = 0;
+    }
+    last_clicked     = unit;
+    const int  kept  = last_chosen_sound;
+    const int  race  = unit_race(unit);
+    const bool built = (units_dat.flags[unit->unit_type] & kTypeBuilding) && (unit->status & kUnitCompleted);
+    int        sound = 0;
+    if (!built) {
+        sound = unit_is_disabled(unit)
+                    ? kSoundDisabledUnit
+                    : choose_unit_sound(unit->unit_type, std::max(click_count - kClicksBeforeAnnoyed, 0));
+    } else if (unit_is_heavily_damaged(unit) && (race == 1 || race == 2)) {
+        sound = race == 1 ? kSoundWreckedBuilding : kSoundDamagedBuilding;
+    } else if (unit_hp_in_middle_band(unit) && (race == 1 || race == 2)) {
+        sound = kSoundDamagedBuilding;
+    } else if (unit_is_disabled(unit)) {
+        sound = kSoundDisabledBuilding + race;
+    } else {
+        sound = choose_unit_sound(unit->unit_type, 0);
+    }
+    const uint32_t option = built ? kSoundOptionBuildings : kSoundOptionUnits;
+    if (!play_sound_at_unit(sound, unit, option_on(option), 0)) {
+        last_chosen_sound = kept;
+        return;
+    }
+    if (!built) {
+        svc_not_built("console_portrait_talk");
+        ++click_count;
+    }
 }
 
 void play_unit_select_sound(const CUnit* unit) {

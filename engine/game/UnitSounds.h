@@ -26,6 +26,17 @@ int distance_volume(int32_t x, int32_t y);
 // to the left.
 int sound_pan(int32_t x);
 
+// play_unit_click_sound: the answer of a unit the local player selects: its "what" sounds, and its annoyed
+// ones when clicked again and again; a building answers by its state. A second click on the same unit
+// within 10 ticks of the input timer is not answered.
+void play_unit_click_sound(const CUnit* unit);
+// choose_unit_sound: the sound of a type for a run of clicks (annoyed after the first, when it has them).
+int choose_unit_sound(int type, int clicks);
+// sound_timer_tick: one tick of the in-game input timer (the click window closes after 10).
+void sound_timer_tick();
+// unit_hp_in_middle_band: the unit's whole hit points lie between 34 and 66 percent of its maximum.
+bool unit_hp_in_middle_band(const CUnit* unit);
+
 // play_unit_select_sound: the acknowledgement of one of the local player's units given an order: a sound of
 // its type's "yes" range, never the same one twice in a row.
 void play_unit_select_sound(const CUnit* unit);

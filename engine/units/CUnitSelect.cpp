@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "dialogs/dlg.h"
+#include "game/UnitSounds.h"
 #include "map/los.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
@@ -410,9 +411,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
                 leader = local_list[i];
             }
         }
-        if (leader != nullptr) {
-            svc_not_built("play_selection_response");
-        }
+        play_unit_click_sound(leader);
     }
     if (send) {
         send_selection_change(count, local_list);

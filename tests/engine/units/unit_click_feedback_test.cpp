@@ -29,6 +29,7 @@
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
 #include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_sound.h"
 
 namespace {
 
@@ -72,15 +73,10 @@ uint32_t sound_clock() {
     return sound_now;
 }
 void* any_wave(const char*, uint32_t* length) {
-    const uint32_t data       = 2205 * 2;
-    auto*          b          = static_cast<uint8_t*>(kovel_alloc(44 + data, __FILE__, __LINE__, 0));
-    const uint8_t  header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-                                 ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x22, 0x56, 0,   0,   0x44, 0xAC,
-                                 0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
-    std::memcpy(b, header, 44);
-    std::memcpy(b + 40, &data, 4);
-    std::memset(b + 44, 0x11, data);
-    *length = 44 + data;
+    static const std::vector<uint8_t> wave = fixture::write_wav({});
+    auto* b = static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(wave.size()), __FILE__, __LINE__, 0));
+    std::memcpy(b, wave.data(), wave.size());
+    *length = static_cast<uint32_t>(wave.size());
     return b;
 }
 const char kWaveName[] = "click.wav";
@@ -119,13 +115,13 @@ protected:
         set_sfx_clock(&sound_clock);
         set_sfx_file_loader(&any_wave);
         std::memset(&sfx_dat, 0, sizeof sfx_dat);
-        sound_count = 200;
+        sound_count = 500;
         for (uint32_t i = 1; i < sound_count; ++i) {
             sfx_dat.file[i] = reinterpret_cast<uintptr_t>(kWaveName);
         }
         classic_options.sound_volume = 100;
         classic_options.music_volume = 0;
-        classic_options.flags        = kSoundOptionSpeech | kSoundOptionUnits;
+        classic_options.flags        = kSoundOptionSpeech | kSoundOptionUnits | kSoundOptionBuildings;
         ASSERT_TRUE(sound_init(nullptr));
         reset_unit_sound_choice();
     }
@@ -408,4 +404,55 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][9], kAttackMove);
+}
+
+// Selecting answers with the leader's "what" sounds, annoyed ones after a run of clicks, a building by its
+// state; a second click inside the click window, or on another player's unit, is not answered.
+TEST_F(ClickFeedback, SelectingAUnitAnswersByItsClicksAndState) {
+    CUnit* soldier                         = make(kSoldier, 200, 200);
+    CUnit* enemy                           = make(kSoldier, 300, 200, 1);
+    CUnit* hall                            = make(kHall, 600, 300);
+    units_dat.what_sound_first[kSoldier]   = 70;
+    units_dat.what_sound_last[kSoldier]    = 72;
+    units_dat.pissed_sound_first[kSoldier] = 80;
+    units_dat.pissed_sound_last[kSoldier]  = 81;
+    heard();
+
+    auto click = [](CUnit* u) {
+        select_units(1, &u, true, false);
+        const std::vector<int> s = heard();
+        return s.empty() ? 0 : s[0];
+    };
+    auto what = [](int s) { return s >= 70 && s <= 72; };
+    EXPECT_TRUE(what(click(soldier)));
+    EXPECT_EQ(click(soldier), 0) << "the click window is open";
+    std::vector<int> run;
+    for (int i = 0; i < 6; ++i) {
+        for (int t = 0; t < 10; ++t) {
+            sound_timer_tick();
+        }
+        run.push_back(click(soldier));
+    }
+    // Answered clicks 2..4 say "what"; the 5th and 6th are annoyed; past the annoyed ones it starts over.
+    EXPECT_TRUE(what(run[0]) && what(run[1]) && what(run[2])) << run[0] << " " << run[1] << " " << run[2];
+    EXPECT_EQ(run[3], 80);
+    EXPECT_EQ(run[4], 81);
+    EXPECT_TRUE(what(run[5])) << run[5];
+
+    EXPECT_EQ(click(enemy), 0) << "another player's unit does not answer";
+
+    struct State {
+        const char* what;
+        int         percent;
+        int         sound;
+    };
+    // Types past the classic units have no sound ranges: a whole hall is silent.
+    const State states[] = {{"whole", 100, 0}, {"half", 50, 18}, {"wrecked", 20, 403}};
+    for (const State& st : states) {
+        for (int t = 0; t < 10; ++t) {
+            sound_timer_tick();
+        }
+        hall->hit_points = unit_max_hit_points(hall) / 100 * st.percent;
+        EXPECT_EQ(click(hall), st.sound) << st.what;
+    }
 }
