@@ -16,6 +16,7 @@
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/sound_stage.h"
 
 namespace {
 
@@ -80,14 +81,7 @@ protected:
         g_loads = 0;
     }
     void TearDown() override {
-        sound_shutdown();
-        for (uint32_t i = 0; i < kSfxRoom; ++i) {
-            unload_sound(i);
-        }
-        std::memset(&sfx_dat, 0, sizeof sfx_dat);
-        sound_count = kSfxFileCount;
-        set_sfx_clock(nullptr);
-        set_sfx_file_loader(nullptr);
+        sound_stage::stop_test_sound();
     }
     // Plays a sound and lets the thread load and start it.
     int32_t play_loaded(uint32_t sound, int32_t volume = 0, const CUnit* unit = nullptr) {

@@ -28,6 +28,8 @@
 #include "engine/units/unit_links.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/sound_stage.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_sound.h"
 
@@ -92,24 +94,12 @@ protected:
     void SetUp() override {
         scene_.start();
         reset_thingies();
-        std::memset(key_state, 0, sizeof key_state);
+        selection_stage::start_selections();
         set_unit_command_stream(&kRecorder);
         set_view_services(&kView);
         sent.clear();
-        local_player_slot = 0;
-        view_unseen_bits  = 0xFF;
-        set_selection_maximum(12);
-        reset_selections();
-        clear_hotkey_groups();
-        units_dat.right_click[kSoldier]     = 1;
-        units_dat.right_click[kWorker]      = 4;
-        units_dat.right_click[kFlyer]       = 1;
-        units_dat.right_click[kHall]        = 0;
         units_dat.yes_sound_first[kSoldier] = kYesFirst;
         units_dat.yes_sound_last[kSoldier]  = kYesLast;
-        for (uint16_t& w : orders_dat.requirements) {
-            w = kRequirementOffsetUnbuilt;
-        }
 
         set_audio_output_opener(&open_nothing);
         set_sfx_clock(&sound_clock);
@@ -126,36 +116,20 @@ protected:
         reset_unit_sound_choice();
     }
     void TearDown() override {
-        sound_shutdown();
-        for (uint32_t i = 0; i < kSfxRoom; ++i) {
-            unload_sound(i);
-        }
-        std::memset(&sfx_dat, 0, sizeof sfx_dat);
-        sound_count = kSfxFileCount;
-        set_sfx_clock(nullptr);
-        set_sfx_file_loader(nullptr);
+        sound_stage::stop_test_sound();
         classic_options = {};
         set_unit_command_stream(nullptr);
         set_view_services(nullptr);
         set_minimap_services(nullptr);
-        clear_acting_player();
-        reset_selections();
+        selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {
-        CUnit* u = create_unit(type, x, y, player);
-        EXPECT_NE(u, nullptr);
-        if (u != nullptr) {
-            u->sprite->visibility = 0xFF;
-        }
-        return u;
+        return selection_stage::seen_unit(type, x, y, player);
     }
+    // The local selection and the executed one of player 0, the commands sent for it forgotten.
     void select(std::vector<CUnit*> units) {
         select_units(static_cast<int>(units.size()), units.data(), false, true);
-        set_acting_player(0);
-        clear_player_selection(0);
-        for (size_t i = 0; i < units.size(); ++i) {
-            put_in_selection(units[i], 0, static_cast<int>(i));
-        }
+        selection_stage::executed_select(units);
         clear_acting_player();
         sent.clear();
     }

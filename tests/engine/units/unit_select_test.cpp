@@ -25,6 +25,7 @@
 #include "engine/units/unit_links.h"
 #include "engine/video/vidblit.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -54,47 +55,19 @@ class Selections : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
-        // Shift, Control and Alt change what a click or a box selects: tests that sent key messages through
-        // the window procedure may have left one down.
-        std::memset(key_state, 0, sizeof key_state);
+        selection_stage::start_selections();
         set_unit_command_stream(&kRecorder);
         sent_commands.clear();
-        turn              = 0;
-        local_player_slot = 0;
-        view_unseen_bits  = 0xFF;
-        set_selection_maximum(12);
-        reset_selections();
-        clear_hotkey_groups();
-        units_dat.right_click[kSoldier] = 1;
-        units_dat.right_click[kWorker]  = 4;
-        units_dat.right_click[kFlyer]   = 1;
-        units_dat.right_click[kHall]    = 0;
-        // The order lists are found by the engine's own index of its requirement table.
-        for (uint16_t& w : orders_dat.requirements) {
-            w = kRequirementOffsetUnbuilt;
-        }
+        turn = 0;
     }
     void TearDown() override {
         set_unit_command_stream(nullptr);
-        clear_acting_player();
-        reset_selections();
+        selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {
-        CUnit* u = create_unit(type, x, y, player);
-        EXPECT_NE(u, nullptr);
-        if (u != nullptr) {
-            u->sprite->visibility = 0xFF;
-        }
-        return u;
+        return selection_stage::seen_unit(type, x, y, player);
     }
-    // What the command executor does for a select command of player 0.
-    void executed_select(std::vector<CUnit*> units) {
-        set_acting_player(0);
-        clear_player_selection(0);
-        for (size_t i = 0; i < units.size(); ++i) {
-            put_in_selection(units[i], 0, static_cast<int>(i));
-        }
-    }
+    void executed_select(const std::vector<CUnit*>& units) { selection_stage::executed_select(units); }
     std::vector<CUnit*> row(int r) {
         std::vector<CUnit*> out;
         for (int i = 0; i < selection_maximum() && player_selection_unit(r, i) != nullptr; ++i) {
