@@ -60,10 +60,6 @@ void close_invalid_placement_box() {
     NOT_BUILT("close_invalid_placement_box");
 }
 
-void show_click_feedback(int32_t, int32_t) {
-    NOT_BUILT("show_click_feedback");
-}
-
 void set_tech_in_progress(int, int) {
     NOT_BUILT("set_tech_in_progress");
 }

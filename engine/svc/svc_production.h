@@ -36,7 +36,6 @@ void player_status_notice(int player, int text, int kind);
 // --- the console
 // close_invalid_placement_box: a shown placement box closes when its choice is no longer allowed.
 void close_invalid_placement_box();
-void show_click_feedback(int32_t x, int32_t y);
 void set_tech_in_progress(int tech, int player);
 void clear_tech_in_progress(int tech, int player);
 void set_upgrade_in_progress(int upgrade, int player);

@@ -9,6 +9,7 @@
 #include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitRightClick.h"
 #include "units/CUnitShow.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"

@@ -17,7 +17,9 @@
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
@@ -88,21 +90,6 @@ bool single_entity(const CUnit* u) {
 
 bool on_ground_layer(const CUnit* u) {
     return (u->path_flags & 1) != 0;
-}
-
-// The rally point of a producing building: a unit to follow or a point.
-void rally_on_unit(CUnit* u, CUnit* target) {
-    u->variant3.rally.unit = target;
-    if (target != nullptr) {
-        u->variant3.rally.x = target->position_x;
-        u->variant3.rally.y = target->position_y;
-    }
-}
-
-void rally_at_point(CUnit* u, int32_t x, int32_t y) {
-    u->variant3.rally.unit = nullptr;
-    u->variant3.rally.x    = x;
-    u->variant3.rally.y    = y;
 }
 
 int kind_for_handler(const CUnit* u) {
@@ -275,11 +262,6 @@ bool vulnerable_type(int type) {
            !(units_dat.flags[type] & kTypeInvincible);
 }
 
-// The energy test of a caster until the energy rules are their own: no free-energy switch exists yet.
-bool lacks_energy(const CUnit* u, uint16_t cost) {
-    return u->energy < cost;
-}
-
 int selection_isqrt(int64_t v) {
     int64_t r = 0;
     while ((r + 1) * (r + 1) <= v) {
@@ -437,7 +419,7 @@ void right_click_selection(int32_t x, int32_t y, CUnit* target, int remembered_t
         }
         if (order == kRallyUnit) {
             if (type_has_rally_point(u)) {
-                rally_on_unit(u, target);
+                set_rally_unit(u, target);
             }
             continue;
         }
@@ -446,7 +428,7 @@ void right_click_selection(int32_t x, int32_t y, CUnit* target, int remembered_t
         }
         if (order == kRallyPoint) {
             if (type_has_rally_point(u)) {
-                rally_at_point(u, x, y);
+                set_rally_point(u, x, y);
             }
             continue;
         }
@@ -537,7 +519,7 @@ void order_selection(int32_t x, int32_t y, CUnit* target, int unit_type, int ord
             }
         }
         if (given == kRallyUnit || given == kRallyPoint) {
-            given == kRallyUnit ? rally_on_unit(u, target) : rally_at_point(u, x, y);
+            given == kRallyUnit ? set_rally_unit(u, target) : set_rally_point(u, x, y);
             u->user_action_flags |= kUserStartDelay;
             continue;
         }
@@ -745,7 +727,7 @@ int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
         }
         if (able) {
             can    = true;
-            energy = energy || !lacks_energy(u, cost);
+            energy = energy || !unit_lacks_energy(u, cost);
         }
     }
     if (weapon_targeting && (!can || text != 0)) {

@@ -45,7 +45,7 @@ bool right_click_at_point(int32_t x, int32_t y, CUnit* target);
 int right_click_feedback(CUnit* target, int* text = nullptr);
 // show_click_feedback: flashes the remembered building under the point, else the target, else shows the
 // target marker there; the remembered building found, or null.
-CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target);
+CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target = nullptr);
 // fog_thingy_unit_type: the remembered building's unit type; 228 (none) for null.
 int fog_thingy_unit_type(const CThingy* thingy);
 

@@ -20,6 +20,7 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
+#include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/UnitFinder.h"
@@ -213,7 +214,7 @@ bool same_kind_as_model(const CUnit* r, const CUnit* model) {
 
 void show_rally_if_lone(CUnit* const* units, int count) {
     if (count == 1 && units[0]->owner == acting_player() && type_has_rally_point(units[0])) {
-        svc_not_built("show_rally_point");
+        show_rally_point(units[0]);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitProduction.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitRightClick.h"
 #include "engine/units/CUnitSelect.h"
@@ -311,6 +312,13 @@ TEST_F(ClickFeedback, MinimapRightClicksOrderTheGroundAndShowTheMarker) {
     select({hall});
     on_minimap_right_click(&event);
     EXPECT_EQ(sent.size(), 1u) << "a producing building takes the point as its rally point";
+
+    // Picking such a building alone shows where its rally point is.
+    set_rally_point(hall, 900, 700);
+    hide_target_marker();
+    click_select(600, 600);
+    EXPECT_EQ(local_selection_unit(0), hall);
+    EXPECT_TRUE(target_marker.shown);
 
     sent.clear();
     units_dat.right_click[kSoldier] = 3;

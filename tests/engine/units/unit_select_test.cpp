@@ -488,12 +488,14 @@ TEST_F(Selections, RightClickSendsItsCommandAndEachUnitTakesItsKindsOrder) {
     // Wide unit ids: the 12-byte form with the target's long id.
     const int32_t shift = unit_table.id_shift;
     unit_table.id_shift = 13;
+    const UnitId wide   = unit_to_id(enemy);
     sent_commands.clear();
     send_cmd_right_click(900, 400, enemy, kNoUnitType, true);
     unit_table.id_shift = shift;
     ASSERT_EQ(sent_commands.size(), 1u);
     ASSERT_EQ(sent_commands[0].size(), 12u);
     EXPECT_EQ(sent_commands[0][0], 0x94);
+    EXPECT_EQ(dword(sent_commands[0], 5), wide) << "the target's whole id";
     EXPECT_EQ(sent_commands[0][11], 1);
 }
 
