@@ -5,6 +5,8 @@
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
+#include "motion/approx_distance.h"
+#include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
@@ -17,6 +19,7 @@
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitCollision.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitProduction.h"
@@ -47,8 +50,11 @@ inline constexpr uint8_t kCarriesMinerals    = 2;
 inline constexpr uint8_t kCarriesPowerup     = 4;
 inline constexpr int     kFormationGroundBox = 192;
 inline constexpr int     kFormationAirBox    = 256;
-inline constexpr int     kMineralFieldLast   = 178;
-inline constexpr int     kGasVentType        = 188;
+// The longest step, in pixels, of the walk from a blocked formation spot toward the group's point: a finer
+// walk finds a spot closer to the unit's place in the group, a coarser one needs fewer probes.
+inline constexpr int32_t kFormationWalkStep = 16;
+inline constexpr int     kMineralFieldLast  = 178;
+inline constexpr int     kGasVentType       = 188;
 // A clicked unit or remembered building flashes for this many frames.
 inline constexpr uint8_t kClickFlashFrames = 31;
 
@@ -184,6 +190,21 @@ int right_click_repairer(CUnit* u, CUnit* target, int remembered_type) {
     return right_click_generic(u, target, remembered_type);
 }
 
+// A ground unit's spot must be standing room in the region of the group's point or next to it: a spot
+// across a wall or a cliff would send the unit round the long way, away from its group.
+bool formation_spot_usable(const CUnit* u, int32_t x, int32_t y, uint16_t home) {
+    if (!terrain_allows_unit_at(u->unit_type, x, y)) {
+        return false;
+    }
+    const uint16_t region = region_at(x, y);
+    if (region == home) {
+        return true;
+    }
+    const uint16_t* list  = nullptr;
+    const int       count = region_neighbor_list(home, &list);
+    return std::find(list, list + count, region) != list + count;
+}
+
 // The destination of one unit when it may keep its place in the group.
 void formation_point(const CUnit* u, const SelectionFormation* f, int32_t* x, int32_t* y) {
     const int     layer = on_ground_layer(u) ? 1 : 0;
@@ -197,6 +218,30 @@ void formation_point(const CUnit* u, const SelectionFormation* f, int32_t* x, in
         *y = (f->flags & 2) ? u->position_y + f->offset_y : f->target_y;
     }
     clamp_point_for_type(u->unit_type, x, y);
+    if (!on_ground_layer(u)) {
+        return;
+    }
+    const uint16_t home = region_at(lx, ly);
+    if (formation_spot_usable(u, *x, *y, home)) {
+        return;
+    }
+    // Walk from the spot toward the group's point and take the first usable point.
+    const int32_t dx   = lx - *x;
+    const int32_t dy   = ly - *y;
+    const int32_t d    = std::max(1, approx_distance(*x, lx, *y, ly));
+    int32_t       step = d / 4 >= 2 ? d / 4 : d;
+    step               = std::min(step, kFormationWalkStep);
+    for (int32_t h = step; h <= d; h += step) {
+        const int32_t px = *x + h * dx / d;
+        const int32_t py = *y + h * dy / d;
+        if (formation_spot_usable(u, px, py, home)) {
+            *x = px;
+            *y = py;
+            return;
+        }
+    }
+    *x = lx;
+    *y = ly;
 }
 
 bool order_without_selection_effect(int order) {

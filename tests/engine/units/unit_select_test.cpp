@@ -7,6 +7,8 @@
 
 #include "engine/dialogs/dlg.h"
 #include "engine/map/los.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/sai_PathCreate.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_dialogs.h"
@@ -497,6 +499,39 @@ TEST_F(Selections, RightClickSendsItsCommandAndEachUnitTakesItsKindsOrder) {
     EXPECT_EQ(sent_commands[0][0], 0x94);
     EXPECT_EQ(dword(sent_commands[0], 5), wide) << "the target's whole id";
     EXPECT_EQ(sent_commands[0][11], 1);
+}
+
+// A unit whose place in the group falls on ground it cannot stand on walks its spot toward the group's point
+// and takes the first spot it can stand on.
+TEST_F(Selections, AFormationSpotOnAWallMovesTowardTheGroupsPoint) {
+    // Open ground with a wall two tiles wide at tile columns 45 and 46 (pixels 1440..1503).
+    static std::vector<uint32_t> flags;
+    static std::vector<uint16_t> entries;
+    static std::vector<uint16_t> minitiles(16, 1);
+    const int                    w = map_size.width_tiles;
+    const int                    h = map_size.height_tiles;
+    flags.assign(static_cast<size_t>(w) * h, kTileWalkable);
+    entries.assign(flags.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        flags[static_cast<size_t>(y) * w + 45] = 0;
+        flags[static_cast<size_t>(y) * w + 46] = 0;
+    }
+    static MapTerrain terrain;
+    terrain = MapTerrain{w, h, flags.data(), entries.data(), minitiles.data(), 1};
+    set_map_terrain(&terrain);
+    free_pathing_data();
+    ASSERT_TRUE(build_path_regions(w, h, terrain.tile_flags));
+
+    CUnit* a = make(kSoldier, 400, 400);
+    CUnit* b = make(kSoldier, 480, 400);
+    a->path_flags |= 1;
+    b->path_flags |= 1;
+    executed_select({a, b});
+    right_click_selection(1400, 1000, nullptr, kNoUnitType, false);
+    EXPECT_EQ(a->order_target_x, 1360) << "a's place is open ground";
+    // b's place, 1440, is on the wall: 10-pixel steps toward the point give 1430, where its box fits.
+    EXPECT_EQ(b->order_target_x, 1430);
+    EXPECT_EQ(b->order_target_y, 1000);
 }
 
 TEST_F(Selections, GroupMovesKeepFormationOnlyWhenCompact) {
