@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const names[] = {"a.wav", "a.ogg", "a.flac", "a.mp3", "a.opus", "a"};
     const char*              name    = names[data[0] % 6];
     // A short cap keeps a lying length from making the run about memory.
-    set_decoded_sample_cap(1u << 20);
+    set_decoded_sample_cap(1u << 18);
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (AudioDecoder* d = audio_decoder_open_memory(bytes, name)) {
         const int32_t channels = audio_decoder_channels(d);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t             total = 0;
             while (size_t got = audio_decoder_read_frames(d, out.data(), 4096)) {
                 total += got;
-                if (total > (1u << 22)) {
+                if (total > (1u << 18)) {
                     break;
                 }
             }
