@@ -3,3 +3,14 @@
 #pragma once
 
 void svc_not_built(const char* service);
+
+// SVC_NOT_BUILT_ONCE: the report of a stub that may be called every frame; a flag of its own keeps such
+// callers off the report's lock after the first call.
+#define SVC_NOT_BUILT_ONCE(name)   \
+    do {                           \
+        static bool noted = false; \
+        if (!noted) {              \
+            noted = true;          \
+            svc_not_built(name);   \
+        }                          \
+    } while (0)

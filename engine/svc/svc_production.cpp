@@ -2,128 +2,118 @@
 
 #include "svc/svc_missing.h"
 
-// Each service reports once; the flag keeps the per-frame callers off the report's lock.
-#define NOT_BUILT(name)            \
-    do {                           \
-        static bool noted = false; \
-        if (!noted) {              \
-            noted = true;          \
-            svc_not_built(name);   \
-        }                          \
-    } while (0)
-
 void ai_production_queued(CUnit*, int, int) {
-    NOT_BUILT("ai_production_queued");
+    SVC_NOT_BUILT_ONCE("ai_production_queued");
 }
 
 void ai_production_slot_moved(CUnit*, int, int) {
-    NOT_BUILT("ai_production_slot_moved");
+    SVC_NOT_BUILT_ONCE("ai_production_slot_moved");
 }
 
 void ai_production_slot_closed(CUnit*, int) {
-    NOT_BUILT("ai_production_slot_closed");
+    SVC_NOT_BUILT_ONCE("ai_production_slot_closed");
 }
 
 void ai_unit_trained(CUnit*, CUnit*) {
-    NOT_BUILT("ai_unit_trained");
+    SVC_NOT_BUILT_ONCE("ai_unit_trained");
 }
 
 void ai_building_placed(CUnit*, CUnit*) {
-    NOT_BUILT("ai_building_placed");
+    SVC_NOT_BUILT_ONCE("ai_building_placed");
 }
 
 void announce_unit_ready(CUnit*) {
-    NOT_BUILT("announce_unit_ready");
+    SVC_NOT_BUILT_ONCE("announce_unit_ready");
 }
 
 void announce_work_complete(CUnit*) {
-    NOT_BUILT("announce_work_complete");
+    SVC_NOT_BUILT_ONCE("announce_work_complete");
 }
 
 void announce_research_complete(CUnit*) {
-    NOT_BUILT("announce_research_complete");
+    SVC_NOT_BUILT_ONCE("announce_research_complete");
 }
 
 void announce_upgrade_complete(CUnit*) {
-    NOT_BUILT("announce_upgrade_complete");
+    SVC_NOT_BUILT_ONCE("announce_upgrade_complete");
 }
 
 void show_unit_error_text(CUnit*, int) {
-    NOT_BUILT("show_unit_error_text");
+    SVC_NOT_BUILT_ONCE("show_unit_error_text");
 }
 
 void player_status_notice(int, int, int) {
-    NOT_BUILT("player_status_notice");
+    SVC_NOT_BUILT_ONCE("player_status_notice");
 }
 
 void close_invalid_placement_box() {
-    NOT_BUILT("close_invalid_placement_box");
+    SVC_NOT_BUILT_ONCE("close_invalid_placement_box");
 }
 
 void set_tech_in_progress(int, int) {
-    NOT_BUILT("set_tech_in_progress");
+    SVC_NOT_BUILT_ONCE("set_tech_in_progress");
 }
 
 void clear_tech_in_progress(int, int) {
-    NOT_BUILT("clear_tech_in_progress");
+    SVC_NOT_BUILT_ONCE("clear_tech_in_progress");
 }
 
 void set_upgrade_in_progress(int, int) {
-    NOT_BUILT("set_upgrade_in_progress");
+    SVC_NOT_BUILT_ONCE("set_upgrade_in_progress");
 }
 
 void clear_upgrade_in_progress(int, int) {
-    NOT_BUILT("clear_upgrade_in_progress");
+    SVC_NOT_BUILT_ONCE("clear_upgrade_in_progress");
 }
 
 bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
-    NOT_BUILT("mutator_resource_load");
+    SVC_NOT_BUILT_ONCE("mutator_resource_load");
     return false;
 }
 
 int ai_harvest_bonus(const CUnit*) {
-    NOT_BUILT("ai_harvest_bonus");
+    SVC_NOT_BUILT_ONCE("ai_harvest_bonus");
     return 0;
 }
 
 void show_cargo_image(CUnit*, int) {
-    NOT_BUILT("show_cargo_image");
+    SVC_NOT_BUILT_ONCE("show_cargo_image");
 }
 
 void remove_cargo_image(CUnit*) {
-    NOT_BUILT("remove_cargo_image");
+    SVC_NOT_BUILT_ONCE("remove_cargo_image");
 }
 
 void note_gathered_resources(int, bool, int32_t) {
-    NOT_BUILT("note_gathered_resources");
+    SVC_NOT_BUILT_ONCE("note_gathered_resources");
 }
 
 void depot_delivery_spawn(CUnit*) {
-    NOT_BUILT("depot_delivery_spawn");
+    SVC_NOT_BUILT_ONCE("depot_delivery_spawn");
 }
 
 void cancel_swarm_construction(CUnit*) {
-    NOT_BUILT("cancel_swarm_construction");
+    SVC_NOT_BUILT_ONCE("cancel_swarm_construction");
 }
 
 bool unit_can_heal_target(const CUnit*, const CUnit*) {
-    NOT_BUILT("unit_can_heal_target");
+    SVC_NOT_BUILT_ONCE("unit_can_heal_target");
     return false;
 }
 
 bool ai_is_town_worker(const CUnit*) {
-    NOT_BUILT("ai_is_town_worker");
+    SVC_NOT_BUILT_ONCE("ai_is_town_worker");
     return false;
 }
 
 void measure_script_speed(CUnit*) {
-    NOT_BUILT("measure_script_speed");
+    SVC_NOT_BUILT_ONCE("measure_script_speed");
 }
 
 void unit_field_cloak(CUnit*, int) {
-    NOT_BUILT("unit_field_cloak");
+    SVC_NOT_BUILT_ONCE("unit_field_cloak");
 }
 
 void unit_field_uncloak(CUnit*, int) {
-    NOT_BUILT("unit_field_uncloak");
+    SVC_NOT_BUILT_ONCE("unit_field_uncloak");
 }

@@ -99,10 +99,7 @@ void random_search(CUnit* u) {
     }
 }
 
-struct NamedHandler {
-    const char*        name;
-    CombatOrderHandler handler;
-};
+using NamedHandler = NamedOrderHandler;
 
 const NamedHandler kHandlers[] = {
     {"order_guard_start", order_guard_start},
@@ -121,15 +118,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 CombatOrderHandler combat_order_handler(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 int unit_at_move_target(const CUnit* u) {

@@ -1,7 +1,6 @@
 #include "units/CUnitConstruct.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
@@ -624,12 +623,7 @@ void order_builder_cleanup(CUnit* u) {
 //======================================================================================================
 namespace {
 
-struct NamedHandler {
-    const char*            name;
-    ProductionOrderHandler handler;
-};
-
-const NamedHandler kHandlers[] = {
+const NamedOrderHandler kHandlers[] = {
     {"order_place_building", order_place_building},
     {"order_construct_building", order_construct_building},
     {"order_repair", order_repair},
@@ -651,15 +645,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 ProductionOrderHandler production_order_handler(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 ProductionOrderHandler production_secondary_handler(int order) {

@@ -252,14 +252,18 @@ public:
     UnitGame(const UnitGame&)            = delete;
     UnitGame& operator=(const UnitGame&) = delete;
 
-    // A new game of `units` capacity (the classic 1,700, or an extended table on a 1,024-tile map).
-    void start(int units = 1700, uint32_t seed = 1) {
+    // A new game of `units` capacity (the classic 1,700, or an extended table on a 1,024-tile map); a map
+    // side other than 0 replaces the map's size in tiles.
+    void start(int units = 1700, uint32_t seed = 1, uint16_t map_side = 0) {
         if (units == 1700) {
             reset_engine_capacities();
             set_map_size(64, 64);
         } else {
             set_extended_capacities(units);
             set_map_size(1024, 1024);
+        }
+        if (map_side != 0) {
+            set_map_size(map_side, map_side);
         }
         // No tile words of an earlier test's map: what a unit may stand on is this scene's open ground.
         map_tile_flags.clear();

@@ -61,6 +61,34 @@ TEST_F(Harvest, WorkersGatherAndReturnExactTotalsOverManyTrips) {
     EXPECT_EQ(most_holding, 1) << "one worker at a time holds the field's slot";
 }
 
+// Gas: a worker makes the geyser its owner's gas building, builds it, then works inside it one at a time.
+TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
+    CUnit* hall   = put(kHall, 10 * 32 + 48, 10 * 32 + 48, 0);
+    CUnit* geyser = put(kGeyser, 18 * 32 + 64, 10 * 32 + 32, kNeutralPlayer);
+    CUnit* worker = put(kWorker, 14 * 32, 14 * 32, 0);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(geyser, nullptr);
+    ASSERT_NE(worker, nullptr);
+    geyser->variant2.resource.resource_amount  = 5000;
+    *player_minerals_entry(player_minerals, 0) = 500;
+    ASSERT_EQ(player_unit_count(kGeyser, kNeutralPlayer), 1u);
+    worker->build_queue[worker->build_queue_slot] = kGasBuilding;
+    order_unit_at_point(worker, 30, geyser->sprite->x, geyser->sprite->y);
+    for (int frame = 0; frame < 3000; ++frame) {
+        step_units();
+    }
+    EXPECT_EQ(geyser->unit_type, kGasBuilding) << "the geyser became the gas building";
+    EXPECT_EQ(geyser->owner, 0);
+    EXPECT_TRUE(geyser->status & kUnitCompleted);
+    EXPECT_EQ(player_unit_count(kGeyser, kNeutralPlayer), 0u);
+    EXPECT_EQ(player_completed_count(kGasBuilding, 0), 1u);
+    EXPECT_EQ(*player_minerals_entry(player_minerals, 0), 450);
+    const int32_t gas     = *player_gas_entry(player_gas, 0);
+    const int32_t carried = worker->carried_kind == kCarryGas ? worker->variant1.worker.carried_amount : 0;
+    EXPECT_GT(gas, 0) << "gas came home";
+    EXPECT_EQ(gas + carried, 5000 - geyser->variant2.resource.resource_amount);
+}
+
 TEST_F(Harvest, LoadsFromWhatIsLeft) {
     CUnit* worker = put(kWorker, 30 * 32, 30 * 32, 0);
     ASSERT_NE(worker, nullptr);
@@ -169,6 +197,32 @@ TEST_F(Harvest, SearchesForFieldsAndDepots) {
     CUnit* hall = put(kHall, 20 * 32 + 48, 30 * 32 + 48, 0);
     put(kHall, 50 * 32 + 48, 50 * 32 + 48, 1);
     EXPECT_EQ(find_return_depot(worker), hall);
+}
+
+// In an extended game records past index 2,047 hold the field, the depot and the workers' links to them.
+TEST(HarvestExtended, RecordsPastTheClassicIdRangeHarvestAsOthers) {
+    Scene scene;
+    scene.start(4000, 1);
+    make_types();
+    SlotTypes slots;
+    units_dat.return_to_idle_order[kWorker] = kOrderNothing;
+    CUnit* hall                             = put(kHall, 10 * 32 + 48, 10 * 32 + 48, 0);
+    CUnit* field                            = put(kMinerals, 18 * 32 + 32, 11 * 32 + 16, kNeutralPlayer);
+    CUnit* worker                           = put(kWorker, 14 * 32, 14 * 32, 0);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_GT(unit_index(field), 2047u);
+    EXPECT_GT(unit_index(worker), 2047u);
+    order_unit_at_unit(worker, 85, field);
+    const int32_t start = *player_minerals_entry(player_minerals, 0);
+    for (int frame = 0; frame < 2000; ++frame) {
+        step_units();
+    }
+    const int32_t gathered = *player_minerals_entry(player_minerals, 0) - start;
+    EXPECT_GE(gathered, 8 * 5);
+    EXPECT_EQ(gathered + worker->variant1.worker.carried_amount,
+              1500 - field->variant2.resource.resource_amount);
+    EXPECT_EQ(worker->variant1.worker.gather_target_unit, field);
+    (void)hall;
 }
 
 }  // namespace

@@ -180,6 +180,35 @@ TEST_F(Production, RepairRates) {
     }
 }
 
+TEST_F(Production, AWorkerRepairsAMachineAndPaysAsItGoes) {
+    CUnit* tank   = put(kTank, 30 * 32, 30 * 32, 0);
+    CUnit* worker = put(kWorker, 26 * 32, 30 * 32, 0);
+    ASSERT_NE(tank, nullptr);
+    units_dat.minerals[kTank] = 100;
+    units_dat.gas[kTank]      = 0;
+    tank->hp_gain             = 32;
+    tank->hit_points          = unit_max_hit_points(tank) / 2;
+    const RepairRates rates   = repair_cost_rates(tank);
+    ASSERT_GT(rates.period, 0);
+    order_unit_at_unit(worker, 34, tank);
+    frames(3000);
+    EXPECT_EQ(tank->hit_points, unit_max_hit_points(tank));
+    EXPECT_NE(worker->order_id, 34) << "the repair ends at full hit points";
+    const int32_t hp_repaired = unit_max_hit_points(tank) / 2;
+    const int32_t repairing   = (hp_repaired + 31) / 32;
+    const int32_t payments    = (repairing + rates.period) / (rates.period + 1);
+    EXPECT_NEAR(1000 - minerals(), payments * rates.minerals, 1)
+        << "a payment on the first frame, then one per period";
+
+    // Nothing is repaired without the money for a payment.
+    tank->hit_points                           = unit_max_hit_points(tank) / 2;
+    *player_minerals_entry(player_minerals, 0) = 0;
+    order_unit_at_unit(worker, 34, tank);
+    frames(200);
+    EXPECT_EQ(tank->hit_points, unit_max_hit_points(tank) / 2);
+    EXPECT_NE(worker->order_id, 34);
+}
+
 TEST_F(Production, AWorkerPlacesAndBuildsAHallAndCancellingRefundsThreeQuarters) {
     CUnit* worker = put(kWorker, 10 * 32, 10 * 32, 0);
     ASSERT_NE(worker, nullptr);
