@@ -44,6 +44,12 @@ void play(CUnit* u, int animation) {
     }
 }
 
+// The picture a type's units show: its flingy's sprite's image.
+int type_main_image(int type) {
+    const int sprite = flingy_dat.sprite[units_dat.flingy[type]];
+    return sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
+}
+
 void gain_hit_points(CUnit* u, int32_t gain) {
     const int32_t maximum = unit_max_hit_points(u);
     u->hit_points         = u->hit_points + gain > maximum ? maximum : u->hit_points + gain;
@@ -232,7 +238,7 @@ void unit_cancel_construction(CUnit* u) {
         add_existing_unit(u);
         u->build_time_left                  = 0;
         u->build_queue[u->build_queue_slot] = kNoUnitType;
-        unit_replace_main_image(u, -1);
+        unit_replace_main_image(u, type_main_image(u->unit_type));
         u->order_signal &= static_cast<uint8_t>(~0x4);
         play(u, 14);
         order_unit(u, 41);
@@ -592,7 +598,7 @@ void order_building_stages(CUnit* u) {
             u->order_state = 4;
             return;
         case 5:
-            unit_replace_main_image(u, -1);
+            unit_replace_main_image(u, type_main_image(u->unit_type));
             play(u, 15);
             u->order_state = 6;
             return;

@@ -123,6 +123,28 @@ TEST_F(Production, QueueEntriesMoveUpAndBuildingsAreNeverRefundedByTheQueue) {
     EXPECT_EQ(unit_queue_entry(barracks, 0), kNoUnitType);
 }
 
+TEST_F(Production, SupplyIsTestedWhenAnEntryStartsAndAShortageHoldsTheQueue) {
+    CUnit* barracks = put(kBarracks, 20 * 32 + 48, 20 * 32 + 32, 0);
+    ASSERT_NE(barracks, nullptr);
+    units_dat.supply_required[kFlyer] = 200;  // more than every supplier of the player provides
+    EXPECT_FALSE(unit_queue_production(barracks, kFlyer)) << "an entry that would start at once";
+    EXPECT_EQ(minerals(), 1000);
+    ASSERT_TRUE(unit_queue_production(barracks, kSoldier));
+    ASSERT_TRUE(unit_queue_production(barracks, kFlyer)) << "behind a running entry: paid, not tested";
+    EXPECT_EQ(minerals(), 900);
+    unit_set_secondary_order(barracks, kOrderTrain);
+    frames(300 + 200);
+    EXPECT_EQ(soldiers(true), 1);
+    EXPECT_EQ(player_unit_count(kFlyer, 0), 0u);
+    EXPECT_EQ(unit_queue_entry(barracks, 0), kFlyer) << "the queue waits at the entry";
+    EXPECT_EQ(barracks->secondary_order_state, 1) << "retried every frame without a unit";
+    EXPECT_EQ(barracks->current_build_unit, nullptr);
+    units_dat.supply_required[kFlyer] = 4;
+    frames(310);
+    EXPECT_EQ(player_completed_count(kFlyer, 0), 1u) << "it starts once the supply is there";
+    EXPECT_EQ(minerals(), 900);
+}
+
 TEST_F(Production, ProgressAndBuildStepsWithTheFastBuildCheat) {
     CUnit* barracks = put(kBarracks, 20 * 32 + 48, 20 * 32 + 32, 0);
     ASSERT_TRUE(unit_queue_production(barracks, kSoldier));

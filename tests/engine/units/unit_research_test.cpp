@@ -272,4 +272,46 @@ TEST_F(Energy, TheCloakListLinksUnitsOnceAndDropsThoseWithoutASource) {
     EXPECT_EQ(cloak_list_head, nullptr);
 }
 
+TEST_F(Energy, CloakingFieldsCountTheOwnersUnitsAroundThem) {
+    units_dat.air_weapon[kFlyer] = 0;  // the field's reach is its air weapon's range
+    CUnit* field                 = put(kFlyer, 500, 500, 0);
+    CUnit* second                = put(kFlyer, 620, 500, 0);
+    CUnit* friend_               = put(kSoldier, 560, 500, 0);
+    CUnit* enemy                 = put(kSoldier, 540, 560, 1);
+    CUnit* ghost                 = put(kSoldier, 520, 440, 0);
+    CUnit* far                   = put(kSoldier, 1200, 1200, 0);
+    ASSERT_NE(far, nullptr);
+    ghost->status |= kUnitHallucination;
+    for (CUnit* u : {field, second, friend_, enemy, ghost, far, hall_}) {
+        u->cloak_sources = 0;
+    }
+    order_cloaking_field(field);
+    EXPECT_EQ(friend_->cloak_sources, 1);
+    EXPECT_TRUE(friend_->status & kUnitFieldCloaked);
+    EXPECT_EQ(enemy->cloak_sources, 0) << "another player's unit";
+    EXPECT_EQ(ghost->cloak_sources, 0) << "a hallucination";
+    EXPECT_EQ(far->cloak_sources, 0) << "out of reach";
+    EXPECT_EQ(hall_->cloak_sources, 0) << "a building";
+    EXPECT_EQ(second->cloak_sources, 1) << "the other field is one of the owner's units";
+    order_cloaking_field(second);
+    EXPECT_EQ(friend_->cloak_sources, 2) << "two fields, two sources";
+    EXPECT_EQ(field->cloak_sources, 2) << "a field covers its own unit too";
+    auto listed = [] {
+        int n = 0;
+        for (CUnit* u = cloak_list_head; u != nullptr; u = u->cloak_next) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(listed(), 3) << "the two fields and the friend, each linked once";
+    step_cloak_list();
+    EXPECT_EQ(listed(), 3) << "every counted unit stays in the list";
+    for (CUnit* u : {field, second, friend_}) {
+        u->cloak_sources = 0;
+    }
+    step_cloak_list();
+    EXPECT_EQ(listed(), 0) << "a frame without a source drops them all";
+    EXPECT_FALSE(friend_->status & kUnitFieldCloaked);
+}
+
 }  // namespace
