@@ -6,6 +6,10 @@
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");
 }
+uint32_t game_elapsed_seconds() {
+    svc_not_built("game_elapsed_seconds");
+    return 0;
+}
 void report_bad_frame(int, int) {
     svc_not_built("report_bad_frame");
 }

@@ -5,6 +5,9 @@
 
 // play_sound_at: the script's sound at a map position.
 void play_sound_at(int sound, int x, int y);
+// game_elapsed_seconds: the game time the elapsed-time trigger condition compares (0 until the triggers
+// are built).
+uint32_t game_elapsed_seconds();
 // report_bad_frame: a frame at or past its picture's frame count was asked to be drawn.
 void report_bad_frame(int image_id, int frame);
 

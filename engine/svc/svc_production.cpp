@@ -76,14 +76,6 @@ int ai_harvest_bonus(const CUnit*) {
     return 0;
 }
 
-void show_cargo_image(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE("show_cargo_image");
-}
-
-void remove_cargo_image(CUnit*) {
-    SVC_NOT_BUILT_ONCE("remove_cargo_image");
-}
-
 void note_gathered_resources(int, bool, int32_t) {
     SVC_NOT_BUILT_ONCE("note_gathered_resources");
 }
@@ -108,12 +100,4 @@ bool ai_is_town_worker(const CUnit*) {
 
 void measure_script_speed(CUnit*) {
     SVC_NOT_BUILT_ONCE("measure_script_speed");
-}
-
-void unit_field_cloak(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE("unit_field_cloak");
-}
-
-void unit_field_uncloak(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE("unit_field_uncloak");
 }

@@ -49,8 +49,6 @@ bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* dep
 int ai_harvest_bonus(const CUnit* worker);
 
 // --- carried cargo, statistics, spawnlings, swarm construction, healing
-void show_cargo_image(CUnit* worker, int image);
-void remove_cargo_image(CUnit* worker);
 // note_gathered_resources: the gathering statistics of the player.
 void note_gathered_resources(int player, bool gas, int32_t amount);
 // depot_delivery_spawn: a delivery to a swarm depot acts on its spawnling production.
@@ -63,6 +61,3 @@ bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
 bool ai_is_town_worker(const CUnit* worker);
 // measure_script_speed: the movement values of a unit whose motion is driven by its script.
 void measure_script_speed(CUnit* unit);
-// unit_field_cloak / unit_field_uncloak: the cloak list's change of a unit's cloak state, with its sound.
-void unit_field_cloak(CUnit* unit, int sound);
-void unit_field_uncloak(CUnit* unit, int sound);

@@ -96,16 +96,8 @@ void give_unit_to_player(CUnit*, int) {
     NOT_BUILT("give_unit_to_player");
 }
 
-void drop_carried_powerup(CUnit*) {
-    NOT_BUILT("drop_carried_powerup");
-}
-
 void release_unit_cargo(CUnit*) {
     NOT_BUILT("release_unit_cargo");
-}
-
-void release_hangar(CUnit*) {
-    NOT_BUILT("release_hangar");
 }
 
 void step_status_effects(CUnit*) {
@@ -115,10 +107,6 @@ void step_status_effects(CUnit*) {
 int32_t unit_destroy_score(int) {
     NOT_BUILT("unit_destroy_score");
     return 0;
-}
-
-void hallucination_death(CUnit*) {
-    NOT_BUILT("hallucination_death");
 }
 
 void ai_unit_changed(CUnit*) {
@@ -234,10 +222,6 @@ void redraw_selection_colours() {
     NOT_BUILT("redraw_selection_colours");
 }
 
-void leave_parent_hangar(CUnit*) {
-    NOT_BUILT("leave_parent_hangar");
-}
-
 void release_effect_object(CUnit*) {
     NOT_BUILT("release_effect_object");
 }
@@ -278,8 +262,9 @@ bool ai_burrowed_unit_check(CUnit*) {
     return false;
 }
 
-void ai_unit_pick_target(CUnit*) {
+bool ai_unit_pick_target(CUnit*) {
     NOT_BUILT("ai_unit_pick_target");
+    return false;
 }
 
 void unit_finish_unburrow(CUnit*) {
@@ -307,4 +292,70 @@ bool is_tech_in_progress(int, int) {
 bool is_upgrade_in_progress(int, int) {
     NOT_BUILT("is_upgrade_in_progress");
     return false;
+}
+
+void spell_slow_unit(CUnit*, CUnit*) {
+    NOT_BUILT("spell_slow_unit");
+}
+
+void spell_freeze_unit(CUnit*, CUnit*) {
+    NOT_BUILT("spell_freeze_unit");
+}
+
+bool tunnel_accepts_unit(const CUnit*, const CUnit*) {
+    NOT_BUILT("tunnel_accepts_unit");
+    return false;
+}
+
+bool battery_can_serve(const CUnit*, const CUnit*) {
+    NOT_BUILT("battery_can_serve");
+    return false;
+}
+
+int ai_record_kind(const CUnit* unit) {
+    if (unit->ai != nullptr) {
+        NOT_BUILT("ai_record_kind");
+    }
+    return 0;
+}
+
+bool ai_guard_position(const CUnit*, int32_t*, int32_t*) {
+    NOT_BUILT("ai_guard_position");
+    return false;
+}
+
+bool ai_unit_has_work(CUnit*) {
+    NOT_BUILT("ai_unit_has_work");
+    return false;
+}
+
+bool ai_return_to_post(CUnit*) {
+    NOT_BUILT("ai_return_to_post");
+    return false;
+}
+
+void ai_record_guard_point(CUnit*) {
+    NOT_BUILT("ai_record_guard_point");
+}
+
+bool ai_target_reachable(CUnit*, int32_t, int32_t) {
+    NOT_BUILT("ai_target_reachable");
+    return false;
+}
+
+bool ai_attack_group_step(CUnit*) {
+    NOT_BUILT("ai_attack_group_step");
+    return false;
+}
+
+void ai_note_income(int, int, int) {
+    NOT_BUILT("ai_note_income");
+}
+
+void ai_missile_call_near(CUnit*) {
+    NOT_BUILT("ai_missile_call_near");
+}
+
+void ai_flag_passage_changed() {
+    NOT_BUILT("ai_flag_passage_changed");
 }

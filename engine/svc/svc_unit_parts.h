@@ -43,10 +43,7 @@ void    mark_power_dirty();
 void    update_powered_buildings();
 void    unit_attach_nearby_addon(CUnit* unit);
 void    give_unit_to_player(CUnit* unit, int player);
-void    drop_carried_powerup(CUnit* unit);
 void    release_unit_cargo(CUnit* unit);
-void    release_hangar(CUnit* unit);
-void    leave_parent_hangar(CUnit* unit);
 void    release_effect_object(CUnit* unit);
 void    free_power_field(CUnit* unit);
 bool    is_power_field_type(int type);
@@ -59,7 +56,6 @@ void    sprite_resort(CSprite* sprite);
 void    bullets_forget_unit(CUnit* unit);
 void    step_status_effects(CUnit* unit);
 int32_t unit_destroy_score(int type);
-void    hallucination_death(CUnit* unit);
 
 // --- computer players
 void ai_unit_changed(CUnit* unit);
@@ -69,7 +65,8 @@ void ai_forget_unit(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-void ai_unit_pick_target(CUnit* unit);
+// ai_unit_pick_target: true when the computer player gave the unit a target (never while not built).
+bool ai_unit_pick_target(CUnit* unit);
 // unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
 bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
 bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);
@@ -104,3 +101,33 @@ void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
 int  mode_research_rule();
 bool is_tech_in_progress(int tech, int player);
 bool is_upgrade_in_progress(int upgrade, int player);
+
+// --- what the hangar, doodad, death and basic orders call of subsystems not built yet
+
+// The spells' per-unit effects of the ensnaring and freezing bursts.
+void spell_slow_unit(CUnit* unit, CUnit* source);
+void spell_freeze_unit(CUnit* unit, CUnit* source);
+
+// tunnel_accepts_unit, battery_can_serve: whether a tunnel takes the unit in, a battery recharges it.
+bool tunnel_accepts_unit(const CUnit* tunnel, const CUnit* unit);
+bool battery_can_serve(const CUnit* battery, const CUnit* unit);
+
+// The computer players' side of the orders. ai_record_kind: the kind byte of the unit's computer-player
+// record (1 a guard post, 4 an attack group; 0 without one); ai_guard_position: a guard post's position.
+inline constexpr int kAiGuardPost   = 1;
+inline constexpr int kAiAttackGroup = 4;
+
+int  ai_record_kind(const CUnit* unit);
+bool ai_guard_position(const CUnit* unit, int32_t* x, int32_t* y);
+bool ai_unit_has_work(CUnit* unit);
+// ai_return_to_post: true when the unit strayed from its guard post and was sent back.
+bool ai_return_to_post(CUnit* unit);
+void ai_record_guard_point(CUnit* unit);
+// ai_target_reachable: the computer player's reachability check of a point for the unit.
+bool ai_target_reachable(CUnit* unit, int32_t x, int32_t y);
+// ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the
+// member's step.
+bool ai_attack_group_step(CUnit* unit);
+void ai_note_income(int player, int minerals, int gas);
+void ai_missile_call_near(CUnit* unit);
+void ai_flag_passage_changed();

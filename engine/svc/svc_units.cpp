@@ -140,20 +140,12 @@ const UnitPathingServices& unit_pathing() {
 
 // --- the map loader's block -------------------------------------------------------------------------------
 
-void disable_doodad_now(CUnit*) {
-    svc_not_built("disable_doodad_now");
-}
 void attach_addon(CUnit*, CUnit*) {
     svc_not_built("attach_addon");
 }
 void apply_map_unit_states(CUnit*, uint16_t states) {
     if (states != 0) {
         svc_not_built("apply_map_unit_states");
-    }
-}
-void add_map_hangar_children(CUnit*, int count) {
-    if (count > 0) {
-        svc_not_built("add_map_hangar_children");
     }
 }
 void place_start_units() {

@@ -86,14 +86,11 @@ void set_unit_pathing_services(const UnitPathingServices* services);
 const UnitPathingServices& unit_pathing();
 
 // --- the map loader's block --------------------------------------------------------------------------------
-// Unit parts a map's placed units reach that are not built yet: doodads, add-ons, the states a map may give
-// a unit (cloaked, burrowed, lifted, hallucinated), hangar children, and the players' start units.
-void disable_doodad_now(CUnit* unit);
+// Unit parts a map's placed units reach that are not built yet: add-ons, the states a map may give a unit
+// (cloaked, burrowed, lifted, hallucinated), and the players' start units.
 // attach_addon: the add-on becomes the building's when the building's type produces it.
 void attach_addon(CUnit* addon, CUnit* building);
 // apply_map_unit_states: bits 0 cloaked, 1 burrowed, 2 lifted, 3 hallucinated of a map's unit record.
 void apply_map_unit_states(CUnit* unit, uint16_t states);
-// add_map_hangar_children: count children of the unit's hangar type, finished and in its hangar.
-void add_map_hangar_children(CUnit* unit, int count);
 void place_start_units();
 void place_team_start_units();

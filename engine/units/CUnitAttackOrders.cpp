@@ -12,7 +12,11 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitBasicOrders.h"
+#include "units/CUnitDeath.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitDoodads.h"
+#include "units/CUnitHangar.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
@@ -25,13 +29,14 @@
 
 namespace {
 
-constexpr int     kOrderMove         = 6;
-constexpr int     kOrderGuard        = 3;
-constexpr int     kOrderAttackMove   = 14;
-constexpr int     kOrderTowerAttack  = 19;
-constexpr int     kOrderSubunitGuard = 4;
-constexpr int     kOrderPatrol       = 152;
-constexpr uint8_t kSearchWait        = 15;
+constexpr int     kOrderMove              = 6;
+constexpr int     kOrderGuard             = 3;
+constexpr int     kOrderAttackMove        = 14;
+constexpr int     kOrderTowerAttack       = 19;
+constexpr int     kOrderSubunitGuard      = 4;
+constexpr int     kOrderPatrol            = 152;
+constexpr int     kOrderComputerGuardPost = 160;
+constexpr uint8_t kSearchWait             = 15;
 
 bool is_computer(const CUnit* u) {
     return u->ai != nullptr;
@@ -118,7 +123,17 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 CombatOrderHandler combat_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
+    if (CombatOrderHandler h = order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name)) {
+        return h;
+    }
+    // The other unit parts' handlers are one lookup for the dispatcher.
+    for (CombatOrderHandler (*lookup)(const char*) :
+         {hangar_order_handler, doodad_order_handler, death_order_handler, basic_order_handler}) {
+        if (CombatOrderHandler h = lookup(name)) {
+            return h;
+        }
+    }
+    return nullptr;
 }
 
 int unit_at_move_target(const CUnit* u) {
@@ -167,9 +182,10 @@ bool unit_attack_unit_step(CUnit* u) {
     if (!unit_in_weapon_range(u, t)) {
         if (is_computer(u)) {
             if (!unit_same_region_group(u, t) || (u->status & kUnitMoveGaveUp)) {
-                ai_unit_pick_target(u);
-                stop_unit_here(u);
-                unit_return_to_idle(u);
+                if (!ai_unit_pick_target(u)) {
+                    stop_unit_here(u);
+                    unit_return_to_idle(u);
+                }
                 return false;
             }
         } else if ((u->status & kUnitMoveGaveUp) ||
@@ -249,8 +265,7 @@ bool attack_move_engage(CUnit* u, int order) {
         return true;
     }
     if (is_computer(u)) {
-        ai_unit_pick_target(u);
-        return true;
+        return !ai_unit_pick_target(u);
     }
     CUnit* target = u->auto_target;
     stop_unit(u);
@@ -279,9 +294,8 @@ void order_guard_start(CUnit* u) {
         if (u->ai == nullptr && !(units_dat.flags[u->unit_type] & kTypeHero)) {
             return;
         }
-        // The computer players' guard posts (orders 156 and 160) are theirs to run.
         if (u->ai != nullptr) {
-            ai_unit_changed(u);
+            order_unit(u, ai_record_kind(u) == kAiGuardPost ? kOrderComputerGuardPost : kOrderComputerIdle);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/TechState.h"

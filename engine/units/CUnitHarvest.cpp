@@ -7,6 +7,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitBasicOrders.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
@@ -360,8 +361,10 @@ void deliver_cargo(CUnit* w) {
     const int32_t amount = w->variant1.worker.carried_amount;
     if (w->carried_kind == kCarryGas) {
         *player_gas_entry(player_gas, w->owner) += amount;
+        *player_gas_total_entry(player_gas_total, w->owner) += amount;
     } else if (w->carried_kind == kCarryMinerals) {
         *player_minerals_entry(player_minerals, w->owner) += amount;
+        *player_minerals_total_entry(player_minerals_total, w->owner) += amount;
     }
     note_gathered_resources(w->owner, w->carried_kind == kCarryGas, amount);
     w->carried_kind                   = kCarryNothing;

@@ -14,11 +14,13 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitBasicOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitEnergy.h"
+#include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
@@ -648,7 +650,7 @@ void remove_unit(CUnit* u) {
         release_effect_object(u);
     }
     if (type == 72 || type == 81 || type == 82 || type == 83) {
-        release_hangar(u);
+        hangar_release_children(u);
     }
     if ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type)) {
         end_resource_bookkeeping(u);
@@ -658,7 +660,7 @@ void remove_unit(CUnit* u) {
         u->connected_unit->variant2.link.linked = nullptr;
     }
     if ((type == 73 || type == 85) && (u->status & kUnitCompleted)) {
-        leave_parent_hangar(u);
+        hangar_unlink_child(u);
         return;
     }
     if (type == 156 || is_power_field_type(type)) {

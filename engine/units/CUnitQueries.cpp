@@ -250,8 +250,14 @@ void unit_clear_movement_flags(CUnit* u, uint32_t bits) {
         u->movement_flags &= static_cast<uint8_t>(~bits);
     }
 }
-void unit_set_cloak_state(CUnit* u, int state) {
-    if (u != nullptr) {
-        u->status = (u->status & ~kUnitCloakBits) | ((static_cast<uint32_t>(state) & 3) << 8);
+uint32_t unit_set_cloak_bits(CUnit* u, int state) {
+    if (u == nullptr) {
+        return 0;
     }
+    const uint32_t before = u->status;
+    u->status             = (u->status & ~kUnitCloakBits) | ((static_cast<uint32_t>(state) & 3) << 8);
+    return before;
+}
+void unit_set_cloak_state(CUnit* u, int state) {
+    unit_set_cloak_bits(u, state);
 }

@@ -23,6 +23,7 @@
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
+#include "units/CUnitDeath.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitInit.h"
@@ -478,9 +479,14 @@ const char* secondary_handler(int order) {
 void run_secondary(CUnit* u, int secondary) {
     if (ProductionOrderHandler h = production_secondary_handler(secondary)) {
         h(u);
-    } else {
-        run_unbuilt_order_handler(u, secondary, secondary_handler(secondary));
+        return;
     }
+    const char* name = secondary_handler(secondary);
+    if (CombatOrderHandler built = combat_order_handler(name)) {
+        built(u);
+        return;
+    }
+    run_unbuilt_order_handler(u, secondary, name);
 }
 
 void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {

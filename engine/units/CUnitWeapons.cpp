@@ -18,6 +18,7 @@
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitTargeting.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kTypeBurrowOnlyGround = 103;  // fires on the ground only while burrowed, needs no turning
-constexpr int kTypeHangarChild      = 73;
 
 bool type_is_valid(int type) {
     return (type >= 0 && type < kClassicUnitTypes) ||
@@ -689,15 +689,7 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     kill_unit(target);
     record_unit_death(target, attacking_player);
     if (attacker != nullptr && unit_is_enemy_of_unit(attacker, target)) {
-        if (attacker->kill_count < 255) {
-            ++attacker->kill_count;
-        }
-        if (attacker->unit_type == kTypeHangarChild) {
-            CUnit* carrier = attacker->variant1.hangar_child.parent;
-            if (carrier != nullptr && carrier->kill_count < 255) {
-                ++carrier->kill_count;
-            }
-        }
+        credit_kill_to_parent(attacker);
     }
 }
 

@@ -22,6 +22,8 @@ uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};
 uint8_t  unit_availability[kClassicPlayerSlots][kClassicUnitTypes]  = {};
 int32_t  player_minerals[kClassicPlayerSlots]                       = {};
 int32_t  player_gas[kClassicPlayerSlots]                            = {};
+int32_t  player_minerals_total[kClassicPlayerSlots]                 = {};
+int32_t  player_gas_total[kClassicPlayerSlots]                      = {};
 uint8_t  player_alliances[kClassicPlayerSlots][kClassicPlayerSlots] = {};
 uint8_t  player_relations[kClassicPlayerSlots]                      = {};
 uint8_t  player_color_ramps[kClassicPlayerSlots][8]                 = {};
@@ -49,6 +51,8 @@ StateBlock<uint8_t, kExtendedPlayerSlots * kClassicUnitTypes> extended_availabil
 StateBlock<uint32_t, kExtendedPlayerSlots>                    extended_trigger_values;
 StateBlock<int32_t, kExtendedPlayerSlots>                     extended_minerals;
 StateBlock<int32_t, kExtendedPlayerSlots>                     extended_gas;
+StateBlock<int32_t, kExtendedPlayerSlots>                     extended_minerals_total;
+StateBlock<int32_t, kExtendedPlayerSlots>                     extended_gas_total;
 StateBlock<uint8_t, kExtendedPlayerSlots * 8>                 extended_ramps;
 StateBlock<uint8_t, kExtendedPlayerSlots>                     extended_colors;
 StateBlock<uint8_t, kExtendedPlayerSlots>                     extended_relations;
@@ -409,6 +413,12 @@ int32_t* extended_minerals_table() {
 int32_t* extended_gas_table() {
     return extended_gas.get();
 }
+int32_t* extended_minerals_total_table() {
+    return extended_minerals_total.get();
+}
+int32_t* extended_gas_total_table() {
+    return extended_gas_total.get();
+}
 uint8_t* extended_color_ramp_table() {
     return extended_ramps.get();
 }
@@ -442,6 +452,20 @@ int32_t* player_minerals_entry(int32_t* classic, int player) {
         return &scratch_amount;
     }
     return &classic[player];
+}
+
+int32_t* player_minerals_total_entry(int32_t* classic, int player) {
+    if (in_extended_block(player)) {
+        return &extended_minerals_total_table()[player - kClassicPlayerSlots];
+    }
+    return player_minerals_entry(classic, player);
+}
+
+int32_t* player_gas_total_entry(int32_t* classic, int player) {
+    if (in_extended_block(player)) {
+        return &extended_gas_total_table()[player - kClassicPlayerSlots];
+    }
+    return player_gas_entry(classic, player);
 }
 
 int32_t* player_gas_entry(int32_t* classic, int player) {
@@ -640,6 +664,10 @@ void reset_player_resources() {
     std::memset(player_alliances, 0, sizeof player_alliances);
     std::memset(extended_minerals_table(), 0, sizeof extended_minerals.data);
     std::memset(extended_gas_table(), 0, sizeof extended_gas.data);
+    std::memset(player_minerals_total, 0, sizeof player_minerals_total);
+    std::memset(player_gas_total, 0, sizeof player_gas_total);
+    std::memset(extended_minerals_total_table(), 0, sizeof extended_minerals_total.data);
+    std::memset(extended_gas_total_table(), 0, sizeof extended_gas_total.data);
     std::memset(extended_alliance_table(), 0, sizeof extended_alliances.data);
     for (int p = 0; p < kClassicPlayerSlots; ++p) {
         player_alliances[p][p] = 1;

@@ -99,6 +99,10 @@ bool unit_type_available(int unit_type, int player);
 
 extern int32_t player_minerals[kClassicPlayerSlots];
 extern int32_t player_gas[kClassicPlayerSlots];
+// The minerals and gas each player ever delivered (the classic rows; 65-slot games keep players 12 and up
+// in extended tables).
+extern int32_t player_minerals_total[kClassicPlayerSlots];
+extern int32_t player_gas_total[kClassicPlayerSlots];
 extern uint8_t player_alliances[kClassicPlayerSlots][kClassicPlayerSlots];
 extern uint8_t player_relations[kClassicPlayerSlots];
 extern uint8_t player_color_ramps[kClassicPlayerSlots][8];
@@ -108,6 +112,8 @@ extern uint8_t ally_colour_mode;
 
 int32_t* extended_minerals_table();
 int32_t* extended_gas_table();
+int32_t* extended_minerals_total_table();
+int32_t* extended_gas_total_table();
 uint8_t* extended_color_ramp_table();  // 53 x 8
 uint8_t* extended_color_table();       // 53
 uint8_t* extended_relation_table();    // 53
@@ -115,6 +121,8 @@ uint8_t* extended_alliance_table();    // 65 x 65
 
 int32_t* player_minerals_entry(int32_t* classic, int player);
 int32_t* player_gas_entry(int32_t* classic, int player);
+int32_t* player_minerals_total_entry(int32_t* classic, int player);
+int32_t* player_gas_total_entry(int32_t* classic, int player);
 uint8_t* player_color_ramp_entry(uint8_t (*classic)[8], int player);
 uint8_t* player_color_entry(uint8_t* classic, int player);
 uint8_t* player_relation_entry(uint8_t* classic, int player);

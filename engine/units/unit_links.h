@@ -88,8 +88,10 @@ int      unit_script_speed(CUnit* unit, int speed);
 void     unit_script_idle(CUnit* unit);
 void     unit_end_uninterruptible(CUnit* unit);
 void     unit_clear_movement_flags(CUnit* unit, uint32_t bits);
-// unit_set_cloak_state: writes state 0..3 into the unit's cloak bits.
-void unit_set_cloak_state(CUnit* unit, int state);
+// unit_set_cloak_bits: writes state 0..3 into the unit's cloak bits and gives the status before;
+// unit_set_cloak_state is the same for callers that need no answer.
+uint32_t unit_set_cloak_bits(CUnit* unit, int state);
+void     unit_set_cloak_state(CUnit* unit, int state);
 
 // unit_subunit: the unit's subunit (a turret), or null.
 CUnit* unit_subunit(const CUnit* unit);

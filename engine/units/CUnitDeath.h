@@ -1,0 +1,35 @@
+// What follows a unit's death and the orders of two special callers: the hallucination's vanishing, the
+// missile a unit calls from its owner's loaded launch building onto a point or a unit, and the flag
+// beacons of capture games with their announcements.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+using DeathOrderHandler = void (*)(CUnit* unit);
+
+// death_order_handler: the handler of an order-table name, or null when the name is not one of these.
+DeathOrderHandler death_order_handler(const char* name);
+
+bool   is_type_131_to_133(const CUnit* unit);
+bool   is_beacon_type(const CUnit* unit);
+CUnit* worker_carried_item(const CUnit* unit);
+// unit_save_hook: run before (phase 0) and after (phase 1) a unit record's conversion; it changes nothing.
+void unit_save_hook(CUnit* unit, int phase);
+// is_capture_game: the game's victory condition is the capture of flags.
+bool is_capture_game();
+// announce_flag_event: kinds 125 (a flag picked up), 127 (a flag back home), 129 (a capture), in the name
+// of the player (or the player's team in team games); shown only in capture games.
+void announce_flag_event(int kind, int player);
+// find_loaded_missile_building: the owner's first launch building (type 108) holding a missile, or null.
+CUnit* find_loaded_missile_building(int player);
+
+// The vanishing of a hallucination: its sound and a puff of sprite 374 where it stood.
+void hallucination_death(CUnit* unit);
+
+void order_call_missile_at_point(CUnit* unit);
+void order_call_missile_at_unit(CUnit* unit);
+void order_flag_beacon_start(CUnit* unit);
+void order_flag_beacon_watch(CUnit* unit);
+void order_flag_beacon_move(CUnit* unit);
