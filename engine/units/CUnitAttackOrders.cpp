@@ -5,6 +5,7 @@
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
+#include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
@@ -17,9 +18,11 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitDoodads.h"
 #include "units/CUnitHangar.h"
+#include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
@@ -118,6 +121,13 @@ const NamedHandler kHandlers[] = {
     {"order_subunit_attack", order_subunit_attack},
     {"order_hold_position", order_hold_position},
     {"order_patrol", order_patrol},
+    {"order_fire_from_container", order_fire_from_container},
+    {"order_suicide_attack_unit", order_suicide_attack_unit},
+    {"order_suicide_attack_point", order_suicide_attack_point},
+    {"order_computer_attack_move", order_computer_attack_move},
+    {"order_computer_group_attack_move", order_computer_group_attack_move},
+    {"order_computer_guard_post", order_computer_guard_post},
+    {"order_computer_return_to_guard", order_computer_return_to_guard},
 };
 
 }  // namespace
@@ -459,5 +469,227 @@ void order_patrol(CUnit* u) {
         if (CUnit* t = find_attack_target(u)) {
             interrupt_with_attack(u, kOrderPatrol, t);
         }
+    }
+}
+
+namespace {
+
+constexpr int kOrderComputerAttackMove = 157;
+constexpr int kOrderGroupAttackMove    = 158;
+constexpr int kOrderReturnToGuard      = 163;
+constexpr int kSuicideSplashWeapon     = 54;
+constexpr int kOrderUndeploy           = 99;
+constexpr int kTypeGuardPostless       = 84;
+constexpr int kTypeDeploying           = 30;
+
+bool inside_suicide_splash(CUnit* u, int32_t x, int32_t y) {
+    return flingy_in_range_of_point(unit_flingy(u), weapons_dat.outer_splash[kSuicideSplashWeapon], x, y);
+}
+
+// The end of both suicide attacks: the unit aims at itself and its animation decides the moment.
+void start_suicide(CUnit* u) {
+    u->order_target_unit = u;
+    if (u->sprite != nullptr) {
+        sprite_play_animation(u->sprite, kAnimationSpecialState1, false);
+    }
+    u->status |= kUnitUninterruptible;
+    u->order_state = 2;
+}
+
+void suicide_on_signal(CUnit* u) {
+    if (u->order_signal & 0x1) {
+        u->status |= kUnitSuicideAttacker;
+        kill_unit(u);
+    }
+}
+
+int32_t sprite_x(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->x : 0;
+}
+
+int32_t sprite_y(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : 0;
+}
+
+uint16_t region_of_point(int32_t x, int32_t y) {
+    return region_count() == 0 ? 0 : region_at(x, y);
+}
+
+}  // namespace
+
+void order_fire_from_container(CUnit* u) {
+    static const int kTypes[] = {0, 1, 10, 16, 20, 32, 99, 100, 104};
+    bool             allowed  = false;
+    for (int t : kTypes) {
+        allowed = allowed || u->unit_type == t;
+    }
+    if (!allowed) {
+        return;
+    }
+    mark_self_started(u);
+    if (unit_turret_attack_step(u)) {
+        face_point(u, u->order_target_x, u->order_target_y);
+    } else {
+        random_search(u);
+    }
+}
+
+void order_suicide_attack_unit(CUnit* u) {
+    CUnit* t = u->order_target_unit;
+    if (t == nullptr) {
+        unit_return_to_idle(u);
+        return;
+    }
+    if (u->order_state == 2) {
+        suicide_on_signal(u);
+        return;
+    }
+    if (t != u && !unit_can_attack_unit(u, t, true)) {
+        order_unit_at_point(u, kOrderMove, sprite_x(t), sprite_y(t));
+        return;
+    }
+    if (u->order_state == 0) {
+        if (set_move_target_unit(u, t) != 0) {
+            u->order_state = 1;
+        }
+        return;
+    }
+    if (!unit_in_range_of_unit(u, 4, t) && !(u->status & kUnitMoveGaveUp)) {
+        // Moving targets within 256 pixels are led by the chase point once it exists; until then the
+        // unit runs straight at them like at any other.
+        approach_target_unit(u, t);
+        return;
+    }
+    stop_unit(u);
+    if (!inside_suicide_splash(u, sprite_x(t), sprite_y(t))) {
+        unit_return_to_idle(u);
+        return;
+    }
+    start_suicide(u);
+}
+
+void order_suicide_attack_point(CUnit* u) {
+    switch (u->order_state) {
+        case 0:
+            if (move_to_point(u, u->order_target_x, u->order_target_y) != 0) {
+                u->order_state = 1;
+            }
+            return;
+        case 1: {
+            const int arrived = unit_at_move_target(u);
+            if (arrived == 0) {
+                return;
+            }
+            if (arrived == 2 && !inside_suicide_splash(u, u->order_target_x, u->order_target_y)) {
+                unit_return_to_idle(u);
+                return;
+            }
+            start_suicide(u);
+            return;
+        }
+        default:
+            suicide_on_signal(u);
+            return;
+    }
+}
+
+void order_computer_attack_move(CUnit* u) {
+    if (!attack_move_engage(u, kOrderComputerAttackMove) || u->order_timer != 0) {
+        return;
+    }
+    u->order_timer  = kSearchWait;
+    const int32_t x = u->order_target_x;
+    const int32_t y = u->order_target_y;
+    if (region_count() != 0 && region_of_point(x, y) == region_of_point(sprite_x(u), sprite_y(u))) {
+        stop_unit(u);
+        unit_return_to_idle(u);
+        return;
+    }
+    if (unit_at_move_target(u) != 0 && (sprite_x(u) != x || sprite_y(u) != y) &&
+        move_to_point(u, x, y) == 0) {
+        if (u->status & kUnitInAir) {
+            return;
+        }
+        const bool same_group =
+            region_count() == 0 ||
+            region_group(region_of_point(x, y)) == region_group(region_of_point(sprite_x(u), sprite_y(u)));
+        if (same_group && ai_target_reachable(u, x, y)) {
+            return;
+        }
+        stop_unit(u);
+        return;
+    }
+    attack_move_acquire(u, kOrderComputerAttackMove);
+}
+
+void order_computer_group_attack_move(CUnit* u) {
+    if (!attack_move_engage(u, kOrderGroupAttackMove) || u->order_timer != 0) {
+        return;
+    }
+    u->order_timer = kSearchWait;
+    if (ai_record_kind(u) == kAiAttackGroup && ai_attack_group_step(u)) {
+        return;
+    }
+    if (unit_at_move_target(u) == 0) {
+        attack_move_acquire(u, kOrderGroupAttackMove);
+        return;
+    }
+    const int32_t x           = u->order_target_x;
+    const int32_t y           = u->order_target_y;
+    const bool    other_place = region_of_point(x, y) != region_of_point(sprite_x(u), sprite_y(u));
+    const bool    close_by =
+        (sprite_x(u) != x || sprite_y(u) != y) && flingy_in_range_of_point(unit_flingy(u), 96, x, y);
+    if (other_place || close_by) {
+        if (move_to_point(u, x, y) != 0) {
+            attack_move_acquire(u, kOrderGroupAttackMove);
+        }
+        return;
+    }
+    unit_return_to_idle(u);
+    attack_move_acquire(u, kOrderGroupAttackMove);
+}
+
+void order_computer_guard_post(CUnit* u) {
+    if (u->order_timer != 0) {
+        return;
+    }
+    u->order_timer = kSearchWait;
+    if (ai_unit_has_work(u) || ai_unit_pick_target(u) || u->unit_type == kTypeGuardPostless) {
+        return;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    if (ai_record_kind(u) == kAiGuardPost && ai_guard_position(u, &x, &y) &&
+        (sprite_x(u) != x || sprite_y(u) != y)) {
+        if (u->unit_type == kTypeDeploying) {
+            queue_unit_order_plain(u, kOrderUndeploy, false);
+        }
+        queue_unit_order_at_point(u, kOrderReturnToGuard, x, y, false);
+        unit_return_to_idle(u);
+        return;
+    }
+    order_unit(u, kOrderComputerIdle);
+}
+
+void order_computer_return_to_guard(CUnit* u) {
+    if (ai_unit_pick_target(u)) {
+        return;
+    }
+    if (u->order_state == 0) {
+        if (move_to_point(u, u->order_target_x, u->order_target_y) != 0) {
+            u->order_state = 1;
+        }
+        return;
+    }
+    if (u->ai == nullptr) {
+        return;
+    }
+    if (ai_record_kind(u) != kAiGuardPost) {
+        order_unit(u, kOrderComputerIdle);
+        return;
+    }
+    if (unit_at_move_target(u) != 0) {
+        ai_record_guard_point(u);
+        order_unit(u, 2);
     }
 }

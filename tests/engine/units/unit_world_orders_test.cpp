@@ -510,3 +510,55 @@ TEST_F(WorldOrders, AnObscuredOrderWaitsUntilTheTileIsSeenAndAUnitOfTheTypeStand
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldOrders, SuicideAttacksNeverKillTheirUnitBeforeTheAnimationSignals) {
+    weapons_dat.outer_splash[54]      = 40;
+    units_dat.ground_weapon[kCritter] = kNoWeapon;  // a target that does not shoot back
+    CUnit* bomber                     = place(kSoldier, 600, 400, 0);
+    CUnit* target                     = place(kCritter, 700, 400, 1);
+    target->hit_points                = 5000 * 256;
+    order_unit_at_unit(bomber, 134, target);
+    steps(120);
+    EXPECT_EQ(bomber->order_id, 134);
+    EXPECT_EQ(bomber->order_state, 2) << "it reached the target and started its animation";
+    EXPECT_EQ(bomber->order_target_unit, bomber);
+    EXPECT_TRUE(bomber->status & kUnitUninterruptible);
+    steps(60);
+    EXPECT_EQ(bomber->order_id, 134) << "no signal, no death";
+    bomber->order_signal |= 0x1;
+    steps(10);
+    EXPECT_TRUE(bomber->status & kUnitSuicideAttacker);
+    EXPECT_TRUE(unit_is_dying(bomber));
+
+    CUnit* runner = place(kSoldier, 600, 800, 0);
+    order_unit_at_point(runner, 135, 700, 800);
+    steps(120);
+    EXPECT_EQ(runner->order_state, 2);
+    EXPECT_FALSE(unit_is_dying(runner));
+    runner->order_signal |= 0x1;
+    steps(10);
+    EXPECT_TRUE(unit_is_dying(runner));
+
+    // Sent at a target it cannot attack, the unit walks to it instead.
+    CUnit* flag = place(kFlag, 900, 1000, 1);
+    flag->status |= kUnitInvincible;
+    CUnit* walker = place(kSoldier, 600, 1000, 0);
+    order_unit_at_unit(walker, 134, flag);
+    steps(10);
+    EXPECT_EQ(walker->order_id, 6);
+}
+
+TEST_F(WorldOrders, ComputerGuardOrdersWithoutAComputerRecordStayInert) {
+    CUnit* u = place(kSoldier, 600, 400, 0);
+    order_unit_at_point(u, 163, 700, 400);
+    steps(60);
+    EXPECT_EQ(u->order_id, 163) << "without a record the return order only walks";
+    EXPECT_EQ(u->sprite->x, 700);
+    order_unit(u, 160);
+    steps(30);
+    EXPECT_EQ(u->order_id, kOrderComputerIdle);
+}
+
+}  // namespace
