@@ -133,7 +133,8 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 CombatOrderHandler combat_order_handler(const char* name) {
-    if (CombatOrderHandler h = order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name)) {
+    if (CombatOrderHandler h =
+            order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name)) {
         return h;
     }
     // The other unit parts' handlers are one lookup for the dispatcher.

@@ -134,10 +134,7 @@ bool image_has_animation(const CUnit* u, int animation) {
            iscript_animation_offset(image->script.header, animation) != 0;
 }
 
-struct NamedHandler {
-    const char*       name;
-    BasicOrderHandler handler;
-};
+using NamedHandler = NamedOrderHandler;
 
 const NamedHandler kHandlers[] = {
     {"order_stop", order_stop},
@@ -157,15 +154,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 BasicOrderHandler basic_order_handler(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 //======================================================================================================

@@ -112,26 +112,14 @@ int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
 }  // namespace
 
 DeathOrderHandler death_order_handler(const char* name) {
-    struct NamedHandler {
-        const char*       name;
-        DeathOrderHandler handler;
-    };
-    static const NamedHandler kHandlers[] = {
+    static const NamedOrderHandler kHandlers[] = {
         {"order_call_missile_at_point", order_call_missile_at_point},
         {"order_call_missile_at_unit", order_call_missile_at_unit},
         {"order_flag_beacon_start", order_flag_beacon_start},
         {"order_flag_beacon_watch", order_flag_beacon_watch},
         {"order_flag_beacon_move", order_flag_beacon_move},
     };
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 bool is_type_131_to_133(const CUnit* u) {

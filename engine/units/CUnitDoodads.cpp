@@ -81,10 +81,7 @@ void trap_animation_end(CUnit* u) {
     end_uninterruptible_order(u);
 }
 
-struct NamedHandler {
-    const char*        name;
-    DoodadOrderHandler handler;
-};
+using NamedHandler = NamedOrderHandler;
 
 const NamedHandler kHandlers[] = {
     {"order_disable_doodad", order_disable_doodad},
@@ -101,15 +98,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 DoodadOrderHandler doodad_order_handler(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 void request_doodad_disable(CUnit* u) {

@@ -212,10 +212,7 @@ bool type_may_queue_children(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) || u->unit_type == 36 || is_hangar_type(u);
 }
 
-struct NamedHandler {
-    const char*        name;
-    HangarOrderHandler handler;
-};
+using NamedHandler = NamedOrderHandler;
 
 const NamedHandler kHandlers[] = {
     {"order_carrier_attack", order_carrier_attack},
@@ -234,15 +231,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 HangarOrderHandler hangar_order_handler(const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const NamedHandler& h : kHandlers) {
-        if (std::strcmp(h.name, name) == 0) {
-            return h.handler;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 bool is_carrier_type(const CUnit* u) {
