@@ -60,9 +60,9 @@ start_game
 Turns the set-up screens' (or a saved game's) state into a running game: the local game created, the seed
 chosen and both random generators seeded, the slots kept, every table of a game reset and loaded in order
 (tileset, images, sprites, thingies, flingies, bullets, orders, player tables, the weapon, upgrade, tech
-and unit tables, the unit table and finder), the map's game data read, the start units made and the
-starting alliances set. 1 when the game is ready; 0 after the failing step raised its game error (97 map
-or slot, 98 saved game, 102 template).
+and unit tables, the unit table and finder), the starting alliances and vision set, the map's game data
+read, the start units made, the local player's view of alliances and of the fog set. 1 when the game is ready;
+0 after the failing step raised its game error (97 map or slot, 98 saved game, 102 template).
 ==========
 */
 int start_game();

@@ -14,6 +14,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "map/Gamemap.h"
+#include "map/los.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -248,7 +249,12 @@ int start_game() {
         return fail_setup(97);
     }
     create_start_units();
+    refresh_alliance_view();
+    // Every start makes sure the path records fit the capacities this game was set up with.
+    ensure_path_records();
     compute_frames_per_turn();
+    // The fog is drawn as the local player sees it.
+    set_local_viewer(local_player_slot);
     report_missing_setup_steps();
     return 1;
 }
