@@ -23,6 +23,7 @@ void clear_bullet_table() {
     bullet_table.free_list    = {};
     bullet_table.active_list  = {};
     bullet_table.active_count = 0;
+    ++bullet_table.generation;
     for (int32_t i = 0; i < capacity; ++i) {
         list_link_behind_head(bullet_table.free_list, &bullet_table.records[i]);
     }

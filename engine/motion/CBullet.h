@@ -104,6 +104,7 @@ struct BulletTable {
     RecordList<CBullet> free_list;
     RecordList<CBullet> active_list;
     int32_t             active_count;
+    uint32_t generation;  // counts the table's set-ups, so that indexes over it know when to rebuild
 };
 
 extern BulletTable bullet_table;

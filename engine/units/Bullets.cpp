@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
@@ -46,8 +47,83 @@ struct SplashRing {
     int     row;
 };
 
-SplashRing       splash_ring;
-CUnit*           spin_source = nullptr;
+SplashRing splash_ring;
+CUnit*     spin_source = nullptr;
+
+// Which bullets may name a unit as target, source or previous target, by unit table index, so that a unit
+// that goes visits its own bullets instead of every bullet in flight. Entries may be stale (the bullet
+// moved on or was freed): every visit checks the bullet's fields, so a stale entry changes nothing. The
+// index is rebuilt from the active list whenever the table was set up again (a new game, a loaded one).
+struct BulletIndex {
+    uint32_t                           generation = 0;
+    bool                               built      = false;
+    std::vector<std::vector<uint32_t>> by_unit;
+    std::vector<uint8_t>               active;  // by bullet record
+};
+BulletIndex bullet_index;
+
+uint32_t record_of(const CBullet* b) {
+    return static_cast<uint32_t>(b - bullet_table.records);
+}
+
+bool names_unit(const CBullet* b, const CUnit* u) {
+    return b->target_unit == u || b->source_unit == u || b->previous_target == u;
+}
+
+void note_unit(const CBullet* b, CUnit* u);
+
+void ensure_bullet_index() {
+    if (bullet_index.built && bullet_index.generation == bullet_table.generation) {
+        return;
+    }
+    bullet_index.built      = true;
+    bullet_index.generation = bullet_table.generation;
+    for (std::vector<uint32_t>& refs : bullet_index.by_unit) {
+        refs.clear();
+    }
+    bullet_index.active.assign(static_cast<size_t>(kBulletRoom), 0);
+    for (CBullet* b = bullet_table.active_list.head; b != nullptr; b = b->next) {
+        bullet_index.active[record_of(b)] = 1;
+        note_unit(b, b->target_unit);
+        note_unit(b, b->source_unit);
+        note_unit(b, b->previous_target);
+    }
+}
+
+void note_unit(const CBullet* b, CUnit* u) {
+    const uint32_t slot = unit_index(u);
+    if (slot == 0) {
+        return;
+    }
+    if (bullet_index.by_unit.size() <= slot) {
+        bullet_index.by_unit.resize(std::max<size_t>(slot + 1, static_cast<size_t>(unit_table.room)));
+    }
+    std::vector<uint32_t>& refs = bullet_index.by_unit[slot];
+    const uint32_t         r    = record_of(b);
+    if (!refs.empty() && refs.back() == r) {
+        return;
+    }
+    // A long-lived unit collects stale entries; before the list grows, the ones that no longer name it go.
+    if (refs.size() >= 32 && refs.size() == refs.capacity()) {
+        std::erase_if(refs, [u](uint32_t e) {
+            return bullet_index.active[e] == 0 || !names_unit(&bullet_table.records[e], u);
+        });
+    }
+    refs.push_back(r);
+}
+
+void index_bullet(const CBullet* b) {
+    ensure_bullet_index();
+    bullet_index.active[record_of(b)] = 1;
+    note_unit(b, b->target_unit);
+    note_unit(b, b->source_unit);
+    note_unit(b, b->previous_target);
+}
+
+void unindex_bullet(const CBullet* b) {
+    ensure_bullet_index();
+    bullet_index.active[record_of(b)] = 0;
+}
 bool             spin_bit    = false;
 BulletEffectHook effect_hook = nullptr;
 
@@ -192,8 +268,10 @@ void step_bounce(CBullet* b) {
         b->previous_target    = b->target_unit;
         if (next != nullptr) {
             b->target_unit = next;
-            b->target_x    = next->sprite->x;
-            b->target_y    = next->sprite->y;
+            ensure_bullet_index();
+            note_unit(b, next);
+            b->target_x = next->sprite->x;
+            b->target_y = next->sprite->y;
             flingy_set_move_target(f, b->target_x, b->target_y);
             play(b, kAnimationSpecialState1);
             return;
@@ -273,6 +351,7 @@ void step_state(CBullet* b) {
         case kBulletDying:
         default:
             if (b->sprite == nullptr) {
+                unindex_bullet(b);
                 list_unlink(bullet_table.active_list, b);
                 list_link_behind_head(bullet_table.free_list, b);
                 --bullet_table.active_count;
@@ -580,6 +659,7 @@ CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int directi
     }
     list_link_behind_head(bullet_table.active_list, b);
     ++bullet_table.active_count;
+    index_bullet(b);
     return b;
 }
 
@@ -674,7 +754,21 @@ void bullet_do_damage(CBullet* b) {
 }
 
 void bullets_forget_unit(CUnit* unit) {
-    for (CBullet* b = bullet_table.active_list.head; b != nullptr; b = b->next) {
+    ensure_bullet_index();
+    // The spin memory is let go only while bullets fly, as the walk over the active list always did.
+    if (bullet_table.active_list.head != nullptr && spin_source == unit) {
+        spin_source = nullptr;
+    }
+    const uint32_t        slot = unit_index(unit);
+    std::vector<uint32_t> refs;
+    if (slot != 0 && slot < bullet_index.by_unit.size()) {
+        refs.swap(bullet_index.by_unit[slot]);
+    }
+    for (uint32_t r : refs) {
+        CBullet* b = &bullet_table.records[r];
+        if (bullet_index.active[r] == 0) {
+            continue;
+        }
         if (b->target_unit == unit) {
             if (unit->sprite != nullptr) {
                 b->target_x = unit->sprite->x;
@@ -688,9 +782,11 @@ void bullets_forget_unit(CUnit* unit) {
         if (b->previous_target == unit) {
             b->previous_target = nullptr;
         }
-        if (spin_source == unit) {
-            spin_source = nullptr;
-        }
+    }
+    // The list's storage stays with the slot for the next unit in it.
+    refs.clear();
+    if (slot != 0 && slot < bullet_index.by_unit.size() && bullet_index.by_unit[slot].empty()) {
+        bullet_index.by_unit[slot].swap(refs);
     }
     for (int row = 0; row < kBulletSplashRows; ++row) {
         for (int i = 0; i < splash_ring.counts[row]; ++i) {
