@@ -70,6 +70,10 @@ const uint8_t* light_table(int n) {
     return light_tables[n - 1].table;
 }
 
+const uint8_t* brightness_levels() {
+    return intensity_table;
+}
+
 const uint8_t* dark_table() {
     return shading_loaded ? shading_table : nullptr;
 }

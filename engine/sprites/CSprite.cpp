@@ -11,6 +11,7 @@
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
+#include "sprites/imgrender.h"
 #include "sprites/iscript.h"
 #include "svc/svc_ai.h"
 #include "svc/svc_game.h"

@@ -52,6 +52,9 @@ extern int32_t map_tileset_index;
 const uint8_t* light_table(int n);
 // dark_table: the tileset's 32 rows of 256 bytes, or null.
 const uint8_t* dark_table();
+// brightness_levels: per palette colour (77 R + 151 G + 28 B + 4096) >> 13, 0 to 8, of the tileset's palette
+// (all 0 before a tileset is loaded); the cloak blitters' threshold and the warp blitters' offset.
+const uint8_t* brightness_levels();
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // The terrain of the loaded map as the pathfinder reads it. The map loader publishes it when the terrain

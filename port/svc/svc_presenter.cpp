@@ -2,8 +2,12 @@
 
 #include "engine/svc/svc_missing.h"
 
-void blit_image_frame(const CImage*, const GrpFrame*) {
-    svc_not_built("blit_image_frame");
+bool record_scene_draw(int, int, int, const GrpFrame*, const FrameRect*, const uint8_t*, uint32_t, uint32_t) {
+    // Without a GPU scene every frame is drawn into the 8-bit picture.
+    return false;
+}
+bool record_scene_cloak(int, int, int, const GrpFrame*, const FrameRect*, const uint8_t*, uint32_t) {
+    return false;
 }
 
 bool record_scene_bitmap(uint8_t*, const uint8_t*, int, int, int, int, const uint8_t*, int) {

@@ -10,8 +10,14 @@ struct KovelRegion;
 struct KovelRect;
 struct KovelPaletteEntry;
 
-// blit_image_frame: draws the image's frame through the render routine it has chosen.
-void blit_image_frame(const CImage* image, const GrpFrame* frame);
+struct FrameRect;
+// record_scene_draw: offers a frame blit (its kind, plus 256 when mirrored) with the table it draws through
+// to the GPU scene recorder; true when the GPU draws it and the 8-bit surface must stay as it is.
+bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
+                       const uint8_t* table, uint32_t table_size, uint32_t extra);
+// record_scene_cloak: the same for a cloak blit with the remap and the level's low 8 bits.
+bool record_scene_cloak(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
+                        const uint8_t* remap, uint32_t level_and_table);
 
 // --- the drawing primitives' questions to the presenter ---
 /*
