@@ -6,14 +6,7 @@
 #include "units/UnitsDat.h"
 
 // Each service reports once; the flag keeps the per-frame callers off the report's lock.
-#define NOT_BUILT(name)            \
-    do {                           \
-        static bool noted = false; \
-        if (!noted) {              \
-            noted = true;          \
-            svc_not_built(name);   \
-        }                          \
-    } while (0)
+#define NOT_BUILT(name) SVC_NOT_BUILT_ONCE(name)
 
 void units_end_step() {
     NOT_BUILT("units_end_step");

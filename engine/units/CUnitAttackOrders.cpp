@@ -45,19 +45,6 @@ bool is_computer(const CUnit* u) {
     return u->ai != nullptr;
 }
 
-void face_point(CUnit* u, int32_t x, int32_t y) {
-    if (u->sprite != nullptr) {
-        flingy_set_target_waypoint(unit_flingy(u), x, y);
-    }
-}
-
-void follow_target(CUnit* u) {
-    if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
-        u->order_target_x = u->order_target_unit->sprite->x;
-        u->order_target_y = u->order_target_unit->sprite->y;
-    }
-}
-
 bool enemy_auto_target_usable(const CUnit* u) {
     const CUnit* t = u->auto_target;
     return t != nullptr && unit_is_enemy_of_unit(u, t) && t->sprite != nullptr &&
@@ -145,6 +132,19 @@ CombatOrderHandler combat_order_handler(const char* name) {
         }
     }
     return nullptr;
+}
+
+void face_point(CUnit* u, int32_t x, int32_t y) {
+    if (u->sprite != nullptr) {
+        flingy_set_target_waypoint(unit_flingy(u), x, y);
+    }
+}
+
+void follow_target(CUnit* u) {
+    if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
+        u->order_target_x = u->order_target_unit->sprite->x;
+        u->order_target_y = u->order_target_unit->sprite->y;
+    }
 }
 
 int unit_at_move_target(const CUnit* u) {

@@ -16,6 +16,10 @@ using CombatOrderHandler = void (*)(CUnit* unit);
 // combat_order_handler: the handler of an order-table name, or null when the name is not one of these.
 CombatOrderHandler combat_order_handler(const char* name);
 
+// face_point: the unit turns toward the point; follow_target: the order target position becomes the order
+// target unit's position.
+void face_point(CUnit* unit, int32_t x, int32_t y);
+void follow_target(CUnit* unit);
 int  unit_at_move_target(const CUnit* unit);
 void clamp_point_for_type(int type, int32_t* x, int32_t* y);
 bool unit_attack_unit_step(CUnit* unit);

@@ -145,18 +145,28 @@ void random_walk_point(const CUnit* u, int32_t distance, int32_t* x, int32_t* y)
     clamp_point_for_type(u->unit_type, x, y);
 }
 
-void order_disable_doodad(CUnit* u) {
+// The start of a switch on or off: false when this run ends here (a unit that cannot act goes idle; one
+// that an animation holds tries again next run); otherwise the switch animation plays and the flat pieces
+// take their elevation.
+static bool doodad_switch_begins(CUnit* u, int animation, int elevation) {
     if (!unit_can_act(u)) {
         idle_when_queue_empty(u);
         end_uninterruptible_order(u);
-        return;
+        return false;
     }
     if (u->status & kUnitAnimationHold) {
-        return;
+        return false;
     }
-    play_animation(u, kAnimationDisable);
+    play_animation(u, animation);
     if (lies_flat_when_open(u)) {
-        set_elevation(u, 1);
+        set_elevation(u, elevation);
+    }
+    return true;
+}
+
+void order_disable_doodad(CUnit* u) {
+    if (!doodad_switch_begins(u, kAnimationDisable, 1)) {
+        return;
     }
     if (unit_is_door(u)) {
         play_sound_at_unit(units_dat.what_sound_first[u->unit_type], u);
@@ -170,17 +180,8 @@ void order_disable_doodad(CUnit* u) {
 }
 
 void order_enable_doodad(CUnit* u) {
-    if (!unit_can_act(u)) {
-        idle_when_queue_empty(u);
-        end_uninterruptible_order(u);
+    if (!doodad_switch_begins(u, kAnimationEnable, units_dat.elevation[u->unit_type])) {
         return;
-    }
-    if (u->status & kUnitAnimationHold) {
-        return;
-    }
-    play_animation(u, kAnimationEnable);
-    if (lies_flat_when_open(u)) {
-        set_elevation(u, units_dat.elevation[u->unit_type]);
     }
     if (unit_is_door(u)) {
         play_sound_at_unit(units_dat.what_sound_last[u->unit_type], u);

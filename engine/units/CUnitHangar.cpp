@@ -66,19 +66,6 @@ void set_elevation_from(CUnit* child, const CUnit* parent, int below) {
     }
 }
 
-void face_point(CUnit* u, int32_t x, int32_t y) {
-    if (u->sprite != nullptr) {
-        flingy_set_target_waypoint(unit_flingy(u), x, y);
-    }
-}
-
-void follow_target(CUnit* u) {
-    if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
-        u->order_target_x = u->order_target_unit->sprite->x;
-        u->order_target_y = u->order_target_unit->sprite->y;
-    }
-}
-
 bool is_computer(const CUnit* u) {
     return u->ai != nullptr;
 }
