@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/base/port_settings.h"
 #include "tests/support/data_folder.h"
 
 namespace {
@@ -31,6 +32,9 @@ public:
         own_ = pattern + "/";
         set_data_folder_for_test(own_);
         plat::set_env(test_support::kTestDataFolderVariable, own_);
+        // The program makes its settings store once, in the data folder it starts with; so does this one,
+        // before a test points the folder elsewhere for a while and a first settings read there keeps it.
+        program_settings();
     }
 
     void TearDown() override {
