@@ -7,6 +7,7 @@
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
+#include "sprites/direction.h"
 #include "svc/svc_map.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -97,11 +98,9 @@ void face(CUnit* u, const CUnit* target) {
 
 // The point 20 pixels ahead of the unit along its facing.
 void point_ahead(const CUnit* u, int32_t* x, int32_t* y) {
-    static const int8_t kDirX[8] = {0, 14, 20, 14, 0, -14, -20, -14};
-    static const int8_t kDirY[8] = {-20, -14, 0, 14, 20, 14, 0, -14};
-    const int           octant   = ((u->facing + 16) / 32) & 7;
-    *x                           = u->sprite->x + kDirX[octant];
-    *y                           = u->sprite->y + kDirY[octant];
+    const DirectionVector v = direction_to_vector(u->facing, 20);
+    *x                      = u->sprite->x + v.x;
+    *y                      = u->sprite->y + v.y;
 }
 
 }  // namespace

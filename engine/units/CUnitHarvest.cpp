@@ -8,6 +8,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBasicOrders.h"
+#include "units/CUnitCollision.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
@@ -377,21 +378,28 @@ bool gas_exit_spot(CUnit* w, CUnit* building, int32_t* x, int32_t* y, uint8_t* d
         *direction = w->facing;
         return find_free_spot_for_unit(w, w->sprite->x, w->sprite->y, x, y, nullptr, 1, 0);
     }
-    const uint8_t d =
-        direction_to_point(building->sprite->x, building->sprite->y, depot->sprite->x, depot->sprite->y);
-    // The worker comes out on the building's side toward the depot, just outside its box.
-    const UnitPlacementBox b  = unit_placement_box(building->unit_type);
-    const int32_t          dx = depot->sprite->x - building->sprite->x;
-    const int32_t          dy = depot->sprite->y - building->sprite->y;
-    const int32_t big = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy) ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
-    int32_t       wx  = building->sprite->x;
-    int32_t       wy  = building->sprite->y;
-    if (big != 0) {
-        wx += dx * (b.width / 2 + 8) / big;
-        wy += dy * (b.height / 2 + 8) / big;
+    const int32_t bx = building->sprite->x;
+    const int32_t by = building->sprite->y;
+    const uint8_t d  = direction_to_point(bx, by, depot->sprite->x, depot->sprite->y);
+    // The box in which the worker's centre touches the building.
+    const UnitBounds& b = units_dat.bounds[building->unit_type];
+    const UnitBounds& e = units_dat.bounds[w->unit_type];
+    const FinderRect  touch{bx - b.left - e.right - 1, by - b.up - e.down - 1, bx + b.right + e.left + 1,
+                           by + b.down + e.up + 1};
+    // The way to the depot, moved 32 pixels to its left, leaves the touch box at the wanted point.
+    const DirectionVector side = direction_to_vector(static_cast<uint8_t>(d - 64), 32);
+    ClipSegment           way{static_cast<int16_t>(bx + side.x), static_cast<int16_t>(by + side.y),
+                    static_cast<int16_t>(depot->sprite->x + side.x),
+                    static_cast<int16_t>(depot->sprite->y + side.y)};
+    int32_t               wx = bx;
+    int32_t               wy = by;
+    if (clip_segments(&way, 1, touch) == 1) {
+        wx = way.x2;
+        wy = way.y2;
     }
     *direction = d;
-    return find_free_spot_for_unit(w, wx, wy, x, y, nullptr, 1, 0x8000);
+    return find_free_spot_for_unit(w, wx, wy, x, y, &touch, 1, 0x8000) ||
+           find_free_spot_for_unit(w, wx, wy, x, y, nullptr, 1, 0x8000);
 }
 
 //======================================================================================================

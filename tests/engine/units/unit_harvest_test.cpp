@@ -5,6 +5,7 @@
 
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/direction.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitHarvest.h"
@@ -87,6 +88,15 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     const int32_t carried = worker->carried_kind == kCarryGas ? worker->variant1.worker.carried_amount : 0;
     EXPECT_GT(gas, 0) << "gas came home";
     EXPECT_EQ(gas + carried, 5000 - geyser->variant2.resource.resource_amount);
+
+    // A worker comes out on the depot's side of the gas building, facing the depot, clear of its box.
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t d = 0;
+    ASSERT_TRUE(gas_exit_spot(worker, geyser, &x, &y, &d));
+    EXPECT_EQ(d, direction_to_point(geyser->sprite->x, geyser->sprite->y, hall->sprite->x, hall->sprite->y));
+    EXPECT_LT(x, geyser->sprite->x - units_dat.bounds[kGasBuilding].left)
+        << "left of the building, toward the hall";
 }
 
 TEST_F(Harvest, LoadsFromWhatIsLeft) {
