@@ -76,10 +76,6 @@ int ai_harvest_bonus(const CUnit*) {
     return 0;
 }
 
-void note_gathered_resources(int, bool, int32_t) {
-    SVC_NOT_BUILT_ONCE("note_gathered_resources");
-}
-
 void depot_delivery_spawn(CUnit*) {
     SVC_NOT_BUILT_ONCE("depot_delivery_spawn");
 }

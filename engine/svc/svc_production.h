@@ -49,8 +49,6 @@ bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* dep
 int ai_harvest_bonus(const CUnit* worker);
 
 // --- carried cargo, statistics, spawnlings, swarm construction, healing
-// note_gathered_resources: the gathering statistics of the player.
-void note_gathered_resources(int player, bool gas, int32_t amount);
 // depot_delivery_spawn: a delivery to a swarm depot acts on its spawnling production.
 void depot_delivery_spawn(CUnit* depot);
 // cancel_swarm_construction: the swarm race's own cancel of an unfinished building (no refund until built).

@@ -367,7 +367,6 @@ void deliver_cargo(CUnit* w) {
         *player_minerals_entry(player_minerals, w->owner) += amount;
         *player_minerals_total_entry(player_minerals_total, w->owner) += amount;
     }
-    note_gathered_resources(w->owner, w->carried_kind == kCarryGas, amount);
     w->carried_kind                   = kCarryNothing;
     w->variant1.worker.carried_amount = 0;
 }
