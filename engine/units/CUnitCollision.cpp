@@ -1,7 +1,10 @@
 #include "units/CUnitCollision.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "pathing/Sai_path.h"
+#include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_units.h"
@@ -196,6 +200,113 @@ CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y) {
     return terrain_allows_unit_at(type, x, y) ? nullptr : kTerrainObstacle;
 }
 
+// --- step tests
+
+namespace {
+
+CUnit* crossed_obstacle(CUnit* u) {
+    if (u->sprite == nullptr) {
+        return nullptr;
+    }
+    CUnit** list  = units_in_move_path(u, flingy_step_state.next_x - u->position_x,
+                                       flingy_step_state.next_y - u->position_y);
+    CUnit*  found = nullptr;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        CUnit* q = *at;
+        if (q != u && unit_on_ground_layer(q) && !(q->status & kUnitNeverObstacle) &&
+            (q->status & kUnitGroundCollision) && unit_blocks_unit(q, u)) {
+            found = q;
+            break;
+        }
+    }
+    finder_pop_result();
+    return found;
+}
+
+void set_contour_box_of_type(int type) {
+    const UnitBounds& b = units_dat.bounds[type];
+    set_contour_offsets(b.left, b.up, b.right, b.down);
+}
+
+int16_t to_int16(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+bool inside_contour_bounds(const CUnit* u, int32_t x, int32_t y) {
+    const int16_t* c = u->contour_bounds;
+    if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0) {
+        return false;  // unknown
+    }
+    return x >= c[0] && x <= c[2] && y >= c[1] && y <= c[3];
+}
+
+}  // namespace
+
+CUnit* unit_obstacle_at_step(CUnit* unit) {
+    return (unit->status & kUnitGroundCollision) ? crossed_obstacle(unit) : nullptr;
+}
+
+CUnit* unit_obstacle_at_step_any(CUnit* unit) {
+    return crossed_obstacle(unit);
+}
+
+bool terrain_blocks_step(CUnit* unit) {
+    if (unit->status & kUnitGroundCollision) {
+        return terrain_blocks_offset(unit, flingy_step_state.next_x - unit->sprite->x,
+                                     flingy_step_state.next_y - unit->sprite->y);
+    }
+    return !box_in_map(unit->unit_type, flingy_step_state.next_x, flingy_step_state.next_y);
+}
+
+void rebuild_contour_bounds(CUnit* unit) {
+    const int32_t x      = unit->sprite->x;
+    const int32_t y      = unit->sprite->y;
+    int32_t       box[4] = {x - 128, y - 128, x + 128, y + 128};
+    set_contour_box_of_type(unit->unit_type);
+    clip_box_to_contours(x, y, box);
+    for (int i = 0; i < 4; ++i) {
+        unit->contour_bounds[i] = to_int16(box[i]);
+    }
+}
+
+bool terrain_blocks_offset(CUnit* unit, int32_t dx, int32_t dy) {
+    const int32_t x  = unit->sprite->x;
+    const int32_t y  = unit->sprite->y;
+    const int32_t tx = x + dx;
+    const int32_t ty = y + dy;
+    // The contours outline the map's edge too, but a map without pathing data has none: the edge still holds.
+    if (!box_in_map(unit->unit_type, tx, ty)) {
+        return true;
+    }
+    if (inside_contour_bounds(unit, tx, ty)) {
+        return false;
+    }
+    rebuild_contour_bounds(unit);
+    if (inside_contour_bounds(unit, tx, ty)) {
+        return false;
+    }
+    return !contour_move_clear(unit->unit_type, x, y, tx, ty);
+}
+
+bool contour_move_clear(int type, int32_t x, int32_t y, int32_t to_x, int32_t to_y) {
+    set_contour_box_of_type(type);
+    const int32_t dx = to_x - x;
+    const int32_t dy = to_y - y;
+    const int32_t n  = std::max(std::abs(dx), std::abs(dy));
+    // Pixel by pixel along the line, and through the corner pixel of each diagonal stride, so that a step
+    // never slips between two contours that meet at a corner.
+    int32_t py = y;
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t nx = x + dx * i / n;
+        const int32_t ny = y + dy * i / n;
+        if (!contour_point_is_free(nx, py) || !contour_point_is_free(nx, ny)) {
+            return false;
+        }
+        py = ny;
+    }
+    return true;
+}
+
 bool point_overlaps_box_at(const CUnit* unit, int32_t cx, int32_t cy, int type, int32_t x, int32_t y) {
     const UnitBounds& b = units_dat.bounds[unit->unit_type];
     const UnitBounds& a = units_dat.bounds[type];
@@ -371,10 +482,6 @@ int clip_segments(ClipSegment* segments, int count, const FinderRect& rect) {
 // --- the pathfinder's routines
 
 namespace {
-
-CUnit* mutable_unit(const CUnit* u) {
-    return const_cast<CUnit*>(u);
-}
 
 bool service_position(const CUnit* u, int32_t* x, int32_t* y) {
     if (u == nullptr) {

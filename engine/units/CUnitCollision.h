@@ -49,6 +49,30 @@ else kTerrainObstacle when the box leaves the map or the terrain does not allow 
 ==========
 */
 CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y);
+// --- the tests on the flingy layer's planned step (the units the move crosses, not those already overlapped)
+// unit_obstacle_at_step: for a unit taking part in ground collision, the first colliding ground unit that
+// blocks it and that its box would run into on the planned step; null for other units.
+CUnit* unit_obstacle_at_step(CUnit* unit);
+// unit_obstacle_at_step_any: the same for any mover.
+CUnit* unit_obstacle_at_step_any(CUnit* unit);
+// terrain_blocks_step: terrain (or, for units outside ground collision, the map edge) stops the planned step.
+bool terrain_blocks_step(CUnit* unit);
+/*
+==========
+terrain_blocks_offset
+
+Whether terrain stops the unit's box moving from its sprite position by (dx, dy). The unit's
+`contour_bounds` caches a rectangle known to be free (rebuilt here when the point lies outside it).
+==========
+*/
+bool terrain_blocks_offset(CUnit* unit, int32_t dx, int32_t dy);
+// contour_move_clear: a straight move of the type's box from (x, y) to (to_x, to_y) crosses no terrain
+// contour.
+bool contour_move_clear(int type, int32_t x, int32_t y, int32_t to_x, int32_t to_y);
+// rebuild_contour_bounds: `contour_bounds` from the square of 128 pixels around the sprite, shrunk to the
+// nearest contours.
+void rebuild_contour_bounds(CUnit* unit);
+
 // point_overlaps_unit_box: a mover of the type at the point would overlap the unit's box.
 bool point_overlaps_unit_box(const CUnit* unit, int type, int32_t x, int32_t y);
 // point_overlaps_box_at: the same with the unit taken at (cx, cy).

@@ -14,6 +14,7 @@
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitEscape.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
@@ -122,37 +123,8 @@ void set_speed(CUnit* u, int32_t speed) {
     flingy_set_speed(fl(u), speed);
 }
 
-// The box of the type at a point leaves the map.
-bool box_leaves_map(const CUnit* u, int32_t x, int32_t y) {
-    const UnitBounds& b = units_dat.bounds[u->unit_type];
-    return x - b.left < 0 || y - b.up < 0 || x + b.right >= map_size.width_pixels ||
-           y + b.down >= map_size.height_pixels;
-}
-
-bool terrain_blocks_at(const CUnit* u, int32_t x, int32_t y) {
-    return box_leaves_map(u, x, y) || !terrain_allows_unit_at(u->unit_type, x, y);
-}
-
 bool step_changes_position(const CUnit* u) {
     return flingy_step_state.next_x != u->position_x || flingy_step_state.next_y != u->position_y;
-}
-
-// The unit that the planned step would run into; a step that does not move meets nobody new.
-CUnit* unit_obstacle_at_step_any(CUnit* u) {
-    if (!step_changes_position(u)) {
-        return nullptr;
-    }
-    CUnit* o = unit_obstacle_at(u, flingy_step_state.next_x, flingy_step_state.next_y);
-    return o == kTerrainObstacle ? nullptr : o;
-}
-
-CUnit* unit_obstacle_at_step(CUnit* u) {
-    return (u->status & kUnitGroundCollision) ? unit_obstacle_at_step_any(u) : nullptr;
-}
-
-bool terrain_blocks_step(CUnit* u) {
-    return step_changes_position(u) &&
-           terrain_blocks_at(u, flingy_step_state.next_x, flingy_step_state.next_y);
 }
 
 bool request_path(CUnit* u) {
@@ -333,22 +305,39 @@ Next move_arrived(CUnit* u) {
 
 Next move_check_overlap(CUnit* u) {
     u->status &= ~kUnitOverlapCheck;
-    // Overlap escapes are not made yet: the unit carries on as one that overlaps nobody.
+    if (start_overlap_escape(u)) {
+        u->path_flags |= kPathEscaping;
+        u->movement_state = kMoveEscape;
+        return kEnd;
+    }
     u->path_flags &= static_cast<uint8_t>(~(kPathEscaping | kPathEscapeCancelled));
     u->movement_state = (at_target(u) || braking(u)) ? kMoveDirect : kMoveNoPath;
     return kContinue;
 }
 
 Next move_escape(CUnit* u) {
-    if (path_of(u) == nullptr) {
+    PathRecord* p = path_of(u);
+    if (p == nullptr) {
         u->movement_state = kMoveCheckOverlap;
         return kContinue;
     }
-    u->status |= kUnitOverlapCheck;
-    u->path_flags &= static_cast<uint8_t>(~kPathEscapeCancelled);
-    release_path(u);
-    u->movement_state = kMoveDirect;
-    return kContinue;
+    if (u->path_flags & kPathEscapeCancelled) {
+        u->status |= kUnitOverlapCheck;
+        u->path_flags &= static_cast<uint8_t>(~kPathEscapeCancelled);
+        release_path(u);
+        u->movement_state = kMoveDirect;
+        return kContinue;
+    }
+    if (p->repath || u->next_waypoint_x != p->destination_x || u->next_waypoint_y != p->destination_y) {
+        flingy_set_next_waypoint(fl(u), p->destination_x, p->destination_y);
+    }
+    if (escape_step(u)) {
+        release_path(u);
+        flag_units_under(u);
+        u->status |= kUnitOverlapCheck;
+        u->movement_state = kMoveCheckOverlap;
+    }
+    return kEnd;
 }
 
 Next move_settle(CUnit* u) {
@@ -636,7 +625,9 @@ bool blocker_would_cover(const CUnit* u, const CUnit* b, int32_t x, int32_t y) {
     return point_overlaps_box_at(b, b->move_target_x, b->move_target_y, u->unit_type, x, y);
 }
 
-int decide_on_blocker(CUnit* u, CUnit* b) {
+}  // namespace
+
+int blocked_move_decision(CUnit* u, CUnit* b) {
     const int away_or_wait = unit_not_heading_away(u, b) ? 4 : 6;
     if (u->move_target_unit != nullptr && u->move_target_unit->sprite != nullptr &&
         unit_box_distance(u, u->move_target_unit) == 0) {
@@ -659,7 +650,7 @@ int decide_on_blocker(CUnit* u, CUnit* b) {
     if (heading_away_from_side(b, side_of_obstacle(u, b))) {
         return 6;
     }
-    const int state = b->path_collision_interval > 2 ? kMoveWaitBlocker : b->movement_state;
+    const int state = b->path_collision_interval > 2 ? static_cast<int>(kMoveWaitBlocker) : b->movement_state;
     if (at_target(b) || !moving(b) || state == kMoveWaitBlocker) {
         return obstacle_slide_direction(u, b) != -1 ? 7 : 5;
     }
@@ -668,6 +659,8 @@ int decide_on_blocker(CUnit* u, CUnit* b) {
     }
     return 4;
 }
+
+namespace {
 
 Next move_blocked(CUnit* u) {
     if (unit_check_move_interrupt(u)) {
@@ -680,7 +673,7 @@ Next move_blocked(CUnit* u) {
         u->movement_state = kMoveFollowPath;
         return kEnd;
     }
-    const int decision = decide_on_blocker(u, b);
+    const int decision = blocked_move_decision(u, b);
     if (game_frame_count() - path_of(u)->frame <= 6 && decision >= 3 && decision <= 5) {
         if (u->path_collision_interval >= 3) {
             stop_animation(u);
@@ -1117,11 +1110,11 @@ int obstacle_slide_direction(CUnit* u, CUnit* b) {
 }
 
 int terrain_slide_direction(CUnit* u) {
-    const FlingyStepState& s        = flingy_step_state;
-    const int32_t          x        = u->sprite->x;
-    const int32_t          y        = u->sprite->y;
-    const bool             vertical = s.next_x == x || (s.next_y != y && !terrain_blocks_at(u, s.next_x, y));
-    const uint8_t          h        = u->facing_2;
+    const FlingyStepState& s = flingy_step_state;
+    const int32_t          x = u->sprite->x;
+    const int32_t          y = u->sprite->y;
+    const bool    vertical   = s.next_x == x || (s.next_y != y && !terrain_blocks_offset(u, s.next_x - x, 0));
+    const uint8_t h          = u->facing_2;
     if (vertical) {
         if (s.next_y < y) {
             return h < 64 ? 64 : h >= 192 ? 192 : -1;

@@ -64,6 +64,16 @@ void unit_stop_here(CUnit* unit);
 // unit_check_move_interrupt: the test every moving state makes first; true after it switched the state.
 bool unit_check_move_interrupt(CUnit* unit);
 
+/*
+==========
+blocked_move_decision
+
+What a unit blocked by another does (movement state 28): 1 stop (it reached its target unit), 2 stop short
+of a target the blocker covers, 3 a new path round the blocker, 4 a path with moving units as obstacles,
+5 a path round it from a standstill, 6 wait for it, 7 slide along it.
+==========
+*/
+int blocked_move_decision(CUnit* unit, CUnit* blocker);
 // obstacle_slide_direction: the side along which the unit slides past the blocker, or -1.
 int obstacle_slide_direction(CUnit* unit, CUnit* blocker);
 // terrain_slide_direction: the direction along the terrain that blocks the planned step, or -1.

@@ -15,6 +15,10 @@ class Scene {
 public:
     Scene() : game_(tmp_.path()) { EXPECT_EQ(game_.error, ""); }
     void start(int units = 1700, uint32_t seed = 1) { game_.start(units, seed); }
+    void block_tiles(int x1, int y1, int x2, int y2) {
+        game_.block_tiles(x1, y1, x2, y2);
+        EXPECT_EQ(game_.error, "");
+    }
 
 private:
     test_support::TestDataFolder data_;

@@ -2,9 +2,11 @@
 // install's unit-side .dat tables, colour pictures and the image chain every scene type uses (flingy n ->
 // sprite 0 -> image 0), loaded through the game data loaders from an archive. Types: a worker (7), a hall
 // (106), a mineral field (176), an armed ground unit (0, a weapon of range 192), a flyer (8) and a start
-// location (214).
+// location (214), and the main buildings and workers of the swarm (131, 41, its supply unit 42) and
+// psionic (154, 64) races. The map is open ground unless a test blocks tiles.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ inline constexpr int kFlyer         = 8;
 inline constexpr int kStartLocation = 214;
 inline constexpr int kTank          = 5;  // a base that carries the turret type 6
 inline constexpr int kTurret        = 6;
+inline constexpr int kSwarmHall     = 131;  // the three races' main buildings and workers, and the swarm
+inline constexpr int kSwarmWorker   = 41;   // race's supply unit
+inline constexpr int kSwarmSupply   = 42;
+inline constexpr int kPsionicHall   = 154;
+inline constexpr int kPsionicWorker = 64;
 
 inline const char* kScripts = R"(
 .script 0 0
@@ -110,6 +117,13 @@ inline std::vector<TypeRow> scene_types() {
         {kTank, 4, kTypeBattleReactions | kTypeAutoAttack | kTypeMechanical, kGroupHuman | kGroupUnit, 150,
          16, 0, 4},
         {kTurret, 4, kTypeSubunit | kTypeAutoAttack, kGroupHuman | kGroupUnit, 150, 16, 0, 0},
+        {kSwarmHall, 2, kTypeBuilding | kTypeResourceDepot | kTypeProducesUnits,
+         kGroupSwarm | kGroupBuilding | kGroupFactory, 1250, 48, 2, 0},
+        {kSwarmWorker, 1, kTypeWorker | kTypeOrganic, kGroupSwarm | kGroupUnit, 40, 8, 0, 2},
+        {kSwarmSupply, 5, kTypeFlyer, kGroupSwarm | kGroupUnit, 200, 12, 16, 0},
+        {kPsionicHall, 2, kTypeBuilding | kTypeResourceDepot | kTypeProducesUnits,
+         kGroupPsionic | kGroupBuilding | kGroupFactory, 1000, 48, 18, 0},
+        {kPsionicWorker, 1, kTypeWorker | kTypeMechanical, kGroupPsionic | kGroupUnit, 20, 8, 0, 2},
     };
 }
 
@@ -282,6 +296,23 @@ public:
         reset_player_resources();
     }
 
+    // block_tiles: makes the tiles of [x1, x2] x [y1, y2] unwalkable (a second megatile without a walkable
+    // mini-tile) and builds the map's regions and contours again. Call it before units are made: the
+    // rebuild frees the path records.
+    void block_tiles(int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y) {
+            for (int x = x1; x <= x2; ++x) {
+                const size_t at   = static_cast<size_t>(y) * map_size.width_tiles + static_cast<size_t>(x);
+                tile_flags_[at]   = 0;
+                tile_entries_[at] = 1;
+            }
+        }
+        free_pathing_data();
+        if (!build_path_regions(terrain_.width, terrain_.height, terrain_.tile_flags)) {
+            error = "the scene's regions could not be built";
+        }
+    }
+
     std::string error;
 
 private:
@@ -291,9 +322,10 @@ private:
         const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
         tile_flags_.assign(tiles, kTileWalkable);
         tile_entries_.assign(tiles, 0);
-        minitile_flags_.assign(16, 1);
+        minitile_flags_.assign(32, 0);
+        std::fill(minitile_flags_.begin(), minitile_flags_.begin() + 16, 1);  // megatile 1 is all blocked
         terrain_ = MapTerrain{map_size.width_tiles, map_size.height_tiles,  tile_flags_.data(),
-                              tile_entries_.data(), minitile_flags_.data(), 1};
+                              tile_entries_.data(), minitile_flags_.data(), 2};
         set_map_terrain(&terrain_);
         free_pathing_data();
         if (!build_path_regions(terrain_.width, terrain_.height, terrain_.tile_flags)) {

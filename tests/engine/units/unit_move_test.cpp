@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/direction.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitCollision.h"
+#include "engine/units/CUnitEscape.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMove.h"
 #include "engine/units/CUnitShow.h"
@@ -216,6 +220,303 @@ TEST(UnitMove, TwoWalkersMeetingHeadOnGetPastEachOther) {
     EXPECT_LE(std::abs(b->sprite->x - 200) + std::abs(b->sprite->y - 700), 16);
     EXPECT_EQ(a->movement_state, kMoveAtRest);
     EXPECT_EQ(b->movement_state, kMoveAtRest);
+}
+
+// --- the overlap escape
+
+TEST(UnitEscape, WalksOutToTheNearestPointOfTheTouchRing) {
+    Scene scene;
+    scene.start();
+    frame_counter = 5000;
+    CUnit* b      = put(kWorker, 400, 400, 1);
+    CUnit* a      = put(kWorker, 404, 400, 0);  // moved onto b by force, which flags b
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->status & kUnitOverlapCheck);
+    a->status |= kUnitOverlapCheck;
+    // b's touch ring for a runs at x 384 and 416, y 384 and 416; from (404, 400) the right side is nearest.
+    const std::vector<Sample> trace = walk(a, {}, 60);
+    EXPECT_EQ(trace[0].state, kMoveCheckOverlap);
+    EXPECT_EQ(trace[1].state, kMoveEscape);
+    EXPECT_TRUE(trace[1].has_path);
+    EXPECT_EQ(a->sprite->x, 416);
+    EXPECT_EQ(a->sprite->y, 400);
+    EXPECT_FALSE(boxes_overlap(a, a->sprite->x, a->sprite->y, b));
+    EXPECT_EQ(a->movement_state, kMoveAtRest);
+    EXPECT_FALSE(a->path_flags & 0x6);
+    EXPECT_FALSE(a->status & kUnitOverlapCheck);
+    EXPECT_EQ(b->sprite->x, 400);
+    // The ring search keeps only ring parts inside every neighbour's touch box: a third unit right of b
+    // leaves a the side that its own touch box covers, and a never ends on any unit.
+    CUnit* c = put(kWorker, 432, 400, 1);
+    ASSERT_NE(c, nullptr);
+    move_unit_to(a, 404, 400);
+    a->status |= kUnitOverlapCheck;
+    unit_update_movement_layer(a);
+    walk(a, {}, 80);
+    EXPECT_FALSE(boxes_overlap(a, a->sprite->x, a->sprite->y, b));
+    EXPECT_FALSE(boxes_overlap(a, a->sprite->x, a->sprite->y, c));
+    EXPECT_EQ(a->movement_state, kMoveAtRest);
+}
+
+TEST(UnitEscape, AMovingUnitIsUsuallyWaitedFor) {
+    Scene scene;
+    scene.start();
+    CUnit* b = put(kWorker, 600, 600, 1);
+    CUnit* a = put(kWorker, 606, 600, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    b->move_target_x = 900;  // on its way
+    int stays        = 0;
+    for (int i = 0; i < 640; ++i) {
+        int32_t x = 0;
+        int32_t y = 0;
+        escape_from_unit(a, b, &x, &y);
+        stays += x == a->sprite->x && y == a->sprite->y;
+    }
+    // 24 in 32 stay put (480 expected; the bounds are about five standard deviations).
+    EXPECT_GT(stays, 425);
+    EXPECT_LT(stays, 535);
+    EXPECT_GT(get_random_call_count(kRandomEscape), 640);
+}
+
+TEST(UnitEscape, HeldAnimationsWaitAndAHaltCancelsTheEscape) {
+    Scene scene;
+    scene.start();
+    frame_counter = 100;
+    CUnit* b      = put(kWorker, 700, 300, 1);
+    CUnit* a      = put(kWorker, 704, 300, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // An animation that may not be interrupted: no escape now, but the check stays asked for.
+    a->status |= kUnitUninterruptible;
+    a->status &= ~kUnitOverlapCheck;
+    EXPECT_FALSE(start_overlap_escape(a));
+    EXPECT_TRUE(a->status & kUnitOverlapCheck);
+    a->status &= ~kUnitUninterruptible;
+    // Nothing overlapping: nothing to escape, nothing asked again.
+    CUnit* lone = put(kWorker, 200, 200, 0);
+    ASSERT_NE(lone, nullptr);
+    lone->status &= ~kUnitOverlapCheck;
+    EXPECT_FALSE(start_overlap_escape(lone));
+    EXPECT_FALSE(lone->status & kUnitOverlapCheck);
+    // Halting an escaping unit makes the escape state give it up and ask for a check again.
+    walk(a, {}, 2);
+    ASSERT_EQ(a->movement_state, kMoveEscape);
+    stop_unit(a);
+    EXPECT_TRUE(a->path_flags & 0x4);
+    ++frame_counter;
+    a->status &= ~kUnitOverlapCheck;
+    unit_step_movement(a);
+    EXPECT_FALSE(a->path_flags & 0x4);
+    EXPECT_EQ(a->path, nullptr);
+    EXPECT_EQ(a->movement_state, kMoveCheckOverlap);  // 13 -> 9, which sees the check asked for
+}
+
+TEST(UnitEscape, AUnitOnBlockedTerrainWalksOntoGroundItMayStandOn) {
+    Scene scene;
+    scene.start();
+    scene.block_tiles(10, 10, 12, 12);  // pixels 320..415
+    frame_counter = 200;
+    CUnit* a      = put(kWorker, 200, 200, 0);
+    ASSERT_NE(a, nullptr);
+    move_unit_to(a, 368, 368);  // no free spot is there: only a force puts it there
+    ASSERT_FALSE(terrain_allows_unit_at(kWorker, 368, 368));
+    a->status |= kUnitOverlapCheck;
+    walk(a, {}, 200);
+    EXPECT_TRUE(terrain_allows_unit_at(kWorker, a->sprite->x, a->sprite->y))
+        << a->sprite->x << ", " << a->sprite->y;
+    EXPECT_EQ(a->movement_state, kMoveAtRest);
+    // Out by the nearest way: at most two escapes of 64 pixels.
+    EXPECT_LE(std::abs(a->sprite->x - 368) + std::abs(a->sprite->y - 368), 2 * 64 + 16);
+}
+
+// --- terrain in the way
+
+TEST(UnitMove, WalksRoundAWallOfUnwalkableTiles) {
+    Scene scene;
+    scene.start();
+    scene.block_tiles(12, 6, 12, 18);  // x 384..415, y 192..607
+    frame_counter = 6000;
+    CUnit* u      = put(kWorker, 250, 400, 0);
+    ASSERT_NE(u, nullptr);
+    move_to_point(u, 550, 400);
+    const std::vector<Sample> trace = walk(u, {}, 1500);
+    ASSERT_GE(first_frame_at(trace, 550, 400), 0) << "never got round the wall";
+    int32_t furthest = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_TRUE(terrain_allows_unit_at(kWorker, trace[i].x, trace[i].y))
+            << "frame " << i << " at " << trace[i].x << ", " << trace[i].y;
+        furthest = std::max(furthest, std::abs(trace[i].y - 400));
+    }
+    EXPECT_GT(furthest, 200);  // round an end of the wall, not through it
+    EXPECT_EQ(trace.back().state, kMoveAtRest);
+    EXPECT_FALSE(u->status & kUnitMoveGaveUp);
+}
+
+TEST(UnitMove, TerrainStopsAPlannedStepThatTheContoursBlock) {
+    Scene scene;
+    scene.start();
+    scene.block_tiles(12, 6, 12, 18);
+    CUnit* u = put(kWorker, 376, 400, 0);  // its box's right edge is pixel 383, next to the wall
+    ASSERT_NE(u, nullptr);
+    struct Row {
+        int32_t dx, dy;
+        bool    blocked;
+    };
+    const Row rows[] = {{1, 0, true},  {0, 3, false},  {-4, 0, false},
+                        {1, -1, true}, {-2, 2, false}, {0, 0, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(terrain_blocks_offset(u, r.dx, r.dy), r.blocked) << r.dx << ", " << r.dy;
+        flingy_step_state.next_x = u->sprite->x + r.dx;
+        flingy_step_state.next_y = u->sprite->y + r.dy;
+        EXPECT_EQ(terrain_blocks_step(u), r.blocked) << r.dx << ", " << r.dy;
+    }
+    // The free rectangle is kept: it ends at the wall on the right.
+    EXPECT_EQ(u->contour_bounds[2], 376);
+    EXPECT_LT(u->contour_bounds[0], 376);
+}
+
+// --- the slide directions and the blocked decisions
+
+TEST(UnitMove, SlideDirectionAlongTheBlocker) {
+    Scene scene;
+    scene.start();
+    CUnit* b = put(kWorker, 330, 300, 1);
+    CUnit* u = put(kWorker, 200, 200, 0);
+    CUnit* d = put(kWorker, 600, 600, 1);  // moved in where a candidate must be occupied
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(d, nullptr);
+    struct Row {
+        int32_t x, y;    // the unit
+        int32_t wx, wy;  // its next waypoint
+        bool    blocked_first;
+        int     expected;
+    };
+    // b's box is x 322..337, y 292..307. Candidates: left x 314, right x 346, top y 284, bottom y 316.
+    const Row rows[] = {
+        {300, 300, 400, 300, false, 128},  // left of it, heading right (quarter 1): the bottom side first
+        {300, 300, 400, 300, true, 0},     // ... the bottom candidate occupied: the top side
+        {300, 300, 340, 200, false, 0},    // left of it, up and right (quarter 0): the top side
+        {300, 300, 300, 400, false, -1},   // left of it, heading down (quarter 2): no side
+        {360, 300, 300, 220, false, 0},    // right of it, up and left (quarter 3): the top side
+        {330, 330, 400, 260, false, 64},   // below it, quarter 0: along the bottom to the right
+        {330, 270, 300, 380, false, 192},  // above it, quarter 2: along the top to the left
+    };
+    for (const Row& r : rows) {
+        move_unit_to(u, r.x, r.y);
+        move_unit_to(d, r.blocked_first ? 314 : 600, r.blocked_first ? 316 : 600);
+        u->next_waypoint_x = r.wx;
+        u->next_waypoint_y = r.wy;
+        u->facing_2        = direction_to_point(r.x, r.y, r.wx, r.wy);
+        EXPECT_EQ(obstacle_slide_direction(u, b), r.expected)
+            << r.x << ", " << r.y << " to " << r.wx << ", " << r.wy;
+    }
+    // A velocity heading 80 or more away from the waypoint gives no side.
+    move_unit_to(u, 300, 300);
+    move_unit_to(d, 600, 600);
+    u->next_waypoint_x = 400;
+    u->next_waypoint_y = 300;
+    u->facing_2        = 64 + 80;
+    EXPECT_EQ(obstacle_slide_direction(u, b), -1);
+    u->facing_2 = 64 + 79;
+    EXPECT_EQ(obstacle_slide_direction(u, b), 128);
+}
+
+TEST(UnitMove, TerrainSlideDirectionFromTheStepAndHeading) {
+    Scene scene;
+    scene.start();
+    scene.block_tiles(12, 6, 12, 18);
+    CUnit* u = put(kWorker, 300, 400, 0);
+    ASSERT_NE(u, nullptr);
+    struct Row {
+        int32_t x, dx, dy;
+        uint8_t heading;
+        int     expected;
+    };
+    const Row rows[] = {
+        {300, 0, -3, 10, 64},  {300, 0, -3, 200, 192}, {300, 0, -3, 100, -1},  // up
+        {300, 0, 3, 100, 64},  {300, 0, 3, 150, 192},  {300, 0, 3, 10, -1},    // down
+        {300, 3, 0, 10, 0},    {300, 3, 0, 100, 128},  {300, 3, 0, 150, -1},   // right
+        {300, -3, 0, 200, 0},  {300, -3, 0, 150, 128}, {300, -3, 0, 100, -1},  // left
+        {300, 3, 3, 100, 64},   // both change and x alone is free: vertical
+        {376, 3, 3, 100, 128},  // x alone runs into the wall: horizontal
+    };
+    for (const Row& r : rows) {
+        move_unit_to(u, r.x, 400);
+        flingy_step_state.next_x = r.x + r.dx;
+        flingy_step_state.next_y = 400 + r.dy;
+        u->facing_2              = r.heading;
+        EXPECT_EQ(terrain_slide_direction(u), r.expected)
+            << r.x << " by " << r.dx << ", " << r.dy << " heading " << int(r.heading);
+    }
+}
+
+TEST(UnitMove, BlockedDecisions) {
+    Scene scene;
+    scene.start();
+    CUnit* u = put(kWorker, 300, 300, 0);
+    CUnit* b = put(kWorker, 330, 300, 1);
+    CUnit* c = put(kWorker, 900, 900, 0);  // a target unit, far away or moved next to u
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    struct Row {
+        const char* what;
+        bool        target_unit_touching;
+        bool        target_unit_far;
+        int32_t     tx, ty;  // u's move target
+        int32_t     wx, wy;  // u's next waypoint
+        bool        b_at_target;
+        uint8_t     b_heading;
+        uint8_t     b_counter;
+        uint8_t     b_state;
+        uint8_t     u_heading;
+        int         expected;
+    };
+    // b's overlap box for u: x 315..345, y 285..315. u lies on b's left side, where heading 0..128 is away.
+    const Row rows[] = {
+        {"at its target unit", true, false, 600, 300, 400, 300, true, 192, 0, 10, 64, 1},
+        {"target covered by a standing blocker", false, false, 335, 300, 335, 300, true, 192, 0, 10, 64, 2},
+        {"target unit covered", false, true, 335, 300, 335, 300, true, 192, 0, 10, 64, 3},
+        {"target covered by a blocker coming on", false, false, 335, 300, 335, 300, false, 192, 0, 25, 64, 4},
+        {"target covered by a blocker going away", false, false, 335, 300, 335, 300, false, 64, 0, 25, 64, 6},
+        {"target covered by a long-blocked blocker", false, false, 335, 300, 335, 300, false, 192, 30, 25, 64,
+         2},
+        {"waypoint covered, blocker long blocked", false, false, 600, 300, 335, 300, false, 192, 30, 25, 64,
+         3},
+        {"waypoint covered, blocker going away", false, false, 600, 300, 335, 300, false, 64, 0, 25, 64, 6},
+        {"standing blocker, a side to slide along", false, false, 600, 300, 400, 300, true, 192, 0, 10, 64,
+         7},
+        {"standing blocker, no side", false, false, 600, 300, 400, 300, true, 192, 0, 10, 192, 5},
+        {"blocker moving away from u's side", false, false, 600, 300, 400, 300, false, 64, 0, 25, 64, 6},
+        {"blocker following its path", false, false, 600, 300, 400, 300, false, 192, 0, 25, 64, 6},
+        {"blocker waiting", false, false, 600, 300, 400, 300, false, 192, 0, 29, 64, 7},
+        {"blocker waiting, counted", false, false, 600, 300, 400, 300, false, 192, 3, 17, 64, 7},
+        {"blocker starting a path", false, false, 600, 300, 400, 300, false, 192, 0, 17, 64, 4},
+    };
+    for (const Row& r : rows) {
+        move_unit_to(c, r.target_unit_touching ? 300 : 900, r.target_unit_touching ? 312 : 900);
+        move_unit_to(u, 300, 300);
+        u->move_target_x           = r.tx;
+        u->move_target_y           = r.ty;
+        u->move_target_unit        = r.target_unit_touching || r.target_unit_far ? c : nullptr;
+        u->next_waypoint_x         = r.wx;
+        u->next_waypoint_y         = r.wy;
+        u->facing_2                = r.u_heading;
+        b->move_target_x           = r.b_at_target ? 330 : 700;
+        b->move_target_y           = 300;
+        b->velocity_direction      = r.b_heading;
+        b->path_collision_interval = r.b_counter;
+        b->movement_state          = r.b_state;
+        if (r.b_at_target) {
+            b->movement_flags &= static_cast<uint8_t>(~kFlingyMoving);
+        } else {
+            b->movement_flags |= kFlingyMoving;
+        }
+        EXPECT_EQ(blocked_move_decision(u, b), r.expected) << r.what;
+    }
 }
 
 }  // namespace
