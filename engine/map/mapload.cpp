@@ -14,6 +14,7 @@
 #include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
+#include "units/CUnitStartUnits.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"
 

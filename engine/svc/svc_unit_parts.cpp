@@ -16,6 +16,11 @@ void unit_replace_main_image(CUnit*, int) {
     NOT_BUILT("unit_replace_main_image");
 }
 
+bool find_spawn_spot(CUnit*, int32_t*, int32_t*) {
+    NOT_BUILT("find_spawn_spot");
+    return false;
+}
+
 void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }

@@ -148,9 +148,3 @@ void apply_map_unit_states(CUnit*, uint16_t states) {
         svc_not_built("apply_map_unit_states");
     }
 }
-void place_start_units() {
-    svc_not_built("place_start_units");
-}
-void place_team_start_units() {
-    svc_not_built("place_team_start_units");
-}

@@ -1,0 +1,234 @@
+#include "units/CUnitStartUnits.h"
+
+#include <vector>
+
+#include "ai/Teams.h"
+#include "base/player_slot.h"
+#include "map/mapload.h"
+#include "net/net_slots.h"
+#include "port/svc/svc_modes.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/CUnitInit.h"
+#include "units/UnitFinder.h"
+#include "units/UnitsDat.h"
+#include "units/unit_links.h"
+
+namespace {
+
+constexpr int kNeutralSlot = 11;
+
+bool slot_gets_units(int slot) {
+    const PlayerSlot* s = get_player_slot(player_slots, slot);
+    return s != nullptr && (s->type == kSlotComputerGame || s->type == kSlotHumanOccupied);
+}
+
+int slot_race(int slot) {
+    const PlayerSlot* s = get_player_slot(player_slots, slot);
+    return s != nullptr ? s->race : -1;
+}
+
+bool start_location(int slot, int32_t* x, int32_t* y) {
+    const MapPoint16* p = nullptr;
+    if (slot >= 0 && slot < 8) {
+        p = &start_locations[slot];
+    } else if (slot >= 8 && slot < kMaxPlayerSlots && extended_players_enabled) {
+        p = &extended_start_locations()[slot - 8];
+    }
+    if (p == nullptr) {
+        return false;
+    }
+    *x = p->x;
+    *y = p->y;
+    return true;
+}
+
+int start_worker_count() {
+    // A game mode may set its own worker count; modes are not there yet, so the classic four.
+    return kStartWorkerCount;
+}
+
+// A unit made at the point, completed and moved to a free spot; removed again when there is none.
+CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
+    CUnit* u = create_unit_with_subunit(type, x, y, player);
+    if (u == nullptr) {
+        return nullptr;
+    }
+    if (finish_and_place_unit(u) == 0) {
+        remove_unit_silently(u);
+        return nullptr;
+    }
+    return u;
+}
+
+void place_race_units(int race, int value, int slot, int32_t x, int32_t y) {
+    RaceStartUnits types{};
+    if (!race_start_units(race, &types)) {
+        return;
+    }
+    if (value == 2) {
+        place_start_building(types.main_building, slot);
+        if (race == kRaceSkor) {
+            place_start_supply_unit(slot);
+        }
+    }
+    for (int i = 0; i < start_worker_count(); ++i) {
+        place_completed_unit(types.worker, x, y, slot);
+    }
+}
+
+}  // namespace
+
+bool race_start_units(int race, RaceStartUnits* out) {
+    switch (race) {
+        case kRaceSkor:
+            *out = {131, 41};
+            return true;
+        case kRaceVelkar:
+            *out = {106, 7};
+            return true;
+        case kRaceAurelic:
+            *out = {154, 64};
+            return true;
+        default:
+            return false;
+    }
+}
+
+void save_slot_types_and_races() {
+    for (int i = 0; i < 8; ++i) {
+        kept_slot_types[i] = player_slots[i].type;
+        kept_slot_races[i] = player_slots[i].race;
+    }
+    kept_local_slot = local_player_slot;
+}
+
+int start_units_value(int slot) {
+    const int choice = game_start_units_choice;
+    // A map-settings game places the map's units, except for a slot whose race the player chose: its map
+    // units were left out, so it starts as a melee slot does.
+    if (uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
+        return 2;
+    }
+    return choice == 1 || choice == 2 ? choice : 0;
+}
+
+CUnit* place_start_building(int type, int slot) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!start_location(slot, &sx, &sy)) {
+        return nullptr;
+    }
+    const UnitPlacementBox box = unit_placement_box(type);
+    const int32_t          w   = box.width;
+    const int32_t          h   = box.height;
+    // The placement box's left and top edges fall on the tile grid at or before the start location.
+    const int32_t cx   = w / 2 + ((sx - w / 2) & ~31);
+    const int32_t cy   = h / 2 + ((sy - h / 2) & ~31);
+    const int32_t left = cx - w / 2;
+    const int32_t top  = cy - h / 2;
+    // Whatever the map put in the way goes without a trace: the start building always stands.
+    CUnit**             list = find_units_in_rect(FinderRect{left, top, left + w - 1, top + h - 1});
+    std::vector<CUnit*> in_the_way;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        in_the_way.push_back(*at);
+    }
+    finder_pop_result();
+    for (CUnit* u : in_the_way) {
+        remove_unit_silently(u);
+    }
+    CUnit* b = place_completed_unit(type, cx, cy, slot);
+    if (b == nullptr) {
+        return nullptr;
+    }
+    if (building_spreads_creep(type, 1) || (units_dat.flags[type] & kTypeRequiresCreep)) {
+        spread_creep_for_building(b);
+        place_start_spawnling(b);
+        place_start_spawnling(b);
+    }
+    return b;
+}
+
+CUnit* place_start_supply_unit(int slot) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!start_location(slot, &sx, &sy)) {
+        return nullptr;
+    }
+    const UnitBounds& b = units_dat.bounds[131];
+    const int32_t     w = b.left + b.right + 1;
+    const int32_t     h = b.up + b.down + 1;
+    const int32_t     x = sx < map_size.width_pixels / 2 ? sx + w : sx - w;
+    const int32_t     y = sy < map_size.height_pixels / 2 ? sy + h : sy - h;
+    return place_completed_unit(kSwarmSupplyType, x, y, slot);
+}
+
+CUnit* place_start_spawnling(CUnit* building) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (building == nullptr || !find_spawn_spot(building, &x, &y)) {
+        return nullptr;
+    }
+    CUnit* s = create_unit_with_subunit(kSpawnlingType, x, y, building->owner);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    finish_unit(s);
+    s->connected_unit = building;
+    return s;
+}
+
+void place_start_units() {
+    const int last = extended_players_enabled ? kMaxPlayerSlots - 1 : 7;
+    for (int slot = last; slot >= 0; --slot) {
+        if (slot == kNeutralSlot || !slot_gets_units(slot)) {
+            continue;
+        }
+        const int value = start_units_value(slot);
+        int32_t   x     = 0;
+        int32_t   y     = 0;
+        if ((value == 1 || value == 2) && start_location(slot, &x, &y)) {
+            place_race_units(slot_race(slot), value, slot, x, y);
+        }
+    }
+}
+
+void place_team_start_units() {
+    const int per_team = players_per_team();
+    const int value    = game_start_units_choice;
+    if (per_team == 0 || (value != 1 && value != 2)) {
+        return;
+    }
+    for (int team = 1; team <= team_count(); ++team) {
+        if (!force_has_human(team) && !force_has_computer(team)) {
+            continue;
+        }
+        const int leader = team_leader_of(team);
+        int32_t   x      = 0;
+        int32_t   y      = 0;
+        if (leader == 255 || !start_location(leader, &x, &y)) {
+            continue;
+        }
+        const int      first = (team - 1) * per_team;
+        RaceStartUnits types{};
+        if (value == 2 && first < 8 && race_start_units(kept_slot_races[first], &types)) {
+            place_start_building(types.main_building, leader);
+            if (kept_slot_races[first] == kRaceSkor) {
+                place_start_supply_unit(leader);
+            }
+        }
+        for (int j = 0; j < start_worker_count(); ++j) {
+            int member = first + j % per_team;
+            if (member >= 8) {
+                member = first + 1;
+            }
+            if (member < 8 && race_start_units(kept_slot_races[member], &types)) {
+                place_completed_unit(types.worker, x, y, leader);
+            }
+        }
+    }
+}

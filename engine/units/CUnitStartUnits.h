@@ -1,0 +1,38 @@
+// The start units of a new game: each playing slot's main building, workers and, for the swarm race, its
+// supply unit and two spawnlings, at the slot's start location; in team games the team leader gets them for
+// the whole team, the workers of each member's race. The slot types and races of the first eight slots are
+// kept at the game start for this (team games rearrange the slots afterwards).
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// The start unit types of the three races (any other race gets nothing).
+struct RaceStartUnits {
+    int main_building;
+    int worker;
+};
+// race_start_units: the race's types; false for a race without start units.
+bool race_start_units(int race, RaceStartUnits* out);
+
+inline constexpr int kStartWorkerCount = 4;
+inline constexpr int kSwarmSupplyType  = 42;
+inline constexpr int kSpawnlingType    = 35;
+
+// save_slot_types_and_races: keeps the local slot and the types and races of slots 0 to 7.
+void save_slot_types_and_races();
+// start_units_value: what the game gives the slot: 2 main building and workers, 1 workers, 0 nothing.
+int start_units_value(int slot);
+
+// place_start_building: the type snapped to the tile grid at or before the slot's start location, over
+// whatever stood there (removed silently), completed; null when it could not be made.
+CUnit* place_start_building(int type, int slot);
+// place_start_supply_unit: the swarm race's supply unit beside the main building, toward the map's centre.
+CUnit* place_start_supply_unit(int slot);
+// place_start_spawnling: a spawnling beside the building, tied to it; null when there is no spot.
+CUnit* place_start_spawnling(CUnit* building);
+// place_start_units: the start units of every slot (not a team game).
+void place_start_units();
+// place_team_start_units: the start units of every team, owned by its leader.
+void place_team_start_units();
