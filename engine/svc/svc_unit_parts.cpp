@@ -12,10 +12,6 @@ void units_end_step() {
     NOT_BUILT("units_end_step");
 }
 
-void unit_replace_main_image(CUnit*, int) {
-    NOT_BUILT("unit_replace_main_image");
-}
-
 bool find_spawn_spot(CUnit*, int32_t*, int32_t*) {
     NOT_BUILT("find_spawn_spot");
     return false;

@@ -14,7 +14,6 @@ struct CSprite;
 
 // --- movement, finder, map operations
 void units_end_step();  // the movers' end-of-units step
-void unit_replace_main_image(CUnit* unit, int image_id);
 // find_spawn_spot: a spot beside the building for a spawnling; false (none) until spawnlings are built.
 bool find_spawn_spot(CUnit* building, int32_t* x, int32_t* y);
 

@@ -15,6 +15,7 @@
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitInit.h"
@@ -43,12 +44,6 @@ void play(CUnit* u, int animation) {
     if (u->sprite != nullptr) {
         sprite_play_animation(u->sprite, animation, false);
     }
-}
-
-// The picture a type's units show: its flingy's sprite's image.
-int type_main_image(int type) {
-    const int sprite = flingy_dat.sprite[units_dat.flingy[type]];
-    return sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
 }
 
 void gain_hit_points(CUnit* u, int32_t gain) {
@@ -207,7 +202,7 @@ CUnit* morph_geyser_into_building(CUnit* worker, int type) {
     g->build_time_left = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;
     init_construction_gains(g);
     init_construction_shields(g);
-    unit_replace_main_image(g, 345);
+    unit_replace_main_image(g, true);
     g->hit_points = unit_max_hit_points(g) / 10;
     return g;
 }
@@ -237,7 +232,7 @@ void unit_cancel_construction(CUnit* u) {
         add_existing_unit(u);
         u->build_time_left                  = 0;
         u->build_queue[u->build_queue_slot] = kNoUnitType;
-        unit_replace_main_image(u, type_main_image(u->unit_type));
+        unit_replace_main_image(u, false);
         u->order_signal &= static_cast<uint8_t>(~0x4);
         play(u, 14);
         order_unit(u, 41);
@@ -597,7 +592,7 @@ void order_building_stages(CUnit* u) {
             u->order_state = 4;
             return;
         case 5:
-            unit_replace_main_image(u, type_main_image(u->unit_type));
+            unit_replace_main_image(u, false);
             play(u, 15);
             u->order_state = 6;
             return;

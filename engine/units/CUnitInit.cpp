@@ -19,6 +19,7 @@
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
@@ -231,7 +232,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (is_building(type)) {
         unit_add_to_finder(u);
         if (units_dat.construction_image[type] != 0) {
-            unit_replace_main_image(u, static_cast<int>(units_dat.construction_image[type]));
+            unit_replace_main_image(u, true);
         }
         sprite_set_visibility(u->sprite, 0);
     } else {

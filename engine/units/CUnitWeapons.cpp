@@ -15,6 +15,7 @@
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
@@ -659,7 +660,9 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (target->shields < 0) {
         target->shields = 0;
     }
-    (void)direction;  // the shield-hit overlay's facing: drawn by the image layer's overlays
+    if (damage_type != 0 && target->shields > 0) {
+        unit_show_shield_hit(target, direction);
+    }
 }
 
 void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int attacking_player, bool notify) {
@@ -673,6 +676,10 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     }
     if (damage < target->hit_points) {
         target->hit_points -= damage;
+        if ((target->status & kUnitCompleted) && target->sprite != nullptr &&
+            sprite_damage_point_count(target->sprite) != 0) {
+            unit_update_damage_overlays(target);
+        }
         return;
     }
     if (!(units_dat.flags[target->unit_type] & kTypeBuilding)) {
