@@ -9,8 +9,10 @@
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/Sai_path.h"
+#include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
+#include "sprites/iscript.h"
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
@@ -1032,6 +1034,33 @@ bool unit_check_move_interrupt(CUnit* u) {
         return false;
     }
     return true;
+}
+
+void measure_script_speed(CUnit* u) {
+    if (u->movement_type != kMovementScriptSpeed || u->sprite == nullptr || u->sprite->primary == nullptr) {
+        return;
+    }
+    CImage* const  image = u->sprite->primary;
+    const uint32_t walk  = iscript_animation_offset(image->script.header, kAnimationWalking);
+    if (walk == 0) {
+        return;
+    }
+    // A dry run on a copy of the script state: the image itself goes on as it was, and the move steps pass
+    // through the unit's speed effects because the unit is the scripts' current unit meanwhile.
+    IscriptState state   = image->script;
+    state.pc             = walk;
+    state.animation      = kAnimationWalking;
+    state.wait           = 0;
+    CUnit* const before  = iscript_context.unit;
+    iscript_context.unit = u;
+    int32_t sum          = 0;
+    for (int i = 0; i < 32; ++i) {
+        int step = 0;
+        run_iscript(image, &state, true, &step);
+        sum += step;
+    }
+    iscript_context.unit = before;
+    u->top_speed         = sum / 32;
 }
 
 void request_repath(CUnit* u) {

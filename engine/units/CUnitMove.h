@@ -79,5 +79,9 @@ int obstacle_slide_direction(CUnit* unit, CUnit* blocker);
 // terrain_slide_direction: the direction along the terrain that blocks the planned step, or -1.
 int terrain_slide_direction(CUnit* unit);
 
+// measure_script_speed: a unit moved by its walk animation's steps (movement type 2) gets the average step
+// of 32 frames of that animation, with its speed effects, as its top speed.
+void measure_script_speed(CUnit* unit);
+
 // request_repath: the unit's path is to be remade (its move target changed).
 void request_repath(CUnit* unit);

@@ -64,6 +64,14 @@ die:  wait 1
 .anim Init idle
 .script 2 0
 .anim Init idle
+.script 3 12
+.anim Init idle
+.anim Walking walk
+walk: move 4
+      wait 1
+      move 8
+      wait 1
+      goto walk
 )";
 
 // units.dat column numbers the scene sets.
@@ -327,6 +335,8 @@ private:
         terrain_ = MapTerrain{map_size.width_tiles, map_size.height_tiles,  tile_flags_.data(),
                               tile_entries_.data(), minitile_flags_.data(), 2};
         set_map_terrain(&terrain_);
+        // A new game's tile flags: no footprints or fog left over from the game before.
+        map_tile_flags.assign(tiles, 0);
         free_pathing_data();
         if (!build_path_regions(terrain_.width, terrain_.height, terrain_.tile_flags)) {
             error = "the scene's regions could not be built";

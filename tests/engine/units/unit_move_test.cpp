@@ -6,8 +6,10 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "engine/motion/CFlingy.h"
+#include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
+#include "engine/sprites/iscript.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitCollision.h"
 #include "engine/units/CUnitEscape.h"
@@ -517,6 +519,46 @@ TEST(UnitMove, BlockedDecisions) {
         }
         EXPECT_EQ(blocked_move_decision(u, b), r.expected) << r.what;
     }
+}
+
+TEST(UnitMove, ScriptSpeedIsTheWalkAnimationsAverageStep) {
+    Scene scene;
+    scene.start();
+    CUnit* u = put(kWorker, 300, 300, 0);
+    ASSERT_NE(u, nullptr);
+    CImage* image = u->sprite->primary;
+    ASSERT_NE(image, nullptr);
+    // Script 3 walks 4 and 8 pixels on alternate frames.
+    image->script.header     = iscript_header_of(3);
+    const IscriptState saved = image->script;
+    struct Case {
+        const char* what;
+        uint8_t     movement_type;
+        uint32_t    status;
+        uint8_t     slow;
+        int32_t     top_speed;
+    };
+    const Case cases[] = {
+        {"plain", kMovementScriptSpeed, 0, 0, 6 * 256},
+        {"speed upgrade: each step half as long again", kMovementScriptSpeed, kUnitSpeedUpgrade, 0, 9 * 256},
+        {"slowed: half", kMovementScriptSpeed, 0, 20, 3 * 256},
+        {"moved by the flingy layer: left alone", kMovementBraking, 0, 0, 777},
+    };
+    for (const Case& c : cases) {
+        u->movement_type = c.movement_type;
+        u->status        = (u->status & ~kUnitSpeedUpgrade) | c.status;
+        u->slow_timer    = c.slow;
+        u->top_speed     = 777;
+        measure_script_speed(u);
+        EXPECT_EQ(u->top_speed, c.top_speed) << c.what;
+        EXPECT_EQ(image->script.pc, saved.pc) << "the image's own script runs on";
+    }
+    // Without a walk animation nothing is measured.
+    image->script.header = iscript_header_of(0);
+    u->movement_type     = kMovementScriptSpeed;
+    u->top_speed         = 777;
+    measure_script_speed(u);
+    EXPECT_EQ(u->top_speed, 777);
 }
 
 }  // namespace
