@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "engine/game/game_loop.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitMove.h"
+#include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitSearch.h"
 #include "tests/support/unit_scene_data.h"
@@ -219,5 +222,67 @@ void BM_CreateAndPlaceUnits(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CreateAndPlaceUnits)->Arg(1700)->Arg(100000)->Arg(262144)->Unit(benchmark::kMillisecond);
+
+// A movement frame: n workers on the map, each walking to a point some 400 pixels away, every unit's
+// movement stepped once. Units that have arrived are sent on again every 30 frames (untimed), so the frames
+// measured mix path requests, path following, blocked units and resting ones as a busy game does.
+void order_rested_walkers(const std::vector<CUnit*>& units, std::mt19937& rng) {
+    const int32_t w = map_size.width_pixels;
+    const int32_t h = map_size.height_pixels;
+    for (CUnit* u : units) {
+        if (u->movement_state != kMoveAtRest && u->movement_state != kMoveStart) {
+            continue;
+        }
+        const int32_t x =
+            std::clamp<int32_t>(u->sprite->x + static_cast<int32_t>(rng() % 801) - 400, 16, w - 17);
+        const int32_t y =
+            std::clamp<int32_t>(u->sprite->y + static_cast<int32_t>(rng() % 801) - 400, 16, h - 49);
+        move_to_point(u, x, y);
+    }
+}
+
+void BM_MovementFrame(benchmark::State& state) {
+    const int   n = static_cast<int>(state.range(0));
+    FinderGame& g = finder_game();
+    if (!g.game || !g.game->error.empty()) {
+        state.SkipWithError("the scene could not be built");
+        return;
+    }
+    g.game->start(n <= 1700 ? 1700 : n, 5);
+    std::mt19937        rng(23);
+    const int           w = map_size.width_pixels - 64;
+    const int           h = map_size.height_pixels - 96;
+    std::vector<CUnit*> units;
+    for (int i = 0; i < n; ++i) {
+        CUnit* u = create_unit(unit_scene::kWorker, 32 + static_cast<int>(rng() % static_cast<uint32_t>(w)),
+                               32 + static_cast<int>(rng() % static_cast<uint32_t>(h)), i % 8);
+        if (u != nullptr) {
+            unit_show_from_hidden(u);
+            units.push_back(u);
+        }
+    }
+    order_rested_walkers(units, rng);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (frames % 30 == 29) {
+            state.PauseTiming();
+            order_rested_walkers(units, rng);
+            state.ResumeTiming();
+        }
+        ++frame_counter;
+        for (CUnit* u : units) {
+            unit_step_movement(u);
+        }
+        ++frames;
+    }
+    int moving = 0;
+    for (CUnit* u : units) {
+        moving += u->movement_state != kMoveAtRest;
+    }
+    state.counters["walkers"]       = static_cast<double>(units.size());
+    state.counters["moving_at_end"] = moving;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(units.size()));
+}
+BENCHMARK(BM_MovementFrame)->Arg(1700)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "engine/motion/CFlingy.h"
+#include "engine/pathing/PathingData.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
@@ -19,6 +22,7 @@
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/repulse.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -559,6 +563,83 @@ TEST(UnitMove, ScriptSpeedIsTheWalkAnimationsAverageStep) {
     u->top_speed         = 777;
     measure_script_speed(u);
     EXPECT_EQ(u->top_speed, 777);
+}
+
+TEST(UnitMove, StackedFlyersSpreadAndALoneOneStaysPut) {
+    Scene scene;
+    scene.start();
+    frame_counter = 700;
+    std::vector<CUnit*> flyers;
+    for (int i = 0; i < 4; ++i) {
+        CUnit* f = put(kFlyer, 800, 800);
+        ASSERT_NE(f, nullptr);
+        flyers.push_back(f);
+    }
+    CUnit* lone = put(kFlyer, 1500, 400);
+    ASSERT_NE(lone, nullptr);
+    flyers.push_back(lone);
+    for (CUnit* f : flyers) {
+        ASSERT_TRUE(f->status & kUnitInAir);
+        f->sprite->elevation = 12;
+        unit_update_movement_layer(f);
+    }
+    ASSERT_EQ(repulse_cell_count(800 / 48, 800 / 48), 4u);
+    for (int i = 0; i < 60; ++i) {
+        ++frame_counter;
+        for (CUnit* f : flyers) {
+            unit_step_movement(f);
+            EXPECT_EQ(f->movement_state, kMoveFlyer);
+        }
+    }
+    // The stack has come apart: no two flyers share a point any more, and the push moved each of them.
+    std::set<std::pair<int32_t, int32_t>> points;
+    for (int i = 0; i < 4; ++i) {
+        points.insert({flyers[i]->sprite->x, flyers[i]->sprite->y});
+        EXPECT_TRUE(flyers[i]->sprite->x != 800 || flyers[i]->sprite->y != 800) << i;
+    }
+    EXPECT_EQ(points.size(), 4u);
+    EXPECT_EQ(lone->sprite->x, 1500);
+    EXPECT_EQ(lone->sprite->y, 400);
+}
+
+TEST(UnitEscape, TargetPointsMoveToWhereTheUnitCanStandAndReach) {
+    Scene scene;
+    scene.start();
+    scene.block_tiles(10, 10, 12, 12);  // a block, pixels 320..415
+    scene.block_tiles(20, 20, 26, 20);  // the walls of an island, tiles 21..25 x 21..25 inside
+    scene.block_tiles(20, 26, 26, 26);
+    scene.block_tiles(20, 21, 20, 25);
+    scene.block_tiles(26, 21, 26, 25);
+    CUnit* u = put(kWorker, 200, 200, 0);
+    ASSERT_NE(u, nullptr);
+    // Allowed already: unchanged.
+    int32_t x = 500;
+    int32_t y = 200;
+    EXPECT_EQ(move_point_to_reachable(u, &x, &y), 0);
+    EXPECT_EQ(x, 500);
+    EXPECT_EQ(y, 200);
+    // Inside the block: to the nearest ground of a region the unit reaches.
+    x = 368;
+    y = 368;
+    EXPECT_EQ(move_point_to_reachable(u, &x, &y), 1);
+    EXPECT_TRUE(terrain_allows_unit_at(kWorker, x, y)) << x << ", " << y;
+    EXPECT_TRUE(unit_region_group_matches(u, x, y));
+    EXPECT_LE(std::abs(x - 368) + std::abs(y - 368), 3 * 32);
+    // On the island's wall: not into the island, which the unit cannot reach, but outside it.
+    x = 20 * 32 + 16;
+    y = 23 * 32 + 16;
+    EXPECT_EQ(move_point_to_reachable(u, &x, &y), 1);
+    EXPECT_TRUE(terrain_allows_unit_at(kWorker, x, y)) << x << ", " << y;
+    EXPECT_TRUE(unit_region_group_matches(u, x, y)) << x << ", " << y;
+    EXPECT_FALSE(x > 20 * 32 + 31 && x < 26 * 32 && y > 20 * 32 + 31 && y < 26 * 32) << "inside the island";
+    // A box reached from a point: the same rules for its size.
+    x = 368;
+    y = 368;
+    EXPECT_EQ(move_box_point_to_reachable(&x, &y, 40, 40, 200, 200), 1);
+    EXPECT_TRUE(terrain_allows_box_at(x, y, 40, 40)) << x << ", " << y;
+    x = 600;
+    y = 600;
+    EXPECT_EQ(move_box_point_to_reachable(&x, &y, 40, 40, 200, 200), 0);
 }
 
 }  // namespace
