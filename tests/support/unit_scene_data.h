@@ -335,8 +335,6 @@ private:
         terrain_ = MapTerrain{map_size.width_tiles, map_size.height_tiles,  tile_flags_.data(),
                               tile_entries_.data(), minitile_flags_.data(), 2};
         set_map_terrain(&terrain_);
-        // A new game's tile flags: no footprints or fog left over from the game before.
-        map_tile_flags.assign(tiles, 0);
         free_pathing_data();
         if (!build_path_regions(terrain_.width, terrain_.height, terrain_.tile_flags)) {
             error = "the scene's regions could not be built";
