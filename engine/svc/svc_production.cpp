@@ -94,6 +94,3 @@ bool ai_is_town_worker(const CUnit*) {
     return false;
 }
 
-void measure_script_speed(CUnit*) {
-    SVC_NOT_BUILT_ONCE("measure_script_speed");
-}

@@ -57,5 +57,3 @@ void cancel_swarm_construction(CUnit* building);
 bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
 // ai_is_town_worker: the computer player's town record designates the worker; false while not built.
 bool ai_is_town_worker(const CUnit* worker);
-// measure_script_speed: the movement values of a unit whose motion is driven by its script.
-void measure_script_speed(CUnit* unit);

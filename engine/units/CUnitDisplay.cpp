@@ -27,6 +27,16 @@ int32_t tile_of(int32_t pixels) {
     return pixels / 32;
 }
 
+struct ViewMapRect {
+    int32_t left, top, right, bottom;
+};
+
+ViewMapRect visible_map_rect() {
+    ViewMapRect r{};
+    view_get_map_rect(&r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
 }  // namespace
 
 void unit_replace_main_image(CUnit* unit, bool construction) {
@@ -133,17 +143,13 @@ void center_view_on_unit(const CUnit* unit) {
 }
 
 bool unit_is_outside_view(const CUnit* unit) {
-    int32_t left   = 0;
-    int32_t top    = 0;
-    int32_t right  = 0;
-    int32_t bottom = 0;
-    view_get_map_rect(&left, &top, &right, &bottom);
-    const int32_t column = tile_of(left);
-    const int32_t row    = tile_of(top);
-    const int32_t width  = right - left;
-    const int32_t height = bottom - top;
-    const int32_t tx     = tile_of(unit->position_x);
-    const int32_t ty     = tile_of(unit->position_y);
+    const ViewMapRect r      = visible_map_rect();
+    const int32_t     column = tile_of(r.left);
+    const int32_t     row    = tile_of(r.top);
+    const int32_t     width  = r.right - r.left;
+    const int32_t     height = r.bottom - r.top;
+    const int32_t     tx     = tile_of(unit->position_x);
+    const int32_t     ty     = tile_of(unit->position_y);
     return tx + 2 < column || ty + 2 < row || tx > column + (width + 31) / 32 + 2 ||
            ty > row + (height + 31) / 32 + 2;
 }
@@ -168,10 +174,6 @@ int32_t sound_pan_for_offset(int32_t d) {
 }
 
 int32_t unit_sound_pan(const CUnit* unit) {
-    int32_t left   = 0;
-    int32_t top    = 0;
-    int32_t right  = 0;
-    int32_t bottom = 0;
-    view_get_map_rect(&left, &top, &right, &bottom);
-    return sound_pan_for_offset(tile_of(unit->position_x) - view_width() / 64 - tile_of(left));
+    return sound_pan_for_offset(tile_of(unit->position_x) - view_width() / 64 -
+                                tile_of(visible_map_rect().left));
 }

@@ -6,6 +6,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitConstruct.h"
+#include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/DatTables.h"
