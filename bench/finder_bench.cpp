@@ -291,8 +291,9 @@ void BM_MovementFrame(benchmark::State& state) {
     for (CUnit* u : units) {
         moving += u->movement_state != kMoveAtRest;
     }
-    state.counters["walkers"]       = static_cast<double>(units.size());
-    state.counters["moving_at_end"] = moving;
+    state.counters["walkers"]           = static_cast<double>(units.size());
+    state.counters["moving_at_end"]     = moving;
+    state.counters["first_2_frames_ms"] = warm_ms;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(units.size()));
 }
 BENCHMARK(BM_MovementFrame)->Arg(1700)->Arg(100000)->Unit(benchmark::kMillisecond);
