@@ -379,6 +379,11 @@ void apply_reveal_flags() {
     mark_game_view_dirty();
 }
 
+bool viewer_sees_tile(int index, uint32_t word) {
+    return !replay_playing ? (word & view_unseen_bits) == 0
+                           : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
+}
+
 void refresh_fog_tiles() {
     const size_t count = map_tile_count();
     if (map_megatile_grid.size() < count || map_tile_grid.size() < count) {
@@ -388,10 +393,7 @@ void refresh_fog_tiles() {
     bool      changed = false;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t word = map_tile_flags[i];
-        const bool     seen = !replay_playing ? (word & view_unseen_bits) == 0
-                                              : (~word & replay_viewer_bits) != 0 ||
-                                                tile_visible_to_viewers(static_cast<int>(i));
-        if (!seen) {
+        if (!viewer_sees_tile(static_cast<int>(i), word)) {
             continue;
         }
         const int column = static_cast<int>(i % width), row = static_cast<int>(i / width);

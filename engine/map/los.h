@@ -99,6 +99,9 @@ void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range);
 // The vision frame's two passes: the remembered terrain of the tiles the viewer sees, then every visible
 // bit set back (unless a reveal switch is on).
 void refresh_fog_tiles();
+// viewer_sees_tile: whether the local viewer (or, in a replay, the replay's viewers) sees tile `index`, whose
+// flag word is `word`, now.
+bool viewer_sees_tile(int index, uint32_t word);
 void refresh_reveal_flags();
 // apply_reveal_flags: applies the cheat-flag word's reveal switches at once.
 void apply_reveal_flags();

@@ -14,17 +14,12 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 std::vector<uint32_t> map_tile_flags;
 
-void mark_game_view_dirty() {
-    svc_not_built("mark_game_view_dirty");
-}
-
-bool tile_in_view_window(int, int) {
-    // Without a terrain view no window refreshes tiles itself.
-    return false;
-}
-
 void recompute_creep_edges_around(int, int) {
     svc_not_built("recompute_creep_edges_around");
+}
+
+void draw_creep_edge_to_cache(int, int, uint32_t) {
+    svc_not_built("draw_creep_edge_to_cache");
 }
 
 void mark_minimap_dirty() {
@@ -48,10 +43,6 @@ const MapTerrain* current_map_terrain() {
     return published_terrain;
 }
 
-void toggle_terrain_view() {
-    svc_not_built("toggle_terrain_view");
-}
-
 // --- the tileset loader's block ----------------------------------------------------------------------------
 
 void start_creep_layer(uint16_t*, int, int, const char*) {
@@ -64,10 +55,6 @@ void free_creep_layer() {
 
 void reset_creep_recession() {
     svc_not_built("reset_creep_recession");
-}
-
-void reset_terrain_view() {
-    svc_not_built("reset_terrain_view");
 }
 
 void alloc_repulse_grid() {

@@ -6,6 +6,7 @@
 
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "video/cacheblit.h"
 #include "video/vidinimo.h"
 
 ScreenLayer screen_layers[kScreenLayerCount];
@@ -95,15 +96,8 @@ void copy_bitmap(const CBitmap* bitmap, int x, int y, KovelRect source, bool tra
     if (record_scene_bitmap(to, from, width, height, surface->width, bitmap->width, nullptr, 1)) {
         return;
     }
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            if (from[col] != 0) {
-                to[col] = from[col];
-            }
-        }
-        to += surface->width;
-        from += bitmap->width;
-    }
+    const TransparentCopy copy{from, to, width, height, bitmap->width - width, surface->width - width};
+    copy_rect_transparent(&copy);
 }
 
 void fill_rect(int x, int y, int width, int height) {

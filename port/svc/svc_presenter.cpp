@@ -23,6 +23,20 @@ uint32_t presenter_surface_generation() {
 void presenter_set_changed_region(const KovelRegion*) {
     svc_not_built("presenter_set_changed_region");
 }
+// Until the GPU scene exists the terrain, the fog and the stars are drawn into the 8-bit picture.
+bool scene_add_tile(uint16_t, int, int) {
+    return false;
+}
+bool scene_fog_on_gpu() {
+    return false;
+}
+bool scene_add_fog(const uint8_t*, int, uint32_t, uint32_t, const uint8_t*, const uint8_t*, int, int, int,
+                   const uint8_t*) {
+    return false;
+}
+bool scene_add_star(const uint8_t*, int, int, int, int) {
+    return false;
+}
 bool record_scene_fill(int, int, int, int, uint8_t) {
     return false;
 }

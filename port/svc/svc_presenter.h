@@ -32,6 +32,16 @@ bool presenter_draws_layer(int layer);
 uint32_t presenter_surface_generation();
 // The region of the screen that changed in this pass, or none when nothing is pending.
 void presenter_set_changed_region(const KovelRegion* region);
+// scene_add_tile: records a terrain tile in the GPU scene's tile grid; true when the GPU draws the terrain.
+bool scene_add_tile(uint16_t value, int tile_x, int tile_y);
+// scene_fog_on_gpu: true when the GPU presenter shades the fog itself.
+bool scene_fog_on_gpu();
+// scene_add_fog: records the view's fog as one primitive; true when the GPU draws it.
+bool scene_add_fog(const uint8_t* fine, int fine_stride, uint32_t fine_size, uint32_t start,
+                   const uint8_t* shading, const uint8_t* blurred, int blurred_stride, int columns, int rows,
+                   const uint8_t* blend);
+// scene_add_star: records a star image; true when the GPU draws it.
+bool scene_add_star(const uint8_t* pixels, int x, int y, int width, int height);
 // record_scene_fill: offers a filled rectangle (a line) to the scene recorder; true when taken.
 bool record_scene_fill(int x, int y, int width, int height, uint8_t colour);
 // Moves the system pointer to a position of the 8-bit screen.

@@ -1,0 +1,55 @@
+// The terrain of the game view: the view origin and its limits, and the tile cache it is copied from.
+//
+// Terrain is not drawn from the tileset every frame. A ring-buffer cache one tile wider and higher than the
+// view holds the pixels of the tiles around the origin (video/cacheblit.h); a move within a tile changes
+// only the read position, a move across a tile boundary draws the one newly exposed row or column, and only
+// a jump refills the whole cache. What is drawn for a cell is its shown megatile (the terrain as the viewer
+// last saw it); cells inside the view's window refresh their shown megatile on every draw of the view.
+#pragma once
+
+#include <cstdint>
+
+// The view's tile origin (origin / 32), the origin of the last completed move, the largest origin in x and
+// y, and the cache window: its size in tiles and the tile its contents start at.
+extern uint16_t view_tile_x;
+extern uint16_t view_tile_y;
+extern uint32_t previous_view_x;
+extern uint32_t previous_view_y;
+extern uint32_t view_limit_x;
+extern uint32_t view_limit_y;
+extern int32_t  cache_columns;
+extern int32_t  cache_rows;
+extern uint16_t cache_tile_x;
+extern uint16_t cache_tile_y;
+
+// set_terrain_view_size: the cache window for a screen `width` wide with a game view `height` high: one
+// more tile than the view needs each way, the ring's pitch and size following. False (nothing changed)
+// when the ring would not fit the tileset's cache bitmap.
+bool set_terrain_view_size(int width, int height);
+
+// init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
+void init_view_limits();
+// reset_terrain_view (svc_map.h, at tileset load) sets the cache window for the screen and ends the live view
+// until the next init_view_limits.
+// set_screen_position: moves the origin to (x, y) clamped to the limits and rounded down to 8 pixels;
+// nothing during a scroll animation. Redraws the whole cache when the tile origin changed.
+void set_screen_position(int32_t x, int32_t y);
+// scroll_view_*: move the origin by n pixels without rounding, clamped; 1 when it moved, 0 when not. Each
+// tile crossed draws the one row or column it exposes.
+int scroll_view_right(int n);
+int scroll_view_left(int n);
+int scroll_view_down(int n);
+int scroll_view_up(int n);
+// refill_tile_cache: every cache row from the tile origin again (after a change of the view's size).
+void refill_tile_cache();
+// redraw_map_rect: the tiles of a map rectangle that lie in the map and the cache window, drawn again.
+void redraw_map_rect(int tile_x, int tile_y, int width, int height);
+// fill_cache_row, fill_cache_column: one row (column) of the cache window from tile (x, y); rows below the
+// map show megatile 0; a column outside the map is left as it was.
+void fill_cache_row(int tile_x, int tile_y);
+void fill_cache_column(int tile_x, int tile_y);
+// draw_tile_to_cache: the megatile of a grid value (bit 15: a creep edge over it) at a ring position.
+void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_y);
+// refresh_view_tiles: once per draw of the game view: every seen tile of the window whose live megatile
+// differs from the shown one takes it and is drawn into the cache at once.
+void refresh_view_tiles();

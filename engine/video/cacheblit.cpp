@@ -1,0 +1,198 @@
+#include "video/cacheblit.h"
+
+#include <cstring>
+
+TileCache tile_cache        = {};
+uint32_t  screen_position_x = 0;
+uint32_t  screen_position_y = 0;
+int32_t   game_view_height  = 400;
+
+uint32_t tile_cache_position(uint32_t x, uint32_t y) {
+    if (tile_cache.size == 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>((static_cast<uint64_t>(tile_cache.pitch) * y + x) % tile_cache.size);
+}
+
+void copy_tile_cache_rows(uint32_t position, uint8_t* to, int to_pitch, int rows, int width) {
+    const uint32_t size = tile_cache.size;
+    if (tile_cache.buffer == nullptr || size == 0 || width <= 0) {
+        return;
+    }
+    // The classic copy moved whole 4-byte groups; a drag scroll leaves the origin on any pixel, so the split at
+    // the ring's end is exact here rather than rounded down, which would lose the row's last bytes.
+    for (int row = 0; row < rows; ++row) {
+        if (position + width < size) {
+            std::memcpy(to, tile_cache.buffer + position, width);
+        } else if (position < size) {
+            const uint32_t first = size - position;
+            std::memcpy(to, tile_cache.buffer + position, first);
+            std::memcpy(to + first, tile_cache.buffer, position + width - size);
+            position -= size;
+        } else {
+            position -= size;
+            std::memcpy(to, tile_cache.buffer + position, width);
+        }
+        position += tile_cache.pitch;
+        to += to_pitch;
+    }
+}
+
+void copy_tile_cache_view() {
+    if (screen_bitmap.data == nullptr) {
+        return;
+    }
+    if (tile_cache.hidden) {
+        std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * game_view_height);
+        return;
+    }
+    uint32_t position = tile_cache.pitch * screen_position_y + screen_position_x;
+    while (tile_cache.size != 0 && position >= tile_cache.size) {
+        position -= tile_cache.size;
+    }
+    copy_tile_cache_rows(position, screen_bitmap.data, screen_bitmap.width, game_view_height,
+                         screen_bitmap.width);
+}
+
+void copy_tile_cache_strip(int y, int x, int width, uint32_t position) {
+    if (screen_bitmap.data == nullptr) {
+        return;
+    }
+    copy_tile_cache_rows(position, screen_bitmap.data + y * screen_bitmap.width + x, screen_bitmap.width, 16,
+                         width);
+}
+
+void draw_minitile_to_cache(uint32_t reference, uint32_t position) {
+    const uint32_t picture = reference >> 1;
+    if (tile_cache.buffer == nullptr || picture >= tile_cache.minitile_count) {
+        return;
+    }
+    const uint8_t* from = tile_cache.minitile_pictures + 64 * static_cast<size_t>(picture);
+    for (int row = 0; row < 8; ++row, from += 8) {
+        if (position >= tile_cache.size) {
+            position -= tile_cache.size;
+        }
+        uint8_t* to = tile_cache.buffer + position;
+        if ((reference & 1) != 0) {
+            for (int k = 0; k < 8; ++k) {
+                to[k] = from[7 - k];
+            }
+        } else {
+            std::memcpy(to, from, 8);
+        }
+        position += tile_cache.pitch;
+    }
+}
+
+int draw_frame_to_cache(const GrpFrame* frame, uint32_t position) {
+    if (tile_cache.buffer == nullptr || frame == nullptr || frame->data == nullptr) {
+        return 0;
+    }
+    uint32_t start = position + frame->y * tile_cache.pitch + frame->x;
+    if (start >= tile_cache.size) {
+        start -= tile_cache.size;
+    }
+    for (int line = 0; line < frame->height; ++line) {
+        const uint8_t* code = frame->data + (frame->data[2 * line] | (frame->data[2 * line + 1] << 8));
+        uint8_t*       to   = tile_cache.buffer + start;
+        for (int left = frame->width; left > 0;) {
+            const uint8_t b = *code++;
+            if ((b & 0x80) != 0) {
+                to += b & 0x7F;
+                left -= b & 0x7F;
+            } else if ((b & 0x40) != 0) {
+                std::memset(to, *code++, b & 0x3F);
+                to += b & 0x3F;
+                left -= b & 0x3F;
+            } else {
+                std::memcpy(to, code, b);
+                code += b;
+                to += b;
+                left -= b;
+            }
+            if (b == 0 || b == 0x40 || b == 0x80) {
+                break;  // a code of no pixels would never end the line
+            }
+        }
+        start += tile_cache.pitch;
+        if (start >= tile_cache.size) {
+            start -= tile_cache.size;
+        }
+    }
+    return 0;
+}
+
+int clip_blit_rect(BlitClipSource* s, BlitClipTarget* t) {
+    auto i16 = [](int v) { return static_cast<int16_t>(v); };
+    if (s->left >= s->width || s->top >= s->height || s->right < 0 || s->bottom < 0) {
+        return 1;
+    }
+    if (s->left < 0) {
+        t->x    = i16(t->x - s->left);
+        s->left = 0;
+    }
+    if (s->right >= s->width) {
+        s->right = i16(s->width - 1);
+    }
+    if (s->top < 0) {
+        t->y   = i16(t->y - s->top);
+        s->top = 0;
+    }
+    if (s->bottom >= s->height) {
+        s->bottom = i16(s->height - 1);
+    }
+    if (t->x < 0) {
+        s->left = i16(s->left - t->x);
+        t->x    = 0;
+    } else if (t->x >= t->width) {
+        return 1;
+    }
+    if (t->y < 0) {
+        s->top = i16(s->top - t->y);
+        t->y   = 0;
+    } else if (t->y >= t->height) {
+        return 1;
+    }
+    const int16_t last_column = i16(s->right - s->left + t->x);
+    const int16_t last_row    = i16(s->bottom - s->top + t->y);
+    if (last_column < 0 || last_row < 0) {
+        return 1;
+    }
+    const int16_t over_x = i16(last_column - t->width + 1);
+    if (over_x > 0) {
+        s->right = i16(s->right - over_x);
+    }
+    const int16_t over_y = i16(last_row - t->height + 1);
+    if (over_y > 0) {
+        s->bottom = i16(s->bottom - over_y);
+    }
+    s->width  = i16(s->right - s->left + 1);
+    s->height = i16(s->bottom - s->top + 1);
+    return 0;
+}
+
+void copy_rect_transparent(const TransparentCopy* copy) {
+    const uint8_t* from = copy->source;
+    uint8_t*       to   = copy->destination;
+    for (int row = 0; row < copy->rows; ++row) {
+        for (int col = 0; col < copy->width; ++col) {
+            if (from[col] != 0) {
+                to[col] = from[col];
+            }
+        }
+        from += copy->width + copy->source_skip;
+        to += copy->width + copy->destination_skip;
+    }
+}
+
+void fill_checker_32(int x, int y, CBitmap* bitmap, uint8_t colour) {
+    if (bitmap == nullptr || bitmap->data == nullptr) {
+        return;
+    }
+    for (int j = 0; j < 32; ++j) {
+        uint8_t* row = bitmap->data + static_cast<size_t>(y + j) * bitmap->width + x;
+        for (int i = (j & 1); i < 32; i += 2) {
+            row[i] = colour;
+        }
+    }
+}
