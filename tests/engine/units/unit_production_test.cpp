@@ -264,6 +264,18 @@ TEST_F(Production, AWorkerPlacesAndBuildsAHallAndCancellingRefundsThreeQuarters)
     EXPECT_EQ(minerals(), 600);
     EXPECT_NE(worker->order_id, 33);
 
+    // A site paid for on which no building can be made (the unit table is full) gives the cost back.
+    CUnit* second = put(kWorker, 12 * 32, 40 * 32, 0);
+    ASSERT_TRUE(unit_queue_production(second, kHall));
+    order_unit_at_point(second, 30, 20 * 32 + 48, 40 * 32 + 48);
+    const int32_t in_use    = unit_table.units_in_use;
+    unit_table.units_in_use = unit_table.capacity;
+    frames(400);
+    unit_table.units_in_use = in_use;
+    EXPECT_EQ(unit_queue_entry(second, 0), kNoUnitType) << "it reached the site and paid";
+    EXPECT_EQ(minerals(), 600) << "and got the cost back";
+    EXPECT_EQ(player_unit_count(kHall, 0), 1u) << "only the first hall";
+
     // An unfinished building of the human race gives back three quarters.
     CUnit* site = create_unit_with_subunit(kHall, 30 * 32 + 48, 40 * 32 + 48, 0);
     ASSERT_NE(site, nullptr);
