@@ -86,14 +86,6 @@ void unit_attach_nearby_addon(CUnit*) {
     NOT_BUILT("unit_attach_nearby_addon");
 }
 
-void give_unit_to_player(CUnit*, int) {
-    NOT_BUILT("give_unit_to_player");
-}
-
-void release_unit_cargo(CUnit*) {
-    NOT_BUILT("release_unit_cargo");
-}
-
 void step_status_effects(CUnit*) {
     NOT_BUILT("step_status_effects");
 }
@@ -241,14 +233,12 @@ bool is_power_field_type(int) {
     return false;
 }
 
-bool unit_can_load_into(const CUnit*, const CUnit*) {
-    NOT_BUILT("unit_can_load_into");
-    return false;
+void ai_unit_entered_transport(CUnit*, CUnit*) {
+    NOT_BUILT("ai_unit_entered_transport");
 }
 
-bool transport_can_ever_carry(const CUnit*, const CUnit*) {
-    NOT_BUILT("transport_can_ever_carry");
-    return false;
+void ai_transport_unload_failed(CUnit*) {
+    NOT_BUILT("ai_transport_unload_failed");
 }
 
 bool ai_burrowed_unit_check(CUnit*) {

@@ -43,8 +43,6 @@ bool    creep_footprint_released(CUnit* unit);
 void    mark_power_dirty();
 void    update_powered_buildings();
 void    unit_attach_nearby_addon(CUnit* unit);
-void    give_unit_to_player(CUnit* unit, int player);
-void    release_unit_cargo(CUnit* unit);
 void    release_effect_object(CUnit* unit);
 void    free_power_field(CUnit* unit);
 bool    is_power_field_type(int type);
@@ -68,9 +66,8 @@ void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
 // ai_unit_pick_target: true when the computer player gave the unit a target (never while not built).
 bool ai_unit_pick_target(CUnit* unit);
-// unit_can_load_into, transport_can_ever_carry: the transport code's cargo tests.
-bool unit_can_load_into(const CUnit* unit, const CUnit* transport);
-bool transport_can_ever_carry(const CUnit* transport, const CUnit* unit);
+void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
+void ai_transport_unload_failed(CUnit* transport);
 bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules

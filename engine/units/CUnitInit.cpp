@@ -16,6 +16,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitBuildSite.h"
+#include "units/CUnitCargo.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitDetection.h"
@@ -24,6 +25,7 @@
 #include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitOwner.h"
 #include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitResearch.h"
@@ -679,14 +681,9 @@ void remove_unit(CUnit* u) {
         kill_unit(linked);
     }
     if (u->status & kUnitInTransport) {
-        release_unit_cargo(u);
-    } else if (u->loaded_units[0] != 0 || u->loaded_units[1] != 0) {
-        for (uint32_t& id : u->loaded_units) {
-            if (CUnit* cargo = unit_from_id(id)) {
-                kill_unit(cargo);
-            }
-            id = 0;
-        }
+        unit_leave_transport(u, true);
+    } else {
+        transport_release_cargo(u);
     }
     clear_unit_references(u, true);
     bullets_forget_unit(u);

@@ -7,6 +7,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitCargo.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitStep.h"
@@ -637,7 +638,7 @@ bool check_order_target_unit(const CUnit* u, int order, const CUnit* t, int* tex
             if (unit_can_load_into(u, t)) {
                 return true;
             }
-            return refuse(text, transport_can_ever_carry(t, u) ? 891 : 890);
+            return refuse(text, transport_can_ever_carry(u, t) ? 891 : 890);
         case 177:
             if (tech_use_allowed(34, u->owner, u) != 1) {
                 return false;

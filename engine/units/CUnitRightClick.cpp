@@ -19,6 +19,7 @@
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitCargo.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"

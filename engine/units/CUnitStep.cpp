@@ -21,6 +21,7 @@
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitCargo.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitDeath.h"
@@ -277,6 +278,10 @@ void run_production(CUnit* u, int, const char* name) {
     production_order_handler(name)(u);
 }
 
+void run_cargo(CUnit* u, int, const char* name) {
+    cargo_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -399,6 +404,9 @@ Column column_of(const char* name) {
     }
     if (production_order_handler(name) != nullptr) {
         return {run_production, name};
+    }
+    if (cargo_order_handler(name) != nullptr) {
+        return {run_cargo, name};
     }
     return {run_unbuilt, name};
 }
