@@ -140,6 +140,10 @@ void compute_view_fog_grid() {
     }
 }
 
+void forget_view_fog_grid() {
+    key_valid = false;
+}
+
 void update_view_fog_grid() {
     if (!grids_ready()) {
         return;

@@ -14,6 +14,8 @@ void compute_view_fog_grid();
 // update_view_fog_grid: as compute_view_fog_grid, only when the view, the viewer or the frame changed since
 // the last build; then the previous grid takes the blurred one (full redraws).
 void update_view_fog_grid();
+// forget_view_fog_grid: the next update rebuilds whatever its key says (a new map's grids, or freed ones).
+void forget_view_fog_grid();
 // mark_changed_fog_cells: rebuilds the grids and marks dirty the screen around every cell whose blurred
 // level changed since the last comparison (partial redraws).
 void mark_changed_fog_cells();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "map/Gamemap.h"
+#include "map/fog_shade.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_game.h"
@@ -309,6 +310,8 @@ bool fog_grids_fit_view(int columns, int rows) {
 }
 
 void init_fog_data() {
+    // A new map may reuse the old grids' addresses at frame 0: its fog grid is built afresh.
+    forget_view_fog_grid();
     for (uint32_t& flags : map_tile_flags) {
         flags |= 0xFFFF;
     }
