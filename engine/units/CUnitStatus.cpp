@@ -7,6 +7,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"
 #include "units/UnitsDat.h"
@@ -58,6 +59,10 @@ void mark_self_started(CUnit* u) {
 void unit_set_hit_points(CUnit* u, int32_t value) {
     const int32_t max = unit_max_hit_points(u);
     u->hit_points     = value < max ? value : max;
+    // A building's fires follow its hit points both ways: healing and repair put them out.
+    if ((u->status & kUnitCompleted) && u->sprite != nullptr && sprite_damage_point_count(u->sprite) != 0) {
+        unit_update_damage_overlays(u);
+    }
 }
 
 void unit_add_hit_points(CUnit* u, int32_t amount) {
