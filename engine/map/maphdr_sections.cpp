@@ -27,6 +27,7 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
+#include "units/CUnitAddon.h"
 #include "units/CUnitDoodads.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"
@@ -308,7 +309,7 @@ void link_addon_pair(CUnit* a, CUnit* b) {
     CUnit* addon    = (unit_type_special_flags(a->unit_type) & kTypeAddon) ? a : b;
     CUnit* building = addon == a ? b : a;
     if ((unit_type_special_flags(addon->unit_type) & kTypeAddon) != 0) {
-        attach_addon(addon, building);
+        unit_attach_addon(building, addon);
     }
 }
 

@@ -82,10 +82,6 @@ void update_powered_buildings() {
     NOT_BUILT("update_powered_buildings");
 }
 
-void unit_attach_nearby_addon(CUnit*) {
-    NOT_BUILT("unit_attach_nearby_addon");
-}
-
 void step_status_effects(CUnit*) {
     NOT_BUILT("step_status_effects");
 }

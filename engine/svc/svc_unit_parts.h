@@ -42,7 +42,6 @@ void    creep_unmark_footprint(CUnit* unit);
 bool    creep_footprint_released(CUnit* unit);
 void    mark_power_dirty();
 void    update_powered_buildings();
-void    unit_attach_nearby_addon(CUnit* unit);
 void    release_effect_object(CUnit* unit);
 void    free_power_field(CUnit* unit);
 bool    is_power_field_type(int type);

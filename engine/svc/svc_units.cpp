@@ -140,9 +140,6 @@ const UnitPathingServices& unit_pathing() {
 
 // --- the map loader's block -------------------------------------------------------------------------------
 
-void attach_addon(CUnit*, CUnit*) {
-    svc_not_built("attach_addon");
-}
 void apply_map_unit_states(CUnit*, uint16_t states) {
     if (states != 0) {
         svc_not_built("apply_map_unit_states");

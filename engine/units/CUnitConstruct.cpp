@@ -12,6 +12,7 @@
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitAddon.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCollision.h"

@@ -14,6 +14,7 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitAddon.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCargo.h"
@@ -649,6 +650,10 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
     ai_unit_removed(u);
+    if (u->status & kUnitGroundedBuilding) {
+        cancel_addon_construction(u);
+        unit_detach_addon(u);
+    }
     if (type == 1 || type == 16 || type == 99 || type == 100 || type == 104) {
         release_effect_object(u);
     }
