@@ -382,6 +382,23 @@ void apply_reveal_flags() {
     mark_game_view_dirty();
 }
 
+bool take_live_megatile(int index, int column, int row) {
+    const uint16_t tile  = map_tile_grid[index];
+    const int      group = (tile >> 4) & 0x7FF;
+    if (group >= tileset.group_count) {
+        return false;  // a map's tile value the tileset does not have shows nothing new
+    }
+    const uint16_t megatile = tile_group_megatile(group, tile & 15) & 0x7FFF;
+    if ((map_megatile_grid[index] & 0x7FFF) == megatile) {
+        return false;
+    }
+    const uint32_t word      = map_tile_flags[index];
+    map_megatile_grid[index] = megatile;
+    map_tile_flags[index]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
+    recompute_creep_edges_around(column, row);
+    return true;
+}
+
 bool viewer_sees_tile(int index, uint32_t word) {
     return !replay_playing ? (word & view_unseen_bits) == 0
                            : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
@@ -403,19 +420,7 @@ void refresh_fog_tiles() {
         if (tile_in_view_window(column, row)) {
             continue;
         }
-        const uint16_t tile  = map_tile_grid[i];
-        const int      group = (tile >> 4) & 0x7FF;
-        if (group >= tileset.group_count) {
-            continue;  // a map's tile value the tileset does not have shows nothing new
-        }
-        const uint16_t megatile = tile_group_megatile(group, tile & 15) & 0x7FFF;
-        if ((map_megatile_grid[i] & 0x7FFF) == megatile) {
-            continue;
-        }
-        map_megatile_grid[i] = megatile;
-        map_tile_flags[i]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
-        recompute_creep_edges_around(column, row);
-        changed = true;
+        changed |= take_live_megatile(static_cast<int>(i), column, row);
     }
     if (changed) {
         mark_minimap_dirty();

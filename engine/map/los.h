@@ -102,6 +102,9 @@ void refresh_fog_tiles();
 // viewer_sees_tile: whether the local viewer (or, in a replay, the replay's viewers) sees tile `index`, whose
 // flag word is `word`, now.
 bool viewer_sees_tile(int index, uint32_t word);
+// take_live_megatile: the shown megatile of tile `index` (at column, row) takes its live one, with the creep
+// bit and edges following; true when it changed.
+bool take_live_megatile(int index, int column, int row);
 void refresh_reveal_flags();
 // apply_reveal_flags: applies the cheat-flag word's reveal switches at once.
 void apply_reveal_flags();

@@ -250,8 +250,8 @@ int scroll_view_up(int n) {
 }
 
 bool tile_in_view_window(int column, int row) {
-    return view_live && tile_cache.size != 0 && column >= view_tile_x && column < view_tile_x + cache_columns &&
-           row >= view_tile_y && row < view_tile_y + cache_rows;
+    return view_live && tile_cache.size != 0 && column >= view_tile_x &&
+           column < view_tile_x + cache_columns && row >= view_tile_y && row < view_tile_y + cache_rows;
 }
 
 void refresh_view_tiles() {
@@ -265,18 +265,9 @@ void refresh_view_tiles() {
             if (!viewer_sees_tile(static_cast<int>(i), word)) {
                 continue;
             }
-            const uint16_t tile  = map_tile_grid[i];
-            const int      group = (tile >> 4) & 0x7FF;
-            if (group >= tileset.group_count) {
+            if (!take_live_megatile(static_cast<int>(i), tx, ty)) {
                 continue;
             }
-            const uint16_t megatile = tile_group_megatile(group, tile & 15) & 0x7FFF;
-            if ((map_megatile_grid[i] & 0x7FFF) == megatile) {
-                continue;
-            }
-            map_megatile_grid[i] = megatile;
-            map_tile_flags[i]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
-            recompute_creep_edges_around(tx, ty);
             draw_tile_to_cache(map_megatile_grid[i], tile_position(tx, ty), tx, ty);
             changed = true;
         }
