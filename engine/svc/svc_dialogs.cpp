@@ -55,3 +55,7 @@ void show_beep_message(const char*, int) {
 void show_typing_cursor(bool) {
     svc_not_built("show_typing_cursor");
 }
+
+void end_building_placement() {
+    svc_not_built("end_building_placement");
+}

@@ -54,6 +54,9 @@ bool selection_box_dragging();
 // show_beep_message: a message line in the given text colour, with the message sound.
 void show_beep_message(const char* text, int colour);
 
+// end_building_placement: the building placement box put away, if one is up. The placement box is not built.
+void end_building_placement();
+
 // --- the classic dialogs ---
 // The mouse cursor hidden while the user types into an edit box (false), and shown again (true).
 void show_typing_cursor(bool shown);

@@ -33,10 +33,6 @@ void selection_forget_unit(CUnit*) {
     NOT_BUILT("selection_forget_unit");
 }
 
-void on_selection_emptied() {
-    NOT_BUILT("on_selection_emptied");
-}
-
 bool position_is_powered(int, int32_t, int32_t, int) {
     NOT_BUILT("position_is_powered (power fields)");
     return false;

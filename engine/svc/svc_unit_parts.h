@@ -24,7 +24,6 @@ void update_unit_detection(CUnit* unit);
 void unit_cloak(CUnit* unit, int sound);
 void unit_refresh_cloak(CUnit* unit);
 void selection_forget_unit(CUnit* unit);
-void on_selection_emptied();
 
 // --- construction, creep, power, cargo, hangars, resources, research
 // position_is_powered: a power field of the player covers the point for the type. The power fields are not

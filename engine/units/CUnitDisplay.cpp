@@ -8,9 +8,11 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
+#include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
+#include "units/CUnitDetection.h"
 #include "units/UnitsDat.h"
 
 namespace {
@@ -176,4 +178,25 @@ int32_t sound_pan_for_offset(int32_t d) {
 int32_t unit_sound_pan(const CUnit* unit) {
     return sound_pan_for_offset(tile_of(unit->position_x) - view_width() / 64 -
                                 tile_of(visible_map_rect().left));
+}
+
+bool unit_sees_target(const CUnit* unit, const CUnit* target) {
+    const int owner = unit->owner;
+    if (target != nullptr) {
+        // Detection first: a cloaked unit the owner has not detected stays unseen wherever its sprite is.
+        if ((target->status & kUnitCloakBits) && !unit_detected_by(target, owner)) {
+            return false;
+        }
+        return sprite_visible_to(target->sprite, owner);
+    }
+    const int32_t x = unit->order_target_x;
+    const int32_t y = unit->order_target_y;
+    if (x < 0 || y < 0 || x >= map_size.width_pixels || y >= map_size.height_pixels) {
+        return false;
+    }
+    return tile_visible_to((y / 32) * map_size.width_tiles + x / 32, owner);
+}
+
+bool unit_sees_order_target(const CUnit* unit) {
+    return unit_sees_target(unit, unit->order_target_unit);
 }

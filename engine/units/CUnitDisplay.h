@@ -46,3 +46,9 @@ bool unit_is_outside_view(const CUnit* unit);
 int32_t unit_sound_pan(const CUnit* unit);
 // sound_pan_for_offset: the pan of a sound d tiles right of the screen's centre (negative: left).
 int32_t sound_pan_for_offset(int32_t d);
+
+// unit_sees_target: whether the unit's owner sees the target unit (a cloaked one only once detected), or,
+// without a target, the tile of the unit's order target position.
+bool unit_sees_target(const CUnit* unit, const CUnit* target);
+// unit_sees_order_target: the same for the unit's order target unit, else its order target position.
+bool unit_sees_order_target(const CUnit* unit);

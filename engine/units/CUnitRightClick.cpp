@@ -721,6 +721,13 @@ int end_targeting(bool target_present, int unit_type) {
     return unit_type == kNoUnitType ? targeting.ground_order : targeting.building_order;
 }
 
+void on_selection_emptied() {
+    end_building_placement();
+    if (targeting.active) {
+        end_targeting(false, kNoUnitType);
+    }
+}
+
 int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
     if (!targeting.active) {
         return 0;

@@ -54,6 +54,9 @@ int fog_thingy_unit_type(const CThingy* thingy);
 void begin_targeting(int unit_order, int ground_order, int building_order);
 bool targeting_active();
 int  end_targeting(bool target_present, int unit_type);
+// on_selection_emptied: nothing is left selected to act: a building placement in progress is put away and
+// an order waiting for its target ends without being given.
+void on_selection_emptied();
 // targeting_click: checks the waiting order against the console list, sends it or tells the local player
 // why not; the text shown (0 when the order went out without one).
 int targeting_click(int32_t x, int32_t y, CUnit* target, int remembered_type);

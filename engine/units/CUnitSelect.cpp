@@ -23,6 +23,7 @@
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitRightClick.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"

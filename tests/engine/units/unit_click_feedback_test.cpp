@@ -388,6 +388,18 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     EXPECT_EQ(sent[0][9], kAttackMove);
 }
 
+// When the last selected unit leaves the selection, an order still waiting for its target ends unsent.
+TEST_F(ClickFeedback, EmptyingTheSelectionEndsTheWaitingTargeting) {
+    CUnit* soldier = make(kSoldier, 200, 200);
+    select({soldier});
+    begin_targeting(kAttack, kAttackMove, kAttack);
+    ASSERT_TRUE(targeting_active());
+    deselect_unit(soldier);
+    EXPECT_FALSE(targeting_active());
+    EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
+    EXPECT_TRUE(sent.empty());
+}
+
 // Selecting answers with the leader's "what" sounds, annoyed ones after a run of clicks, a building by its
 // state; a second click inside the click window, or on another player's unit, is not answered.
 TEST_F(ClickFeedback, SelectingAUnitAnswersByItsClicksAndState) {

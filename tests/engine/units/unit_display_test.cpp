@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDisplay.h"
@@ -169,3 +170,47 @@ TEST_F(UnitDisplay, ImagesOfTheUnitOrItsSubunit) {
 }
 
 }  // namespace
+
+// A target is seen by the owner when its sprite is visible to him and, cloaked, once he detects it; a
+// position when its tile's not-visible bit of the owner is clear.
+TEST_F(UnitDisplay, SeeingATargetUnitOrAnOrderPosition) {
+    CUnit* viewer = at_tile(4, 4);
+    CUnit* target = at_tile(8, 4);
+    target->owner = 1;
+    struct Case {
+        const char* what;
+        uint8_t     sprite_bits;
+        uint16_t    cloak;
+        uint32_t    detected;
+        bool        seen;
+    };
+    const Case cases[] = {
+        {"visible", 0x01, 0, 0, true},
+        {"another player's bit only", 0x02, 0, 0, false},
+        {"cloaked and undetected", 0x01, kUnitCloaked, 0x02, false},
+        {"cloaked and detected", 0x01, kUnitCloaked, 0x03, true},
+        {"detected but its sprite hidden", 0x00, kUnitCloaked, 0x01, false},
+    };
+    const uint32_t status = target->status;
+    for (const Case& c : cases) {
+        target->sprite->visibility = c.sprite_bits;
+        target->status             = (status & ~kUnitCloakBits) | c.cloak;
+        target->visibility         = c.detected;
+        EXPECT_EQ(unit_sees_target(viewer, target), c.seen) << c.what;
+        viewer->order_target_unit = target;
+        EXPECT_EQ(unit_sees_order_target(viewer), c.seen) << c.what;
+    }
+    target->status            = status;
+    viewer->order_target_unit = nullptr;
+    viewer->order_target_x    = 5 * 32 + 5;
+    viewer->order_target_y    = 6 * 32 + 5;
+    const int tile            = 6 * map_size.width_tiles + 5;
+    map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0xFFu);
+    map_tile_flags[tile] &= ~1u;
+    EXPECT_TRUE(unit_sees_order_target(viewer));
+    map_tile_flags[tile] |= 1u;
+    EXPECT_FALSE(unit_sees_order_target(viewer)) << "the owner's not-visible bit is set";
+    viewer->order_target_x = -1;
+    EXPECT_FALSE(unit_sees_order_target(viewer)) << "a position off the map";
+    map_tile_flags.clear();
+}
