@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/map/los.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"

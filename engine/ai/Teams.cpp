@@ -5,6 +5,7 @@
 #include "base/game_random.h"
 #include "game/game_setup.h"
 #include "map/mapload.h"
+#include "net/NetTurns.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "shell/wndproc.h"

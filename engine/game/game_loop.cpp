@@ -6,6 +6,7 @@
 #include "game/game_setup.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
+#include "net/NetTurns.h"
 #include "platform/clock.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
@@ -60,7 +61,7 @@ void not_built_once(bool* said, const char* what) {
     }
 }
 
-bool said_creep = false, said_ai = false, said_periodic = false, said_triggers = false, said_turns = false;
+bool said_creep = false, said_ai = false, said_periodic = false, said_triggers = false;
 
 void run_triggers_for_frame() {
     const bool was = enable_game_random(true);
@@ -100,11 +101,6 @@ void set_game_clock(GameClockFn clock) {
 
 int32_t game_clock_ms() {
     return clock_fn();
-}
-
-bool network_turn() {
-    not_built_once(&said_turns, "network turns (the local copy gets an empty turn)");
-    return true;
 }
 
 int turn_gate(bool* new_turn) {
@@ -250,6 +246,7 @@ int16_t run_game() {
     game_running       = true;
     run_first_frames();
     game_speed = multiplayer_game ? game_settings.speed : 4;
+    set_game_started();
     while (game_running && !network_turn()) {
     }
     game_loop();
@@ -265,9 +262,7 @@ void compute_frames_per_turn() {
     for (int speed = 0; speed < kGameSpeeds; ++speed) {
         int32_t frames = 1;
         if (multiplayer_game && frame_time_ms[speed] > 0) {
-            // The provider's turns per second are not to be had until the network API is built: 20, the
-            // value taken whenever the provider's lies outside 1..19.
-            frames = 1000 / (20 * frame_time_ms[speed]);
+            frames = 1000 / (provider_turn_rate * frame_time_ms[speed]);
         }
         frames_per_turn[speed] = frames == 0 ? 1 : frames;
     }

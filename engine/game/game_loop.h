@@ -66,10 +66,6 @@ bool     frame_pending_turn();
 bool     game_in_progress();
 uint32_t game_frame_count();
 
-// network_turn: whether every player's next turn has arrived. Until the turn exchange is built the local
-// copy plays alone and gets an empty turn at once.
-bool network_turn();
-
 // apply_lag_correction: once per pass of the loop, unless waiting for a turn: a schedule further than three
 // frame times from now, either way, restarts from now.
 void apply_lag_correction(int32_t now);

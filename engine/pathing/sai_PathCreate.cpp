@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/NetTurns.h"
 #include "pathing/PathingData.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"

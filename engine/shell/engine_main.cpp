@@ -13,6 +13,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "net/netapi.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_registry.h"

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/globals_map.h"
+#include "net/netapi.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/game_input.h"
 #include "game/game_loop.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -38,9 +39,9 @@ namespace {
 using namespace plat;
 
 InputHandler handlers[kEventTypeCount];
-InputHandler cancel_handler = nullptr;
-InputHandler menus_command  = nullptr;
-InputHandler game_command   = nullptr;
+InputHandler cancel_handler        = nullptr;
+InputHandler menus_command_handler = nullptr;
+InputHandler game_command_handler  = nullptr;
 
 int16_t last_x         = 0;
 int16_t last_y         = 0;
@@ -658,23 +659,23 @@ void restore_accelerators() {
 }
 
 void set_command_handlers(InputHandler menus, InputHandler game) {
-    menus_command = menus;
-    game_command  = game;
+    menus_command_handler = menus;
+    game_command_handler  = game;
 }
 
 void use_default_accelerators() {
     selected_table   = 2;
-    selected_command = menus_command;
+    selected_command = menus_command_handler;
 }
 
 void use_game_accelerators() {
     selected_table   = 0;
-    selected_command = game_command;
+    selected_command = game_command_handler;
 }
 
 void use_game_accelerators_b() {
     selected_table   = 1;
-    selected_command = game_command;
+    selected_command = game_command_handler;
 }
 
 int accelerator_count(int table) {

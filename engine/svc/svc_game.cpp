@@ -22,11 +22,6 @@ bool load_use_map_settings_template(uint8_t*) {
     return false;
 }
 
-int create_network_game(const GameSettings*) {
-    svc_not_built("creating the network game (single-player games too)");
-    return 0;
-}
-
 void close_saved_game_file() {}
 
 void init_game_data_loader() {
@@ -56,9 +51,6 @@ bool load_game_templates() {
 void free_game_templates(uint8_t) {}
 
 void raise_pending_error() {}
-void set_game_input_handlers() {
-    svc_not_built("set_game_input_handlers");
-}
 bool network_game_in_progress() {
     return false;
 }

@@ -19,10 +19,6 @@ extern bool map_load_error_reported;
 // The game type's template that takes the rules from the map ("Use Map Settings") into the 32 bytes; false
 // when it cannot be loaded.
 bool load_use_map_settings_template(uint8_t* game_template);
-// create_network_game: creates the local player's game from the game settings through the network layer
-// (a single-player game too); 1 or 0.
-struct GameSettings;
-int create_network_game(const GameSettings* settings);
 // Closes the open saved-game file, if any.
 void close_saved_game_file();
 
@@ -38,7 +34,6 @@ void free_game_templates(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---
 void raise_pending_error();
-void set_game_input_handlers();
 bool network_game_in_progress();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
 bool hotkey_settings_in_use();

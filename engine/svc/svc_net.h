@@ -10,11 +10,6 @@ extern bool    replay_playing;
 
 #include "base/player_slot.h"
 
-// --- the pathfinder's block --------------------------------------------------------------------------------
-// raise_game_error: reports a game error once; a fatal one ends the attempt to run the game. Until the
-// network turns are built it writes the error on stderr and ends nothing.
-void raise_game_error(int code, const char* text, const char* file, int line, bool fatal);
-
 // --- network games log (used by the survey product data)
 // -------------------------------------------------------
 
@@ -23,12 +18,6 @@ void raise_game_error(int code, const char* text, const char* file, int line, bo
 const char* const* network_game_protocol_names();
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Leaves the current network game with a reason (3 at fatal errors and exit).
-void netapi_leave_game(int reason);
-// Leaves any local-network game and resets the provider's state.
-void netapi_reset();
-// The four-character code of the active network provider, 0 when none.
-uint32_t netapi_provider_code();
 // Appends one line for a network game to the game-creation log; false when it cannot be written.
 bool log_network_game(uint32_t provider_code);
 // Counts the network games per provider and period from the game-creation log, for the survey's product
@@ -39,12 +28,31 @@ void count_logged_games();
 // Ends the network game and its provider (an exit callback).
 void shutdown_network(uint8_t exit_code);
 
-// --- the unit commands' block (selections, hotkey groups, right clicks, targeted orders) ---
-// The command stream installs its turn buffer and turn counter here; until then the table is empty, every
-// command built is reported as not sent and dropped, and the turn counter reads 0.
-struct UnitCommandStream {
-    void (*queue_command)(const uint8_t* bytes, size_t length);
-    uint32_t (*turn_counter)();
-};
-void     set_unit_command_stream(const UnitCommandStream* stream);  // null: not built
-uint32_t command_turn_counter();
+// --- the command stream's neighbours not built yet: the game-control commands (save, load, restart, speed,
+// pause, alliances, vision, cheats, hotkeys, pings, the replay and network-player commands), the recorded
+// stream, state checks, the network players' state, the lobby, the network game's set-up and its errors,
+// the chat lines and the HUD's action counter. Each reports once that it is not built and refuses: a
+// command it would carry out has no effect, a state check never drops anyone, nothing is recorded.
+void run_game_control_command(const uint8_t* command, int length);
+void record_command(const uint8_t* command, int length);
+void count_player_action(int player, const uint8_t* command, int length);
+void show_chat_message(const char* text, int seat, bool from_replay);
+// check_state_record: true when the check value matches the local record (no record exists yet, so no
+// player is ever dropped on its account).
+bool check_state_record(const uint8_t* command);
+void queue_state_check();
+void make_state_check();
+void update_net_players();
+// wait_for_players: pumps until every turn is in or the player gives up; the turns' arrival.
+bool wait_for_players();
+void drop_unsynced_players();
+// is_lowest_active_player: whether the local network player is the lowest active one (a game on one copy:
+// always; a network game needs the network players' table).
+bool is_lowest_active_player();
+void process_lobby_turns();
+// receive_chat_message: a chat line (or whisper) message from a network player; the bytes used.
+int  receive_chat_message(int sender, const uint8_t* data, int length, bool whisper);
+void leave_network_game(int reason);
+void show_network_error(int text, const char* error_text, const char* file, int line);
+// set_lobby_state: the lobby's state (1 while turns carry lobby messages).
+void set_lobby_state(int state);

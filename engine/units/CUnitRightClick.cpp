@@ -4,8 +4,10 @@
 
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
+#include "game/game_input.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
+#include "net/TurnBuffer.h"
 #include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
@@ -14,7 +16,6 @@
 #include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
-#include "svc/svc_unit_commands.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
 #include "units/CUnit.h"

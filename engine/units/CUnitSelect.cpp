@@ -7,6 +7,7 @@
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
 #include "map/los.h"
+#include "net/TurnBuffer.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
@@ -16,7 +17,6 @@
 #include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
-#include "svc/svc_unit_commands.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
@@ -707,7 +707,7 @@ void remember_selection() {
 void clear_hotkey_groups() {
     std::memset(groups, 0, sizeof groups);
     std::memset(stamps, 0, sizeof stamps);
-    reset_last_hotkey_command();
+    forget_hotkey_recall();
 }
 
 // --- keys

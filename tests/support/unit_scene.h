@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sprites/CSprite.h"
+#include "engine/units/CUnitInit.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
@@ -25,5 +27,15 @@ private:
     test_support::TempFolder     tmp_;
     UnitGame                     game_;
 };
+
+// seen_unit: a new unit whose sprite every player sees, as selections and clicks need.
+inline CUnit* seen_unit(int type, int x, int y, int player = 0) {
+    CUnit* u = create_unit(type, x, y, player);
+    EXPECT_NE(u, nullptr);
+    if (u != nullptr) {
+        u->sprite->visibility = 0xFF;
+    }
+    return u;
+}
 
 }  // namespace unit_scene

@@ -15,6 +15,8 @@
 #include "engine/base/game_random.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
+#include "engine/net/NetTurns.h"
+#include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/sprites/CImage.h"
@@ -302,6 +304,14 @@ public:
         load_player_colour_tables();
         reset_player_counts();
         reset_player_resources();
+        // A game on one copy is a network game of one player on the single-machine provider, playing
+        // slot 0 as network id 0.
+        if (!open_single_machine_game("Scene", 1)) {
+            error = "the single-machine game could not be opened";
+        }
+        net_acting_slot[0] = 0;
+        net_own_seat[0]    = 0;
+        set_game_started();
     }
 
     // block_tiles: makes the tiles of [x1, x2] x [y1, y2] unwalkable (a second megatile without a walkable

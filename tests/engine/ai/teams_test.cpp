@@ -6,6 +6,7 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
+#include "engine/net/NetTurns.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnitDetection.h"
@@ -72,6 +73,7 @@ TEST_F(Teams, TeamCountsAndTeamSizes) {
 
 TEST_F(Teams, FiveTeamsIsAFatalGameError) {
     game_settings.game_template[16] = 5;
+    clear_network_error_shown();  // an earlier fatal error in this process would silence this one
     testing::internal::CaptureStderr();
     EXPECT_EQ(players_per_team(), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("0x5D"), std::string::npos) << "game error 93";

@@ -18,6 +18,7 @@
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/motion/CFlingy.h"
+#include "engine/net/NetTurns.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
@@ -161,6 +162,8 @@ protected:
         player_slots[0].type = player_slots[1].type = 2;
         local_player_slot                           = 0;
         game_settings                               = {};
+        // The set-up screens open the game's network game (on one copy, the single-machine provider's).
+        ASSERT_EQ(create_network_game(&game_settings), 1);
     }
 
     // One game: set up, stepped headless `frames` frames with the digest after each, ended.

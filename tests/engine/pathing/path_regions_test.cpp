@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/NetTurns.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_ContoursCreate.h"
 #include "engine/pathing/sai_PathCreate.h"
@@ -243,6 +244,7 @@ TEST(PathRegions, CheckerboardHasTooManyRegionsAndIsRefused) {
             map.set_tiles(tx, ty, tx + 1, ty + 1, false);
         }
     }
+    clear_network_error_shown();  // an earlier fatal error in this process would silence this one
     testing::internal::CaptureStderr();
     BuiltPathMap built(map);
     std::string  err = testing::internal::GetCapturedStderr();

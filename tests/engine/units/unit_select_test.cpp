@@ -7,6 +7,7 @@
 
 #include "engine/dialogs/dlg.h"
 #include "engine/map/los.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/shell/wndproc.h"
@@ -14,7 +15,6 @@
 #include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
-#include "engine/svc/svc_unit_commands.h"
 #include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"

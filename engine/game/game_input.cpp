@@ -1,0 +1,321 @@
+#include "game/game_input.h"
+
+#include <algorithm>
+
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "map/mapload.h"
+#include "net/TurnBuffer.h"
+#include "shell/wndproc.h"
+#include "sound/snd.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_console.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_map.h"
+#include "svc/svc_view.h"
+#include "units/CUnit.h"
+#include "units/CUnitRightClick.h"
+#include "units/CUnitSelect.h"
+
+GameViewPositions game_view = {};
+
+namespace {
+
+inline constexpr int      kDialogOwnsPointer = 10;
+inline constexpr int      kArrowCursor       = 228;
+inline constexpr int      kNoTargetKind      = 228;
+inline constexpr int      kFastestSpeed      = 6;
+inline constexpr int      kViewTopOffset     = 192;  // a centred tile sits this far below the view's top
+inline constexpr uint16_t kKeyEscape         = 27;
+inline constexpr uint16_t kHeldButtons       = kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld;
+inline constexpr uint16_t kUnknownStartTile  = 0xFFFF;
+
+using Action = void (*)(DialogEvent* event);
+
+Action left_action  = nullptr;
+Action right_action = nullptr;
+
+int32_t view_x() {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    view_get_map_rect(&left, &top, &right, &bottom);
+    return left;
+}
+
+int32_t view_y() {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    view_get_map_rect(&left, &top, &right, &bottom);
+    return top;
+}
+
+bool inside_game_view(int x, int y) {
+    return x >= 0 && y >= 0 && x < view_width() && y < view_height();
+}
+
+// --- building placement and targeted orders
+
+void cancel_placement_click(DialogEvent*) {
+    end_building_placement();
+}
+
+// The click that gives a waiting order its target: the unit under the point, or a remembered building
+// there, or the ground.
+void targeted_order_click(DialogEvent* event) {
+    if (point_over_console(event->x, event->y)) {
+        return;
+    }
+    int32_t x = 0, y = 0;
+    if (!view_screen_to_map(event->x, event->y, &x, &y)) {
+        return;
+    }
+    CUnit*         unit       = unit_at_point(x, y);
+    const CThingy* remembered = show_click_feedback(x, y, unit);
+    targeting_click(x, y, unit, fog_thingy_unit_type(remembered));
+    restore_game_input_after(0);
+}
+
+void cancel_targeting() {
+    if (targeting_active()) {
+        end_targeting(false, kNoUnitType);
+    }
+}
+
+void cancel_targeting_click(DialogEvent*) {
+    cancel_targeting();
+}
+
+void cancel_mode_click() {
+    if (targeting_active()) {
+        cancel_targeting();
+    } else if (is_placing_building()) {
+        end_building_placement();
+    } else {
+        set_cursor(kArrowCursor);
+    }
+}
+
+void choose_mode_handlers() {
+    if (is_placing_building()) {
+        left_action  = &placement_box_click;
+        right_action = &cancel_placement_click;
+    } else if (targeting_active()) {
+        left_action  = &targeted_order_click;
+        right_action = &cancel_targeting_click;
+    } else {
+        left_action  = &on_selection_drag_start;
+        right_action = &on_right_click;
+    }
+}
+
+void restore_on_release(DialogEvent*) {
+    set_game_input_handlers();
+}
+
+// --- game keys and commands
+
+// The classic key layout: the digit keys recall groups 1..9 and 0.
+int key_recall_group(uint16_t key) {
+    return key >= '0' && key <= '9' ? key - '0' : -1;
+}
+
+// Commands 39901..39910 and the like name groups 1..9 and then 0.
+int group_of(int command, int first) {
+    return (command - first + 1) % 10;
+}
+
+void centre_view_on_unit(const CUnit* unit) {
+    view_set_screen_position(unit->position_x - view_width() / 2, unit->position_y - view_height() / 2);
+}
+
+bool menu_command(int command) {
+    switch (command) {
+        case kCmdQuitProgram:
+            open_quit_dialog("rez\\quit.bin");
+            return true;
+        case kCmdQuitToMenu:
+            open_quit_dialog(replay_playing ? "rez\\quitrepl.bin" : "rez\\quit2mnu.bin");
+            return true;
+        case kCmdOptionsMenu:
+            open_options_menu();
+            return true;
+        case kCmdHelpMenu:
+            open_help_menu();
+            return true;
+        case kCmdLeaderboardRows:
+            toggle_leaderboard_rows();
+            return true;
+        case kCmdSaveDialog:
+            open_save_dialog();
+            return true;
+        case kCmdLoadDialog:
+            open_load_dialog();
+            return true;
+        case kCmdGameMenu:
+            open_game_menu();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void play_command(int command) {
+    if (command >= kCmdAssignGroup1 && command < kCmdAssignGroup1 + 10) {
+        send_cmd_hotkey(0, group_of(command, kCmdAssignGroup1));
+    } else if (command >= kCmdAddToGroup1 && command < kCmdAddToGroup1 + 10) {
+        send_cmd_hotkey(2, group_of(command, kCmdAddToGroup1));
+    } else if (command >= kCmdCentreOnGroup1 && command < kCmdCentreOnGroup1 + 10) {
+        center_view_on_group(group_of(command, kCmdCentreOnGroup1));
+    } else if (command == kCmdCentreSelection) {
+        if (const CUnit* leader = selection_leader(); leader != nullptr) {
+            centre_view_on_unit(leader);
+        }
+    } else if (command == kCmdFaster) {
+        if (!multiplayer_game && game_speed < kFastestSpeed) {
+            send_cmd_game_speed(game_speed + 1);
+        }
+    } else if (command == kCmdSlower) {
+        if (!multiplayer_game && game_speed > 0) {
+            send_cmd_game_speed(game_speed - 1);
+        }
+    } else if (command >= kCmdRememberView1 && command < kCmdRememberView1 + 3) {
+        game_view.remembered_x[command - kCmdRememberView1] = view_x();
+        game_view.remembered_y[command - kCmdRememberView1] = view_y();
+    } else if (command >= kCmdRecallView1 && command < kCmdRecallView1 + 3) {
+        view_set_screen_position(game_view.remembered_x[command - kCmdRecallView1],
+                                 game_view.remembered_y[command - kCmdRecallView1]);
+    }
+}
+
+bool switch_command(int command) {
+    if (command == kCmdMusicSwitch) {
+        toggle_music();
+        return true;
+    }
+    if (command == kCmdSoundSwitch) {
+        toggle_sound();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void set_game_input_handlers() {
+    reset_input_handlers();
+    set_input_handler(kEventLeftDown, &forward_left);
+    set_input_handler(kEventLeftDouble, &forward_left);
+    set_input_handler(kEventRightDown, &forward_right);
+    set_input_handler(kEventRightDouble, &forward_right);
+    set_input_handler(kEventMiddleDown, &begin_drag_scroll);
+    set_input_handler(kEventMiddleUp, &end_drag_scroll);
+    set_input_handler(kEventTimer, &sound_timer_tick);
+    set_input_handler(kEventChar, &game_key);
+    set_command_handlers(&music_and_sound_command, &game_command);
+    use_game_accelerators();
+    choose_mode_handlers();
+}
+
+void resume_after_pause(int) {
+    end_building_placement();
+    cancel_targeting();
+    set_game_input_handlers();
+}
+
+void restore_game_input_after(int cursor) {
+    if ((mouse_state & kHeldButtons) == 0) {
+        set_game_input_handlers();
+        return;
+    }
+    // The release of the held button puts everything back.
+    set_input_handler(kEventLeftUp, &restore_on_release);
+    set_input_handler(kEventRightUp, &restore_on_release);
+    set_input_handler(kEventMiddleUp, &restore_on_release);
+    set_input_handler(kEventMouseMove, nullptr);
+    set_cursor(cursor);
+}
+
+void forward_left(DialogEvent* event) {
+    if (cursor_state() > kDialogOwnsPointer || left_action == nullptr) {
+        return;
+    }
+    left_action(event);
+}
+
+void forward_right(DialogEvent* event) {
+    if (cursor_state() > kDialogOwnsPointer) {
+        return;
+    }
+    if (point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
+        cancel_mode_click();
+        return;
+    }
+    if (right_action != nullptr) {
+        right_action(event);
+    }
+}
+
+// The anchor is kept in percent of the scroll range, so the drag maps the pointer's travel onto the whole
+// map. A view wider or taller than the map has no range: its origin stays at 0.
+void begin_drag_scroll(DialogEvent* event) {
+    const int32_t range_x = std::max(1, map_size.width_pixels - view_width());
+    const int32_t range_y = std::max(1, map_size.height_pixels - view_height());
+    game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
+    game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
+    show_game_cursor(false);
+    set_input_handler(kEventMouseMove, &drag_scroll);
+}
+
+void drag_scroll(DialogEvent* event) {
+    const int32_t px      = std::clamp(event->x - game_view.anchor_x + 50, 0, 100);
+    const int32_t py      = std::clamp(event->y - game_view.anchor_y + 50, 0, 100);
+    const int32_t range_x = std::max(0, map_size.width_pixels - view_width());
+    const int32_t range_y = std::max(0, map_size.height_pixels - view_height());
+    view_set_screen_position(px * range_x / 100, py * range_y / 100);
+}
+
+void end_drag_scroll(DialogEvent*) {
+    show_game_cursor(true);
+    set_input_handler(kEventMouseMove, nullptr);
+}
+
+void game_key(DialogEvent* event) {
+    if (const int group = key_recall_group(event->key); group >= 0) {
+        recall_hotkey_group(group);
+    }
+    if (event->key == kKeyEscape && !multiplayer_game) {
+        skip_cinematic_triggers();
+    }
+}
+
+void music_and_sound_command(DialogEvent* event) {
+    switch_command(event->key);
+}
+
+void game_command(DialogEvent* event) {
+    const int command = event->key;
+    if (switch_command(command) || wait_dialog_open()) {
+        return;
+    }
+    if (menu_command(command) || game_paused) {
+        return;
+    }
+    play_command(command);
+}
+
+void center_view_on_tile(int tile_x, int tile_y) {
+    view_set_screen_position(tile_x * 32 - view_width() / 2, tile_y * 32 - kViewTopOffset);
+}
+
+void init_view_position() {
+    const bool known = view_start_column != kUnknownStartTile && view_start_row != kUnknownStartTile;
+    view_set_screen_position(known ? view_start_column * 32 : 0, known ? view_start_row * 32 : 0);
+    for (int i = 0; i < 3; ++i) {
+        game_view.remembered_x[i] = view_x();
+        game_view.remembered_y[i] = view_y();
+    }
+}
+
+void game_dialog_idle(int kind) {
+    if (kind == 2) {
+        restart_shared_sound();
+    }
+}

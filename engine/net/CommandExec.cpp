@@ -1,0 +1,144 @@
+#include "net/CommandExec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/player_slot.h"
+#include "net/GameCommand.h"
+#include "net/NetTurns.h"
+#include "net/UnitCommands.h"
+#include "net/net_slots.h"
+#include "shell/wndproc.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_net.h"
+#include "units/CUnitSelect.h"
+
+int32_t acting_seat        = 8;
+int32_t acting_network_id  = 8;
+int32_t sync_count         = 0;
+bool    executing_commands = false;
+int32_t latency_turns      = 0;
+
+namespace {
+
+inline constexpr int kLatencyTextBase = 69;  // network texts 69..71 name the latency settings
+inline constexpr int kMaxLatency      = 2;
+inline constexpr int kSystemLineMs    = 7000;
+
+// The seat's player name, empty for a seat outside the table.
+const char* seat_name(int seat) {
+    const PlayerSlot* slot = get_player_slot(player_slots, seat);
+    return slot != nullptr ? slot->name : "";
+}
+
+// A network text with the first "%s" replaced by the name. The texts come from the install or a mod, so
+// they are never used as a format: a stray "%n" or "%d" stays plain text.
+void format_named_line(char* out, size_t size, const char* text, const char* name) {
+    std::string  line = text != nullptr ? text : "";
+    const size_t at   = line.find("%s");
+    if (at != std::string::npos) {
+        line.replace(at, 2, name);
+    }
+    std::snprintf(out, size, "%s", line.c_str());
+}
+
+void run_state_check(const uint8_t* command) {
+    if (!replay_playing && !check_state_record(command)) {
+        if (acting_network_id >= 0 && acting_network_id < 8) {
+            turn_flags[acting_network_id] = 0x10000;
+        }
+        drop_flag = 1;
+    }
+    ++sync_count;
+}
+
+void run_latency(const uint8_t* command) {
+    latency_turns = command[1] > kMaxLatency ? kMaxLatency : command[1];
+    char line[128];
+    format_named_line(line, sizeof line, get_network_text(kLatencyTextBase + latency_turns),
+                      seat_name(acting_seat));
+    show_system_message(line, kSystemLineMs);
+}
+
+// A chat line needs its NUL inside the text field and a sender that is a seat of the game.
+void run_chat(const uint8_t* command, bool from_replay) {
+    const char* text = reinterpret_cast<const char*>(command + 2);
+    if (std::memchr(text, 0, kChatTextField) == nullptr ||
+        get_player_slot(player_slots, command[1]) == nullptr) {
+        return;
+    }
+    show_chat_message(text, command[1], from_replay);
+}
+
+void run_command(const uint8_t* command, int length, bool from_replay) {
+    switch (command[0]) {
+        case kCmdKeepAlive:
+            ++sync_count;
+            return;
+        case kCmdStateCheck:
+            run_state_check(command);
+            return;
+        case kCmdLatency:
+            run_latency(command);
+            return;
+        case kCmdChat:
+            run_chat(command, from_replay);
+            return;
+        default:
+            break;
+    }
+    if (CommandHandler handler = unit_command_handler(command[0]); handler != nullptr) {
+        handler(command, length);
+        return;
+    }
+    run_game_control_command(command, length);
+}
+
+}  // namespace
+
+void reset_acting_player() {
+    acting_seat       = 8;
+    acting_network_id = 8;
+    local_player_slot = 8;
+    local_seat        = 8;
+    local_network_id  = 8;
+    set_acting_player(8);
+}
+
+void set_acting_context(int slot, int seat, int network_id) {
+    set_acting_player(slot);
+    acting_seat       = seat;
+    acting_network_id = network_id;
+}
+
+void restore_local_context() {
+    clear_acting_player();
+    acting_seat       = local_seat;
+    acting_network_id = static_cast<int32_t>(local_network_id);
+}
+
+void execute_commands(const uint8_t* buffer, int length, bool from_replay) {
+    int at = 0;
+    while (at < length) {
+        const uint8_t* command = buffer + at;
+        const int      left    = length - at;
+        const int      size    = measure_command(command, left);
+        if (replay_playing && !from_replay && !command_runs_while_replaying(command[0])) {
+            // Skipped by its true length, named commands by their names: the classic largest size of 33
+            // would swallow the commands behind a short save or load.
+            if (size == 0) {
+                return;
+            }
+            at += size;
+            continue;
+        }
+        if (size == 0) {
+            return;
+        }
+        run_command(command, size, from_replay);
+        record_command(command, size);
+        count_player_action(acting_player(), command, size);
+        at += size;
+    }
+}

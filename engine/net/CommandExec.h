@@ -1,0 +1,57 @@
+// The command executor: runs one buffer of game commands for one player, the acting player, in the order
+// they stand. It is the game's one executor: the turn exchange calls it once per network player and turn,
+// replay playback once per recorded player and frame.
+//
+// Every buffer comes from a peer or a replay and is untrusted. Each command's length is checked against what
+// is left before any handler sees it, and a command that is malformed or no command ends the buffer: what
+// stood before it has run on every copy alike, and nothing is read past the bytes given. Handlers refuse bad
+// payload values themselves, silently, so every copy stays identical.
+#pragma once
+
+#include <cstdint>
+
+// The acting player context beside the units' acting player (units/CUnitSelect.h: the slot whose units the
+// commands command): the seat it sits in and the network id whose turn runs. Outside execution they equal
+// the local ones (local_seat, local_network_id of net/net_slots.h).
+extern int32_t acting_seat;
+extern int32_t acting_network_id;
+
+// The sync commands (0x05, 0x37) met in the current buffer; the caller zeroes it before each call.
+extern int32_t sync_count;
+// Set by the callers while turns or replay frames execute.
+extern bool executing_commands;
+
+// A handler receives a command whose whole length has been checked against the buffer.
+using CommandHandler = void (*)(const uint8_t* command, int length);
+
+/*
+==========
+reset_acting_player
+
+All six values of the acting context become 8 (no player): done when a network game ends or is prepared.
+==========
+*/
+void reset_acting_player();
+
+/*
+==========
+set_acting_context / restore_local_context
+
+The acting slot, seat and network id for the commands about to run; afterwards the local ones again.
+==========
+*/
+void set_acting_context(int slot, int seat, int network_id);
+void restore_local_context();
+
+/*
+==========
+execute_commands
+
+Runs the buffer's commands for the acting player. from_replay: the buffer comes from the recorded stream;
+while a replay plays, a live buffer runs only the restricted set and skips the rest by their lengths.
+==========
+*/
+void execute_commands(const uint8_t* buffer, int length, bool from_replay);
+
+// The latency setting that command 0x55 writes (0..2): extra turns in flight once the game runs.
+extern int32_t latency_turns;

@@ -1,0 +1,89 @@
+// Network turns: the lock-step exchange. Every copy executes the same commands at the same turn boundary;
+// a turn is one buffer of game commands per network player.
+//
+// At each turn boundary `network_turn` receives every player's next turn from the game-network API, tops
+// up the local player's turns in flight and then executes the turns of all players, network player 7 first
+// and 0 last: that order is part of the determinism contract, every copy runs the players alike. A game
+// always has provider_turn_count + latency_turns turns in flight per player, so a command queued now runs
+// that many turns later on every copy, and every sent turn holds exactly one sync command (0x05 or 0x37):
+// a turn without one, or with two, marks its player as out of step.
+#pragma once
+
+#include <cstdint>
+
+// Turn exchange state.
+extern const uint8_t* turn_buffers[8];
+extern uint32_t       turn_lengths[8];
+extern uint32_t       turn_flags[8];
+extern int32_t        provider_turn_count;  // 2..8 for a network provider, 1 on one machine
+extern int32_t        max_message_size;     // the turn buffer's limit, 128..512
+extern int32_t        provider_turn_rate;   // turns per second, 1..20
+extern int32_t        game_started;         // 0 while the lobby exchanges turns, 1 once the game runs
+extern bool           turns_ready;
+extern uint32_t       last_turn_time;
+extern int32_t        turn_counter;
+extern int32_t        drop_flag;
+extern bool           network_error_shown;
+extern bool           clock_resync;
+
+// A running game's waiting dialog opens after this long without every turn.
+inline constexpr uint32_t kTurnWaitMs = 2500;
+// The menus' screen that returns to the main menu after an error.
+inline constexpr int32_t kErrorReturnScreen = 25;
+
+/*
+==========
+network_turn
+
+1 when a turn was completed (received, sent and executed), 0 when not every turn is here yet or the game
+is being left.
+==========
+*/
+bool network_turn();
+
+bool receive_turns(uint32_t first, uint32_t count, const uint8_t** buffers, uint32_t* lengths,
+                   uint32_t* flags);
+void send_turns();
+bool send_turn(const uint8_t* buffer, int length);
+bool send_network_message(int player, const uint8_t* data, int length);
+bool receive_network_message(uint32_t* sender, const uint8_t** data, uint32_t* length);
+void poll_network_messages();
+int  get_latency_turns();
+void reset_turn_state();
+void reset_turn_state_for_lobby();
+// set_game_started: the game's run begins; turns now carry commands (and state checks).
+void set_game_started();
+void clear_network_error_shown();
+
+/*
+==========
+raise_game_error
+
+Reports a game error once (nothing after a fatal network error has been shown). A fatal one leaves the
+network game, stops a running game with the next state 4 and returns the menus to the main menu.
+==========
+*/
+void raise_game_error(int text_number, const char* text, const char* file, int line, bool fatal);
+
+/*
+==========
+open_single_machine_game
+
+The network game of a game that runs on one copy: the single-machine provider selected, a game of one
+player created, the provider's values read and the first turns put in flight. False with the API's error
+when a step fails.
+==========
+*/
+bool open_single_machine_game(const char* player_name, uint32_t max_players);
+
+/*
+==========
+create_network_game
+
+The local player's network game for the prepared settings: a game on one copy opens the single-machine
+game and makes its own slot the local player's network id. 1, or 0 when it cannot be opened (a game
+among several copies needs the local-network provider, which is not built).
+==========
+*/
+struct GameSettings;
+int create_network_game(const GameSettings* settings);

@@ -1,0 +1,46 @@
+#include "svc/svc_console.h"
+
+#include "svc/svc_missing.h"
+
+bool is_placing_building() {
+    return false;  // no placement can start while the placement box is not built
+}
+void placement_box_click(DialogEvent*) {
+    svc_not_built("the building placement box");
+}
+int  cursor_state() {
+     return 0;
+}
+void show_game_cursor(bool) {
+    svc_not_built("showing and hiding the game cursor");
+}
+bool wait_dialog_open() {
+    return false;
+}
+void open_quit_dialog(const char*) {
+    svc_not_built("the quit dialogs");
+}
+void open_options_menu() {
+    svc_not_built("the options menu");
+}
+void open_help_menu() {
+    svc_not_built("the help menu");
+}
+void open_game_menu() {
+    svc_not_built("the game menu");
+}
+void open_save_dialog() {
+    svc_not_built("the save dialog");
+}
+void open_load_dialog() {
+    svc_not_built("the load dialog");
+}
+void toggle_leaderboard_rows() {
+    svc_not_built("the leaderboard");
+}
+void sound_timer_tick(DialogEvent*) {
+    svc_not_built("the unit sounds' timer");
+}
+void skip_cinematic_triggers() {
+    svc_not_built("skipping cinematic triggers");
+}

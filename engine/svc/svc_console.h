@@ -1,0 +1,25 @@
+// What the game's input handlers use of the building placement box, the cursor, the game menus and
+// dialogs, the leaderboard, the unit sounds' timer and the trigger runner, none of them built yet. Each
+// reports once that it is not built: no placement is ever under way, the pointer belongs to the game, and
+// a menu or dialog that would open stays closed.
+#pragma once
+
+#include <cstdint>
+
+struct DialogEvent;
+
+bool is_placing_building();
+void placement_box_click(DialogEvent* event);
+// cursor_state: above 10 while a dialog owns the pointer.
+int  cursor_state();
+void show_game_cursor(bool shown);
+bool wait_dialog_open();
+void open_quit_dialog(const char* dialog_file);
+void open_options_menu();
+void open_help_menu();
+void open_game_menu();
+void open_save_dialog();
+void open_load_dialog();
+void toggle_leaderboard_rows();
+void sound_timer_tick(DialogEvent* event);
+void skip_cinematic_triggers();
