@@ -84,11 +84,6 @@ void cancel_swarm_construction(CUnit*) {
     SVC_NOT_BUILT_ONCE("cancel_swarm_construction");
 }
 
-bool unit_can_heal_target(const CUnit*, const CUnit*) {
-    SVC_NOT_BUILT_ONCE("unit_can_heal_target");
-    return false;
-}
-
 bool ai_is_town_worker(const CUnit*) {
     SVC_NOT_BUILT_ONCE("ai_is_town_worker");
     return false;

@@ -53,7 +53,5 @@ int ai_harvest_bonus(const CUnit* worker);
 void depot_delivery_spawn(CUnit* depot);
 // cancel_swarm_construction: the swarm race's own cancel of an unfinished building (no refund until built).
 void cancel_swarm_construction(CUnit* building);
-// unit_can_heal_target: the healer's spell rule; false while spells are not built.
-bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
 // ai_is_town_worker: the computer player's town record designates the worker; false while not built.
 bool ai_is_town_worker(const CUnit* worker);

@@ -78,10 +78,6 @@ void update_powered_buildings() {
     NOT_BUILT("update_powered_buildings");
 }
 
-void step_status_effects(CUnit*) {
-    NOT_BUILT("step_status_effects");
-}
-
 int32_t unit_destroy_score(int) {
     NOT_BUILT("unit_destroy_score");
     return 0;
@@ -105,6 +101,10 @@ void ai_forget_unit(CUnit*) {
 
 void ai_disabled_alert(CUnit*) {
     NOT_BUILT("ai_disabled_alert");
+}
+
+void ai_note_spell_cast(CUnit*) {
+    NOT_BUILT("ai_note_spell_cast");
 }
 
 void ai_ninth_frame_alert(CUnit*) {

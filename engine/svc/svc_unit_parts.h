@@ -51,7 +51,6 @@ void    unit_finish_unburrow(CUnit* unit);
 void    refresh_effect_overlays(CUnit* unit);
 void    sprite_resort(CSprite* sprite);
 void    bullets_forget_unit(CUnit* unit);
-void    step_status_effects(CUnit* unit);
 int32_t unit_destroy_score(int type);
 
 // --- computer players
@@ -66,6 +65,8 @@ bool ai_burrowed_unit_check(CUnit* unit);
 bool ai_unit_pick_target(CUnit* unit);
 void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
 void ai_transport_unload_failed(CUnit* transport);
+// ai_note_spell_cast: the computer player learns that its caster cast.
+void ai_note_spell_cast(CUnit* unit);
 bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules

@@ -5,9 +5,6 @@
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
 
-void unit_cast_order_spell(CUnit*) {
-    svc_not_built("unit_cast_order_spell");
-}
 bool unit_uses_alternate_spark(const CUnit*) {
     svc_not_built("unit_uses_alternate_spark");
     return false;

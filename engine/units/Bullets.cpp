@@ -21,6 +21,7 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitStatusEffects.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
@@ -484,7 +485,7 @@ void not_built_effect(CBullet* b, int effect) {
         effect_hook(b, effect);
         return;
     }
-    svc_not_built("bullet effects of spells and status effects");
+    spell_bullet_effect(b, effect);
 }
 
 CUnit* script_bullet_source(const CBullet* b) {

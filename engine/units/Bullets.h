@@ -36,6 +36,6 @@ int32_t unit_max_hp(const CUnit* unit);
 bool    unit_is_hidden_from(const CUnit* unit, int player);
 bool    bullet_in_range_of_unit(const CBullet* bullet, int32_t distance, const CUnit* unit);
 
-// The effects that belong to the spells and status effects: each says plainly that it is not built.
+// The effects of spells land through the status-effect code; a hook set here takes them instead.
 using BulletEffectHook = void (*)(CBullet* bullet, int effect);
 void set_bullet_effect_hook(BulletEffectHook hook);

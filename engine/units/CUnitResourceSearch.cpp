@@ -18,6 +18,7 @@
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitSpells.h"
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"

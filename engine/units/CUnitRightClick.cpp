@@ -28,6 +28,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
+#include "units/CUnitSpells.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
@@ -148,8 +149,9 @@ int right_click_building(CUnit* u, CUnit* target, int remembered_type) {
     if (target->status & kUnitBurrowed) {
         return kMove;
     }
-    if (u->unit_type == 45 || u->unit_type == 49) {
-        svc_not_built("tech_target_valid");
+    if ((u->unit_type == 45 || u->unit_type == 49) && target->sprite != nullptr &&
+        tech_target_valid(u, 12, target, kNoUnitType, target->sprite->x, target->sprite->y, nullptr)) {
+        return 27;
     }
     return u->unit_type == 34 ? 177 : kFollow;
 }
@@ -777,7 +779,9 @@ int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
             target != nullptr ? check_order_target_unit(u, order, target, &text)
                               : check_order_target_type(u, order, type, &text);
         } else {
-            svc_not_built("tech_target_valid");
+            const int32_t px = target != nullptr && target->sprite != nullptr ? target->sprite->x : x;
+            const int32_t py = target != nullptr && target->sprite != nullptr ? target->sprite->y : y;
+            able             = tech_target_valid(u, tech, target, type, px, py, &text);
         }
         if (able) {
             can    = true;

@@ -28,11 +28,14 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMindSpells.h"
 #include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitSelect.h"
 #include "units/CUnitShow.h"
+#include "units/CUnitSpells.h"
+#include "units/CUnitStatusEffects.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -282,6 +285,14 @@ void run_cargo(CUnit* u, int, const char* name) {
     cargo_order_handler(name)(u);
 }
 
+void run_spell(CUnit* u, int, const char* name) {
+    spell_order_handler(name)(u);
+}
+
+void run_mind_spell(CUnit* u, int, const char* name) {
+    mind_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -408,6 +419,12 @@ Column column_of(const char* name) {
     if (cargo_order_handler(name) != nullptr) {
         return {run_cargo, name};
     }
+    if (spell_order_handler(name) != nullptr) {
+        return {run_spell, name};
+    }
+    if (mind_order_handler(name) != nullptr) {
+        return {run_mind_spell, name};
+    }
     return {run_unbuilt, name};
 }
 
@@ -492,6 +509,10 @@ void run_secondary(CUnit* u, int secondary) {
     const char* name = secondary_handler(secondary);
     if (CombatOrderHandler built = combat_order_handler(name)) {
         built(u);
+        return;
+    }
+    if (secondary == 149) {
+        secondary_hallucination_watch(u);
         return;
     }
     run_unbuilt_order_handler(u, secondary, name);
