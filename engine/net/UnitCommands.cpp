@@ -20,6 +20,7 @@
 #include "units/CUnitResearch.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
+#include "units/CUnitStatusEffects.h"
 #include "units/CUnitTargeting.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"

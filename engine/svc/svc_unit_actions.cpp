@@ -12,9 +12,6 @@ void place_build_order(int, int, uint32_t) {
 void unit_unburrow(CUnit*) {
     svc_not_built("unit_unburrow (burrowing)");
 }
-void unit_self_boost(CUnit*) {
-    svc_not_built("unit_self_boost");
-}
 bool mod_type_not_building(int) {
     svc_not_built("mod_type_not_building (mods)");
     return false;

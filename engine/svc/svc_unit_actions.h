@@ -10,5 +10,4 @@ struct CUnit;
 bool can_build_with_order(int order, int type, const CUnit* unit);
 void place_build_order(int order, int type, uint32_t tile);
 void unit_unburrow(CUnit* unit);
-void unit_self_boost(CUnit* unit);
 bool mod_type_not_building(int type);
