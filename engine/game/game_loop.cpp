@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "game/game_setup.h"
+#include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
@@ -136,6 +137,7 @@ int turn_gate(bool* new_turn) {
 void game_logic_frame() {
     const bool was = enable_game_random(true);
     not_built_once(&said_creep, "the creep spreading step");
+    creep_recession_tick();
     not_built_once(&said_ai, "the computer players' frame");
     if (periodic_countdown == 0) {
         periodic_countdown = 100;

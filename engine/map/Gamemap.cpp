@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
 #include "platform/little_endian.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
 #include "port/base/port_alloc.h"
@@ -395,7 +396,7 @@ bool take_live_megatile(int index, int column, int row) {
     const uint32_t word      = map_tile_flags[index];
     map_megatile_grid[index] = megatile;
     map_tile_flags[index]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
-    recompute_creep_edges_around(column, row);
+    refresh_creep_edges_around(column, row);
     return true;
 }
 

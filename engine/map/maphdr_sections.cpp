@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/player_slot.h"
+#include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/scroll.h"

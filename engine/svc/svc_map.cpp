@@ -14,10 +14,6 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 std::vector<uint32_t> map_tile_flags;
 
-void recompute_creep_edges_around(int, int) {
-    svc_not_built("recompute_creep_edges_around");
-}
-
 void draw_creep_edge_to_cache(int, int, uint32_t) {
     svc_not_built("draw_creep_edge_to_cache");
 }
@@ -44,18 +40,6 @@ const MapTerrain* current_map_terrain() {
 }
 
 // --- the tileset loader's block ----------------------------------------------------------------------------
-
-void start_creep_layer(uint16_t*, int, int, const char*) {
-    svc_not_built("start_creep_layer");
-}
-
-void free_creep_layer() {
-    svc_not_built("free_creep_layer");
-}
-
-void reset_creep_recession() {
-    svc_not_built("reset_creep_recession");
-}
 
 void alloc_repulse_grid() {
     svc_not_built("alloc_repulse_grid");

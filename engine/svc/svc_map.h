@@ -37,8 +37,6 @@ inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 void mark_game_view_dirty();
 // tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
 bool tile_in_view_window(int column, int row);
-// recompute_creep_edges_around: the creep edges of the 3 x 3 tiles around a tile.
-void recompute_creep_edges_around(int column, int row);
 // draw_creep_edge_to_cache: the creep edge of a tile drawn over its pixels at a tile-cache ring position.
 void draw_creep_edge_to_cache(int column, int row, uint32_t position);
 void mark_minimap_dirty();
@@ -88,12 +86,8 @@ const MapTerrain* current_map_terrain();
 void toggle_terrain_view();
 
 // --- the tileset loader's block ----------------------------------------------------------------------------
-// The creep layer (its grid over the tile values, the creep edge pictures of the ".grp" path) and its
-// recession, the terrain view's cache window and scroll state (engine/map builds these), and the air
-// units' repulsion grid.
-void start_creep_layer(uint16_t* tile_grid, int width, int height, const char* edge_picture);
-void free_creep_layer();
-void reset_creep_recession();
+// The terrain view's cache window and scroll state (engine/map builds these), and the air units'
+// repulsion grid.
 void reset_terrain_view();
 void alloc_repulse_grid();
 void free_repulse_grid();

@@ -48,28 +48,6 @@ bool find_remembered_geyser_at(int, int32_t, int32_t) {
     return false;
 }
 
-bool building_spreads_creep(int, int) {
-    NOT_BUILT("building_spreads_creep");
-    return false;
-}
-
-void spread_initial_creep(CUnit*) {
-    NOT_BUILT("spread_initial_creep");
-}
-
-void spread_creep_for_building(CUnit*) {
-    NOT_BUILT("spread_creep_for_building");
-}
-
-void creep_unmark_footprint(CUnit*) {
-    NOT_BUILT("creep_unmark_footprint");
-}
-
-bool creep_footprint_released(CUnit*) {
-    NOT_BUILT("creep_footprint_released");
-    return false;
-}
-
 void mark_power_dirty() {
     NOT_BUILT("mark_power_dirty");
 }

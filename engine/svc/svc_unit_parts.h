@@ -34,11 +34,6 @@ bool position_is_powered(int type, int32_t x, int32_t y, int player);
 // tiles of a tile, no geyser exactly at a point is remembered.
 bool    find_remembered_resource_near(int player, int column, int row, int radius);
 bool    find_remembered_geyser_at(int player, int32_t x, int32_t y);
-bool    building_spreads_creep(int type, int initial);
-void    spread_initial_creep(CUnit* unit);
-void    spread_creep_for_building(CUnit* unit);
-void    creep_unmark_footprint(CUnit* unit);
-bool    creep_footprint_released(CUnit* unit);
 void    mark_power_dirty();
 void    update_powered_buildings();
 void    release_effect_object(CUnit* unit);

@@ -5,6 +5,7 @@
 
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
+#include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/svc/svc_modes.h"

@@ -5,6 +5,7 @@
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
+#include "map/CreepRecede.h"
 #include "map/los.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"

@@ -20,13 +20,12 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         uint32_t flags = 0;
         EXPECT_FALSE(match_cheat_code("aurelic", &flags));
         mark_minimap_dirty();
-        recompute_creep_edges_around(3, 4);
         EXPECT_EQ(current_map_terrain(), nullptr);
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"match_cheat_code", "mark_minimap_dirty", "recompute_creep_edges_around",
-              "the map loader (no map has published its terrain)", "units for the pathfinder"}) {
+             {"match_cheat_code", "mark_minimap_dirty", "the map loader (no map has published its terrain)",
+              "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"
                 << said;

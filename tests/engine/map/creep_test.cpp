@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/base/game_random.h"
+#include "engine/map/Creep.h"
+#include "engine/map/CreepRecede.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/los.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/unit_links.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+constexpr uint16_t kDirt = 0x0230;  // group 35, any tile but creep
+
+// A small map of plain ground, fully seen, with counting callbacks on its creep layer.
+struct CreepMap {
+    std::vector<uint16_t> tiles;
+    static inline int     changes = 0;
+
+    CreepMap(int width, int height, bool map_callbacks = false) {
+        set_map_size(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        tiles.assign(static_cast<size_t>(width) * height, kDirt);
+        map_tile_flags.assign(tiles.size(), 0);
+        map_megatile_grid.assign(tiles.size(), 0);
+        // Groups up to the plain ground's; all show megatile 0, which is walkable.
+        tileset.groups.assign(36 * 52, 0);
+        tileset.group_count = 36;
+        megatile_summary.assign(1, kTileWalkable);
+        view_unseen_bits = 0;
+        changes          = 0;
+        CreepCallbacks callbacks{[](int, int, int, uint16_t, const CreepRect&) { ++changes; }, nullptr,
+                                 [](int, int) { return false; }};
+        init_creep_layer(tiles.data(), map_callbacks ? map_creep_callbacks() : callbacks, width, height,
+                         nullptr);
+        reset_creep_recession();
+        seed_game_random(7);
+        enable_game_random(true);
+    }
+    ~CreepMap() {
+        free_creep_layer();
+        set_map_size(0, 0);
+        // No tile may be left waiting to recede: the game frames of a later test would draw for it.
+        reset_creep_recession();
+        map_tile_flags.clear();
+        map_megatile_grid.clear();
+        tileset.groups.clear();
+        tileset.group_count = 0;
+        megatile_summary.clear();
+    }
+    void     creep(int col, int row) { apply_creep_change(col, row, kCreepAdd, 0); }
+    uint16_t at(int col, int row) const {
+        return tiles[static_cast<size_t>(row) * map_size.width_tiles + col];
+    }
+};
+
+int mask_of(std::initializer_list<int> neighbours) {
+    int m = 0;
+    for (int n : neighbours) {
+        m |= 1 << n;
+    }
+    return m;
+}
+
+TEST(CreepEdges, ShapesFollowTheNeighbourRules) {
+    struct Case {
+        std::initializer_list<int> neighbours;
+        int                        shape;
+    };
+    // Neighbour order: 0 SE, 1 S, 2 SW, 3 E, 4 W, 5 NE, 6 N, 7 NW, 8 self.
+    const Case cases[] = {
+        {{}, 0x00},        {{7}, 0x00},    {{4}, 0x09},      {{3}, 0x24},          {{6}, 0x02},
+        {{1}, 0x10},       {{6, 7}, 0x03}, {{5, 6}, 0x06},   {{1, 2}, 0x18},       {{0, 1}, 0x30},
+        {{0, 1, 4}, 0x79}, {{8}, 127},     {{8, 4, 3}, 127}, {{5, 6, 1, 2}, 0x5E},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(creep_edge_shape(mask_of(c.neighbours)), c.shape) << mask_of(c.neighbours);
+    }
+    // Frames number the shapes that occur, from 0 for the empty shape, in increasing order.
+    EXPECT_EQ(creep_edge_frame(0), 0);
+    int last = 0;
+    for (int s = 1; s < 128; ++s) {
+        if (creep_edge_frame(s) != 0) {
+            EXPECT_GT(creep_edge_frame(s), last);
+            last = creep_edge_frame(s);
+        }
+    }
+    EXPECT_GT(creep_edge_frame(127), creep_edge_frame(0x79));
+}
+
+TEST(CreepLayer, AddAndRemoveKeepTheReplacedTile) {
+    CreepMap map(8, 8);
+    map.tiles[9] = 0x0345;
+    map.creep(1, 1);
+    EXPECT_TRUE(tile_is_creep(1, 1));
+    EXPECT_LE(map.at(1, 1), 16 + 12);
+    map.creep(1, 1);  // creep over creep keeps the first replaced tile
+    remove_creep_at(1, 1);
+    EXPECT_EQ(map.at(1, 1), 0x0345);
+    // A tile that never had creep of this layer changes nothing and calls nothing.
+    int before = CreepMap::changes;
+    EXPECT_FALSE(apply_creep_change(5, 5, kCreepRemove, 0));
+    EXPECT_EQ(CreepMap::changes, before);
+    EXPECT_EQ(map.at(5, 5), kDirt);
+}
+
+TEST(CreepLayer, EdgesAreRefreshedAroundAChange) {
+    CreepMap map(8, 8);
+    add_creep_at(3, 3);
+    size_t   size  = 0;
+    uint8_t* edges = get_creep_flag_grid(&size);
+    ASSERT_EQ(size, 64u);
+    EXPECT_EQ(edges[3 * 8 + 2], creep_edge_frame(0x24)) << "creep east of the tile";
+    EXPECT_EQ(edges[3 * 8 + 4], creep_edge_frame(0x09)) << "creep west of the tile";
+    EXPECT_EQ(edges[2 * 8 + 3], creep_edge_frame(0x10)) << "creep south of the tile";
+    EXPECT_EQ(edges[2 * 8 + 2], 0) << "diagonal contact draws nothing";
+    remove_creep_at(3, 3);
+    EXPECT_EQ(edges[3 * 8 + 2], 0);
+}
+
+TEST(CreepSpread, PrefersTheMostCreepNeighboursAndSkipsBlockedTiles) {
+    CreepMap map(30, 20);
+    units_dat_placement_box[132] = {64, 64};
+    const int x = 15 * 32, y = 10 * 32;
+    // A ring of creep around (14, 9) leaves it the only tile with 8 creep neighbours.
+    for (int n = 0; n < 8; ++n) {
+        map.creep(14 + kCreepNeighbourDx[n], 9 + kCreepNeighbourDy[n]);
+    }
+    EXPECT_EQ(spread_creep_step(132, x, y), 1);
+    EXPECT_TRUE(tile_is_creep(14, 9));
+
+    // A tile whose lower neighbour is the map's edge row never gets creep; a building's tile answers 2.
+    CreepMap edge(30, 20);
+    edge.creep(15, 10);
+    for (int col = 0; col < 30; ++col) {
+        map_tile_flags[11 * 30 + col] |= kTileEdgeBlocked;
+    }
+    map_tile_flags[8 * 30 + 16] |= kTileBuilding;
+    int result = spread_creep_for_building(132, x, y);
+    EXPECT_EQ(result, 2);
+    for (int col = 0; col < 30; ++col) {
+        EXPECT_FALSE(tile_is_creep(col, 11));
+    }
+    EXPECT_FALSE(tile_is_creep(16, 8));
+    EXPECT_FALSE(tile_is_creep(16, 10)) << "the row above the edge row stays bare";
+    EXPECT_TRUE(tile_is_creep(15, 9));
+    // Every creep tile lies inside the ellipse of the source.
+    for (int row = 0; row < 20; ++row) {
+        for (int col = 0; col < 30; ++col) {
+            if (tile_is_creep(col, row)) {
+                EXPECT_FALSE(outside_creep_ellipse(col * 32 + 16 - x, row * 32 + 16 - y))
+                    << col << "," << row;
+            }
+        }
+    }
+}
+
+// With no unit standing on the map no creep source covers a tile, so all of the creep waits to recede.
+std::vector<uint16_t> spread_and_recede(uint32_t seed) {
+    unit_scene::Scene scene;
+    scene.start();
+    CreepMap map(40, 30, true);
+    seed_game_random(seed);
+    units_dat_placement_box[132] = {64, 64};
+    spread_creep_for_building(132, 20 * 32, 15 * 32);
+    std::vector<uint16_t> out = map.tiles;
+    EXPECT_EQ(register_creep_area_for_recession(132, 20 * 32, 15 * 32, 1), 1);
+    for (int frame = 0; frame < 200; ++frame) {
+        creep_recession_tick();
+    }
+    out.insert(out.end(), map.tiles.begin(), map.tiles.end());
+    return out;
+}
+
+TEST(CreepSpread, SameSeedSameCreep) {
+    std::vector<uint16_t> a = spread_and_recede(11);
+    std::vector<uint16_t> b = spread_and_recede(11);
+    EXPECT_EQ(a, b);
+    int creep = 0;
+    for (size_t i = 0; i < 40 * 30; ++i) {
+        creep += tile_value_is_creep(a[i]);
+    }
+    EXPECT_GT(creep, 150);
+}
+
+TEST(CreepRecession, PaceFollowsTheWaitingCount) {
+    CreepMap map(64, 64);
+    for (int i = 0; i < 1024; ++i) {
+        map.creep(i % 64, i / 64);
+        ASSERT_EQ(register_receding_creep_tile(i % 64, i / 64), 1);
+    }
+    EXPECT_EQ(free_receding_nodes(), 0);
+    EXPECT_EQ(register_receding_creep_tile(0, 40), 0) << "the 1,025th registration fails";
+    // No node free: one tile every 2 frames.
+    for (int frame = 0; frame < 20; ++frame) {
+        creep_recession_tick();
+    }
+    EXPECT_EQ(free_receding_nodes(), 10);
+
+    CreepMap few(64, 64);
+    for (int i = 0; i < 50; ++i) {
+        few.creep(i, 0);
+        register_receding_creep_tile(i, 0);
+    }
+    for (int frame = 0; frame < 100; ++frame) {
+        creep_recession_tick();
+    }
+    EXPECT_EQ(50 - (receding_pool_size() - free_receding_nodes()), 10) << "one tile every 10 frames";
+}
+
+TEST(CreepRecession, LonelyTilesRecedeFirstAndNewSourcesUnregister) {
+    CreepMap map(16, 16, true);
+    map.creep(2, 2);
+    map.creep(8, 8);
+    map.creep(8, 9);
+    register_receding_creep_tile(8, 8);
+    register_receding_creep_tile(2, 2);
+    register_receding_creep_tile(8, 9);
+    EXPECT_EQ(receding_list_count(0), 1);
+    EXPECT_EQ(receding_list_count(1), 2);
+    recede_one_creep_tile();
+    EXPECT_FALSE(tile_is_creep(2, 2));
+    EXPECT_EQ(map_tile_flags[2 * 16 + 2] & kTileCreepReceding, 0u);
+    // Losing (8, 9) moves (8, 8) to the list of no neighbours.
+    EXPECT_EQ(unregister_receding_creep_tile(8, 9), 1);
+    remove_creep_at(8, 9);
+    EXPECT_EQ(receding_list_count(0), 1);
+    EXPECT_EQ(unregister_receding_creep_tile(8, 9), 0);
+    EXPECT_TRUE(tile_is_creep(8, 8));
+}
+
+TEST(CreepRecession, WideMapsKeepFullCoordinates) {
+    CreepMap map(300, 300);
+    map.creep(260, 270);
+    map.creep(260 - 256, 270 - 256);
+    ASSERT_EQ(register_receding_creep_tile(260, 270), 1);
+    EXPECT_EQ(unregister_receding_creep_tile(4, 14), 0);
+    EXPECT_EQ(unregister_receding_creep_tile(260, 270), 1);
+    EXPECT_EQ(map_tile_flags[270 * 300 + 260] & kTileCreepReceding, 0u);
+
+    // A 1,024 x 1,024 map gets a larger pool, so more than 1,024 tiles can wait at once.
+    CreepMap big(1024, 1024);
+    EXPECT_GT(receding_pool_size(), 1024);
+}
+
+}  // namespace
