@@ -4,6 +4,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "map/CreepRecede.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
