@@ -19,6 +19,7 @@
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
@@ -88,21 +89,6 @@ void follow_order_target(CUnit* u) {
 void set_order_target_unit(CUnit* u, CUnit* target) {
     u->order_target_unit = target;
     follow_order_target(u);
-}
-
-bool point_visible_to(int32_t x, int32_t y, int player) {
-    if (x < 0 || y < 0 || x >= map_size.width_pixels || y >= map_size.height_pixels) {
-        return false;
-    }
-    return tile_visible_to((y / 32) * map_size.width_tiles + x / 32, player);
-}
-
-bool sees_order_target(const CUnit* u) {
-    if (u->order_target_unit != nullptr) {
-        return u->order_target_unit->sprite != nullptr &&
-               sprite_visible_to(u->order_target_unit->sprite, u->owner);
-    }
-    return point_visible_to(u->order_target_x, u->order_target_y, u->owner);
 }
 
 bool player_is_real(int player) {
@@ -328,7 +314,7 @@ void order_cast_spell(CUnit* u) {
     CUnit* t = u->order_target_unit;
     follow_order_target(u);
     bool in_range = false;
-    if (sees_order_target(u)) {
+    if (unit_sees_order_target(u)) {
         const int32_t range = unit_weapon_range(u, weapon);
         if (t != nullptr) {
             in_range = unit_in_range_with_lead(u, range, t);
@@ -392,7 +378,7 @@ bool unit_face_cast_target(CUnit* u, int32_t range) {
     }
     follow_order_target(u);
     set_heading_target(u, u->order_target_x, u->order_target_y);
-    if (sees_order_target(u) && unit_in_range_with_lead(u, range, t)) {
+    if (unit_sees_order_target(u) && unit_in_range_with_lead(u, range, t)) {
         stop_unit(u);
         if (u->sprite == nullptr) {
             return false;
