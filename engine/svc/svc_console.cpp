@@ -8,8 +8,8 @@ bool is_placing_building() {
 void placement_box_click(DialogEvent*) {
     svc_not_built("the building placement box");
 }
-int  cursor_state() {
-     return 0;
+int cursor_state() {
+    return 0;
 }
 void show_game_cursor(bool) {
     svc_not_built("showing and hiding the game cursor");
@@ -43,4 +43,16 @@ void sound_timer_tick(DialogEvent*) {
 }
 void skip_cinematic_triggers() {
     svc_not_built("skipping cinematic triggers");
+}
+void draw_player_colour_box(DialogControl*, int, int, const DlgRect*) {
+    SVC_NOT_BUILT_ONCE("the status list's colour boxes");
+}
+void draw_resource_icon(DialogControl*, int, int, const DlgRect*) {
+    SVC_NOT_BUILT_ONCE("the status list's resource icons");
+}
+void draw_status_list_label(DialogControl*, int, int, const DlgRect*) {
+    SVC_NOT_BUILT_ONCE("the status list's labels");
+}
+void refresh_status_list_box(DialogControl*, uint16_t) {
+    SVC_NOT_BUILT_ONCE("the status list's refresh");
 }

@@ -23,3 +23,10 @@ void open_load_dialog();
 void toggle_leaderboard_rows();
 void sound_timer_tick(DialogEvent* event);
 void skip_cinematic_triggers();
+// The console's draw functions and refresh of the status list box (rows, icons, title) and its opening.
+struct DialogControl;
+struct DlgRect;
+void draw_player_colour_box(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void draw_resource_icon(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void draw_status_list_label(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void refresh_status_list_box(DialogControl* dialog, uint16_t timer_id);
