@@ -225,10 +225,6 @@ void unit_finish_unburrow(CUnit*) {
     NOT_BUILT("unit_finish_unburrow");
 }
 
-void refresh_effect_overlays(CUnit*) {
-    NOT_BUILT("refresh_effect_overlays");
-}
-
 void sprite_resort(CSprite*) {
     NOT_BUILT("sprite_resort");
 }

@@ -43,7 +43,6 @@ void    free_landing_footprint(CUnit* unit);
 void    rules_unit_created(uint32_t record_index);
 void    clear_per_game_values();
 void    unit_finish_unburrow(CUnit* unit);
-void    refresh_effect_overlays(CUnit* unit);
 void    sprite_resort(CSprite* sprite);
 void    bullets_forget_unit(CUnit* unit);
 int32_t unit_destroy_score(int type);

@@ -13,6 +13,7 @@
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitStatusEffects.h"
 #include "units/UnitsDat.h"
 
 namespace {
@@ -62,7 +63,7 @@ void unit_replace_main_image(CUnit* unit, bool construction) {
     if (unit->status & kUnitCloakBits) {
         unit_refresh_cloak(unit);  // the new image takes the cloak the unit wears
     }
-    refresh_effect_overlays(unit);
+    refresh_status_effect_images(unit);
     unit->overlay_state = static_cast<uint8_t>(sprite_damage_point_count(s));
 }
 

@@ -130,20 +130,7 @@ void init_construction_shields(CUnit* u) {
     u->shield_gain     = static_cast<uint16_t>(gain < 1 ? 1 : gain);
 }
 
-int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
-    std::memset(&u->variant2, 0, sizeof u->variant2);
-    std::memset(&u->variant3, 0, sizeof u->variant3);
-    u->cloak_prev = nullptr;
-    u->cloak_next = nullptr;
-    clear_span(&u->order_queue_head, &u->kill_count);
-    clear_span(&u->death_timer, &u->armour_debuff_timers);
-    rules_unit_created(unit_index(u));
-    u->previous_hit_points = 1;
-    u->status              = 0;
-    u->user_action_flags   = 0;
-    u->path_flags          = 0;
-    u->ai                  = nullptr;
-
+bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     // The new unit is the interpreter's unit while its sprite's first script runs.
     const IscriptContext saved_context = iscript_context;
     iscript_context.unit               = u;
@@ -157,7 +144,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     const bool made                    = flingy_init(unit_flingy(u), units_dat.flingy[type], x, y, player, 0);
     iscript_context                    = saved_context;
     if (!made) {
-        return 0;
+        return false;
     }
     std::memset(&u->variant1, 0, sizeof u->variant1);
     u->carried_kind    = 0;
@@ -170,16 +157,18 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     }
     set_active_unit(saved);
     if (u->sprite == nullptr) {
-        return 0;
+        return false;
     }
     u->last_attacking_player = no_player();
-    u->dot_source_player     = no_player();
     u->shields               = unit_max_shields(u) * 256;
     u->energy                = unit_starting_energy(u);
     u->ai_action_flag        = 0;
     u->sprite->elevation     = units_dat.elevation[type];
 
+    // Each of these bits follows its type flag, so a unit that changes type keeps none of the old form's.
     const uint32_t f = units_dat.flags[type];
+    u->status &= ~(kUnitGroundedBuilding | kUnitInAir | kUnitGroundCollision | kUnitCanTurn | kUnitCanMove |
+                   kUnitInvincible);
     if (f & kTypeBuilding) {
         u->status |= kUnitGroundedBuilding;
     }
@@ -200,7 +189,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (type_starts_uncollidable(u)) {
         u->status |= kUnitNeverObstacle;
     }
-    u->path_flags = units_dat.elevation[type] < 12 ? 1 : 0;
+    u->path_flags = static_cast<uint8_t>((u->path_flags & ~1) | (units_dat.elevation[type] < 12 ? 1 : 0));
     if (f & kTypeBuilding) {
         u->variant1.building.tech_in_research    = 44;
         u->variant1.building.upgrade_in_research = 61;
@@ -214,6 +203,26 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     init_construction_shields(u);
     unit_apply_type_upgrades(u);
     unit_refresh_speed(u);
+    return true;
+}
+
+int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
+    std::memset(&u->variant2, 0, sizeof u->variant2);
+    std::memset(&u->variant3, 0, sizeof u->variant3);
+    u->cloak_prev = nullptr;
+    u->cloak_next = nullptr;
+    clear_span(&u->order_queue_head, &u->kill_count);
+    clear_span(&u->death_timer, &u->armour_debuff_timers);
+    rules_unit_created(unit_index(u));
+    u->previous_hit_points = 1;
+    u->status              = 0;
+    u->user_action_flags   = 0;
+    u->path_flags          = 0;
+    u->ai                  = nullptr;
+    u->dot_source_player   = no_player();
+    if (!init_unit_body(u, type, x, y, player)) {
+        return 0;
+    }
     for (uint16_t& slot : u->build_queue) {
         slot = kNoUnitType;
     }

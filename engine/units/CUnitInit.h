@@ -27,16 +27,21 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player);
 CUnit* create_unit_with_subunit(int type, int32_t x, int32_t y, int player);
 CUnit* alloc_unit_record(int type, int32_t x, int32_t y, int player);
 int    init_unit_record(CUnit* unit, int type, int32_t x, int32_t y, int player);
-bool   type_fits_map(int type, int32_t x, int32_t y);
-void   destroy_unit_and_subunit(CUnit* unit);
-int    report_unit_error(int player);
-void   init_construction_gains(CUnit* unit);
-void   init_construction_shields(CUnit* unit);
-void   finish_construction(CUnit* unit);
-void   unit_mark_completed(CUnit* unit);
-void   finish_unit(CUnit* unit);
-int    finish_and_place_unit(CUnit* unit);
-int    place_new_unit(CUnit* unit);
+// init_unit_body: the part of a record's set-up that depends on its type, shared by creation and a change of
+// type: a new mover and sprite at the point for the player, the type's status bits, shields, energy,
+// construction gains and movement values; false when no sprite can be made. The unit's order fields are
+// overwritten (a change of type keeps its own copy).
+bool init_unit_body(CUnit* unit, int type, int32_t x, int32_t y, int player);
+bool type_fits_map(int type, int32_t x, int32_t y);
+void destroy_unit_and_subunit(CUnit* unit);
+int  report_unit_error(int player);
+void init_construction_gains(CUnit* unit);
+void init_construction_shields(CUnit* unit);
+void finish_construction(CUnit* unit);
+void unit_mark_completed(CUnit* unit);
+void finish_unit(CUnit* unit);
+int  finish_and_place_unit(CUnit* unit);
+int  place_new_unit(CUnit* unit);
 // unit_unhide: puts a hidden unit on the map (sprite shown, visible list).
 void unit_show_from_hidden(CUnit* unit);
 

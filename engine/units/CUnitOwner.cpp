@@ -1,19 +1,27 @@
 #include "units/CUnitOwner.h"
 
+#include <algorithm>
+
 #include "base/player_slot.h"
+#include "pathing/Sai_path.h"
+#include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitConstruct.h"
+#include "units/CUnitInit.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitResearch.h"
 #include "units/CUnitSelect.h"
+#include "units/CUnitStatusEffects.h"
+#include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 namespace {
@@ -197,4 +205,230 @@ void give_unit_to_neutral(CUnit* u) {
     if (!(u->status & kUnitHallucination)) {
         unit_set_secondary_order(u, kOrderNothing);
     }
+}
+
+// --- change of type ------------------------------------------------------------------------------------
+
+namespace {
+
+int32_t whole_points(int32_t fixed) {
+    return (fixed + 255) >> 8;
+}
+
+bool is_turret_type(int type) {
+    return (units_dat.flags[type] & kTypeSubunit) != 0;
+}
+
+bool on_map(const CUnit* u) {
+    return u->sprite != nullptr && (u->sprite->flags & kSpriteHidden) == 0;
+}
+
+// The turret type a base of this type carries, or -1.
+int turret_type_of(int type) {
+    const int sub = units_dat.subunit[type];
+    return sub == kNoUnitType || !unit_type_is_valid(sub) || !is_turret_type(sub) ? -1 : sub;
+}
+
+// A type change happens outside the unit's counts, so that the old type's entries go and the new type's
+// come in.
+void leave_counts(CUnit* u) {
+    remove_existing_unit(u);
+    if (u->status & kUnitCompleted) {
+        remove_completed_unit(u, false);
+    }
+}
+
+void enter_counts(CUnit* u) {
+    add_existing_unit(u);
+    if (u->status & kUnitCompleted) {
+        add_completed_unit(u, false);
+    }
+}
+
+// What a player sees of a sprite: it carries over to the sprite of the new form.
+struct SpriteLooks {
+    uint8_t       elevation;
+    uint8_t       flags;
+    uint8_t       visibility;
+    uint8_t       selection_index;
+    uint8_t       flash_timer;
+    uint8_t       colour;
+    VisionMask128 mask;
+};
+
+SpriteLooks remember_looks(const CSprite* s) {
+    return {s->elevation,
+            s->flags,
+            s->visibility,
+            s->selection_index,
+            s->selection_timer,
+            s->player,
+            get_sprite_vision_mask(s)};
+}
+
+void restore_looks(CUnit* u, const SpriteLooks& looks) {
+    CSprite* s = u->sprite;
+    if (s == nullptr) {
+        return;
+    }
+    s->elevation       = looks.elevation;
+    s->visibility      = looks.visibility;
+    s->selection_index = looks.selection_index;
+    s->selection_timer = looks.flash_timer;
+    set_sprite_vision_mask(s, looks.mask);
+    sprite_set_player(s, looks.colour);
+    // The marks are images of their own: the new sprite gets them again rather than only their flags.
+    s->flags =
+        static_cast<uint8_t>(looks.flags & ~(kSpriteSelectionCircle | kSpriteTeamCircleMask | kSpriteBars));
+    if (looks.flags & kSpriteSelectionCircle) {
+        sprite_show_selection_circle(s, kOwnCircleColour);
+    }
+    for (int n = (looks.flags & kSpriteTeamCircleMask) >> 1; n > 0; --n) {
+        sprite_team_circle_add(s, kAllyCircleColour);
+    }
+    if (looks.flags & kSpriteBars) {
+        sprite_show_bars(s, u, looks.selection_index, kOwnCircleColour);
+    }
+    if (u->status & kUnitCloakBits) {
+        unit_refresh_cloak(u);
+    }
+}
+
+// The turret follows its base into the new form: the new type's turret type, its picture on the base's
+// turret point, seen as the base is seen. A new form without a turret type loses the old turret, which would
+// otherwise be left as a subunit of a base that has none.
+void change_turret_type(CUnit* base) {
+    CUnit* turret = base->subunit;
+    if (turret == nullptr || !is_turret_type(turret->unit_type) || base->sprite == nullptr) {
+        return;
+    }
+    const int type = turret_type_of(base->unit_type);
+    if (type < 0) {
+        base->subunit   = nullptr;
+        turret->subunit = nullptr;
+        destroy_unit_and_subunit(turret);
+        return;
+    }
+    CUnit* const saved = active_unit;
+    set_active_unit(turret);
+    const bool changed = change_type_core(turret, type);
+    set_active_unit(saved);
+    if (!changed || turret->sprite == nullptr) {
+        return;
+    }
+    turret->sprite->flags |= kSpriteSubunit;
+    if (turret->status & kUnitCloakBits) {
+        unit_refresh_cloak(turret);
+    }
+    sprite_move(turret->sprite, base->sprite->x, base->sprite->y);
+    turret->sprite->elevation = base->sprite->elevation;
+    set_sprite_vision_mask(turret->sprite, get_sprite_vision_mask(base->sprite));
+    turret->sprite->visibility = base->sprite->visibility;
+}
+
+}  // namespace
+
+bool change_type_core(CUnit* u, int type) {
+    if (!unit_type_is_valid(type) || u->sprite == nullptr) {
+        return false;
+    }
+    CUnit* const  target_unit = u->order_target_unit;
+    const int32_t target_x    = u->order_target_x;
+    const int32_t target_y    = u->order_target_y;
+    const int     order       = u->order_id;
+    const uint8_t order_state = u->order_state;
+    const int32_t old_maximum = unit_max_hit_points(u);
+    const int32_t old_points  = whole_points(u->hit_points);
+    const int32_t x           = u->sprite->x;
+    const int32_t y           = u->sprite->y;
+    const uint8_t colour      = u->sprite->player;
+    u->previous_type          = u->unit_type;
+    u->previous_hit_points    = static_cast<uint16_t>(old_points < 1 ? 1 : old_points);
+    if (u->sprite->first_image != nullptr) {
+        sprite_free(u->sprite);
+        u->sprite = nullptr;
+    }
+    if (u->path != nullptr) {
+        release_path_record(u);
+        u->path = nullptr;
+    }
+    if (!init_unit_body(u, type, x, y, u->owner)) {
+        // The sprite record just freed makes this a fault of the new type's data (its script ends at once);
+        // a unit without a sprite cannot stay in the game.
+        kill_unit(u);
+        return false;
+    }
+    u->status &= ~kUnitDisabled;
+    const int32_t new_maximum = unit_max_hit_points(u);
+    if (old_maximum < 256) {
+        u->hit_points = 256;
+    } else {
+        const int64_t points = int64_t{old_points} * whole_points(new_maximum) / whole_points(old_maximum);
+        u->hit_points        = std::max<int32_t>(static_cast<int32_t>(points * 256), 1);
+    }
+    ai_unit_changed(u);
+    u->status &= ~kUnitOrderLock;
+    if (!order_is_interruptible(order)) {
+        u->status |= kUnitUninterruptible;
+    }
+    sprite_set_player(u->sprite, colour);
+    if (units_dat.flags[type] & kTypeBuilding) {
+        u->build_queue[u->build_queue_slot % kBuildQueueSize] = kNoUnitType;
+    }
+    u->order_target_unit = target_unit;
+    u->order_target_x    = target_x;
+    u->order_target_y    = target_y;
+    u->order_id          = static_cast<uint16_t>(order);
+    u->order_state       = order_state;
+    u->button_set        = (u->status & kUnitCompleted) ? static_cast<uint16_t>(type) : kNoUnitType;
+    refresh_console();
+    return true;
+}
+
+bool change_type_keeping_looks(CUnit* u, int type) {
+    if (!unit_type_is_valid(type) || u->sprite == nullptr) {
+        return false;
+    }
+    const SpriteLooks looks = remember_looks(u->sprite);
+    leave_counts(u);
+    const bool changed = change_type_core(u, type);
+    enter_counts(u);
+    if (changed) {
+        restore_looks(u, looks);
+    }
+    return changed;
+}
+
+bool change_unit_type(CUnit* u, int type) {
+    if (!unit_type_is_valid(type) || u->sprite == nullptr) {
+        return false;
+    }
+    const bool was_on_map = on_map(u);
+    if (was_on_map) {
+        unit_remove_from_finder(u);
+    }
+    if (!change_type_keeping_looks(u, type)) {
+        return false;
+    }
+    if ((units_dat.flags[type] & kTypeBuilding) && (u->status & kUnitCloakBits)) {
+        unit_set_secondary_order(u, kOrderNothing);
+        unit_set_cloak_state(u, 0);
+    }
+    if (unit_locally_selected(u) && local_selection_count() > 1 &&
+        !unit_fits_group_selection(u, selection_maximum()) && type != 36) {
+        deselect_unit(u);
+    }
+    refresh_console();
+    int32_t x = u->sprite->x;
+    int32_t y = u->sprite->y;
+    clamp_to_map_for_type(type, &x, &y);
+    if (x != u->sprite->x || y != u->sprite->y) {
+        move_unit_to(u, x, y);
+    }
+    if (was_on_map) {
+        unit_add_to_finder(u);
+    }
+    change_turret_type(u);
+    refresh_status_effect_images(u);
+    return true;
 }

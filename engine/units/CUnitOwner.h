@@ -19,3 +19,14 @@ void give_unit_to_neutral(CUnit* unit);
 void set_sprite_colour_chain(CUnit* unit, int colour);
 // refresh_status_from_type: status 0x20000 follows the type's flag 0x8000000.
 void refresh_status_from_type(CUnit* unit);
+
+// change_type_core: the unit becomes the type in place: a new sprite and mover of the type, hit points in
+// the same share of the new maximum, the order kept. False (nothing changed) for a type that does not exist;
+// a unit whose new sprite cannot be made dies.
+bool change_type_core(CUnit* unit, int type);
+// change_type_keeping_looks: change_type_core with the counts moved to the new type and what players see of
+// the sprite (elevation, visibility, selection marks, flash, colour, cloak) carried over.
+bool change_type_keeping_looks(CUnit* unit, int type);
+// change_unit_type: a morph of a unit on the map: the finder, the selection, the map bounds, the turret and
+// the state images follow the new type.
+bool change_unit_type(CUnit* unit, int type);

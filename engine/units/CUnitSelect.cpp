@@ -37,8 +37,6 @@ inline constexpr int      kBigMaximum       = kSelectionRoom;
 inline constexpr int      kVirtualShift     = 0x10;
 inline constexpr int      kVirtualControl   = 0x11;
 inline constexpr int      kVirtualAlt       = 0x12;
-inline constexpr int      kOwnCircleColour  = 0;  // the selection colour of the circles' remap table
-inline constexpr int      kAllyCircleColour = 1;
 inline constexpr uint32_t kBigSelectionRule = 0x40;
 
 int selection_max = kClassicMaximum;

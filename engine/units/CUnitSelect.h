@@ -22,6 +22,9 @@ inline constexpr int kSelectionRoom   = 255;
 inline constexpr int kHotkeyGroups    = 18;
 inline constexpr int kRememberedSlots = 8;
 inline constexpr int kClassicRows     = 8;
+// The colours of the circles' remap table: the local selection's own circles, and allies' team circles.
+inline constexpr int kOwnCircleColour  = 0;
+inline constexpr int kAllyCircleColour = 1;
 
 // setup_selection_tables: 255 with big selections (the program's own rules or an extended game, and rules
 // bit 0x40), else 12; clears every table.

@@ -1,6 +1,7 @@
 #include "units/CUnitStatusEffects.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
@@ -23,6 +24,7 @@
 #include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMindSpells.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
@@ -53,6 +55,7 @@ constexpr int kWeaponDot        = 34;
 constexpr int kWeaponDrain      = 33;
 constexpr int kWeaponAffliction = 60;
 constexpr int kTypeMissile      = 14;
+constexpr int kTechBarrier      = 6;
 
 bool burrowed(const CUnit* u) {
     return (u->status & kUnitBurrowed) != 0;
@@ -463,6 +466,85 @@ void unit_remove_effect_images(CUnit* u, int first, int last) {
         retry_waiting_harvester(u);
     }
     u->order_process_timer = 15;
+}
+
+void refresh_status_effect_images(CUnit* u) {
+    const bool shown = !burrowed(u);
+    if (u->barrier_timer != 0) {
+        if (tech_target_valid(u, kTechBarrier, u, kNoUnitType, 0, 0, nullptr)) {
+            if (shown) {
+                add_image(u, kImageBarrier);
+                if (u->sprite != nullptr) {
+                    sprite_add_image_below_primary(u->sprite, kImageBarrierLow + unit_overlay_size(u), 0, 0,
+                                                   0);
+                }
+            }
+        } else {
+            // The new form cannot carry a barrier: it is gone, not merely unseen.
+            u->barrier_timer      = 0;
+            u->barrier_hit_points = 0;
+        }
+    }
+    if (u->lock_timer != 0) {
+        if (shown) {
+            add_image(u, kImageLock);
+        }
+        unit_disable(u);
+    }
+    if (u->stun_timer != 0) {
+        if (shown) {
+            add_image(u, kImageStun);
+        }
+        unit_disable(u);
+    }
+    if (u->dot_timer != 0) {
+        if (!weapon_can_target(u, kWeaponDot, u)) {
+            u->dot_timer         = 0;
+            u->dot_source_unit   = nullptr;
+            u->dot_source_player = kNoDotPlayer;
+        } else if (shown) {
+            add_image(u, kImageDot);
+        }
+    }
+    if (u->slow_timer != 0) {
+        if (shown) {
+            add_image(u, kImageSlow);
+        }
+        unit_refresh_speed(u);
+    }
+    if (u->freeze_timer != 0) {
+        if (shown) {
+            reapply_freeze(u);
+        } else {
+            u->status |= kUnitInvincible;
+            unit_disable(u);
+        }
+    }
+    if (u->affliction_timer != 0 && shown) {
+        add_image(u, kImageAffliction);
+    }
+    if (u->armour_debuff_count != 0) {
+        armour_debuff_image(u);
+    }
+}
+
+void unit_hide_effect_images(CUnit* u) {
+    // The states keep running under the ground; only their pictures go.
+    end_family(u, kImageBarrier);
+    end_family(u, kImageBarrierLow);
+    end_family(u, kImageDot);
+    end_family(u, kImageSlow);
+    end_family(u, kImageAffliction);
+}
+
+void copy_status_effects(CUnit* to, const CUnit* from) {
+    const auto* first = reinterpret_cast<const uint8_t*>(&from->death_timer);
+    const auto* last =
+        reinterpret_cast<const uint8_t*>(&from->armour_debuff_timers) + sizeof from->armour_debuff_timers;
+    std::memcpy(reinterpret_cast<uint8_t*>(&to->death_timer), first, static_cast<size_t>(last - first));
+    merge_unit_vision_marks(to, from);
+    refresh_status_effect_images(to);
+    unit_refresh_speed(to);
 }
 
 void step_armour_debuff(CUnit* u) {

@@ -51,6 +51,16 @@ void unit_disable(CUnit* unit);
 // sprite); a unit no longer disabled gets its subunit back.
 void unit_remove_effect_images(CUnit* unit, int first, int last);
 
+// refresh_status_effect_images: after a change of form, a new main image or a copy of states: each running
+// state shows its image again (never on a burrowed unit) and disables or slows as it did; a barrier or damage
+// over time that the new form cannot carry ends. The counters stay as they were.
+void refresh_status_effect_images(CUnit* unit);
+// unit_hide_effect_images: a unit going under the ground: the barrier, damage-over-time, slow and affliction
+// images go while their timers run on.
+void unit_hide_effect_images(CUnit* unit);
+// copy_status_effects: a twin takes every timed state of the unit beside it, with the images and speed.
+void copy_status_effects(CUnit* to, const CUnit* from);
+
 // step_status_effects: once every 8 frames, every timed state one step further.
 void step_status_effects(CUnit* unit);
 void step_armour_debuff(CUnit* unit);

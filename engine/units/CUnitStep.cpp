@@ -346,7 +346,7 @@ void order_leave_burrow(CUnit* u) {
             }
             u->order_signal &= static_cast<uint8_t>(~0x4);
             unit_finish_unburrow(u);
-            refresh_effect_overlays(u);
+            refresh_status_effect_images(u);
             if (u->sprite != nullptr) {
                 sprite_resort(u->sprite);
                 sprite_set_facing(u->sprite, u->facing);
