@@ -505,6 +505,75 @@ void finder_store_positions() {
     }
 }
 
+namespace {
+
+// The edges of one axis by saved position, or false when the positions are not 0 .. 2n - 1 once each or the
+// boxes they give are not sorted.
+bool saved_axis_order(CUnit* const* units, size_t count, int axis, std::vector<FinderEdge>& order) {
+    order.assign(2 * count, FinderEdge{0, 0, 0, 0, 2});
+    for (size_t i = 0; i < count; ++i) {
+        const CUnit*  u     = units[i];
+        const Box     b     = unit_box(u);
+        const int32_t at[2] = {axis == kFinderAxisX ? u->finder_left : u->finder_top,
+                               axis == kFinderAxisX ? u->finder_right : u->finder_bottom};
+        for (uint32_t kind = 0; kind < 2; ++kind) {
+            if (at[kind] < 0 || static_cast<size_t>(at[kind]) >= order.size() ||
+                order[static_cast<size_t>(at[kind])].kind != 2) {
+                return false;
+            }
+            const int32_t value =
+                axis == kFinderAxisX ? (kind == 0 ? b.left : b.right) : (kind == 0 ? b.top : b.bottom);
+            order[static_cast<size_t>(at[kind])] = FinderEdge{unit_index(u), value, 0, 0, kind};
+        }
+    }
+    for (size_t p = 1; p < order.size(); ++p) {
+        if (order[p - 1].value > order[p].value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool finder_restore_units(CUnit* const* units, size_t count) {
+    std::vector<FinderEdge> x_order;
+    std::vector<FinderEdge> y_order;
+    bool                    exact = true;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t index = unit_index(units[i]);
+        if (index == 0 || index >= grid_records.size() || is_subunit(units[i]) ||
+            finder_unit_registered(units[i])) {
+            exact = false;
+        }
+    }
+    exact = exact && saved_axis_order(units, count, kFinderAxisX, x_order) &&
+            saved_axis_order(units, count, kFinderAxisY, y_order);
+    if (!exact) {
+        for (size_t i = count; i-- > 0;) {
+            units[i]->finder_left = units[i]->finder_right = units[i]->finder_top = units[i]->finder_bottom =
+                -1;
+            finder_insert(units[i]);
+        }
+        return false;
+    }
+    // From the last position to the first: each edge goes before the equal ones already in, which are the
+    // ones that followed it.
+    for (size_t p = x_order.size(); p-- > 0;) {
+        g_pos_sort_x.insert(x_order[p]);
+        g_pos_sort_y.insert(y_order[p]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        CUnit* u         = units[i];
+        u->finder_left   = 0;
+        u->finder_right  = 0;
+        u->finder_top    = 0;
+        u->finder_bottom = 0;
+        refresh_index(unit_index(u));
+    }
+    return true;
+}
+
 // --- the sorted sequences
 
 int32_t finder_entry_count() {

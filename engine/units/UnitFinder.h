@@ -7,6 +7,7 @@
 // maps, not to change any result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The environment variable whose presence (with any value, even empty) turns the check mode on.
@@ -129,6 +130,18 @@ bool finder_unit_registered(const CUnit* unit);
 bool finder_unit_positions(const CUnit* unit, int32_t out[4]);
 // finder_store_positions: writes every registered unit's exact positions into its finder indices.
 void finder_store_positions();
+/*
+==========
+finder_restore_units
+
+Registers units none of which is registered, each holding in its four finder indices the positions its edges
+had when `finder_unit_positions` gave them, so that equal edges come back in their saved order. When those
+positions are not every position of both axes once, or do not give edges sorted by the units' boxes (data
+not written by this program), the units are registered one by one from the last to the first instead, as a
+fresh insertion orders them. Returns true when the saved order was kept.
+==========
+*/
+bool finder_restore_units(CUnit* const* units, size_t count);
 // mark_building_footprint_at / clear_building_footprint_at: the building-occupancy tile flag over the
 // type's placement box placed around (x, y).
 void mark_building_footprint_at(const CUnit* unit, int32_t x, int32_t y);

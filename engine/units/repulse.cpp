@@ -1,6 +1,7 @@
 #include "units/repulse.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "base/engine_capacities.h"
@@ -124,6 +125,41 @@ void repulse_add_unit(CUnit* unit) {
     const uint32_t i      = unit_index(unit);
     unit->repulse_x       = static_cast<uint8_t>(column);
     unit->repulse_y       = static_cast<uint8_t>(row);
+    if (i < cell_columns.size()) {
+        cell_columns[i] = static_cast<uint16_t>(column);
+        cell_rows[i]    = static_cast<uint16_t>(row);
+    }
+    if (uint32_t* c = cell_of(column, row)) {
+        ++*c;
+    }
+}
+
+namespace {
+
+// The cell number nearest to the one the position gives whose low byte is the saved one.
+int32_t restored_cell(int32_t from_position, uint8_t low) {
+    int32_t best = (from_position & ~0xFF) | low;
+    for (int32_t candidate : {best - 256, best + 256}) {
+        if (candidate >= 0 && std::abs(candidate - from_position) < std::abs(best - from_position)) {
+            best = candidate;
+        }
+    }
+    return best < 0 ? low : best;
+}
+
+}  // namespace
+
+void repulse_restore_unit(CUnit* unit) {
+    if (!repulse_takes_part(unit)) {
+        return;
+    }
+    ensure_slots();
+    int32_t x;
+    int32_t y;
+    sprite_point(unit, &x, &y);
+    const int32_t  column = restored_cell(x / kRepulseCell, unit->repulse_x);
+    const int32_t  row    = restored_cell(y / kRepulseCell, unit->repulse_y);
+    const uint32_t i      = unit_index(unit);
     if (i < cell_columns.size()) {
         cell_columns[i] = static_cast<uint16_t>(column);
         cell_rows[i]    = static_cast<uint16_t>(row);

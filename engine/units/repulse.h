@@ -40,6 +40,9 @@ uint32_t repulse_cell_count(int32_t column, int32_t row);
 bool repulse_takes_part(const CUnit* unit);
 void repulse_add_unit(CUnit* unit);
 void repulse_remove_unit(CUnit* unit);
+// repulse_restore_unit: counts a loaded unit again in the cell its record names (the record's low bytes of
+// the cell, the high ones from its position), keeping its push direction: no random number is drawn.
+void repulse_restore_unit(CUnit* unit);
 // repulse_update_cell: the counts follow a unit that left its cell; with snap a move target within 23 pixels
 // of the step's next position becomes that position.
 void repulse_update_cell(CUnit* unit, bool snap, const RepulseStep& step);

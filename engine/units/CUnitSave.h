@@ -1,0 +1,38 @@
+// The unit table in saved games.
+//
+// The unit section, in this order: the use marks (one compressed block of a byte per record: 1 for a record
+// in the visible, hidden, dead or revealer list and for the turret of such a unit), the count of marked
+// records, their entries as one compressed block (per record, ascending: its 0-based slot as 32 bits, then
+// the 336-byte classic record of CUnitRefs), the cloak list's head, the heads and tails of the four lists,
+// and the per-player list heads (12, or 65 in games with the extended player slots). All numbers are
+// little-endian.
+//
+// Fields wider here than in the classic record (order ids, research ids, the cargo's unit ids past 16 bits)
+// keep their high bytes in the program's own extension record, written by `save_unit_extras` beside the
+// section and applied by `finish_units_load` when the saved game carried it.
+//
+// Loading clears the table first. A record block that is short or damaged, a slot outside the table, not
+// marked or out of order, a number naming no record of its table, or a list that loops, breaks its back
+// links or takes in an unmarked record is refused with a plain text, and the table is left empty (every
+// record free), never half-loaded.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// mark_units_in_use: fills marks[0 .. capacity - 1] (record s + 1 at s) and returns how many are set.
+uint32_t mark_units_in_use(uint8_t* marks, int32_t capacity);
+
+bool save_units(FILE* file, std::string* error = nullptr);
+// save_unit_extras: the extension record: the count of marked records, then their extras as one compressed
+// block (none when there are no records).
+bool save_unit_extras(FILE* file, std::string* error = nullptr);
+
+// load_units: the section of a saved game of the version (1 and 2: 320-byte records, whose buildings with
+// no research carry the old numbers 24 and 46).
+bool load_units(FILE* file, int version, std::string* error = nullptr);
+// load_unit_extras: reads the extension record of the section just loaded, for finish_units_load.
+bool load_unit_extras(FILE* file, std::string* error = nullptr);
+// finish_units_load: recounts the units in use and applies the extension record when one was read.
+bool finish_units_load(std::string* error = nullptr);

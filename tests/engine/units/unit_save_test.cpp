@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/compress.h"
+#include "engine/base/game_random.h"
+#include "engine/motion/CBullet.h"
+#include "engine/motion/COrder.h"
+#include "engine/motion/CThingy.h"
+#include "engine/motion/saved_objects.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/sai_LoadSave.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/Bullets.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitAddon.h"
+#include "engine/units/CUnitCargo.h"
+#include "engine/units/CUnitHangar.h"
+#include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitRefs.h"
+#include "engine/units/CUnitSave.h"
+#include "engine/units/CUnitStep.h"
+#include "engine/units/UnitFinder.h"
+#include "engine/units/UnitsDat.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/production_scene.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+using namespace unit_scene;
+using namespace production_scene;
+using test_support::file_bytes;
+using test_support::file_with;
+
+constexpr int kCarrier     = 9;   // a ground transport with room for eight
+constexpr int kHangarOwner = 72;  // builds children of type 73
+constexpr int kHangarChild = 73;
+constexpr int kOrderMove   = 6;
+
+// The unit section and its extension record, as bytes.
+std::vector<uint8_t> unit_section() {
+    test_support::File f(std::tmpfile());
+    std::string        error;
+    EXPECT_TRUE(save_units(f.get(), &error)) << error;
+    EXPECT_TRUE(save_unit_extras(f.get(), &error)) << error;
+    return file_bytes(f.get());
+}
+
+bool load_unit_section(const std::vector<uint8_t>& bytes, int version, std::string* error,
+                       bool extras = true) {
+    test_support::File f = file_with(bytes);
+    return load_units(f.get(), version, error) && (!extras || load_unit_extras(f.get(), error)) &&
+           finish_units_load(error);
+}
+
+// Every table a running scene keeps, as one saved byte string, and its restore.
+struct World {
+    std::vector<uint8_t> tables;
+    std::vector<uint8_t> pathing;
+    GameRandomState      random;
+};
+
+World save_world() {
+    World              w;
+    test_support::File f(std::tmpfile());
+    std::string        error;
+    EXPECT_TRUE(save_images(f.get(), &error) && save_sprites(f.get(), &error) &&
+                save_flingies(f.get(), &error) && save_thingies(f.get(), &error) &&
+                save_bullets(f.get(), &error) && save_orders(f.get(), &error) &&
+                save_units(f.get(), &error) && save_unit_extras(f.get(), &error))
+        << error;
+    w.tables = file_bytes(f.get());
+    w.pathing.resize(pathing_save_size());
+    EXPECT_TRUE(w.pathing.empty() || save_pathing(w.pathing.data(), w.pathing.size()))
+        << pathing_save_error();
+    w.random = game_random_state;
+    return w;
+}
+
+void load_world(const World& w) {
+    test_support::File f = file_with(w.tables);
+    std::string        error;
+    ASSERT_TRUE(load_images(f.get(), &error) && load_sprites(f.get(), &error) &&
+                load_flingies(f.get(), &error) && load_thingies(f.get(), &error) &&
+                load_bullets(f.get(), 3, &error) && load_orders(f.get(), &error))
+        << error;
+    if (!w.pathing.empty()) {
+        ASSERT_TRUE(load_pathing(w.pathing.data(), w.pathing.size())) << pathing_save_error();
+    }
+    ASSERT_TRUE(load_units(f.get(), 3, &error) && load_unit_extras(f.get(), &error) &&
+                finish_units_load(&error))
+        << error;
+    game_random_state = w.random;
+}
+
+struct FrameRecord {
+    uint64_t digest;
+    uint32_t units_hash;
+    bool     operator==(const FrameRecord&) const = default;
+};
+
+std::vector<FrameRecord> run_frames(int n) {
+    std::vector<FrameRecord> out;
+    for (int i = 0; i < n; ++i) {
+        step_units();
+        out.push_back({test_support::frame_digest(), units_state_hash()});
+    }
+    return out;
+}
+
+class UnitSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene_.start();
+        make_types();
+        clone_type(kTank, kCarrier);
+        units_dat.space_provided[kCarrier] = 8;
+        units_dat.subunit[kCarrier]        = kNoUnitType;
+        units_dat.space_required[kSoldier] = 1;
+        clone_type(kFlyer, kHangarOwner);
+        clone_type(kFlyer, kHangarChild);
+        reset_bullets();
+        reset_thingies();
+        ASSERT_TRUE(ensure_path_records());
+    }
+    void TearDown() override { release_bullet_table(); }
+
+    // A scene with every kind of link: list and player links, order queues and targets, a path, cargo, a
+    // turret, hangar children, an add-on, a rally unit, a harvest queue, status effects and their source.
+    void build_scene() {
+        CUnit* hall = put(kHall, 12 * 32, 12 * 32, 0);
+        CUnit* ore  = put(kMinerals, 20 * 32, 10 * 32, kNeutralPlayer);
+        ASSERT_TRUE(hall != nullptr && ore != nullptr);
+        hall->variant3.rally.unit = ore;
+        CUnit* a                  = put(kWorker, 18 * 32, 12 * 32, 0);
+        CUnit* b                  = put(kWorker, 18 * 32, 13 * 32, 0);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        ore->variant2.resource.first_waiting = a;
+        a->variant2.worker.harvest_target    = ore;
+        a->variant2.worker.harvest_next      = b;
+        b->variant2.worker.harvest_target    = ore;
+        b->variant2.worker.harvest_prev      = a;
+
+        CUnit* walker = put(kSoldier, 30 * 32, 30 * 32, 1);
+        ASSERT_NE(walker, nullptr);
+        order_unit_at_point(walker, kOrderMove, 40 * 32, 34 * 32);
+        queue_unit_order_at_point(walker, kOrderMove, 30 * 32, 40 * 32, false);
+        walker->lock_timer              = 40;
+        walker->dot_timer               = 30;
+        walker->dot_source_unit         = a;
+        walker->armour_debuff_timers[2] = 9;
+
+        CUnit* carrier = put(kCarrier, 40 * 32, 20 * 32, 0);
+        CUnit* rider   = put(kSoldier, 41 * 32, 21 * 32, 0);
+        ASSERT_TRUE(carrier != nullptr && rider != nullptr);
+        unit_load_into(rider, carrier);
+        ASSERT_TRUE(rider->status & kUnitInTransport);
+
+        ASSERT_NE(put(kTank, 50 * 32, 20 * 32, 2), nullptr);
+        ASSERT_NE(put(kFlyer, 50 * 32, 30 * 32, 2), nullptr);
+
+        CUnit* parent = put(kHangarOwner, 56 * 32, 40 * 32, 3);
+        ASSERT_NE(parent, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            CUnit* c = create_unit(kHangarChild, parent->sprite->x, parent->sprite->y, parent->owner);
+            ASSERT_NE(c, nullptr);
+            finish_unit(c);
+            hangar_add_child(parent, c);
+        }
+
+        CUnit* barracks = put(kBarracks, 20 * 32, 40 * 32, 2);
+        CUnit* shed     = put(kAddonShed, 24 * 32, 41 * 32, 0);
+        ASSERT_TRUE(barracks != nullptr && shed != nullptr);
+        unit_attach_addon(barracks, shed);
+    }
+
+    Scene scene_;
+};
+
+TEST_F(UnitSave, SaveLoadSaveIsIdenticalAndTheGameGoesOnAsIfNeverSaved) {
+    build_scene();
+    run_frames(5);
+    const std::vector<uint8_t>        first = unit_section();
+    const World                       saved = save_world();
+    std::vector<std::vector<int32_t>> finder_before;
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        int32_t p[4];
+        finder_unit_positions(unit_by_index(static_cast<uint32_t>(i)), p);
+        finder_before.push_back({p[0], p[1], p[2], p[3]});
+    }
+    const int32_t                  in_use      = unit_table.units_in_use;
+    const std::vector<FrameRecord> never_saved = run_frames(30);
+
+    load_world(saved);
+    EXPECT_EQ(unit_section(), first) << "save, load, save gives the same bytes";
+    const World again = save_world();
+    EXPECT_EQ(again.tables == saved.tables, true) << "every table saves as it did";
+    EXPECT_EQ(again.pathing == saved.pathing, true);
+    EXPECT_EQ(unit_table.units_in_use, in_use);
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        int32_t p[4];
+        finder_unit_positions(unit_by_index(static_cast<uint32_t>(i)), p);
+        ASSERT_EQ(std::vector<int32_t>(p, p + 4), finder_before[static_cast<size_t>(i - 1)])
+            << "record " << i << " is where it was among the finder's edges (or still outside)";
+    }
+    const std::vector<FrameRecord> loaded = run_frames(30);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        ASSERT_EQ(loaded[i], never_saved[i])
+            << "frame " << i << " after the load differs from the game never saved";
+    }
+}
+
+TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
+    const std::vector<uint8_t> bytes = unit_section();
+    test_support::File         f     = file_with(bytes);
+    std::vector<uint8_t>       marks(static_cast<size_t>(unit_table.capacity), 0xEE);
+    ASSERT_EQ(read_compressed_block(marks.data(), marks.size(), f.get()), 1);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 0), static_cast<long>(marks.size()));
+    const long after_marks = std::ftell(f.get());
+    // The count, the cloak head, eight list ends, twelve player heads; then the extension record's count.
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(after_marks) + 4 * (1 + 1 + 8 + 12) + 4);
+    EXPECT_TRUE(std::all_of(bytes.begin() + after_marks, bytes.end(), [](uint8_t b) { return b == 0; }));
+    std::string error;
+    ASSERT_TRUE(load_unit_section(bytes, 3, &error)) << error;
+    EXPECT_EQ(count_units_in_use(), 0);
+}
+
+TEST_F(UnitSave, TurretsAreSavedThroughTheirBaseAndCountOnlyAfterTheFinish) {
+    CUnit* tank = put(kTank, 20 * 32, 20 * 32, 0);
+    ASSERT_TRUE(tank != nullptr && tank->subunit != nullptr);
+    std::vector<uint8_t> marks(static_cast<size_t>(unit_table.capacity));
+    EXPECT_EQ(mark_units_in_use(marks.data(), unit_table.capacity), 2u);
+    EXPECT_EQ(marks[unit_index(tank->subunit) - 1], 1) << "the turret is in no list but is saved";
+    const uint32_t             turret = unit_index(tank->subunit);
+    const std::vector<uint8_t> bytes  = unit_section();
+    test_support::File         f      = file_with(bytes);
+    std::string                error;
+    ASSERT_TRUE(load_units(f.get(), 3, &error)) << error;
+    EXPECT_EQ(unit_table.units_in_use, 0) << "not counted before finish_units_load";
+    ASSERT_TRUE(load_unit_extras(f.get(), &error) && finish_units_load(&error)) << error;
+    EXPECT_EQ(unit_table.units_in_use, 2);
+    EXPECT_EQ(unit_index(first_visible_unit()->subunit), turret);
+}
+
+TEST_F(UnitSave, WideFieldsComeBackOnlyWithTheExtensionRecord) {
+    CUnit* carrier = put(kCarrier, 20 * 32, 20 * 32, 0);
+    ASSERT_NE(carrier, nullptr);
+    carrier->loaded_units[3]         = 0x00123456;  // an extended id past 16 bits
+    carrier->secondary_order_id      = 0x1A3;
+    const std::vector<uint8_t> bytes = unit_section();
+    std::string                error;
+    ASSERT_TRUE(load_unit_section(bytes, 3, &error)) << error;
+    CUnit* back = unit_by_index(unit_index(carrier));
+    EXPECT_EQ(back->loaded_units[3], 0x00123456u);
+    EXPECT_EQ(back->secondary_order_id, 0x1A3);
+    ASSERT_TRUE(load_unit_section(bytes, 3, &error, false)) << error;
+    EXPECT_EQ(back->loaded_units[3], 0x3456u) << "the classic record keeps the low 16 bits";
+    EXPECT_EQ(back->secondary_order_id, 0xA3);
+}
+
+// The contents of a saved section: the marks, the count, the record block and what follows.
+struct Section {
+    std::vector<uint8_t> marks;
+    uint32_t             count = 0;
+    std::vector<uint8_t> records;
+    std::vector<uint8_t> rest;
+};
+
+Section split_section(const std::vector<uint8_t>& bytes, uint32_t record_size = kUnitSavedSize) {
+    Section            s;
+    test_support::File f = file_with(bytes);
+    s.marks.resize(static_cast<size_t>(unit_table.capacity));
+    EXPECT_EQ(read_compressed_block(s.marks.data(), s.marks.size(), f.get()), 1);
+    EXPECT_EQ(std::fread(&s.count, 4, 1, f.get()), 1u);
+    s.records.resize(static_cast<size_t>(s.count) * (4 + record_size));
+    EXPECT_EQ(read_compressed_block(s.records.data(), s.records.size(), f.get()), 1);
+    const long at = std::ftell(f.get());
+    s.rest.assign(bytes.begin() + at, bytes.end());
+    return s;
+}
+
+std::vector<uint8_t> join_section(const Section& s) {
+    test_support::File f(std::tmpfile());
+    write_compressed_block(s.marks.data(), s.marks.size(), f.get());
+    std::fwrite(&s.count, 4, 1, f.get());
+    if (!s.records.empty()) {
+        write_compressed_block(s.records.data(), s.records.size(), f.get());
+    }
+    std::fwrite(s.rest.data(), 1, s.rest.size(), f.get());
+    return file_bytes(f.get());
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+TEST_F(UnitSave, DamagedOrCraftedSectionsAreRefusedAndLeaveAnEmptyTable) {
+    build_scene();
+    const std::vector<uint8_t> good = unit_section();
+    const Section              base = split_section(good);
+    ASSERT_GE(base.count, 3u);
+    const size_t entry = 4 + kUnitSavedSize;
+
+    struct Case {
+        const char* what;
+        void (*spoil)(Section& s, size_t entry);
+        const char* reason;  // words the refusal gives
+    };
+    const Case cases[] = {
+        {"a slot past the table", [](Section& s, size_t) { put32(s.records, 0, 0x7FFFFFFF); },
+         "past the table"},
+        {"slots out of order",
+         [](Section& s, size_t e) {
+             std::vector<uint8_t> first(s.records.begin(), s.records.begin() + static_cast<long>(e));
+             std::copy(s.records.begin() + static_cast<long>(e), s.records.begin() + static_cast<long>(2 * e),
+                       s.records.begin());
+             std::copy(first.begin(), first.end(), s.records.begin() + static_cast<long>(e));
+         },
+         "out of order"},
+        {"a count that is not the marks'", [](Section& s, size_t) { s.marks[s.marks.size() - 1] ^= 1; },
+         "marked"},
+        {"a unit link past the table", [](Section& s, size_t) { put32(s.records, 4 + 92, 0x7FF0); },
+         "order target"},
+        {"a type that is no unit type",
+         [](Section& s, size_t) {
+             s.records[4 + 100] = 240;
+             s.records[4 + 101] = 0;
+         },
+         "type"},
+        {"a list that loops", [](Section& s, size_t) { put32(s.records, 4 + 4, s.records[0] + 1u); }, "list"},
+        {"a sprite number past the sprites", [](Section& s, size_t) { put32(s.records, 4 + 12, 0x7FFFF); },
+         "sprite"},
+        {"an order entry past the pool", [](Section& s, size_t) { put32(s.records, 4 + 116, 0x7FFFFF); },
+         "order entry"},
+    };
+    for (const Case& c : cases) {
+        Section s = base;
+        c.spoil(s, entry);
+        std::string error;
+        EXPECT_FALSE(load_unit_section(join_section(s), 3, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(count_units_in_use(), 0) << c.what;
+        EXPECT_EQ(first_visible_unit(), nullptr) << c.what;
+        EXPECT_EQ(first_player_unit(0), nullptr) << c.what;
+    }
+
+    std::vector<uint8_t> damaged = good;
+    damaged[damaged.size() / 3] ^= 0x5A;
+    std::string error;
+    EXPECT_FALSE(load_unit_section(damaged, 3, &error));
+    EXPECT_FALSE(error.empty());
+    for (size_t cut : {size_t{0}, size_t{3}, good.size() / 2, good.size() - 5}) {
+        EXPECT_FALSE(load_unit_section(
+            std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), 3, &error))
+            << "cut at " << cut;
+        EXPECT_EQ(count_units_in_use(), 0);
+    }
+    ASSERT_TRUE(load_unit_section(good, 3, &error)) << error << ": the good section still loads afterwards";
+    EXPECT_EQ(unit_section(), good);
+}
+
+TEST_F(UnitSave, OldRecordsWidenAndTheirBuildingsLoseTheOldNoResearchNumbers) {
+    CUnit* barracks = put(kBarracks, 20 * 32, 20 * 32, 0);
+    CUnit* soldier  = put(kSoldier, 30 * 32, 20 * 32, 0);
+    ASSERT_TRUE(barracks != nullptr && soldier != nullptr);
+    soldier->lock_timer   = 77;   // before the cut
+    soldier->stun_timer   = 5;    // inside the cut: versions 1 and 2 have no such byte
+    soldier->air_strength = 321;  // after it
+    Section s             = split_section(unit_section());
+    ASSERT_EQ(s.count, 2u);
+    Section old = s;
+    old.records.clear();
+    for (uint32_t n = 0; n < s.count; ++n) {
+        const uint8_t*       e = s.records.data() + n * (4 + kUnitSavedSize);
+        std::vector<uint8_t> r(e, e + 4 + kUnitSavedSize);
+        if (static_cast<uint32_t>(r[0] | r[1] << 8) + 1 == unit_index(barracks)) {
+            r[4 + 200] = 24;
+            r[4 + 201] = 46;
+        }
+        r.erase(r.begin() + 4 + 292, r.begin() + 4 + 308);
+        old.records.insert(old.records.end(), r.begin(), r.end());
+    }
+    std::string error;
+    ASSERT_TRUE(load_unit_section(join_section(old), 2, &error, false)) << error;
+    EXPECT_EQ(barracks->variant1.building.tech_in_research, 44);
+    EXPECT_EQ(barracks->variant1.building.upgrade_in_research, 61);
+    EXPECT_EQ(soldier->lock_timer, 77);
+    EXPECT_EQ(soldier->stun_timer, 0);
+    EXPECT_EQ(soldier->air_strength, 321);
+}
+
+TEST_F(UnitSave, TheStateHashSeesWholePointsRoundedUpAndEveryHashedValue) {
+    CUnit* u = put(kSoldier, 20 * 32, 20 * 32, 0);
+    ASSERT_NE(u, nullptr);
+    u->hit_points       = 10 * 256;
+    const uint32_t base = unit_state_hash(u);
+    struct Case {
+        const char* what;
+        void (*change)(CUnit* u);
+        bool differs;
+    };
+    const Case cases[] = {
+        {"a quarter point less", [](CUnit* u) { u->hit_points -= 64; }, false},
+        {"one 256th more", [](CUnit* u) { u->hit_points += 1; }, true},
+        {"shields", [](CUnit* u) { u->shields += 1; }, true},
+        {"energy", [](CUnit* u) { u->energy += 1; }, true},
+        {"the sprite's x", [](CUnit* u) { u->sprite->x += 1; }, true},
+        {"the sprite's y", [](CUnit* u) { u->sprite->y += 1; }, true},
+        {"the type", [](CUnit* u) { u->unit_type = kWorker; }, true},
+        {"an order", [](CUnit* u) { u->order_timer += 3; }, false},
+    };
+    for (const Case& c : cases) {
+        CUnit   copy   = *u;
+        CSprite sprite = *u->sprite;
+        c.change(u);
+        EXPECT_EQ(unit_state_hash(u) != base, c.differs) << c.what;
+        *u->sprite = sprite;
+        *u         = copy;
+    }
+    // The list hash folds in list order: swapping two units' values changes it.
+    CUnit* v = put(kWorker, 24 * 32, 20 * 32, 0);
+    ASSERT_NE(v, nullptr);
+    const uint32_t before = units_state_hash();
+    std::swap(u->shields, v->shields);
+    v->shields += 5;
+    EXPECT_NE(units_state_hash(), before);
+}
+
+}  // namespace
