@@ -4,6 +4,7 @@
 
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/victory.h"
 #include "map/mapload.h"
 #include "net/TurnBuffer.h"
 #include "shell/wndproc.h"

@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "game/game_setup.h"
+#include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -62,11 +63,11 @@ void not_built_once(bool* said, const char* what) {
     }
 }
 
-bool said_creep = false, said_ai = false, said_periodic = false, said_triggers = false;
+bool said_creep = false, said_ai = false, said_periodic = false;
 
 void run_triggers_for_frame() {
     const bool was = enable_game_random(true);
-    not_built_once(&said_triggers, "the trigger runner");
+    run_triggers(static_cast<uint32_t>(frame_time_ms[speed_index()]));
     enable_game_random(was);
 }
 

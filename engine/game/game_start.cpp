@@ -13,6 +13,7 @@
 #include "base/globals_map.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/victory.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/maphdr.h"
@@ -241,9 +242,14 @@ int start_game() {
         clear_hotkey_groups();
         init_alliances();
     }
+    init_victory_state(saved_game_restoring);
     clear_bullet_table();
     reset_engine_capacities();
     load_game_tables();
+    // The map's triggers join empty lists even when the last game was never taken down.
+    if (!saved_game_restoring) {
+        free_trigger_lists();
+    }
     if (!saved_game_restoring && load_map_game_data() == 0) {
         if (map_load_error_reported) {
             return 0;
@@ -267,6 +273,7 @@ void end_game(int save_the_replay) {
     clear_acting_player();
     clear_colour_cycling();
     stop_sound_streams();
+    free_trigger_lists();
     free_tileset();
     free_pathing_data();
     stop_all_sound();
@@ -282,6 +289,6 @@ void end_game(int save_the_replay) {
         svc_not_built("saving the game's replay");
     }
     svc_not_built(
-        "the game clock, the results, the triggers, the console and the computer players at a "
+        "the game clock, the results, the console and the computer players at a "
         "game's end");
 }

@@ -176,6 +176,8 @@ int read_map_unit_properties(const ScenarioSectionRef* section, uint32_t size, v
 int read_map_locations_64(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_locations_255(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void* user);
+// The program's "VQTE" section: the trigger masks of extended players.
+int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_colours(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_custom_colours(const ScenarioSectionRef* section, uint32_t size, void* user);

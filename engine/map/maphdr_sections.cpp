@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/player_slot.h"
+#include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/maphdr.h"
@@ -431,20 +432,18 @@ int read_map_locations_255(const ScenarioSectionRef* section, uint32_t size, voi
 
 int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void*) {
     std::vector<uint8_t> body;
-    if (size % 2400 != 0 || !copy_body(section, &body)) {
+    if (size % kTriggerSize != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    for (size_t at = 0, index = 0; at + 2400 <= body.size(); at += 2400, ++index) {
-        uint8_t* trigger = &body[at];
-        note_trigger_extended_use(trigger);
-        remap_trigger_players(trigger);
-        if (add_trigger_to_players(trigger) == 0) {
-            break;
-        }
-        add_trigger_to_extended_players(trigger, static_cast<int>(index));
+    return read_triggers_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
+}
+
+int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void*) {
+    std::vector<uint8_t> body;
+    if (!copy_body(section, &body)) {
+        return 0;
     }
-    apply_trigger_extended_use();
-    return 1;
+    return read_extended_trigger_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
 }
 
 int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void*) {

@@ -1,6 +1,11 @@
 // What the sprite code uses of the computer AI subsystem.
 #pragma once
 
+#include <cstdint>
+
 struct CUnit;
 // ai_take_placed_unit: a unit the map placed joins its computer player's unit lists when the owner is one.
 void ai_take_placed_unit(CUnit* unit);
+// start_ai_script: runs the computer script `id` (four characters, the first in the low byte) for the player,
+// inside the rectangle left, top, right, bottom in pixels, or anywhere when `area` is null.
+void start_ai_script(uint32_t id, int player, const int32_t* area);

@@ -41,8 +41,11 @@ void toggle_leaderboard_rows() {
 void sound_timer_tick(DialogEvent*) {
     svc_not_built("the unit sounds' timer");
 }
-void skip_cinematic_triggers() {
-    svc_not_built("skipping cinematic triggers");
+void end_portrait_transmission() {
+    svc_not_built("the console's talking portrait");
+}
+void clear_message_lines() {
+    svc_not_built("the console's message lines");
 }
 void draw_player_colour_box(DialogControl*, int, int, const DlgRect*) {
     SVC_NOT_BUILT_ONCE("the status list's colour boxes");

@@ -22,7 +22,9 @@ void open_save_dialog();
 void open_load_dialog();
 void toggle_leaderboard_rows();
 void sound_timer_tick(DialogEvent* event);
-void skip_cinematic_triggers();
+// What Escape's skip of cinematic triggers stops of the console: the talking portrait and the message lines.
+void end_portrait_transmission();
+void clear_message_lines();
 // The console's draw functions and refresh of the status list box (rows, icons, title) and its opening.
 struct DialogControl;
 struct DlgRect;

@@ -6,10 +6,6 @@
 void play_sound_at(int, int, int) {
     svc_not_built("play_sound_at");
 }
-uint32_t game_elapsed_seconds() {
-    svc_not_built("game_elapsed_seconds");
-    return 0;
-}
 void report_bad_frame(int, int) {
     svc_not_built("report_bad_frame");
 }
@@ -50,6 +46,16 @@ bool load_game_templates() {
 }
 void free_game_templates(uint8_t) {}
 
+void invalidate_unit_count_snapshot() {
+    SVC_NOT_BUILT_ONCE("the unit counts of the trigger conditions");
+}
+void update_leaderboard() {
+    SVC_NOT_BUILT_ONCE("the leaderboards");
+}
+void reset_leaderboard(bool) {
+    SVC_NOT_BUILT_ONCE("the leaderboards");
+}
+
 void raise_pending_error() {}
 bool network_game_in_progress() {
     return false;
@@ -65,11 +71,6 @@ bool game_takes_map_rules = false;
 
 bool uses_map_settings() {
     return game_takes_map_rules;
-}
-
-int read_map_vqte(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built("read_map_vqte");
-    return 0;
 }
 
 namespace {
@@ -88,19 +89,6 @@ uint8_t* get_locations_table() {
 
 void note_trigger_extended_use(const uint8_t*) {
     svc_not_built("note_trigger_extended_use");
-}
-
-void remap_trigger_players(uint8_t*) {
-    svc_not_built("remap_trigger_players");
-}
-
-int add_trigger_to_players(const uint8_t*) {
-    svc_not_built("add_trigger_to_players");
-    return 0;
-}
-
-void add_trigger_to_extended_players(const uint8_t*, int) {
-    svc_not_built("add_trigger_to_extended_players");
 }
 
 void apply_trigger_extended_use() {

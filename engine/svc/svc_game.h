@@ -5,9 +5,6 @@
 
 // play_sound_at: the script's sound at a map position.
 void play_sound_at(int sound, int x, int y);
-// game_elapsed_seconds: the game time the elapsed-time trigger condition compares (0 until the triggers
-// are built).
-uint32_t game_elapsed_seconds();
 // report_bad_frame: a frame at or past its picture's frame count was asked to be drawn.
 void report_bad_frame(int image_id, int frame);
 
@@ -30,6 +27,14 @@ bool match_cheat_code(const char* word, uint32_t* flags);
 // The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
 void set_cheat_flags(uint32_t flags);
 bool load_game_templates();
+
+// --- the trigger conditions' unit counts and the leaderboards ---
+// invalidate_unit_count_snapshot: the unit counts the conditions read are taken again at the next one.
+void invalidate_unit_count_snapshot();
+// update_leaderboard: the ranking recomputed (every 16 logic frames).
+void update_leaderboard();
+// reset_leaderboard: a new game's leaderboard (restoring: a saved game keeps its kind and goal).
+void reset_leaderboard(bool restoring);
 void free_game_templates(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---
@@ -45,19 +50,13 @@ struct ScenarioSectionRef;
 // the game template, so it stays false (melee rules) until the game loop is built.
 extern bool game_takes_map_rules;
 bool        uses_map_settings();
-// The program's "VQTE" section (trigger masks of extended players); refused until triggers are built.
-int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void* user);
 // The trigger tables a map fills: 64 unit-property records of 20 bytes, 255 locations of 20 bytes.
 inline constexpr int kUnitPropertyRecords = 64;
 inline constexpr int kLocationRecords     = 255;
 uint8_t*             get_unit_properties_table();
 uint8_t*             get_locations_table();
-// The trigger steps of "TRIG": add_trigger_to_players reports 0 when the trigger cannot be kept (and it
-// refuses every trigger until triggers are built).
+// The memory-address mode's steps of reading "TRIG": each raw trigger is scanned, then the whole section.
 void note_trigger_extended_use(const uint8_t* trigger);
-void remap_trigger_players(uint8_t* trigger);
-int  add_trigger_to_players(const uint8_t* trigger);
-void add_trigger_to_extended_players(const uint8_t* trigger, int index);
 void apply_trigger_extended_use();
 // go_to_view_start: the screen goes to the view start tile the map's units gave (or to 0, 0).
 void go_to_view_start(uint16_t column, uint16_t row);

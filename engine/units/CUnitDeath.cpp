@@ -7,6 +7,8 @@
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
 #include "game/game_setup.h"
+#include "game/gametype.h"
+#include "game/victory.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/game/port_vision.h"
@@ -42,7 +44,6 @@ constexpr int kMissileSound      = 239;
 constexpr int kVanishSound       = 619;
 constexpr int kVanishSprite      = 374;
 constexpr int kFlagSoundBase     = 32;
-constexpr int kCaptureVictory    = 4;
 constexpr int kBeaconWaitSeconds = 600;
 constexpr int kFlagCapture       = 129;
 
@@ -136,10 +137,6 @@ CUnit* worker_carried_item(const CUnit* u) {
 
 void unit_save_hook(CUnit*, int) {}
 
-bool is_capture_game() {
-    return game_settings.game_template[8] == kCaptureVictory;
-}
-
 void announce_flag_event(int kind, int player) {
     if (!is_capture_game() || player < 0 || player >= kMaxPlayerSlots) {
         return;
@@ -215,7 +212,7 @@ void order_call_missile_at_unit(CUnit* u) {
 }
 
 void order_flag_beacon_start(CUnit* u) {
-    if (game_elapsed_seconds() < kBeaconWaitSeconds) {
+    if (elapsed_game_seconds < kBeaconWaitSeconds) {
         return;
     }
     u->button_set = kButtonsNone;

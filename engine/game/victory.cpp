@@ -1,0 +1,588 @@
+#include "game/victory.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ai/Teams.h"
+#include "base/player_slot.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/victory_state.h"
+#include "map/mapload.h"
+#include "port/svc/svc_modes.h"
+#include "port/svc/svc_replay.h"
+#include "sound/snd.h"
+#include "svc/svc_console.h"
+#include "svc/svc_game.h"
+#include "svc/svc_net.h"
+#include "units/PlayerTables.h"
+
+uint32_t     trigger_switches[8];
+uint32_t     countdown_seconds    = 0;
+bool         countdown_paused     = false;
+uint32_t     elapsed_game_seconds = 0;
+bool         trigger_paused_game  = false;
+VictoryState victory_state;
+
+namespace {
+
+// --- refusals ---------------------------------------------------------------------------------------------
+
+uint32_t refusal_count = 0;
+char     last_refusal[160];
+
+// --- lists and runner state ----------------------------------------------------------------------------
+
+TriggerList           trigger_lists[kMaxPlayerSlots];
+std::vector<uint64_t> extended_masks;
+bool                  extended_heads_registered = false;
+
+int          current_player = 8;
+TriggerNode* current_node   = nullptr;
+bool         eud_stopped    = false;
+
+bool valid_slot(int slot) {
+    return slot >= 0 && slot < trigger_player_count();
+}
+
+// The competitor walk with the concrete slots the group table gives.
+int collect_group(uint32_t group, int me, uint32_t* members) {
+    int     n = 0;
+    int32_t cursor;
+    for (int c = first_competitor(&cursor); c < trigger_player_count(); c = next_competitor(&cursor)) {
+        bool take = false;
+        switch (group) {
+            case kGroupFoes:
+                take = c != me && *player_alliance_entry(me, c) == 0;
+                break;
+            case kGroupAllies:
+                take = c != me && *player_alliance_entry(me, c) == 2;
+                break;
+            case kGroupNeutralPlayers:
+                take = c != me && *player_alliance_entry(me, c) == 1;
+                break;
+            case kGroupAllPlayers:
+                take = true;
+                break;
+            case kGroupNonAlliedVictory:
+                take = c != me && !(*player_alliance_entry(me, c) == 2 && *player_alliance_entry(c, me) == 2);
+                break;
+            default: {  // forces 1..4
+                const PlayerSlot* record = get_player_slot(player_slots, c);
+                take                     = record != nullptr && record->force + 17u == group;
+                break;
+            }
+        }
+        if (take && n < kMaxGroupMembers) {
+            members[n++] = static_cast<uint32_t>(c);
+        }
+    }
+    if (group == kGroupAllPlayers) {
+        if (extended_players_enabled) {
+            members[n++] = kPlayerNeutral;
+        } else {
+            for (uint32_t s = 8; s <= 11; ++s) {
+                members[n++] = s;
+            }
+        }
+    }
+    return n;
+}
+
+void append_copy(int slot, const Trigger* trigger) {
+    TriggerList* list = trigger_list_of(slot);
+    if (list == nullptr) {
+        return;
+    }
+    auto* node = new TriggerNode{};
+    std::memcpy(&node->trigger, trigger, sizeof(Trigger));
+    node->next = nullptr;
+    node->prev = list->tail;
+    if (list->tail != nullptr) {
+        list->tail->next = node;
+    } else {
+        list->head = node;
+    }
+    list->tail = node;
+}
+
+bool is_competitor(int slot) {
+    int32_t cursor;
+    for (int c = first_competitor(&cursor); c < trigger_player_count(); c = next_competitor(&cursor)) {
+        if (c == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- refusals ---------------------------------------------------------------------------------------------
+
+void log_trigger_refusal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(last_refusal, sizeof(last_refusal), format, args);
+    va_end(args);
+    ++refusal_count;
+    std::fprintf(stderr, "triggers: %s\n", last_refusal);
+}
+
+uint32_t trigger_refusal_count() {
+    return refusal_count;
+}
+
+const char* last_trigger_refusal() {
+    return last_refusal;
+}
+
+int trigger_condition_not_built(TriggerCondition* condition) {
+    static bool reported[kConditionKinds];
+    const int   id = condition->type;
+    if (id < kConditionKinds && !reported[id]) {
+        reported[id] = true;
+        log_trigger_refusal("trigger condition %d is not built", id);
+    }
+    return 0;
+}
+
+int trigger_action_not_built(TriggerAction* action) {
+    static bool reported[kActionKinds];
+    const int   id = action->type;
+    if (id < kActionKinds && !reported[id]) {
+        reported[id] = true;
+        log_trigger_refusal("trigger action %d is not built", id);
+    }
+    return 1;
+}
+
+// --- player values -------------------------------------------------------------------------------------
+
+int trigger_player_count() {
+    return extended_players_enabled ? kMaxPlayerSlots : 8;
+}
+
+bool player_slot_writable(uint32_t slot) {
+    return slot < static_cast<uint32_t>(trigger_player_count()) && slot != kPlayerNeutral;
+}
+
+bool player_slot_in_counters(uint32_t slot) {
+    return slot < static_cast<uint32_t>(extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots);
+}
+
+bool is_player_group(uint32_t player) {
+    return player >= kGroupCurrentPlayer && player <= kGroupNonAlliedVictory;
+}
+
+int expand_player_group(uint32_t player, uint32_t* members) {
+    if ((player & kConcreteSlotBit) != 0) {
+        members[0] = player & ~kConcreteSlotBit;
+        return 1;
+    }
+    if (player == kGroupCurrentPlayer) {
+        members[0] = static_cast<uint32_t>(current_player);
+        return 1;
+    }
+    if (player >= kGroupUnused22 && player <= kGroupUnused25) {
+        return 0;
+    }
+    if (!is_player_group(player)) {
+        members[0] = player;
+        return 1;
+    }
+    return collect_group(player, current_player, members);
+}
+
+// --- lists ------------------------------------------------------------------------------------------------
+
+TriggerList* trigger_list_of(int slot) {
+    if (slot < 0 || slot >= kMaxPlayerSlots) {
+        return nullptr;
+    }
+    if (slot >= 8 && extended_players_enabled && !extended_heads_registered) {
+        extended_heads_registered = true;
+        register_state_region(&trigger_lists[8], sizeof(TriggerList) * (kMaxPlayerSlots - 8));
+    }
+    return &trigger_lists[slot];
+}
+
+int add_trigger_for_players(const Trigger* trigger) {
+    for (uint32_t i = 0; i < kTriggerPlayerBytes; ++i) {
+        if (trigger->player_bytes[i] == 0) {
+            continue;
+        }
+        if (i < kGroupCurrentPlayer) {
+            if (is_competitor(static_cast<int>(i))) {
+                append_copy(static_cast<int>(i), trigger);
+            }
+        } else if (i == kGroupAllPlayers || (i >= kGroupForce1 && i <= kGroupForce4)) {
+            int32_t cursor;
+            for (int c = first_competitor(&cursor); c < trigger_player_count();
+                 c     = next_competitor(&cursor)) {
+                const PlayerSlot* record = get_player_slot(player_slots, c);
+                if (i == kGroupAllPlayers || (record != nullptr && record->force + 17u == i)) {
+                    append_copy(c, trigger);
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+void add_trigger_for_extended_players(const Trigger* trigger, int index) {
+    if (!extended_players_enabled || index < 0 || static_cast<size_t>(index) >= extended_masks.size()) {
+        return;
+    }
+    const uint64_t mask = extended_masks[static_cast<size_t>(index)];
+    for (int slot = kClassicPlayerSlots; slot < 64; ++slot) {
+        if ((mask >> slot & 1) != 0 && is_competitor(slot)) {
+            append_copy(slot, trigger);
+        }
+    }
+}
+
+namespace {
+uint32_t remapped_player(uint32_t value) {
+    if (value < 256 || value >= 256 + kMaxPlayerSlots) {
+        return value;
+    }
+    const uint32_t slot = value - 256;
+    return slot < kClassicPlayerSlots ? slot : slot | kConcreteSlotBit;
+}
+}  // namespace
+
+void remap_trigger_players(Trigger* trigger) {
+    if (!extended_players_enabled) {
+        return;
+    }
+    for (TriggerCondition& condition : trigger->conditions) {
+        condition.player = remapped_player(condition.player);
+    }
+    for (TriggerAction& action : trigger->actions) {
+        action.player = remapped_player(action.player);
+        if (action.type == kActionGiveUnitsToPlayer) {
+            action.number = remapped_player(action.number);
+        }
+    }
+}
+
+bool read_triggers_section(const uint8_t* body, uint32_t size) {
+    if (size % kTriggerSize != 0) {
+        log_trigger_refusal("a trigger section of %u bytes is no whole number of triggers", size);
+        return false;
+    }
+    for (uint32_t at = 0, index = 0; at < size; at += kTriggerSize, ++index) {
+        Trigger trigger;
+        std::memcpy(&trigger, body + at, sizeof(trigger));
+        note_trigger_extended_use(body + at);
+        remap_trigger_players(&trigger);
+        add_trigger_for_players(&trigger);
+        add_trigger_for_extended_players(&trigger, static_cast<int>(index));
+    }
+    apply_trigger_extended_use();
+    return true;
+}
+
+bool read_extended_trigger_section(const uint8_t* body, uint32_t size) {
+    if (size < 8) {
+        return false;
+    }
+    uint32_t version = 0;
+    uint32_t count   = 0;
+    std::memcpy(&version, body, 4);
+    std::memcpy(&count, body + 4, 4);
+    // 64-bit arithmetic: a count near 2^29 would wrap the 32-bit size check.
+    if (version != 1 || static_cast<uint64_t>(count) * 8 + 8 != size) {
+        return false;
+    }
+    extended_masks.assign(count, 0);
+    if (count != 0) {
+        std::memcpy(extended_masks.data(), body + 8, static_cast<size_t>(count) * 8);
+    }
+    return true;
+}
+
+void clear_extended_trigger_masks() {
+    extended_masks.clear();
+}
+
+void free_trigger_list(int slot) {
+    TriggerList* list = trigger_list_of(slot);
+    if (list == nullptr) {
+        return;
+    }
+    for (TriggerNode* node = list->head; node != nullptr;) {
+        TriggerNode* next = node->next;
+        if (node == current_node) {
+            current_node = nullptr;
+        }
+        delete node;
+        node = next;
+    }
+    list->head = nullptr;
+    list->tail = nullptr;
+}
+
+void free_trigger_lists() {
+    for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+        free_trigger_list(slot);
+    }
+}
+
+int count_player_triggers(int slot) {
+    if (!valid_slot(slot) || slot == kPlayerNeutral) {
+        return 0;
+    }
+    int n = 0;
+    for (const TriggerNode* node = trigger_lists[slot].head; node != nullptr; node = node->next) {
+        ++n;
+    }
+    return n;
+}
+
+void reset_trigger_states() {
+    for (auto& list : trigger_lists) {
+        for (TriggerNode* node = list.head; node != nullptr; node = node->next) {
+            node->trigger.flags &= ~(kTriggerRunning | kTriggerDone);
+            node->trigger.current_action = 0;
+        }
+    }
+}
+
+// --- the runner
+// ---------------------------------------------------------------------------------------------
+
+int trigger_current_player() {
+    return current_player;
+}
+
+TriggerNode* trigger_current_node() {
+    return current_node;
+}
+
+void request_trigger_pass() {
+    victory_state.pass_countdown = 1;
+}
+
+bool trigger_conditions_met(TriggerNode* node) {
+    for (TriggerCondition& condition : node->trigger.conditions) {
+        if ((condition.flags & kConditionDisabled) != 0) {
+            continue;
+        }
+        if (condition.type == 0) {
+            return true;
+        }
+        if (condition.type >= kConditionKinds) {
+            static bool reported[256];
+            if (!reported[condition.type]) {
+                reported[condition.type] = true;
+                log_trigger_refusal("trigger condition %d is unknown; its trigger is never met",
+                                    condition.type);
+            }
+            return false;
+        }
+        if (trigger_condition_routines[condition.type](&condition) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void run_trigger_actions(TriggerNode* node) {
+    Trigger& trigger = node->trigger;
+    trigger.flags |= kTriggerRunning;
+    if ((trigger.flags & kTriggerHoldsOutcome) != 0 && valid_slot(current_player)) {
+        victory_state.pass_outcomes[current_player] = kOutcomeHeld;
+    }
+    while (trigger.current_action < kTriggerActions) {
+        TriggerAction& action = trigger.actions[trigger.current_action];
+        if ((action.flags & kActionDisabled) != 0) {
+            ++trigger.current_action;
+            continue;
+        }
+        if (action.type == 0) {
+            trigger.current_action = kTriggerActions;
+            break;
+        }
+        int finished = 1;
+        if (action.type >= kActionKinds) {
+            static bool reported[256];
+            if (!reported[action.type]) {
+                reported[action.type] = true;
+                log_trigger_refusal("trigger action %d is unknown; it does nothing", action.type);
+            }
+        } else {
+            finished = trigger_action_routines[action.type](&action);
+        }
+        if (finished == 0) {
+            return;
+        }
+        // A routine may have freed the list this node is in (a player who left); then nothing of it is read.
+        if (current_node != node || eud_stopped) {
+            return;
+        }
+        ++trigger.current_action;
+    }
+    if ((trigger.flags & kTriggerPausedGame) != 0) {
+        resume_game_from_trigger();
+    }
+    if ((trigger.flags & kTriggerPreserved) != 0) {
+        trigger.current_action = 0;
+        trigger.flags &= ~(kTriggerRunning | kTriggerSkipping | kTriggerNoSkip);
+    } else {
+        trigger.flags |= kTriggerDone;
+    }
+}
+
+void run_triggers(uint32_t frame_ms) {
+    if (game_paused && !trigger_paused_game) {
+        return;
+    }
+    check_end_dialog();
+    update_victory_timers(frame_ms);
+    if (victory_state.pass_countdown-- != 0) {
+        return;
+    }
+    victory_state.pass_countdown = 30;
+    std::memset(victory_state.pass_outcomes, 0, sizeof(victory_state.pass_outcomes));
+    invalidate_unit_count_snapshot();
+    bool    walked = false;
+    int32_t cursor;
+    for (int c = first_competitor(&cursor); c < trigger_player_count() && !eud_stopped;
+         c     = next_competitor(&cursor)) {
+        current_player    = c;
+        TriggerList* list = trigger_list_of(c);
+        if (list == nullptr || list->head == nullptr) {
+            continue;
+        }
+        walked = true;
+        for (TriggerNode* node = list->head; node != nullptr && !eud_stopped;) {
+            // The next link is taken first: an action may end this player's game and free the list.
+            TriggerNode* next = node->next;
+            if ((node->trigger.flags & kTriggerDone) == 0) {
+                current_node = node;
+                if ((node->trigger.flags & kTriggerRunning) != 0) {
+                    run_trigger_actions(node);
+                } else if (trigger_conditions_met(node)) {
+                    node->trigger.current_action = 0;
+                    run_trigger_actions(node);
+                }
+                if (list->head == nullptr) {
+                    break;
+                }
+            }
+            node = next;
+        }
+        current_node = nullptr;
+    }
+    current_player = trigger_player_count();
+    if (walked) {
+        check_game_over();
+    }
+}
+
+// --- flag accessors -------------------------------------------------------------------------------------
+
+namespace {
+void set_current_flag(uint32_t bit, bool on) {
+    if (current_node == nullptr) {
+        return;
+    }
+    if (on) {
+        current_node->trigger.flags |= bit;
+    } else {
+        current_node->trigger.flags &= ~bit;
+    }
+}
+}  // namespace
+
+void trigger_set_preserved() {
+    set_current_flag(kTriggerPreserved, true);
+}
+void trigger_set_paused_game() {
+    set_current_flag(kTriggerPausedGame, true);
+}
+void trigger_clear_paused_game() {
+    set_current_flag(kTriggerPausedGame, false);
+}
+void trigger_set_no_skip() {
+    set_current_flag(kTriggerNoSkip, true);
+}
+void trigger_clear_no_skip() {
+    set_current_flag(kTriggerNoSkip, false);
+}
+int trigger_is_skipping() {
+    return current_node != nullptr && (current_node->trigger.flags & kTriggerSkipping) != 0 ? 1 : 0;
+}
+
+// --- set-up ---------------------------------------------------------------------------------------------
+
+void init_victory_state(bool restoring) {
+    victory_state.dialog_open      = false;
+    victory_state.dialog_answered  = false;
+    victory_state.results_reported = false;
+    victory_state.dialog_result    = 0;
+    if (!restoring) {
+        elapsed_game_seconds = 0;
+        countdown_seconds    = 0;
+        countdown_paused     = false;
+        std::memset(trigger_switches, 0, sizeof(trigger_switches));
+        std::memset(victory_state.game_outcomes, 0, sizeof(victory_state.game_outcomes));
+        std::memset(victory_state.participants, 0, sizeof(victory_state.participants));
+        int32_t cursor;
+        for (int c = first_competitor(&cursor); c < trigger_player_count(); c = next_competitor(&cursor)) {
+            victory_state.participants[c] = 1;
+        }
+    }
+    reset_leaderboard(restoring);
+    trigger_paused_game = false;
+    std::memset(victory_state.wait_active, 0, sizeof(victory_state.wait_active));
+    std::memset(victory_state.wait_remaining, 0, sizeof(victory_state.wait_remaining));
+    if (extended_players_enabled) {
+        trigger_list_of(kMaxPlayerSlots - 1);
+    }
+    victory_state.second_counter        = 15;
+    victory_state.leaderboard_countdown = 15;
+    victory_state.timer_text[0]         = '\0';
+    victory_state.timer_shown           = false;
+    reset_trigger_states();
+    victory_state.pass_countdown = 1;
+    current_player               = trigger_player_count();
+    current_node                 = nullptr;
+    eud_stopped                  = false;
+}
+
+void resume_game_from_trigger() {
+    trigger_clear_paused_game();
+    if (!trigger_paused_game) {
+        return;
+    }
+    trigger_paused_game = false;
+    game_paused         = false;
+}
+
+const char* countdown_timer_text() {
+    return victory_state.timer_shown ? victory_state.timer_text : nullptr;
+}
+
+void skip_cinematic_triggers() {
+    if (multiplayer_game || current_mission_index >= 32 || !valid_slot(local_player_slot)) {
+        return;
+    }
+    for (TriggerNode* node = trigger_lists[local_player_slot].head; node != nullptr; node = node->next) {
+        const uint32_t flags = node->trigger.flags;
+        if ((flags & kTriggerRunning) == 0 || (flags & kTriggerNoSkip) != 0) {
+            continue;
+        }
+        request_trigger_pass();
+        node->trigger.flags |= kTriggerSkipping;
+        victory_state.wait_active[local_player_slot]    = 0;
+        victory_state.wait_remaining[local_player_slot] = 0;
+        stop_sound_streams();
+        end_portrait_transmission();
+        clear_message_lines();
+    }
+}

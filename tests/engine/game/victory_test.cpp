@@ -1,0 +1,437 @@
+// The trigger records, lists and runner, and the settling of the game's end, over routines of the test's
+// own in the condition and action tables: what the runner does with a condition's answer and an action's
+// finish or wait, whatever the routine is.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/ai/Teams.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/PlayerTables.h"
+#include "port/svc/svc_modes.h"
+
+namespace {
+
+// Test routines: condition 22 answers `condition_answer`; action 47 records the current player and
+// finishes; action 4 waits `wait_passes` passes before it finishes; action 1 sets victory.
+bool             condition_answer = true;
+int              condition_calls  = 0;
+std::vector<int> action_log;
+int              wait_passes = 0;
+
+int test_condition(TriggerCondition*) {
+    ++condition_calls;
+    return condition_answer ? 1 : 0;
+}
+
+int test_record(TriggerAction* action) {
+    action_log.push_back(trigger_current_player() * 100 + static_cast<int>(action->number));
+    return 1;
+}
+
+int test_wait(TriggerAction* action) {
+    if (wait_passes > 0) {
+        --wait_passes;
+        action->flags |= kActionStarted;
+        return 0;
+    }
+    action->flags &= ~kActionStarted;
+    return 1;
+}
+
+int test_victory(TriggerAction*) {
+    set_pass_outcome(trigger_current_player(), kOutcomeVictory);
+    return 1;
+}
+
+int test_defeat(TriggerAction*) {
+    set_pass_outcome(trigger_current_player(), kOutcomeDefeat);
+    return 1;
+}
+
+int test_preserve(TriggerAction*) {
+    trigger_set_preserved();
+    return 1;
+}
+
+Trigger make_trigger(std::initializer_list<int> players) {
+    Trigger t;
+    std::memset(&t, 0, sizeof t);
+    for (int p : players) {
+        t.player_bytes[p] = 1;
+    }
+    return t;
+}
+
+void add_action(Trigger& t, int at, uint8_t type, uint32_t number = 0) {
+    t.actions[at].type   = type;
+    t.actions[at].number = number;
+}
+
+class Triggers : public ::testing::Test {
+protected:
+    TriggerConditionFn saved_conditions[kConditionKinds];
+    TriggerActionFn    saved_actions[kActionKinds];
+
+    void SetUp() override {
+        std::memcpy(saved_conditions, trigger_condition_routines, sizeof saved_conditions);
+        std::memcpy(saved_actions, trigger_action_routines, sizeof saved_actions);
+        trigger_condition_routines[22] = test_condition;
+        trigger_action_routines[47]    = test_record;
+        trigger_action_routines[4]     = test_wait;
+        trigger_action_routines[1]     = test_victory;
+        trigger_action_routines[2]     = test_defeat;
+        trigger_action_routines[3]     = test_preserve;
+        condition_answer               = true;
+        condition_calls                = 0;
+        action_log.clear();
+        wait_passes = 0;
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(team_leaders, 255, sizeof team_leaders);
+        game_settings            = {};
+        multiplayer_game         = false;
+        extended_players_enabled = false;
+        game_paused              = false;
+        local_player_slot        = 0;
+        seat({kSlotHumanOccupied, kSlotComputerGame});
+        free_trigger_lists();
+        init_victory_state(false);
+    }
+    void TearDown() override {
+        free_trigger_lists();
+        std::memcpy(trigger_condition_routines, saved_conditions, sizeof saved_conditions);
+        std::memcpy(trigger_action_routines, saved_actions, sizeof saved_actions);
+        std::memset(player_slots, 0, sizeof player_slots);
+    }
+    static void seat(std::initializer_list<uint8_t> types, std::initializer_list<uint8_t> forces = {}) {
+        std::memset(player_slots, 0, sizeof player_slots);
+        int n = 0;
+        for (uint8_t type : types) {
+            player_slots[n].slot_id = n;
+            player_slots[n].type    = type;
+            ++n;
+        }
+        n = 0;
+        for (uint8_t force : forces) {
+            player_slots[n++].force = force;
+        }
+        for (int a = 0; a < kClassicPlayerSlots; ++a) {
+            for (int b = 0; b < kClassicPlayerSlots; ++b) {
+                *player_alliance_entry(a, b) = a == b ? 2 : 0;
+            }
+        }
+    }
+    // Runs frames of 42 ms; returns how many of them ran a pass (seen through condition calls of a
+    // trigger that is always armed).
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            run_triggers(42);
+        }
+    }
+};
+
+TEST_F(Triggers, RecordLayoutIsTheStoredOne) {
+    Trigger t             = make_trigger({});
+    t.conditions[1].type  = 22;
+    t.actions[2].modifier = 7;
+    t.current_action      = 64;
+    t.flags               = kTriggerPreserved;
+    const auto* bytes     = reinterpret_cast<const uint8_t*>(&t);
+    EXPECT_EQ(bytes[20 + 15], 22);
+    EXPECT_EQ(bytes[320 + 2 * 32 + 27], 7);
+    EXPECT_EQ(bytes[2368], kTriggerPreserved);
+    EXPECT_EQ(bytes[2399], 64);
+}
+
+TEST_F(Triggers, DistributionFollowsThePlayerBytes) {
+    seat({kSlotHumanOccupied, kSlotComputerGame, kSlotHumanOccupied, kSlotInactive}, {1, 2, 1, 1});
+    struct Case {
+        std::initializer_list<int> bytes;
+        int                        counts[4];
+    };
+    const Case cases[] = {
+        {{0, 17}, {2, 1, 1, 0}},  // a slot and all_players: two copies for slot 0
+        {{18}, {1, 0, 1, 0}},     // force 1: its competitors only, not the empty slot 3
+        {{19}, {0, 1, 0, 0}},
+        {{3}, {0, 0, 0, 0}},  // a slot that is no competitor
+        {{13, 14, 15, 16, 22, 26}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        free_trigger_lists();
+        Trigger t = make_trigger(c.bytes);
+        EXPECT_EQ(add_trigger_for_players(&t), 1);
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(count_player_triggers(slot), c.counts[slot]) << "slot " << slot;
+        }
+    }
+}
+
+TEST_F(Triggers, GroupExpansion) {
+    seat({kSlotHumanOccupied, kSlotComputerGame, kSlotHumanOccupied, kSlotComputerGame}, {1, 2, 1, 2});
+    *player_alliance_entry(0, 2) = 2;  // allied victory toward 2, both ways
+    *player_alliance_entry(2, 0) = 2;
+    *player_alliance_entry(0, 3) = 1;  // allied toward 3, one way
+    struct Case {
+        uint32_t              value;
+        std::vector<uint32_t> members;
+    };
+    const Case cases[] = {
+        {13, {0}},
+        {14, {1}},
+        {15, {2}},
+        {16, {3}},
+        {17, {0, 1, 2, 3, 8, 9, 10, 11}},
+        {18, {0, 2}},
+        {19, {1, 3}},
+        {20, {}},
+        {23, {}},
+        {26, {1, 3}},
+        {5, {5}},
+        {12, {12}},
+        {300, {300}},
+        {kConcreteSlotBit | 40, {40}},
+    };
+    // The groups expand for the current player, so the expansion runs inside a pass, in slot 0's trigger.
+    static std::vector<std::vector<uint32_t>> expanded;
+    static std::vector<uint32_t>              values;
+    expanded.clear();
+    values.clear();
+    for (const Case& c : cases) {
+        values.push_back(c.value);
+    }
+    trigger_action_routines[47] = [](TriggerAction*) {
+        for (uint32_t value : values) {
+            uint32_t  members[kMaxGroupMembers];
+            const int n = expand_player_group(value, members);
+            expanded.emplace_back(members, members + n);
+        }
+        return 1;
+    };
+    Trigger t = make_trigger({0});
+    add_action(t, 0, 47);
+    add_trigger_for_players(&t);
+    frames(2);
+    ASSERT_EQ(expanded.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(expanded[i], cases[i].members) << "value " << cases[i].value;
+    }
+}
+
+TEST_F(Triggers, PassesRunEvery31stFrameFromTheSecond) {
+    Trigger t            = make_trigger({0});
+    t.conditions[0].type = 22;
+    condition_answer     = false;
+    add_trigger_for_players(&t);
+    run_triggers(42);
+    EXPECT_EQ(condition_calls, 0);
+    run_triggers(42);
+    EXPECT_EQ(condition_calls, 1);
+    frames(30);
+    EXPECT_EQ(condition_calls, 1);
+    frames(1);
+    EXPECT_EQ(condition_calls, 2);
+    request_trigger_pass();
+    frames(1);
+    EXPECT_EQ(condition_calls, 2);
+    frames(1);
+    EXPECT_EQ(condition_calls, 3);
+}
+
+TEST_F(Triggers, ConditionsAndActions) {
+    struct Case {
+        const char*      what;
+        bool             answer;
+        bool             first_disabled;  // condition 0 disabled, condition 1 the test condition
+        bool             empty;           // no conditions at all
+        std::vector<int> log;
+    };
+    const Case cases[] = {
+        {"met", true, false, false, {1, 2}},
+        {"not met", false, false, false, {}},
+        {"no conditions", false, false, true, {1, 2}},
+        {"a disabled condition is skipped", false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        free_trigger_lists();
+        init_victory_state(false);
+        action_log.clear();
+        condition_answer = c.answer;
+        Trigger t        = make_trigger({0});
+        if (c.first_disabled) {
+            t.conditions[0].type  = 23;  // left as the not-built routine: would answer false
+            t.conditions[0].flags = kConditionDisabled;
+            t.conditions[1].type  = 22;
+        } else if (!c.empty) {
+            t.conditions[0].type = 22;
+        }
+        add_action(t, 0, 47, 1);
+        add_action(t, 1, 47, 99);
+        t.actions[1].flags = kActionDisabled;
+        add_action(t, 2, 47, 2);
+        add_trigger_for_players(&t);
+        frames(2);
+        EXPECT_EQ(action_log, c.log) << c.what;
+        if (!c.log.empty()) {
+            EXPECT_NE(trigger_list_of(0)->head->trigger.flags & kTriggerDone, 0u) << c.what;
+        }
+    }
+}
+
+TEST_F(Triggers, WaitingActionResumesWithoutTestingAgain) {
+    Trigger t            = make_trigger({0});
+    t.conditions[0].type = 22;
+    add_action(t, 0, 47, 1);
+    add_action(t, 1, 4);
+    add_action(t, 2, 47, 2);
+    add_trigger_for_players(&t);
+    wait_passes = 2;
+    frames(2);
+    EXPECT_EQ(action_log, std::vector<int>({1}));
+    const Trigger& kept = trigger_list_of(0)->head->trigger;
+    EXPECT_EQ(kept.current_action, 1);
+    EXPECT_NE(kept.flags & kTriggerRunning, 0u);
+    condition_answer = false;  // no longer met: the running trigger goes on all the same
+    frames(31);
+    EXPECT_EQ(condition_calls, 1);
+    EXPECT_EQ(action_log, std::vector<int>({1}));
+    frames(31);
+    EXPECT_EQ(action_log, std::vector<int>({1, 2}));
+    EXPECT_EQ(condition_calls, 1);
+    EXPECT_NE(kept.flags & kTriggerDone, 0u);
+}
+
+TEST_F(Triggers, PreservedTriggerRunsInEveryPass) {
+    Trigger t = make_trigger({0, 1});
+    add_action(t, 0, 47, 5);
+    add_action(t, 1, 3);
+    add_trigger_for_players(&t);
+    frames(2 + 31 + 31);
+    // Competitor order, then section order: slot 0's copy, then slot 1's, in each pass.
+    EXPECT_EQ(action_log, std::vector<int>({5, 105, 5, 105, 5, 105}));
+}
+
+TEST_F(Triggers, VictoryDefeatsTheOthersAndAllVictoryIsADraw) {
+    seat({kSlotHumanOccupied, kSlotComputerGame, kSlotComputerGame});
+    init_victory_state(false);
+    Trigger win = make_trigger({0});
+    add_action(win, 0, 1);
+    add_trigger_for_players(&win);
+    frames(2);
+    EXPECT_EQ(get_game_outcome(0), kOutcomeVictory);
+    EXPECT_EQ(get_game_outcome(1), kOutcomeDefeat);
+    EXPECT_EQ(get_game_outcome(2), kOutcomeDefeat);
+    // Defeated players are out of the game: their slots change to the out-of-game types.
+    EXPECT_EQ(player_slots[1].type, kSlotComputerOut);
+
+    seat({kSlotHumanOccupied, kSlotComputerGame});
+    free_trigger_lists();
+    init_victory_state(false);
+    Trigger all = make_trigger({17});
+    add_action(all, 0, 1);
+    add_trigger_for_players(&all);
+    frames(2);
+    EXPECT_EQ(get_game_outcome(0), kOutcomeDraw);
+    EXPECT_EQ(get_game_outcome(1), kOutcomeDraw);
+}
+
+TEST_F(Triggers, MultiplayerDefeatFreesTheList) {
+    multiplayer_game = true;
+    Trigger lose     = make_trigger({1});
+    add_action(lose, 0, 2);
+    add_trigger_for_players(&lose);
+    Trigger more = make_trigger({1});
+    add_action(more, 0, 47);
+    add_trigger_for_players(&more);
+    frames(2);
+    EXPECT_EQ(get_game_outcome(1), kOutcomeDefeat);
+    EXPECT_EQ(count_player_triggers(1), 0);
+    EXPECT_EQ(get_game_outcome(0), kOutcomeNone);
+    multiplayer_game = false;
+}
+
+TEST_F(Triggers, SectionsAreCheckedBeforeUse) {
+    std::vector<uint8_t> body(2 * kTriggerSize, 0);
+    body[2372]                    = 1;  // first trigger: slot 0
+    body[kTriggerSize + 2372 + 1] = 1;  // second: slot 1
+    EXPECT_TRUE(read_triggers_section(body.data(), static_cast<uint32_t>(body.size())));
+    EXPECT_EQ(count_player_triggers(0), 1);
+    EXPECT_EQ(count_player_triggers(1), 1);
+    body.push_back(0);
+    EXPECT_FALSE(read_triggers_section(body.data(), static_cast<uint32_t>(body.size())));
+    EXPECT_EQ(count_player_triggers(0), 1);
+    EXPECT_TRUE(read_triggers_section(body.data(), 0));
+
+    struct Vqte {
+        uint32_t version, count, size;
+        bool     accepted;
+    };
+    const Vqte forms[] = {
+        {1, 2, 24, true},           {1, 0, 8, true}, {2, 0, 8, false}, {1, 2, 23, false},
+        {1, 0x20000000u, 8, false},  // 8 n + 8 wraps to 8 in 32 bits
+    };
+    for (const Vqte& f : forms) {
+        std::vector<uint8_t> v(f.size + 8, 0);
+        std::memcpy(v.data(), &f.version, 4);
+        std::memcpy(v.data() + 4, &f.count, 4);
+        EXPECT_EQ(read_extended_trigger_section(v.data(), f.size), f.accepted) << f.count;
+    }
+    uint8_t short_one[7] = {1};
+    EXPECT_FALSE(read_extended_trigger_section(short_one, sizeof short_one));
+}
+
+TEST_F(Triggers, UnknownIdsAreRefusedAndLogged) {
+    Trigger t = make_trigger({0});
+    add_action(t, 0, 200);
+    add_action(t, 1, 47, 3);
+    add_trigger_for_players(&t);
+    Trigger never            = make_trigger({0});
+    never.conditions[0].type = 99;
+    add_action(never, 0, 47, 4);
+    add_trigger_for_players(&never);
+    const uint32_t before = trigger_refusal_count();
+    frames(2);
+    EXPECT_EQ(action_log, std::vector<int>({3}));
+    EXPECT_GE(trigger_refusal_count(), before + 2);
+    EXPECT_NE(std::string(last_trigger_refusal()).find("unknown"), std::string::npos);
+}
+
+TEST_F(Triggers, ClocksAndWaits) {
+    // The elapsed seconds and the countdown move every 16th frame.
+    countdown_seconds = 3601;
+    frames(16);
+    EXPECT_EQ(elapsed_game_seconds, 1u);
+    EXPECT_EQ(countdown_seconds, 3600u);
+    ASSERT_NE(countdown_timer_text(), nullptr);
+    EXPECT_STREQ(countdown_timer_text(), "1:00:00");
+    countdown_seconds = 1;
+    frames(16);
+    EXPECT_EQ(countdown_seconds, 0u);
+    ASSERT_NE(countdown_timer_text(), nullptr);
+    EXPECT_STREQ(countdown_timer_text(), "0:00");
+    frames(16);
+    EXPECT_EQ(countdown_timer_text(), nullptr);
+    countdown_seconds = 10;
+    countdown_paused  = true;
+    frames(16);
+    EXPECT_EQ(countdown_seconds, 10u);
+
+    // A wait of 100 ms ends in the third frame of 42 ms; an unlimited one only through end_player_wait.
+    start_player_wait(1, 100);
+    frames(2);
+    EXPECT_TRUE(player_wait_active(1));
+    frames(1);
+    EXPECT_FALSE(player_wait_active(1));
+    start_player_wait(0, kWaitUnlimited);
+    frames(100);
+    EXPECT_TRUE(player_wait_active(0));
+    end_player_wait();
+    EXPECT_FALSE(player_wait_active(0));
+}
+
+}  // namespace
