@@ -186,10 +186,6 @@ void free_power_field(CUnit*) {
     NOT_BUILT("free_power_field");
 }
 
-void free_landing_footprint(CUnit*) {
-    NOT_BUILT("free_landing_footprint");
-}
-
 void rules_unit_created(uint32_t) {
     NOT_BUILT("rules_unit_created");
 }

@@ -39,7 +39,6 @@ void    update_powered_buildings();
 void    release_effect_object(CUnit* unit);
 void    free_power_field(CUnit* unit);
 bool    is_power_field_type(int type);
-void    free_landing_footprint(CUnit* unit);
 void    rules_unit_created(uint32_t record_index);
 void    clear_per_game_values();
 void    unit_finish_unburrow(CUnit* unit);

@@ -16,6 +16,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
+#include "units/CUnitAddonOrders.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCargo.h"

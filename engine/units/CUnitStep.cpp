@@ -21,6 +21,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
+#include "units/CUnitAddonOrders.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitCollision.h"
@@ -294,6 +295,10 @@ void run_mind_spell(CUnit* u, int, const char* name) {
     mind_order_handler(name)(u);
 }
 
+void run_addon(CUnit* u, int, const char* name) {
+    addon_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -426,6 +431,9 @@ Column column_of(const char* name) {
     if (mind_order_handler(name) != nullptr) {
         return {run_mind_spell, name};
     }
+    if (addon_order_handler(name) != nullptr) {
+        return {run_addon, name};
+    }
     return {run_unbuilt, name};
 }
 
@@ -514,6 +522,10 @@ void run_secondary(CUnit* u, int secondary) {
     }
     if (secondary == 149) {
         secondary_hallucination_watch(u);
+        return;
+    }
+    if (UnitOrderHandler addon = addon_order_handler(name)) {
+        addon(u);
         return;
     }
     run_unbuilt_order_handler(u, secondary, name);
