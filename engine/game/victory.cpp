@@ -9,6 +9,9 @@
 #include "base/player_slot.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/leaderboard.h"
+#include "game/trigaction_flow.h"
+#include "game/trigcond.h"
 #include "game/victory_state.h"
 #include "map/mapload.h"
 #include "port/svc/svc_modes.h"
@@ -538,6 +541,7 @@ void init_victory_state(bool restoring) {
         }
     }
     reset_leaderboard(restoring);
+    reset_mission_texts();
     trigger_paused_game = false;
     std::memset(victory_state.wait_active, 0, sizeof(victory_state.wait_active));
     std::memset(victory_state.wait_remaining, 0, sizeof(victory_state.wait_remaining));

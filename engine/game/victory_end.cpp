@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/leaderboard.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "map/los.h"

@@ -59,3 +59,13 @@ void draw_status_list_label(DialogControl*, int, int, const DlgRect*) {
 void refresh_status_list_box(DialogControl*, uint16_t) {
     SVC_NOT_BUILT_ONCE("the status list's refresh");
 }
+void show_text_line(const char*, uint32_t) {
+    SVC_NOT_BUILT_ONCE("the console's message lines");
+}
+void console_portrait_transmission(int, int32_t, int32_t, uint32_t) {
+    SVC_NOT_BUILT_ONCE("the console's talking portrait");
+}
+bool subtitles_enabled() {
+    SVC_NOT_BUILT_ONCE("the subtitles option (read as on)");
+    return true;
+}

@@ -32,3 +32,9 @@ void draw_player_colour_box(DialogControl* control, int x_offset, int y_offset, 
 void draw_resource_icon(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
 void draw_status_list_label(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
 void refresh_status_list_box(DialogControl* dialog, uint16_t timer_id);
+// The console's message lines and talking portrait, and the subtitles option, that the trigger texts and
+// transmissions use: a line is not shown and no portrait talks until the console is built; the option
+// reads as on (the classic default).
+void show_text_line(const char* text, uint32_t ms);
+void console_portrait_transmission(int unit_type, int32_t x, int32_t y, uint32_t ms);
+bool subtitles_enabled();

@@ -46,16 +46,6 @@ bool load_game_templates() {
 }
 void free_game_templates(uint8_t) {}
 
-void invalidate_unit_count_snapshot() {
-    SVC_NOT_BUILT_ONCE("the unit counts of the trigger conditions");
-}
-void update_leaderboard() {
-    SVC_NOT_BUILT_ONCE("the leaderboards");
-}
-void reset_leaderboard(bool) {
-    SVC_NOT_BUILT_ONCE("the leaderboards");
-}
-
 void raise_pending_error() {}
 bool network_game_in_progress() {
     return false;

@@ -28,13 +28,6 @@ bool match_cheat_code(const char* word, uint32_t* flags);
 void set_cheat_flags(uint32_t flags);
 bool load_game_templates();
 
-// --- the trigger conditions' unit counts and the leaderboards ---
-// invalidate_unit_count_snapshot: the unit counts the conditions read are taken again at the next one.
-void invalidate_unit_count_snapshot();
-// update_leaderboard: the ranking recomputed (every 16 logic frames).
-void update_leaderboard();
-// reset_leaderboard: a new game's leaderboard (restoring: a saved game keeps its kind and goal).
-void reset_leaderboard(bool restoring);
 void free_game_templates(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---

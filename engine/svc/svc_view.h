@@ -28,3 +28,6 @@ struct MinimapServices {
 };
 void set_minimap_services(const MinimapServices* services);  // null: not built
 bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y);
+// add_minimap_ping: a ping at a map position on the minimap (kind 17 own, 18 ally); nothing is shown until
+// the minimap is built.
+void add_minimap_ping(int32_t x, int32_t y, int kind);

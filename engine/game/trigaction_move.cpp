@@ -1,0 +1,66 @@
+#include "game/trigaction_units.h"
+
+#include "game/trigcond.h"
+#include "units/CUnit.h"
+#include "units/CUnitHarvest.h"
+#include "units/CUnitOrders.h"
+#include "units/CUnitPlace.h"
+#include "units/CUnitShow.h"
+#include "units/CUnitStep.h"
+#include "units/UnitsDat.h"
+
+namespace {
+
+bool move_unit_to_point(CUnit* u, int32_t x, int32_t y) {
+    if ((u->status & kUnitGroundedBuilding) != 0) {
+        log_trigger_refusal("move_unit: moving a building is not built yet");
+        return false;
+    }
+    const int32_t old_x = u->position_x;
+    const int32_t old_y = u->position_y;
+    unit_take_off_map(u, false);
+    move_unit_to(u, x, y);
+    int32_t free_x = 0;
+    int32_t free_y = 0;
+    if (find_free_spot_for_unit(u, x, y, &free_x, &free_y, nullptr, 1, 0)) {
+        move_unit_to(u, free_x, free_y);
+    } else {
+        move_unit_to(u, old_x, old_y);
+    }
+    unit_show(u);
+    if ((u->status & kUnitCompleted) != 0) {
+        unit_return_to_idle(u);
+    }
+    return true;
+}
+
+bool unit_may_be_moved(const CUnit* u) {
+    const int t = u->unit_type;
+    if (unit_is_dying(u) || t == 14 || t == 202 || is_resource_type(t) || (t >= 203 && t <= 213) ||
+        (units_dat.flags[t] & kTypeResourceContainer) != 0) {
+        return false;
+    }
+    return !((units_dat.flags[t] & kTypeBuilding) != 0 && (u->order_id == 71 || u->order_id == 72));
+}
+
+}  // namespace
+
+int action_move_unit(TriggerAction* a) {
+    const int source = trigger_location_index(a->location);
+    if (source < 0) {
+        return 1;
+    }
+    if ((a->number & 0xFF) == 0) {
+        log_trigger_refusal("move_unit: destination %u refused", a->number);
+        return 1;
+    }
+    walk_units_in_location(source, a->player, a->unit, a->modifier, (a->number & 0xFF) - 1,
+                           [](CUnit* u, uint32_t to) {
+                               int32_t x = 0;
+                               int32_t y = 0;
+                               location_centre(*trigger_location(static_cast<int>(to)), &x, &y);
+                               return unit_may_be_moved(u) && move_unit_to_point(u, x, y);
+                           });
+    invalidate_unit_count_snapshot();
+    return 1;
+}
