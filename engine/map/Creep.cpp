@@ -6,11 +6,13 @@
 #include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "port/base/port_alloc.h"
+#include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "video/cacheblit.h"
 #include "video/grp.h"
 
 namespace {
@@ -170,6 +172,42 @@ void free_creep_layer() {
     layer.tiles    = nullptr;
     layer.width    = 0;
     layer.height   = 0;
+}
+
+void draw_creep_edge_to_cache(int col, int row, uint32_t position) {
+    if (!inside(col, row) || layer.edges[cell(col, row)] == 0) {
+        return;
+    }
+    const int frame = layer.edges[cell(col, row)] - 1;
+    if (scene_creep_edge(frame, col, row) || layer.pictures == nullptr || tile_cache.buffer == nullptr ||
+        tile_cache.size == 0) {
+        return;
+    }
+    // The edge pictures come with the tileset, and a mod's may be damaged: each pixel is placed through
+    // the ring, and only inside its own tile.
+    const auto*          grp = static_cast<const GrpHeader*>(layer.pictures);
+    GrpFrame             record;
+    uint16_t             width  = 0;
+    uint16_t             height = 0;
+    std::vector<int16_t> pixels;
+    if (frame >= grp_frame_count(grp) || !grp_frame_info(grp, frame, &record, &width, &height) ||
+        !grp_decode_frame(grp, frame, &pixels)) {
+        return;
+    }
+    for (int y = 0; y < record.height; ++y) {
+        const int ty = record.y + y;
+        for (int x = 0; x < record.width; ++x) {
+            const int     tx = record.x + x;
+            const int16_t v  = pixels[static_cast<size_t>(y) * record.width + x];
+            if (v < 0 || tx >= 32 || ty >= 32) {
+                continue;
+            }
+            const uint64_t at = (static_cast<uint64_t>(position) +
+                                 static_cast<uint64_t>(ty) * tile_cache.pitch + static_cast<uint64_t>(tx)) %
+                                tile_cache.size;
+            tile_cache.buffer[at] = static_cast<uint8_t>(v);
+        }
+    }
 }
 
 uint16_t* get_creep_tile_grid(size_t* size) {

@@ -65,6 +65,11 @@ bool tile_value_is_creep(uint16_t value);
 bool tile_is_creep(int col, int row);
 int  creep_neighbour_count(int col, int row);
 
+// draw_creep_edge_to_cache: the tile's edge picture (frame edge byte - 1) over its 32 x 32 pixels at a
+// tile-cache ring position, offered to the GPU scene first. Nothing for a tile without an edge, a frame the
+// pictures lack, or one that would reach past its tile or whose rows leave the file.
+void draw_creep_edge_to_cache(int col, int row, uint32_t position);
+
 // creep_edge_shape / creep_edge_frame: the 512-entry and 128-entry edge tables.
 uint8_t creep_edge_shape(int mask);
 uint8_t creep_edge_frame(int shape);

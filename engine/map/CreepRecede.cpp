@@ -1,11 +1,16 @@
 #include "map/CreepRecede.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "base/compress.h"
 #include "base/game_random.h"
+#include "base/saved_values.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "port/formats/port_formats.h"
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitStep.h"
@@ -134,6 +139,207 @@ void reset_creep_recession() {
     rec.timer                   = 0;
     unit_step_state.creep_retry = 0;
     seed_creep_random(0);
+}
+
+namespace {
+
+constexpr uint32_t kCreepNodeLayout = 10;
+
+// A node as saved layout 10 packs it: links as 1-based node numbers, the tile raw.
+struct SavedCreepNode {
+    uint64_t next;
+    uint64_t prev;
+    uint64_t hash_next;
+    uint64_t hash_prev;
+    int16_t  col;
+    int16_t  row;
+};
+
+const SavedField kSavedCreepNodeFields[] = {
+    {0, offsetof(SavedCreepNode, next), 4, kSavedSigned32, 0},
+    {4, offsetof(SavedCreepNode, prev), 4, kSavedSigned32, 0},
+    {8, offsetof(SavedCreepNode, hash_next), 4, kSavedSigned32, 0},
+    {12, offsetof(SavedCreepNode, hash_prev), 4, kSavedSigned32, 0},
+    {16, offsetof(SavedCreepNode, col), 4, kSavedRaw, 0},
+};
+
+uint64_t node_number(int32_t n) {
+    return static_cast<uint64_t>(n + 1);
+}
+
+bool define_creep_node_layout() {
+    return define_saved_layout(kCreepNodeLayout, sizeof(SavedCreepNode), kSavedCreepNodeFields,
+                               sizeof(kSavedCreepNodeFields) / sizeof(kSavedCreepNodeFields[0]));
+}
+
+// A saved node number back to an index, -1 for none; false past the pool.
+bool node_from_number(uint64_t number, size_t pool, int32_t* out) {
+    if (number > pool) {
+        return false;
+    }
+    *out = static_cast<int32_t>(number) - 1;
+    return true;
+}
+
+// Checks a loaded state whole; the text says what is wrong.
+bool check_loaded(const Recession& r, std::string* why) {
+    const size_t         pool = r.nodes.size();
+    std::vector<uint8_t> seen(pool, 0);
+    size_t               total = 0;
+    for (int list = 0; list < kListCount; ++list) {
+        int32_t before = kNone;
+        int32_t count  = 0;
+        for (int32_t n = r.heads[list]; n != kNone; n = r.nodes[static_cast<size_t>(n)].next) {
+            const RecedingCreepTile& t = r.nodes[static_cast<size_t>(n)];
+            if (seen[static_cast<size_t>(n)] != 0 || t.prev != before) {
+                *why = "list " + std::to_string(list) + " loops or breaks its back links at node " +
+                       std::to_string(n + 1);
+                return false;
+            }
+            seen[static_cast<size_t>(n)] = 1;
+            before                       = n;
+            ++count;
+        }
+        if (count != r.counts[list]) {
+            *why = "list " + std::to_string(list) + " holds " + std::to_string(count) + " nodes, not the " +
+                   std::to_string(r.counts[list]) + " counted";
+            return false;
+        }
+        total += static_cast<size_t>(count);
+    }
+    if (total != pool) {
+        *why = std::to_string(pool - total) + " nodes are in no list";
+        return false;
+    }
+    // Every waiting tile is on the map and in its own bucket's chain, once; free nodes are in none.
+    std::vector<uint8_t> hashed(pool, 0);
+    for (int b = 0; b < kHashBuckets; ++b) {
+        int32_t before = kNone;
+        for (int32_t n = r.hash[b]; n != kNone; n = r.nodes[static_cast<size_t>(n)].hash_next) {
+            const RecedingCreepTile& t = r.nodes[static_cast<size_t>(n)];
+            if (hashed[static_cast<size_t>(n)] != 0 || t.hash_prev != before || t.list == kFreeList ||
+                !inside(t.col, t.row) || bucket_of(t.col, t.row) != b) {
+                *why = "the position hash is broken at node " + std::to_string(n + 1);
+                return false;
+            }
+            hashed[static_cast<size_t>(n)] = 1;
+            before                         = n;
+        }
+    }
+    for (size_t n = 0; n < pool; ++n) {
+        if ((r.nodes[n].list != kFreeList) != (hashed[n] != 0)) {
+            *why = "node " + std::to_string(n + 1) + " waits outside the position hash";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool refuse(std::string* error, const std::string& text) {
+    return save_refusal(error, "creep recession: " + text);
+}
+
+}  // namespace
+
+bool save_creep_recession(FILE* file, std::string* error) {
+    if (rec.nodes.empty() || !define_creep_node_layout()) {
+        return refuse(error, "the pool is not set up");
+    }
+    std::vector<SavedCreepNode> nodes(rec.nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const RecedingCreepTile& t = rec.nodes[n];
+        nodes[n]                   = {node_number(t.next),
+                                      node_number(t.prev),
+                                      node_number(t.hash_next),
+                                      node_number(t.hash_prev),
+                                      t.col,
+                                      t.row};
+    }
+    std::vector<uint64_t> hash(kHashBuckets);
+    std::vector<uint64_t> heads(kListCount);
+    uint8_t               counts[2 * kListCount];
+    for (int b = 0; b < kHashBuckets; ++b) {
+        hash[static_cast<size_t>(b)] = node_number(rec.hash[b]);
+    }
+    for (int l = 0; l < kListCount; ++l) {
+        heads[static_cast<size_t>(l)] = node_number(rec.heads[l]);
+        counts[2 * l]                 = static_cast<uint8_t>(rec.counts[l]);
+        counts[2 * l + 1]             = static_cast<uint8_t>(rec.counts[l] >> 8);
+    }
+    const bool ok =
+        write_saved_records(kCreepNodeLayout, nodes.data(), static_cast<uint32_t>(nodes.size()), file) == 1 &&
+        write_narrowed_u32_block(hash.data(), kHashBuckets, file) == 1 &&
+        write_narrowed_u32_block(heads.data(), kListCount, file) == 1 &&
+        write_compressed_block(counts, sizeof counts, file) != 0 && write_saved_u32(file, rec.timer) &&
+        write_saved_u32(file, creep_random_state());
+    return ok ? true : refuse(error, "the state cannot be written");
+}
+
+bool load_creep_recession(FILE* file, std::string* error) {
+    const size_t tiles = static_cast<size_t>(map_width()) * map_height();
+    const size_t pool  = std::max<size_t>(kClassicPool, tiles / 64);
+    if (!define_creep_node_layout()) {
+        return refuse(error, "the saved layout cannot be defined");
+    }
+    std::vector<SavedCreepNode> nodes(pool);
+    std::vector<uint64_t>       hash(kHashBuckets);
+    std::vector<uint64_t>       heads(kListCount);
+    uint8_t                     counts[2 * kListCount];
+    uint32_t                    timer  = 0;
+    uint32_t                    random = 0;
+    if (read_saved_records(kCreepNodeLayout, nodes.data(), static_cast<uint32_t>(pool), file) != 1 ||
+        read_widened_u32_block(hash.data(), kHashBuckets, file) != 1 ||
+        read_widened_u32_block(heads.data(), kListCount, file) != 1 ||
+        read_compressed_block(counts, sizeof counts, file) != 1 || !read_saved_u32(file, &timer) ||
+        !read_saved_u32(file, &random)) {
+        return refuse(error, "the state is short or damaged");
+    }
+    Recession loaded;
+    loaded.nodes.resize(pool);
+    loaded.timer = timer;
+    for (size_t n = 0; n < pool; ++n) {
+        RecedingCreepTile& t = loaded.nodes[n];
+        const auto&        s = nodes[n];
+        if (!node_from_number(s.next, pool, &t.next) || !node_from_number(s.prev, pool, &t.prev) ||
+            !node_from_number(s.hash_next, pool, &t.hash_next) ||
+            !node_from_number(s.hash_prev, pool, &t.hash_prev)) {
+            return refuse(
+                error, "node " + std::to_string(n + 1) + " links past the pool of " + std::to_string(pool));
+        }
+        t.col  = s.col;
+        t.row  = s.row;
+        t.list = kFreeList;
+    }
+    for (int b = 0; b < kHashBuckets; ++b) {
+        if (!node_from_number(hash[static_cast<size_t>(b)], pool, &loaded.hash[b])) {
+            return refuse(error, "a hash head lies past the pool");
+        }
+    }
+    for (int l = 0; l < kListCount; ++l) {
+        if (!node_from_number(heads[static_cast<size_t>(l)], pool, &loaded.heads[l])) {
+            return refuse(error, "a list head lies past the pool");
+        }
+        loaded.counts[l] = counts[2 * l] | (counts[2 * l + 1] << 8);
+        // The list a node is in is where the walk from the heads finds it.
+        std::vector<uint8_t> guard(pool, 0);
+        for (int32_t n = loaded.heads[l]; n != kNone && guard[static_cast<size_t>(n)] == 0;
+             n         = loaded.nodes[static_cast<size_t>(n)].next) {
+            guard[static_cast<size_t>(n)]             = 1;
+            loaded.nodes[static_cast<size_t>(n)].list = static_cast<uint8_t>(l);
+        }
+    }
+    std::string why;
+    if (!check_loaded(loaded, &why)) {
+        return refuse(error, why);
+    }
+    rec = std::move(loaded);
+    for (const RecedingCreepTile& t : rec.nodes) {
+        if (t.list != kFreeList) {
+            flags_at(t.col, t.row) |= kTileCreepReceding;
+        }
+    }
+    seed_creep_random(random);
+    return true;
 }
 
 void creep_recession_tick() {

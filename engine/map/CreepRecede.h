@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "map/los.h"
 
@@ -38,6 +40,22 @@ int      receding_list_count(int list);
 int      free_receding_nodes();
 int      receding_pool_size();
 uint32_t creep_recession_timer();
+
+/*
+==========
+save_creep_recession / load_creep_recession
+
+The saved state: the pool's nodes (saved layout 10, links as 1-based node numbers, 0 for none), the 1,024
+hash heads and the 10 list heads as blocks of 32-bit node numbers, the 10 counts as a block of 16-bit values,
+then the recession timer and the creep layer's random source as plain 32-bit values. The pool's size
+follows the map, which is loaded first. Loading checks everything before it replaces anything: a block that
+is short or damaged, a link past the pool, a list that loops, breaks its back links or miscounts, a waiting
+tile outside the map or missing from its hash chain is refused with a plain text, and the running state
+stays as it was. A loaded tile that waits carries its TileFlags bit again.
+==========
+*/
+bool save_creep_recession(FILE* file, std::string* error = nullptr);
+bool load_creep_recession(FILE* file, std::string* error = nullptr);
 
 // The layer's callbacks on the map (start_creep_layer passes them).
 CreepCallbacks map_creep_callbacks();

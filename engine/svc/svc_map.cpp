@@ -14,10 +14,6 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 std::vector<uint32_t> map_tile_flags;
 
-void draw_creep_edge_to_cache(int, int, uint32_t) {
-    svc_not_built("draw_creep_edge_to_cache");
-}
-
 void mark_minimap_dirty() {
     svc_not_built("mark_minimap_dirty");
 }

@@ -37,8 +37,6 @@ inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 void mark_game_view_dirty();
 // tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
 bool tile_in_view_window(int column, int row);
-// draw_creep_edge_to_cache: the creep edge of a tile drawn over its pixels at a tile-cache ring position.
-void draw_creep_edge_to_cache(int column, int row, uint32_t position);
 void mark_minimap_dirty();
 
 // --- tileset tables (used by images and their scripts)

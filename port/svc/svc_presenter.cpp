@@ -27,6 +27,9 @@ void presenter_set_changed_region(const KovelRegion*) {
 bool scene_add_tile(uint16_t, int, int) {
     return false;
 }
+bool scene_creep_edge(int, int, int) {
+    return false;
+}
 bool scene_fog_on_gpu() {
     return false;
 }

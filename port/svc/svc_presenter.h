@@ -34,6 +34,8 @@ uint32_t presenter_surface_generation();
 void presenter_set_changed_region(const KovelRegion* region);
 // scene_add_tile: records a terrain tile in the GPU scene's tile grid; true when the GPU draws the terrain.
 bool scene_add_tile(uint16_t value, int tile_x, int tile_y);
+// scene_creep_edge: records the creep edge frame of a terrain tile; true when the GPU draws it.
+bool scene_creep_edge(int frame, int tile_x, int tile_y);
 // scene_fog_on_gpu: true when the GPU presenter shades the fog itself.
 bool scene_fog_on_gpu();
 // scene_add_fog: records the view's fog as one primitive; true when the GPU draws it.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/base/compress.h"
 #include "engine/base/game_random.h"
 #include "engine/map/Creep.h"
 #include "engine/map/CreepRecede.h"
@@ -9,7 +12,13 @@
 #include "engine/map/los.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/unit_links.h"
+#include "engine/video/cacheblit.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_grp.h"
+#include "tools/fixture/fixture_mpq.h"
 
 namespace {
 
@@ -243,6 +252,213 @@ TEST(CreepRecession, WideMapsKeepFullCoordinates) {
     // A 1,024 x 1,024 map gets a larger pool, so more than 1,024 tiles can wait at once.
     CreepMap big(1024, 1024);
     EXPECT_GT(receding_pool_size(), 1024);
+}
+
+// The creep layer's state beside the recession: tiles, flags, the replaced tiles and edges.
+struct CreepGrids {
+    std::vector<uint16_t> tiles;
+    std::vector<uint32_t> flags;
+    std::vector<uint16_t> replaced;
+    std::vector<uint8_t>  edges;
+    GameRandomState       random;
+};
+
+CreepGrids keep_grids(const CreepMap& map) {
+    size_t     replaced_size = 0;
+    size_t     edge_size     = 0;
+    uint16_t*  replaced      = get_creep_tile_grid(&replaced_size);
+    uint8_t*   edges         = get_creep_flag_grid(&edge_size);
+    CreepGrids g{map.tiles, map_tile_flags, {}, {}, game_random_state};
+    g.replaced.assign(replaced, replaced + replaced_size / 2);
+    g.edges.assign(edges, edges + edge_size);
+    return g;
+}
+
+void put_grids(CreepMap& map, const CreepGrids& g) {
+    size_t size = 0;
+    map.tiles   = g.tiles;
+    std::memcpy(get_creep_tile_grid(&size), g.replaced.data(), g.replaced.size() * 2);
+    std::memcpy(get_creep_flag_grid(&size), g.edges.data(), g.edges.size());
+    map_tile_flags    = g.flags;
+    game_random_state = g.random;
+}
+
+std::vector<uint8_t> saved_recession() {
+    test_support::File f(std::tmpfile());
+    std::string        error;
+    EXPECT_TRUE(save_creep_recession(f.get(), &error)) << error;
+    return test_support::file_bytes(f.get());
+}
+
+// A patch of creep left by its source, waiting to recede, with a variant drawn from creep's own source.
+void leave_receding_patch(CreepMap& map) {
+    seed_creep_random(12345);
+    for (int row = 10; row < 22; ++row) {
+        for (int col = 8; col < 26; ++col) {
+            map.creep(col, row);
+        }
+    }
+    for (int row = 10; row < 22; ++row) {
+        for (int col = 8; col < 26; ++col) {
+            ASSERT_EQ(register_receding_creep_tile(col, row), 1);
+        }
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        creep_recession_tick();
+    }
+}
+
+TEST(CreepRecessionSave, SaveLoadSaveIsIdenticalAndRecedesOnAsIfNeverSaved) {
+    CreepMap map(40, 40, true);
+    leave_receding_patch(map);
+    const std::vector<uint8_t> saved        = saved_recession();
+    const CreepGrids           grids        = keep_grids(map);
+    const uint32_t             creep_random = creep_random_state();
+
+    std::vector<std::vector<uint16_t>> never_saved;
+    for (int frame = 0; frame < 300; ++frame) {
+        creep_recession_tick();
+        never_saved.push_back(map.tiles);
+    }
+    ASSERT_LT(receding_pool_size() - free_receding_nodes(), 12 * 18) << "tiles receded meanwhile";
+
+    reset_creep_recession();
+    seed_creep_random(99);
+    put_grids(map, grids);
+    test_support::File f = test_support::file_with(saved);
+    std::string        error;
+    ASSERT_TRUE(load_creep_recession(f.get(), &error)) << error;
+    EXPECT_EQ(creep_random_state(), creep_random) << "creep's own random source comes back";
+    EXPECT_EQ(saved_recession(), saved);
+    for (int frame = 0; frame < 300; ++frame) {
+        creep_recession_tick();
+        ASSERT_EQ(map.tiles, never_saved[static_cast<size_t>(frame)]) << "frame " << frame;
+    }
+}
+
+// Rewrites the node block of a saved state (1,024 nodes of 20 bytes) and keeps the rest.
+std::vector<uint8_t> with_nodes(const std::vector<uint8_t>& saved,
+                                void (*spoil)(std::vector<uint8_t>& nodes)) {
+    test_support::File   in = test_support::file_with(saved);
+    std::vector<uint8_t> nodes(1024 * 20);
+    EXPECT_EQ(read_compressed_block(nodes.data(), nodes.size(), in.get()), 1);
+    const long rest = std::ftell(in.get());
+    spoil(nodes);
+    test_support::File out(std::tmpfile());
+    write_compressed_block(nodes.data(), nodes.size(), out.get());
+    std::fwrite(saved.data() + rest, 1, saved.size() - static_cast<size_t>(rest), out.get());
+    return test_support::file_bytes(out.get());
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+TEST(CreepRecessionSave, DamagedOrCraftedStateIsRefusedAndTheRunningOneStays) {
+    CreepMap map(40, 40, true);
+    leave_receding_patch(map);
+    const std::vector<uint8_t> good = saved_recession();
+    // Node 1 is the last one taken: it waits (its tile is on the map) and is linked in a list.
+    struct Case {
+        const char* what;
+        void (*spoil)(std::vector<uint8_t>& nodes);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link past the pool", [](std::vector<uint8_t>& n) { put32(n, 0, 5000); }, "past the pool"},
+        {"a list that loops", [](std::vector<uint8_t>& n) { put32(n, 0, 1); }, "loops"},
+        {"a back link that does not match", [](std::vector<uint8_t>& n) { put32(n, 20 * 500 + 4, 3); },
+         "back links"},
+        {"a waiting tile off the map",
+         [](std::vector<uint8_t>& n) {
+             for (size_t i = 0; i < 1024; ++i) {
+                 n[20 * i + 16] = 200;
+             }
+         },
+         "hash"},
+    };
+    for (const Case& c : cases) {
+        test_support::File f = test_support::file_with(with_nodes(good, c.spoil));
+        std::string        error;
+        EXPECT_FALSE(load_creep_recession(f.get(), &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(saved_recession(), good) << c.what << ": the running state is untouched";
+    }
+    for (size_t cut : {size_t{0}, size_t{10}, good.size() - 6}) {
+        test_support::File f = test_support::file_with(
+            std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+        std::string error;
+        EXPECT_FALSE(load_creep_recession(f.get(), &error)) << "cut at " << cut;
+        EXPECT_EQ(saved_recession(), good);
+    }
+}
+
+// A tile cache ring of 2 x 2 tiles, the layer's edge pictures from an archive.
+class CreepEdgeDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Frame f marks its diagonal with colour f + 1.
+        std::vector<fixture::GrpFrameImage> frames(128);
+        for (int f = 0; f < 128; ++f) {
+            frames[static_cast<size_t>(f)].width  = 32;
+            frames[static_cast<size_t>(f)].height = 32;
+            frames[static_cast<size_t>(f)].pixels.assign(32 * 32, -1);
+            for (int i = 0; i < 32; ++i) {
+                frames[static_cast<size_t>(f)].pixels[static_cast<size_t>(i) * 32 + i] =
+                    static_cast<int16_t>(f + 1);
+            }
+        }
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "edges.mpq",
+                                       {{"tileset\\edges.grp", fixture::write_grp(32, 32, frames)}}, &error))
+            << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "edges.mpq").c_str(), 1000, 0, &archive_), 1);
+        saved_cache_ = tile_cache;
+        ring_.assign(64 * 64, 0xEE);
+        tile_cache.buffer = ring_.data();
+        tile_cache.pitch  = 64;
+        tile_cache.size   = 64 * 64;
+    }
+    void TearDown() override {
+        tile_cache = saved_cache_;
+        free_creep_layer();
+        kovel_archive_close(archive_);
+    }
+    test_support::TempFolder tmp_;
+    KovelArchive*            archive_ = nullptr;
+    TileCache                saved_cache_{};
+    std::vector<uint8_t>     ring_;
+};
+
+TEST_F(CreepEdgeDrawing, TheEdgeFrameDrawsInsideItsTileThroughTheRing) {
+    CreepMap map(16, 16);
+    init_creep_layer(map.tiles.data(), map_creep_callbacks(), 16, 16, "tileset\\edges.grp");
+    add_creep_at(5, 5);
+    size_t         size  = 0;
+    const uint8_t* edges = get_creep_flag_grid(&size);
+    const uint8_t  edge  = edges[5 * 16 + 4];
+    ASSERT_NE(edge, 0) << "the tile west of the creep has an edge";
+    // The tile's ring position: its second column, and its rows wrap past the ring's end.
+    const uint32_t position = tile_cache_position(32, 48);
+    draw_creep_edge_to_cache(4, 5, position);
+    int drawn = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t v =
+                ring_[(position + static_cast<uint32_t>(y) * 64 + static_cast<uint32_t>(x)) % ring_.size()];
+            EXPECT_EQ(v, x == y ? edge : 0xEE) << x << "," << y;
+            drawn += v != 0xEE;
+        }
+    }
+    EXPECT_EQ(drawn, 32);
+    EXPECT_EQ(std::count(ring_.begin(), ring_.end(), 0xEE), static_cast<long>(ring_.size()) - 32)
+        << "nothing outside the tile";
+    ring_.assign(ring_.size(), 0xEE);
+    draw_creep_edge_to_cache(12, 12, position);
+    EXPECT_EQ(std::count(ring_.begin(), ring_.end(), 0xEE), static_cast<long>(ring_.size()))
+        << "no edge, no picture";
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The unit scene of the unit benchmarks: one scene archive in a folder of its own for the whole run, and a
+// new game filled with armed ground units and flyers on a grid.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitOrders.h"
+#include "tests/support/unit_scene_data.h"
+
+namespace bench_support {
+
+struct BenchGame {
+    std::string                           folder;
+    std::unique_ptr<unit_scene::UnitGame> game;
+    BenchGame() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vantrell-units-bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            folder = pattern;
+            game   = std::make_unique<unit_scene::UnitGame>(folder);
+        }
+    }
+    ~BenchGame() {
+        game.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+inline BenchGame& bench_game() {
+    static BenchGame g;
+    return g;
+}
+
+// Fills a new game of the capacity with n armed ground units and flyers on a grid, 64 pixels apart (32 in
+// a classic game, 48 where more than 200,000 units would not fit at 64); moving units get a move order
+// across the map.
+inline bool fill_bench_units(int capacity, int n, bool moving) {
+    BenchGame& g = bench_game();
+    if (!g.game || !g.game->error.empty()) {
+        return false;
+    }
+    g.game->start(capacity, 5);
+    const int32_t step    = capacity <= 1700 ? 32 : (n > 200000 ? 48 : 64);
+    const int32_t side    = map_size.width_pixels / step - 1;
+    int           created = 0;
+    for (int i = 0; i < n; ++i) {
+        const int32_t x    = 32 + step * (i % side);
+        const int32_t y    = 32 + step * (i / side);
+        const int     type = i % 4 == 3 ? unit_scene::kFlyer : unit_scene::kSoldier;
+        CUnit*        u    = create_unit(type, x, y, i % 8);
+        if (u == nullptr) {
+            break;
+        }
+        if (moving) {
+            order_unit_at_point(u, 6, map_size.width_pixels - x, map_size.height_pixels - y);
+        }
+        ++created;
+    }
+    return created == n;
+}
+
+}  // namespace bench_support
