@@ -55,6 +55,20 @@ bool skipping() {
     return trigger_is_skipping() != 0;
 }
 
+// The common steps of the actions that wait on the player's wait timer: 0 while a wait of the player runs
+// (this one or another), 1 once this action's wait has ended or when the trigger is being skipped, -1 when
+// the action is to start its wait now.
+int settle_waiting_action(TriggerAction* a, int player) {
+    if (player_wait_active(player)) {
+        return 0;
+    }
+    if ((a->flags & kActionStarted) != 0) {
+        a->flags &= ~kActionStarted;
+        return 1;
+    }
+    return skipping() ? 1 : -1;
+}
+
 // The end dialog comes at once after a trigger pause (the game is frozen for the player), else 45 frames on.
 void schedule_outcome_dialog() {
     if (trigger_paused_game) {
@@ -167,15 +181,8 @@ int action_preserve_trigger(TriggerAction*) {
 
 int action_wait(TriggerAction* a) {
     const int player = current_player();
-    if (player_wait_active(player)) {
-        return 0;  // another wait of this player still runs
-    }
-    if ((a->flags & kActionStarted) != 0) {
-        a->flags &= ~kActionStarted;
-        return 1;
-    }
-    if (skipping()) {
-        return 1;
+    if (const int settled = settle_waiting_action(a, player); settled >= 0) {
+        return settled;
     }
     start_player_wait(player, a->time);
     a->flags |= kActionStarted;
@@ -213,15 +220,8 @@ int action_transmission(TriggerAction* a) {
     if (index < 0 || is_computer(player)) {
         return 1;
     }
-    if (player_wait_active(player)) {
-        return 0;
-    }
-    if ((a->flags & kActionStarted) != 0) {
-        a->flags &= ~kActionStarted;
-        return 1;
-    }
-    if (skipping()) {
-        return 1;
+    if (const int settled = settle_waiting_action(a, player); settled >= 0) {
+        return settled;
     }
     const uint32_t duration = transmission_duration(a);
     a->flags |= kActionStarted;
@@ -289,14 +289,10 @@ int action_center_view(TriggerAction* a) {
         }
         return 1;
     }
-    if (player_wait_active(player)) {
-        return 0;
+    if (const int settled = settle_waiting_action(a, player); settled >= 0) {
+        return settled;
     }
-    if ((a->flags & kActionStarted) != 0) {
-        a->flags &= ~kActionStarted;
-        return 1;
-    }
-    if (skipping() || !is_local(player)) {
+    if (!is_local(player)) {
         return 1;
     }
     start_scroll_animation(x, y, end_player_wait);

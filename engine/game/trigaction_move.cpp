@@ -1,20 +1,56 @@
 #include "game/trigaction_units.h"
 
+#include <algorithm>
+
 #include "game/trigcond.h"
+#include "map/Creep.h"
+#include "map/CreepRecede.h"
+#include "svc/svc_map.h"
 #include "units/CUnit.h"
+#include "units/CUnitAddon.h"
+#include "units/CUnitBuildSite.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
+#include "units/PlayerTables.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 namespace {
 
+// A grounded building moves as a building: onto the tile grid with its whole box on the map, and only onto
+// a site it may stand on. It is lifted off its old place first, so that its own footprint never blocks the
+// new one; an add-on stays behind.
+bool move_building_to_point(CUnit* u, int32_t x, int32_t y) {
+    const int              type = u->unit_type;
+    const UnitPlacementBox box  = unit_placement_box(type);
+    if (box.width > map_size.width_pixels || box.height > map_size.height_pixels) {
+        return false;
+    }
+    const int32_t left = std::clamp<int32_t>(x - box.width / 2, 0, map_size.width_pixels - box.width) & ~31;
+    const int32_t top = std::clamp<int32_t>(y - box.height / 2, 0, map_size.height_pixels - box.height) & ~31;
+    unit_remove_from_finder(u);
+    if (check_site_without_builder(u->owner, left / 32, top / 32, type, 0) != kSiteFine) {
+        unit_add_to_finder(u);
+        return false;
+    }
+    if (unit_type_race(type) == 1 && u->variant1.building.addon != nullptr) {
+        unit_detach_addon(u);
+    }
+    move_unit_to(u, left + box.width / 2, top + box.height / 2);
+    unit_add_to_finder(u);
+    if (building_spreads_creep(type, 1)) {
+        spread_initial_creep(u);
+        creep_unmark_footprint(u);
+    }
+    return true;
+}
+
 bool move_unit_to_point(CUnit* u, int32_t x, int32_t y) {
     if ((u->status & kUnitGroundedBuilding) != 0) {
-        log_trigger_refusal("move_unit: moving a building is not built yet");
-        return false;
+        return move_building_to_point(u, x, y);
     }
     const int32_t old_x = u->position_x;
     const int32_t old_y = u->position_y;

@@ -251,8 +251,11 @@ bool set_hit_points_percent(CUnit* u, uint32_t percent) {
     const int64_t max   = unit_max_hit_points(u);
     const int64_t value = std::max<int64_t>(max * percent / 100, 1);
     unit_set_hit_points(u, static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)));
-    if (((u->status & kUnitHallucination) != 0 || u->unit_type == 40) && u->death_timer != 0) {
-        u->death_timer = std::min(u->death_timer, unit_default_remove_timer(u));
+    // A timed unit healed by a trigger keeps no more than its own timed life.
+    const uint16_t life = unit_default_remove_timer(u);
+    if (((u->status & kUnitHallucination) != 0 || u->unit_type == 40) && life != 0 &&
+        (u->death_timer == 0 || u->death_timer > life)) {
+        u->death_timer = life;
     }
     return true;
 }
@@ -487,10 +490,18 @@ int give_unit_to_slot(CUnit* u, int slot) {
         (units_dat.flags[t] & (kTypeAddon | kTypeSubunit)) != 0 || u->owner == slot) {
         return 0;
     }
-    CUnit* addon = (u->status & kUnitGroundedBuilding) != 0 && (units_dat.flags[t] & kTypeBuilding) != 0
-                       ? u->variant1.building.addon
-                       : nullptr;
+    const bool grounded =
+        (u->status & kUnitGroundedBuilding) != 0 && (units_dat.flags[t] & kTypeBuilding) != 0;
+    CUnit* addon   = grounded ? u->variant1.building.addon : nullptr;
+    CUnit* working = grounded ? u->current_build_unit : nullptr;
+    CUnit* worker  = unit_is_gas_building(u) ? harvester_inside(u) : nullptr;
+    CUnit* linked  = t == 134 ? u->variant2.link.linked : nullptr;
     give_unit_to_player(u, slot);
+    for (CUnit* along : {worker, working, linked}) {
+        if (along != nullptr && along->owner != slot) {
+            give_unit_to_player(along, slot);
+        }
+    }
     for (int n = 0; n < kCargoSlots; ++n) {
         if (CUnit* cargo = transport_cargo_unit(u, n)) {
             give_unit_to_player(cargo, slot);

@@ -41,7 +41,9 @@ int order_unit_with_kind(CUnit* unit, int32_t x, int32_t y, int order);
 // (resource types for the neutral player), with the property record 1..64 applied; the units made.
 int create_trigger_unit(uint32_t group, uint32_t unit, uint32_t property_slot, int location_index);
 
-// give_unit_to_slot: the trigger's change of owner for one unit and what goes with it; 1 when it changed.
+// give_unit_to_slot: the trigger's change of owner for one unit and what goes with it (the worker inside a
+// gas building, a transport's cargo, a hangar's children, a building's add-on and the unit it works on, a
+// linked unit); 1 when it changed.
 int give_unit_to_slot(CUnit* unit, int slot);
 
 // refresh_unit_targets: a player's units drop order targets that now belong to an ally.

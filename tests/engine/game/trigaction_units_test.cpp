@@ -237,6 +237,36 @@ TEST_F(UnitActions, GivingOrderingAndChangingTheUnitsOfALocation) {
     EXPECT_NE(moved_a, moved_b) << "modifier 1: one of the two";
 }
 
+TEST_F(UnitActions, ABuildingMovesOntoTheTileGridAndOnlyOntoAFreeSite) {
+    set_location(1, 4 * 32, 4 * 32, 12 * 32, 12 * 32);
+    set_location(2, 30 * 32, 30 * 32, 32 * 32, 32 * 32);
+    set_location(3, 50 * 32, 50 * 32, 52 * 32, 52 * 32);
+    set_location(4, 62 * 32, 62 * 32, 64 * 32, 64 * 32);
+    CUnit* hall  = create_unit(kHall, 8 * 32, 8 * 32, 0);
+    CUnit* other = create_unit(kHall, 51 * 32, 51 * 32, 1);
+    ASSERT_TRUE(hall != nullptr && other != nullptr);
+    ASSERT_NE(hall->status & kUnitGroundedBuilding, 0u);
+    struct Case {
+        const char* what;
+        uint32_t    to;
+        int32_t     x;
+        int32_t     y;
+    };
+    // The hall's box is 96 pixels: its top-left corner goes onto the grid below the point.
+    const Case cases[] = {
+        {"onto the grid at the destination", 2, 976, 976},
+        {"a site taken by another building: it stays", 3, 976, 976},
+        {"kept whole on the map at its edge", 4, 64 * 32 - 48, 64 * 32 - 48},
+    };
+    int from = 1;
+    for (const Case& c : cases) {
+        act({action(kMoveUnit, 0, kHall, 0, c.to, static_cast<uint32_t>(from))});
+        EXPECT_EQ(hall->position_x, c.x) << c.what;
+        EXPECT_EQ(hall->position_y, c.y) << c.what;
+        from = hall->position_x == c.x && c.to != 3 ? static_cast<int>(c.to) : from;
+    }
+}
+
 TEST_F(UnitActions, ResourceAmountsChangeOnlyOnResourceContainers) {
     set_location(1, 0, 0, 10 * 32, 10 * 32);
     CUnit* field   = create_unit(kMinerals, 4 * 32, 4 * 32, kNeutralPlayer);
