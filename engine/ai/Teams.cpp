@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "game/game_setup.h"
+#include "game/gametype.h"
 #include "map/mapload.h"
 #include "net/NetTurns.h"
 #include "net/net_slots.h"

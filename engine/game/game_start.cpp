@@ -13,6 +13,7 @@
 #include "base/globals_map.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/gametype.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
@@ -84,7 +85,6 @@ void open_later_slots_to_computers() {
 void report_missing_setup_steps() {
     svc_not_built("random races and the slots' finalisation at a game's start");
     svc_not_built("the game's sounds and the console look");
-    svc_not_built("the game type's starting resources and triggers");
     svc_not_built("the computer players' set-up");
     svc_not_built("the game clock, the score record and command recording");
 }
@@ -238,6 +238,7 @@ int start_game() {
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.
     if (!saved_game_restoring) {
         reset_player_resources();
+        set_starting_resources();
         reset_selections();
         clear_hotkey_groups();
         init_alliances();
@@ -261,6 +262,9 @@ int start_game() {
     // Every start makes sure the path records fit the capacities this game was set up with.
     ensure_path_records();
     compute_frames_per_turn();
+    if (!saved_game_restoring && !load_game_type_triggers()) {
+        return fail_setup(93);
+    }
     // The fog is drawn as the local player sees it.
     set_local_viewer(local_player_slot);
     report_missing_setup_steps();

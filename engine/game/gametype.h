@@ -48,12 +48,66 @@ enum : uint8_t {
     kVictoryOneOnOne    = 7,
 };
 
+// TemplateEntry: one loaded template, in the order of "templates.lst".
+struct TemplateEntry {
+    char         name[32];
+    char         label[32];
+    GameTemplate game_template;
+    uint8_t      work_area[296];  // the create-game screen's per-template state
+};
+
+// --- loading ---
+// load_game_templates: reads "Templates\templates.lst" and every template it names (fatal "Unable to read
+// game templates." without the list); true.
+bool load_game_templates();
+// load_game_template: "Templates\<name>.got" as a new template (delete it), with its name and label; null
+// when the file is missing or of a wrong form.
+GameTemplate* load_game_template(const char* name, char* out_name, char* out_label);
+// load_use_map_settings_template: the template of "Use Map Settings(1)" into the 32 bytes; false without it.
+bool load_use_map_settings_template(uint8_t* out);
+void free_game_templates(uint8_t exit_code);
+// game_template_count / game_template_at: the loaded list.
+int            game_template_count();
+TemplateEntry* game_template_at(int index);
+// load_trigger_file: the trigger lists become the whole records of a ".trg" file; false when it is missing.
+bool load_trigger_file(const char* path);
+// load_game_type_triggers: the computers' melee scripts and the game type's trigger file (start of a game);
+// false for a greed or slaughter template with a parameter of no trigger file.
+bool load_game_type_triggers();
+// set_starting_resources: every slot's minerals and gas of a new game by the template.
+void set_starting_resources();
+// place_flag_beacon: the capture-the-flag beacon of a slot at its start location.
+void place_flag_beacon(int slot);
+
+// --- lookups in the list ---
+const TemplateEntry* find_game_template(int type, int sub_type, int sub_value);
+const char*          template_label(const GameTemplate* game_template);
+const char*          template_subtype_label(int type, int sub_type);
+const char*          template_name(int type, int sub_type);
+uint8_t*             template_work_area(int type, int sub_type, int sub_value);
+void for_each_subvalue(int type, int sub_type, void (*callback)(const TemplateEntry* entry, void* user),
+                       void* user);
+void for_each_template_with_subvalue_1(void (*callback)(const TemplateEntry* entry, void* user), void* user);
+// format_template_subtype: the sub-type text of the game lists.
+void format_template_subtype(char* out, int length, const GameTemplate* game_template, int total_players);
+// accept_creator_template: a creator's 32-byte template that matches the list's template of the game's
+// type, sub-type and sub-value is taken into the settings (its byte 15 returned); else the type becomes 255.
+int      accept_creator_template(const uint8_t* message);
+bool     template_listed_for(const GameTemplate* game_template, int service_category);
+bool     game_meets_template_minimum(const GameSettings* game);
+uint32_t template_network_flags(const GameTemplate* game_template);
+uint32_t template_first_word(const GameTemplate* game_template);
+bool     template_uses_map_settings(int type, int sub_type, int sub_value);
+bool     is_melee_template(int type, int sub_type, int sub_value);
+bool     race_change_allowed(int slot, int race, int requester);
+bool     alliance_change_allowed(int from, int to);
+
 // current_game_template: the template inside the game settings.
 GameTemplate* current_game_template();
 
 // Predicates on the current game (a settings argument may name another record; null is the current game).
-bool     uses_map_settings(const GameSettings* settings);
-bool     is_one_on_one_game(const GameSettings* settings);
+bool     uses_map_settings(const GameSettings* settings = nullptr);
+bool     is_one_on_one_game(const GameSettings* settings = nullptr);
 bool     is_capture_game();
 bool     is_greed_game();
 bool     is_melee_game();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gametype.h"
 #include "map/mapload.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"

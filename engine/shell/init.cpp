@@ -8,6 +8,7 @@
 
 #include "dialogs/dlg.h"
 #include "game/gamedata.h"
+#include "game/gametype.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
@@ -225,11 +226,8 @@ void engine_init() {
     load_map_data();
     read += ", the map data";
     add_exit_callback(&free_map_data_texts);
-    if (!load_game_templates()) {
-        log_startup_step("game templates", "not read: their loader is not built yet");
-    } else {
-        read += ", the game templates";
-    }
+    load_game_templates();
+    read += ", the game templates";
     add_exit_callback(&free_game_templates);
     log_startup_step("game data", "read: %s", read.c_str());
 }

@@ -13,10 +13,6 @@ void report_bad_frame(int, int) {
 // --- the pathfinder's block --------------------------------------------------------------------------------
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-bool load_use_map_settings_template(uint8_t*) {
-    svc_not_built("the game templates (\"Use Map Settings\")");
-    return false;
-}
 
 void close_saved_game_file() {}
 
@@ -40,11 +36,6 @@ void set_cheat_flags(uint32_t flags) {
 uint32_t cheat_flags() {
     return cheat_flag_word;
 }
-bool load_game_templates() {
-    svc_not_built("load_game_templates");
-    return false;
-}
-void free_game_templates(uint8_t) {}
 
 void raise_pending_error() {}
 bool network_game_in_progress() {
@@ -56,12 +47,6 @@ bool hotkey_settings_in_use() {
 void remap_accelerator_entry(uint16_t*, uint16_t*, uint16_t) {}
 
 // --- the map loader's block --------------------------------------------------------------------------------
-
-bool game_takes_map_rules = false;
-
-bool uses_map_settings() {
-    return game_takes_map_rules;
-}
 
 namespace {
 // The tables are plain data that the trigger code reads once it is built; a map fills them already.

@@ -13,9 +13,6 @@ void report_bad_frame(int image_id, int frame);
 extern bool map_load_error_reported;
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// The game type's template that takes the rules from the map ("Use Map Settings") into the 32 bytes; false
-// when it cannot be loaded.
-bool load_use_map_settings_template(uint8_t* game_template);
 // Closes the open saved-game file, if any.
 void close_saved_game_file();
 
@@ -26,9 +23,6 @@ void init_game_data_loader();
 bool match_cheat_code(const char* word, uint32_t* flags);
 // The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
 void set_cheat_flags(uint32_t flags);
-bool load_game_templates();
-
-void free_game_templates(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---
 void raise_pending_error();
@@ -39,10 +33,6 @@ void remap_accelerator_entry(uint16_t* flags, uint16_t* key, uint16_t command);
 
 // --- the map loader's block --------------------------------------------------------------------------------
 struct ScenarioSectionRef;
-// Whether the current game takes its rules from the map (map-settings games); the game set-up sets it from
-// the game template, so it stays false (melee rules) until the game loop is built.
-extern bool game_takes_map_rules;
-bool        uses_map_settings();
 // The trigger tables a map fills: 64 unit-property records of 20 bytes, 255 locations of 20 bytes.
 inline constexpr int kUnitPropertyRecords = 64;
 inline constexpr int kLocationRecords     = 255;

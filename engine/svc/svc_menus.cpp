@@ -54,3 +54,8 @@ int add_briefing_trigger(const uint8_t*) {
     svc_not_built("add_briefing_trigger");
     return 0;
 }
+
+const char* front_end_text(int) {
+    svc_not_built("the front end's texts (rez\\gluAll.tbl)");
+    return "";
+}

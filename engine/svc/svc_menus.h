@@ -28,3 +28,7 @@ void glue_return_to_main_menu();
 // add_briefing_trigger: keeps one 2,400-byte briefing trigger of the map; 0 when no more can be kept (and
 // for every one until the briefing screen is built).
 int add_briefing_trigger(const uint8_t* trigger);
+
+// --- the game templates' texts ---
+// front_end_text: text n of the front end's table ("rez\gluAll.tbl"); "" while the menus are not built.
+const char* front_end_text(int n);

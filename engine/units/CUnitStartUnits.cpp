@@ -4,6 +4,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "game/gametype.h"
 #include "map/CreepRecede.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
@@ -53,7 +54,8 @@ int start_worker_count() {
     return kStartWorkerCount;
 }
 
-// A unit made at the point, completed and moved to a free spot; removed again when there is none.
+}  // namespace
+
 CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
     CUnit* u = create_unit_with_subunit(type, x, y, player);
     if (u == nullptr) {
@@ -65,6 +67,8 @@ CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
     }
     return u;
 }
+
+namespace {
 
 void place_race_units(int race, int value, int slot, int32_t x, int32_t y) {
     RaceStartUnits types{};

@@ -25,6 +25,9 @@ void save_slot_types_and_races();
 // start_units_value: what the game gives the slot: 2 main building and workers, 1 workers, 0 nothing.
 int start_units_value(int slot);
 
+// place_completed_unit: a unit made at the point, completed and moved to a free spot; null (and nothing left
+// behind) when there is none.
+CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player);
 // place_start_building: the type snapped to the tile grid at or before the slot's start location, over
 // whatever stood there (removed silently), completed; null when it could not be made.
 CUnit* place_start_building(int type, int slot);

@@ -32,10 +32,10 @@ protected:
     static void clear() {
         std::memset(player_slots, 0, sizeof player_slots);
         std::memset(setup_player_slots, 0, sizeof setup_player_slots);
-        game_settings        = {};
-        multiplayer_game     = false;
-        game_takes_map_rules = false;
-        force_table          = {};
+        game_settings                  = {};
+        multiplayer_game               = false;
+        game_settings.game_template[8] = 1;  // melee
+        force_table                    = {};
         std::memset(team_leaders, 255, sizeof team_leaders);
     }
     static void seat(std::initializer_list<SlotPlan> plans) {
@@ -172,9 +172,9 @@ TEST_F(Teams, StartingAlliancesOverSlotTypesAndTemplateBytes) {
 
 TEST_F(Teams, MapForcesAndTheTwoTeamSplitGame) {
     seat({{2, 1, 0}, {2, 1, 1}, {2, 2, 2}, {2, 2, 3}});
-    game_takes_map_rules = true;
-    force_table.flags[0] = 2 | 4 | 8;  // allied victory, shared vision
-    force_table.flags[1] = 0;
+    game_settings.game_template[8] = 0;          // map settings
+    force_table.flags[0]           = 2 | 4 | 8;  // allied victory, shared vision
+    force_table.flags[1]           = 0;
     init_alliances();
     EXPECT_EQ(*player_alliance_entry(0, 1), 2);
     EXPECT_TRUE(sees_with(0, 1));
@@ -182,7 +182,7 @@ TEST_F(Teams, MapForcesAndTheTwoTeamSplitGame) {
     EXPECT_EQ(*player_alliance_entry(2, 2), 1) << "mode 0 leaves a slot allied with itself";
     EXPECT_FALSE(sees_with(2, 3));
 
-    game_takes_map_rules           = false;
+    game_settings.game_template[8] = 1;  // melee
     game_settings.game_template[0] = 15;
     init_alliances();
     EXPECT_EQ(*player_alliance_entry(2, 3), 2);

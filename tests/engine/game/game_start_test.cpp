@@ -146,13 +146,13 @@ protected:
         reset_engine_capacities();
         free_image_tables();
         kovel_archive_close(data_);
-        expansion_mode           = saved_expansion_;
-        game_takes_map_rules     = false;
-        map_tileset_index        = 0;
-        local_player_slot        = 0;
-        current_map_path[0]      = '\0';
-        new_local_game_requested = false;
-        local_player_name[0]     = '\0';
+        expansion_mode                 = saved_expansion_;
+        game_settings.game_template[8] = 1;  // melee
+        map_tileset_index              = 0;
+        local_player_slot              = 0;
+        current_map_path[0]            = '\0';
+        new_local_game_requested       = false;
+        local_player_name[0]           = '\0';
     }
 
     // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.
@@ -226,7 +226,7 @@ TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsT
     std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren of the Fen");
     new_local_game_requested = true;
     game_speed               = 4;
-    EXPECT_EQ(start_game(), 0) << "the game templates are not built, so no template can be had";
+    EXPECT_EQ(start_game(), 0) << "the data holds no \"Use Map Settings\" template, so none can be had";
     end_game(0);
     EXPECT_FALSE(new_local_game_requested) << "the request is taken once";
     const uint8_t types[8] = {player_slots[0].type, player_slots[1].type, player_slots[2].type,

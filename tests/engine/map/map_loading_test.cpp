@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <optional>
+#include "engine/game/game_setup.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/maphdr.h"
@@ -56,9 +57,9 @@ protected:
         close_map_archive();
         kovel_archive_close(data_);
         game_.reset();
-        expansion_mode       = saved_expansion_;
-        game_takes_map_rules = false;
-        map_tileset_index    = 0;
+        expansion_mode                 = saved_expansion_;
+        game_settings.game_template[8] = 1;  // melee
+        map_tileset_index              = 0;
     }
 
     static std::vector<fixture::ArchiveFile> tileset_files(const fixture::TilesetPlan& plan) {
@@ -543,11 +544,11 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
                         std::vector<uint8_t>(10, 0x01));
     std::string path = write_map(data);
     open_game_data();
-    units_dat.ground_weapon[0] = 5;
-    units_dat.air_weapon[0]    = 110;
-    int32_t  type1_hit_points  = units_dat.hit_points[1];
-    uint16_t weapon110_damage  = weapons_dat.damage[110];
-    game_takes_map_rules       = true;
+    units_dat.ground_weapon[0]     = 5;
+    units_dat.air_weapon[0]        = 110;
+    int32_t  type1_hit_points      = units_dat.hit_points[1];
+    uint16_t weapon110_damage      = weapons_dat.damage[110];
+    game_settings.game_template[8] = 0;  // map settings
     ScenarioHeader header{};
     ASSERT_EQ(load_whole_map(path, &header), 1);
     EXPECT_EQ(units_dat.hit_points[0], 0x5000);
@@ -561,14 +562,14 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
     EXPECT_EQ(map_tile_flags[10] & 0xFFFF, 0xFFFFu) << "the rest keep the fog's start";
 
     // The same sections are refused in a game that does not take its rules from the map.
-    game_takes_map_rules = false;
+    game_settings.game_template[8] = 1;  // melee
     ScenarioSectionRef ref{units.data() + units.size(), units.data(), section_tag("UNIS"), 4048};
     kovel_set_last_error(0);
     EXPECT_EQ(read_map_unit_settings(&ref, 4048, nullptr), 0);
     EXPECT_EQ(kovel_get_last_error(), 87u);
-    game_takes_map_rules = true;
+    game_settings.game_template[8] = 0;  // map settings
     EXPECT_EQ(read_map_unit_settings(&ref, 4047, nullptr), 0) << "only the exact size";
-    game_takes_map_rules = false;
+    game_settings.game_template[8] = 1;  // melee
 }
 
 TEST_F(MapLoading, ANarrowLightTableKeepsTheIdentityPastItsWidth) {

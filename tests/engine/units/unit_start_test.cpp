@@ -46,10 +46,10 @@ protected:
         std::memset(team_leaders, 255, sizeof team_leaders);
         std::memset(kept_slot_types, 0, sizeof kept_slot_types);
         std::memset(kept_slot_races, 0, sizeof kept_slot_races);
-        game_settings           = {};
-        multiplayer_game        = false;
-        game_takes_map_rules    = false;
-        game_start_units_choice = 0;
+        game_settings                  = {};
+        multiplayer_game               = false;
+        game_settings.game_template[8] = 1;  // melee
+        game_start_units_choice        = 0;
         clear_slot_units_removed();
     }
     static void seat(std::initializer_list<Seat> seats) {
@@ -145,8 +145,8 @@ TEST_F(StartUnits, WhatTheGameGivesEachSlot) {
     };
     for (const Case& c : cases) {
         scene_.start();
-        game_start_units_choice = c.choice;
-        game_takes_map_rules    = c.map_rules;
+        game_start_units_choice        = c.choice;
+        game_settings.game_template[8] = c.map_rules ? 0 : 1;
         clear_slot_units_removed();
         if (c.race_chosen) {
             mark_slot_units_removed(0);
