@@ -2,6 +2,7 @@
 // triggers read.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
@@ -12,6 +13,7 @@
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "map/los.h"
+#include "net/CommandExec.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "shell/wndproc.h"
@@ -57,24 +59,18 @@ void take_slot_out(int slot) {
 void show_defeat_message(int slot) {
     char text[128] = {};
     if (is_team_game()) {
-        const char* format = get_network_text(53);
-        const char* team   = team_name_text(force_of_slot(slot));
-        if (format != nullptr && team != nullptr) {
-            std::snprintf(text, sizeof(text), format, team);
-        }
+        const char* team = team_name_text(force_of_slot(slot));
+        format_named_line(text, sizeof(text), get_network_text(53), team != nullptr ? team : "");
     } else if (slot_type(slot) == kSlotHumanOccupied || replay_playing) {
-        const char*       format = get_network_text(53);
-        const PlayerSlot* record = get_player_slot(player_slots, slot);
-        if (format != nullptr && record != nullptr) {
-            char name[sizeof(record->name) + 1] = {};
+        const PlayerSlot* record                         = get_player_slot(player_slots, slot);
+        char              name[sizeof(record->name) + 1] = {};
+        if (record != nullptr) {
             std::memcpy(name, record->name, sizeof(record->name));
-            std::snprintf(text, sizeof(text), format, name);
         }
+        format_named_line(text, sizeof(text), get_network_text(53), name);
     } else if (slot_type(slot) == kSlotComputerGame) {
-        const char* format = get_network_text(54);
-        if (format != nullptr) {
-            std::snprintf(text, sizeof(text), format, slot + 1);
-        }
+        const std::string number = std::to_string(slot + 1);
+        format_named_line(text, sizeof(text), get_network_text(54), number.c_str());
     }
     if (text[0] != '\0') {
         show_system_message(text, 0);

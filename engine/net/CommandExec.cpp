@@ -26,22 +26,29 @@ inline constexpr int kLatencyTextBase = 69;  // network texts 69..71 name the la
 inline constexpr int kMaxLatency      = 2;
 inline constexpr int kSystemLineMs    = 7000;
 
+// The placeholder a text takes its one value at: "%s", or "%d" in a text that has no "%s".
+const char* name_placeholder(const std::string& text) {
+    return text.find("%s") == std::string::npos && text.find("%d") != std::string::npos ? "%d" : "%s";
+}
+
 // The seat's player name, empty for a seat outside the table.
 const char* seat_name(int seat) {
     const PlayerSlot* slot = get_player_slot(player_slots, seat);
     return slot != nullptr ? slot->name : "";
 }
 
-// A network text with the first "%s" replaced by the name. The texts come from the install or a mod, so
-// they are never used as a format: a stray "%n" or "%d" stays plain text.
+}  // namespace
+
 void format_named_line(char* out, size_t size, const char* text, const char* name) {
     std::string  line = text != nullptr ? text : "";
-    const size_t at   = line.find("%s");
+    const size_t at   = line.find(name_placeholder(line));
     if (at != std::string::npos) {
         line.replace(at, 2, name);
     }
     std::snprintf(out, size, "%s", line.c_str());
 }
+
+namespace {
 
 void run_state_check(const uint8_t* command) {
     if (!replay_playing && !check_state_record(command)) {

@@ -8,6 +8,7 @@
 // payload values themselves, silently, so every copy stays identical.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The acting player context beside the units' acting player (units/CUnitSelect.h: the slot whose units the
@@ -20,6 +21,11 @@ extern int32_t acting_network_id;
 extern int32_t sync_count;
 // Set by the callers while turns or replay frames execute.
 extern bool executing_commands;
+
+// format_named_line: a network text with its first "%s" (or, in a text without one, its first "%d")
+// replaced by the value's text. The texts come from the install or a mod, so they are never used as a
+// format: a stray "%n" stays plain text.
+void format_named_line(char* out, size_t size, const char* text, const char* name);
 
 // A handler receives a command whose whole length has been checked against the buffer.
 using CommandHandler = void (*)(const uint8_t* command, int length);

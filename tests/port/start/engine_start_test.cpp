@@ -50,15 +50,15 @@ TEST(EngineStart, OpensTheArchivesChecksTheVersionAndReadsLibraryAndFonts) {
           std::string("] failed: 1.17's error: the game window could not be opened")}) {
         EXPECT_NE(r.log.find(step), std::string::npos) << step << "\n" << r.log;
     }
-    // The summary of the game data names only what was read: the game templates have no loader yet, and
-    // their own line says so; the map data is read.
+    // The summary of the game data names only what was read: the map data and the game templates (the demo
+    // install carries its templates.lst) are read.
     EXPECT_EQ(r.log.find("] map data: not read"), std::string::npos) << r.log;
     const size_t summary = r.log.find("] game data: read: ");
     ASSERT_NE(summary, std::string::npos) << r.log;
     const std::string line = r.log.substr(summary, r.log.find('\n', summary) - summary);
     EXPECT_NE(line.find("the map data"), std::string::npos) << line;
     EXPECT_EQ(line.find("dialogs"), std::string::npos) << line;
-    EXPECT_EQ(line.find("templates"), std::string::npos) << line;
+    EXPECT_NE(line.find("the game templates"), std::string::npos) << line;
     EXPECT_NE(line.find("fonts"), std::string::npos) << line;
     EXPECT_EQ(r.output.find("CreateWindowEx"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("the game window could not be opened"), std::string::npos) << r.output;
