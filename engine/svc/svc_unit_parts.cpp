@@ -302,6 +302,10 @@ void ai_missile_call_near(CUnit*) {
     NOT_BUILT("ai_missile_call_near");
 }
 
+void ai_designator_done(CUnit*) {
+    NOT_BUILT("ai_designator_done");
+}
+
 void ai_flag_passage_changed() {
     NOT_BUILT("ai_flag_passage_changed");
 }

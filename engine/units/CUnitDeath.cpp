@@ -24,6 +24,7 @@
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMissile.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
@@ -78,7 +79,7 @@ void call_missile(CUnit* u) {
             return;
         }
     }
-    CUnit* building = find_loaded_missile_building(u->owner);
+    CUnit* building = find_loaded_missile_building(u, false, nullptr);
     if (building == nullptr) {
         unit_return_to_idle(u);
         return;
@@ -168,17 +169,6 @@ void announce_flag_event(int kind, int player) {
         std::snprintf(message, sizeof message, "%s", format);
     }
     show_system_message(message, 0);
-}
-
-CUnit* find_loaded_missile_building(int player) {
-    CUnit** head = player_unit_head_slot(player);
-    for (CUnit* u = head != nullptr ? *head : nullptr; u != nullptr; u = u->player_next) {
-        if (u->unit_type == kLaunchBuilding && (u->status & kUnitCompleted) &&
-            u->variant2.link.linked != nullptr && !unit_is_dying(u)) {
-            return u;
-        }
-    }
-    return nullptr;
 }
 
 void hallucination_death(CUnit* u) {

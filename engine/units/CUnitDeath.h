@@ -20,8 +20,6 @@ void unit_save_hook(CUnit* unit, int phase);
 // announce_flag_event: kinds 125 (a flag picked up), 127 (a flag back home), 129 (a capture), in the name
 // of the player (or the player's team in team games); shown only in capture games.
 void announce_flag_event(int kind, int player);
-// find_loaded_missile_building: the owner's first launch building (type 108) holding a missile, or null.
-CUnit* find_loaded_missile_building(int player);
 
 // The vanishing of a hallucination: its sound and a puff of sprite 374 where it stood.
 void hallucination_death(CUnit* unit);

@@ -31,6 +31,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitMindSpells.h"
+#include "units/CUnitMissile.h"
 #include "units/CUnitMove.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
@@ -299,6 +300,10 @@ void run_addon(CUnit* u, int, const char* name) {
     addon_order_handler(name)(u);
 }
 
+void run_missile(CUnit* u, int, const char* name) {
+    missile_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -433,6 +438,9 @@ Column column_of(const char* name) {
     }
     if (addon_order_handler(name) != nullptr) {
         return {run_addon, name};
+    }
+    if (missile_order_handler(name) != nullptr) {
+        return {run_missile, name};
     }
     return {run_unbuilt, name};
 }

@@ -18,12 +18,15 @@
 #include "engine/units/CUnitHangar.h"
 #include "engine/units/CUnitHarvest.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitMissile.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitStatus.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/cacheblit.h"
+#include "engine/video/vidblit.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -407,6 +410,173 @@ TEST_F(WorldOrders, AMissileCallWalksIntoSightAndTakesTheMissileOfALoadedSilo) {
     EXPECT_EQ(missile->order_id, 125);
     EXPECT_EQ(missile->connected_unit, caller);
     EXPECT_EQ(silo->variant2.link.linked, nullptr);
+}
+
+TEST_F(WorldOrders, ASiloReadiesItsMissileOnceBuiltAndOnlyFreeOnesServeAnExclusiveCall) {
+    constexpr int kMissile = 14;
+    clone_type(kMissile, kSoldier);
+    CUnit* silo    = place(kSilo, 300, 700, 0);
+    CUnit* missile = create_unit(kMissile, 300, 700, 0);
+    ASSERT_TRUE(silo != nullptr && missile != nullptr);
+    missile->status &= ~kUnitCompleted;
+    silo->current_build_unit = missile;
+    order_unit(silo, 124);
+    steps(2);
+    EXPECT_EQ(silo->variant2.link.linked, missile);
+    EXPECT_EQ(missile->connected_unit, silo);
+    EXPECT_EQ(silo->variant2.link.missile_ready, 0) << "not ready before the missile is complete";
+    EXPECT_EQ(find_loaded_missile_building(silo, false, nullptr), nullptr);
+    finish_unit(missile);
+    steps(2);
+    EXPECT_EQ(silo->variant2.link.missile_ready, 1);
+    EXPECT_EQ(find_loaded_missile_building(silo, false, nullptr), silo);
+
+    CUnit* caller = place(kSoldier, 400, 400, 0);
+    CUnit* other  = place(kSoldier, 420, 400, 0);
+    struct Case {
+        const char*  what;
+        CUnit*       designator;
+        const CUnit* user;
+        bool         found;
+    };
+    const Case cases[] = {
+        {"no designator yet", nullptr, other, true},
+        {"the asking unit designates it", caller, caller, true},
+        {"another unit designates it", caller, other, false},
+        {"a launch building designates it", silo, other, true},
+    };
+    for (const Case& c : cases) {
+        missile->connected_unit = c.designator;
+        EXPECT_EQ(find_loaded_missile_building(caller, true, c.user) != nullptr, c.found) << c.what;
+        EXPECT_EQ(find_loaded_missile_building(caller, false, c.user), silo) << c.what;
+    }
+    EXPECT_EQ(find_loaded_missile_building(place(kSoldier, 500, 400, 1), false, nullptr), nullptr)
+        << "another player's silo";
+}
+
+// Runs the unit's order step until its order state is the one awaited (or gives up after `frames`).
+bool step_until_state(CUnit* u, int order, int state, int frames, void (*steps)(int)) {
+    for (int i = 0; i < frames; ++i) {
+        if (u->order_id == order && u->order_state == state) {
+            return true;
+        }
+        steps(1);
+    }
+    return u->order_id == order && u->order_state == state;
+}
+
+TEST_F(WorldOrders, ALaunchedMissileClimbsVanishesReappearsAboveItsTargetAndDives) {
+    constexpr int kMissile = 14;
+    clone_type(kMissile, kSoldier);
+    units_dat.bounds[kMissile] = UnitBounds{16, 24, 15, 23};
+    flingy_dat.top_speed[units_dat.flingy[kMissile]] *= 4;
+    CUnit* caller  = place(kSoldier, 600, 500, 0);
+    CUnit* missile = place(kMissile, 300, 700, 0);
+    ASSERT_TRUE(caller != nullptr && missile != nullptr);
+    const int markers = active_thingies();
+    // The target lies 100 pixels below the map's top: the missile reappears as high as its size allows.
+    order_unit_at_point(missile, 125, 640, 100);
+    missile->connected_unit = caller;
+    order_unit_at_point(caller, 129, 600, 500);
+    caller->connected_unit = missile;
+    static WorldOrders* self;
+    self         = this;
+    auto stepper = [](int n) { self->steps(n); };
+    ASSERT_TRUE(step_until_state(missile, 125, 1, 20, stepper));
+    EXPECT_EQ(missile->move_target_y, 24) << "it climbs out of the top of the map";
+    EXPECT_EQ(active_thingies(), markers + 1) << "the designator marks the target";
+    ASSERT_TRUE(step_until_state(missile, 125, 4, 200, stepper));
+    EXPECT_TRUE(unit_sprite_hidden(missile)) << "off the map while it turns round";
+    missile->order_signal |= 0x2;  // its script's signal to come down
+    ASSERT_TRUE(step_until_state(missile, 125, 5, 20, stepper));
+    EXPECT_FALSE(unit_sprite_hidden(missile));
+    EXPECT_EQ(missile->sprite->x, 640);
+    EXPECT_EQ(missile->sprite->y, 24) << "100 - 320 is above the highest place it may take";
+    EXPECT_EQ(missile->facing, 128) << "it faces down";
+    steps(20);
+    EXPECT_NE(caller->order_id, 129) << "the designator lets go once the missile dives";
+    EXPECT_EQ(caller->button_set, kSoldier) << "its type's own card again";
+    ASSERT_TRUE(step_until_state(missile, 125, 6, 300, stepper));
+    EXPECT_EQ(missile->order_target_unit, missile);
+    missile->order_signal |= 0x1;
+    steps(10);
+    EXPECT_EQ(missile->sprite, nullptr) << "removed; the explosion is its script's";
+}
+
+TEST_F(WorldOrders, AMissileWhoseDesignatorDiesBeforeItComesBackDiesAtOnce) {
+    constexpr int kMissile = 14;
+    clone_type(kMissile, kSoldier);
+    for (int state : {0, 2, 4}) {
+        CUnit* caller  = place(kSoldier, 600, 500, 0);
+        CUnit* missile = place(kMissile, 300, 700, 0);
+        ASSERT_TRUE(caller != nullptr && missile != nullptr);
+        order_unit_at_point(missile, 125, 640, 400);
+        missile->connected_unit = caller;
+        missile->order_state    = static_cast<uint8_t>(state);
+        kill_unit(caller);
+        steps(12);
+        EXPECT_TRUE(unit_is_dying(missile)) << "state " << state;
+    }
+}
+
+TEST_F(WorldOrders, TurretsStayWithinAQuarterTurnOfTheirBase) {
+    CUnit* base   = place(kSoldier, 600, 500, 0);
+    CUnit* turret = place(kSoldier, 640, 500, 0);
+    ASSERT_TRUE(base != nullptr && turret != nullptr);
+    turret->subunit = base;
+    struct Case {
+        uint8_t base_facing;
+        uint8_t turret_facing;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {0, 128, 32},     // exactly opposite: the turret turns by 96
+        {10, 50, 42},     // 40 ahead of its base: held at base + 32
+        {50, 10, 18},     // 40 behind: held at base - 32
+        {100, 120, 120},  // within 32: unchanged
+        {250, 20, 20},    // across the wrap: 26 behind, unchanged
+        {20, 220, 244},   // 56 behind across the wrap
+    };
+    for (const Case& c : cases) {
+        base->facing = c.base_facing;
+        flingy_set_direction(unit_flingy(turret), c.turret_facing);
+        turret_follow_base(turret);
+        EXPECT_EQ(turret->facing, c.expected) << int(c.base_facing) << " / " << int(c.turret_facing);
+    }
+    turret->subunit = nullptr;
+}
+
+TEST(ViewClip, RectanglesAreClippedToTheGameViewOrDropped) {
+    struct Case {
+        ViewRect in;
+        bool     dropped;
+        ViewRect out;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, false, {10, 20, 30, 40}},
+        {{-5, -7, 30, 40}, false, {0, 0, 30, 40}},
+        {{600, 380, 700, 500}, false, {600, 380, 640, 400}},
+        {{-10, 0, 0, 50}, true, {}},
+        {{0, -10, 50, 0}, true, {}},
+        {{640, 0, 700, 50}, true, {}},
+        {{0, 400, 50, 450}, true, {}},
+    };
+    const auto kept_width  = screen_bitmap.width;
+    const auto kept_height = game_view_height;
+    screen_bitmap.width    = 640;
+    game_view_height       = 400;
+    for (const Case& c : cases) {
+        ViewRect r = c.in;
+        EXPECT_EQ(clip_rect_to_view(&r), c.dropped) << c.in.left << "," << c.in.top;
+        if (!c.dropped) {
+            EXPECT_EQ(r.left, c.out.left);
+            EXPECT_EQ(r.top, c.out.top);
+            EXPECT_EQ(r.right, c.out.right);
+            EXPECT_EQ(r.bottom, c.out.bottom);
+        }
+    }
+    screen_bitmap.width = kept_width;
+    game_view_height    = kept_height;
 }
 
 TEST_F(WorldOrders, ABeaconWaitsForTheGameTimeAndCapturesFlagsBroughtToIt) {
