@@ -16,6 +16,7 @@
 #include "net/net_slots.h"
 #include "port/base/port_string.h"
 #include "port/svc/svc_modes.h"
+#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_ai.h"
@@ -194,6 +195,8 @@ int action_pause_game(TriggerAction*) {
     if (multiplayer_game || trigger_paused_game || is_computer(player) || skipping()) {
         return 1;
     }
+    save_accelerators();
+    use_default_accelerators();
     show_game_cursor(false);
     game_paused = true;
     trigger_set_paused_game();
@@ -201,13 +204,17 @@ int action_pause_game(TriggerAction*) {
     return 1;
 }
 
+void restore_after_trigger_pause() {
+    show_game_cursor(true);
+    set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
+    restore_accelerators();
+}
+
 int action_unpause_game(TriggerAction*) {
     if (multiplayer_game || !trigger_paused_game || is_computer(current_player())) {
         return 1;
     }
     resume_game_from_trigger();
-    show_game_cursor(true);
-    set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     return 1;
 }
 

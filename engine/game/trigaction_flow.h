@@ -21,6 +21,11 @@ const char* next_scenario_name();
 // reset_mission_texts: no objectives and no next scenario (every game set-up).
 void reset_mission_texts();
 
+// restore_after_trigger_pause: what a trigger's pause took from the player comes back (the cursor, in the
+// middle of the screen, and the accelerators); resume_game_from_trigger calls it whenever a trigger pause
+// ends, by the unpause action or by the end of the pausing trigger.
+void restore_after_trigger_pause();
+
 int action_victory(TriggerAction* a);
 int action_defeat(TriggerAction* a);
 int action_preserve_trigger(TriggerAction* a);

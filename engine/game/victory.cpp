@@ -566,6 +566,7 @@ void resume_game_from_trigger() {
     }
     trigger_paused_game = false;
     game_paused         = false;
+    restore_after_trigger_pause();
 }
 
 const char* countdown_timer_text() {

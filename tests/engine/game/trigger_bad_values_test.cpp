@@ -5,6 +5,7 @@
 #include "engine/game/victory.h"
 #include "engine/units/CUnitInit.h"
 #include "tests/support/trigger_scene.h"
+#include "tools/fixture/fixture_triggers.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ using namespace unit_scene;
 
 using TriggersWithBadValues = TriggerScene;
 
-// A map's triggers whose every field holds values past every table: each condition and each action kind
-// with them, run over several passes under the address sanitizer. Nothing may read or write outside a
-// table, and the values that name nothing are reported.
+// A map whose triggers hold values past every table in every field: each condition and each action kind
+// with them, read from its "TRIG" section and run over several passes under the address sanitizer. Nothing
+// may read or write outside a table, and the values that name nothing are reported.
 TEST_F(TriggersWithBadValues, EveryKindRunsWithoutReadingPastATableAndReportsWhatItRefuses) {
     set_location(255, 0, 0, 10 * 32, 10 * 32);
     create_unit(kSoldier, 3 * 32, 3 * 32, 0);
@@ -23,29 +24,45 @@ TEST_F(TriggersWithBadValues, EveryKindRunsWithoutReadingPastATableAndReportsWha
     const uint32_t players[] = {12, 27, 200, 0xFFFFu, 0x10000u | 64, 0x10000u | 300, 0xFFFFFFFFu};
     const uint16_t units[]   = {233, 255, 300, 0xFFFF};
     const uint32_t numbers[] = {0, 256, 0xFFFF, 0xFFFFFFFFu};
-    const uint32_t before    = trigger_refusal_count();
-    int            variant   = 0;
+    std::vector<fixture::TriggerPlan> plans;
+    int                               variant = 0;
     for (uint32_t player : players) {
         for (uint16_t unit : units) {
             const uint32_t number = numbers[variant % 4];
-            // Conditions 1..23, each in a trigger of its own so that a false one stops nothing else.
+            // Each condition in a trigger of its own, so that a false one stops nothing else.
             for (uint8_t type = 1; type < kConditionKinds; ++type) {
-                add({condition(type, player, unit, static_cast<uint8_t>(variant), number, 0xFFFFFFFFu,
-                               static_cast<uint8_t>(0xFF - variant))},
-                    {});
+                fixture::TriggerConditionPlan c;
+                c.type       = type;
+                c.player     = player;
+                c.unit       = unit;
+                c.comparison = static_cast<uint8_t>(variant);
+                c.amount     = number;
+                c.location   = 0xFFFFFFFFu;
+                c.resource   = static_cast<uint8_t>(0xFF - variant);
+                plans.push_back({{c}, {}, {0}, 0});
             }
-            // Actions 1..59 in sequence; waits with these values may hold a trigger for good, so each action
-            // is a trigger of its own.
+            // Each action in a trigger of its own too: a wait with these values may hold its trigger for
+            // good.
             for (uint8_t type = 1; type < kActionKinds; ++type) {
-                TriggerAction a = action(type, player, unit, static_cast<uint8_t>(variant * 37), number,
-                                         0xFFFFFF00u | static_cast<uint32_t>(variant), 0xFFFFFFFFu);
-                a.text          = 0xFFFFFFFFu;
-                a.wav           = 0xFFFFFFFFu;
-                add({}, {a}, variant % 2);
+                fixture::TriggerActionPlan a;
+                a.type     = type;
+                a.player   = player;
+                a.unit     = unit;
+                a.modifier = static_cast<uint8_t>(variant * 37);
+                a.number   = number;
+                a.location = 0xFFFFFF00u | static_cast<uint32_t>(variant);
+                a.time     = 0xFFFFFFFFu;
+                a.text     = 0xFFFFFFFFu;
+                a.wav      = 0xFFFFFFFFu;
+                plans.push_back({{}, {a}, {variant % 2}, 0});
             }
             ++variant;
         }
     }
+    const std::vector<uint8_t> section = fixture::write_triggers(plans);
+    ASSERT_TRUE(read_triggers_section(section.data(), static_cast<uint32_t>(section.size())));
+    ASSERT_EQ(count_player_triggers(0) + count_player_triggers(1), static_cast<int>(plans.size()));
+    const uint32_t before = trigger_refusal_count();
     for (int pass = 0; pass < 3; ++pass) {
         run_pass();
     }
