@@ -306,6 +306,16 @@ void ai_designator_done(CUnit*) {
     NOT_BUILT("ai_designator_done");
 }
 
+bool ai_script_flag_set(int) {
+    NOT_BUILT("ai_script_flag_set");
+    return false;
+}
+
+bool ai_region_is_clear(int, uint16_t) {
+    NOT_BUILT("ai_region_is_clear");
+    return false;
+}
+
 void ai_flag_passage_changed() {
     NOT_BUILT("ai_flag_passage_changed");
 }

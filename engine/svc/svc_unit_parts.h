@@ -122,4 +122,8 @@ void ai_note_income(int player, int minerals, int gas);
 void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);
+// ai_script_flag_set: the computer player's script flag of the player (false without computer players).
+bool ai_script_flag_set(int player);
+// ai_region_is_clear: the region is usable for the computer player (false without computer players).
+bool ai_region_is_clear(int player, uint16_t region);
 void ai_flag_passage_changed();
