@@ -247,9 +247,11 @@ int start_game() {
     clear_bullet_table();
     reset_engine_capacities();
     load_game_tables();
-    // The map's triggers join empty lists even when the last game was never taken down.
+    // The map's triggers join empty lists even when the last game was never taken down; the template says
+    // whose units start the game.
     if (!saved_game_restoring) {
         free_trigger_lists();
+        game_start_units_choice = current_game_template()->starting_units;
     }
     if (!saved_game_restoring && load_map_game_data() == 0) {
         if (map_load_error_reported) {
