@@ -10,42 +10,17 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
 #include "engine/svc/svc_map.h"
+#include "tests/support/creep_map.h"
 
 namespace {
 
-constexpr int      kSide        = 1024;
-constexpr uint16_t kGround      = 0x0230;  // group 35: plain ground
-constexpr int      kSourceType  = 132;     // a creep building with the large area
-constexpr int      kSourceCount = 64;      // creep sources spread over the map, each stepped every frame
+constexpr int kSide        = 1024;
+constexpr int kSourceType  = 132;  // a creep building with the large area
+constexpr int kSourceCount = 64;   // creep sources spread over the map, each stepped every frame
 
 // A 1,024 x 1,024 map of plain ground, all seen, with the map's own creep callbacks.
-struct CreepWorld {
-    std::vector<uint16_t> tiles;
-    CreepWorld() {
-        set_map_size(kSide, kSide);
-        tiles.assign(static_cast<size_t>(kSide) * kSide, kGround);
-        map_tile_flags.assign(tiles.size(), 0);
-        map_megatile_grid.assign(tiles.size(), 0);
-        tileset.groups.assign(36 * 52, 0);
-        tileset.group_count = 36;
-        megatile_summary.assign(1, kTileWalkable);
-        view_unseen_bits = 0;
-        init_creep_layer(tiles.data(), map_creep_callbacks(), kSide, kSide, nullptr);
-        reset_creep_recession();
-        seed_game_random(3);
-        enable_game_random(true);
-    }
-    ~CreepWorld() {
-        free_creep_layer();
-        reset_creep_recession();
-        enable_game_random(false);
-        map_tile_flags.clear();
-        map_megatile_grid.clear();
-        tileset.groups.clear();
-        tileset.group_count = 0;
-        megatile_summary.clear();
-        set_map_size(0, 0);
-    }
+struct CreepWorld : test_support::CreepMap {
+    CreepWorld() : CreepMap(kSide, kSide, true) {}
     static int source_x(int s) { return 512 + 4096 * (s % 8); }
     static int source_y(int s) { return 512 + 4096 * (s / 8); }
 };

@@ -14,6 +14,7 @@
 #include "engine/units/unit_links.h"
 #include "engine/video/cacheblit.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/creep_map.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -22,48 +23,8 @@
 
 namespace {
 
-constexpr uint16_t kDirt = 0x0230;  // group 35, any tile but creep
-
-// A small map of plain ground, fully seen, with counting callbacks on its creep layer.
-struct CreepMap {
-    std::vector<uint16_t> tiles;
-    static inline int     changes = 0;
-
-    CreepMap(int width, int height, bool map_callbacks = false) {
-        set_map_size(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-        tiles.assign(static_cast<size_t>(width) * height, kDirt);
-        map_tile_flags.assign(tiles.size(), 0);
-        map_megatile_grid.assign(tiles.size(), 0);
-        // Groups up to the plain ground's; all show megatile 0, which is walkable.
-        tileset.groups.assign(36 * 52, 0);
-        tileset.group_count = 36;
-        megatile_summary.assign(1, kTileWalkable);
-        view_unseen_bits = 0;
-        changes          = 0;
-        CreepCallbacks callbacks{[](int, int, int, uint16_t, const CreepRect&) { ++changes; }, nullptr,
-                                 [](int, int) { return false; }};
-        init_creep_layer(tiles.data(), map_callbacks ? map_creep_callbacks() : callbacks, width, height,
-                         nullptr);
-        reset_creep_recession();
-        seed_game_random(7);
-        enable_game_random(true);
-    }
-    ~CreepMap() {
-        free_creep_layer();
-        set_map_size(0, 0);
-        // No tile may be left waiting to recede: the game frames of a later test would draw for it.
-        reset_creep_recession();
-        map_tile_flags.clear();
-        map_megatile_grid.clear();
-        tileset.groups.clear();
-        tileset.group_count = 0;
-        megatile_summary.clear();
-    }
-    void     creep(int col, int row) { apply_creep_change(col, row, kCreepAdd, 0); }
-    uint16_t at(int col, int row) const {
-        return tiles[static_cast<size_t>(row) * map_size.width_tiles + col];
-    }
-};
+using test_support::CreepMap;
+using test_support::kDirt;
 
 int mask_of(std::initializer_list<int> neighbours) {
     int m = 0;
