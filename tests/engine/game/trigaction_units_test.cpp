@@ -53,7 +53,8 @@ int living(int type, int player) {
 TEST_F(UnitActions, CreationMakesTheCountAtTheCentreAndResourcesBelongToTheNeutralPlayer) {
     set_location(1, 10 * 32, 10 * 32, 14 * 32, 14 * 32);
     set_location(2, 40 * 32, 40 * 32, 44 * 32, 44 * 32);
-    const int32_t seed = get_game_seed();
+    const int32_t  seed  = get_game_seed();
+    const uint32_t state = get_random_state();
     struct Case {
         const char* what;
         uint32_t    player;
@@ -76,6 +77,8 @@ TEST_F(UnitActions, CreationMakesTheCountAtTheCentreAndResourcesBelongToTheNeutr
     }
     EXPECT_EQ(living(kFlyer, 0), 1) << "the all-players group made slot 0's flyer too";
     EXPECT_EQ(get_game_seed(), seed) << "the stored seed value is put back";
+    EXPECT_NE(get_random_state(), state)
+        << "only the stored value: the sequence goes on with creation's draws";
     CUnit* made = first_player_unit(0);
     ASSERT_NE(made, nullptr);
     EXPECT_NEAR(made->position_x, 12 * 32, 64);

@@ -5,6 +5,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
+#include "port/svc/svc_modes.h"
 #include "tests/support/trigger_scene.h"
 
 namespace {
@@ -205,6 +206,33 @@ TEST_F(TriggerConditions, OutOfRangeValuesReadZeroAndIndexNothing) {
         EXPECT_FALSE(holds(c.c)) << c.what;
     }
     EXPECT_TRUE(holds(condition(kBring, 0, kSoldier, kAtLeast, 1, 0x1FF))) << "location 0x1FF is 255";
+}
+
+TEST_F(TriggerConditions, ExtendedPlayersSlotsFromTwelveUpAreConcreteSlotsOnlyWhileTheyAreOn) {
+    struct Case {
+        bool     extended;
+        uint32_t player;
+        bool     holds;
+    };
+    // 256 + 40 on the map becomes slot 40 with the concrete-slot bit; a plain 40 is a slot number too.
+    const Case cases[] = {
+        {true, 0x10000u | 40, true},   {true, 40, true},   {true, 0x10000u | 65, false},
+        {false, 0x10000u | 40, false}, {false, 40, false},
+    };
+    for (const Case& c : cases) {
+        extended_players_enabled = c.extended;
+        if (c.extended) {
+            *player_stat_entry(score_row_ref(kScoreCustom), 40) = 5;
+        }
+        EXPECT_EQ(holds(condition(kScore, c.player, 0, kExactly, 5, 0, 7)), c.holds)
+            << std::hex << c.player << (c.extended ? " with" : " without") << " extended players";
+    }
+    extended_players_enabled = true;
+    act({action(27, 0x10000u | 40, 7, 8, 10)});
+    EXPECT_EQ(player_score(kScoreCustom, 40), 15u) << "a slot from 12 up has counters of its own to write";
+    EXPECT_EQ(leaderboard_size(), 520u);
+    extended_players_enabled = false;
+    EXPECT_EQ(leaderboard_size(), 64u);
 }
 
 }  // namespace
