@@ -307,8 +307,12 @@ void center_view_on_tile(int tile_x, int tile_y) {
 }
 
 void init_view_position() {
-    const bool known = view_start_column != kUnknownStartTile && view_start_row != kUnknownStartTile;
-    view_set_screen_position(known ? view_start_column * 32 : 0, known ? view_start_row * 32 : 0);
+    go_to_view_start(view_start_column, view_start_row);
+}
+
+void go_to_view_start(uint16_t column, uint16_t row) {
+    const bool known = column != kUnknownStartTile && row != kUnknownStartTile;
+    view_set_screen_position(known ? column * 32 : 0, known ? row * 32 : 0);
     for (int i = 0; i < 3; ++i) {
         game_view.remembered_x[i] = view_x();
         game_view.remembered_y[i] = view_y();

@@ -45,6 +45,10 @@ void begin_drag_scroll(DialogEvent* event);
 void drag_scroll(DialogEvent* event);
 void end_drag_scroll(DialogEvent* event);
 void center_view_on_tile(int tile_x, int tile_y);
+// go_to_view_start: the screen goes to the view start tile the map's units gave (0xFFFF in either: 0, 0),
+// and the three remembered view positions become the new one. init_view_position: the same for the loaded
+// map's start tile.
+void go_to_view_start(uint16_t column, uint16_t row);
 void init_view_position();
 // game_dialog_idle: what dialogs running during a game call while they idle; kind 2 replays the click sound.
 void game_dialog_idle(int kind);

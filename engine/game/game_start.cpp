@@ -20,6 +20,8 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
+#include "map/scroll.h"
+#include "map/terrain_view.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -259,6 +261,10 @@ int start_game() {
         }
         return fail_setup(97);
     }
+    // The view's limits follow the map just read; the start units then put the view on the map's start.
+    init_view_limits();
+    install_classic_view();
+    reset_scroll_state();
     create_start_units();
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.

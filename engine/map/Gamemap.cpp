@@ -6,6 +6,8 @@
 #include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/scroll.h"
+#include "map/terrain_view.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
@@ -273,6 +275,10 @@ bool load_tileset_files(std::string* error) {
     // The fog starts with every tile unseen and unexplored; the map's "MASK" may change it.
     init_fog_data();
     reset_terrain_view();
+    if (!load_star_field()) {
+        *error = "parallax\\star.spk";
+        return false;
+    }
     reset_creep_recession();
     return true;
 }
@@ -288,6 +294,7 @@ void free_tileset() {
     // The published terrain points into the grids freed below; the pathfinder must not read it afterwards.
     set_map_terrain(nullptr);
     free_fog_data();
+    free_star_field();
     free_repulse_grid();
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
@@ -304,6 +311,8 @@ void free_tileset() {
     megatile_summary       = {};
     terrain_picture_cache  = {};
     map_tile_flags         = {};
+    // The game's view ends with its tileset: nothing refreshes the window of a map that is gone.
+    reset_terrain_view();
     free_creep_layer();
     free_cycling_colour_map();
     free_light_tables();

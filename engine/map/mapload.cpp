@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "base/compress.h"
+#include "game/game_input.h"
 #include "game/game_setup.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
@@ -128,6 +129,9 @@ int load_map_by_index(int, ScenarioHeader* header) {
 }
 
 int load_map_game_data() {
+    // Each map sets its own view start; one without the viewer's start location must not keep the last map's.
+    view_start_column = 0xFFFF;
+    view_start_row    = 0xFFFF;
     if (replay_playing && replay_scenario_data != nullptr) {
         return read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadGameData, nullptr);
     }

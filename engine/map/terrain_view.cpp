@@ -9,6 +9,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "svc/svc_map.h"
+#include "svc/svc_view.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 
@@ -229,8 +230,12 @@ int scroll_to(int64_t x, int64_t y) {
                     static_cast<int32_t>(ny - screen_position_y), false);
     screen_position_x = nx;
     screen_position_y = ny;
-    view_tile_x       = static_cast<uint16_t>(nx / 32);
-    view_tile_y       = static_cast<uint16_t>(ny / 32);
+    // A scroll is a completed move too: a later jump measures the star field's move from here, and a jump
+    // back to where the last jump went is not mistaken for no move.
+    previous_view_x = nx;
+    previous_view_y = ny;
+    view_tile_x     = static_cast<uint16_t>(nx / 32);
+    view_tile_y     = static_cast<uint16_t>(ny / 32);
     follow_tile_origin();
     return 1;
 }
@@ -285,4 +290,41 @@ void mark_game_view_dirty() {
 void toggle_terrain_view() {
     tile_cache.hidden = !tile_cache.hidden;
     mark_game_view_dirty();
+}
+
+namespace {
+
+// The classic view: the game view shows the map from the screen position at zoom 1, the screen's width
+// and game_view_height rows of it.
+bool classic_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
+    if (sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
+        return false;
+    }
+    *x = static_cast<int32_t>(screen_position_x) + sx;
+    *y = static_cast<int32_t>(screen_position_y) + sy;
+    return true;
+}
+
+void classic_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left   = static_cast<int32_t>(screen_position_x);
+    *top    = static_cast<int32_t>(screen_position_y);
+    *right  = *left + screen_width() - 1;
+    *bottom = *top + game_view_height - 1;
+}
+
+int classic_view_width() {
+    return screen_width();
+}
+
+int classic_view_height() {
+    return game_view_height;
+}
+
+const ViewServices kClassicView = {&classic_screen_to_map, &classic_view_map_rect, &classic_view_width,
+                                   &classic_view_height, &set_screen_position};
+
+}  // namespace
+
+void install_classic_view() {
+    set_view_services(&kClassicView);
 }

@@ -27,6 +27,8 @@ extern uint16_t cache_tile_y;
 // when the ring would not fit the tileset's cache bitmap.
 bool set_terrain_view_size(int width, int height);
 
+// install_classic_view: the view services become the classic view's (zoom 1, the screen position's).
+void install_classic_view();
 // init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
 void init_view_limits();
 // reset_terrain_view (svc_map.h, at tileset load) sets the cache window for the screen and ends the live view

@@ -275,6 +275,10 @@ uint32_t modifier_key_bits() {
     return bits;
 }
 
+bool window_has_focus() {
+    return program_active;
+}
+
 void last_mouse_position(int* x, int* y) {
     *x = last_x;
     *y = last_y;

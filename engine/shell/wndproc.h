@@ -59,6 +59,8 @@ void     mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler
 uint32_t modifier_key_bits();
 void     request_quit();
 void     last_mouse_position(int* x, int* y);
+// window_has_focus: the program's window is the active application (the activation message sets it).
+bool window_has_focus();
 
 // Accelerator tables: A (101 with the program's 113), B (102), C (103), each with its command handler.
 struct AccelEntry {

@@ -70,10 +70,6 @@ void apply_trigger_extended_use() {
     svc_not_built("apply_trigger_extended_use");
 }
 
-void go_to_view_start(uint16_t, uint16_t) {
-    svc_not_built("go_to_view_start");
-}
-
 uint8_t game_start_units_choice = 0;
 
 bool saved_game_restoring = false;

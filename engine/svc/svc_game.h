@@ -41,8 +41,6 @@ uint8_t*             get_locations_table();
 // The memory-address mode's steps of reading "TRIG": each raw trigger is scanned, then the whole section.
 void note_trigger_extended_use(const uint8_t* trigger);
 void apply_trigger_extended_use();
-// go_to_view_start: the screen goes to the view start tile the map's units gave (or to 0, 0).
-void go_to_view_start(uint16_t column, uint16_t row);
 // The game template's starting-units choice: 0 when the map's units start the game.
 extern uint8_t game_start_units_choice;
 // True while a saved game is being restored (its own tables replace the map's).

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "port/svc/svc_presenter.h"
+
 TileCache tile_cache        = {};
 uint32_t  screen_position_x = 0;
 uint32_t  screen_position_y = 0;
@@ -19,8 +21,8 @@ void copy_tile_cache_rows(uint32_t position, uint8_t* to, int to_pitch, int rows
     if (tile_cache.buffer == nullptr || size == 0 || width <= 0) {
         return;
     }
-    // The classic copy moved whole 4-byte groups; a drag scroll leaves the origin on any pixel, so the split at
-    // the ring's end is exact here rather than rounded down, which would lose the row's last bytes.
+    // The classic copy moved whole 4-byte groups; a drag scroll leaves the origin on any pixel, so the split
+    // at the ring's end is exact here rather than rounded down, which would lose the row's last bytes.
     for (int row = 0; row < rows; ++row) {
         if (position + width < size) {
             std::memcpy(to, tile_cache.buffer + position, width);
@@ -193,6 +195,52 @@ void fill_checker_32(int x, int y, CBitmap* bitmap, uint8_t colour) {
         uint8_t* row = bitmap->data + static_cast<size_t>(y + j) * bitmap->width + x;
         for (int i = (j & 1); i < 32; i += 2) {
             row[i] = colour;
+        }
+    }
+}
+
+FontGlyphState font_glyph_state = {};
+
+void draw_font_glyph(uint8_t* destination, const uint8_t* runs) {
+    const FontGlyphState& g = font_glyph_state;
+    if (record_scene_glyph(destination, runs, g.width, g.height, g.row_skip, g.colours)) {
+        return;
+    }
+    if (g.width <= 0 || g.height <= 0) {
+        return;
+    }
+    int      rows_left   = g.height;
+    int      pixels_left = g.width;
+    uint8_t* to          = destination;
+    for (uint32_t i = 0; i < g.run_bytes; ++i) {
+        const uint8_t b = runs[i];
+        if (b >= 8) {
+            int pass = b >> 3;
+            while (pass >= pixels_left) {
+                if (rows_left == 1) {
+                    return;
+                }
+                pass -= pixels_left;
+                to += pixels_left + g.row_skip;
+                pixels_left = g.width;
+                --rows_left;
+            }
+            to += pass;
+            pixels_left -= pass;
+            if ((b & 7) == 0) {
+                continue;
+            }
+        }
+        *to = g.colours[b & 7];
+        if (--pixels_left == 0) {
+            if (rows_left == 1) {
+                return;
+            }
+            to += g.row_skip + 1;
+            pixels_left = g.width;
+            --rows_left;
+        } else {
+            ++to;
         }
     }
 }

@@ -42,6 +42,21 @@ void draw_minitile_to_cache(uint32_t reference, uint32_t position);
 // draw_frame_to_cache: a whole frame at the position moved by the frame's offsets, without clipping; 0.
 int draw_frame_to_cache(const GrpFrame* frame, uint32_t position);
 
+// The glyph state that the text drawing sets before each glyph: the glyph's size, the destination bytes
+// between the end of one glyph row and the start of the next, the 8-entry colour table, and the count of
+// run bytes the glyph has (a glyph cut short by its file's end stops there).
+struct FontGlyphState {
+    int            width;
+    int            height;
+    int            row_skip;
+    const uint8_t* colours;
+    uint32_t       run_bytes;
+};
+extern FontGlyphState font_glyph_state;
+// draw_font_glyph: one glyph of run bytes at the destination, unclipped: b >> 3 transparent pixels passed
+// over (running on across rows), then, unless b & 7 is 0 for b >= 8, one pixel of colours[b & 7].
+void draw_font_glyph(uint8_t* destination, const uint8_t* runs);
+
 // The rectangle clip of the bitmap copies: left, top, right, bottom (inclusive) of the source and the source
 // bitmap's size; on success the last two hold the size to copy.
 struct BlitClipSource {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "port/svc/svc_front.h"
+#include "video/cacheblit.h"
 #include "video/vidblit.h"
 
 const ClassicFont* current_font        = nullptr;
@@ -132,31 +133,35 @@ int char_width(const char* p, const char* end, int* length) {
     return 0;
 }
 
+// The glyph goes through draw_font_glyph: straight onto the surface when it lies wholly inside the clip,
+// else into a box of its own that is then copied clipped (index 0 of the box marks what it left alone).
 void paint_glyph(const FontGlyph& g, int x, int y) {
     CBitmap* surface = current_surface;
-    if (surface == nullptr || surface->data == nullptr) {
+    if (surface == nullptr || surface->data == nullptr || g.width == 0 || g.height == 0) {
         return;
     }
+    const int left   = std::max<int>(text_clip.left, 0);
+    const int top    = std::max<int>(text_clip.top, 0);
+    const int right  = std::min<int>(text_clip.right, surface->width);
+    const int bottom = std::min<int>(text_clip.bottom, surface->height);
+    if (x >= left && y >= top && x + g.width <= right && y + g.height <= bottom) {
+        font_glyph_state = {g.width, g.height, surface->width - g.width, current_text_colours(), g.run_bytes};
+        draw_font_glyph(surface->data + static_cast<size_t>(y) * surface->width + x, g.runs);
+        return;
+    }
+    static uint8_t           box[255 * 255];
+    static constexpr uint8_t kMarks[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::memset(box, 0, static_cast<size_t>(g.width) * g.height);
+    font_glyph_state = {g.width, g.height, 0, kMarks, g.run_bytes};
+    draw_font_glyph(box, g.runs);
     const uint8_t* colours = current_text_colours();
-    const int      total   = g.width * g.height;
-    int            at      = 0;
-    for (uint32_t i = 0; i < g.run_bytes && at < total; ++i) {
-        at += g.runs[i] >> 3;
-        const int colour = g.runs[i] & 7;
-        if (at >= total) {
-            break;
-        }
-        if (colour != 0) {
-            const int px = x + at % g.width;
-            const int py = y + at / g.width;
-            if (px >= std::max<int>(text_clip.left, 0) &&
-                px < std::min<int>(text_clip.right, surface->width) &&
-                py >= std::max<int>(text_clip.top, 0) &&
-                py < std::min<int>(text_clip.bottom, surface->height)) {
-                surface->data[py * surface->width + px] = colours[colour];
+    for (int r = std::max(top - y, 0); r < g.height && y + r < bottom; ++r) {
+        for (int c = std::max(left - x, 0); c < g.width && x + c < right; ++c) {
+            const uint8_t mark = box[r * g.width + c];
+            if (mark != 0) {
+                surface->data[static_cast<size_t>(y + r) * surface->width + x + c] = colours[mark - 1];
             }
         }
-        ++at;
     }
 }
 

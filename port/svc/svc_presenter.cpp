@@ -40,6 +40,21 @@ bool scene_add_fog(const uint8_t*, int, uint32_t, uint32_t, const uint8_t*, cons
 bool scene_add_star(const uint8_t*, int, int, int, int) {
     return false;
 }
+bool drag_scroll_step(int32_t*, int32_t*) {
+    // The middle-button drag is the presenter's: without it no drag is ever under way.
+    SVC_NOT_BUILT_ONCE("drag_scroll_step");
+    return false;
+}
+int32_t scale_scroll_step(int32_t pixels) {
+    // Without the presenter's zoom the view is at zoom 1, where a distance stays as it is.
+    return pixels;
+}
+void view_moved(int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("view_moved (the camera's smoothing)");
+}
+bool record_scene_glyph(uint8_t*, const uint8_t*, int, int, int, const uint8_t*) {
+    return false;
+}
 bool record_scene_fill(int, int, int, int, uint8_t) {
     return false;
 }

@@ -44,6 +44,16 @@ bool scene_add_fog(const uint8_t* fine, int fine_stride, uint32_t fine_size, uin
                    const uint8_t* blend);
 // scene_add_star: records a star image; true when the GPU draws it.
 bool scene_add_star(const uint8_t* pixels, int x, int y, int width, int height);
+// --- the scroll step's questions to the view ---
+// drag_scroll_step: the view movement of a middle-button drag since the last call; false when none goes on.
+bool drag_scroll_step(int32_t* dx, int32_t* dy);
+// scale_scroll_step: a scroll distance times the view's zoom (unchanged while the view is not zoomed).
+int32_t scale_scroll_step(int32_t pixels);
+// view_moved: the view origin moved from (old x, old y), for the camera's smoothing.
+void view_moved(int32_t old_x, int32_t old_y);
+// record_scene_glyph: offers a text glyph to the GPU scene recorder; true when the GPU draws it.
+bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
+                        const uint8_t* colours);
 // record_scene_fill: offers a filled rectangle (a line) to the scene recorder; true when taken.
 bool record_scene_fill(int x, int y, int width, int height, uint8_t colour);
 // Moves the system pointer to a position of the 8-bit screen.

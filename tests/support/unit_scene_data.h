@@ -15,6 +15,7 @@
 #include "engine/base/game_random.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
+#include "engine/motion/CThingy.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
@@ -266,6 +267,8 @@ public:
     }
     ~UnitGame() {
         kovel_archive_close(archive_);
+        // The target marker's thingy has its sprite among this game's: a later game must not find it.
+        release_thingies();
         release_unit_table();
         free_pathing_data();
         set_map_terrain(nullptr);

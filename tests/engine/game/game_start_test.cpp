@@ -17,6 +17,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
+#include "engine/map/terrain_view.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/net/NetTurns.h"
 #include "engine/pathing/PathingData.h"
@@ -28,9 +29,12 @@
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
+#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/PlayerTables.h"
+#include "engine/video/cacheblit.h"
+#include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/child_process.h"
@@ -138,6 +142,7 @@ protected:
         observe_set_seed(kSeed);
     }
     void TearDown() override {
+        set_view_services(nullptr);
         set_game_clock(nullptr);
         release_unit_table();
         set_map_terrain(nullptr);
@@ -170,9 +175,20 @@ protected:
     std::vector<uint64_t> play(int frames) {
         choose_map();
         enable_game_random(true);
-        const int ready = start_game();
+        // A view and a view start left by an earlier map: the new game starts at this map's view start.
+        screen_position_x = 320;
+        screen_position_y = 96;
+        view_start_column = 10;
+        view_start_row    = 25;
+        const int ready   = start_game();
         enable_game_random(false);
         EXPECT_EQ(ready, 1);
+        int32_t left = -1, top = -1, right = -1, bottom = -1;
+        view_get_map_rect(&left, &top, &right, &bottom);
+        EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}),
+                  std::vector<int32_t>({0, 0, screen_bitmap.width - 1, 399}))
+            << "the classic view, at the map's start (none given: the corner)";
+        EXPECT_EQ(view_limit_x, static_cast<uint32_t>(64 * 32 - screen_bitmap.width));
         std::vector<uint64_t> digests;
         if (ready == 1) {
             digests.push_back(test_support::frame_digest());

@@ -121,4 +121,47 @@ TEST(CacheBlit, TransparentCopyAndCheckerboard) {
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 200), 32 * 16);
 }
 
+// A glyph into a destination 6 pixels wide and 3 rows high; untouched pixels stay 1, colour c is 10 + c.
+TEST(CacheBlit, FontGlyphsPassOverRowsAndStopAtTheLastRow) {
+    static constexpr uint8_t kColours[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+    const struct {
+        const char*          what;
+        int                  width, height;
+        std::vector<uint8_t> runs;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"bytes below 8 are one pixel each, colour 0 too",
+         3,
+         2,
+         {1, 2, 0, 3, 4, 5},
+         {11, 12, 10, 1, 1, 1, 13, 14, 15, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"a pass runs on into the next row; colour 0 after it takes no pixel",
+         3,
+         2,
+         {2 << 3 | 1, 2 << 3, 2},
+         {1, 1, 11, 1, 1, 1, 1, 1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"passing the last row's end stops before any later byte",
+         2,
+         2,
+         {3 << 3 | 5, 9 << 3, 1},
+         {1, 1, 1, 1, 1, 1, 1, 15, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"the last row's last pixel stops the glyph",
+         2,
+         1,
+         {1, 1, 7, 7},
+         {11, 11, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"a glyph cut short by its bytes draws what it has",
+         3,
+         3,
+         {1 << 3 | 3},
+         {1, 13, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> surface(18, 1);
+        font_glyph_state = {c.width, c.height, 6 - c.width, kColours, static_cast<uint32_t>(c.runs.size())};
+        draw_font_glyph(surface.data(), c.runs.data());
+        EXPECT_EQ(surface, c.expected) << c.what;
+    }
+}
+
 }  // namespace
