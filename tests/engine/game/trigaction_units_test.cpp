@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/base/game_random.h"
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
+#include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
@@ -89,6 +92,27 @@ TEST_F(UnitActions, CreationMakesTheCountAtTheCentreAndResourcesBelongToTheNeutr
     EXPECT_GE(trigger_refusal_count(), refusals + 2) << "each refused slot is logged";
     act({action(kCreateUnit, 0, 5000, 1, 0, 1), action(kCreateUnit, 0, kSoldier, 1, 0, 0)});
     EXPECT_EQ(living(kSoldier, 0), 4) << "a bad type or location 0 makes nothing";
+}
+
+TEST_F(UnitActions, CreationWithPropertiesTakesTheMapsRecordOfThatNumber) {
+    set_location(1, 10 * 32, 10 * 32, 14 * 32, 14 * 32);
+    uint8_t* record = get_unit_properties_table() + 2 * 20;  // record 3
+    std::memset(record, 0, 20);
+    record[2] = 0x2;  // hit points given
+    record[5] = 50;   // per cent
+    struct Case {
+        uint32_t number;
+        int32_t  hit_points;
+    };
+    const Case cases[] = {{3, 20 * 256}, {0, 40 * 256}, {65, 40 * 256}, {0xFFFFFFFFu, 40 * 256}};
+    for (const Case& c : cases) {
+        act({action(11, 0, kSoldier, 1, c.number, 1)});
+        const CUnit* made = first_player_unit(0);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->hit_points, c.hit_points) << "record " << c.number;
+        kill_unit(first_player_unit(0));
+    }
+    std::memset(record, 0, 20);
 }
 
 TEST_F(UnitActions, KillingAndRemovingByCountLocationAndGroup) {
