@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "engine/game/victory.h"
@@ -19,6 +20,13 @@ using TriggersWithBadValues = TriggerScene;
 // may read or write outside a table, and the values that name nothing are reported.
 TEST_F(TriggersWithBadValues, EveryKindRunsWithoutReadingPastATableAndReportsWhatItRefuses) {
     set_location(255, 0, 0, 10 * 32, 10 * 32);
+    // The locations the actions name: the whole coordinate range, inverted, past the map, a point.
+    for (int n = 1; n <= 28; n += 4) {
+        set_location(n, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0xFFFF);
+        set_location(n + 1, 500, 500, 100, 100);
+        set_location(n + 2, 1 << 30, 1 << 30, (1 << 30) + 64, (1 << 30) + 64);
+        set_location(n + 3, 64, 64, 64, 64);
+    }
     create_unit(kSoldier, 3 * 32, 3 * 32, 0);
     create_unit(kHall, 6 * 32, 6 * 32, 1);
     const uint32_t players[] = {12, 27, 200, 0xFFFFu, 0x10000u | 64, 0x10000u | 300, 0xFFFFFFFFu};
