@@ -36,6 +36,7 @@
 #include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMapStates.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"

@@ -36,6 +36,9 @@ void set_cheat_flags(uint32_t flags) {
 uint32_t cheat_flags() {
     return cheat_flag_word;
 }
+void request_vision_frame() {
+    svc_not_built("request_vision_frame");
+}
 
 void raise_pending_error() {}
 bool network_game_in_progress() {

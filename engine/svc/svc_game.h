@@ -24,6 +24,10 @@ bool match_cheat_code(const char* word, uint32_t* flags);
 // The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
 void set_cheat_flags(uint32_t flags);
 
+// request_vision_frame: the loop's vision frame (fog, sight, reveal flags) runs on the next logic frame
+// instead of at its 100-frame turn.
+void request_vision_frame();
+
 // --- the window procedure and the message pump ---
 void raise_pending_error();
 bool network_game_in_progress();

@@ -240,14 +240,6 @@ bool is_upgrade_in_progress(int, int) {
     return false;
 }
 
-void spell_slow_unit(CUnit*, CUnit*) {
-    NOT_BUILT("spell_slow_unit");
-}
-
-void spell_freeze_unit(CUnit*, CUnit*) {
-    NOT_BUILT("spell_freeze_unit");
-}
-
 bool tunnel_accepts_unit(const CUnit*, const CUnit*) {
     NOT_BUILT("tunnel_accepts_unit");
     return false;

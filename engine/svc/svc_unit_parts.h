@@ -94,10 +94,6 @@ bool is_upgrade_in_progress(int upgrade, int player);
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
-// The spells' per-unit effects of the ensnaring and freezing bursts.
-void spell_slow_unit(CUnit* unit, CUnit* source);
-void spell_freeze_unit(CUnit* unit, CUnit* source);
-
 // tunnel_accepts_unit, battery_can_serve: whether a tunnel takes the unit in, a battery recharges it.
 bool tunnel_accepts_unit(const CUnit* tunnel, const CUnit* unit);
 bool battery_can_serve(const CUnit* battery, const CUnit* unit);

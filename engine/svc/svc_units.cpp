@@ -134,11 +134,3 @@ void set_unit_pathing_services(const UnitPathingServices* services) {
 const UnitPathingServices& unit_pathing() {
     return *installed_services;
 }
-
-// --- the map loader's block -------------------------------------------------------------------------------
-
-void apply_map_unit_states(CUnit*, uint16_t states) {
-    if (states != 0) {
-        svc_not_built("apply_map_unit_states");
-    }
-}

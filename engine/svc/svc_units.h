@@ -84,9 +84,3 @@ struct UnitPathingServices {
 void set_unit_pathing_services(const UnitPathingServices* services);
 // unit_pathing: the installed table (never null).
 const UnitPathingServices& unit_pathing();
-
-// --- the map loader's block --------------------------------------------------------------------------------
-// Unit parts a map's placed units reach that are not built yet: add-ons and the states a map may give a unit
-// (cloaked, burrowed, lifted, hallucinated).
-// apply_map_unit_states: bits 0 cloaked, 1 burrowed, 2 lifted, 3 hallucinated of a map's unit record.
-void apply_map_unit_states(CUnit* unit, uint16_t states);

@@ -21,6 +21,7 @@
 #include "units/CUnitDeath.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitMindSpells.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
@@ -271,21 +272,26 @@ bool unit_carries_flag_powerup(const CUnit* u) {
 //======================================================================================================
 // area effects of projectiles
 //======================================================================================================
-void create_area_effect_unit(int32_t x, int32_t y, int player) {
-    clamp_point_for_type(kAreaEffectType, &x, &y);
-    CUnit* u = create_unit_with_subunit(kAreaEffectType, x, y, kNeutralPlayer);
+CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life) {
+    clamp_point_for_type(type, &x, &y);
+    CUnit* u = create_unit_with_subunit(type, x, y, kNeutralPlayer);
     if (u == nullptr) {
         report_unit_error(player);
-        return;
+        return nullptr;
     }
     u->status |= kUnitNeverObstacle;
     if (u->sprite != nullptr) {
         u->sprite->elevation = 11;
     }
     finish_unit(u);
-    if (u->death_timer == 0 || u->death_timer > 360) {
-        u->death_timer = 360;
+    if (u->death_timer == 0 || u->death_timer > life) {
+        u->death_timer = life;
     }
+    return u;
+}
+
+void create_area_effect_unit(int32_t x, int32_t y, int player) {
+    create_effect_unit(kAreaEffectType, x, y, player, 360);
 }
 
 namespace {
@@ -316,11 +322,11 @@ void burst_ensnaring_effect(int32_t x, int32_t y, CUnit* source) {
     if (source != nullptr) {
         play_sound_at_unit(1064, source);
     }
-    burst(514, x, y, source, spell_slow_unit);
+    burst(514, x, y, source, stun_hit_unit);
 }
 
 void burst_freezing_effect(int32_t x, int32_t y, CUnit* source) {
-    burst(361, x, y, source, spell_freeze_unit);
+    burst(361, x, y, source, freeze_hit_unit);
 }
 
 //======================================================================================================

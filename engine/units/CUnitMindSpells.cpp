@@ -80,7 +80,45 @@ bool not_frozen_target(const CUnit* u, const CUnit* source) {
            !(u->status & kUnitBurrowed);
 }
 
+// A map's hallucination keeps the completed bit it was placed with; it only leaves the counts.
+void make_one_map_hallucination(CUnit* u) {
+    remove_existing_unit(u);
+    if (u->status & kUnitCompleted) {
+        remove_completed_unit(u, false);
+    }
+    u->status |= kUnitHallucination;
+    u->button_set = kHallucinationButtons;
+    add_existing_unit(u);
+    if (u->status & kUnitCompleted) {
+        add_completed_unit(u, false);
+    }
+    draw_as_hallucination(u);
+}
+
 }  // namespace
+
+void make_hallucination_from_map(CUnit* u) {
+    make_one_map_hallucination(u);
+    if (type_flags(u) & kTypeSubunit) {
+        return;
+    }
+    if (u->death_timer == 0 || u->death_timer > kHallucinationLife) {
+        u->death_timer = kHallucinationLife;
+    }
+    unit_set_secondary_order(u, 149);
+    if (u->subunit != nullptr) {
+        make_one_map_hallucination(u->subunit);
+    }
+    const int type = u->unit_type;
+    if (type == 72 || type == 82) {
+        hangar_release_children(u);
+    } else if (type == 81 || type == 83) {
+        for (CUnit* child = u->variant1.hangar.inside_head; child != nullptr;
+             child        = child->variant1.hangar_child.next) {
+            make_hallucination_from_map(child);
+        }
+    }
+}
 
 void make_hallucination(CUnit* u) {
     make_one_hallucination(u);

@@ -16,6 +16,9 @@ inline constexpr uint8_t  kStunSteps            = 22;
 
 CUnit* create_hallucination(CUnit* model, int player);
 void   make_hallucination(CUnit* unit);
+// make_hallucination_from_map: a map placed the unit as a hallucination: it keeps its completion and hit
+// points, dies when its time runs out or a timed state touches it, and so do the children inside a hangar.
+void make_hallucination_from_map(CUnit* unit);
 // secondary_hallucination_watch: secondary order 149: any timed state on a hallucination kills it.
 void secondary_hallucination_watch(CUnit* unit);
 

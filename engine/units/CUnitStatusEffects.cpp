@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "base/player_slot.h"
 #include "game/UnitSounds.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
@@ -12,13 +13,17 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
+#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
+#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitBasicOrders.h"
 #include "units/CUnitCargo.h"
+#include "units/CUnitCollision.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"
@@ -26,14 +31,16 @@
 #include "units/CUnitInit.h"
 #include "units/CUnitMindSpells.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
-#include "units/CUnitRequirements.h"
 #include "units/CUnitResearch.h"
 #include "units/CUnitSpells.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
+#include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 
@@ -344,6 +351,105 @@ void apply_armour_debuff_area(int32_t x, int32_t y, int player, CUnit*) {
     });
 }
 
+// --- effects that make or take units --------------------------------------------------------------------
+
+namespace {
+
+constexpr int      kSpawnedType     = 40;
+constexpr int      kCoverType       = 202;
+constexpr uint16_t kCoverLife       = 900;
+constexpr int      kTechConsume     = 16;
+constexpr uint16_t kConsumeEnergy   = 50 * 256;
+constexpr int      kImageBlind      = 976;
+constexpr int      kSoundBlind      = 1019;
+constexpr int32_t  kSpawnSearchHalf = 32;
+
+// A spawned unit at the point when it may stand there, else on a free spot within 32 pixels of it; null
+// (nothing made, the creation error shown) when neither is possible.
+CUnit* spawn_near(int player, int32_t x, int32_t y) {
+    clamp_point_for_type(kSpawnedType, &x, &y);
+    CUnit* u = create_unit_with_subunit(kSpawnedType, x, y, player);
+    if (u == nullptr) {
+        report_unit_error(player);
+        return nullptr;
+    }
+    if (!terrain_allows_unit_at(kSpawnedType, x, y)) {
+        const FinderRect area = {x - kSpawnSearchHalf, y - kSpawnSearchHalf, x + kSpawnSearchHalf,
+                                 y + kSpawnSearchHalf};
+        int32_t          sx   = x;
+        int32_t          sy   = y;
+        if (!find_free_spot_for_unit(u, x, y, &sx, &sy, &area, 1, 0)) {
+            destroy_unit_and_subunit(u);
+            return nullptr;
+        }
+        x = sx;
+        y = sy;
+    }
+    move_unit_to(u, x, y);
+    finish_unit(u);
+    const uint16_t life = unit_default_remove_timer(u);
+    if (u->death_timer == 0 || u->death_timer > life) {
+        u->death_timer = life;
+    }
+    return u;
+}
+
+}  // namespace
+
+void apply_spawn_from_target(CUnit* source, CUnit* target) {
+    if (source == nullptr || target == nullptr || target->sprite == nullptr) {
+        return;
+    }
+    if (!hallucination(target)) {
+        const int     player = source->owner;
+        const int32_t x      = target->sprite->x - 2;
+        const int32_t y      = target->sprite->y - 2;
+        CUnit*        first  = spawn_near(player, x, y);
+        const int32_t fx     = first != nullptr ? first->sprite->x : x;
+        const int32_t fy     = first != nullptr ? first->sprite->y : y;
+        CUnit*        second = spawn_near(player, fx + 4, fy + 4);
+        for (CUnit* made : {first, second}) {
+            if (made != nullptr && player < kClassicPlayerSlots && player_slots[player].type == 1) {
+                ai_unit_trained(source, made);
+            }
+        }
+    }
+    record_unit_death(target, source->owner);
+    kill_unit(target);
+    credit_kill_to_parent(source);
+}
+
+void create_cover_area(int32_t x, int32_t y, int player) {
+    create_effect_unit(kCoverType, x, y, player, kCoverLife);
+}
+
+void apply_consume(CUnit* source, CUnit* target) {
+    if (source == nullptr || target == nullptr || target->sprite == nullptr ||
+        !tech_target_valid(source, kTechConsume, target, kNoUnitType, target->sprite->x, target->sprite->y,
+                           nullptr)) {
+        return;
+    }
+    const bool was_hallucination = hallucination(target);
+    record_unit_death(target, source->owner);
+    kill_unit(target);
+    if (!was_hallucination) {
+        const uint32_t energy = uint32_t{source->energy} + kConsumeEnergy;
+        source->energy        = static_cast<uint16_t>(std::min<uint32_t>(energy, unit_max_energy(source)));
+    }
+}
+
+void unit_apply_blind(CUnit* u, int player) {
+    if (hallucination(u)) {
+        kill_unit(u);
+        return;
+    }
+    set_unit_blind_bit(u, player);
+    play_sound_at_unit(kSoundBlind, u);
+    add_image(u, kImageBlind);
+    refresh_console();
+    request_vision_frame();
+}
+
 void unit_end_slow(CUnit* u) {
     end_family(u, kImageSlow);
     u->slow_timer = 0;
@@ -634,8 +740,21 @@ void spell_bullet_effect(CBullet* b, int effect) {
         case 18:
             apply_armour_debuff_area(b->x, b->y, b->player, target);
             return;
+        case 7:
+            apply_spawn_from_target(source, target);
+            return;
+        case 13:
+            create_cover_area(b->x, b->y, b->player);
+            return;
+        case 14:
+            apply_consume(source, target);
+            return;
+        case 21:
+            if (target != nullptr) {
+                unit_apply_blind(target, b->player);
+            }
+            return;
         default:
-            svc_not_built("bullet effects of spawning, cover, consuming, blinding and the area effects");
             return;
     }
 }

@@ -34,6 +34,18 @@ void apply_affliction_area(int32_t x, int32_t y, CUnit* source);
 void apply_drain_area(int32_t x, int32_t y, CUnit* source);
 void apply_armour_debuff_area(int32_t x, int32_t y, int player, CUnit* hit);
 
+// Effects that make or take units.
+// apply_spawn_from_target: the target dies for the source's player and two timed units of type 40 come out
+// of it beside its position (none from a hallucination).
+void apply_spawn_from_target(CUnit* source, CUnit* target);
+// create_cover_area: a neutral cover unit (type 202) at the point for 900 frames.
+void create_cover_area(int32_t x, int32_t y, int player);
+// apply_consume: a valid target dies and the source gains 50 energy (nothing for a hallucination).
+void apply_consume(CUnit* source, CUnit* target);
+// unit_apply_blind: the player's blinding mark on the unit, vision refreshed on the next frame; a
+// hallucination dies instead.
+void unit_apply_blind(CUnit* unit, int player);
+
 // Ending states.
 void unit_end_slow(CUnit* unit);
 void unit_end_affliction(CUnit* unit);

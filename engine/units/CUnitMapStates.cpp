@@ -1,0 +1,51 @@
+#include "units/CUnitMapStates.h"
+
+#include "sprites/CSprite.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/CUnitAddon.h"
+#include "units/CUnitEnergy.h"
+#include "units/CUnitMindSpells.h"
+#include "units/CUnitRequirements.h"
+#include "units/CUnitShow.h"
+#include "units/UnitFinder.h"
+
+namespace {
+
+constexpr int kOrderLiftOff    = 72;
+constexpr int kFlightHeight    = 42;
+constexpr int kAnimationInAir  = 13;
+constexpr int kFlyingElevation = 12;
+
+// A building placed in the air stands as one that has just risen: picture above its shadow, in the air layer.
+void place_in_air(CUnit* u) {
+    sprite_set_shadow_offset(u->sprite, kFlightHeight);
+    sprite_play_animation(u->sprite, kAnimationInAir, false);
+    unit_remove_from_finder(u);
+    unit_mark_lifted(u);
+    u->sprite->elevation = kFlyingElevation;
+    u->status |= kUnitInAir;
+    unit_update_movement_layer(u);
+    unit_add_to_finder(u);
+}
+
+}  // namespace
+
+void apply_map_unit_states(CUnit* u, uint16_t states) {
+    if (u == nullptr || u->sprite == nullptr) {
+        return;
+    }
+    if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
+        unit_cloak(u, 0);
+    }
+    if (states & kMapStateBurrowed) {
+        svc_not_built("map units placed burrowed");
+    }
+    if ((states & kMapStateLifted) && order_allowed(kOrderLiftOff, u->owner, u) == 1) {
+        place_in_air(u);
+    }
+    if (states & kMapStateHallucinated) {
+        make_hallucination_from_map(u);
+    }
+}
