@@ -75,10 +75,6 @@ bool grounded(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) != 0;
 }
 
-bool computer_controlled(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
-}
-
 int return_to_idle_order(const CUnit* u) {
     return units_dat.return_to_idle_order[u->unit_type];
 }
@@ -250,6 +246,14 @@ bool subunit_faces_target(const CUnit* u) {
     return u->subunit == nullptr || unit_faces_target_waypoint(u->subunit) != 0;
 }
 
+// The unit and then its turret go idle once nothing else waits.
+void idle_with_turret(CUnit* u) {
+    unit_idle_when_queue_empty(u);
+    if (u->subunit != nullptr) {
+        unit_idle_when_queue_empty(u->subunit);
+    }
+}
+
 bool grounded_building_blocks(CUnit* v, void*) {
     return (v->status & kUnitGroundedBuilding) && !(v->status & kUnitNeverObstacle);
 }
@@ -262,6 +266,15 @@ void addon_centre(int building_type, int addon_type, int32_t x, int32_t y, int32
     const UnitPlacementBox& off = units_dat.addon_position[addon_type];
     *out_x                      = x - b.width / 2 + a.width / 2 + static_cast<int16_t>(off.width);
     *out_y                      = y - b.height / 2 + a.height / 2 + static_cast<int16_t>(off.height);
+}
+
+void lift_building_into_air(CUnit* u) {
+    unit_remove_from_finder(u);
+    unit_mark_lifted(u);
+    u->sprite->elevation = kFlyingElevation;
+    u->status |= kUnitInAir;
+    unit_update_movement_layer(u);
+    unit_add_to_finder(u);
 }
 
 void unit_idle_when_queue_empty(CUnit* u) {
@@ -359,7 +372,7 @@ void order_construct_addon(CUnit* u) {
         }
     }
     u->variant1.building.addon_build_type = kNoUnitType;
-    if (computer_controlled(u)) {
+    if (unit_computer_controlled(u)) {
         order_unit(u, units_dat.ai_idle_order[u->unit_type]);
     }
     unit_set_secondary_order(u, kOrderNothing);
@@ -401,12 +414,7 @@ void order_lift_off(CUnit* u) {
     if (type_has_rally_point(u)) {
         u->variant3.rally.unit = u;
     }
-    unit_remove_from_finder(u);
-    unit_mark_lifted(u);
-    u->sprite->elevation = kFlyingElevation;
-    u->status |= kUnitInAir;
-    unit_update_movement_layer(u);
-    unit_add_to_finder(u);
+    lift_building_into_air(u);
     sprite_freeze_shadow(u->sprite);
     refresh_console();
     flingy_set_target_waypoint(mover(u), u->sprite->x, u->sprite->y - kFlightHeight);
@@ -571,11 +579,11 @@ void order_deploy(CUnit* u) {
             if (u->order_queue_head != nullptr && first_queued_order(u) != kOrderStayOnTarget) {
                 order_unit(u, return_to_idle_order(u));
                 end_uninterruptible_order(u);
+                if (u->subunit != nullptr) {
+                    unit_idle_when_queue_empty(u->subunit);
+                }
             } else {
-                unit_idle_when_queue_empty(u);
-            }
-            if (u->subunit != nullptr) {
-                unit_idle_when_queue_empty(u->subunit);
+                idle_with_turret(u);
             }
             return;
     }
@@ -609,10 +617,7 @@ void order_undeploy(CUnit* u) {
             }
             u->order_signal &= static_cast<uint8_t>(~kSignalTransformed);
             change_unit_type(u, u->unit_type == kStationaryWalker ? kMobileWalker : kMobileTank);
-            unit_idle_when_queue_empty(u);
-            if (u->subunit != nullptr) {
-                unit_idle_when_queue_empty(u->subunit);
-            }
+            idle_with_turret(u);
             return;
     }
 }

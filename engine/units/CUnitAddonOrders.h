@@ -27,6 +27,9 @@ void order_undeploy(CUnit* unit);             // 99
 void addon_centre(int building_type, int addon_type, int32_t x, int32_t y, int32_t* out_x, int32_t* out_y);
 // free_landing_footprint: a building removed while it descends gives up the footprint its landing reserved.
 void free_landing_footprint(CUnit* building);
+// lift_building_into_air: the building leaves the ground for the air layer (no longer grounded, free to
+// turn, at flying elevation), re-entered in the finder with its new box.
+void lift_building_into_air(CUnit* building);
 // unit_idle_when_queue_empty: the unit's return-to-idle order is queued when nothing else waits, and its
 // uninterruptible order ends.
 void unit_idle_when_queue_empty(CUnit* unit);

@@ -10,6 +10,7 @@
 #include "units/CUnitInit.h"
 #include "units/CUnitOwner.h"
 #include "units/CUnitPlace.h"
+#include "units/CUnitQueries.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitWeapons.h"
@@ -42,10 +43,6 @@ int space_of(const CUnit* u) {
 
 bool grounded_building(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) != 0;
-}
-
-bool computer_controlled(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
 }
 
 // A type that is a transport by its data may still lack the role: a hallucination never has it, type 42
@@ -272,7 +269,7 @@ bool unload_unit(CUnit* u) {
     t->order_timer = 15;
     unit_script_resume(u);
     unit_leave_transport(u, false);
-    order_unit(u, computer_controlled(u) ? 156 : units_dat.return_to_idle_order[u->unit_type]);
+    order_unit(u, unit_computer_controlled(u) ? 156 : units_dat.return_to_idle_order[u->unit_type]);
     refresh_console();
     if (!grounded_building(t)) {
         // A passenger does not fire or cast the moment it leaves a carrier.
@@ -388,7 +385,7 @@ void order_pick_up_unit(CUnit* t) {
     if (u != nullptr && unit_can_load_into(u, t)) {
         push_order_front_at_unit(t, 94, u);
         start_next_order(t);
-    } else if (computer_controlled(t)) {
+    } else if (unit_computer_controlled(t)) {
         order_unit(t, 156);
     } else {
         unit_return_to_idle(t);
@@ -421,7 +418,7 @@ void order_go_pick_up(CUnit* t) {
     if (u->order_id != 92 && u->order_id != 96) {
         order_unit_at_unit(u, 92, t);
     }
-    if (computer_controlled(t)) {
+    if (unit_computer_controlled(t)) {
         t->order_state = 1;
     } else {
         push_order_front_at_unit(t, 93, u);
@@ -475,7 +472,7 @@ void order_wait_for_transport(CUnit* u) {
         const int32_t back_x = t->sprite != nullptr ? t->sprite->x : t->position_x;
         const int32_t back_y = t->sprite != nullptr ? t->sprite->y : t->position_y;
         order_unit_at_point(t, 112, x, y);
-        if (computer_controlled(t)) {
+        if (unit_computer_controlled(t)) {
             queue_unit_order_at_point(t, 6, back_x, back_y, false);
         }
         return;
@@ -508,7 +505,7 @@ void order_unload_all(CUnit* t) {
         return;
     }
     if (!last) {
-        if (computer_controlled(t) && !building) {
+        if (unit_computer_controlled(t) && !building) {
             ai_transport_unload_failed(t);
             return;
         }

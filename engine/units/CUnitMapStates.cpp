@@ -4,30 +4,22 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
-#include "units/CUnitAddon.h"
+#include "units/CUnitAddonOrders.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitMindSpells.h"
 #include "units/CUnitRequirements.h"
-#include "units/CUnitShow.h"
-#include "units/UnitFinder.h"
 
 namespace {
 
-constexpr int kOrderLiftOff    = 72;
-constexpr int kFlightHeight    = 42;
-constexpr int kAnimationInAir  = 13;
-constexpr int kFlyingElevation = 12;
+constexpr int kOrderLiftOff   = 72;
+constexpr int kFlightHeight   = 42;
+constexpr int kAnimationInAir = 13;
 
 // A building placed in the air stands as one that has just risen: picture above its shadow, in the air layer.
 void place_in_air(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, kFlightHeight);
     sprite_play_animation(u->sprite, kAnimationInAir, false);
-    unit_remove_from_finder(u);
-    unit_mark_lifted(u);
-    u->sprite->elevation = kFlyingElevation;
-    u->status |= kUnitInAir;
-    unit_update_movement_layer(u);
-    unit_add_to_finder(u);
+    lift_building_into_air(u);
 }
 
 }  // namespace

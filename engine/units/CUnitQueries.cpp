@@ -79,6 +79,14 @@ bool owner_type_3_or_4(const CUnit* u) {
     return type == 3 || type == 4;
 }
 
+bool player_is_computer(int player) {
+    return player >= 0 && player < kClassicPlayerSlots && player_slots[player].type == 1;
+}
+
+bool unit_computer_controlled(const CUnit* u) {
+    return player_is_computer(u->owner);
+}
+
 bool unit_can_move_on_right_click(const CUnit* u) {
     const uint8_t kind = units_dat.right_click[u->unit_type];
     return !(units_dat.flags[u->unit_type] & kTypeBuilding) && kind != 0 && kind != 3;

@@ -19,6 +19,9 @@ bool unit_is_morphing_building(const CUnit* unit);
 bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
 // owner_type_3_or_4: the owner's slot type is 3 or 4.
 bool owner_type_3_or_4(const CUnit* unit);
+// player_is_computer / unit_computer_controlled: a classic slot of type 1, a computer player.
+bool player_is_computer(int player);
+bool unit_computer_controlled(const CUnit* unit);
 // unit_can_move_on_right_click: not a building, and the type's right-click kind is neither 0 nor 3.
 bool unit_can_move_on_right_click(const CUnit* unit);
 // unit_right_click_kind: the type's right-click kind, except 3 for type 103 while burrowed and 2 for a

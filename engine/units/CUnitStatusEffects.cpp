@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/game_random.h"
 #include "base/player_slot.h"
@@ -409,7 +410,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
         const int32_t fy     = first != nullptr ? first->sprite->y : y;
         CUnit*        second = spawn_near(player, fx + 4, fy + 4);
         for (CUnit* made : {first, second}) {
-            if (made != nullptr && player < kClassicPlayerSlots && player_slots[player].type == 1) {
+            if (made != nullptr && player_is_computer(player)) {
                 ai_unit_trained(source, made);
             }
         }
@@ -591,17 +592,14 @@ void refresh_status_effect_images(CUnit* u) {
             u->barrier_hit_points = 0;
         }
     }
-    if (u->lock_timer != 0) {
-        if (shown) {
-            add_image(u, kImageLock);
+    for (const auto& [timer, image] :
+         {std::pair{u->lock_timer, kImageLock}, std::pair{u->stun_timer, kImageStun}}) {
+        if (timer != 0) {
+            if (shown) {
+                add_image(u, image);
+            }
+            unit_disable(u);
         }
-        unit_disable(u);
-    }
-    if (u->stun_timer != 0) {
-        if (shown) {
-            add_image(u, kImageStun);
-        }
-        unit_disable(u);
     }
     if (u->dot_timer != 0) {
         if (!weapon_can_target(u, kWeaponDot, u)) {

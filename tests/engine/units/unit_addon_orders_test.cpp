@@ -68,9 +68,13 @@ protected:
         return b;
     }
 
-    // Runs the landing at (x, y) to its end, the script's landing signal given when the picture is down.
-    void land(CUnit* b, int32_t x, int32_t y) {
+    // Runs the landing at (x, y) to its end, the script's landing signal given when the picture is down; a
+    // `queued` order other than 0 waits behind the landing.
+    void land(CUnit* b, int32_t x, int32_t y, int queued = 0) {
         order_unit_at_point(b, 71, x, y);
+        if (queued != 0) {
+            queue_unit_order_at_point(b, queued, x + 200, y, false);
+        }
         b->status |= kUnitUninterruptible;
         order_land(b);  // sets off toward the point
         arrive(b);
@@ -267,18 +271,7 @@ TEST_F(AddonOrders, WhatALandingFindsBelowDecidesItsFate) {
                 below->status |= kUnitBurrowed;
             }
         }
-        order_unit_at_point(b, 71, x, y);
-        if (c.queued != 0) {
-            queue_unit_order_at_point(b, c.queued, x + 200, y, false);
-        }
-        b->status |= kUnitUninterruptible;
-        order_land(b);
-        arrive(b);
-        order_land(b);
-        arrive(b);
-        order_land(b);
-        b->order_signal |= 0x10;
-        order_land(b);
+        land(b, x, y, c.queued);
         EXPECT_TRUE(b->status & kUnitGroundedBuilding) << c.what;
         if (below != nullptr) {
             EXPECT_EQ(unit_is_dying(below), c.below_dies) << c.what;
