@@ -127,6 +127,25 @@ TEST_F(AddonOrders, ABuildingBuildsItsAddOnThenTheAddOnJoinsIt) {
     EXPECT_EQ(b->variant1.building.addon_build_type, kNoUnitType);
 }
 
+TEST_F(AddonOrders, ABuildingThatLeavesTheGroundCancelsItsUnfinishedAddOn) {
+    CUnit* b = barracks();
+    ASSERT_NE(b, nullptr);
+    b->variant1.building.addon_build_type = kAddonShed;
+    order_unit_at_point(b, 36, kBarracksX, kBarracksY);
+    order_build_addon(b);
+    order_build_addon(b);
+    CUnit* shed = b->current_build_unit;
+    ASSERT_NE(shed, nullptr);
+    order_construct_addon(b);
+    const int32_t paid = minerals();
+    b->status &= ~kUnitGroundedBuilding;  // it lifted off meanwhile
+    order_construct_addon(b);
+    EXPECT_TRUE(unit_is_dying(shed)) << "the unfinished add-on is given up";
+    EXPECT_GT(minerals(), paid) << "with part of its cost back";
+    EXPECT_EQ(b->secondary_order_id, kOrderNothing);
+    EXPECT_EQ(b->variant1.building.addon, nullptr);
+}
+
 TEST_F(AddonOrders, AnAddOnIsRefusedWithoutMoneyOrRoomAndNotStartedForANonAddOnType) {
     struct Case {
         const char* what;
