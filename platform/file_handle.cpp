@@ -95,6 +95,14 @@ bool seek_file(SysFile* file, uint64_t offset) {
     return ::lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+uint64_t file_position(SysFile* file) {
+    if (file == nullptr) {
+        return UINT64_MAX;
+    }
+    const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+    return at < 0 ? UINT64_MAX : static_cast<uint64_t>(at);
+}
+
 uint64_t sys_file_size(SysFile* file) {
     struct stat st {};
     if (file == nullptr || ::fstat(file->fd, &st) != 0) {

@@ -28,6 +28,9 @@ bool read_file_at_offset(SysFile* file, uint64_t offset, void* buffer, size_t co
 // Moves the position to an offset from the start.
 bool seek_file(SysFile* file, uint64_t offset);
 
+// The current position, or UINT64_MAX when it cannot be asked.
+uint64_t file_position(SysFile* file);
+
 // The file's size now, or UINT64_MAX when it cannot be asked.
 uint64_t sys_file_size(SysFile* file);
 

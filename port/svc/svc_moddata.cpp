@@ -55,3 +55,12 @@ void apply_mod_unit_availability() {
 void apply_mod_tech_upgrade_defaults() {
     svc_not_built("apply_mod_tech_upgrade_defaults");
 }
+
+bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
+    (void)movie_name;
+    SVC_NOT_BUILT_ONCE("find_mod_video (mods are not built: no mod holds movies)");
+    if (out_path != nullptr && capacity > 0) {
+        out_path[0] = 0;
+    }
+    return false;
+}

@@ -33,3 +33,7 @@ bool offer_tileset_to_mods();
 // The mod's unit availability and its tech and upgrade defaults, before the start units are placed.
 void apply_mod_unit_availability();
 void apply_mod_tech_upgrade_defaults();
+
+// --- the video interface's block ---
+// find_mod_video: the active mod's file standing in for a movie; false (mods are not built yet).
+bool find_mod_video(const char* movie_name, char* out_path, size_t capacity);

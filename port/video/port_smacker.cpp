@@ -399,8 +399,13 @@ SmackerMovie* smacker_open_file(plat::SysFile* file, uint32_t open_flags) {
     if (file == nullptr) {
         return nullptr;
     }
+    // A movie inside an archive is read through the archive's file, which stands at the movie's first byte.
+    const uint64_t base = plat::file_position(file);
     const uint64_t size = plat::sys_file_size(file);
-    return smacker_open({read_file, file, size}, 0, open_flags);
+    if (base == UINT64_MAX) {
+        return nullptr;
+    }
+    return smacker_open({read_file, file, size}, base, open_flags);
 }
 
 SmackerMovie* smacker_open_memory(const uint8_t* data, uint64_t size, uint32_t open_flags) {

@@ -119,7 +119,7 @@ struct SmackerSource {
 // smacker_open: reads the header, the frame tables and the trees from `base` on, reads frame 0 and makes the
 // sound tracks; null on any failure (nothing is kept). The source must outlive the movie.
 SmackerMovie* smacker_open(const SmackerSource& source, uint64_t base, uint32_t open_flags);
-// The same over an open file of the file layer (not owned), from its start.
+// The same over an open file of the file layer (not owned), from its current position.
 SmackerMovie* smacker_open_file(plat::SysFile* file, uint32_t open_flags);
 // The same over bytes in memory that the movie copies.
 SmackerMovie* smacker_open_memory(const uint8_t* data, uint64_t size, uint32_t open_flags);

@@ -1,0 +1,216 @@
+// Cinematic subtitles: the ".srt" parser, the text's encodings, loading beside a mod's video, and where the
+// layer draws its cues, through a text service of the test's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "port/video/port_subtitles.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct Drawn {
+    float       size, x, y;
+    uint32_t    colour;
+    float       opacity;
+    std::string text;
+};
+std::vector<Drawn> g_drawn;
+std::string        g_missing_glyph = "\xE2\x98\x83";  // the font lacks the snowman
+
+bool has_glyphs(int, const std::string& text) {
+    return text.find(g_missing_glyph) == std::string::npos;
+}
+float width_of(int, float, float, const std::string& text) {
+    return 10.0f * static_cast<float>(text.size());
+}
+void draw(int, float size, float x, float y, float, bool, uint32_t colour, float opacity,
+          const std::string& text) {
+    g_drawn.push_back({size, x, y, colour, opacity, text});
+}
+const SubtitleTextService kFakeText = {has_glyphs, width_of, draw};
+
+class Subtitles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_subtitle_text_service(&kFakeText);
+        set_cinematic_subtitles_setting(true);
+        g_drawn.clear();
+    }
+    void TearDown() override {
+        clear_cinematic_subtitles();
+        set_subtitle_text_service(nullptr);
+        reset_cinematic_subtitles_setting();
+    }
+    test_support::TestDataFolder data;
+};
+
+std::vector<std::vector<std::string>> lines_of(const std::vector<SubtitleCue>& cues) {
+    std::vector<std::vector<std::string>> out;
+    for (const SubtitleCue& c : cues) {
+        out.push_back(c.lines);
+    }
+    return out;
+}
+
+TEST_F(Subtitles, TheParserTakesCuesAndSkipsBrokenOnes) {
+    struct Case {
+        const char*                           name;
+        std::string                           text;
+        std::vector<std::vector<std::string>> lines;
+        std::vector<double>                   times;  // start, end of each cue
+    };
+    const Case cases[] = {
+        {"two cues",
+         "1\n00:00:01,500 --> 00:00:03,000\nHold the ford.\nNow!\n\n2\n00:01:00,000 --> 01:00:00,250\nGo\n",
+         {{"Hold the ford.", "Now!"}, {"Go"}},
+         {1.5, 3.0, 60, 3600.25}},
+        {"CRLF and a byte order mark",
+         "\xEF\xBB\xBF"
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nAurelic\r\n\r\n",
+         {{"Aurelic"}},
+         {1, 2}},
+        {"a short fraction is thousandths", "7\n00:00:00,5 -->    00:00:01,05\nx\n", {{"x"}}, {0.005, 1.005}},
+        {"broken timing skips to the next blank line",
+         "1\n00:00:01 --> 00:00:02,000\nlost\nstill lost\n\n2\n00:00:04,000 --> 00:00:05,000\nkept\n",
+         {{"kept"}},
+         {4, 5}},
+        {"no arrow", "1\n00:00:01,000 00:00:02,000\nlost\n", {}, {}},
+        {"a cue without text is dropped",
+         "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         {{"B"}},
+         {3, 4}},
+        {"overlapping cues both stay",
+         "a\n00:00:01,000 --> 00:00:05,000\nA\n\nb\n00:00:02,000 --> 00:00:03,000\nB",
+         {{"A"}, {"B"}},
+         {1, 5, 2, 3}},
+        {"empty", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        srt_parse(c.text);
+        EXPECT_EQ(lines_of(subtitle_cues()), c.lines) << c.name;
+        std::vector<double> times;
+        for (const SubtitleCue& cue : subtitle_cues()) {
+            times.push_back(cue.start);
+            times.push_back(cue.end);
+        }
+        ASSERT_EQ(times.size(), c.times.size()) << c.name;
+        for (size_t i = 0; i < times.size(); ++i) {
+            EXPECT_NEAR(times[i], c.times[i], 1e-9) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(Subtitles, TextIsStrictUtf8OrWindows1252) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool        valid;
+    };
+    const Case cases[] = {
+        {"ascii", "plain", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"empty", "", true},
+        {"overlong two bytes", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"F5", "\xF5\x80\x80\x80", false},
+        {"a stray continuation", "a\x80", false},
+        {"cut short", "\xE2\x82", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_strict_utf8(c.bytes), c.valid) << c.name;
+    }
+    EXPECT_EQ(subtitle_text_to_utf8("caf\xE9 \x80 \x81 \x9F"), "caf\xC3\xA9 \xE2\x82\xAC \xC2\x81 \xC5\xB8");
+    EXPECT_EQ(subtitle_text_to_utf8("caf\xC3\xA9"), "caf\xC3\xA9") << "valid text stays as it is";
+}
+
+TEST_F(Subtitles, NamesAreCutInTheirLastComponent) {
+    EXPECT_EQ(subtitle_base_name("smk\\intro.smk"), "intro");
+    EXPECT_EQ(subtitle_base_name("mods/my.mod/clip.final.webm"), "clip");
+    EXPECT_EQ(subtitle_stem("mods/my.mod/x.webm"), "mods/my.mod/x");
+    EXPECT_EQ(subtitle_stem("x"), "x");
+}
+
+TEST_F(Subtitles, CuesLoadBesideAModsVideoInEitherEncoding) {
+    test_support::TempFolder tmp;
+    const std::string        video = tmp / "my.mod" + "/ford.webm";
+    ASSERT_TRUE(plat::create_directories(tmp / "my.mod"));
+    const std::string srt = tmp / "my.mod" + "/ford.srt";
+    ASSERT_TRUE(plat::write_file_atomic(srt, std::string("1\n00:00:00,000 --> 00:00:02,000\nZ\xE9phyr\n")));
+    load_cinematic_subtitles("smk\\ford.smk", video.c_str());
+    ASSERT_EQ(subtitle_cues().size(), 1u);
+    EXPECT_EQ(subtitle_cues()[0].lines[0], "Z\xC3\xA9phyr") << "Windows-1252 read as such";
+    set_subtitle_clock(1.0);
+    EXPECT_TRUE(subtitles_active());
+
+    // A letter the font lacks: no subtitles. The setting off: none either.
+    ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nsnow \xE2\x98\x83\n"));
+    load_cinematic_subtitles("smk\\ford.smk", video.c_str());
+    EXPECT_FALSE(subtitles_active());
+    ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nfine\n"));
+    set_cinematic_subtitles_setting(false);
+    load_cinematic_subtitles("smk\\ford.smk", video.c_str());
+    EXPECT_TRUE(subtitle_cues().empty());
+    set_cinematic_subtitles_setting(true);
+    load_cinematic_subtitles("smk\\ford.smk", video.c_str());
+    set_subtitle_clock(0.5);
+    EXPECT_TRUE(subtitles_active());
+    clear_cinematic_subtitles();
+    EXPECT_FALSE(subtitles_active());
+}
+
+TEST_F(Subtitles, CuesShowInTheirTimeAnchoredAtTheBottom) {
+    test_support::TempFolder tmp;
+    const std::string        srt = tmp / "t.srt";
+    ASSERT_TRUE(plat::write_file_atomic(
+        srt, "1\n00:00:01,500 --> 00:00:03,000\nHold\nthe ford\n\n2\n00:00:02,000 --> 00:00:04,000\nGo\n"));
+    load_cinematic_subtitles("smk\\t.smk", (tmp / "t.webm").c_str());
+    struct Step {
+        double                   clock;
+        std::vector<std::string> shown;
+    };
+    for (const Step& s : {Step{1.4, {}}, Step{1.5, {"Hold", "the ford"}},
+                          Step{2.5, {"Hold", "the ford", "Go"}}, Step{3.0, {"Go"}}, Step{4.0, {}}}) {
+        set_subtitle_clock(s.clock);
+        g_drawn.clear();
+        EXPECT_EQ(subtitles_draw(800, 600, 80, 60, 640, 480), !s.shown.empty()) << s.clock;
+        EXPECT_EQ(subtitles_active(), !s.shown.empty()) << s.clock;
+        std::vector<std::string> shown;
+        for (size_t i = 1; i < g_drawn.size(); i += 2) {
+            shown.push_back(g_drawn[i].text);
+        }
+        EXPECT_EQ(shown, s.shown) << s.clock;
+    }
+    // At 2.5 s: font 480 × 0.034, lines 1.3 of it apart, the bottom at 94 % of the picture; each cue on its
+    // own, so "Go" sits where the last line of the other sits. A shadow first, 1.5 pixels down and right.
+    set_subtitle_clock(2.5);
+    g_drawn.clear();
+    subtitles_draw(800, 600, 80, 60, 640, 480);
+    ASSERT_EQ(g_drawn.size(), 6u);
+    const float size = 480 * 0.034f, line = 1.3f * size, bottom = 60 + 0.94f * 480;
+    EXPECT_FLOAT_EQ(g_drawn[0].size, size);
+    EXPECT_FLOAT_EQ(g_drawn[1].y, bottom - 2 * line + size);
+    EXPECT_FLOAT_EQ(g_drawn[3].y, bottom - line + size);
+    EXPECT_FLOAT_EQ(g_drawn[5].y, g_drawn[3].y);
+    EXPECT_FLOAT_EQ(g_drawn[1].x, 80 + (640 - 40) / 2.0f);
+    EXPECT_FLOAT_EQ(g_drawn[0].x, g_drawn[1].x + 1.5f);
+    EXPECT_FLOAT_EQ(g_drawn[0].y, g_drawn[1].y + 1.5f);
+    EXPECT_EQ(g_drawn[0].colour, 0u);
+    EXPECT_FLOAT_EQ(g_drawn[0].opacity, 0.8f);
+    EXPECT_EQ(g_drawn[1].colour, 0xF2F0E6u);
+    // The font size stays between 14 and 44.
+    g_drawn.clear();
+    subtitles_draw(0, 0, 0, 0, 100, 100);
+    EXPECT_FLOAT_EQ(g_drawn[0].size, 14);
+    g_drawn.clear();
+    subtitles_draw(0, 0, 0, 0, 4000, 3000);
+    EXPECT_FLOAT_EQ(g_drawn[0].size, 44);
+}
+
+}  // namespace
