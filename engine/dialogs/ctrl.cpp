@@ -6,6 +6,7 @@
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "port/base/port_alloc.h"
+#include "port/video/port_kovelvid.h"
 #include "shell/error.h"
 #include "shell/wndproc.h"
 #include "video/font.h"
@@ -22,7 +23,41 @@ constexpr int      kTextTableEntries = 8;
 constexpr int      kHoverFromTable   = 1;
 constexpr int      kHoverToTable     = 2;
 
-const DialogVideoCalls* video_calls = nullptr;
+// The animation files play through the video interface into the element's picture; a probe with a 1 × 1
+// target only reads the movie's size (the interface scales a larger movie into it).
+void* movie_begin(const char* file, uint32_t flags, CBitmap* picture, uint16_t* width, uint16_t* height) {
+    VideoHandle* h = nullptr;
+    if (picture == nullptr) {
+        uint8_t        probe   = 0;
+        const uint32_t size[2] = {1, 1};
+        if (kovel_video_play_begin(file, &probe, nullptr, size, nullptr, flags, &h) == 0) {
+            return nullptr;
+        }
+        uint32_t w = 0, ht = 0;
+        kovel_video_get_size(h, &w, &ht, nullptr);
+        *width  = static_cast<uint16_t>(std::min<uint32_t>(w, UINT16_MAX));
+        *height = static_cast<uint16_t>(std::min<uint32_t>(ht, UINT16_MAX));
+        return h;
+    }
+    const uint32_t size[2] = {picture->width, picture->height};
+    if (kovel_video_play_begin(file, picture->data, nullptr, size, nullptr, flags, &h) == 0) {
+        return nullptr;
+    }
+    return h;
+}
+
+bool movie_advance(void* video, int force, bool* ended) {
+    int status = 0;
+    *ended     = kovel_video_play_continue(static_cast<VideoHandle*>(video), force, &status) == 0;
+    return status == 1;
+}
+
+void movie_end(void* video) {
+    kovel_video_play_end(static_cast<VideoHandle*>(video));
+}
+
+const DialogVideoCalls  kMovieCalls = {movie_begin, movie_advance, movie_end};
+const DialogVideoCalls* video_calls = &kMovieCalls;
 
 bool in_rect(const DlgRect& r, int x, int y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -56,14 +91,6 @@ int box_mode(const DialogControl* control) {
 }
 
 // --- type 14 ----------------------------------------------------------------------------------------------
-void note_no_video() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        std::fprintf(stderr, "[dialogs] Movies: the animation elements of dialogs stay empty for now.\n");
-    }
-}
-
 void open_overlays(DialogControl* control) {
     AnimatedArea& a = control->anim;
     a.hit           = {static_cast<int16_t>(a.hit.left + control->rect.left),
@@ -84,10 +111,6 @@ void open_overlays(DialogControl* control) {
         }
         first = false;
         if (e->file == nullptr) {
-            continue;
-        }
-        if (video_calls == nullptr) {
-            note_no_video();
             continue;
         }
         uint16_t width = e->picture.width, height = e->picture.height;
@@ -118,7 +141,7 @@ void open_overlays(DialogControl* control) {
 void free_overlays(DialogControl* control) {
     AnimatedArea& a = control->anim;
     for (DialogOverlay* e = a.first; e != nullptr; e = e->next) {
-        if (e->video != nullptr && video_calls != nullptr) {
+        if (e->video != nullptr) {
             video_calls->end(e->video);
         }
         e->video = nullptr;
@@ -274,7 +297,7 @@ void draw_animated_text(DialogControl* control) {
 }  // namespace
 
 void set_dialog_video_calls(const DialogVideoCalls* calls) {
-    video_calls = calls;
+    video_calls = calls != nullptr ? calls : &kMovieCalls;
 }
 
 // --- push buttons and the shared press behaviour --------------------------------------------------------
@@ -485,9 +508,9 @@ void animated_button_step(DialogControl* control, uint16_t) {
     bool          changed = false;
     for (DialogOverlay** at = &a.first; *at != nullptr;) {
         DialogOverlay* e = *at;
-        if (e->video != nullptr && video_calls != nullptr) {
+        if (e->video != nullptr) {
             bool ended = false;
-            changed |= video_calls->advance(e->video, 1, &ended);
+            changed |= video_calls->advance(e->video, 0, &ended);
             if (ended) {
                 video_calls->end(e->video);
                 e->video = nullptr;

@@ -10,6 +10,7 @@
 
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -281,8 +282,9 @@ void engine_run() {
     load_cpu_throttle();
     set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     startup_pause(true);
-    if (auto cinematic = std::getenv("VANTRELL_CINEMATIC"); cinematic != nullptr) {
-        play_cinematic(std::atoi(cinematic));
+    // A number from outside: only a whole number of the table plays.
+    if (const int cinematic = cinematic_from_text(std::getenv("VANTRELL_CINEMATIC")); cinematic >= 0) {
+        play_cinematic(cinematic);
     }
     play_first_start_intro();
     startup_pause(false);

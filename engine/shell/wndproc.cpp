@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dialogs/cinematic.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "platform/clock.h"
@@ -32,7 +33,8 @@
 #include "video/vidinimo.h"
 
 uint8_t  key_state[256];
-uint16_t mouse_state = 0;
+uint16_t mouse_state    = 0;
+bool     program_active = true;
 
 namespace {
 
@@ -43,11 +45,10 @@ InputHandler cancel_handler        = nullptr;
 InputHandler menus_command_handler = nullptr;
 InputHandler game_command_handler  = nullptr;
 
-int16_t last_x         = 0;
-int16_t last_y         = 0;
-bool    program_active = true;
-bool    alt_down       = false;
-int32_t wheel_rest     = 0;  // wheel movement short of a whole step, kept for the next message
+int16_t last_x     = 0;
+int16_t last_y     = 0;
+bool    alt_down   = false;
+int32_t wheel_rest = 0;  // wheel movement short of a whole step, kept for the next message
 
 uint64_t last_timer_tick  = 0;
 uint64_t last_second_tick = 0;
@@ -598,7 +599,7 @@ void pump_messages(int flags) {
 }
 
 void request_quit() {
-    stop_cinematic();
+    skip_cinematic();
     glue_return_to_main_menu();
     if (game_in_progress()) {
         stop_game_loop(2);

@@ -45,6 +45,8 @@ using InputHandler = void (*)(DialogEvent* event);
 
 extern uint8_t  key_state[256];
 extern uint16_t mouse_state;
+// Whether the program's window is the active one (the message pump waits, and cinematics pause, without it).
+extern bool program_active;
 
 // The handler of an event type (the command handler is the selected accelerator table's).
 void         set_input_handler(InputEventType type, InputHandler handler);

@@ -20,6 +20,7 @@
 #include "port/formats/port_kovelstream.h"
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
+#include "port/video/port_kovelvid.h"
 #include "shell/classic_registry.h"
 #include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
@@ -60,6 +61,7 @@ struct SoundState {
     SfxClock             clock        = &system_clock;
     SfxFileLoader        loader       = &load_replacement_sound;
     EmulatedSoundDevice* device       = nullptr;
+    bool                 video        = false;  // the video interface was handed the device
     EmulatedSoundBuffer* primary      = nullptr;
     EmulatedSoundBuffer* shared       = nullptr;
     // stop_all_sfx's mark on a waiting channel: the thread still loads (and clears the sound's loading bit)
@@ -664,6 +666,8 @@ bool sound_init(void* window) {
     s.primary->SetFormat(&format);
     kovel_dda_set_sound_device(s.device);
     s.streaming = true;
+    kovel_video_initialize(s.device);
+    s.video = true;
     if (sound_name(kSharedSound) != nullptr && *sound_name(kSharedSound) != '\0') {
         uint32_t        length = 0;
         SoundWaveFormat f{};
@@ -726,6 +730,10 @@ void sound_shutdown() {
     }
     stop_all_sfx();
     music_fade_out();
+    if (s.video) {
+        kovel_video_destroy_all();
+        s.video = false;
+    }
     if (s.streaming) {
         kovel_dda_end_all();
         kovel_dda_set_sound_device(nullptr);

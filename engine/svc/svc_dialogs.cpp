@@ -56,6 +56,10 @@ void show_typing_cursor(bool) {
     svc_not_built("show_typing_cursor");
 }
 
+void hide_cursor() {
+    svc_not_built("hide_cursor");
+}
+
 void end_building_placement() {
     svc_not_built("end_building_placement");
 }

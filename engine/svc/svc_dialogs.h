@@ -60,3 +60,6 @@ void end_building_placement();
 // --- the classic dialogs ---
 // The mouse cursor hidden while the user types into an edit box (false), and shown again (true).
 void show_typing_cursor(bool shown);
+// --- the cinematics ---
+// Hides the mouse cursor (a cinematic plays without it).
+void hide_cursor();

@@ -1,4 +1,4 @@
-// Video is not built yet: no cinematic starts, and cinematics say plainly that they cannot play.
+// The video options and the CPU throttle are not built yet.
 #include "svc/svc_sound.h"
 
 #include <string>
@@ -9,16 +9,10 @@ void load_cpu_throttle() {
     svc_not_built("the CPU-throttle setting");
 }
 
-void play_cinematic(int cinematic) {
-    (void)cinematic;
-    svc_not_built("cinematics");
-}
-
 void video_options_load() {
     svc_not_built("video_options_load");
 }
 
-void stop_cinematic() {}
 bool cpu_throttle_on() {
     return false;
 }

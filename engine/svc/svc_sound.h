@@ -60,8 +60,6 @@ protected:
 void stop_sound_device();
 // Reads the CPU-throttle setting.
 void load_cpu_throttle();
-// Plays a cinematic by its number (a key or click skips it).
-void play_cinematic(int cinematic);
 
 // --- the engine's initialisation ---
 void video_options_load();
@@ -71,6 +69,5 @@ void free_sfxdata(uint8_t exit_code);
 bool sound_init(void* window);
 
 // --- the message pump ---
-void stop_cinematic();
 void poll_sound_streams();
 bool cpu_throttle_on();

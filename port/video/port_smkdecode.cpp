@@ -36,25 +36,28 @@ int32_t add_node(SmackerTree& tree) {
     return static_cast<int32_t>(tree.nodes.size() - 1);
 }
 
-bool build_byte_node(SmackerTree& tree, SmackerBits& bits, int depth) {
+// One node and its subtrees: a 1 bit (above the depth limit) is an inner node followed by its left and right
+// subtrees, anything else a leaf whose payload `leaf` reads. False once the tree has more than `cap` leaves.
+template <typename Leaf>
+bool build_node(SmackerTree& tree, SmackerBits& bits, int depth, uint32_t cap, Leaf&& leaf) {
     const int32_t index = add_node(tree);
     if (bits.bit() != 0 && depth < kMaxTreeDepth) {
         const int32_t left = static_cast<int32_t>(tree.nodes.size());
-        if (!build_byte_node(tree, bits, depth + 1)) {
+        if (!build_node(tree, bits, depth + 1, cap, leaf)) {
             return false;
         }
         const int32_t right = static_cast<int32_t>(tree.nodes.size());
-        if (!build_byte_node(tree, bits, depth + 1)) {
+        if (!build_node(tree, bits, depth + 1, cap, leaf)) {
             return false;
         }
         tree.nodes[index].left  = left;
         tree.nodes[index].right = right;
         return true;
     }
-    if (++tree.leaves > kSmackerByteTreeLeaves) {
+    if (++tree.leaves > cap) {
         return false;
     }
-    tree.nodes[index].value = static_cast<int32_t>(bits.bits(8));
+    leaf(index);
     return true;
 }
 
@@ -75,42 +78,27 @@ struct WordTreeInput {
     uint32_t    escape_values[3] = {};
 };
 
-bool build_word_node(SmackerTree& tree, SmackerBits& bits, WordTreeInput& in, int depth) {
-    const int32_t index = add_node(tree);
-    if (bits.bit() != 0 && depth < kMaxTreeDepth) {
-        const int32_t left = static_cast<int32_t>(tree.nodes.size());
-        if (!build_word_node(tree, bits, in, depth + 1)) {
-            return false;
+bool build_word_node(SmackerTree& tree, SmackerBits& bits, WordTreeInput& in) {
+    return build_node(tree, bits, 0, kSmackerWordTreeLeaves, [&](int32_t index) {
+        const uint32_t low   = smacker_byte_tree_decode(in.low, bits);
+        const uint32_t high  = smacker_byte_tree_decode(in.high, bits);
+        const uint32_t value = low + 256 * high;
+        for (int e = 0; e < 3; ++e) {
+            if (value == in.escape_values[e] && tree.escape[e] < 0) {
+                tree.escape[e]          = index;
+                tree.nodes[index].value = 0;
+                return;
+            }
         }
-        const int32_t right = static_cast<int32_t>(tree.nodes.size());
-        if (!build_word_node(tree, bits, in, depth + 1)) {
-            return false;
-        }
-        tree.nodes[index].left  = left;
-        tree.nodes[index].right = right;
-        return true;
-    }
-    if (++tree.leaves > kSmackerWordTreeLeaves) {
-        return false;
-    }
-    const uint32_t low   = smacker_byte_tree_decode(in.low, bits);
-    const uint32_t high  = smacker_byte_tree_decode(in.high, bits);
-    const uint32_t value = low + 256 * high;
-    for (int e = 0; e < 3; ++e) {
-        if (value == in.escape_values[e] && tree.escape[e] < 0) {
-            tree.escape[e]          = index;
-            tree.nodes[index].value = 0;
-            return true;
-        }
-    }
-    tree.nodes[index].value = static_cast<int32_t>(value);
-    return true;
+        tree.nodes[index].value = static_cast<int32_t>(value);
+    });
 }
 
 }  // namespace
 
 bool smacker_build_byte_tree(SmackerTree& tree, SmackerBits& bits, int depth) {
-    return build_byte_node(tree, bits, depth);
+    return build_node(tree, bits, depth, kSmackerByteTreeLeaves,
+                      [&](int32_t index) { tree.nodes[index].value = static_cast<int32_t>(bits.bits(8)); });
 }
 
 uint32_t smacker_byte_tree_decode(const SmackerTree& tree, SmackerBits& bits) {
@@ -140,7 +128,7 @@ bool smacker_build_trees(SmackerTree& tree, SmackerBits& bits) {
     for (uint32_t& e : in.escape_values) {
         e = bits.bits(16);
     }
-    if (!build_word_node(tree, bits, in, 0)) {
+    if (!build_word_node(tree, bits, in)) {
         return false;
     }
     bits.bit();

@@ -20,6 +20,7 @@
 #include "port/video/port_smacker.h"
 #include "tests/port/video/test_videos.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/movie_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_smacker.h"
@@ -39,14 +40,6 @@ void                     catch_palette(const PaletteEntry* entries, int first, i
                         g_sends.push_back(s);
 }
 
-uint64_t g_now = 1000;
-uint64_t now_ms() {
-    return g_now;
-}
-bool open_nothing() {
-    return true;
-}
-
 std::vector<uint8_t> movie(uint32_t w, uint32_t h, uint32_t frames, uint32_t seed = 1) {
     fixture::SmackerShape s = fixture::demo_smacker_shape(w, h, frames, false, seed);
     return fixture::write_smacker(s);
@@ -55,15 +48,8 @@ std::vector<uint8_t> movie(uint32_t w, uint32_t h, uint32_t frames, uint32_t see
 class VideoInterface : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_screen = screen_bitmap;
-        screen.assign(640 * 480, 0x55);
-        set_screen_size(640, 480);
-        set_screen_buffer(screen.data());
         set_palette_sink(&catch_palette);
         g_sends.clear();
-        g_now = 1000;
-        smacker_set_clock(&now_ms);
-        set_audio_output_opener(&open_nothing);
         reset_video_webm_first();
     }
     void TearDown() override {
@@ -73,9 +59,6 @@ protected:
             kovel_archive_close(a);
         }
         set_palette_sink(nullptr);
-        smacker_set_clock(nullptr);
-        set_audio_output_opener(nullptr);
-        screen_bitmap = saved_screen;
         unsetenv("VANTRELL_WEBM_FIRST");
         reset_video_webm_first();
     }
@@ -102,9 +85,9 @@ protected:
 
     test_support::TempFolder     tmp;
     test_support::TestDataFolder data;
+    test_support::MovieStage     stage{0x55};
+    std::vector<uint8_t>&        screen = stage.screen;
     std::vector<KovelArchive*>   archives;
-    std::vector<uint8_t>         screen;
-    CBitmap                      saved_screen{};
 };
 
 TEST_F(VideoInterface, BadArgumentsAreRefusedWithTheInvalidParameterError) {
@@ -352,14 +335,7 @@ TEST_F(VideoInterface, LateFramesGiveUpSmoothingThenRows) {
     int status = -1;
     ASSERT_EQ(kovel_video_play_continue(h, 1, &status), 1);
     EXPECT_EQ(status, 1);
-    std::vector<float> out(441 * 2);
-    auto               play = [&](int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            g_now += 10;
-            mixer_render(out.data(), 441);
-            smacker_service_sound();
-        }
-    };
+    auto play = [&](uint32_t ms) { stage.play(ms); };
     play(750);
     ASSERT_EQ(kovel_video_play_continue(h, 1, &status), 1);
     EXPECT_EQ(status, 0) << "late";

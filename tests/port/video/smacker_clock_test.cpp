@@ -10,17 +10,10 @@
 #include "port/sound/port_dsound.h"
 #include "port/video/port_smacker.h"
 #include "port/video/port_smkmovie.h"
+#include "tests/support/movie_stage.h"
 #include "tools/fixture/fixture_smacker.h"
 
 namespace {
-
-std::atomic<uint64_t> g_now{1000};
-uint64_t              now_ms() {
-                 return g_now.load();
-}
-bool open_nothing() {
-    return true;
-}
 
 struct MovieCloser {
     void operator()(SmackerMovie* m) const { smacker_close(m); }
@@ -29,26 +22,11 @@ using MoviePtr = std::unique_ptr<SmackerMovie, MovieCloser>;
 
 class MovieClock : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_now = 1000;
-        set_audio_output_opener(&open_nothing);
-        smacker_set_clock(&now_ms);
-    }
-    void TearDown() override {
-        smacker_set_clock(nullptr);
-        smacker_sound_use_device(nullptr);
-        set_audio_output_opener(nullptr);
-    }
-    // Plays `ms` milliseconds of the device's output in 10 ms steps, as the audio callback and the timer
-    // would.
-    void play(uint32_t ms) {
-        std::vector<float> out(441 * 2);
-        for (uint32_t t = 0; t < ms; t += 10) {
-            g_now += 10;
-            mixer_render(out.data(), 441);
-            smacker_service_sound();
-        }
-    }
+    void TearDown() override { smacker_sound_use_device(nullptr); }
+    void play(uint32_t ms) { stage.play(ms); }
+
+    test_support::MovieStage stage;
+    uint64_t&                g_now = test_support::MovieStage::now;
 };
 
 std::vector<uint8_t> silent_movie(int32_t rate, uint32_t frames) {

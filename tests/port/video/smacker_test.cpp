@@ -212,37 +212,25 @@ struct Bits {
 };
 
 TEST(SmackerFile, TreesAreCappedAndAnAbsentWordTreeReadsNoBits) {
-    // A complete byte tree of 512 leaves (depth 9) is refused at leaf 257.
-    Bits                     full;
-    std::function<void(int)> node = [&](int depth) {
-        if (depth < 9) {
-            full.put(1, 1);
-            node(depth + 1);
-            node(depth + 1);
-        } else {
-            full.put(0, 1);
-            full.put(7, 8);
-        }
+    // A complete byte tree of 512 leaves (depth 9) is refused at leaf 257; one of 256 (depth 8) is fine.
+    auto complete = [](int levels) {
+        Bits                     b;
+        std::function<void(int)> node = [&](int depth) {
+            b.put(depth < levels ? 1 : 0, 1);
+            if (depth < levels) {
+                node(depth + 1);
+                node(depth + 1);
+            } else {
+                b.put(7, 8);
+            }
+        };
+        node(0);
+        return b;
     };
-    node(0);
-    SmackerTree big;
+    const Bits  full = complete(9), fine = complete(8);
+    SmackerTree big, ok;
     SmackerBits b1(full.bytes.data(), full.bytes.size());
     EXPECT_FALSE(smacker_build_byte_tree(big, b1, 0));
-
-    // 256 leaves are fine.
-    Bits                     fine;
-    std::function<void(int)> node8 = [&](int depth) {
-        if (depth < 8) {
-            fine.put(1, 1);
-            node8(depth + 1);
-            node8(depth + 1);
-        } else {
-            fine.put(0, 1);
-            fine.put(9, 8);
-        }
-    };
-    node8(0);
-    SmackerTree ok;
     SmackerBits b2(fine.bytes.data(), fine.bytes.size());
     EXPECT_TRUE(smacker_build_byte_tree(ok, b2, 0));
     EXPECT_EQ(ok.leaves, 256u);
