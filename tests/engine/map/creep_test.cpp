@@ -15,6 +15,7 @@
 #include "engine/video/cacheblit.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/creep_map.h"
+#include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -354,6 +355,49 @@ TEST(CreepRecessionSave, DamagedOrCraftedStateIsRefusedAndTheRunningOneStays) {
         EXPECT_FALSE(load_creep_recession(f.get(), &error)) << "cut at " << cut;
         EXPECT_EQ(saved_recession(), good);
     }
+}
+
+// Creep of a building spreads for 300 frames, then, its source gone, recedes for 1,500: the tiles, the
+// TileFlags and creep's own random state after every frame.
+std::vector<uint64_t> spread_and_recede() {
+    CreepMap map(48, 48, true);
+    seed_creep_random(4242);
+    std::vector<uint64_t> digests;
+    auto                  digest = [&] {
+        uint64_t h = test_support::fnv_bytes(0xCBF29CE484222325ull, map.tiles.data(), map.tiles.size() * 2);
+        h = test_support::fnv_bytes(h, map_tile_flags.data(), map_tile_flags.size() * 4);
+        const uint32_t r[2] = {creep_random_state(), get_random_state()};
+        digests.push_back(test_support::fnv_bytes(h, r, sizeof r));
+    };
+    add_creep_at(24, 24);
+    for (int frame = 0; frame < 300; ++frame) {
+        spread_creep_step(132, 24 * 32 + 16, 24 * 32 + 16);
+        digest();
+    }
+    for (int row = 0; row < 48; ++row) {
+        for (int col = 0; col < 48; ++col) {
+            if (tile_is_creep(col, row)) {
+                register_receding_creep_tile(col, row);
+            }
+        }
+    }
+    for (int frame = 0; frame < 1500; ++frame) {
+        creep_recession_tick();
+        digest();
+    }
+    return digests;
+}
+
+TEST(CreepRecession, SpreadAndRecessionAreTheSameInAFreshProcess) {
+    const std::vector<uint64_t> mine = spread_and_recede();
+    ASSERT_NE(mine[0], mine[299]) << "the creep must spread for the check to mean anything";
+    ASSERT_NE(mine[300], mine.back()) << "and recede";
+    EXPECT_EQ(mine, spread_and_recede()) << "twice in one process";
+    const auto theirs = test_support::digests_in_fresh_process([] { return spread_and_recede(); });
+    if (!theirs) {
+        return;
+    }
+    test_support::expect_same_digests(mine, *theirs, "the fresh process");
 }
 
 // A tile cache ring of 2 x 2 tiles, the layer's edge pictures from an archive.
