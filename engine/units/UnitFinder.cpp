@@ -557,11 +557,16 @@ bool finder_restore_units(CUnit* const* units, size_t count) {
         }
         return false;
     }
-    // From the last position to the first: each edge goes before the equal ones already in, which are the
-    // ones that followed it.
-    for (size_t p = x_order.size(); p-- > 0;) {
-        g_pos_sort_x.insert(x_order[p]);
-        g_pos_sort_y.insert(y_order[p]);
+    // Into an empty finder the sequences are laid down whole; otherwise from the last position to the first,
+    // each edge going before the equal ones already in, which are the ones that followed it.
+    if (g_pos_sort_x.count() == 0 && g_pos_sort_y.count() == 0) {
+        g_pos_sort_x.assign(x_order);
+        g_pos_sort_y.assign(y_order);
+    } else {
+        for (size_t p = x_order.size(); p-- > 0;) {
+            g_pos_sort_x.insert(x_order[p]);
+            g_pos_sort_y.insert(y_order[p]);
+        }
     }
     for (size_t i = 0; i < count; ++i) {
         CUnit* u         = units[i];

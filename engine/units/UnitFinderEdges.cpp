@@ -222,6 +222,31 @@ void EdgeSequence::insert(const FinderEdge& edge) {
     add_count(c.run, 1);
 }
 
+bool EdgeSequence::assign(const std::vector<FinderEdge>& entries) {
+    if (total_ != 0) {
+        return false;
+    }
+    for (uint32_t id : order_) {
+        rank_of_[id] = -1;
+        free_ids_.push_back(id);
+    }
+    order_.clear();
+    constexpr int32_t kHalf = kFinderBlockEntries / 2;
+    for (size_t at = 0; at < entries.size(); at += kHalf) {
+        const uint32_t id = new_run();
+        EdgeRun&       r  = *runs_[id];
+        r.count           = static_cast<int32_t>(std::min<size_t>(kHalf, entries.size() - at));
+        std::memcpy(r.entries, entries.data() + at, sizeof(FinderEdge) * static_cast<size_t>(r.count));
+        order_.push_back(id);
+    }
+    rebuild_index();
+    for (int32_t run = 0; run < static_cast<int32_t>(order_.size()); ++run) {
+        relocate(run, 0);
+    }
+    total_ = static_cast<int32_t>(entries.size());
+    return true;
+}
+
 void EdgeSequence::erase(uint32_t unit, uint32_t kind) {
     const EdgeLoc l   = loc_[kind][unit];
     const int32_t run = rank_of_[l.run_id];

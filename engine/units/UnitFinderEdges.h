@@ -57,6 +57,9 @@ public:
 
     // insert: the entry goes before the first entry whose value is >= its value.
     void insert(const FinderEdge& edge);
+    // assign: an empty sequence takes the entries in their given order (sorted by value), its runs half
+    // full so that the next insertions do not split at once; false, changing nothing, when it is not empty.
+    bool assign(const std::vector<FinderEdge>& entries);
     void erase(uint32_t unit, uint32_t kind);
     // swap_next: exchanges the entry at c with the next one (which must exist).
     void swap_next(EdgeCursor c);

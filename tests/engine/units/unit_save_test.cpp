@@ -132,6 +132,18 @@ protected:
 
     // A scene with every kind of link: list and player links, order queues and targets, a path, cargo, a
     // turret, hangar children, an add-on, a rally unit, a harvest queue, status effects and their source.
+    // Units on one spot: their equal edges keep the finder's order only if the load keeps it. One steps
+    // away and back, so it stands at the end of its equals, not where its slot would put it.
+    void stack_units() {
+        CUnit* stacked[3];
+        for (CUnit*& u : stacked) {
+            u = put(kSoldier, 44 * 32, 44 * 32, 2);
+            ASSERT_NE(u, nullptr);
+        }
+        move_unit_to(stacked[1], 46 * 32, 46 * 32);
+        move_unit_to(stacked[1], 44 * 32, 44 * 32);
+    }
+
     void build_scene() {
         CUnit* hall = put(kHall, 12 * 32, 12 * 32, 0);
         CUnit* ore  = put(kMinerals, 20 * 32, 10 * 32, kNeutralPlayer);
@@ -185,6 +197,7 @@ protected:
 TEST_F(UnitSave, SaveLoadSaveIsIdenticalAndTheGameGoesOnAsIfNeverSaved) {
     build_scene();
     run_frames(5);
+    stack_units();
     const std::vector<uint8_t>        first = unit_section();
     const World                       saved = save_world();
     std::vector<std::vector<int32_t>> finder_before;
