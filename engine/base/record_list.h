@@ -13,6 +13,13 @@ struct RecordList {
     Record* tail = nullptr;
 };
 
+// record_joined_list, record_left_list: a table that must know which of its lists holds a record declares
+// overloads of these for its own record type (the unit table does); every other table takes these.
+template <typename Record>
+void record_joined_list(RecordList<Record>&, Record*) {}
+template <typename Record>
+void record_left_list(RecordList<Record>&, Record*) {}
+
 /*
 ==========
 list_link_behind_head
@@ -28,6 +35,7 @@ void list_link_behind_head(RecordList<Record>& list, Record* record) {
         record->next = nullptr;
         list.head    = record;
         list.tail    = record;
+        record_joined_list(list, record);
         return;
     }
     record->prev = list.head;
@@ -39,6 +47,7 @@ void list_link_behind_head(RecordList<Record>& list, Record* record) {
     if (list.tail == list.head) {
         list.tail = record;
     }
+    record_joined_list(list, record);
 }
 
 /*
@@ -58,6 +67,7 @@ void list_append(RecordList<Record>& list, Record* record) {
         list.head = record;
     }
     list.tail = record;
+    record_joined_list(list, record);
 }
 
 /*
@@ -84,4 +94,5 @@ void list_unlink(RecordList<Record>& list, Record* record) {
     }
     record->prev = nullptr;
     record->next = nullptr;
+    record_left_list(list, record);
 }

@@ -16,6 +16,7 @@
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
 #include "units/CUnitStep.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 bool speech_muted = false;
@@ -38,10 +39,17 @@ inline constexpr int kSoundDamagedBuilding  = 18;
 inline constexpr int kSoundWreckedBuilding  = 403;
 inline constexpr int kSoundDisabledBuilding = 114;
 
-int          last_chosen_sound = 0;
-int          click_window      = 0;
-int          click_count       = 0;
-const CUnit* last_clicked      = nullptr;
+// The under-attack alert: heard at most once per cooldown, and not again near a unit that heard it.
+inline constexpr int32_t kAttackNoticeReach     = 352;
+inline constexpr int     kSoundBuildingAttacked = 117;  // + the local race
+inline constexpr int     kSoundUnitAttacked     = 120;  // + the local race
+
+int          last_chosen_sound      = 0;
+int          click_window           = 0;
+int          click_count            = 0;
+const CUnit* last_clicked           = nullptr;
+int          attack_notice_cooldown = 0;
+bool         countdown_tick         = false;
 
 bool option_on(uint32_t bit) {
     return (classic_options.flags & bit) != 0;
@@ -121,15 +129,64 @@ bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volu
 }
 
 void reset_unit_sound_choice() {
-    last_chosen_sound = 0;
-    click_window      = 0;
-    click_count       = 0;
-    last_clicked      = nullptr;
+    last_chosen_sound      = 0;
+    click_window           = 0;
+    click_count            = 0;
+    last_clicked           = nullptr;
+    attack_notice_cooldown = 0;
+    countdown_tick         = false;
 }
 
 void sound_timer_tick() {
     if (click_window > 0) {
         --click_window;
+    }
+    if (attack_notice_cooldown > 0) {
+        --attack_notice_cooldown;
+    }
+    countdown_tick = !countdown_tick;
+    if (!countdown_tick) {
+        return;
+    }
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->attack_notify_timer > 0) {
+            --u->attack_notify_timer;
+        }
+    }
+    for (CUnit* u = first_hidden_unit(); u != nullptr; u = u->next) {
+        if (u->attack_notify_timer > 0) {
+            --u->attack_notify_timer;
+        }
+    }
+}
+
+void sound_timer_event(DialogEvent*) {
+    sound_timer_tick();
+}
+
+void notice_under_attack(CUnit* unit) {
+    SVC_NOT_BUILT_ONCE("the HUD's attack marker");
+    if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
+        return;
+    }
+    SVC_NOT_BUILT_ONCE("the console's attack flash");
+    if (attack_notice_cooldown != 0 || unit->attack_notify_timer != 0 || unit->sprite == nullptr) {
+        return;
+    }
+    const FinderRect r    = {unit->sprite->x - kAttackNoticeReach, unit->sprite->y - kAttackNoticeReach,
+                             unit->sprite->x + kAttackNoticeReach, unit->sprite->y + kAttackNoticeReach};
+    CUnit**          list = get_units_in_rect(r);
+    for (CUnit** p = list; *p != nullptr; ++p) {
+        (*p)->attack_notify_timer = kAttackNoticeTicks;
+    }
+    finder_pop_result();
+    // The attacked unit itself counts down too, whether or not the finder holds it.
+    unit->attack_notify_timer = kAttackNoticeTicks;
+    attack_notice_cooldown    = kAttackNoticeTicks;
+    const bool building       = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
+    const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_race();
+    if (play_sound_at_unit(sound, unit, option_on(kSoundOptionSpeech), 0)) {
+        SVC_NOT_BUILT_ONCE("console_portrait_talk");
     }
 }
 

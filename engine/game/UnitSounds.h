@@ -32,8 +32,18 @@ int sound_pan(int32_t x);
 void play_unit_click_sound(const CUnit* unit);
 // choose_unit_sound: the sound of a type for a run of clicks (annoyed after the first, when it has them).
 int choose_unit_sound(int type, int clicks);
-// sound_timer_tick: one tick of the in-game input timer (the click window closes after 10).
+// sound_timer_tick: one tick of the in-game input timer: the click window (10 ticks) and the under-attack
+// cooldown (100) count down, and every second tick each unit's own notice countdown. sound_timer_event is
+// the same as the game's timer input handler.
 void sound_timer_tick();
+struct DialogEvent;
+void sound_timer_event(DialogEvent* event);
+
+// notice_under_attack: the under-attack notice of a unit that was hit by another player. The local
+// player's unit sounds the alert once per 100 ticks, and not again while a unit within 352 pixels of an
+// alert is still counting down; nothing here changes the game.
+void                 notice_under_attack(CUnit* unit);
+inline constexpr int kAttackNoticeTicks = 100;
 // unit_hp_in_middle_band: the unit's whole hit points lie between 34 and 66 percent of its maximum.
 bool unit_hp_in_middle_band(const CUnit* unit);
 

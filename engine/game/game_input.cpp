@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
@@ -208,7 +209,7 @@ void set_game_input_handlers() {
     set_input_handler(kEventRightDouble, &forward_right);
     set_input_handler(kEventMiddleDown, &begin_drag_scroll);
     set_input_handler(kEventMiddleUp, &end_drag_scroll);
-    set_input_handler(kEventTimer, &sound_timer_tick);
+    set_input_handler(kEventTimer, &sound_timer_event);
     set_input_handler(kEventChar, &game_key);
     set_command_handlers(&music_and_sound_command, &game_command);
     use_game_accelerators();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "ai/MilitaryStrength.h"
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
@@ -121,6 +122,7 @@ void load_game_tables() {
     }
     load_dat_tables(saved_game_restoring);
     load_units_dat();
+    build_strength_tables();
 }
 
 }  // namespace

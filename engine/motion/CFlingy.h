@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/UnitRef.h"
 #include "base/record_list.h"
 
 struct CSprite;
@@ -49,7 +50,7 @@ struct CFlingy {
     CSprite* sprite;
     int32_t  move_target_x;
     int32_t  move_target_y;
-    CUnit*   move_target_unit;
+    UnitRef  move_target_unit;
     int32_t  next_waypoint_x;
     int32_t  next_waypoint_y;
     int32_t  target_waypoint_x;

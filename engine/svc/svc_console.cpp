@@ -38,9 +38,6 @@ void open_load_dialog() {
 void toggle_leaderboard_rows() {
     svc_not_built("the leaderboard");
 }
-void sound_timer_tick(DialogEvent*) {
-    svc_not_built("the unit sounds' timer");
-}
 void end_portrait_transmission() {
     svc_not_built("the console's talking portrait");
 }

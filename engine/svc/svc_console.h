@@ -21,7 +21,6 @@ void open_game_menu();
 void open_save_dialog();
 void open_load_dialog();
 void toggle_leaderboard_rows();
-void sound_timer_tick(DialogEvent* event);
 // What Escape's skip of cinematic triggers stops of the console: the talking portrait and the message lines.
 void end_portrait_transmission();
 void clear_message_lines();

@@ -9,6 +9,7 @@
 #include "port/svc/svc_replay.h"
 #include "svc/svc_map.h"
 #include "units/CUnitEnergy.h"
+#include "units/UnitRefIndex.h"
 #include "units/unit_links.h"
 
 UnitTable unit_table = {};
@@ -45,6 +46,7 @@ void reset_unit_table() {
     } else {
         std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit) * static_cast<size_t>(room));
     }
+    invalidate_unit_reference_index();
     unit_table.capacity      = capacity;
     unit_table.id_shift      = engine_capacities.unit_id_shift;
     unit_table.units_in_use  = 0;
@@ -61,6 +63,7 @@ void reset_unit_table() {
 }
 
 void release_unit_table() {
+    release_unit_reference_index();
     if (unit_table.records != nullptr) {
         kovel_free(unit_table.records, "CUnit.cpp", __LINE__, 0);
     }

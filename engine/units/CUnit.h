@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/UnitId.h"
+#include "base/UnitRef.h"
 #include "base/record_list.h"
 #include "motion/CFlingy.h"
 #include "svc/svc_net.h"
@@ -75,6 +76,10 @@ inline constexpr int      kExtendedPlayerSlots = kMaxPlayerSlots - kClassicPlaye
 inline constexpr int      kBuildQueueSize      = 5;
 
 struct CUnit {
+    // A whole record copied over another (a test restoring a unit) is copied byte for byte, and the
+    // reference index learns what the copy names.
+    CUnit& operator=(const CUnit& other);
+
     // --- the mover head, shared with CFlingy
     CUnit*   prev;
     CUnit*   next;
@@ -83,7 +88,7 @@ struct CUnit {
     CSprite* sprite;
     int32_t  move_target_x;
     int32_t  move_target_y;
-    CUnit*   move_target_unit;
+    UnitRef  move_target_unit;
     int32_t  next_waypoint_x;
     int32_t  next_waypoint_y;
     int32_t  next_target_waypoint_x;
@@ -120,7 +125,7 @@ struct CUnit {
     uint8_t  spell_cooldown;
     int32_t  order_target_x;
     int32_t  order_target_y;
-    CUnit*   order_target_unit;
+    UnitRef  order_target_unit;
     int32_t  shields;
     uint16_t unit_type;
     uint8_t  reserved_2[2];
@@ -129,8 +134,8 @@ struct CUnit {
     CUnit*   subunit;
     COrder*  order_queue_head;
     COrder*  order_queue_tail;
-    CUnit*   auto_target;
-    CUnit*   connected_unit;
+    UnitRef  auto_target;
+    UnitRef  connected_unit;
     uint8_t  order_queue_count;
     uint8_t  order_process_timer;
     uint8_t  reserved_3;
@@ -163,7 +168,7 @@ struct CUnit {
     union {
         uint64_t words[4];
         struct {
-            CUnit*   addon;
+            UnitRef  addon;
             uint16_t addon_build_type;
             uint16_t research_time_left;
             uint16_t tech_in_research;
@@ -175,10 +180,10 @@ struct CUnit {
             uint8_t  upgrade_level_in_research;
         } building;
         struct {
-            CUnit*   carried_powerup;
+            UnitRef  carried_powerup;
             int16_t  gather_target_x;
             int16_t  gather_target_y;
-            CUnit*   gather_target_unit;
+            UnitRef  gather_target_unit;
             uint16_t timer;
             uint8_t  in_gather_queue;
             uint8_t  carried_amount;
@@ -191,7 +196,7 @@ struct CUnit {
             uint8_t outside_count;
         } hangar;
         struct {
-            CUnit*  parent;
+            UnitRef parent;
             CUnit*  next;
             CUnit*  prev;
             uint8_t outside;
@@ -204,9 +209,9 @@ struct CUnit {
     union {
         uint64_t words[3];
         struct {
-            CUnit* harvest_target;
-            CUnit* harvest_prev;
-            CUnit* harvest_next;
+            UnitRef harvest_target;
+            CUnit*  harvest_prev;
+            CUnit*  harvest_next;
         } worker;
         struct {
             uint16_t resource_amount;
@@ -218,10 +223,10 @@ struct CUnit {
         struct {
             int32_t home_x;
             int32_t home_y;
-            CUnit*  carrier;
+            UnitRef carrier;
         } powerup;
         struct {
-            CUnit*  linked;
+            UnitRef linked;
             uint8_t missile_ready;
         } link;
         struct {
@@ -239,7 +244,7 @@ struct CUnit {
     uint8_t  recent_order_timer;
     uint32_t visibility;
     uint32_t secondary_order_position;
-    CUnit*   current_build_unit;
+    UnitRef  current_build_unit;
     CUnit*   cloak_prev;
     CUnit*   cloak_next;
     // Third variant block: rally point of producing buildings, or two unit links.
@@ -248,11 +253,11 @@ struct CUnit {
         struct {
             int32_t x;
             int32_t y;
-            CUnit*  unit;
+            UnitRef unit;
         } rally;
         struct {
-            CUnit* first;
-            CUnit* second;
+            UnitRef first;
+            UnitRef second;
         } links;
     } variant3;
     PathRecord*   path;
@@ -271,7 +276,7 @@ struct CUnit {
     uint8_t       freeze_timer;
     uint8_t       affliction_timer;
     uint8_t       area_hit_timer;
-    CUnit*        dot_source_unit;
+    UnitRef       dot_source_unit;
     uint8_t       dot_source_player;
     uint8_t       watcher_players;
     uint8_t       cycle_counter;
@@ -304,6 +309,11 @@ static_assert(offsetof(CUnit, halt_x) == offsetof(CFlingy, exact_x));
 static_assert(offsetof(CUnit, speed_y) == offsetof(CFlingy, velocity_y));
 static_assert(offsetof(CUnit, velocity_direction_2) == offsetof(CFlingy, wanted_direction));
 static_assert(offsetof(CUnit, owner) >= sizeof(CFlingy));
+
+// The unit lists report joins and departures to the reference index (units/UnitRefIndex.h), which must
+// know which records the removal of a unit walks.
+void record_joined_list(RecordList<CUnit>& list, CUnit* unit);
+void record_left_list(RecordList<CUnit>& list, CUnit* unit);
 
 // The unit table: record 0 exists and is never used. Its room is the larger of the capacity and the 2,047
 // indices that a classic 11-bit id can name, so that resolving such an id by slot never reads past it.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
@@ -35,6 +36,7 @@
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
+#include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
 
 uint16_t unit_creation_error = 0;
@@ -489,6 +491,7 @@ void unit_mark_completed(CUnit* u) {
         u->status |= kUnitCompleted;
     }
     add_completed_unit(u, true);
+    update_unit_strength(u);
     if (f & kTypePermanentCloak) {
         unit_cloak(u, 273);
     }
@@ -629,10 +632,15 @@ void forget_in_list(CUnit* first, CUnit* u) {
 }  // namespace
 
 void clear_unit_references(CUnit* u, bool with_hidden) {
-    forget_in_list(unit_table.visible_list.head, u);
+    const bool indexed = forget_unit_through_index(u, with_hidden);
+    if (!indexed) {
+        forget_in_list(unit_table.visible_list.head, u);
+    }
     if (with_hidden) {
         selection_forget_unit(u);
-        forget_in_list(unit_table.hidden_list.head, u);
+        if (!indexed) {
+            forget_in_list(unit_table.hidden_list.head, u);
+        }
         if (units_dat.flags[u->unit_type] & kTypeWorker) {
             leave_gather_queue(u);
         }

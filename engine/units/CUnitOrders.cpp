@@ -11,6 +11,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitStep.h"
+#include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
 
 namespace {
@@ -62,6 +63,7 @@ void insert_before(CUnit* u, COrder* before, COrder* e) {
         u->order_queue_head = e;
     }
     before->prev = e;
+    note_queued_unit_reference(u, e);
     count_added(u, e->order_id);
 }
 
@@ -74,6 +76,7 @@ void insert_after(CUnit* u, COrder* after, COrder* e) {
         u->order_queue_tail = e;
     }
     after->next = e;
+    note_queued_unit_reference(u, e);
     count_added(u, e->order_id);
 }
 
@@ -152,6 +155,7 @@ void order_queue_append(CUnit* u, COrder* e) {
     RecordList<COrder> q = queue_of(u);
     list_append(q, e);
     store_queue(u, q);
+    note_queued_unit_reference(u, e);
     count_added(u, e->order_id);
 }
 

@@ -1,5 +1,6 @@
 #include "units/CUnitStatus.h"
 
+#include "ai/MilitaryStrength.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
@@ -59,6 +60,7 @@ void mark_self_started(CUnit* u) {
 void unit_set_hit_points(CUnit* u, int32_t value) {
     const int32_t max = unit_max_hit_points(u);
     u->hit_points     = value < max ? value : max;
+    update_unit_strength(u);
     // A building's fires follow its hit points both ways: healing and repair put them out.
     if ((u->status & kUnitCompleted) && u->sprite != nullptr && sprite_damage_point_count(u->sprite) != 0) {
         unit_update_damage_overlays(u);

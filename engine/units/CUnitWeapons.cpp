@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
+#include "game/UnitSounds.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
@@ -30,6 +32,8 @@
 namespace {
 
 constexpr int kTypeBurrowOnlyGround = 103;  // fires on the ground only while burrowed, needs no turning
+
+const WeaponModHooks* mod_hooks = nullptr;
 
 bool type_is_valid(int type) {
     return (type >= 0 && type < kClassicUnitTypes) ||
@@ -74,6 +78,10 @@ int direction_gap(int a, int b) {
 }
 
 }  // namespace
+
+void set_weapon_mod_hooks(const WeaponModHooks* hooks) {
+    mod_hooks = hooks;
+}
 
 CUnit* unit_weapon_holder(CUnit* unit) {
     if (unit->subunit != nullptr && (units_dat.flags[unit->subunit->unit_type] & kTypeSubunit)) {
@@ -260,6 +268,9 @@ int unit_weapon_cooldown(const CUnit* unit, int weapon) {
         c /= 2;
     } else if (modifier < 0) {
         c += c / 4;
+    }
+    if (mod_hooks != nullptr && mod_hooks->cooldown != nullptr) {
+        c = mod_hooks->cooldown(unit, c);
     }
     return std::clamp(c, 5, 250);
 }
@@ -568,6 +579,9 @@ void unit_fire_weapon(CUnit* unit, int weapon) {
     if (!weapon_is_valid(weapon)) {
         return;
     }
+    if (mod_hooks != nullptr && mod_hooks->fire != nullptr && mod_hooks->fire(unit)) {
+        return;
+    }
     unit_launch_weapon(unit, weapon);
     if (weapons_dat.damage_factor[weapon] == 2) {
         unit_launch_weapon(unit, weapon);
@@ -625,6 +639,12 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (target->status & kUnitHallucination) {
         damage *= 2;
     }
+    if (mod_hooks != nullptr && mod_hooks->damage != nullptr) {
+        damage = mod_hooks->damage(target, weapon, attacker, attacking_player, damage);
+        if (target->hit_points <= 0 || unit_is_dying(target)) {
+            return;
+        }
+    }
     // Callers pass 1, 2, 3, 4 or 9; a zero divisor from a broken table counts as 1 instead of ending the
     // game.
     int32_t d = damage / std::max(divisor, 1) + 256 * target->armour_debuff_count;
@@ -645,10 +665,12 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
         d -= s;
     }
     if (damage_type != kDamageIgnoreArmour) {
-        const int32_t armour =
-            (units_dat.armor[target->unit_type] +
-             get_upgrade_level(target->owner, units_dat.armor_upgrade[target->unit_type])) *
-            256;
+        int32_t armour = (units_dat.armor[target->unit_type] +
+                          get_upgrade_level(target->owner, units_dat.armor_upgrade[target->unit_type])) *
+                         256;
+        if (mod_hooks != nullptr && mod_hooks->armour != nullptr) {
+            armour = std::max<int32_t>(mod_hooks->armour(target, armour), 0);
+        }
         d = std::max<int32_t>(d - armour, 0);
     }
     d = apply_damage_multiplier(d, damage_type, units_dat.size[target->unit_type]);
@@ -663,6 +685,10 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (damage_type != 0 && target->shields > 0) {
         unit_show_shield_hit(target, direction);
     }
+    update_unit_strength(target);
+    if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
+        mod_hooks->hit(target, weapon, attacker, attacking_player, d + s);
+    }
 }
 
 void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int attacking_player, bool notify) {
@@ -676,9 +702,13 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     }
     if (damage < target->hit_points) {
         target->hit_points -= damage;
+        update_unit_strength(target);
         if ((target->status & kUnitCompleted) && target->sprite != nullptr &&
             sprite_damage_point_count(target->sprite) != 0) {
             unit_update_damage_overlays(target);
+        }
+        if (notify && attacker != nullptr && attacker->owner != target->owner) {
+            notice_under_attack(target);
         }
         return;
     }
@@ -701,8 +731,14 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
 }
 
 void unit_hit_without_damage(CUnit* target, int weapon, int direction, CUnit* attacker) {
-    (void)direction;
     unit_notify_attacked(target, attacker, weapon != kWeaponSilentHit);
+    if (attacker != nullptr && attacker->owner != target->owner) {
+        notice_under_attack(target);
+    }
+    if (units_dat.shields_enabled[target->unit_type] && target->shields >= 256 && weapon_is_valid(weapon) &&
+        weapons_dat.damage_type[weapon] != kDamageIndependent) {
+        unit_show_shield_hit(target, direction);
+    }
 }
 
 void unit_hit_by_bullet(CUnit* target, CBullet* bullet, int divisor) {

@@ -32,6 +32,25 @@ inline constexpr int kDamageIgnoreArmour = 4;
 inline constexpr int kShieldUpgrade      = 15;
 inline constexpr int kWeaponSilentHit    = 34;  // a hit that reveals nothing and raises no alert
 
+/*
+==========
+Mod hooks
+
+The mod layer installs these while a mod's scripts handle weapons; a null table or a null hook is a game
+without them, which keeps every classic result. `fire` answers true to cancel a launch; `cooldown`,
+`damage` and `armour` answer the changed value (the damage before the divisor, the armour in 8.8 points,
+at least 0); `hit` learns a hit and its total (hit points plus shields taken, 8.8).
+==========
+*/
+struct WeaponModHooks {
+    bool (*fire)(CUnit* unit);
+    int (*cooldown)(const CUnit* unit, int cooldown);
+    int32_t (*damage)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage);
+    int32_t (*armour)(const CUnit* target, int32_t armour);
+    void (*hit)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t total);
+};
+void set_weapon_mod_hooks(const WeaponModHooks* hooks);  // null: no mod
+
 // The unit whose type carries the weapons: a subunit of the subunit type, else the unit.
 CUnit*       unit_weapon_holder(CUnit* unit);
 const CUnit* unit_weapon_holder(const CUnit* unit);

@@ -298,6 +298,8 @@ public:
         iscript_context = {};
         reset_images(false);
         reset_sprites();
+        // Thingies of an earlier test (the target marker) name sprites of the table just reset.
+        clear_thingy_tables();
         enable_game_random(true);
         seed_game_random(seed);
         reset_orders();

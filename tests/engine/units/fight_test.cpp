@@ -27,6 +27,7 @@
 #include "engine/units/CUnitTargeting.h"
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/DatTables.h"
+#include "engine/units/UnitRefIndex.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/files.h"
 #include "tests/support/fight_scene.h"
@@ -90,8 +91,9 @@ struct FightResult {
 
 // Two blocks of eight soldiers, every one within reach of every enemy, guard; the run ends when one side is
 // gone (or after 3,000 frames).
-FightResult run_fight(Scene& scene, uint32_t seed) {
+FightResult run_fight(Scene& scene, uint32_t seed, bool indexed = true) {
     scene.start(1700, seed);
+    unit_reference_index_enabled = indexed;
     map_tile_flags.assign(64 * 64, 0);
     reset_bullets();
     reset_shared_vision();
@@ -118,6 +120,7 @@ FightResult run_fight(Scene& scene, uint32_t seed) {
         }
     }
     release_bullet_table();
+    unit_reference_index_enabled = true;
     return result;
 }
 
@@ -151,6 +154,14 @@ TEST(Fight, TwoSmallArmiesFightToTheEndWithTheSameFramesInTwoProcesses) {
             break;
         }
     }
+}
+
+TEST(Fight, RemovalsThroughTheReferenceIndexChangeNoFrame) {
+    Scene             scene;
+    const FightResult walked  = run_fight(scene, 11, false);
+    const FightResult indexed = run_fight(scene, 11, true);
+    EXPECT_GT(walked.hashes.size(), 30u);
+    EXPECT_EQ(walked.hashes, indexed.hashes);
 }
 
 TEST(Fight, WritesTheFightForAnotherProcess) {
