@@ -246,6 +246,14 @@ public:
         *out = id == 0 ? nullptr : unit_by_index(index);
         return true;
     }
+    bool unit(uint64_t number, UnitRef* out, const char* what) {
+        CUnit* p = nullptr;
+        if (!unit(number, &p, what)) {
+            return false;
+        }
+        *out = p;
+        return true;
+    }
     bool order(uint64_t number, COrder** out, const char* what) {
         const uint32_t index = static_cast<uint32_t>(number);
         if (number > 0xFFFFFFFFull || index > static_cast<uint32_t>(order_pool.capacity)) {

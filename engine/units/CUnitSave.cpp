@@ -13,6 +13,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitRefs.h"
 #include "units/UnitFinder.h"
+#include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
 #include "units/repulse.h"
 
@@ -406,6 +407,8 @@ bool finish_units_load(std::string* error) {
             unit_wide_fields_from_saved(saved, u);
         }
     }
+    // The records were filled from bytes: the reference index is built afresh from them.
+    invalidate_unit_reference_index();
     pending = {};
     return true;
 }
