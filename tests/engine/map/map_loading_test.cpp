@@ -34,6 +34,9 @@ protected:
     void SetUp() override {
         saved_expansion_ = expansion_mode;
         expansion_mode   = 1;
+        // Every test here loads its map as a melee game unless it says otherwise, whatever an earlier test
+        // of the program left in the settings.
+        game_settings.game_template[8] = 1;
         std::string error;
         ASSERT_TRUE(fixture::write_mpq(tmp_ / "MarrDat.mpq", tileset_files(fixture::plain_tileset()), &error))
             << error;
