@@ -221,6 +221,10 @@ void unit_finish_unburrow(CUnit*) {
     NOT_BUILT("unit_finish_unburrow");
 }
 
+void unit_finish_burrow(CUnit*) {
+    NOT_BUILT("unit_finish_burrow");
+}
+
 void sprite_resort(CSprite*) {
     NOT_BUILT("sprite_resort");
 }

@@ -42,6 +42,7 @@ bool    is_power_field_type(int type);
 void    rules_unit_created(uint32_t record_index);
 void    clear_per_game_values();
 void    unit_finish_unburrow(CUnit* unit);
+void    unit_finish_burrow(CUnit* unit);
 void    sprite_resort(CSprite* sprite);
 void    bullets_forget_unit(CUnit* unit);
 int32_t unit_destroy_score(int type);

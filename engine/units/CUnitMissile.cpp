@@ -24,16 +24,21 @@
 
 namespace {
 
-constexpr int     kLaunchBuilding   = 108;
-constexpr int     kMissileType      = 14;
-constexpr int     kMarkerSprite     = 231;
-constexpr int     kOrderDesignateAt = 127;
-constexpr int     kOrderDesignatePt = 128;
-constexpr int     kClimbSound       = 84;
-constexpr int     kWarningSound     = 127;  // plus the local player's race
-constexpr int     kWarningText      = 1047;
-constexpr int32_t kReappearAbove    = 320;
-constexpr int32_t kDiveReach        = 10;
+constexpr int      kLaunchBuilding   = 108;
+constexpr int      kMissileType      = 14;
+constexpr int      kMarkerSprite     = 231;
+constexpr int      kOrderDesignateAt = 127;
+constexpr int      kOrderDesignatePt = 128;
+constexpr int      kClimbSound       = 84;
+constexpr int      kWarningSound     = 127;  // plus the local player's race
+constexpr int      kWarningText      = 1047;
+constexpr int32_t  kMineChaseRange   = 576;
+constexpr int32_t  kMineBlastRange   = 30;
+constexpr uint8_t  kMineWait         = 60;
+constexpr uint32_t kStatusBurying    = 0x200000;
+constexpr int      kSecondaryNothing = 23;
+constexpr int32_t  kReappearAbove    = 320;
+constexpr int32_t  kDiveReach        = 10;
 
 bool is_computer_unit(const CUnit* u) {
     return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
@@ -59,6 +64,17 @@ void set_designator_marker(CUnit* u, CThingy* t) {
     std::memcpy(&u->variant2.words[0], &t, sizeof t);
 }
 
+// Heads for where the victim will be, as a lead chase aims.
+void unit_lead_chase(CUnit* u, const CUnit* victim) {
+    CFlingy probe = *unit_flingy(u);
+    flingy_intercept(&probe, unit_flingy(const_cast<CUnit*>(victim)));
+    move_to_point(u, probe.move_target_x, probe.move_target_y);
+}
+
+int32_t sprite_y(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : u->position_y;
+}
+
 int32_t sprite_x(const CUnit* u) {
     return u->sprite != nullptr ? u->sprite->x : u->position_x;
 }
@@ -69,10 +85,9 @@ int local_player_race() {
 }
 
 const NamedOrderHandler kMissileHandlers[] = {
-    {"order_build_missile", order_build_missile},
-    {"order_missile_flight", order_missile_flight},
-    {"order_designate_target", order_designate_target},
-    {"order_designate_wait", order_designate_wait},
+    {"order_build_missile", order_build_missile},       {"order_missile_flight", order_missile_flight},
+    {"order_designate_target", order_designate_target}, {"order_designate_wait", order_designate_wait},
+    {"order_mine_lie_in_wait", order_mine_lie_in_wait},
 };
 
 }  // namespace
@@ -266,6 +281,93 @@ void order_designate_wait(CUnit* u) {
     }
     set_designator_marker(u, nullptr);
     ai_designator_done(u);
+}
+
+void order_mine_lie_in_wait(CUnit* u) {
+    switch (u->order_state) {
+        case 0:
+            u->ground_cooldown = kMineWait;
+            u->order_state     = 1;
+            return;
+        case 1:
+            if (u->ground_cooldown == 0) {
+                play_animation(u, 25);
+                u->status |= kStatusBurying;
+                u->order_state = 2;
+            }
+            return;
+        case 2:
+            if (!(u->order_signal & 0x4)) {
+                return;
+            }
+            u->order_signal &= static_cast<uint8_t>(~0x4);
+            if (!(u->status & kUnitHallucination)) {
+                unit_finish_burrow(u);
+                unit_cloak_now(u);
+            }
+            u->order_state = 3;
+            return;
+        case 3: {
+            CUnit* victim = find_nearest_ground_enemy(u);
+            if (victim == nullptr) {
+                return;
+            }
+            u->order_target_unit = victim;
+            play_animation(u, 26);
+            if (u->sprite != nullptr) {
+                u->sprite->flags &= static_cast<uint8_t>(~0x40);
+            }
+            // The cloak drops on the cloak list's next pass.
+            unit_set_secondary_order(u, kSecondaryNothing);
+            u->order_state = 4;
+            return;
+        }
+        case 4:
+            if (!(u->order_signal & 0x4)) {
+                return;
+            }
+            u->order_signal &= static_cast<uint8_t>(~0x4);
+            if (u->sprite != nullptr) {
+                u->sprite->elevation = units_dat.elevation[u->unit_type];
+            }
+            u->status &= ~kStatusBurying;
+            if (u->order_target_unit != nullptr) {
+                unit_lead_chase(u, u->order_target_unit);
+                u->order_state = 5;
+            } else {
+                u->order_state = 1;
+            }
+            return;
+        case 5: {
+            unit_finish_unburrow(u);
+            CUnit* victim = u->order_target_unit;
+            if (!unit_gone(victim) && unit_in_range_of_unit(u, kMineChaseRange, victim)) {
+                unit_lead_chase(u, victim);
+                if (unit_in_range_of_unit(u, kMineBlastRange, victim)) {
+                    u->order_target_unit = nullptr;
+                    u->order_target_x    = sprite_x(u);
+                    u->order_target_y    = sprite_y(u);
+                    play_animation(u, 13);
+                    u->order_state = 6;
+                    if (u->order_signal & 0x1) {
+                        kill_unit(u);
+                    }
+                    return;
+                }
+                if (unit_at_move_target(u) != 2) {
+                    return;
+                }
+            }
+            stop_unit(u);
+            u->order_state = 1;
+            return;
+        }
+        default:
+            if (u->order_signal & 0x1) {
+                kill_unit(u);
+            }
+            return;
+    }
 }
 
 UnitOrderHandler missile_order_handler(const char* name) {

@@ -519,6 +519,49 @@ TEST_F(WorldOrders, AMissileWhoseDesignatorDiesBeforeItComesBackDiesAtOnce) {
     }
 }
 
+TEST_F(WorldOrders, AMineBuriesItselfRisesAtAnEnemyAndExplodesOnlyWithinReach) {
+    constexpr int kMine = 13;
+    clone_type(kMine, kSoldier);
+    static WorldOrders* self;
+    self         = this;
+    auto stepper = [](int n) { self->steps(n); };
+    // Buries: 60 frames, then its script's signal ends the burrowing; it waits cloaked.
+    CUnit* mine = place(kMine, 600, 600, 0);
+    ASSERT_NE(mine, nullptr);
+    order_unit(mine, 20);
+    ASSERT_TRUE(step_until_state(mine, 20, 2, 120, stepper));
+    EXPECT_TRUE(mine->status & 0x200000) << "no obstacle while it buries itself";
+    mine->order_signal |= 0x4;
+    ASSERT_TRUE(step_until_state(mine, 20, 3, 20, stepper));
+    EXPECT_TRUE(mine->status & kUnitCloaked);
+
+    // An enemy within its seek range: it rises, chases and, within 30 pixels, explodes.
+    CUnit* victim = place(kSoldier, 600 + 5 * 32, 600, 1);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_TRUE(step_until_state(mine, 20, 4, 20, stepper));
+    EXPECT_EQ(mine->order_target_unit, victim);
+    mine->order_signal |= 0x4;
+    ASSERT_TRUE(step_until_state(mine, 20, 5, 20, stepper));
+    EXPECT_FALSE(mine->status & 0x200000);
+    ASSERT_TRUE(step_until_state(mine, 20, 6, 400, stepper)) << "it reaches its victim";
+    EXPECT_EQ(mine->order_target_unit, nullptr);
+    EXPECT_FALSE(unit_is_dying(mine)) << "it dies only at its script's signal";
+    mine->order_signal |= 0x1;
+    steps(10);
+    EXPECT_TRUE(unit_is_dying(mine));
+
+    // A victim that gets beyond 576 pixels sends the mine back to burying itself.
+    CUnit* other = place(kMine, 300, 300, 0);
+    CUnit* far   = place(kSoldier, 300 + 32, 300, 1);
+    ASSERT_TRUE(other != nullptr && far != nullptr);
+    order_unit(other, 20);
+    other->order_state       = 5;
+    other->order_target_unit = far;
+    move_unit_to(far, 300 + 700, 300);
+    ASSERT_TRUE(step_until_state(other, 20, 1, 20, stepper));
+    EXPECT_FALSE(unit_is_dying(other));
+}
+
 TEST_F(WorldOrders, TurretsStayWithinAQuarterTurnOfTheirBase) {
     CUnit* base   = place(kSoldier, 600, 500, 0);
     CUnit* turret = place(kSoldier, 640, 500, 0);
