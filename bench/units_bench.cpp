@@ -17,6 +17,7 @@
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitStep.h"
+#include "engine/units/UnitRefIndex.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene_data.h"
 
@@ -106,7 +107,7 @@ bool fill_fight(int capacity, int n) {
     return true;
 }
 
-void BM_FightFrames(benchmark::State& state) {
+void run_fight_frames(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -124,6 +125,22 @@ void BM_FightFrames(benchmark::State& state) {
     state.counters["units"]   = n;
     state.counters["bullets"] = bullet_table.active_count;
 }
+void BM_FightFrames(benchmark::State& state) {
+    run_fight_frames(state);
+}
 BENCHMARK(BM_FightFrames)->Arg(1600)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference: the same fight with every removal walking all units for their references, as the classic
+// engine does (100,000 units take minutes that way: left out).
+void BM_FightFramesWalkingEveryUnit(benchmark::State& state) {
+    unit_reference_index_enabled = false;
+    run_fight_frames(state);
+    unit_reference_index_enabled = true;
+}
+BENCHMARK(BM_FightFramesWalkingEveryUnit)
+    ->Arg(1600)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -212,9 +212,37 @@ bool ai_burrowed_unit_check(CUnit*) {
     return false;
 }
 
-bool ai_unit_pick_target(CUnit*) {
-    NOT_BUILT("ai_unit_pick_target");
+void ai_unit_attacked(CUnit*, CUnit*) {
+    NOT_BUILT("ai_unit_attacked");
+}
+
+CUnit* ai_air_proposal(CUnit*) {
+    NOT_BUILT("ai_air_proposal");
+    return nullptr;
+}
+
+CUnit* ai_ground_proposal(CUnit*) {
+    NOT_BUILT("ai_ground_proposal");
+    return nullptr;
+}
+
+CUnit* ai_merge_targets(CUnit*, CUnit*, CUnit*) {
+    NOT_BUILT("ai_merge_targets");
+    return nullptr;
+}
+
+bool ai_allows_search(CUnit*) {
+    NOT_BUILT("ai_allows_search");
     return false;
+}
+
+bool ai_strayed_from_post(CUnit*) {
+    NOT_BUILT("ai_strayed_from_post");
+    return false;
+}
+
+void ai_retarget(CUnit*, CUnit*) {
+    NOT_BUILT("ai_retarget");
 }
 
 void unit_finish_unburrow(CUnit*) {

@@ -32,6 +32,15 @@
 
 namespace {
 
+// Type 47 heads for the lead point of what it chases, and so does a unit whose weapon launches nothing; a
+// suicide attacker leads a moving target within this reach.
+constexpr int      kTypeLeadChaser = 47;
+constexpr uint32_t kLeadChaseReach = 256;
+
+bool weapon_launches_projectile(int weapon) {
+    return weapon_is_valid(weapon) && weapons_dat.flingy[weapon] != 0;
+}
+
 constexpr int     kOrderMove              = 6;
 constexpr int     kOrderGuard             = 3;
 constexpr int     kOrderAttackMove        = 14;
@@ -192,8 +201,8 @@ bool unit_attack_unit_step(CUnit* u) {
     }
     if (!unit_in_weapon_range(u, t)) {
         if (is_computer(u)) {
-            if (!unit_same_region_group(u, t) || (u->status & kUnitMoveGaveUp)) {
-                if (!ai_unit_pick_target(u)) {
+            if (unit_target_unreachable(u, t) || (u->status & kUnitMoveGaveUp)) {
+                if (!ai_unit_pick_target(u, false, true, false)) {
                     stop_unit_here(u);
                     unit_return_to_idle(u);
                 }
@@ -206,10 +215,18 @@ bool unit_attack_unit_step(CUnit* u) {
             unit_return_to_idle(u);
             return false;
         }
-        approach_target_unit(u, t);
+        if (u->unit_type == kTypeLeadChaser || !weapon_launches_projectile(unit_ground_weapon(u))) {
+            unit_lead_chase(u, t);
+        } else {
+            approach_target_unit(u, t);
+        }
         return false;
     }
-    stop_unit(u);
+    if (u->unit_type == kTypeLeadChaser) {
+        unit_lead_chase(u, t);
+    } else {
+        stop_unit(u);
+    }
     return true;
 }
 
@@ -276,7 +293,7 @@ bool attack_move_engage(CUnit* u, int order) {
         return true;
     }
     if (is_computer(u)) {
-        return !ai_unit_pick_target(u);
+        return !ai_unit_pick_target(u, false, false, false);
     }
     CUnit* target = u->auto_target;
     stop_unit(u);
@@ -290,7 +307,7 @@ void attack_move_acquire(CUnit* u, int order) {
         return;
     }
     if (is_computer(u)) {
-        ai_unit_pick_target(u);
+        ai_unit_pick_target(u, false, false, false);
         return;
     }
     if (CUnit* t = find_attack_target(u)) {
@@ -556,9 +573,11 @@ void order_suicide_attack_unit(CUnit* u) {
         return;
     }
     if (!unit_in_range_of_unit(u, 4, t) && !(u->status & kUnitMoveGaveUp)) {
-        // Moving targets within 256 pixels are led by the chase point once it exists; until then the
-        // unit runs straight at them like at any other.
-        approach_target_unit(u, t);
+        if ((t->movement_flags & kFlingyMoving) && unit_in_range_of_unit(u, kLeadChaseReach, t)) {
+            unit_lead_chase(u, t);
+        } else {
+            approach_target_unit(u, t);
+        }
         return;
     }
     stop_unit(u);
@@ -655,7 +674,8 @@ void order_computer_guard_post(CUnit* u) {
         return;
     }
     u->order_timer = kSearchWait;
-    if (ai_unit_has_work(u) || ai_unit_pick_target(u) || u->unit_type == kTypeGuardPostless) {
+    if (ai_unit_has_work(u) || ai_unit_pick_target(u, false, true, false) ||
+        u->unit_type == kTypeGuardPostless) {
         return;
     }
     int32_t x = 0;
@@ -673,7 +693,7 @@ void order_computer_guard_post(CUnit* u) {
 }
 
 void order_computer_return_to_guard(CUnit* u) {
-    if (ai_unit_pick_target(u)) {
+    if (ai_unit_pick_target(u, false, true, false)) {
         return;
     }
     if (u->order_state == 0) {

@@ -13,6 +13,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
+#include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
@@ -445,7 +446,7 @@ void order_wait_for_transport(CUnit* u) {
     if (u->status & kUnitInTransport) {
         return;
     }
-    if (ai_unit_pick_target(u)) {
+    if (ai_unit_pick_target(u, false, false, true)) {
         return;
     }
     CUnit* t = u->order_target_unit;

@@ -691,7 +691,11 @@ void order_child_strike(CUnit* u) {
         case 3: {
             bool strike = false;
             if (t != nullptr) {
-                set_move_target_unit(u, t);
+                if ((t->movement_flags & kFlingyMoving) && unit_in_range_of_unit(u, 256, t)) {
+                    unit_lead_chase(u, t);
+                } else {
+                    set_move_target_unit(u, t);
+                }
                 const int weapon = unit_ground_weapon(u);
                 const int radius = weapon != kNoWeapon ? weapons_dat.inner_splash[weapon] / 2 : 0;
                 strike           = unit_in_range_of_unit(u, static_cast<uint32_t>(radius), t);

@@ -1,4 +1,5 @@
 #include "units/CUnitStep.h"
+#include "units/CUnitTargeting.h"
 
 #include <cstring>
 
@@ -325,7 +326,7 @@ void order_burrowed(CUnit* u) {
     if (u->ai != nullptr && u->order_timer == 0) {
         u->order_timer = 7;
         if (!ai_burrowed_unit_check(u)) {
-            ai_unit_pick_target(u);
+            ai_unit_pick_target(u, false, true, false);
         }
     }
 }

@@ -1,18 +1,28 @@
 #include "units/CUnitTargeting.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "base/game_random.h"
+#include "map/los.h"
+#include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
+#include "port/game/port_vision.h"
+#include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
+#include "sprites/direction.h"
 #include "svc/svc_map.h"
+#include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
+#include "units/CUnitAttackOrders.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
+#include "units/CUnitStep.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
@@ -32,6 +42,40 @@ struct Proposal {
 };
 
 Proposal proposal;
+
+constexpr int     kTypeBurrowedAttacker  = 103;  // fights only while burrowed
+constexpr int     kTypeSiegeAttacker     = 30;   // a computer's one changes mode to reach far targets
+constexpr int     kTypeSiegeMode         = 5;    // whose attack order it takes then
+constexpr int     kOrderSiegeMode        = 99;
+constexpr int     kOrderFlee             = 6;
+constexpr int     kOrderAttackUnit       = 10;
+constexpr int     kOrderWaitForTransport = 96;
+constexpr int     kOrderPatrol           = 152;
+constexpr int32_t kSiegeSearchRadius     = 512;
+// The tiles around an unseen attacker that its victim's owner sees: a shape of one tile.
+constexpr int kRevealRange = 1;
+
+// The point 3 x the chaser's own stopping distance ahead of a moving target, when that lies on the map.
+void lead_point(const CUnit* chaser, const CUnit* target, int32_t* x, int32_t* y) {
+    if (!(target->movement_flags & kFlingyMoving) || target->sprite == nullptr) {
+        return;
+    }
+    const int32_t         ahead = 3 * (flingy_halt_distance(reinterpret_cast<const CFlingy*>(chaser)) >> 8);
+    const DirectionVector v     = direction_to_vector(target->velocity_direction, ahead);
+    const int32_t         lx    = target->sprite->x + v.x;
+    const int32_t         ly    = target->sprite->y + v.y;
+    if (lx >= 0 && ly >= 0 && lx < map_size.width_pixels && ly < map_size.height_pixels) {
+        *x = lx;
+        *y = ly;
+    }
+}
+
+bool enemy_already_in_range(CUnit* c, void* data) {
+    const CUnit* u = static_cast<CUnit*>(data);
+    return c != u && c != u->order_target_unit && unit_is_enemy_of_unit(u, c) &&
+           (!(c->status & kUnitCloakBits) || unit_detected_by(c, u->owner)) &&
+           unit_can_attack_unit(u, c, true) && unit_in_weapon_range(u, c);
+}
 
 CUnit* first_carried(const CUnit* container) {
     const int slots = units_dat.space_provided[container->unit_type];
@@ -272,20 +316,95 @@ void take_auto_target(CUnit* unit, CUnit* target) {
     }
 }
 
+// A point a ground unit can walk to: in its own group of regions and, for a computer player's unit, what
+// its computer player's reachability check allows (a human player's unit has no such check to ask).
+bool point_reachable_for(CUnit* unit, int32_t x, int32_t y) {
+    if (region_count() != 0 && unit->sprite != nullptr &&
+        region_group(region_at(x, y)) != region_group(region_at(unit->sprite->x, unit->sprite->y))) {
+        return false;
+    }
+    return unit->ai == nullptr || ai_target_reachable(unit, x, y);
+}
+
+// A computer unit without a guard post counts as at it.
+bool ai_unit_at_guard_point(const CUnit* unit) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (ai_record_kind(unit) != kAiGuardPost || !ai_guard_position(unit, &x, &y) || unit->sprite == nullptr) {
+        return true;
+    }
+    return unit->sprite->x == x && unit->sprite->y == y;
+}
+
+// The owner of a unit that was hit sees where the shot came from, one tile around it.
+void reveal_attacker_to(int owner, const CUnit* attacker) {
+    const bool in_air = (attacker->status & kUnitInAir) != 0;
+    if (owner >= 0 && owner < 8) {
+        apply_unit_sight(attacker->sprite->x, attacker->sprite->y, in_air, 1u << owner, kRevealRange);
+    } else if (extended_players_enabled && owner != kNeutralPlayer && owner < kMaxPlayerSlots) {
+        apply_unit_sight_extended(attacker->sprite->x, attacker->sprite->y, in_air, vision_bit(owner),
+                                  kRevealRange);
+    }
+}
+
 }  // namespace
 
 void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
-    if (unit->unit_type == 35) {
+    const int type = unit->unit_type;
+    if (type == 35) {
         return;
     }
     const bool burrowed = (unit->status & kUnitBurrowed) != 0;
-    if (!burrowed || unit->dot_timer || unit->unit_type == 103) {
-        const bool building = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
-        const bool worker   = (units_dat.flags[unit->unit_type] & kTypeWorker) != 0;
-        if (building || (!worker && unit_can_attack_unit(unit, attacker, true))) {
-            take_auto_target(unit, attacker);
+    if (burrowed && unit->dot_timer == 0 && type != kTypeBurrowedAttacker) {
+        // A burrowed unit that cannot be reached by a lasting effect comes up to meet its attacker.
+        if (units_dat.flags[type] & kTypeBurrowable) {
+            unit_unburrow(unit);
         }
-        // Fleeing needs the free-spot and region searches of the movement layer.
+        return;
+    }
+    const bool building = (units_dat.flags[type] & kTypeBuilding) != 0;
+    const bool worker   = (units_dat.flags[type] & kTypeWorker) != 0;
+    if (building || (!worker && unit_can_attack_unit(unit, attacker, true))) {
+        take_auto_target(unit, attacker);
+        return;
+    }
+    if (type == kTypeBurrowedAttacker && burrowed && (unit->ai == nullptr || unit->dot_timer != 0)) {
+        return;
+    }
+    const CUnit* base  = unit_type_is_subunit(unit) && unit->subunit != nullptr ? unit->subunit : unit;
+    const int    order = base->order_id;
+    if (order >= kOrderRoom || orders_dat.fleeable[order] == 0 || !(unit->status & kUnitCanMove) ||
+        !ai_unit_at_guard_point(unit) || unit_cover_chance(unit) >= 255) {
+        return;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    flee_point(&x, &y, attacker, unit);
+    order_unit_with_target(unit, kOrderFlee, order_target_at_point(x, y));
+}
+
+void flee_point(int32_t* x, int32_t* y, const CUnit* attacker, CUnit* unit) {
+    static constexpr int32_t kFleeDistances[] = {192, 128, 64, 32, 16};
+    *x                                        = unit->sprite != nullptr ? unit->sprite->x : unit->position_x;
+    *y                                        = unit->sprite != nullptr ? unit->sprite->y : unit->position_y;
+    if (attacker == nullptr || attacker->sprite == nullptr || unit->sprite == nullptr) {
+        return;
+    }
+    const uint8_t direction =
+        direction_to_point(attacker->sprite->x, attacker->sprite->y, unit->sprite->x, unit->sprite->y);
+    const bool ground = (unit->path_flags & 0x1) != 0;
+    for (int32_t distance : kFleeDistances) {
+        const DirectionVector v  = direction_to_vector(direction, distance);
+        const int32_t         cx = std::clamp<int32_t>(unit->sprite->x + v.x, 0, map_size.width_pixels - 1);
+        const int32_t         cy = std::clamp<int32_t>(unit->sprite->y + v.y, 0, map_size.height_pixels - 1);
+        if (ground && !point_reachable_for(unit, cx, cy)) {
+            continue;
+        }
+        *x = cx;
+        *y = cy;
+        if (unit->ai != nullptr) {
+            ai_record_guard_point(unit);
+        }
         return;
     }
 }
@@ -298,7 +417,13 @@ void unit_notify_attacked(CUnit* unit, CUnit* attacker, bool reveal) {
     if (unit->ai != nullptr && unit->auto_target == nullptr) {
         take_auto_target(unit, attacker);
     }
-    (void)reveal;  // revealing the attacker's spot is the fog layer's sight operation
+    if (unit->ai != nullptr) {
+        ai_unit_attacked(unit, attacker);
+    }
+    if (reveal && attacker->sprite != nullptr &&
+        (!(attacker->status & kUnitCloakBits) || unit_detected_by(attacker, unit->owner))) {
+        reveal_attacker_to(unit->owner, attacker);
+    }
     if (attacker->status & kUnitInBuilding) {
         if (CUnit* container = attacker->connected_unit) {
             attacker = container;
@@ -340,6 +465,23 @@ void unit_attack_target(CUnit* unit, CUnit* target, bool self_started, bool keep
             sub->status |= kUnitSelfStarted;
         }
     }
+    if (unit->ai == nullptr || unit->unit_type != kTypeSiegeAttacker || unit->order_id == kOrderSiegeMode ||
+        target == nullptr || unit_in_weapon_range(unit, target)) {
+        return;
+    }
+    // A computer's siege unit out of range of its target first looks for an enemy it can hit from where
+    // it stands; only without one does it change mode to reach the target.
+    if (find_unit_near_point(unit->sprite->x, unit->sprite->y, kSiegeSearchRadius, enemy_already_in_range,
+                             unit) != nullptr) {
+        if (keep_order) {
+            ai_retarget(unit, target);
+        } else {
+            ai_unit_pick_target(unit, true, true, false);
+        }
+        return;
+    }
+    order_unit(unit, kOrderSiegeMode);
+    queue_unit_order_at_unit(unit, units_dat.attack_unit_order[kTypeSiegeMode], target, false);
 }
 
 bool unit_attack_auto_target(CUnit* unit) {
@@ -363,7 +505,7 @@ void unit_choose_attack_target(CUnit* unit) {
     if (t != nullptr && unit->ai != nullptr && !unit_is_enemy_of_unit(unit, t)) {
         return;
     }
-    if (t != nullptr && unit_can_attack_unit(unit, t, true)) {
+    if (t != nullptr && unit_can_attack_unit(unit, t, true) && !ai_unit_gives_up_target(unit, t)) {
         const int k = attack_target_class(unit, t);
         if (k == 0 && unit_in_weapon_range(unit, t)) {
             return;
@@ -373,7 +515,8 @@ void unit_choose_attack_target(CUnit* unit) {
     }
     CUnit* a = unit->auto_target;
     if (a != nullptr) {
-        if (unit_can_attack_unit(unit, a, true) && unit_is_enemy_of_unit(unit, a)) {
+        if (unit_can_attack_unit(unit, a, true) && unit_is_enemy_of_unit(unit, a) &&
+            !ai_unit_gives_up_target(unit, a)) {
             int k = attack_target_class(unit, a);
             if (k == 0 && !unit_in_weapon_range(unit, a)) {
                 k = 1;
@@ -387,8 +530,8 @@ void unit_choose_attack_target(CUnit* unit) {
         }
     }
     if (best == nullptr || score != 0) {
-        if (unit->ai != nullptr) {
-            ai_unit_pick_target(unit);
+        if (unit->ai != nullptr && ai_unit_pick_target(unit, false, true, false)) {
+            return;
         }
         CUnit* found = find_attack_target(unit);
         if (found != nullptr && attack_target_class(unit, found) < score) {
@@ -445,6 +588,153 @@ void unit_drop_allied_targets(CUnit* unit) {
     for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
         drop_if_targeting(u, unit);
     }
+}
+
+bool unit_target_unreachable(CUnit* unit, const CUnit* target) {
+    if (!(unit->path_flags & 0x1) || target == nullptr || target->sprite == nullptr) {
+        return false;
+    }
+    return !point_reachable_for(unit, target->sprite->x, target->sprite->y);
+}
+
+bool ai_unit_gives_up_target(const CUnit* unit, const CUnit* target) {
+    return unit->owner < kClassicPlayerSlots && player_slots[unit->owner].type == 1 &&
+           !(unit->status & kUnitInAir) && (target->status & kUnitChaseGivenUp) &&
+           !unit_in_weapon_range(unit, target);
+}
+
+void unit_lead_move_target(CUnit* unit, int32_t* x, int32_t* y) {
+    const CUnit* t = unit->move_target_unit;
+    if (t != nullptr) {
+        lead_point(unit, t, x, y);
+    }
+}
+
+void unit_chase_point(CUnit* unit, const CUnit* target, int32_t* x, int32_t* y) {
+    *x = target->sprite != nullptr ? target->sprite->x : unit->order_target_x;
+    *y = target->sprite != nullptr ? target->sprite->y : unit->order_target_y;
+    if (target->sprite != nullptr && sprite_visible_to(target->sprite, unit->owner)) {
+        lead_point(unit, target, x, y);
+    }
+}
+
+void unit_lead_chase(CUnit* unit, CUnit* target) {
+    int32_t x = 0;
+    int32_t y = 0;
+    unit_chase_point(unit, target, &x, &y);
+    set_move_target_point(unit, x, y);
+}
+
+namespace {
+
+bool passes_pick_tests(CUnit* unit, CUnit* c, bool allow_harmless, bool avoid_unreachable) {
+    return c != nullptr && !(avoid_unreachable && unit_target_unreachable(unit, c)) &&
+           unit_can_attack_unit(unit, c, true) && (allow_harmless || !unit_is_critter(c));
+}
+
+// The auto target of a computer unit stays while it still fights this unit's side (a shelter always
+// counts) and the unit can hit it.
+bool auto_target_holds(CUnit* unit, const CUnit* a, bool allow_harmless, bool avoid_unreachable) {
+    if (unit_is_disabled(a)) {
+        return false;
+    }
+    if (a->unit_type != kTypeContainer &&
+        (a->order_target_unit == nullptr || a->order_target_unit->owner != unit->owner)) {
+        return false;
+    }
+    if (avoid_unreachable && unit_target_unreachable(unit, a)) {
+        return false;
+    }
+    return unit_can_attack_unit(unit, a, true) && (allow_harmless || !unit_is_critter(a));
+}
+
+void give_up_chase(CUnit* unit) {
+    CUnit* chased = unit->move_target_unit;
+    if (unit->sprite != nullptr) {
+        unit->move_target_x = unit->sprite->x;
+        unit->move_target_y = unit->sprite->y;
+    }
+    unit->move_target_unit = nullptr;
+    unit->status &= ~kUnitMoveGaveUp;
+    chased->status |= kUnitChaseGivenUp;
+    if (unit->auto_target == unit->order_target_unit) {
+        unit->auto_target = nullptr;
+    }
+    unit->order_target_unit = nullptr;
+    if (unit->subunit != nullptr) {
+        unit->subunit->order_target_unit = nullptr;
+    }
+}
+
+}  // namespace
+
+bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool avoid_unreachable) {
+    if (unit->ai == nullptr || !unit_has_weapon(unit) || first_queued_order(unit) == kOrderPatrol) {
+        return false;
+    }
+    if (unit->order_id == kOrderWaitForTransport) {
+        if (unit->auto_target == nullptr && first_queued_order(unit) == kOrderAttackUnit) {
+            return false;
+        }
+        avoid_unreachable = true;
+    }
+    if (unit->order_target_unit != nullptr && (unit->status & kUnitCanMove) &&
+        unit_at_move_target(unit) == 2 && unit->move_target_unit != nullptr &&
+        unit_is_enemy_of_unit(unit, unit->move_target_unit)) {
+        give_up_chase(unit);
+    }
+    CUnit* proposal = (unit->status & kUnitInAir) ? ai_air_proposal(unit) : ai_ground_proposal(unit);
+    if (proposal == nullptr) {
+        proposal = (unit->status & kUnitInAir) ? ai_ground_proposal(unit) : ai_air_proposal(unit);
+    }
+    if (!passes_pick_tests(unit, proposal, allow_harmless, avoid_unreachable)) {
+        proposal = nullptr;
+    }
+    CUnit* current = unit->order_target_unit;
+    if (current != nullptr &&
+        (unit->order_id >= kOrderRoom || orders_dat.subunit_inheritance[unit->order_id] == 0 ||
+         !passes_pick_tests(unit, current, allow_harmless, avoid_unreachable))) {
+        current = nullptr;
+    }
+    CUnit* remembered = unit->auto_target;
+    if (remembered != nullptr && !auto_target_holds(unit, remembered, allow_harmless, avoid_unreachable)) {
+        unit->auto_target = nullptr;
+        remembered        = nullptr;
+    }
+    CUnit* pick = ai_merge_targets(unit, ai_merge_targets(unit, current, proposal), remembered);
+    if (pick != nullptr && (program_rules_apply() || game_is_extended()) &&
+        !unit_in_weapon_range(unit, pick) && unit_box_distance(unit, pick) > 512) {
+        CUnit* near = find_attack_target(unit);
+        if (passes_pick_tests(unit, near, allow_harmless, avoid_unreachable)) {
+            pick = ai_merge_targets(unit, pick, near);
+        }
+    }
+    if (pick == nullptr) {
+        if (!ai_allows_search(unit)) {
+            return false;
+        }
+        CUnit* found = ai_strayed_from_post(unit) ? nullptr : find_attack_target(unit);
+        if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
+            return false;
+        }
+        pick = ai_merge_targets(unit, found, nullptr);
+        if (pick == nullptr) {
+            return false;
+        }
+    }
+    if (pick == unit->order_target_unit) {
+        return true;
+    }
+    if (unit->status & kUnitInBuilding) {
+        unit->order_target_unit = pick;
+    } else {
+        unit_attack_target(unit, pick, true, keep_order);
+    }
+    const int type = unit->unit_type;
+    if ((type == 72 || type == 81 || type == 82 || type == 83) && !unit_in_weapon_range(unit, pick)) {
+        unit->status |= kUnitSelfTargeted;
+    }
+    return true;
 }
 
 bool unit_is_threat(const CUnit* unit, const CUnit* other) {
