@@ -15,6 +15,7 @@
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
+#include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -23,15 +24,7 @@ using namespace unit_scene;
 
 constexpr int kTestWeapon = 40;
 
-CUnit* make(int type, int x, int y, int player) {
-    CUnit* u = create_unit(type, x, y, player);
-    EXPECT_NE(u, nullptr);
-    if (u != nullptr) {
-        finish_and_place_unit(u);
-        refresh_unit_visibility(unit_flingy(u));
-    }
-    return u;
-}
+using fight_scene::place;
 
 struct WeaponEffects : ::testing::Test {
     Scene scene;
@@ -93,8 +86,8 @@ const WeaponModHooks kTestHooks = {
 };
 
 TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit) {
-    CUnit* a = make(kSoldier, 300, 300, 0);
-    CUnit* t = make(kSoldier, 340, 300, 1);
+    CUnit* a = place(kSoldier, 300, 300, 0);
+    CUnit* t = place(kSoldier, 340, 300, 1);
     ASSERT_NE(t, nullptr);
     struct Case {
         const char* what;
@@ -140,7 +133,7 @@ TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit
     EXPECT_EQ(t->hit_points, 0);
     // Without hooks the classic rules hold again.
     set_weapon_mod_hooks(nullptr);
-    CUnit* u      = make(kSoldier, 500, 300, 1);
+    CUnit* u      = place(kSoldier, 500, 300, 1);
     u->hit_points = 100 * 256;
     unit_take_weapon_damage(u, 20 * 256, kTestWeapon, 1, 0, a, 0);
     EXPECT_EQ(100 * 256 - u->hit_points, 19 * 256);
@@ -168,8 +161,8 @@ TEST_F(WeaponEffects, StrengthsRateWeaponsByReachRateAndLifeAndFollowTheUnitsHea
     EXPECT_GT(weapon_strength(kSoldier, kTestWeapon), 195u);
     weapons_dat.cooldown[kTestWeapon] = 15;
 
-    CUnit* a = make(kSoldier, 300, 300, 0);
-    CUnit* t = make(kSoldier, 340, 300, 1);
+    CUnit* a = place(kSoldier, 300, 300, 0);
+    CUnit* t = place(kSoldier, 340, 300, 1);
     EXPECT_EQ(t->ground_strength, 195) << "a completed unit is rated";
     EXPECT_EQ(t->air_strength, 0);
     // Hit to half its life (20 points left of 40: 19 taken by the first hit, 1 more by hand).
@@ -185,11 +178,11 @@ TEST_F(WeaponEffects, TheUnderAttackAlertSoundsOncePerIntervalForTheLocalPlayers
     local_player_slot = 0;
     replay_playing    = false;
     reset_unit_sound_choice();
-    CUnit* mine      = make(kSoldier, 300, 300, 0);
-    CUnit* near      = make(kSoldier, 600, 300, 0);  // within 352 pixels
-    CUnit* far       = make(kSoldier, 800, 300, 0);
-    CUnit* theirs    = make(kSoldier, 340, 600, 1);
-    CUnit* attacker  = make(kSoldier, 340, 300, 1);
+    CUnit* mine      = place(kSoldier, 300, 300, 0);
+    CUnit* near      = place(kSoldier, 600, 300, 0);  // within 352 pixels
+    CUnit* far       = place(kSoldier, 800, 300, 0);
+    CUnit* theirs    = place(kSoldier, 340, 600, 1);
+    CUnit* attacker  = place(kSoldier, 340, 300, 1);
     mine->hit_points = theirs->hit_points = 100 * 256;
 
     unit_take_weapon_damage(theirs, 256, kTestWeapon, 1, 0, mine, 0);
