@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // --- the records ----------------------------------------------------------------------------------------
 
@@ -285,3 +286,11 @@ bool read_triggers_section(const uint8_t* body, uint32_t size);
 // another form. clear_extended_trigger_masks empties the masks.
 bool read_extended_trigger_section(const uint8_t* body, uint32_t size);
 void clear_extended_trigger_masks();
+
+// save_triggers / load_triggers: the TRIG chunk of a saved game: the classic lists with the participants,
+// the map's unit-property table and, in 65-player games, the extended lists. load_triggers checks the whole
+// chunk before it replaces any list: a chunk that does not add up (counts beyond the stored total, an
+// extended total above 65,536 or counts that miss it) or a short read returns false and leaves the lists,
+// the participants and the table as they were.
+bool save_triggers(FILE* file);
+bool load_triggers(FILE* file);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ai/Teams.h"
+#include "base/compress.h"
 #include "base/player_slot.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -326,4 +328,167 @@ void check_end_dialog() {
     } else if (outcome == kOutcomeVictory || outcome == kOutcomeDraw) {
         open_end_dialog(true);
     }
+}
+
+// --- the saved game's chunk -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int      kClassicLists       = 8;
+constexpr int      kExtendedLists      = kMaxPlayerSlots - kClassicLists;  // slots 8..64
+constexpr uint32_t kExtendedTriggerCap = 65536;
+constexpr size_t   kUnitPropertyBytes  = kUnitPropertyRecords * 20;
+
+void append_list(std::vector<uint8_t>& out, int slot) {
+    const TriggerList* list = trigger_list_of(slot);
+    for (const TriggerNode* node = list->head; node != nullptr; node = node->next) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&node->trigger);
+        out.insert(out.end(), bytes, bytes + sizeof(Trigger));
+    }
+}
+
+bool write_raw(const void* data, size_t size, FILE* file) {
+    return std::fwrite(data, 1, size, file) == size;
+}
+
+bool read_raw(void* data, size_t size, FILE* file) {
+    return std::fread(data, 1, size, file) == size;
+}
+
+// Replaces a list with the records in order.
+void refill_list(int slot, const uint8_t* records, uint32_t count) {
+    free_trigger_list(slot);
+    TriggerList* list = trigger_list_of(slot);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* node = new TriggerNode{};
+        std::memcpy(&node->trigger, records + static_cast<size_t>(i) * kTriggerSize, kTriggerSize);
+        node->prev = list->tail;
+        if (list->tail != nullptr) {
+            list->tail->next = node;
+        } else {
+            list->head = node;
+        }
+        list->tail = node;
+    }
+}
+
+}  // namespace
+
+bool save_triggers(FILE* file) {
+    uint16_t counts[kClassicLists];
+    uint32_t total = 0;
+    for (int slot = 0; slot < kClassicLists; ++slot) {
+        uint32_t n = 0;
+        for (const TriggerNode* node = trigger_list_of(slot)->head; node != nullptr; node = node->next) {
+            ++n;
+        }
+        if (n > 0xFFFF) {
+            return false;
+        }
+        counts[slot] = static_cast<uint16_t>(n);
+        total += n;
+    }
+    if (total > 0xFFFF) {
+        return false;
+    }
+    const uint16_t       stored = static_cast<uint16_t>(total);
+    std::vector<uint8_t> block(victory_state.participants, victory_state.participants + kClassicLists);
+    for (uint16_t n : counts) {
+        block.push_back(static_cast<uint8_t>(n));
+        block.push_back(static_cast<uint8_t>(n >> 8));
+    }
+    for (int slot = 0; slot < kClassicLists; ++slot) {
+        append_list(block, slot);
+    }
+    if (!write_raw(&stored, 2, file) || write_compressed_block(block.data(), block.size(), file) == 0 ||
+        write_compressed_block(get_unit_properties_table(), kUnitPropertyBytes, file) == 0) {
+        return false;
+    }
+    if (!extended_players_enabled) {
+        return true;
+    }
+    std::vector<uint8_t> extended;
+    uint32_t             extended_total = 0;
+    for (int k = 0; k < kExtendedLists; ++k) {
+        uint32_t n = 0;
+        for (const TriggerNode* node = trigger_list_of(8 + k)->head; node != nullptr; node = node->next) {
+            ++n;
+        }
+        if (n > 0xFFFF) {
+            return false;
+        }
+        extended.push_back(victory_state.participants[8 + k]);
+        extended.push_back(static_cast<uint8_t>(n));
+        extended.push_back(static_cast<uint8_t>(n >> 8));
+        extended_total += n;
+    }
+    if (extended_total > kExtendedTriggerCap) {
+        return false;
+    }
+    for (int k = 0; k < kExtendedLists; ++k) {
+        append_list(extended, 8 + k);
+    }
+    return write_raw(&extended_total, 4, file) &&
+           write_compressed_block(extended.data(), extended.size(), file) != 0;
+}
+
+bool load_triggers(FILE* file) {
+    uint16_t total = 0;
+    if (!read_raw(&total, 2, file)) {
+        return false;
+    }
+    std::vector<uint8_t> block(static_cast<size_t>(total) * kTriggerSize + 24);
+    if (read_compressed_block(block.data(), block.size(), file) == 0) {
+        return false;
+    }
+    uint32_t counts[kClassicLists];
+    uint32_t sum = 0;
+    for (int slot = 0; slot < kClassicLists; ++slot) {
+        counts[slot] = static_cast<uint32_t>(block[8 + 2 * slot] | block[9 + 2 * slot] << 8);
+        sum += counts[slot];
+    }
+    if (sum > total) {
+        return false;
+    }
+    std::vector<uint8_t> properties(kUnitPropertyBytes);
+    if (read_compressed_block(properties.data(), properties.size(), file) == 0) {
+        return false;
+    }
+    std::vector<uint8_t> extended;
+    uint32_t             extended_counts[kExtendedLists] = {};
+    if (extended_players_enabled) {
+        uint32_t extended_total = 0;
+        if (!read_raw(&extended_total, 4, file) || extended_total > kExtendedTriggerCap) {
+            return false;
+        }
+        extended.resize(static_cast<size_t>(extended_total) * kTriggerSize + 3 * kExtendedLists);
+        if (read_compressed_block(extended.data(), extended.size(), file) == 0) {
+            return false;
+        }
+        uint32_t extended_sum = 0;
+        for (int k = 0; k < kExtendedLists; ++k) {
+            extended_counts[k] = static_cast<uint32_t>(extended[3 * k + 1] | extended[3 * k + 2] << 8);
+            extended_sum += extended_counts[k];
+        }
+        if (extended_sum != extended_total) {
+            return false;
+        }
+    }
+    // Everything checked: only now does the saved state replace the running one.
+    std::memcpy(victory_state.participants, block.data(), kClassicLists);
+    const uint8_t* records = block.data() + 24;
+    for (int slot = 0; slot < kClassicLists; ++slot) {
+        refill_list(slot, records, counts[slot]);
+        records += static_cast<size_t>(counts[slot]) * kTriggerSize;
+    }
+    std::memcpy(get_unit_properties_table(), properties.data(), kUnitPropertyBytes);
+    if (extended_players_enabled) {
+        const uint8_t* ext = extended.data() + 3 * kExtendedLists;
+        for (int k = 0; k < kExtendedLists; ++k) {
+            victory_state.participants[8 + k] = extended[3 * k];
+            refill_list(8 + k, ext, extended_counts[k]);
+            ext += static_cast<size_t>(extended_counts[k]) * kTriggerSize;
+        }
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/player_slot.h"
+#include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/UnitCommands.h"
@@ -99,7 +100,9 @@ void run_command(const uint8_t* command, int length, bool from_replay) {
         handler(command, length);
         return;
     }
-    run_game_control_command(command, length);
+    if (CommandHandler handler = control_command_handler(command[0]); handler != nullptr) {
+        handler(command, length);
+    }
 }
 
 }  // namespace

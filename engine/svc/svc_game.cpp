@@ -40,6 +40,23 @@ void request_vision_frame() {
     svc_not_built("request_vision_frame");
 }
 
+void save_game(uint32_t, const char*) {
+    svc_not_built("saved games (save_game)");
+}
+void open_saved_game(uint32_t, const char*) {
+    svc_not_built("saved games (open_saved_game)");
+}
+void apply_cheat_flags(uint32_t, const char*) {
+    svc_not_built("apply_cheat_flags (the cheat codes)");
+}
+int chat_recipient_choice() {
+    svc_not_built("the chat recipients");
+    return -1;
+}
+void recompute_ally_recipients() {
+    svc_not_built("the chat recipients");
+}
+
 void raise_pending_error() {}
 bool network_game_in_progress() {
     return false;

@@ -28,6 +28,17 @@ void set_cheat_flags(uint32_t flags);
 // instead of at its 100-frame turn.
 void request_vision_frame();
 
+// --- what the game-control commands use of saved games, cheats and the chat recipients ---
+// save_game: writes the saved game of the name on every copy; open_saved_game: loads one.
+void save_game(uint32_t time, const char* name);
+void open_saved_game(uint32_t value, const char* name);
+// apply_cheat_flags: the cheat-flag command's flags, with the acting seat's name.
+void apply_cheat_flags(uint32_t flags, const char* name);
+// chat_recipient_choice: the local player's recipients (8 all players, 9 allies; -1 while the chat
+// recipients are not built); recompute_ally_recipients: the mask of the allies' choice again.
+int  chat_recipient_choice();
+void recompute_ally_recipients();
+
 // --- the window procedure and the message pump ---
 void raise_pending_error();
 bool network_game_in_progress();

@@ -28,9 +28,6 @@ void shutdown_network(uint8_t) {
 }
 
 // --- the command stream's neighbours not built yet ---------------------------------------------------------
-void run_game_control_command(const uint8_t*, int) {
-    svc_not_built("the game-control commands");
-}
 void record_command(const uint8_t*, int) {
     svc_not_built("the recorded command stream");
 }
@@ -84,4 +81,22 @@ void show_network_error(int text, const char* error_text, const char* file, int 
 }
 void set_lobby_state(int) {
     svc_not_built("the lobby messages");
+}
+
+int32_t lowest_active_network_id() {
+    svc_not_built("the network players' table (lowest active player)");
+    return -1;
+}
+bool network_player_active(int32_t) {
+    svc_not_built("the network players' table");
+    return false;
+}
+void set_network_player_status_bit(int32_t, int, bool) {
+    svc_not_built("the network players' table");
+}
+void handle_player_left(int32_t, int, int) {
+    svc_not_built("handle_player_left");
+}
+void set_replay_game_speed(uint32_t, uint32_t, bool) {
+    svc_not_built("the replay's speed control");
 }

@@ -28,12 +28,10 @@ void count_logged_games();
 // Ends the network game and its provider (an exit callback).
 void shutdown_network(uint8_t exit_code);
 
-// --- the command stream's neighbours not built yet: the game-control commands (save, load, restart, speed,
-// pause, alliances, vision, cheats, hotkeys, pings, the replay and network-player commands), the recorded
-// stream, state checks, the network players' state, the lobby, the network game's set-up and its errors,
-// the chat lines and the HUD's action counter. Each reports once that it is not built and refuses: a
-// command it would carry out has no effect, a state check never drops anyone, nothing is recorded.
-void run_game_control_command(const uint8_t* command, int length);
+// --- the command stream's neighbours not built yet: the recorded stream, state checks, the network players'
+// state, the lobby, the network game's set-up and its errors, the chat lines and the HUD's action counter.
+// Each reports once that it is not built and refuses: a command it would carry out has no effect, a state
+// check never drops anyone, nothing is recorded.
 void record_command(const uint8_t* command, int length);
 void count_player_action(int player, const uint8_t* command, int length);
 void show_chat_message(const char* text, int seat, bool from_replay);
@@ -56,3 +54,15 @@ void leave_network_game(int reason);
 void show_network_error(int text, const char* error_text, const char* file, int line);
 // set_lobby_state: the lobby's state (1 while turns carry lobby messages).
 void set_lobby_state(int state);
+
+// --- what the game-control commands use of the network players' table and of replays ---
+// lowest_active_network_id: the lowest network id still in the game; -1 while the table is not built (a
+// network game's save command then saves nothing).
+int32_t lowest_active_network_id();
+// network_player_active / set_network_player_status_bit: the state byte and status word of a network id.
+bool network_player_active(int32_t network_id);
+void set_network_player_status_bit(int32_t network_id, int bit, bool on);
+// handle_player_left: a player's departure, played back from a replay with network id -1.
+void handle_player_left(int32_t network_id, int seat, int reason);
+// set_replay_game_speed: a replay's speed, multiplier and pause.
+void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);

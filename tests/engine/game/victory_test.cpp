@@ -12,9 +12,11 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
+#include "engine/svc/svc_game.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -432,6 +434,63 @@ TEST_F(Triggers, ClocksAndWaits) {
     EXPECT_TRUE(player_wait_active(0));
     end_player_wait();
     EXPECT_FALSE(player_wait_active(0));
+}
+
+TEST_F(Triggers, SavedChunkComesBackWholeAndADamagedOneChangesNothing) {
+    test_support::TempFolder tmp;
+    Trigger                  a = make_trigger({0});
+    add_action(a, 0, 47, 7);
+    a.flags          = kTriggerRunning;
+    a.current_action = 3;
+    Trigger b        = make_trigger({1, 0});
+    add_action(b, 0, 47, 8);
+    add_trigger_for_players(&a);
+    add_trigger_for_players(&b);
+    get_unit_properties_table()[5] = 0x5A;
+    const std::string path         = tmp / "trig.chunk";
+    FILE*             out          = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(save_triggers(out));
+    std::fclose(out);
+
+    free_trigger_lists();
+    get_unit_properties_table()[5] = 0;
+    FILE* in                       = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(load_triggers(in));
+    std::fclose(in);
+    ASSERT_EQ(count_player_triggers(0), 2);
+    ASSERT_EQ(count_player_triggers(1), 1);
+    const Trigger& first = trigger_list_of(0)->head->trigger;
+    EXPECT_EQ(first.current_action, 3);
+    EXPECT_EQ(first.flags, kTriggerRunning);
+    EXPECT_EQ(trigger_list_of(0)->tail->trigger.actions[0].number, 8u);
+    EXPECT_EQ(get_unit_properties_table()[5], 0x5A);
+
+    // A stored total below the counts, and a file cut short: refused, nothing replaced.
+    std::vector<uint8_t> bytes;
+    in = std::fopen(path.c_str(), "rb");
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        bytes.push_back(static_cast<uint8_t>(c));
+    }
+    std::fclose(in);
+    std::vector<std::vector<uint8_t>> damaged = {
+        bytes, std::vector<uint8_t>(bytes.begin(), bytes.end() - 9), {}};
+    damaged[0][0] = 1;  // the total says one trigger, the counts three
+    free_trigger_lists();
+    add_trigger_for_players(&a);
+    for (const std::vector<uint8_t>& d : damaged) {
+        const std::string bad = tmp / "bad.chunk";
+        FILE*             f   = std::fopen(bad.c_str(), "wb");
+        if (!d.empty()) {
+            std::fwrite(d.data(), 1, d.size(), f);
+        }
+        std::fclose(f);
+        f = std::fopen(bad.c_str(), "rb");
+        EXPECT_FALSE(load_triggers(f)) << d.size();
+        std::fclose(f);
+        EXPECT_EQ(count_player_triggers(0), 1);
+        EXPECT_EQ(count_player_triggers(1), 0);
+    }
 }
 
 }  // namespace

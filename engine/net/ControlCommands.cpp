@@ -1,0 +1,346 @@
+#include "net/ControlCommands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/player_slot.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/gametype.h"
+#include "game/trigaction_units.h"
+#include "net/GameCommand.h"
+#include "net/NetTurns.h"
+#include "net/net_slots.h"
+#include "port/svc/svc_modes.h"
+#include "shell/wndproc.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_view.h"
+#include "units/CUnit.h"
+#include "units/CUnitDetection.h"
+#include "units/CUnitSelect.h"
+#include "units/PlayerTables.h"
+#include "video/vidinimo.h"
+
+uint8_t pauses_left[8];
+
+namespace {
+
+constexpr int kMessageMs = 0;
+
+// The network texts of the pause and resume lines.
+constexpr int kPauseText  = 57;
+constexpr int kResumeText = 58;
+// The kinds of a ping: the local player's own, another's.
+constexpr int kPingOwnKind   = 17;
+constexpr int kPingOtherKind = 18;
+
+// The palette a pause greyed, put back by the resume.
+PaletteEntry palette_before_pause[kPaletteSize];
+
+uint32_t read_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t read_u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// The acting seat's name: the replay's player table while a replay plays, else the seat's slot.
+std::string acting_name() {
+    const PlayerSlot* slot = get_player_slot(player_slots, acting_seat);
+    if (slot == nullptr) {
+        return std::string();
+    }
+    return std::string(slot->name, strnlen(slot->name, sizeof(slot->name)));
+}
+
+void show_named_line(int text, const std::string& name) {
+    char line[128];
+    format_named_line(line, sizeof line, get_network_text(text), name.c_str());
+    if (line[0] != '\0') {
+        show_system_message(line, kMessageMs);
+    }
+}
+
+// A named command: the name must end inside its bound and be usable as a file name.
+const char* checked_name(const uint8_t* command, int length) {
+    const char* name = reinterpret_cast<const char*>(command + kCommandNameHeader);
+    const int   room = length - kCommandNameHeader;
+    if (room <= 0 || std::memchr(name, 0, static_cast<size_t>(room)) == nullptr) {
+        return nullptr;
+    }
+    if (std::strlen(name) > 27 || is_invalid_file_name(name)) {
+        return nullptr;
+    }
+    return name;
+}
+
+void run_save(const uint8_t* command, int length) {
+    if (multiplayer_game ? acting_network_id != lowest_active_network_id()
+                         : acting_network_id != static_cast<int32_t>(local_network_id)) {
+        return;
+    }
+    if (game_forbids_saving()) {
+        return;
+    }
+    const char* name = checked_name(command, length);
+    if (name == nullptr) {
+        return;
+    }
+    save_game(read_u32(command + 1), name);
+}
+
+void run_load(const uint8_t* command, int length) {
+    if (multiplayer_game) {
+        return;
+    }
+    const char* name = checked_name(command, length);
+    if (name == nullptr) {
+        return;
+    }
+    open_saved_game(read_u32(command + 1), name);
+}
+
+void run_restart(const uint8_t*, int) {
+    if (!multiplayer_game) {
+        stop_game_loop(5);
+    }
+}
+
+void run_speed(const uint8_t* command, int) {
+    if (!multiplayer_game && command[1] < kGameSpeeds) {
+        game_speed = command[1];
+    }
+}
+
+void run_pause(const uint8_t*, int) {
+    if (game_paused || !may_pause(acting_seat)) {
+        return;
+    }
+    clock_resync = true;
+    game_paused  = true;
+    std::memcpy(palette_before_pause, current_palette, sizeof palette_before_pause);
+    for (PaletteEntry& c : current_palette) {
+        const uint8_t v = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue) / 256);
+        c.red = c.green = c.blue = v;
+    }
+    apply_palette();
+    if (multiplayer_game && acting_seat >= 0 && acting_seat < 8 && pauses_left[acting_seat] > 0) {
+        --pauses_left[acting_seat];
+    }
+    char        line[128];
+    std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
+    // The pauses left take the text's "%d", the name its "%s"; neither is used as a format.
+    const size_t count_at = text.find("%d");
+    if (count_at != std::string::npos && acting_seat >= 0 && acting_seat < 8) {
+        text.replace(count_at, 2, std::to_string(pauses_left[acting_seat]));
+    }
+    format_named_line(line, sizeof line, text.c_str(), acting_name().c_str());
+    if (line[0] != '\0') {
+        show_system_message(line, kMessageMs);
+    }
+}
+
+void run_resume(const uint8_t*, int) {
+    if (!game_paused) {
+        return;
+    }
+    clock_resync = true;
+    game_paused  = false;
+    // The colours come back as the fade's target and at once, so that nothing stays grey.
+    set_palette_entries(0, kPaletteSize, palette_before_pause);
+    std::memcpy(current_palette, palette_before_pause, sizeof current_palette);
+    apply_palette();
+    show_named_line(kResumeText, acting_name());
+}
+
+void run_alliance(const uint8_t* command, int) {
+    if (!alliances_allowed()) {
+        return;
+    }
+    const int      player = acting_player();
+    const uint32_t word   = read_u32(command + 1);
+    if (player < 0 || player >= kClassicPlayerSlots) {
+        return;
+    }
+    for (int other = 0; other < kClassicPlayerSlots; ++other) {
+        *player_alliance_entry(player, other) = static_cast<uint8_t>(word >> (2 * other) & 3);
+    }
+    refresh_alliance_view();
+    refresh_unit_targets(player);
+    if (player == local_player_slot && chat_recipient_choice() == 9) {
+        recompute_ally_recipients();
+    }
+}
+
+void run_shared_vision(const uint8_t* command, int) {
+    const int      player = acting_player();
+    const uint16_t mask   = read_u16(command + 1);
+    if (player < 0 || player >= kMaxPlayerSlots) {
+        return;
+    }
+    for (int p = 0; p < 8; ++p) {
+        if ((mask >> p & 1) != 0 && !alliance_change_allowed(player, p)) {
+            return;
+        }
+    }
+    uint32_t* vision = player_vision_entry(player);
+    if (vision == nullptr) {
+        return;
+    }
+    *vision = (*vision & ~0xFFu) | (mask & 0xFFu) | 1u << (player % 32);
+}
+
+void run_cheat_flags(const uint8_t* command, int) {
+    if (!cheats_allowed()) {
+        return;
+    }
+    apply_cheat_flags(read_u32(command + 1), acting_name().c_str());
+}
+
+void run_hotkey(const uint8_t* command, int) {
+    const uint8_t action = command[1];
+    const uint8_t group  = command[2];
+    if (group >= 18) {
+        return;
+    }
+    switch (action) {
+        case 0:
+            assign_hotkey_group_command(group, true);
+            break;
+        case 1:
+            recall_hotkey_group_command(group);
+            break;
+        case 2:
+            assign_hotkey_group_command(group, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void run_network_status(const uint8_t* command, int) {
+    if (acting_seat == local_seat || !network_player_active(acting_network_id)) {
+        return;
+    }
+    set_network_player_status_bit(acting_network_id, 2, command[0] == 0x38);
+}
+
+void run_nothing(const uint8_t*, int) {}
+
+void run_replay_speed(const uint8_t* command, int) {
+    if (!replay_playing) {
+        return;
+    }
+    set_replay_game_speed(read_u32(command + 2), read_u32(command + 6), command[1] != 0);
+}
+
+void run_player_left(const uint8_t* command, int) {
+    if (!replay_playing) {
+        return;
+    }
+    handle_player_left(-1, acting_seat, command[1]);
+}
+
+void run_minimap_ping(const uint8_t* command, int) {
+    const uint16_t x = read_u16(command + 1);
+    const uint16_t y = read_u16(command + 3);
+    if (x >= map_size.width_pixels || y >= map_size.height_pixels) {
+        return;
+    }
+    const int player = acting_player();
+    if (*player_alliance_entry(player, local_player_slot) == 0) {
+        return;
+    }
+    add_minimap_ping(x, y, player == local_player_slot ? kPingOwnKind : kPingOtherKind);
+}
+
+}  // namespace
+
+CommandHandler control_command_handler(uint8_t opcode) {
+    switch (opcode) {
+        case kCmdSaveGame:
+            return run_save;
+        case kCmdLoadGame:
+            return run_load;
+        case kCmdRestart:
+            return run_restart;
+        case kCmdGameSpeed:
+            return run_speed;
+        case kCmdPause:
+            return run_pause;
+        case kCmdResume:
+            return run_resume;
+        case kCmdAlliance:
+            return run_alliance;
+        case kCmdSharedVision:
+            return run_shared_vision;
+        case kCmdCheatFlags:
+            return run_cheat_flags;
+        case kCmdHotkey:
+            return run_hotkey;
+        case 0x38:
+        case 0x39:
+            return run_network_status;
+        case 0x3A:
+        case 0x3B:
+            return run_nothing;
+        case kCmdReplaySpeed:
+            return run_replay_speed;
+        case kCmdPlayerLeft:
+            return run_player_left;
+        case kCmdMinimapPing:
+            return run_minimap_ping;
+        default:
+            return nullptr;
+    }
+}
+
+void reset_pause_allowance() {
+    std::memset(pauses_left, kPausesPerGame, sizeof pauses_left);
+}
+
+bool may_pause(int seat) {
+    if (!multiplayer_game) {
+        return true;
+    }
+    if (!game_in_progress() || seat < 0 || seat >= 8) {
+        return false;
+    }
+    const PlayerSlot* slot = get_player_slot(player_slots, seat);
+    return slot != nullptr && slot->type == kSlotHumanOccupied && pauses_left[seat] > 0;
+}
+
+bool is_invalid_file_name(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return true;
+    }
+    for (const char* c = name; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || std::strchr("\\/:*?\"<>|", u) != nullptr) {
+            return true;
+        }
+    }
+    // A device name stays a device with any extension.
+    std::string  stem(name);
+    const size_t dot = stem.find('.');
+    if (dot != std::string::npos) {
+        stem.resize(dot);
+    }
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    for (char& c : stem) {
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
+        return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}

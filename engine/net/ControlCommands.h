@@ -1,0 +1,34 @@
+// The handlers of the commands that act on the game as a whole: saving and loading, restart, speed, pause
+// and resume, alliances and shared vision, hotkey groups, minimap pings, cheat flags, the replay-only
+// commands and the network players' status.
+//
+// Like the unit handlers they run for the acting player inside execute_commands, on every copy at the same
+// turn boundary, and refuse bad payload values silently, so that every copy stays identical.
+#pragma once
+
+#include <cstdint>
+
+#include "net/CommandExec.h"
+
+/*
+==========
+control_command_handler
+
+The handler of a game-control opcode, or null for the other opcodes.
+==========
+*/
+CommandHandler control_command_handler(uint8_t opcode);
+
+// The pauses each of the 8 seats may still take in a network game (3 at a game's start).
+inline constexpr int kPausesPerGame = 3;
+extern uint8_t       pauses_left[8];
+void                 reset_pause_allowance();
+
+// may_pause: outside a network game always; in one only once the game runs, for a human seat with pauses
+// left.
+bool may_pause(int seat);
+
+// is_invalid_file_name: a name that may not become a file: empty, holding a character of the forbidden set
+// (control characters and \ / : * ? " < > |), or a reserved device name (CON, PRN, AUX, NUL, COM1..9,
+// LPT1..9, with or without an extension).
+bool is_invalid_file_name(const char* name);
