@@ -56,11 +56,6 @@ void update_powered_buildings() {
     NOT_BUILT("update_powered_buildings");
 }
 
-int32_t unit_destroy_score(int) {
-    NOT_BUILT("unit_destroy_score");
-    return 0;
-}
-
 void ai_unit_changed(CUnit*) {
     NOT_BUILT("ai_unit_changed");
 }

@@ -32,20 +32,19 @@ void selection_forget_unit(CUnit* unit);
 bool position_is_powered(int type, int32_t x, int32_t y, int player);
 // The fog's memory of what a player saw (remembered sprites) is not built yet: no resource within `radius`
 // tiles of a tile, no geyser exactly at a point is remembered.
-bool    find_remembered_resource_near(int player, int column, int row, int radius);
-bool    find_remembered_geyser_at(int player, int32_t x, int32_t y);
-void    mark_power_dirty();
-void    update_powered_buildings();
-void    release_effect_object(CUnit* unit);
-void    free_power_field(CUnit* unit);
-bool    is_power_field_type(int type);
-void    rules_unit_created(uint32_t record_index);
-void    clear_per_game_values();
-void    unit_finish_unburrow(CUnit* unit);
-void    unit_finish_burrow(CUnit* unit);
-void    sprite_resort(CSprite* sprite);
-void    bullets_forget_unit(CUnit* unit);
-int32_t unit_destroy_score(int type);
+bool find_remembered_resource_near(int player, int column, int row, int radius);
+bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
+void mark_power_dirty();
+void update_powered_buildings();
+void release_effect_object(CUnit* unit);
+void free_power_field(CUnit* unit);
+bool is_power_field_type(int type);
+void rules_unit_created(uint32_t record_index);
+void clear_per_game_values();
+void unit_finish_unburrow(CUnit* unit);
+void unit_finish_burrow(CUnit* unit);
+void sprite_resort(CSprite* sprite);
+void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
 void ai_unit_changed(CUnit* unit);

@@ -750,6 +750,10 @@ void unit_hit_by_bullet(CUnit* target, CBullet* bullet, int divisor) {
                             bullet->facing, bullet->source_unit, bullet->player);
 }
 
+int32_t unit_destroy_score(int type) {
+    return type_is_valid(type) ? units_dat.destroy_score[type] : 0;
+}
+
 int unit_cover_chance(const CUnit* target) {
     if (target->status & kUnitInAir) {
         return 0;

@@ -106,5 +106,8 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
 void unit_hit_by_bullet(CUnit* target, CBullet* bullet, int divisor);
 void unit_hit_without_damage(CUnit* target, int weapon, int direction, CUnit* attacker);
 
+// unit_destroy_score: what killing a unit of the type scores (0 for a type outside the tables).
+int32_t unit_destroy_score(int type);
+
 int unit_cover_chance(const CUnit* target);
 int bullet_miss_chance(const CUnit* attacker, const CUnit* target);

@@ -156,6 +156,10 @@ TEST_F(WeaponEffects, StrengthsRateWeaponsByReachRateAndLifeAndFollowTheUnitsHea
     EXPECT_EQ(type_air_strength(kWorker), 1u) << "a type without weapons keeps 1 and 1";
     EXPECT_EQ(type_ground_strength(kWorker), 1u);
     EXPECT_EQ(type_ground_strength(35), 0u);
+    units_dat.destroy_score[kSoldier] = 77;
+    EXPECT_EQ(unit_destroy_score(kSoldier), 77);
+    EXPECT_EQ(unit_destroy_score(kClassicUnitTypes + 3), 0)
+        << "no type between the classic and the mod types";
     // A weapon table with cooldown 0 rates as cooldown 1 instead of dividing by zero.
     weapons_dat.cooldown[kTestWeapon] = 0;
     EXPECT_GT(weapon_strength(kSoldier, kTestWeapon), 195u);
