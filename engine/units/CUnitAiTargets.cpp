@@ -71,10 +71,6 @@ int32_t whole_hit_points(const CUnit* u) {
     return static_cast<int32_t>((static_cast<int64_t>(u->hit_points) + 255) >> 8);
 }
 
-bool cloaked(const CUnit* u) {
-    return (u->status & kUnitCloakBits) != 0;
-}
-
 bool disabled(const CUnit* u) {
     return (u->status & kUnitDisabled) || u->lock_timer != 0 || u->freeze_timer != 0 || u->stun_timer != 0;
 }
@@ -88,7 +84,7 @@ bool target_gate(const CUnit* caster, const CUnit* c) {
     if (c->sprite == nullptr || !sprite_visible_to(c->sprite, caster->owner)) {
         return false;
     }
-    if (cloaked(c) && !unit_detected_by(c, caster->owner)) {
+    if (unit_is_hidden_from(c, caster->owner)) {
         return false;
     }
     if (!unit_is_enemy_of_unit(caster, c)) {
@@ -489,7 +485,7 @@ bool dangerous(const CUnit* caster, const CUnit* c) {
 
 bool pred_dangerous_enemy(CUnit* c, void* data) {
     const auto* caster = static_cast<const CUnit*>(data);
-    if ((cloaked(c) && !unit_detected_by(c, caster->owner)) || !unit_is_enemy_of_unit(caster, c)) {
+    if ((unit_is_hidden_from(c, caster->owner)) || !unit_is_enemy_of_unit(caster, c)) {
         return false;
     }
     return dangerous(caster, c);

@@ -10,6 +10,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
+#include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitQueries.h"
@@ -107,8 +108,7 @@ bool tile_has_creep(uint32_t flags, bool view) {
 
 // Cloaked and not detected by the builder's owner: such a unit is hidden from the builder.
 bool hidden_from_builder(const CUnit* candidate, const CUnit* builder) {
-    return builder != nullptr && (candidate->status & kUnitCloakBits) != 0 &&
-           !unit_detected_by(candidate, builder->owner);
+    return builder != nullptr && unit_is_hidden_from(candidate, builder->owner);
 }
 
 bool sprite_is_hidden(const CUnit* u) {

@@ -11,6 +11,7 @@
 #include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
+#include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitStatusEffects.h"
@@ -185,7 +186,7 @@ bool unit_sees_target(const CUnit* unit, const CUnit* target) {
     const int owner = unit->owner;
     if (target != nullptr) {
         // Detection first: a cloaked unit the owner has not detected stays unseen wherever its sprite is.
-        if ((target->status & kUnitCloakBits) && !unit_detected_by(target, owner)) {
+        if (unit_is_hidden_from(target, owner)) {
             return false;
         }
         return sprite_visible_to(target->sprite, owner);

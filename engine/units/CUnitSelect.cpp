@@ -187,6 +187,8 @@ bool visible_and_pickable(CUnit* u) {
     if (!all && !(u->sprite->visibility & mask)) {
         return false;
     }
+    // Not unit_is_hidden_from: the pick tests the detection word against the whole local viewer mask
+    // (every replay viewer at once), not one player, and a reveal-all replay sees through every cloak.
     if ((u->status & kUnitCloakBits) && !all && !(u->visibility & mask)) {
         return false;
     }

@@ -345,7 +345,7 @@ void apply_armour_debuff_area(int32_t x, int32_t y, int player, CUnit*) {
             (u->status & kUnitInvincible)) {
             return;
         }
-        if ((u->status & kUnitCloakBits) && !unit_detected_by(u, player)) {
+        if (unit_is_hidden_from(u, player)) {
             return;
         }
         unit_add_armour_debuff(u);

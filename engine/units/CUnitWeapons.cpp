@@ -166,7 +166,7 @@ bool unit_can_attack_unit(const CUnit* attacker, const CUnit* target, bool check
         (target->sprite->flags & kSpriteHidden)) {
         return false;
     }
-    if (check_detection && (target->status & kUnitCloakBits) && !unit_detected_by(target, attacker->owner)) {
+    if (check_detection && unit_is_hidden_from(target, attacker->owner)) {
         return false;
     }
     const int type = attacker->unit_type;
