@@ -88,10 +88,10 @@ inline bool load_fight_data() {
     return true;
 }
 
+// place: a unit made (create_unit gives it finished, placed and counted) and seen at once.
 inline CUnit* place(int type, int x, int y, int player) {
     CUnit* u = create_unit(type, x, y, player);
     if (u != nullptr) {
-        finish_and_place_unit(u);
         refresh_unit_visibility(unit_flingy(u));
     }
     return u;

@@ -88,13 +88,13 @@ inline void make_types() {
     map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
 }
 
-// put: a unit made and then placed exactly at the point.
+// put: a unit made and then placed exactly at the point. create_unit gives it finished and counted
+// already: finishing it again would count it a second time.
 inline CUnit* put(int type, int x, int y, int player) {
     CUnit* u = create_unit(type, x, y, player);
     if (u == nullptr) {
         return nullptr;
     }
-    finish_and_place_unit(u);
     if (u->sprite->x != x || u->sprite->y != y) {
         unit_remove_from_finder(u);
         move_unit_to(u, x, y);

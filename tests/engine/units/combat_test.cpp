@@ -37,7 +37,6 @@ CUnit* make(int type, int x, int y, int player) {
     CUnit* u = create_unit(type, x, y, player);
     EXPECT_NE(u, nullptr);
     if (u != nullptr) {
-        finish_and_place_unit(u);
         refresh_unit_visibility(unit_flingy(u));
     }
     return u;

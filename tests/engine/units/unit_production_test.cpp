@@ -43,6 +43,39 @@ protected:
     SlotTypes slots_;
 };
 
+// Two units put on a fresh scene are counted once each: as existing, as completed, in the score and in the
+// supply; a tank's turret is part of the tank and counts nowhere.
+TEST_F(Production, UnitsPutOnAFreshSceneAreCountedOnce) {
+    struct Case {
+        const char* what;
+        int         type;
+        int         x;
+        int         y;
+    };
+    const Case cases[] = {
+        {"soldiers", kSoldier, 20 * 32, 20 * 32},
+        {"tanks", kTank, 30 * 32, 20 * 32},
+        {"barracks", kBarracks, 20 * 32 + 48, 40 * 32 + 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene_.start();
+        make_types();
+        ASSERT_EQ(player_unit_count(c.type, 0), 0u) << "a fresh scene starts from zero";
+        ASSERT_NE(put(c.type, c.x, c.y, 0), nullptr);
+        ASSERT_NE(put(c.type, c.x + 4 * 32, c.y, 0), nullptr);
+        EXPECT_EQ(player_unit_count(c.type, 0), 2u);
+        EXPECT_EQ(player_completed_count(c.type, 0), 2u);
+        const bool unit = (units_dat.group_flags[c.type] & kGroupUnit) != 0;
+        EXPECT_EQ(player_score(kScoreUnitsCompleted, 0), unit ? 2u : 0u);
+        EXPECT_EQ(player_score(kScoreUnitsProduced, 0), unit ? 2u : 0u);
+        EXPECT_EQ(player_score(kScoreBuildingsComplete, 0), unit ? 0u : 2u);
+        EXPECT_EQ(player_supply_used(1, 0), 2 * units_dat.supply_required[c.type]);
+        EXPECT_EQ(player_unit_count(kTurret, 0), 0u);
+        EXPECT_EQ(player_completed_count(kTurret, 0), 0u);
+    }
+}
+
 TEST_F(Production, TrainQueueFiveCancelTwoCompleteKeepsResourcesAndSupply) {
     CUnit* barracks = put(kBarracks, 20 * 32 + 48, 20 * 32 + 32, 0);
     ASSERT_NE(barracks, nullptr);

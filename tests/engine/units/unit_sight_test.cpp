@@ -43,9 +43,6 @@ protected:
     CUnit* make(int type, int x, int y, int player) {
         CUnit* u = create_unit(type, x, y, player);
         EXPECT_NE(u, nullptr);
-        if (u != nullptr) {
-            finish_and_place_unit(u);
-        }
         return u;
     }
 
