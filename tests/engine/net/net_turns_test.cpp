@@ -302,13 +302,16 @@ int32_t still_clock() {
 TEST_F(Turns, AGameDrivenByCommandsEqualsDirectCalls) {
     auto play = [&](bool by_commands, int frames) {
         scene_.start(1700, 7);
+        // The fight's scripts before the new game's objects: the target marker that reset_thingies makes
+        // starts its script at once, and a script buffer swapped under it would leave it pointing into
+        // the one it started from, so that the first game's marker ran another script than later ones'.
+        EXPECT_TRUE(fight_scene::load_fight_data());
         map_tile_flags.assign(64 * 64, 0);
         reset_unit_table();
         reset_thingies();
         reset_flingies();
         reset_bullets();
         reset_shared_vision();
-        EXPECT_TRUE(fight_scene::load_fight_data());
         units_dat.right_click[kSoldier] = 1;
         reset_selections();
         std::vector<CUnit*> army;
@@ -360,9 +363,6 @@ TEST_F(Turns, AGameDrivenByCommandsEqualsDirectCalls) {
         release_bullet_table();
         return digests;
     };
-    // The tables the fixture's scene left are not those a finished game leaves; a short game first puts
-    // both compared games on the same start.
-    play(false, 1);
     const std::vector<uint64_t> direct   = play(false, 160);
     const std::vector<uint64_t> commands = play(true, 160);
     ASSERT_EQ(direct.size(), commands.size());
