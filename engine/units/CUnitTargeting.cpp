@@ -16,6 +16,7 @@
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
+#include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitDetection.h"
@@ -73,8 +74,8 @@ void lead_point(const CUnit* chaser, const CUnit* target, int32_t* x, int32_t* y
 bool enemy_already_in_range(CUnit* c, void* data) {
     const CUnit* u = static_cast<CUnit*>(data);
     return c != u && c != u->order_target_unit && unit_is_enemy_of_unit(u, c) &&
-           (!(c->status & kUnitCloakBits) || unit_detected_by(c, u->owner)) &&
-           unit_can_attack_unit(u, c, true) && unit_in_weapon_range(u, c);
+           !unit_is_hidden_from(c, u->owner) && unit_can_attack_unit(u, c, true) &&
+           unit_in_weapon_range(u, c);
 }
 
 CUnit* first_carried(const CUnit* container) {
@@ -420,8 +421,7 @@ void unit_notify_attacked(CUnit* unit, CUnit* attacker, bool reveal) {
     if (unit->ai != nullptr) {
         ai_unit_attacked(unit, attacker);
     }
-    if (reveal && attacker->sprite != nullptr &&
-        (!(attacker->status & kUnitCloakBits) || unit_detected_by(attacker, unit->owner))) {
+    if (reveal && attacker->sprite != nullptr && !unit_is_hidden_from(attacker, unit->owner)) {
         reveal_attacker_to(unit->owner, attacker);
     }
     if (attacker->status & kUnitInBuilding) {
