@@ -94,23 +94,6 @@ int collect_group(uint32_t group, int me, uint32_t* members) {
     return n;
 }
 
-void append_copy(int slot, const Trigger* trigger) {
-    TriggerList* list = trigger_list_of(slot);
-    if (list == nullptr) {
-        return;
-    }
-    auto* node = new TriggerNode{};
-    std::memcpy(&node->trigger, trigger, sizeof(Trigger));
-    node->next = nullptr;
-    node->prev = list->tail;
-    if (list->tail != nullptr) {
-        list->tail->next = node;
-    } else {
-        list->head = node;
-    }
-    list->tail = node;
-}
-
 bool is_competitor(int slot) {
     int32_t cursor;
     for (int c = first_competitor(&cursor); c < trigger_player_count(); c = next_competitor(&cursor)) {
@@ -201,6 +184,23 @@ int expand_player_group(uint32_t player, uint32_t* members) {
 
 // --- lists ------------------------------------------------------------------------------------------------
 
+void append_trigger_copy(int slot, const void* trigger) {
+    TriggerList* list = trigger_list_of(slot);
+    if (list == nullptr) {
+        return;
+    }
+    auto* node = new TriggerNode{};
+    std::memcpy(&node->trigger, trigger, sizeof(Trigger));
+    node->next = nullptr;
+    node->prev = list->tail;
+    if (list->tail != nullptr) {
+        list->tail->next = node;
+    } else {
+        list->head = node;
+    }
+    list->tail = node;
+}
+
 TriggerList* trigger_list_of(int slot) {
     if (slot < 0 || slot >= kMaxPlayerSlots) {
         return nullptr;
@@ -219,7 +219,7 @@ int add_trigger_for_players(const Trigger* trigger) {
         }
         if (i < kGroupCurrentPlayer) {
             if (is_competitor(static_cast<int>(i))) {
-                append_copy(static_cast<int>(i), trigger);
+                append_trigger_copy(static_cast<int>(i), trigger);
             }
         } else if (i == kGroupAllPlayers || (i >= kGroupForce1 && i <= kGroupForce4)) {
             int32_t cursor;
@@ -227,7 +227,7 @@ int add_trigger_for_players(const Trigger* trigger) {
                  c     = next_competitor(&cursor)) {
                 const PlayerSlot* record = get_player_slot(player_slots, c);
                 if (i == kGroupAllPlayers || (record != nullptr && record->force + 17u == i)) {
-                    append_copy(c, trigger);
+                    append_trigger_copy(c, trigger);
                 }
             }
         }
@@ -242,7 +242,7 @@ void add_trigger_for_extended_players(const Trigger* trigger, int index) {
     const uint64_t mask = extended_masks[static_cast<size_t>(index)];
     for (int slot = kClassicPlayerSlots; slot < 64; ++slot) {
         if ((mask >> slot & 1) != 0 && is_competitor(slot)) {
-            append_copy(slot, trigger);
+            append_trigger_copy(slot, trigger);
         }
     }
 }

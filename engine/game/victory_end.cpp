@@ -358,17 +358,8 @@ bool read_raw(void* data, size_t size, FILE* file) {
 // Replaces a list with the records in order.
 void refill_list(int slot, const uint8_t* records, uint32_t count) {
     free_trigger_list(slot);
-    TriggerList* list = trigger_list_of(slot);
     for (uint32_t i = 0; i < count; ++i) {
-        auto* node = new TriggerNode{};
-        std::memcpy(&node->trigger, records + static_cast<size_t>(i) * kTriggerSize, kTriggerSize);
-        node->prev = list->tail;
-        if (list->tail != nullptr) {
-            list->tail->next = node;
-        } else {
-            list->head = node;
-        }
-        list->tail = node;
+        append_trigger_copy(slot, records + static_cast<size_t>(i) * kTriggerSize);
     }
 }
 

@@ -27,3 +27,6 @@ struct VictoryState {
 };
 
 extern VictoryState victory_state;
+
+// append_trigger_copy: a copy of the 2,400 bytes at `trigger` at the end of the slot's list.
+void append_trigger_copy(int slot, const void* trigger);
