@@ -17,6 +17,7 @@
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
+#include "map/ingame_dialogs.h"
 #include "map/los.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -267,6 +268,7 @@ int start_game() {
     init_view_limits();
     install_classic_view();
     reset_scroll_state();
+    reset_ingame_menu_depth();
     create_start_units();
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.

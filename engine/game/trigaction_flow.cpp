@@ -11,6 +11,7 @@
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "map/mapstr.h"
+#include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "net/net_slots.h"

@@ -10,6 +10,7 @@
 #include "base/saved_values.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "map/minimap.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_map.h"
 #include "units/CUnit.h"

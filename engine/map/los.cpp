@@ -8,6 +8,7 @@
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
+#include "map/minimap.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_game.h"

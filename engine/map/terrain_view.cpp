@@ -5,6 +5,7 @@
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "map/minimap.h"
 #include "map/scroll.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"

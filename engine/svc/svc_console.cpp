@@ -66,3 +66,11 @@ bool subtitles_enabled() {
     SVC_NOT_BUILT_ONCE("the subtitles option (read as on)");
     return true;
 }
+
+void open_message_dialog() {
+    svc_not_built("open_message_dialog");
+}
+
+void open_alliance_dialog() {
+    svc_not_built("open_alliance_dialog");
+}

@@ -63,3 +63,11 @@ void hide_cursor() {
 void end_building_placement() {
     svc_not_built("end_building_placement");
 }
+
+void context_help_hide() {
+    SVC_NOT_BUILT_ONCE("context_help_hide");
+}
+
+void show_context_help_text(int) {
+    SVC_NOT_BUILT_ONCE("the context help");
+}

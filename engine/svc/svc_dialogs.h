@@ -57,6 +57,11 @@ void show_beep_message(const char* text, int colour);
 // end_building_placement: the building placement box put away, if one is up. The placement box is not built.
 void end_building_placement();
 
+// --- the minimap's and the in-game dialogs' block ---
+// The context help box: hidden, and shown with a status text (its number in the game's text table).
+void context_help_hide();
+void show_context_help_text(int status_text);
+
 // --- the classic dialogs ---
 // The mouse cursor hidden while the user types into an edit box (false), and shown again (true).
 void show_typing_cursor(bool shown);

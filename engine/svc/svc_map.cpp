@@ -14,10 +14,6 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 std::vector<uint32_t> map_tile_flags;
 
-void mark_minimap_dirty() {
-    svc_not_built("mark_minimap_dirty");
-}
-
 // --- the pathfinder's block
 // --------------------------------------------------------------------------------
 namespace {

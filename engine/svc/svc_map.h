@@ -31,13 +31,12 @@ extern std::vector<uint32_t> map_tile_flags;
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
-// --- the fog's neighbours: the game view, the creep edges and the minimap
+// --- the fog's neighbours: the game view and the creep edges
 // ---------------------------------------------
 // mark_game_view_dirty: the whole game view is drawn again.
 void mark_game_view_dirty();
 // tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
 bool tile_in_view_window(int column, int row);
-void mark_minimap_dirty();
 
 // --- tileset tables (used by images and their scripts)
 // ----------------------------------------------------------

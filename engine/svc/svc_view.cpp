@@ -63,7 +63,3 @@ bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y) {
     }
     return minimap->point_to_map(sx, sy, x, y);
 }
-
-void add_minimap_ping(int32_t, int32_t, int) {
-    SVC_NOT_BUILT_ONCE("the minimap's pings");
-}

@@ -21,13 +21,10 @@ int  view_width();
 int  view_height();
 void view_set_screen_position(int32_t x, int32_t y);
 
-// The minimap (not built yet): a screen point over its picture as a map point; false (nothing) until the
-// minimap installs its table.
+// The minimap: a screen point over its picture as a map point; false (nothing) while no minimap panel has
+// installed its table.
 struct MinimapServices {
     bool (*point_to_map)(int sx, int sy, int32_t* x, int32_t* y);
 };
-void set_minimap_services(const MinimapServices* services);  // null: not built
+void set_minimap_services(const MinimapServices* services);  // null: no minimap panel
 bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y);
-// add_minimap_ping: a ping at a map position on the minimap (kind 17 own, 18 ally); nothing is shown until
-// the minimap is built.
-void add_minimap_ping(int32_t x, int32_t y, int kind);

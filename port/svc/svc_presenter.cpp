@@ -52,6 +52,12 @@ int32_t scale_scroll_step(int32_t pixels) {
 void view_moved(int32_t, int32_t) {
     SVC_NOT_BUILT_ONCE("view_moved (the camera's smoothing)");
 }
+void camera_minimap_press() {
+    SVC_NOT_BUILT_ONCE("camera_minimap_press");
+}
+void camera_minimap_jump() {
+    SVC_NOT_BUILT_ONCE("camera_minimap_jump");
+}
 bool record_scene_glyph(uint8_t*, const uint8_t*, int, int, int, const uint8_t*) {
     return false;
 }

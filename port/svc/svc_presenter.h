@@ -51,6 +51,10 @@ bool drag_scroll_step(int32_t* dx, int32_t* dy);
 int32_t scale_scroll_step(int32_t pixels);
 // view_moved: the view origin moved from (old x, old y), for the camera's smoothing.
 void view_moved(int32_t old_x, int32_t old_y);
+// camera_minimap_press, camera_minimap_jump: the camera told that a minimap press began, and that the
+// minimap moved the view.
+void camera_minimap_press();
+void camera_minimap_jump();
 // record_scene_glyph: offers a text glyph to the GPU scene recorder; true when the GPU draws it.
 bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
                         const uint8_t* colours);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/svc/svc_console.h"
 #include "engine/svc/svc_game.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_units.h"
@@ -19,12 +20,12 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         ::testing::internal::CaptureStderr();
         uint32_t flags = 0;
         EXPECT_FALSE(match_cheat_code("aurelic", &flags));
-        mark_minimap_dirty();
+        open_message_dialog();
         EXPECT_EQ(current_map_terrain(), nullptr);
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"match_cheat_code", "mark_minimap_dirty", "the map loader (no map has published its terrain)",
+             {"match_cheat_code", "open_message_dialog", "the map loader (no map has published its terrain)",
               "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"

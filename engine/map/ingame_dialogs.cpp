@@ -1,0 +1,194 @@
+#include "map/ingame_dialogs.h"
+
+#include <vector>
+
+#include "dialogs/dlg.h"
+#include "dialogs/modeless.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/gamedata.h"
+#include "shell/wndproc.h"
+#include "svc/svc_console.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "units/CUnitRightClick.h"
+#include "units/CUnitSelect.h"
+
+uint32_t paused_seconds_left_out = 0;
+
+namespace {
+
+constexpr int kArrowCursor = 0;
+constexpr int kNoUnitType  = 228;
+// The top-level state while a game runs.
+constexpr int kStateInGame = 3;
+
+uint32_t pause_started = 0;
+
+struct MenuPanel {
+    DialogControl* panel;
+    void (*close)(DialogControl* panel);
+};
+std::vector<MenuPanel> menu_panels;
+
+bool in_game() {
+    return game_in_progress();
+}
+
+// The activation answers the dialog with the button's id, set before the dialog's handler sees it.
+int answer_with_id(DialogControl* control, DialogEvent* event) {
+    dialog_result = control->id;
+    if (control->parent != nullptr) {
+        dialog_send_event(control->parent, event);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int result_button_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserActivate) {
+        return answer_with_id(control, event);
+    }
+    return button_proc(control, event);
+}
+
+int result_button_init_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserInit) {
+        control->flags |= kCtrlWideLook;
+        control->frame_base = kButtonFrameTable[4];
+        control->handler    = &result_button_proc;
+    } else if (event->type == kEventUser && event->user_code == kUserActivate) {
+        return answer_with_id(control, event);
+    }
+    return button_proc(control, event);
+}
+
+void reset_ingame_menu_depth() {
+    ingame_menu_depth = 0;
+}
+
+void pause_game() {
+    if (game_paused) {
+        return;
+    }
+    game_paused = true;
+    erase_selection_box();
+    pause_started = dialog_ticks();
+    if (replay_playing) {
+        svc_not_built("pausing a replay's playback");
+    }
+}
+
+void resume_game(bool leave_out) {
+    if (!game_paused) {
+        return;
+    }
+    if (leave_out) {
+        paused_seconds_left_out += (dialog_ticks() - pause_started) / 1000;
+    }
+    game_paused = false;
+    if (replay_playing) {
+        svc_not_built("resuming a replay's playback");
+    }
+}
+
+void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* panel)) {
+    menu_panels.push_back({panel, close});
+}
+
+bool game_menu_close_all() {
+    if (menu_panels.empty()) {
+        return false;
+    }
+    while (!menu_panels.empty()) {
+        const MenuPanel top = menu_panels.back();
+        menu_panels.pop_back();
+        if (top.close != nullptr) {
+            top.close(top.panel);
+        } else if (top.panel != nullptr && dialog_is_open(top.panel)) {
+            dialog_close(top.panel);
+        }
+    }
+    return true;
+}
+
+int game_menu_panel_count() {
+    return static_cast<int>(menu_panels.size());
+}
+
+void modeless_dialog_prepare() {
+    if (!multiplayer_game) {
+        resume_game(true);
+    }
+    bool closed = true;
+    if (open_modeless_dialog != nullptr) {
+        DialogControl* dialog = open_modeless_dialog;
+        open_modeless_dialog  = nullptr;
+        dialog_close(dialog);
+    } else {
+        closed = game_menu_close_all();
+    }
+    // Only a dialog or panel that was open had taken the game's accelerators and the input.
+    if (closed) {
+        if (in_game()) {
+            restore_accelerators();
+        }
+        clear_ingame_input_held();
+    }
+    dialog_release_captures();
+    erase_selection_box();
+    set_cursor(kArrowCursor);
+    if (!multiplayer_game) {
+        pause_game();
+    }
+    if (in_game()) {
+        if (is_placing_building()) {
+            end_building_placement();
+        }
+        if (targeting_active()) {
+            end_targeting(false, kNoUnitType);
+        }
+    }
+    set_ingame_input_held();
+    if (in_game()) {
+        save_accelerators();
+    }
+    use_default_accelerators();
+    context_help_hide();
+}
+
+void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*)) {
+    modeless_dialog_prepare();
+    DialogControl* dialog = dialog_load(file, &load_file_whole, nullptr, "modeless.cpp", 63);
+    if (dialog != nullptr) {
+        open_modeless_dialog = dialog;
+        dialog_open(dialog, handler);
+    }
+}
+
+void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogControl*, DialogEvent*)) {
+    modeless_dialog_prepare();
+    open_modeless_dialog = dialog;
+    dialog_open(dialog, handler);
+}
+
+void modeless_dialog_close(bool close_now) {
+    if (!multiplayer_game) {
+        resume_game(true);
+    }
+    if (open_modeless_dialog != nullptr) {
+        DialogControl* dialog = open_modeless_dialog;
+        open_modeless_dialog  = nullptr;
+        if (close_now) {
+            dialog_close(dialog);
+        }
+    } else if (!game_menu_close_all()) {
+        return;
+    }
+    if (in_game()) {
+        restore_accelerators();
+    }
+    clear_ingame_input_held();
+}

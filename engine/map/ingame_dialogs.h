@@ -1,0 +1,48 @@
+// The in-game modeless dialogs and the result buttons.
+//
+// A modeless dialog (or a panel of the in-game menu) opens over a running game without a modal run of its
+// own. Before it opens, the game screen is readied: whatever modeless dialog or menu panel is open closes,
+// the pause of a single-player game starts again from now, and every pending interaction of the game view
+// ends (captures, the drag box, building placement, an order waiting for its target), with the game's
+// accelerators remembered and the default ones in force until the last dialog closes.
+//
+// A result button answers its dialog with its own id, whatever the id: the dialog's handler then learns
+// from dialog_result which button was activated, where the plain button does so only for -2 and -3.
+#pragma once
+
+#include <cstdint>
+
+struct DialogControl;
+struct DialogEvent;
+
+// The first picture frames of dialog buttons; entry 4 (frame 112) is the wide three-picture look.
+inline constexpr uint16_t kButtonFrameTable[8] = {3, 83, 0, 103, 112, 121, 130, 140};
+inline constexpr uint32_t kCtrlWideLook        = 0x20000000;
+
+int result_button_proc(DialogControl* control, DialogEvent* event);
+int result_button_init_proc(DialogControl* control, DialogEvent* event);
+
+// reset_ingame_menu_depth: a game starts with no nested in-game menu dialog counted.
+void reset_ingame_menu_depth();
+// modeless_dialog_prepare: the game screen readied for a modeless dialog or a menu panel (above).
+void modeless_dialog_prepare();
+// modeless_dialog_open: the preparation, then the dialog loaded and opened without waiting as the one
+// modeless dialog. modeless_dialog_open_loaded: the same for a dialog already loaded.
+void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*));
+void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogControl*, DialogEvent*));
+// modeless_dialog_close: the single-player pause ended, the modeless dialog closed (now, or left to its own
+// closing) and forgotten, or else the menu's panels closed; then the game's accelerators back.
+void modeless_dialog_close(bool close_now);
+
+// The pause of a single-player game that dialogs and menus hold. pause_game: marks the game paused, ends
+// the drag box and remembers when; resume_game: ends a pause, and with leave_out its whole seconds are left
+// out of the game's elapsed time (paused_seconds_left_out).
+void            pause_game();
+void            resume_game(bool leave_out);
+extern uint32_t paused_seconds_left_out;
+
+// The in-game menu's open panels, top last: the menu registers each panel it opens with the routine that
+// closes it. game_menu_close_all closes them from the top down and answers whether any was open.
+void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* panel));
+bool game_menu_close_all();
+int  game_menu_panel_count();

@@ -1,0 +1,1012 @@
+#include "map/minimap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ai/Teams.h"
+#include "dialogs/dlg.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/gamedata.h"
+#include "game/gamepics.h"
+#include "map/Gamemap.h"
+#include "map/light.h"
+#include "map/los.h"
+#include "map/scroll.h"
+#include "map/terrain_view.h"
+#include "motion/CThingy.h"
+#include "net/TurnBuffer.h"
+#include "port/base/port_alloc.h"
+#include "port/game/port_minimap.h"
+#include "port/game/port_vision.h"
+#include "port/svc/svc_modes.h"
+#include "port/svc/svc_presenter.h"
+#include "shell/wndproc.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_console.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "svc/svc_view.h"
+#include "units/CUnit.h"
+#include "units/CUnitRightClick.h"
+#include "units/CUnitSelect.h"
+#include "units/PlayerTables.h"
+#include "units/UnitsDat.h"
+#include "units/unit_links.h"
+#include "video/cacheblit.h"
+#include "video/grp.h"
+#include "video/grpblit.h"
+#include "video/vidblit.h"
+
+MinimapScale         minimap_scale = {};
+std::vector<uint8_t> minimap_terrain;
+std::vector<uint8_t> minimap_composite;
+uint8_t              minimap_colours[5][256];
+MinimapPing          minimap_pings[kMinimapPings];
+bool                 minimap_terrain_hidden = false;
+int                  minimap_alliance_mode  = 0;
+bool                 minimap_blink_on       = false;
+DialogControl*       minimap_panel          = nullptr;
+bool                 minimap_preview        = false;
+
+namespace {
+
+constexpr char kTag[] = "minimap.cpp";
+
+// The picture's control id and the panel's buttons.
+constexpr int kPictureId      = 1;
+constexpr int kTerrainButton  = 2;
+constexpr int kMessageButton  = 3;
+constexpr int kAllianceButton = 4;
+constexpr int kMinimapSide    = 128;
+// Timers of the panel.
+constexpr uint16_t kTimerFullRedraw = 1;
+constexpr uint16_t kTimerViewCheck  = 2;
+constexpr uint16_t kTimerBlink      = 3;
+constexpr uint16_t kTimerButtons    = 5;
+constexpr uint16_t kTimerPings      = 6;
+// Interface colours.
+constexpr int kColourViewBox    = 0;
+constexpr int kColourFrameLight = 2;
+constexpr int kColourFrameDark  = 5;
+constexpr int kColourUnexplored = 15;
+constexpr int kColourAllied     = 17;
+constexpr int kColourOwn        = 18;
+constexpr int kColourEnemy      = 20;
+constexpr int kColourResource   = 25;
+// The game view's rows on the classic screen.
+constexpr int kPingFrames     = 19;
+constexpr int kPingRowColours = 8;
+constexpr int kPingRows       = 19;
+
+GrpHeader* ping_pictures                             = nullptr;
+uint8_t    ping_colours[kPingRows * kPingRowColours] = {};
+bool       dirty                                     = false;
+bool       any_unit_blinking                         = false;
+uint16_t   last_view_tile_x                          = 0;
+uint16_t   last_view_tile_y                          = 0;
+int32_t    last_view_rect[4]                         = {};
+uint8_t    stats_xor                                 = 0;
+int32_t    stats_marks                               = 0;
+bool       capturing                                 = false;
+
+int16_t picture_left = 0, picture_top = 0;  // the picture's rectangle in the panel
+
+int map_width() {
+    return map_size.width_tiles;
+}
+
+int map_height() {
+    return map_size.height_tiles;
+}
+
+// The shown megatile's mini-tile (row, column) picture's byte 55 (row 6, column 7).
+uint8_t tile_sample(int tx, int ty, int row, int column) {
+    const size_t i = static_cast<size_t>(ty) * map_width() + tx;
+    if (i >= map_megatile_grid.size() || tileset.picture_refs == nullptr) {
+        return 0;
+    }
+    const uint32_t megatile = map_megatile_grid[i] & 0x7FFF;
+    if ((megatile + 1) * 64 > kovel_block_size(tileset.picture_refs)) {
+        return 0;
+    }
+    const uint32_t ref = static_cast<const uint32_t*>(tileset.picture_refs)[16 * megatile + 4 * row + column];
+    const size_t   picture = static_cast<size_t>(ref >> 1) * 64 + 55;
+    return picture < tileset.minitile_pictures.size() ? tileset.minitile_pictures[picture] : 0;
+}
+
+// The tile a minimap pixel samples (every step-th tile; a tile's 2 x 2 pixels at the shift of 1).
+void pixel_tile(int px, int py, int* tx, int* ty) {
+    *tx = (px >> minimap_scale.shift) * minimap_scale.step;
+    *ty = (py >> minimap_scale.shift) * minimap_scale.step;
+}
+
+void fill_mark(int left, int top, int width, int height, uint8_t colour) {
+    const int right  = std::min(left + width, minimap_scale.width);
+    const int bottom = std::min(top + height, minimap_scale.height);
+    for (int y = std::max(top, 0); y < bottom; ++y) {
+        for (int x = std::max(left, 0); x < right; ++x) {
+            minimap_composite[static_cast<size_t>(y) * minimap_scale.width + x] = colour;
+        }
+    }
+}
+
+// One mark for a unit of `type` at map point (x, y): its placement box scaled, 2..4 pixels a side for a
+// building, 2 otherwise.
+void draw_mark(int32_t x, int32_t y, int type, uint8_t colour) {
+    const UnitPlacementBox box      = unit_placement_box(type);
+    const int              w        = box.width & 0xFF;
+    const int              h        = box.height & 0xFF;
+    const bool             building = (units_dat.flags[type] & kTypeBuilding) != 0;
+    const int              most     = building ? 4 : 2;
+    const int              step     = minimap_scale.step;
+    const int              shift    = minimap_scale.shift;
+    const int              mark_w   = std::clamp(((w << shift) / step) / 32, 2, most);
+    const int              mark_h   = std::clamp(((h << shift) / step) / 32, 2, most);
+    const int              left = std::max(0, ((std::max<int32_t>(x, w / 2) - w / 2) << shift) / step / 32);
+    const int              top  = std::max(0, ((std::max<int32_t>(y, h / 2) - h / 2) << shift) / step / 32);
+    fill_mark(left, top, mark_w, mark_h, colour);
+}
+
+int slot_count() {
+    return extended_players_enabled ? kVisionPlayerCount : 12;
+}
+
+bool local_allied_with(int player) {
+    return local_player_slot >= 0 && players_allied(local_player_slot, player);
+}
+
+uint8_t player_colour(int player) {
+    if (minimap_alliance_mode != 0) {
+        return interface_colour(local_allied_with(player) ? kColourAllied : kColourEnemy);
+    }
+    return static_cast<uint8_t>(player_color_index(player));
+}
+
+bool skipped_type(int type) {
+    return type == 105 || (type >= 202 && type <= 213) || (units_dat.flags[type] & kTypeSubunit) != 0;
+}
+
+bool resource_type(int type) {
+    return (type >= 176 && type <= 178) || type == 188;
+}
+
+uint8_t unit_visibility(const CUnit* u) {
+    uint8_t v = u->sprite != nullptr ? u->sprite->visibility : 0;
+    if ((u->status & kUnitCloakBits) != 0) {
+        v &= static_cast<uint8_t>(u->visibility);
+    }
+    return v;
+}
+
+bool unit_drawn(const CUnit* u, uint8_t visibility) {
+    if (minimap_preview) {
+        return false;
+    }
+    if (!replay_playing) {
+        return (visibility & view_unseen_bits) != 0;
+    }
+    return (visibility & replay_viewer_bits) != 0 || replay_reveal_all || unit_seen_by_viewers(u);
+}
+
+// The looks of resources are not built: no look gives a minimap colour, so resources take the interface's.
+uint8_t look_colour() {
+    return interface_colour(kColourResource);
+}
+
+void draw_player_units(int player) {
+    const uint8_t base = player_colour(player);
+    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        const int type = u->unit_type;
+        if (skipped_type(type) || u->sprite == nullptr) {
+            continue;
+        }
+        const uint8_t v = unit_visibility(u);
+        stats_xor ^= v;
+        if (!unit_drawn(u, v)) {
+            continue;
+        }
+        int colour = base;
+        if (player >= 8 && resource_type(type)) {
+            colour = look_colour();
+        }
+        colour = minimap_dot_colour(player, type, colour);
+        draw_mark(u->sprite->x, u->sprite->y, type, static_cast<uint8_t>(colour));
+        ++stats_marks;
+    }
+}
+
+void draw_local_units() {
+    const int player = local_player_slot;
+    if (player < 0 || player >= slot_count()) {
+        return;
+    }
+    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        const int type = u->unit_type;
+        if (skipped_type(type) || u->sprite == nullptr) {
+            continue;
+        }
+        const uint8_t v = unit_visibility(u);
+        stats_xor ^= v;
+        if ((v & view_unseen_bits) == 0 || minimap_preview) {
+            continue;
+        }
+        int colour = minimap_dot_colour(player, type, interface_colour(kColourOwn));
+        if (u->last_event_timer != 0) {
+            --u->last_event_timer;
+            any_unit_blinking = true;
+            if (minimap_blink_on) {
+                colour = u->last_event_colour;
+            }
+        }
+        draw_mark(u->sprite->x, u->sprite->y, type, static_cast<uint8_t>(colour));
+        ++stats_marks;
+    }
+}
+
+bool landmark_remembered_sprite(int sprite_id) {
+    return sprite_id == 275 || sprite_id == 279 || sprite_id == 280 || sprite_id == 281;
+}
+
+void draw_remembered_buildings() {
+    for (FogThingy* fog = first_fog_thingy(); fog != nullptr; fog = fog->next) {
+        const CSprite* sprite = fog->sprite;
+        const int      type   = fog->hit_points & 0xFFFF;
+        if (sprite == nullptr || (type >= 203 && type <= 213) || type >= kUnitTypeRoom) {
+            continue;
+        }
+        if (replay_playing && fog_thingy_footprint_test(fog, true)) {
+            continue;
+        }
+        const int player = sprite->player;
+        int colour = landmark_remembered_sprite(sprite->sprite_id) ? look_colour() : player_colour(player);
+        colour     = minimap_dot_colour(player, type, colour);
+        draw_mark(sprite->x, sprite->y, type, static_cast<uint8_t>(colour));
+    }
+}
+
+void mark_picture_dirty() {
+    if (minimap_panel == nullptr) {
+        return;
+    }
+    if (DialogControl* picture = dialog_find_control(minimap_panel, kPictureId)) {
+        control_invalidate(picture);
+    }
+}
+
+// --- the panel
+
+bool panel_rect_of_picture(DlgRect* out) {
+    if (minimap_panel == nullptr) {
+        return false;
+    }
+    const DialogControl* picture = dialog_find_control(minimap_panel, kPictureId);
+    if (picture == nullptr) {
+        return false;
+    }
+    *out = {static_cast<int16_t>(minimap_panel->rect.left + picture->rect.left),
+            static_cast<int16_t>(minimap_panel->rect.top + picture->rect.top),
+            static_cast<int16_t>(minimap_panel->rect.left + picture->rect.right),
+            static_cast<int16_t>(minimap_panel->rect.top + picture->rect.bottom)};
+    return true;
+}
+
+void put_line(CBitmap* target, int x, int y, int width, int height, const DlgRect& within, uint8_t colour) {
+    if (target == nullptr || target->data == nullptr) {
+        return;
+    }
+    const int left   = std::max({x, static_cast<int>(within.left), 0});
+    const int top    = std::max({y, static_cast<int>(within.top), 0});
+    const int right  = std::min({x + width - 1, static_cast<int>(within.right), target->width - 1});
+    const int bottom = std::min({y + height - 1, static_cast<int>(within.bottom), target->height - 1});
+    for (int py = top; py <= bottom; ++py) {
+        for (int px = left; px <= right; ++px) {
+            target->data[static_cast<size_t>(py) * target->width + px] = colour;
+        }
+    }
+}
+
+// The picture's draw function: the composite, then (in a game) the box of the map's area in view.
+void draw_view_box(DialogControl* picture, int x_offset, int y_offset, const DlgRect* clip) {
+    CBitmap composite{static_cast<uint16_t>(minimap_scale.width), static_cast<uint16_t>(minimap_scale.height),
+                      minimap_composite.empty() ? nullptr : minimap_composite.data()};
+    const int left = picture->rect.left + x_offset;
+    const int top  = picture->rect.top + y_offset;
+    draw_bitmap_clipped(&composite, left, top, clip, 0);
+    if (minimap_preview) {
+        return;
+    }
+    const int step  = minimap_scale.step;
+    const int shift = minimap_scale.shift;
+    int32_t   l = 0, t = 0, r = 0, b = 0;
+    view_get_map_rect(&l, &t, &r, &b);
+    const int view_w = view_width();
+    const int view_h = view_height();
+    int       bx, by, bw, bh;
+    if (r - l + 1 == screen_bitmap.width && b - t + 1 == game_view_height) {
+        bx = left + (last_view_tile_x << shift) / step;
+        by = top + (last_view_tile_y << shift) / step;
+        bw = ((view_w / 32) << shift) / step;
+        bh = (((view_h + 31) / 32) << shift) / step;
+    } else {
+        // A zoomed view: its map rectangle scaled edge by edge.
+        const int64_t unit = static_cast<int64_t>(step) * 32;
+        const int64_t el   = std::max<int32_t>(l, 0);
+        const int64_t et   = std::max<int32_t>(t, 0);
+        const int64_t er   = std::min<int64_t>(std::max<int32_t>(r, 0), map_size.width_pixels);
+        const int64_t eb   = std::max<int32_t>(b, 0);
+        bx                 = left + static_cast<int>((el << shift) / unit);
+        by                 = top + static_cast<int>((et << shift) / unit);
+        bw = std::min(static_cast<int>(((er - el) << shift) / unit), static_cast<int>(minimap_scale.width));
+        bh = static_cast<int>(((eb - et) << shift) / unit);
+        bw = bw < 3 ? 2 : bw;
+        bh = bh < 3 ? 2 : bh;
+    }
+    const DlgRect within{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                         static_cast<int16_t>(left + minimap_scale.width - 1),
+                         static_cast<int16_t>(top + minimap_scale.height - 1)};
+    DlgRect       area = within;
+    if (clip != nullptr) {
+        area = {std::max(within.left, clip->left), std::max(within.top, clip->top),
+                std::min(within.right, clip->right), std::min(within.bottom, clip->bottom)};
+    }
+    const uint8_t colour = interface_colour(kColourViewBox);
+    put_line(dialog_target, bx, by, bw, 1, area, colour);
+    put_line(dialog_target, bx, by, 1, bh, area, colour);
+    put_line(dialog_target, bx + bw - 1, by, 1, bh, area, colour);
+    put_line(dialog_target, bx, by + bh - 1, bw, 1, area, colour);
+}
+
+// The panel's draw function: the dialog as usual, then a frame one pixel outside the picture (in a game
+// only the sides that do not lie on the 128-pixel area's edge).
+void draw_panel_frame(DialogControl* panel, int x_offset, int y_offset, const DlgRect* clip) {
+    dialog_draw(panel, x_offset, y_offset, clip);
+    const DialogControl* picture = dialog_find_control(panel, kPictureId);
+    if (picture == nullptr) {
+        return;
+    }
+    const bool    full_w = !minimap_preview && minimap_scale.width == kMinimapSide;
+    const bool    full_h = !minimap_preview && minimap_scale.height == kMinimapSide;
+    const int     l      = picture->rect.left + x_offset + panel->rect.left - 1;
+    const int     t      = picture->rect.top + y_offset + panel->rect.top - 1;
+    const int     r      = picture->rect.right + x_offset + panel->rect.left + 1;
+    const int     b      = picture->rect.bottom + y_offset + panel->rect.top + 1;
+    const DlgRect all{-32768, -32768, 32767, 32767};
+    const DlgRect area  = clip != nullptr ? *clip : all;
+    const uint8_t light = interface_colour(kColourFrameLight), dark = interface_colour(kColourFrameDark);
+    if (!full_h) {  // top and bottom, unless the picture fills the height
+        put_line(dialog_target, l, t, r - l + 1, 1, area, light);
+        put_line(dialog_target, l, b, r - l + 1, 1, area, dark);
+    }
+    if (!full_w) {  // left and right, unless it fills the width
+        put_line(dialog_target, r, t, 1, b - t + 1, area, light);
+        put_line(dialog_target, l, t, 1, b - t + 1, area, dark);
+    }
+}
+
+bool game_paused_now() {
+    return game_paused;
+}
+
+void capture_and_move(DialogControl* picture, DialogEvent* event) {
+    DlgRect rect{};
+    if (!panel_rect_of_picture(&rect)) {
+        return;
+    }
+    const KovelRect confine{rect.left, rect.top, rect.right, rect.bottom};
+    clip_cursor_to_rect(&confine);
+    control_capture_event(picture, kEventMouseMove);
+    control_capture_event(picture, kEventLeftUp);
+    control_capture_event(picture, kEventRightUp);
+    capturing = true;
+    camera_minimap_press();
+    minimap_move_view(event->x, event->y);
+}
+
+void end_capture(DialogControl* picture) {
+    control_release_input(picture);
+    clip_cursor_to_rect(nullptr);
+    capturing = false;
+}
+
+int picture_proc(DialogControl* picture, DialogEvent* event) {
+    if (minimap_preview) {
+        return control_common_proc(picture, event);
+    }
+    switch (event->type) {
+        case kEventLeftDown:
+        case kEventLeftDouble: {
+            if (game_paused_now()) {
+                return 1;
+            }
+            int32_t x = 0, y = 0;
+            minimap_panel_point_to_map(event->x, event->y, &x, &y);
+            if (targeting_active()) {
+                targeting_click(x, y, nullptr, 228);
+                show_target_marker(x, y);
+            } else if (alt_held()) {
+                send_cmd_minimap_ping(x, y);
+            } else {
+                capture_and_move(picture, event);
+            }
+            return 1;
+        }
+        case kEventRightDown:
+        case kEventRightDouble:
+            if (game_paused_now()) {
+                return 1;
+            }
+            if (is_placing_building() || targeting_active()) {
+                capture_and_move(picture, event);
+            } else {
+                on_minimap_right_click(event);
+            }
+            return 1;
+        case kEventMouseMove:
+            if (capturing) {
+                minimap_move_view(event->x, event->y);
+                return 1;
+            }
+            break;
+        case kEventLeftUp:
+        case kEventRightUp:
+            if (capturing) {
+                end_capture(picture);
+                return 1;
+            }
+            break;
+        default:
+            break;
+    }
+    return control_common_proc(picture, event);
+}
+
+// b: a replay, or a multiplayer game of more than one network player, or a game of two teams.
+bool shared_game() {
+    return replay_playing || (multiplayer_game && game_settings.players > 1) || is_team_game();
+}
+
+void set_button_visibility() {
+    if (minimap_panel == nullptr) {
+        return;
+    }
+    const bool b = shared_game();
+    if (DialogControl* c = dialog_find_control(minimap_panel, kTerrainButton)) {
+        control_set_visible(c, !b);
+    }
+    if (DialogControl* c = dialog_find_control(minimap_panel, kAllianceButton)) {
+        control_set_visible(c, b);
+    }
+    if (DialogControl* c = dialog_find_control(minimap_panel, kMessageButton)) {
+        control_set_visible(c, multiplayer_game && game_settings.players > 1);
+    }
+}
+
+void on_timer(DialogControl* control, uint16_t id) {
+    switch (id) {
+        case kTimerFullRedraw:
+            minimap_full_redraw_tick();
+            break;
+        case kTimerViewCheck:
+            minimap_view_check_tick();
+            break;
+        case kTimerBlink:
+            minimap_blink_tick();
+            break;
+        case kTimerPings:
+            minimap_ping_tick();
+            break;
+        case kTimerButtons:
+            set_button_visibility();
+            if (!shared_game()) {
+                dialog_kill_timer(control, kTimerButtons);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+int button_proc_of(DialogControl* button, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserActivate) {
+        minimap_button_activate(button->id);
+        return 1;
+    }
+    return button_proc(button, event);
+}
+
+void create_panel(DialogControl* panel) {
+    panel->draw = &draw_panel_frame;
+    if (minimap_preview) {
+        setup_minimap_scale();
+        minimap_paint_terrain();
+        minimap_paint_fog();
+        minimap_draw_units();
+        minimap_draw_pings();
+    } else {
+        setup_minimap_scale();
+        dialog_set_timer(panel, kTimerFullRedraw, multiplayer_game ? 2000 : 1000, &on_timer);
+        dialog_set_timer(panel, kTimerViewCheck, 200, &on_timer);
+        dialog_set_timer(panel, kTimerBlink, 200, &on_timer);
+        dialog_set_timer(panel, kTimerPings, 100, &on_timer);
+        if (shared_game()) {
+            dialog_set_timer(panel, kTimerButtons, 500, &on_timer);
+        }
+        set_button_visibility();
+    }
+    if (DialogControl* picture = dialog_find_control(panel, kPictureId)) {
+        picture->draw = &draw_view_box;
+        // The picture takes the mouse whatever its file says: its clicks move the view and give orders.
+        picture->flags |= kCtrlTakesInput;
+        if (!minimap_preview) {
+            minimap_paint_terrain();
+            minimap_redraw_all();
+        }
+    }
+    mark_picture_dirty();
+}
+
+int panel_proc(DialogControl* panel, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserInit) {
+        static const ControlProc kGameHandlers[16]   = {&picture_proc, &button_proc_of, &button_proc_of,
+                                                        &button_proc_of};
+        static const ControlProc kPreviewHandlers[4] = {&picture_proc};
+        if (minimap_preview) {
+            dialog_set_control_handlers(panel, kPreviewHandlers, 4);
+        } else {
+            dialog_set_control_handlers(panel, kGameHandlers, 16);
+        }
+        const int answer = dialog_proc(panel, event);
+        create_panel(panel);
+        return answer;
+    }
+    return dialog_proc(panel, event);
+}
+
+const MinimapServices kServices = {&minimap_panel_point_to_map};
+
+void reset_panel_state() {
+    std::memset(minimap_pings, 0, sizeof minimap_pings);
+    stats_xor         = 0;
+    stats_marks       = 0;
+    any_unit_blinking = false;
+    capturing         = false;
+    last_view_tile_x  = view_tile_x;
+    last_view_tile_y  = view_tile_y;
+}
+
+void load_ping_pictures() {
+    if (ping_pictures == nullptr) {
+        ping_pictures = load_grp("game\\blink.grp", kTag, __LINE__);
+    }
+    load_pcx_fatal("game\\tblink.pcx", nullptr, ping_colours, sizeof ping_colours, nullptr, nullptr);
+}
+
+}  // namespace
+
+void init_minimap() {
+    minimap_preview = false;
+    reset_panel_state();
+    load_ping_pictures();
+    build_minimap_colour_row();
+    DialogControl* dialog = dialog_load("rez\\minimap.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    if (dialog != nullptr) {
+        open_minimap_panel(dialog);
+    }
+}
+
+void open_minimap_panel(DialogControl* dialog) {
+    minimap_preview = false;
+    minimap_panel   = dialog;
+    set_minimap_services(&kServices);
+    dialog_open(dialog, &panel_proc);
+}
+
+void open_minimap_preview() {
+    DialogControl* dialog = dialog_load("rez\\minimappreview.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    if (dialog != nullptr) {
+        open_minimap_preview_panel(dialog);
+    }
+}
+
+void open_minimap_preview_panel(DialogControl* dialog) {
+    minimap_preview = true;
+    reset_panel_state();
+    build_minimap_colour_row();
+    minimap_panel = dialog;
+    dialog_open(dialog, &panel_proc);
+}
+
+void free_minimap() {
+    if (minimap_panel != nullptr) {
+        DialogControl* panel = minimap_panel;
+        minimap_panel        = nullptr;
+        if (dialog_is_open(panel)) {
+            dialog_close(panel);
+        }
+        // The panel was loaded for the minimap (one block with its controls); it goes with it.
+        kovel_free(panel, kTag, __LINE__, 0);
+        set_minimap_services(nullptr);
+    }
+    // The pings and the switches live as long as the panel.
+    std::memset(minimap_pings, 0, sizeof minimap_pings);
+    minimap_terrain_hidden = false;
+    minimap_alliance_mode  = 0;
+    minimap_terrain.clear();
+    minimap_composite.clear();
+    if (ping_pictures != nullptr) {
+        kovel_free(ping_pictures, kTag, __LINE__, 0);
+        ping_pictures = nullptr;
+    }
+    capturing = false;
+}
+
+void mark_minimap_dirty() {
+    dirty = true;
+}
+
+void setup_minimap_scale() {
+    const int w      = map_width();
+    const int h      = map_height();
+    const int larger = std::max(w, h);
+    // The classic sides 64, 96, 128, 192 and 256 and every side above 256 have their scale; any other side
+    // takes the scale of the next listed one above it, so that every map gets a minimap of at most 128.
+    MinimapScale s{1, 0, 32, 0, 0};
+    if (larger <= 64) {
+        s = {1, 1, 16, 0, 0};
+    } else if (larger <= 128) {
+        s = {1, 0, 32, 0, 0};
+    } else if (larger <= 256) {
+        s = {2, 0, 64, 0, 0};
+    } else {
+        int c = 4;
+        while (128 * c < larger) {
+            c *= 2;
+        }
+        s = {c, 0, 32 * c, 0, 0};
+    }
+    s.width       = std::max(1, (w << s.shift) / s.step);
+    s.height      = std::max(1, (h << s.shift) / s.step);
+    minimap_scale = s;
+    set_minimap_geometry(s.width, s.height, s.map_pixels);
+    minimap_terrain.assign(static_cast<size_t>(s.width) * s.height, 0);
+    minimap_composite.assign(minimap_terrain.size(), 0);
+    if (minimap_panel != nullptr) {
+        if (DialogControl* picture = dialog_find_control(minimap_panel, kPictureId)) {
+            if (picture_left == 0 && picture_top == 0) {
+                picture_left = picture->rect.left;
+                picture_top  = picture->rect.top;
+            }
+            // Centred in the 128 x 128 area the panel gives it.
+            picture->rect.left   = static_cast<int16_t>(picture_left + (kMinimapSide - s.width) / 2);
+            picture->rect.top    = static_cast<int16_t>(picture_top + (kMinimapSide - s.height) / 2);
+            picture->rect.right  = static_cast<int16_t>(picture->rect.left + s.width - 1);
+            picture->rect.bottom = static_cast<int16_t>(picture->rect.top + s.height - 1);
+        }
+    }
+}
+
+void build_minimap_colour_row() {
+    for (int i = 0; i < 256; ++i) {
+        minimap_colours[0][i] = static_cast<uint8_t>(i);
+        if (minimap_preview || tileset_colour_cycles(i) == 0) {
+            continue;
+        }
+        // A cycling colour would flicker on the minimap: the nearest colour that holds still stands in.
+        const PaletteEntry& c    = tileset.palette[i];
+        int                 best = -1;
+        int                 dist = 0;
+        for (int j = 0; j < 256; ++j) {
+            if (j == i || tileset_colour_cycles(j) != 0) {
+                continue;
+            }
+            const PaletteEntry& o = tileset.palette[j];
+            const int d = (c.red - o.red) * (c.red - o.red) + (c.green - o.green) * (c.green - o.green) +
+                          (c.blue - o.blue) * (c.blue - o.blue);
+            if (best < 0 || d < dist) {
+                best = j;
+                dist = d;
+            }
+        }
+        if (best >= 0) {
+            minimap_colours[0][i] = static_cast<uint8_t>(best);
+        }
+    }
+}
+
+void minimap_paint_terrain() {
+    const int w = minimap_scale.width;
+    const int h = minimap_scale.height;
+    if (minimap_terrain.size() != static_cast<size_t>(w) * h) {
+        return;
+    }
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            int tx = 0, ty = 0;
+            pixel_tile(px, py, &tx, &ty);
+            // 2 x 2 pixels a tile sample the mini-tiles of its top-left quarter; one pixel, mini-tile (0, 0).
+            const int row                                     = minimap_scale.shift != 0 ? (py & 1) : 0;
+            const int column                                  = minimap_scale.shift != 0 ? (px & 1) : 0;
+            minimap_terrain[static_cast<size_t>(py) * w + px] = minimap_colours[0][tile_sample(
+                std::min(tx, map_width() - 1), std::min(ty, map_height() - 1), row, column)];
+        }
+    }
+}
+
+void minimap_paint_fog() {
+    const int w = minimap_scale.width;
+    const int h = minimap_scale.height;
+    if (minimap_composite.size() != static_cast<size_t>(w) * h) {
+        return;
+    }
+    if (minimap_terrain_hidden && !minimap_preview) {
+        std::fill(minimap_composite.begin(), minimap_composite.end(), 0);
+        return;
+    }
+    const uint8_t black = interface_colour(kColourUnexplored);
+    for (int i = 0; i < 256; ++i) {
+        minimap_colours[1][i] = black;
+        minimap_colours[2][i] = shading_table[15 * 256 + i];
+        minimap_colours[3][i] = static_cast<uint8_t>(i);
+        minimap_colours[4][i] = static_cast<uint8_t>(i);
+    }
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            int tx = 0, ty = 0;
+            pixel_tile(px, py, &tx, &ty);
+            const int tile = std::min(ty, map_height() - 1) * map_width() + std::min(tx, map_width() - 1);
+            const uint32_t flags =
+                static_cast<size_t>(tile) < map_tile_flags.size() ? map_tile_flags[tile] : 0;
+            int row = 1;
+            if (minimap_preview) {
+                row = 3;
+            } else if (!replay_playing) {
+                const bool visible  = (flags & view_unseen_bits) == 0;
+                const bool explored = (flags & view_unexplored_bits) == 0;
+                row                 = 1 + (explored ? 1 : 0) + (visible ? 2 : 0);
+            } else if (replay_reveal_all) {
+                row = 3;
+            } else {
+                const bool explored =
+                    ((~flags >> 8) & replay_viewer_bits) != 0 || tile_explored_by_viewers(tile);
+                const bool visible =
+                    explored && ((~flags & replay_viewer_bits) != 0 || tile_visible_to_viewers(tile));
+                // Visible counts as not explored: the identity row 3.
+                row = visible ? 3 : (explored ? 2 : 1);
+            }
+            const size_t at       = static_cast<size_t>(py) * w + px;
+            minimap_composite[at] = minimap_colours[row][minimap_terrain[at]];
+        }
+    }
+}
+
+void minimap_draw_units() {
+    stats_xor         = 0;
+    stats_marks       = 0;
+    any_unit_blinking = false;
+    if (minimap_composite.empty()) {
+        return;
+    }
+    for (int player = slot_count() - 1; player >= 0; --player) {
+        if (player == local_player_slot && !replay_playing) {
+            continue;
+        }
+        draw_player_units(player);
+    }
+    if (!replay_playing) {
+        draw_local_units();
+    }
+    if (!minimap_preview) {
+        draw_remembered_buildings();
+    }
+}
+
+void minimap_draw_pings() {
+    if (ping_pictures == nullptr || minimap_composite.empty()) {
+        return;
+    }
+    CBitmap  target{static_cast<uint16_t>(minimap_scale.width), static_cast<uint16_t>(minimap_scale.height),
+                   minimap_composite.data()};
+    CBitmap* saved  = current_surface;
+    current_surface = &target;
+    const int count = grp_frame_count(ping_pictures);
+    for (const MinimapPing& ping : minimap_pings) {
+        if (!ping.active || ping.frame >= count) {
+            continue;
+        }
+        const GrpFrame& f = grp_frames(ping_pictures)[ping.frame];
+        const int       x = ping.x + f.x;
+        const int       y = ping.y + f.y;
+        FrameRect       rect{std::max(0, -x), std::max(0, -y), 0, 0};
+        rect.width  = std::min<int>(f.width, target.width - x) - rect.left;
+        rect.height = std::min<int>(f.height, target.height - y) - rect.top;
+        if (rect.width <= 0 || rect.height <= 0) {
+            continue;
+        }
+        const int row = ping.kind < kPingRows ? ping.kind : 0;
+        for (int i = 0; i < kPingRowColours; ++i) {
+            draw_remap[8 + i] = ping_colours[row * kPingRowColours + i];
+        }
+        draw_grp_frame(x + rect.left, y + rect.top, &f, &rect);
+    }
+    for (int i = 0; i < kPingRowColours; ++i) {
+        draw_remap[8 + i] = static_cast<uint8_t>(8 + i);
+    }
+    current_surface = saved;
+}
+
+void minimap_redraw_all() {
+    minimap_paint_fog();
+    if (!minimap_preview && !minimap_composite.empty()) {
+        minimap_draw_shapes(minimap_composite.data(), minimap_scale.width, minimap_scale.height,
+                            minimap_scale.map_pixels);
+    }
+    minimap_draw_units();
+    minimap_draw_pings();
+    mark_picture_dirty();
+}
+
+void add_minimap_ping(int32_t map_x, int32_t map_y, int kind) {
+    for (MinimapPing& ping : minimap_pings) {
+        if (ping.active) {
+            continue;
+        }
+        const int step = std::max(minimap_scale.step, 1);
+        ping.x         = ((map_x / 32) << minimap_scale.shift) / step - 64;
+        ping.y         = ((map_y / 32) << minimap_scale.shift) / step - 64;
+        ping.frame     = 0;
+        ping.kind      = static_cast<uint8_t>(kind);
+        ping.active    = 1;
+        return;
+    }
+}
+
+void get_minimap_unit_stats(uint8_t* visibility_xor, int32_t* marks) {
+    *visibility_xor = stats_xor;
+    *marks          = stats_marks;
+}
+
+void reset_minimap_unit_stats() {
+    stats_xor   = 0;
+    stats_marks = 0;
+}
+
+void minimap_tab_key() {
+    if (minimap_panel != nullptr && !(game_paused && !multiplayer_game)) {
+        minimap_button_activate(kTerrainButton);
+    }
+}
+
+void minimap_button_activate(int id) {
+    if (id == kTerrainButton) {
+        if (shift_held()) {
+            const int was         = minimap_alliance_mode;
+            minimap_alliance_mode = (minimap_alliance_mode + 1) % 3;
+            if (was != 0 && minimap_alliance_mode != was) {
+                mark_whole_screen_dirty();
+            }
+        } else {
+            minimap_terrain_hidden = !minimap_terrain_hidden;
+        }
+        minimap_redraw_all();
+        show_context_help_text(minimap_terrain_hidden ? 810 : 811);
+    } else if (id == kMessageButton) {
+        context_help_hide();
+        open_message_dialog();
+    } else if (id == kAllianceButton) {
+        context_help_hide();
+        open_alliance_dialog();
+    }
+}
+
+bool minimap_picture_rect(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom) {
+    DlgRect r{};
+    if (!panel_rect_of_picture(&r)) {
+        return false;
+    }
+    *left   = r.left;
+    *top    = r.top;
+    *right  = r.right;
+    *bottom = r.bottom;
+    return true;
+}
+
+bool minimap_panel_point_to_map(int x, int y, int32_t* map_x, int32_t* map_y) {
+    DlgRect r{};
+    if (!panel_rect_of_picture(&r) || minimap_scale.width <= 0) {
+        return false;
+    }
+    *map_x = std::clamp(x - r.left, 0, minimap_scale.width - 1) * minimap_scale.map_pixels;
+    *map_y = std::clamp(y - r.top, 0, minimap_scale.height - 1) * minimap_scale.map_pixels;
+    return true;
+}
+
+void minimap_move_view(int x, int y) {
+    DlgRect r{};
+    if (scroll_animation_active()) {
+        if (capturing && minimap_panel != nullptr) {
+            if (DialogControl* picture = dialog_find_control(minimap_panel, kPictureId)) {
+                end_capture(picture);
+            }
+        }
+        return;
+    }
+    if (!panel_rect_of_picture(&r) || minimap_scale.width <= 0) {
+        return;
+    }
+    const int     step   = minimap_scale.step;
+    const int     shift  = minimap_scale.shift;
+    const int     half_w = ((view_width() / 32) << shift) / (2 * step);
+    const int     half_h = (((view_height() + 31) / 32) << shift) / (2 * step);
+    const int     mx     = std::clamp(x - r.left - half_w, 0, minimap_scale.width - 1);
+    const int     my     = std::clamp(y - r.top - half_h, 0, minimap_scale.height - 1);
+    const int32_t map_x  = mx * minimap_scale.map_pixels;
+    const int32_t row    = my * minimap_scale.map_pixels / 32;
+    if (map_x / 32 != view_tile_x || row != view_tile_y) {
+        camera_minimap_jump();
+        set_screen_position(map_x & ~31, row * 32);
+    }
+}
+
+void minimap_set_cursor_fraction(int32_t fx_percent, int32_t fy_percent) {
+    DlgRect r{};
+    if (!panel_rect_of_picture(&r)) {
+        return;
+    }
+    const int x = r.left + (std::clamp(fx_percent, 0, 100) * (r.right - r.left) + 50) / 100;
+    const int y = r.top + (std::clamp(fy_percent, 0, 100) * (r.bottom - r.top) + 50) / 100;
+    set_mouse_position(x, y);
+    minimap_move_view(x, y);
+}
+
+void minimap_full_redraw_tick() {
+    if (dirty) {
+        minimap_paint_terrain();
+    }
+    minimap_redraw_all();
+    dirty = false;
+}
+
+void minimap_view_check_tick() {
+    if (view_tile_x != last_view_tile_x || view_tile_y != last_view_tile_y) {
+        last_view_tile_x = view_tile_x;
+        last_view_tile_y = view_tile_y;
+        mark_picture_dirty();
+    }
+    int32_t rect[4] = {};
+    view_get_map_rect(&rect[0], &rect[1], &rect[2], &rect[3]);
+    if (std::memcmp(rect, last_view_rect, sizeof rect) != 0) {
+        std::memcpy(last_view_rect, rect, sizeof rect);
+        mark_picture_dirty();
+    }
+}
+
+void minimap_blink_tick() {
+    minimap_blink_on = !minimap_blink_on;
+    bool ping        = false;
+    for (const MinimapPing& p : minimap_pings) {
+        ping |= p.active != 0;
+    }
+    if (any_unit_blinking && !ping) {
+        minimap_redraw_all();
+    }
+}
+
+void minimap_ping_tick() {
+    bool any = false;
+    for (MinimapPing& p : minimap_pings) {
+        if (!p.active) {
+            continue;
+        }
+        any = true;
+        if (p.frame >= kPingFrames) {
+            p.active = 0;
+        } else {
+            ++p.frame;
+        }
+    }
+    if (any) {
+        minimap_redraw_all();
+    }
+}

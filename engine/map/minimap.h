@@ -1,0 +1,94 @@
+// The minimap: the console's picture of the whole map, at most 128 x 128 pixels.
+//
+// Two bitmaps of the minimap's size: the terrain (each tile's colour as the viewer last saw it, one sample
+// of its shown megatile) and the composite (the terrain through the fog's colour rows, then the marks of
+// units and remembered buildings, script shapes and pings). Repaints run on the panel's timers, not every
+// frame: the terrain only when marked dirty, the composite once a second (twice as slow in multiplayer).
+// What the minimap counts down (pings, the blink phase) is presentation; the one unit field it counts,
+// `last_event_timer`, is a display counter outside the synchronised state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct DialogControl;
+struct DialogEvent;
+
+// The scale: tiles per minimap pixel (step), the pixels-per-tile shift (1 when a tile is 2 x 2 pixels),
+// map pixels per minimap pixel, and the minimap's size.
+struct MinimapScale {
+    int32_t step;
+    int32_t shift;
+    int32_t map_pixels;
+    int32_t width;
+    int32_t height;
+};
+extern MinimapScale minimap_scale;
+
+// The two bitmaps (width x height, row by row) and the colour table: row 0 terrain colours, rows 1..4 the
+// fog's (unexplored, explored, visible, visible and explored).
+extern std::vector<uint8_t> minimap_terrain;
+extern std::vector<uint8_t> minimap_composite;
+extern uint8_t              minimap_colours[5][256];
+
+inline constexpr int kMinimapPings = 16;
+struct MinimapPing {
+    uint8_t  active;
+    int32_t  x;
+    int32_t  y;
+    uint16_t frame;
+    uint8_t  kind;
+};
+extern MinimapPing minimap_pings[kMinimapPings];
+
+// The panel's switches: terrain hidden, the alliance-colour mode (0..2), the blink phase.
+extern bool minimap_terrain_hidden;
+extern int  minimap_alliance_mode;
+extern bool minimap_blink_on;
+
+// The panel (none while no minimap is open) and whether it is the menus' preview.
+extern DialogControl* minimap_panel;
+extern bool           minimap_preview;
+
+// init_minimap: at game set-up: the ping pictures ("game\blink.grp", "game\tblink.pcx"), colour row 0, no
+// pings; then "rez\minimap.bin" opened as the panel. open_minimap_panel: the same from a dialog already
+// loaded (the panel's creation sets the scale, starts its timers and paints everything).
+void init_minimap();
+void open_minimap_panel(DialogControl* dialog);
+// open_minimap_preview: the ready room's preview from "rez\minimappreview.bin": terrain only, no timers.
+void open_minimap_preview();
+void open_minimap_preview_panel(DialogControl* dialog);
+// free_minimap: closes the panel and frees the bitmaps and the ping pictures.
+void free_minimap();
+
+void mark_minimap_dirty();
+// setup_minimap_scale: the scale for the map's larger side, the bitmaps, the picture's rectangle.
+void setup_minimap_scale();
+// build_minimap_colour_row: colour row 0 (a cycling colour maps to the nearest colour that does not cycle).
+void build_minimap_colour_row();
+void minimap_paint_terrain();
+void minimap_paint_fog();
+void minimap_draw_units();
+void minimap_draw_pings();
+// minimap_redraw_all: the composite now: fog layer, shapes, units, pings; the picture marked dirty.
+void minimap_redraw_all();
+// add_minimap_ping: the first free of the 16 pings at a map point; nothing when all are taken.
+void add_minimap_ping(int32_t map_x, int32_t map_y, int kind);
+// The unit statistics of the last unit drawing: the XOR of the visibility bytes and the marks drawn.
+void get_minimap_unit_stats(uint8_t* visibility_xor, int32_t* marks);
+void reset_minimap_unit_stats();
+void minimap_tab_key();
+void minimap_button_activate(int id);
+// minimap_panel_point_to_map: a screen point over the picture as a map point (clamped into the minimap);
+// the panel installs it as the view services' minimap_point_to_map while it is open.
+bool minimap_panel_point_to_map(int x, int y, int32_t* map_x, int32_t* map_y);
+// minimap_move_view: the view centred on a screen point of the picture.
+void minimap_move_view(int x, int y);
+void minimap_set_cursor_fraction(int32_t fx_percent, int32_t fy_percent);
+// The timers' work, for the panel and tests: the full redraw, the view check, the blink and the pings.
+void minimap_full_redraw_tick();
+void minimap_view_check_tick();
+void minimap_blink_tick();
+void minimap_ping_tick();
+// minimap_picture_rect: the picture's rectangle on the screen; false while no panel is open.
+bool minimap_picture_rect(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom);
