@@ -9,6 +9,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/trigaction_units.h"
+#include "map/minimap.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_slots.h"
