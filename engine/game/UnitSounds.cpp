@@ -128,6 +128,20 @@ bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volu
     return play_sfx_scaled(static_cast<uint32_t>(sound), volume, pan, unit) != 0;
 }
 
+bool play_sound_at_point(int sound, int32_t x, int32_t y) {
+    if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || classic_options.sound_volume == 0) {
+        return false;
+    }
+    int volume = std::max(static_cast<int>(sfx_dat.min_volume[sound]), distance_volume(x, y));
+    if (speech_muted) {
+        volume /= 5;
+    }
+    if (volume <= kLeastAudibleVolume) {
+        return false;
+    }
+    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, sound_pan(x), nullptr) != 0;
+}
+
 void reset_unit_sound_choice() {
     last_chosen_sound      = 0;
     click_window           = 0;

@@ -20,6 +20,9 @@ extern bool speech_muted;
 // sound volume option is on, `enabled` holds and the local player may hear it; the volume is the largest
 // of the sound's own least volume, the distance volume and `min_volume` (percent). True when it played.
 bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled = true, int min_volume = 0);
+// play_sound_at_point: the same for a sound that belongs to a place rather than a unit: heard by every
+// player, by the distance of the point from the view.
+bool play_sound_at_point(int sound, int32_t x, int32_t y);
 // distance_volume: 99 inside the view's map rectangle, falling to 0 at 512 pixels outside it.
 int distance_volume(int32_t x, int32_t y);
 // sound_pan: hundredths of a decibel by the tile columns between the point and the view's centre, negative

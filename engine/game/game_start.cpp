@@ -46,6 +46,7 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 #include "units/Bullets.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"
 #include "units/DatTables.h"
@@ -300,6 +301,7 @@ void end_game(int save_the_replay) {
     // The object tables are rebuilt by the next set-up; only their blocks and the selections go now.
     release_thingies();
     release_bullet_table();
+    free_power_grid();
     reset_selections();
     if (save_the_replay != 0) {
         svc_not_built("saving the game's replay");

@@ -31,6 +31,7 @@
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitDoodads.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"

@@ -33,11 +33,6 @@ void selection_forget_unit(CUnit*) {
     NOT_BUILT("selection_forget_unit");
 }
 
-bool position_is_powered(int, int32_t, int32_t, int) {
-    NOT_BUILT("position_is_powered (power fields)");
-    return false;
-}
-
 bool find_remembered_resource_near(int, int, int, int) {
     NOT_BUILT("find_remembered_resource_near (the fog's remembered sprites)");
     return false;
@@ -46,14 +41,6 @@ bool find_remembered_resource_near(int, int, int, int) {
 bool find_remembered_geyser_at(int, int32_t, int32_t) {
     NOT_BUILT("find_remembered_geyser_at (the fog's remembered sprites)");
     return false;
-}
-
-void mark_power_dirty() {
-    NOT_BUILT("mark_power_dirty");
-}
-
-void update_powered_buildings() {
-    NOT_BUILT("update_powered_buildings");
 }
 
 void ai_unit_changed(CUnit*) {
@@ -177,21 +164,12 @@ void release_effect_object(CUnit*) {
     NOT_BUILT("release_effect_object");
 }
 
-void free_power_field(CUnit*) {
-    NOT_BUILT("free_power_field");
-}
-
 void rules_unit_created(uint32_t) {
     NOT_BUILT("rules_unit_created");
 }
 
 void clear_per_game_values() {
     NOT_BUILT("clear_per_game_values");
-}
-
-bool is_power_field_type(int) {
-    NOT_BUILT("is_power_field_type");
-    return false;
 }
 
 void ai_unit_entered_transport(CUnit*, CUnit*) {
@@ -269,11 +247,6 @@ bool is_upgrade_in_progress(int, int) {
 
 bool tunnel_accepts_unit(const CUnit*, const CUnit*) {
     NOT_BUILT("tunnel_accepts_unit");
-    return false;
-}
-
-bool battery_can_serve(const CUnit*, const CUnit*) {
-    NOT_BUILT("battery_can_serve");
     return false;
 }
 

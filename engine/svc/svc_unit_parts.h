@@ -1,5 +1,5 @@
 // What the unit table's life cycle, order queue and frame step call of unit code and neighbours that are
-// not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking, power,
+// not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking,
 // the computer players, handicaps and game modes, player notices and the order handlers.
 //
 // Each call reports once that it is not built and then does what a game without that feature would: no
@@ -25,20 +25,12 @@ void unit_cloak(CUnit* unit, int sound);
 void unit_refresh_cloak(CUnit* unit);
 void selection_forget_unit(CUnit* unit);
 
-// --- construction, creep, power, cargo, hangars, resources, research
-// position_is_powered: a power field of the player covers the point for the type. The power fields are not
-// built yet: the answer is false (not powered), so a building that needs power is refused, never placed
-// where no field could hold it.
-bool position_is_powered(int type, int32_t x, int32_t y, int player);
+// --- construction, creep, cargo, hangars, resources, research
 // The fog's memory of what a player saw (remembered sprites) is not built yet: no resource within `radius`
 // tiles of a tile, no geyser exactly at a point is remembered.
 bool find_remembered_resource_near(int player, int column, int row, int radius);
 bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
-void mark_power_dirty();
-void update_powered_buildings();
 void release_effect_object(CUnit* unit);
-void free_power_field(CUnit* unit);
-bool is_power_field_type(int type);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 void unit_finish_unburrow(CUnit* unit);

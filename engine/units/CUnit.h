@@ -205,7 +205,8 @@ struct CUnit {
             uint8_t mine_count;
         } mines;
     } variant1;
-    // Second variant block: worker harvest links, resource fields, powerups, linked units, spawn sides.
+    // Second variant block: worker harvest links, resource fields, powerups, linked units, power fields,
+    // spawn sides.
     union {
         uint64_t words[3];
         struct {
@@ -230,6 +231,9 @@ struct CUnit {
             uint8_t missile_ready;
         } link;
         struct {
+            CSprite* field_sprite;
+        } power;
+        struct {
             uint16_t side_left;
             uint16_t side_top;
             uint16_t reserved[2];
@@ -247,7 +251,7 @@ struct CUnit {
     UnitRef  current_build_unit;
     CUnit*   cloak_prev;
     CUnit*   cloak_next;
-    // Third variant block: rally point of producing buildings, or two unit links.
+    // Third variant block: rally point of producing buildings, two unit links, or the power list's links.
     union {
         uint64_t words[2];
         struct {
@@ -259,6 +263,10 @@ struct CUnit {
             UnitRef first;
             UnitRef second;
         } links;
+        struct {
+            CUnit* prev;
+            CUnit* next;
+        } power;
     } variant3;
     PathRecord*   path;
     uint8_t       path_collision_interval;

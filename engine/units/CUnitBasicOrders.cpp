@@ -16,6 +16,7 @@
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitDeath.h"
@@ -411,7 +412,7 @@ void order_approach_unit(CUnit* u) {
             order_unit_at_unit(u, kOrderEnterTunnel, t);
             return;
         }
-        if (t->unit_type == 172 && battery_can_serve(t, u)) {
+        if (t->unit_type == kBatteryType && unit_can_recharge_from(u, t)) {
             order_unit_at_unit(u, kOrderRecharge, t);
             return;
         }

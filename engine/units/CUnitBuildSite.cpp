@@ -12,6 +12,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitQueries.h"
 #include "units/UnitSearch.h"

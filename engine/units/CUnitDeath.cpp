@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kFlagType          = 215;
 constexpr int kLaunchBuilding    = 108;
+constexpr int kMissileType       = 14;
 constexpr int kOrderMissile      = 125;
 constexpr int kOrderDesignate    = 129;
 constexpr int kOrderBeaconPlace  = 153;
@@ -169,6 +170,13 @@ void announce_flag_event(int kind, int player) {
         std::snprintf(message, sizeof message, "%s", format);
     }
     show_system_message(message, 0);
+}
+
+void unit_release_missile_link(CUnit* u) {
+    if (u->connected_unit != nullptr && u->connected_unit->unit_type == kMissileType) {
+        u->connected_unit->connected_unit = nullptr;
+        u->connected_unit                 = nullptr;
+    }
 }
 
 void hallucination_death(CUnit* u) {

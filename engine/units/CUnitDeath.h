@@ -21,6 +21,10 @@ void unit_save_hook(CUnit* unit, int phase);
 // of the player (or the player's team in team games); shown only in capture games.
 void announce_flag_event(int kind, int player);
 
+// unit_release_missile_link: a missile caller lets go of the missile it called (type 14): both sides' links
+// are cleared. Nothing when its connected unit is something else.
+void unit_release_missile_link(CUnit* unit);
+
 // The vanishing of a hallucination: its sound and a puff of sprite 374 where it stood.
 void hallucination_death(CUnit* unit);
 

@@ -18,6 +18,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
 #include "units/CUnitAddonOrders.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitCargo.h"
@@ -690,8 +691,8 @@ void remove_unit(CUnit* u) {
         hangar_unlink_child(u);
         return;
     }
-    if (type == 156 || is_power_field_type(type)) {
-        free_power_field(u);
+    if (is_power_source(type)) {
+        remove_power_source(u);
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {
         kill_unit(u->variant2.link.linked);

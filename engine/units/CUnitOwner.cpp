@@ -8,6 +8,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitInit.h"

@@ -1,5 +1,7 @@
 #include "units/CUnitPlace.h"
 
+#include "units/CUnitRequirements.h"
+
 #include <algorithm>
 
 #include "pathing/PathingData.h"
@@ -7,10 +9,9 @@
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
+#include "units/CUnitRequirements.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
-
-uint16_t last_requirement_error = 0;
 
 namespace {
 
@@ -152,7 +153,7 @@ bool find_free_spot_for_unit(const CUnit* unit, int32_t x, int32_t y, int32_t* o
             return true;
         }
         if (search_flag == 0) {
-            last_requirement_error = kErrorNoRoom;
+            set_requirement_error(kErrorNoRoom);
             return false;
         }
     }
@@ -166,7 +167,7 @@ bool find_free_spot_for_unit(const CUnit* unit, int32_t x, int32_t y, int32_t* o
     int32_t ring_height = 2 * v;
     for (;;) {
         if (x - u < s.rect.left && x + u > s.rect.right && y - v < s.rect.top && y + v > s.rect.bottom) {
-            last_requirement_error = kErrorNoRoom;
+            set_requirement_error(kErrorNoRoom);
             return false;
         }
         if (walk_ring(s, x - u, y - v, 2 * u, ring_height, out_x, out_y)) {

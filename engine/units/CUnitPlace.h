@@ -14,8 +14,6 @@ struct CUnit;
 
 // The requirement error a failed search leaves: the status text "no room" of the requirement checks.
 inline constexpr uint16_t kErrorNoRoom = 60;
-// last_requirement_error: the error code of the last refused requirement or placement.
-extern uint16_t last_requirement_error;
 
 // unit_blocks_placement: whether the found unit keeps the unit to place from a spot.
 bool unit_blocks_placement(const CUnit* found, const CUnit* placing);
@@ -26,8 +24,8 @@ FinderRect unit_spot_box(const CUnit* unit, int32_t x, int32_t y);
 find_free_spot_for_unit
 
 A spot for the unit near (x, y) in the search rectangle (null: 128 pixels left and up of the point and 127
-right and down), clamped into the map. True with the spot in out_x, out_y; false with
-last_requirement_error = kErrorNoRoom. With search_flag 0, a point free of units where the terrain refuses
+right and down), clamped into the map. True with the spot in out_x, out_y; false with the requirement error
+kErrorNoRoom (`last_requirement_error`). With search_flag 0, a point free of units where the terrain refuses
 the type fails at once. The unit is not moved.
 ==========
 */

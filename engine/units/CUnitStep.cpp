@@ -24,6 +24,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitAddonOrders.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitConstruct.h"
@@ -41,6 +42,7 @@
 #include "units/CUnitSpells.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/PlayerTables.h"
+#include "units/RaceOrders.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
@@ -305,6 +307,10 @@ void run_missile(CUnit* u, int, const char* name) {
     missile_order_handler(name)(u);
 }
 
+void run_race(CUnit* u, int, const char* name) {
+    race_order_handler(name)(u);
+}
+
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
 void order_burrowed(CUnit* u) {
     if (u->unit_type == 103) {
@@ -443,6 +449,9 @@ Column column_of(const char* name) {
     if (missile_order_handler(name) != nullptr) {
         return {run_missile, name};
     }
+    if (race_order_handler(name) != nullptr) {
+        return {run_race, name};
+    }
     return {run_unbuilt, name};
 }
 
@@ -535,6 +544,10 @@ void run_secondary(CUnit* u, int secondary) {
     }
     if (UnitOrderHandler addon = addon_order_handler(name)) {
         addon(u);
+        return;
+    }
+    if (UnitOrderHandler race = race_order_handler(name)) {
+        race(u);
         return;
     }
     run_unbuilt_order_handler(u, secondary, name);

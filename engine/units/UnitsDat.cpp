@@ -6,6 +6,7 @@
 #include "game/gamedata.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitStep.h"
@@ -190,6 +191,7 @@ void load_units_dat() {
     load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
     compute_seek_ranges();
     reset_unit_table();
+    init_power_grid();
     finder_reset();
     install_unit_pathing_services();
     unit_creation_error = 0;

@@ -7,6 +7,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitPlace.h"
+#include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
@@ -95,10 +96,10 @@ TEST(FreeSpots, FailuresLeaveTheNoRoomError) {
     int32_t y      = 0;
     // A search rectangle the rings outgrow on all four sides while every spot in it is taken.
     put(kHall, 336, 336);  // 288 .. 383
-    last_requirement_error = 0;
+    set_requirement_error(0);
     const FinderRect tight{320, 320, 350, 350};
     EXPECT_FALSE(find_free_spot_for_unit(walker, 336, 336, &x, &y, &tight, 1, 0));
-    EXPECT_EQ(last_requirement_error, kErrorNoRoom);
+    EXPECT_EQ(last_requirement_error(), kErrorNoRoom);
 
     // Ground the type may not stand on: with search flag 0 the search ends at once.
     std::vector<uint32_t> flags(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
@@ -108,9 +109,9 @@ TEST(FreeSpots, FailuresLeaveTheNoRoomError) {
     MapTerrain            blocked{map_size.width_tiles, map_size.height_tiles, flags.data(),
                        entries.data(),       minis.data(),          1};
     set_map_terrain(&blocked);
-    last_requirement_error = 0;
+    set_requirement_error(0);
     EXPECT_FALSE(find_free_spot_for_unit(walker, 900, 900, &x, &y, nullptr, 0, 0));
-    EXPECT_EQ(last_requirement_error, kErrorNoRoom);
+    EXPECT_EQ(last_requirement_error(), kErrorNoRoom);
     set_map_terrain(open);
 }
 
