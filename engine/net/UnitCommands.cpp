@@ -10,6 +10,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
+#include "units/CUnitBurrow.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitConstruct.h"
 #include "units/CUnitEnergy.h"

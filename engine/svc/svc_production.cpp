@@ -76,16 +76,23 @@ int ai_harvest_bonus(const CUnit*) {
     return 0;
 }
 
-void depot_delivery_spawn(CUnit*) {
-    SVC_NOT_BUILT_ONCE("depot_delivery_spawn");
+void ai_worker_became_building(CUnit*) {
+    SVC_NOT_BUILT_ONCE("ai_worker_became_building");
 }
 
-void cancel_swarm_construction(CUnit*) {
-    SVC_NOT_BUILT_ONCE("cancel_swarm_construction");
+void ai_worker_building_cancelled(CUnit*) {
+    SVC_NOT_BUILT_ONCE("ai_worker_building_cancelled");
+}
+
+void ai_unit_produced(CUnit*) {
+    SVC_NOT_BUILT_ONCE("ai_unit_produced");
+}
+
+void announce_site_blocked(CUnit*) {
+    SVC_NOT_BUILT_ONCE("announce_site_blocked");
 }
 
 bool ai_is_town_worker(const CUnit*) {
     SVC_NOT_BUILT_ONCE("ai_is_town_worker");
     return false;
 }
-

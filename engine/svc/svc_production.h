@@ -48,10 +48,14 @@ bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* dep
 // ai_harvest_bonus: what the computer players add to a load.
 int ai_harvest_bonus(const CUnit* worker);
 
-// --- carried cargo, statistics, spawnlings, swarm construction, healing
-// depot_delivery_spawn: a delivery to a swarm depot acts on its spawnling production.
-void depot_delivery_spawn(CUnit* depot);
-// cancel_swarm_construction: the swarm race's own cancel of an unfinished building (no refund until built).
-void cancel_swarm_construction(CUnit* building);
+// --- the swarm race's computer players and notices
+// ai_worker_became_building / ai_worker_building_cancelled: a worker turned into a building, or back.
+void ai_worker_became_building(CUnit* building);
+void ai_worker_building_cancelled(CUnit* worker);
+// ai_unit_produced: a unit hatched from an egg (or as its twin) joins its computer player's lists.
+void ai_unit_produced(CUnit* unit);
+// announce_site_blocked: the site-blocked sound and talking portrait of the worker's race, for its owner.
+void announce_site_blocked(CUnit* worker);
+// --- carried cargo, statistics, healing
 // ai_is_town_worker: the computer player's town record designates the worker; false while not built.
 bool ai_is_town_worker(const CUnit* worker);

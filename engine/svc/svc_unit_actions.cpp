@@ -9,9 +9,6 @@ bool can_build_with_order(int, int, const CUnit*) {
 void place_build_order(int, int, uint32_t) {
     svc_not_built("place_build_order (building placement)");
 }
-void unit_unburrow(CUnit*) {
-    svc_not_built("unit_unburrow (burrowing)");
-}
 bool mod_type_not_building(int) {
     svc_not_built("mod_type_not_building (mods)");
     return false;

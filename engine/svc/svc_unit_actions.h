@@ -1,5 +1,5 @@
 // What the unit command handlers ask of unit code not built yet: building placement,
-// burrowing, self-boost and the mod types. Each call reports once that it is not built and refuses
+// self-boost and the mod types. Each call reports once that it is not built and refuses
 // (false, 0, no effect), so a command that needs it changes nothing on any copy.
 #pragma once
 
@@ -9,5 +9,4 @@ struct CUnit;
 
 bool can_build_with_order(int order, int type, const CUnit* unit);
 void place_build_order(int order, int type, uint32_t tile);
-void unit_unburrow(CUnit* unit);
 bool mod_type_not_building(int type);

@@ -12,11 +12,6 @@ void units_end_step() {
     NOT_BUILT("units_end_step");
 }
 
-bool find_spawn_spot(CUnit*, int32_t*, int32_t*) {
-    NOT_BUILT("find_spawn_spot");
-    return false;
-}
-
 void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }
@@ -218,14 +213,6 @@ void ai_retarget(CUnit*, CUnit*) {
     NOT_BUILT("ai_retarget");
 }
 
-void unit_finish_unburrow(CUnit*) {
-    NOT_BUILT("unit_finish_unburrow");
-}
-
-void unit_finish_burrow(CUnit*) {
-    NOT_BUILT("unit_finish_burrow");
-}
-
 void sprite_resort(CSprite*) {
     NOT_BUILT("sprite_resort");
 }
@@ -242,11 +229,6 @@ bool is_tech_in_progress(int, int) {
 
 bool is_upgrade_in_progress(int, int) {
     NOT_BUILT("is_upgrade_in_progress");
-    return false;
-}
-
-bool tunnel_accepts_unit(const CUnit*, const CUnit*) {
-    NOT_BUILT("tunnel_accepts_unit");
     return false;
 }
 

@@ -14,8 +14,6 @@ struct CSprite;
 
 // --- movement, finder, map operations
 void units_end_step();  // the movers' end-of-units step
-// find_spawn_spot: a spot beside the building for a spawnling; false (none) until spawnlings are built.
-bool find_spawn_spot(CUnit* building, int32_t* x, int32_t* y);
 
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();
@@ -33,8 +31,6 @@ bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
 void release_effect_object(CUnit* unit);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
-void unit_finish_unburrow(CUnit* unit);
-void unit_finish_burrow(CUnit* unit);
 void sprite_resort(CSprite* sprite);
 void bullets_forget_unit(CUnit* unit);
 
@@ -93,10 +89,6 @@ bool is_tech_in_progress(int tech, int player);
 bool is_upgrade_in_progress(int upgrade, int player);
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
-
-// tunnel_accepts_unit, battery_can_serve: whether a tunnel takes the unit in, a battery recharges it.
-bool tunnel_accepts_unit(const CUnit* tunnel, const CUnit* unit);
-bool battery_can_serve(const CUnit* battery, const CUnit* unit);
 
 // The computer players' side of the orders. ai_record_kind: the kind byte of the unit's computer-player
 // record (1 a guard post, 4 an attack group; 0 without one); ai_guard_position: a guard post's position.

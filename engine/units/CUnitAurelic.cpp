@@ -7,19 +7,24 @@
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
+#include "motion/approx_distance.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_net.h"
+#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitConstruct.h"
 #include "units/CUnitDeath.h"
 #include "units/CUnitDisplay.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"
+#include "units/CUnitInit.h"
+#include "units/CUnitOwner.h"
 #include "units/CUnitPlace.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
@@ -89,8 +94,15 @@ int32_t max_shields_fixed(const CUnit* u) {
     return unit_max_shields(u) * 256;
 }
 
+// The list is walked rather than the unit's links trusted: the third variant block of a unit outside the
+// list holds other things (a rally point), never a null pair to test.
 bool in_power_list(const CUnit* u) {
-    return power.head == u || u->variant3.power.prev != nullptr;
+    for (const CUnit* s = power.head; s != nullptr; s = s->variant3.power.next) {
+        if (s == u) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void set_field_hidden(CSprite* field, bool hidden) {
@@ -323,6 +335,96 @@ void merge_status_effects(CUnit* u, const CUnit* other) {
 
 bool unit_is_merging(const CUnit* u) {
     return u->order_id == 106 && u->order_state == 0;
+}
+
+namespace {
+
+inline constexpr int      kOrderMergeFinish = 106;
+inline constexpr int      kOrderCleanup     = 150;
+inline constexpr int      kUncloakSound     = 274;
+inline constexpr uint16_t kMergedEnergy     = 12800;  // 50 points
+inline constexpr int      kNoButtonSet      = 228;
+
+// One run of a merge order on one of the two units; `reach` is how close they must come to become one.
+void merge_step(CUnit* u, int order, int into, int32_t reach) {
+    CUnit* p = u->order_target_unit;
+    if (p == nullptr || p->owner != u->owner || p->order_id != order || p->order_target_unit != u ||
+        u->sprite == nullptr || p->sprite == nullptr) {
+        stop_unit(u);
+        unit_return_to_idle(u);
+        return;
+    }
+    const int32_t d = approx_distance(u->sprite->x, p->sprite->x, u->sprite->y, p->sprite->y);
+    // Close enough to touch, they stop pushing each other apart.
+    if ((u->status & kUnitGroundCollision) && d <= u->current_speed_2 * 2 / 256) {
+        u->status &= ~kUnitGroundCollision;
+        push_order_front(u, kOrderCleanup);
+    }
+    if (d < reach) {
+        merge_status_effects(u, p);
+        change_unit_type(u, into);
+        if (into == 63) {
+            unit_field_uncloak(u, kUncloakSound);
+            u->energy = kMergedEnergy;
+        }
+        u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
+        sprite_play_animation(u->sprite, 13, false);
+        unit_set_button_set(u, kNoButtonSet);
+        refresh_console();
+        const int kills = u->kill_count + p->kill_count;
+        u->kill_count   = static_cast<uint8_t>(kills > 255 ? 255 : kills);
+        remove_unit_silently(p);
+        u->status &= ~kUnitCanMove;
+        unit_update_movement_layer(u);
+        order_unit(u, kOrderMergeFinish);
+        return;
+    }
+    if (u->order_state == 0 || unit_at_move_target(u) != 2) {
+        u->order_state = 1;
+        if (order == 105 && d < 11) {
+            move_to_point(u, (u->sprite->x + p->sprite->x) / 2, (u->sprite->y + p->sprite->y) / 2);
+        } else {
+            move_to_point(u, p->sprite->x, p->sprite->y);
+        }
+        return;
+    }
+    stop_unit(u);
+    unit_return_to_idle(u);
+}
+
+}  // namespace
+
+void order_merge_to_type_68(CUnit* u) {
+    merge_step(u, 105, 68, 3);
+}
+
+void order_merge_to_type_63(CUnit* u) {
+    merge_step(u, 183, 63, 21);
+}
+
+void order_merge_finish(CUnit* u) {
+    if (u->order_state == 0) {
+        if (!unit_build_time_step(u)) {
+            return;
+        }
+        if (u->sprite != nullptr) {
+            u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
+            sprite_play_animation(u->sprite, 0, false);
+        }
+        u->order_state = 1;
+        return;
+    }
+    if (!(u->order_signal & 0x4)) {
+        return;
+    }
+    u->status |= kUnitCanMove;
+    u->order_signal &= static_cast<uint8_t>(~0x4);
+    unit_update_movement_layer(u);
+    unit_set_button_set(u, u->unit_type);
+    refresh_console();
+    announce_unit_ready(u);
+    queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
+    end_uninterruptible_order(u);
 }
 
 //======================================================================================================
@@ -767,6 +869,9 @@ UnitOrderHandler aurelic_order_handler(const char* name) {
         {"order_recharge_shields", order_recharge_shields},
         {"order_battery_recharge_area", order_battery_recharge_area},
         {"order_end_recharge", order_end_recharge},
+        {"order_merge_to_type_68", order_merge_to_type_68},
+        {"order_merge_to_type_63", order_merge_to_type_63},
+        {"order_merge_finish", order_merge_finish},
         {"order_cloaker_start", order_cloaker_start},
         {"order_move_then_right_click", order_move_then_right_click},
         {"order_recall", order_recall},

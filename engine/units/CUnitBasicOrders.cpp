@@ -30,6 +30,7 @@
 #include "units/CUnitShow.h"
 #include "units/CUnitStatus.h"
 #include "units/CUnitStep.h"
+#include "units/CUnitSwarmMorph.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
@@ -408,7 +409,7 @@ void order_approach_unit(CUnit* u) {
         if (move_toward_unit(u, t) == 0) {
             return;
         }
-        if (t->unit_type == 134 && tunnel_accepts_unit(t, u)) {
+        if (t->unit_type == kTunnelExitType && unit_can_enter_tunnel(u, t)) {
             order_unit_at_unit(u, kOrderEnterTunnel, t);
             return;
         }

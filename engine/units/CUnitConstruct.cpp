@@ -26,6 +26,7 @@
 #include "units/CUnitResearch.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
+#include "units/CUnitSwarmBuild.h"
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"

@@ -15,6 +15,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitResourceSearch.h"
 #include "units/CUnitShow.h"
+#include "units/CUnitSpawnling.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
@@ -682,6 +683,6 @@ void order_return_cargo(CUnit* u) {
     }
     deliver_cargo(u);
     if (depot != nullptr && depot->unit_type >= 131 && depot->unit_type <= 133) {
-        depot_delivery_spawn(depot);
+        record_worker_side(depot, u);
     }
 }

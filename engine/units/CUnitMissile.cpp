@@ -11,6 +11,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitBurrow.h"
 #include "units/CUnitDisplay.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitShow.h"

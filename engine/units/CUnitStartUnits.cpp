@@ -1,4 +1,5 @@
 #include "units/CUnitStartUnits.h"
+#include "units/CUnitSpawnling.h"
 
 #include <vector>
 
@@ -184,6 +185,7 @@ CUnit* place_start_spawnling(CUnit* building) {
     }
     finish_unit(s);
     s->connected_unit = building;
+    unit_set_stray_side(s);
     return s;
 }
 

@@ -18,7 +18,6 @@ bool race_start_units(int race, RaceStartUnits* out);
 
 inline constexpr int kStartWorkerCount = 4;
 inline constexpr int kSwarmSupplyType  = 42;
-inline constexpr int kSpawnlingType    = 35;
 
 // save_slot_types_and_races: keeps the local slot and the types and races of slots 0 to 7.
 void save_slot_types_and_races();

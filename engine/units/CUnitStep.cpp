@@ -1,4 +1,5 @@
 #include "units/CUnitStep.h"
+#include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
 
 #include <cstring>

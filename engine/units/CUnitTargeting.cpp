@@ -19,6 +19,7 @@
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
+#include "units/CUnitBurrow.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
