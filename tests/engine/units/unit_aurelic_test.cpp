@@ -453,3 +453,71 @@ TEST_F(Aurelic, TheRankLineByTypeAndRace) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace unit_scene;
+using namespace production_scene;
+
+class Merging : public Aurelic {};
+
+TEST_F(Merging, TwoUnitsOrderedOntoEachOtherBecomeOneThroughTheOrderTable) {
+    struct Case {
+        int order;
+        int into;
+    };
+    int row = 0;
+    for (const Case& c : {Case{105, 68}, Case{183, 63}}) {
+        row += 6;
+        clone_type(kSoldier, c.into);
+        units_dat.hit_points[c.into] = 300 * 256;
+        CUnit* a                     = put(kSoldier, 20 * 32, (10 + row) * 32, 0);
+        CUnit* b                     = put(kSoldier, 24 * 32, (10 + row) * 32, 0);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        a->kill_count = 2;
+        b->kill_count = 3;
+        b->slow_timer = 7;
+        order_unit_at_unit(a, c.order, b);
+        order_unit_at_unit(b, c.order, a);
+        CUnit* merged = nullptr;
+        for (int frame = 0; frame < 400 && merged == nullptr; ++frame) {
+            step_units();
+            merged = a->unit_type == c.into ? a : (b->unit_type == c.into ? b : nullptr);
+        }
+        ASSERT_NE(merged, nullptr) << c.order;
+        CUnit* other = merged == a ? b : a;
+        EXPECT_TRUE(unit_is_dying(other) || other->sprite == nullptr) << "the partner is gone";
+        EXPECT_EQ(merged->kill_count, 5) << "the partner's kills are added";
+        EXPECT_EQ(merged->slow_timer, 7) << "the larger timed state is kept";
+        EXPECT_EQ(merged->order_id, 106);
+        EXPECT_TRUE(unit_is_merging(merged));
+        EXPECT_FALSE(merged->status & kUnitCanMove);
+        if (c.into == 63) {
+            EXPECT_EQ(merged->energy, 12800);
+        }
+        for (int frame = 0; frame < 100 && merged->order_id == 106; ++frame) {
+            if (merged->order_state == 1) {
+                merged->order_signal |= 0x4;
+            }
+            step_units();
+        }
+        EXPECT_NE(merged->order_id, 106);
+        EXPECT_TRUE(merged->status & kUnitCanMove) << "free to move once the merge has played";
+    }
+    // Each must target the other with the same merge order.
+    CUnit* a = put(kSoldier, 20 * 32, 40 * 32, 0);
+    CUnit* b = put(kSoldier, 22 * 32, 40 * 32, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    order_unit_at_unit(a, 105, b);
+    order_unit_at_unit(b, 183, a);
+    order_merge_to_type_68(a);
+    order_merge_to_type_63(b);
+    EXPECT_NE(a->order_id, 105);
+    EXPECT_NE(b->order_id, 183);
+    EXPECT_EQ(a->unit_type, kSoldier);
+    EXPECT_EQ(b->unit_type, kSoldier);
+}
+
+}  // namespace
