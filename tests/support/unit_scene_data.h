@@ -13,6 +13,7 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
+#include "engine/game/victory.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
@@ -300,6 +301,8 @@ public:
         reset_sprites();
         // Thingies of an earlier test (the target marker) name sprites of the table just reset.
         clear_thingy_tables();
+        // A new game's clock starts at 0, whatever an earlier test left on it.
+        elapsed_game_seconds = 0;
         enable_game_random(true);
         seed_game_random(seed);
         reset_orders();
