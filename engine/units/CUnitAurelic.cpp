@@ -355,8 +355,9 @@ void merge_step(CUnit* u, int order, int into, int32_t reach) {
         return;
     }
     const int32_t d = approx_distance(u->sprite->x, p->sprite->x, u->sprite->y, p->sprite->y);
-    // Close enough to touch, they stop pushing each other apart.
-    if ((u->status & kUnitGroundCollision) && d <= u->current_speed_2 * 2 / 256) {
+    // Once their boxes are within two steps of each other, they stop pushing each other apart.
+    const uint32_t step = static_cast<uint32_t>(u->current_speed_2 > 0 ? u->current_speed_2 : 0) * 2 / 256;
+    if ((u->status & kUnitGroundCollision) && unit_in_range_of_unit(u, step, p)) {
         u->status &= ~kUnitGroundCollision;
         push_order_front(u, kOrderCleanup);
     }

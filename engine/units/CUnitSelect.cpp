@@ -20,6 +20,7 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_view.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
@@ -120,16 +121,28 @@ bool fits_group(const CUnit* u) {
     return unit_fits_group_selection(u, selection_max);
 }
 
+// The local player sees the fields of his power sources while one of them is selected.
+bool shows_power_fields(const CUnit* u) {
+    return !replay_playing && u->owner == local_player_slot && (u->status & kUnitCompleted) &&
+           is_power_source(u->unit_type);
+}
+
 void show_circle(CUnit* u, int index) {
     if (u->sprite != nullptr) {
         u->sprite->selection_index = static_cast<uint8_t>(index);
         sprite_show_selection_circle(u->sprite, kOwnCircleColour);
+    }
+    if (shows_power_fields(u)) {
+        show_power_fields();
     }
 }
 
 void hide_circle(CUnit* u) {
     if (u->sprite != nullptr) {
         sprite_hide_selection_circle(u->sprite);
+    }
+    if (shows_power_fields(u)) {
+        hide_power_fields();
     }
 }
 
