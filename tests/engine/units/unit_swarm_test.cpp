@@ -357,6 +357,30 @@ TEST_F(Swarm, ATakenOverHallChangesOwnerAndTypeOnItsFifthRun) {
     EXPECT_NE(u->order_id, 29);
 }
 
+TEST_F(Swarm, ATunnelPlacesItsExitWhichGrowsLinkedToIt) {
+    clone_type(kSwarmPit, kTunnelExitType);
+    units_dat.build_time[kTunnelExitType] = 30;
+    creep_tiles(10, 10, 30, 30);
+    CUnit* tunnel = put(kTunnelExitType, 14 * 32, 14 * 32, 0);
+    ASSERT_NE(tunnel, nullptr);
+    // Off creep the site is refused and nothing is linked.
+    order_unit_at_point(tunnel, 46, 50 * 32, 50 * 32);
+    order_place_tunnel_exit(tunnel);
+    EXPECT_EQ(tunnel->variant2.link.linked, nullptr);
+    EXPECT_NE(tunnel->order_id, 46);
+    order_unit_at_point(tunnel, 46, 26 * 32, 26 * 32);
+    order_place_tunnel_exit(tunnel);
+    CUnit* exit = tunnel->variant2.link.linked;
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->unit_type, kTunnelExitType);
+    EXPECT_EQ(exit->variant2.link.linked, tunnel);
+    EXPECT_EQ(exit->order_id, 45) << "the exit grows as a building of the race does";
+    EXPECT_FALSE(exit->status & kUnitCompleted);
+    EXPECT_EQ(exit->hit_points, unit_max_hit_points(exit) / 10);
+    EXPECT_EQ(exit->button_set, 228);
+    EXPECT_NE(tunnel->order_id, 46);
+}
+
 TEST_F(Swarm, UnitsWalkThroughATunnelToItsExit) {
     clone_type(kSwarmPit, kTunnelExitType);
     CUnit* a = put(kTunnelExitType, 20 * 32, 20 * 32, 0);
