@@ -1,19 +1,23 @@
 #include "units/CUnitMapStates.h"
 
 #include "sprites/CSprite.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddonOrders.h"
+#include "units/CUnitBurrow.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitMindSpells.h"
 #include "units/CUnitRequirements.h"
 
 namespace {
 
-constexpr int kOrderLiftOff   = 72;
-constexpr int kFlightHeight   = 42;
-constexpr int kAnimationInAir = 13;
+constexpr int kOrderLiftOff         = 72;
+constexpr int kFlightHeight         = 42;
+constexpr int kAnimationInAir       = 13;
+constexpr int kOrderBurrowed        = 117;
+constexpr int kBurrowTech           = 11;
+constexpr int kAnimationBurrowed    = 14;
+constexpr int kSecondaryBurrowCloak = 109;  // a burrowed unit is its own cloak source
 
 // A building placed in the air stands as one that has just risen: picture above its shadow, in the air layer.
 void place_in_air(CUnit* u) {
@@ -31,8 +35,12 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
     if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
         unit_cloak(u, 0);
     }
-    if (states & kMapStateBurrowed) {
-        svc_not_built("map units placed burrowed");
+    if ((states & kMapStateBurrowed) && tech_use_allowed(kBurrowTech, u->owner, u) == 1) {
+        sprite_play_animation(u->sprite, kAnimationBurrowed, false);
+        unit_finish_burrow(u);
+        u->status |= kUnitNeverObstacle;
+        unit_set_secondary_order(u, kSecondaryBurrowCloak);
+        order_unit(u, kOrderBurrowed);
     }
     if ((states & kMapStateLifted) && order_allowed(kOrderLiftOff, u->owner, u) == 1) {
         place_in_air(u);

@@ -13,13 +13,17 @@
 #include "engine/units/CUnitBurrow.h"
 #include "engine/units/CUnitConstruct.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitMapStates.h"
 #include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitSpawnling.h"
 #include "engine/units/CUnitStatus.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/CUnitSwarmBuild.h"
 #include "engine/units/CUnitSwarmMorph.h"
+#include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
+#include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/creep_map.h"
 #include "tests/support/production_scene.h"
@@ -618,6 +622,30 @@ TEST_F(Burrowing, WhoUnburrowsOnRequest) {
         unit_finish_burrow(u);
         EXPECT_EQ(u->sprite->sprite_id, c.type == 103 ? 504 : 300) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Burrowing, AMapUnitPlacedBurrowedWaitsUnderTheGroundWhenItsOwnerMayBurrow) {
+    units_dat.flags[kSwarmWorker] |= kTypeBurrowable;
+    CUnit* u = unit_scene::seen_unit(kSwarmWorker, 30 * 32, 30 * 32, 0);
+    ASSERT_NE(u, nullptr);
+    // Without the burrowing tech the state is ignored.
+    apply_map_unit_states(u, 0x2);
+    EXPECT_NE(u->order_id, 117);
+    EXPECT_FALSE(u->status & kUnitBurrowed);
+    set_tech_available(0, 11, 1);
+    set_tech_researched(0, 11, 1);
+    tech_dat.use_requirements[11] = kRequirementOffsetUnbuilt;  // the built-in list, indexed on first use
+    ASSERT_EQ(tech_use_allowed(11, 0, u), 1) << last_requirement_error();
+    apply_map_unit_states(u, 0x2);
+    EXPECT_EQ(u->order_id, 117);
+    EXPECT_EQ(u->status & (kUnitBurrowed | kUnitFieldCloaked | kUnitNeverObstacle),
+              kUnitBurrowed | kUnitFieldCloaked | kUnitNeverObstacle);
+    EXPECT_EQ(u->sprite->sprite_id, 300);
+    EXPECT_EQ(u->secondary_order_id, 109);
 }
 
 }  // namespace
