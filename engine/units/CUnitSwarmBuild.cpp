@@ -4,6 +4,7 @@
 #include "game/UnitSounds.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
+#include "map/minimap.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "sprites/CImage.h"
