@@ -1,5 +1,10 @@
 #include "map/fog_shade.h"
 
+#include <cstdlib>
+#include <vector>
+
+#include "port/base/port_log.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -144,6 +149,44 @@ void forget_view_fog_grid() {
     key_valid = false;
 }
 
+namespace {
+
+const PortLogChannel kPassKeepLog = {"vantrell_pass_keep.log", kLogAppend, ""};
+
+enum class PassKeep : uint8_t { kUnread, kOff, kOn };
+PassKeep pass_keep        = PassKeep::kUnread;
+uint64_t pass_keep_checks = 0;
+uint64_t pass_keep_differ = 0;
+
+}  // namespace
+
+bool pass_keep_check_on() {
+    if (pass_keep == PassKeep::kUnread) {
+        pass_keep = std::getenv("VANTRELL_PASS_KEEP_CHECK") != nullptr ? PassKeep::kOn : PassKeep::kOff;
+    }
+    return pass_keep == PassKeep::kOn;
+}
+
+void set_pass_keep_check(bool on) {
+    pass_keep        = on ? PassKeep::kOn : PassKeep::kOff;
+    pass_keep_checks = 0;
+    pass_keep_differ = 0;
+}
+
+void pass_keep_report(const char* label, uint32_t differences) {
+    if (differences != 0) {
+        if (++pass_keep_differ <= 1000) {
+            log_printf(kPassKeepLog, "frame %u: %s differs, %u\n", game_frame_count(), label, differences);
+        }
+        return;
+    }
+    if (++pass_keep_checks % 4096 == 0) {
+        log_printf(kPassKeepLog, "frame %u: %lu kept and checked, %lu differ\n", game_frame_count(),
+                   static_cast<unsigned long>(pass_keep_checks),
+                   static_cast<unsigned long>(pass_keep_differ));
+    }
+}
+
 void update_view_fog_grid() {
     if (!grids_ready()) {
         return;
@@ -154,6 +197,17 @@ void update_view_fog_grid() {
         compute_view_fog_grid();
         std::memcpy(last_key, key, sizeof key);
         key_valid = true;
+    } else if (pass_keep_check_on()) {
+        // The kept grid must be what a rebuild would give: rebuild and count the bytes that differ.
+        const uint32_t       n = fog_shade_grids.coarse_size;
+        std::vector<uint8_t> kept(fog_shade_grids.raw, fog_shade_grids.raw + n);
+        kept.insert(kept.end(), fog_shade_grids.blurred, fog_shade_grids.blurred + n);
+        compute_view_fog_grid();
+        uint32_t differ = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            differ += (kept[i] != fog_shade_grids.raw[i]) + (kept[n + i] != fog_shade_grids.blurred[i]);
+        }
+        pass_keep_report("the fog's grid", differ);
     }
     std::memcpy(fog_shade_grids.previous, fog_shade_grids.blurred, fog_shade_grids.coarse_size);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
+#include "tests/support/data_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -178,6 +181,25 @@ TEST_F(FogShade, APictureOfTheShadedViewIsWrittenForAPersonToLookAt) {
     const std::string file = folder + "/fog-shaded-view.png";
     ASSERT_NE(stbi_write_png(file.c_str(), 640, 400, 3, rgb.data(), 640 * 3), 0);
     EXPECT_TRUE(plat::file_exists(file));
+}
+
+TEST_F(FogShade, ThePassKeepCheckReportsAKeptGridThatARebuildWouldChange) {
+    test_support::TestDataFolder folder;
+    set_pass_keep_check(true);
+    update_view_fog_grid();
+    // The same frame, view and viewer: the grid is kept, and the check finds it as a rebuild gives it.
+    for (int i = 0; i < 4096; ++i) {
+        update_view_fog_grid();
+    }
+    // A tile changed within the frame: the kept grid no longer matches a rebuild.
+    map_tile_flags[0] = 0x0101;
+    update_view_fog_grid();
+    set_pass_keep_check(false);
+    std::ifstream      in(folder.path() + "vantrell_pass_keep.log");
+    std::ostringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(": 4096 kept and checked, 0 differ"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(": the fog's grid differs, "), std::string::npos) << log.str();
 }
 
 }  // namespace
