@@ -10,6 +10,7 @@
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -123,10 +124,6 @@ bool is_hangar_child(int type) {
 bool is_effect_type(int type) {
     return type == 1 || type == 16 || type == 99 || type == 100 || type == 104;
 }
-// The classic power source; a mod's race rules may add types once mods can say so.
-bool is_power_type(int type) {
-    return type == 156;
-}
 bool is_rally_type(int type) {
     switch (type) {
         case 106:
@@ -180,7 +177,7 @@ SecondArm second_arm(int type) {
     if (is_effect_type(type)) {
         return SecondArm::effect;
     }
-    if (is_power_type(type)) {
+    if (is_power_source(type)) {
         return SecondArm::field_sprite;
     }
     if (flags & kTypeResourceContainer) {
@@ -450,7 +447,7 @@ SavedUnit unit_refs_to_saved(const CUnit* u, bool list_links) {
 
     // Third block: the power list's two links, or a rally point and its unit.
     const auto& v3 = u->variant3;
-    if (is_power_type(type)) {
+    if (is_power_source(type)) {
         const uint64_t first = unit_number(v3.links.first);
         std::memcpy(s.third_word1, &first, 8);
         s.third_word2 = unit_number(v3.links.second);
@@ -619,7 +616,7 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
          r.unit(s.cloak_next, &u->cloak_next, "the cloak list link");
 
     auto& v3 = u->variant3;
-    if (is_power_type(static_cast<int>(type))) {
+    if (is_power_source(static_cast<int>(type))) {
         uint64_t first;
         std::memcpy(&first, s.third_word1, 8);
         ok = ok && r.unit(first, &v3.links.first, "the power list link") &&
