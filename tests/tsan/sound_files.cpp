@@ -22,6 +22,7 @@
 #include "port/sound/port_audiodecode.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
+#include "port/video/port_kovelvid.h"
 #include "tools/fixture/fixture_sound.h"
 
 struct KovelFile {
@@ -141,4 +142,13 @@ void log_startup_step(const char*, const char*, ...) {}
 void note_system_fact(const char*, const char*, const char*, ...) {}
 bool settings_get_number(std::string_view, std::string_view, double&) {
     return false;
+}
+
+// The sound start-up hands its device to the movies and the shut-down closes them; no movie plays here
+// (the movies' own thread-sanitizer program covers them).
+int kovel_video_initialize(EmulatedSoundDevice*) {
+    return 1;
+}
+int kovel_video_destroy_all() {
+    return 1;
 }
