@@ -1,17 +1,15 @@
 #include "map/fog_shade.h"
 
-#include <cstdlib>
-#include <vector>
-
-#include "port/base/port_log.h"
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "game/game_loop.h"
 #include "map/light.h"
 #include "map/los.h"
 #include "map/terrain_view.h"
+#include "port/base/port_log.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
 #include "svc/svc_map.h"
