@@ -13,9 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int         kind = kovel_bitmap_kind(data, static_cast<uint32_t>(size));
     kovel_bitmap_decode(kind, data, static_cast<uint32_t>(size), palette, nullptr, 0, &width, &height,
                         &depth);
-    if (width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= (1u << 22)) {
+    // The depth is the header's bits times its planes, up to 255 x 255: the bound is on the whole buffer,
+    // or a small picture of a deep made-up depth asks for gigabytes.
+    const uint64_t bytes = width > 0 && height > 0 && depth > 0
+                               ? uint64_t(width) * uint64_t(height) * uint64_t(depth > 8 ? depth / 8 : 1)
+                               : 0;
+    if (bytes >= 1 && bytes <= (1u << 24)) {
         // A buffer a little short of the picture, so that the decoder's stop at the buffer's end is hit.
-        std::vector<uint8_t> buffer(size_t(width) * size_t(height) * size_t(depth > 8 ? depth / 8 : 1));
+        std::vector<uint8_t> buffer(bytes);
         kovel_bitmap_decode(0, data, static_cast<uint32_t>(size), palette, buffer.data(),
                             static_cast<uint32_t>(buffer.size() - 1), &width, &height, &depth);
     }
