@@ -1,7 +1,8 @@
-// The map display: a full terrain redraw of the view 640 and 1,712 pixels wide, a scroll step, the
-// minimap's full redraw on a 1,024 x 1,024 map, and GRP frame blits. Each runs beside a plain reference:
-// the terrain and the minimap composed pixel by pixel from the tiles, the scroll beside a jump that refills
-// the whole cache, the blits beside a copy of the frame's pixels decoded beforehand.
+// The map display: a full terrain redraw and the fog's shading of the view 640 and 1,712 pixels wide, a
+// scroll step, the minimap's full redraw on a 1,024 x 1,024 map, and GRP frame blits. Each runs beside a
+// plain reference: the terrain and the minimap composed pixel by pixel from the tiles, the fog interpolated
+// per pixel from the tile levels, the scroll beside a jump that refills the whole cache, the blits beside a
+// copy of the frame's pixels decoded beforehand.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "bench/bench_reference.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/fog_shade.h"
+#include "engine/map/light.h"
 #include "engine/map/los.h"
 #include "engine/map/minimap.h"
 #include "engine/map/scroll.h"
@@ -88,6 +91,72 @@ void BM_TerrainRedraw(benchmark::State& state) {
     bench_support::report_time(state, times, "plain_compose");
 }
 BENCHMARK(BM_TerrainRedraw)->Arg(640)->Arg(1712)->Unit(benchmark::kMicrosecond);
+
+// The fog over the whole view, each frame rebuilt: the tile levels blurred, the 8 x 8 levels interpolated and
+// every block shaded through the table. The map is a checker of seen, explored and unexplored patches of
+// 5 x 3 tiles, so most blocks take the gradient. Beside it, each pixel's level interpolated on its own from
+// the four tile levels around it and looked up in the same table.
+void BM_FogShade(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    make_scene(256, width);
+    for (int level = 0; level < 32; ++level) {
+        for (int p = 0; p < 256; ++p) {
+            shading_table[level * 256 + p] = static_cast<uint8_t>(level == 31 ? p : p * level / 32);
+        }
+    }
+    init_fog_data();
+    set_local_viewer(0);
+    for (int row = 0; row < 256; ++row) {
+        for (int column = 0; column < 256; ++column) {
+            const int patch                    = (column / 5 + row / 3) % 3;
+            map_tile_flags[row * 256 + column] = patch == 0 ? 0 : patch == 1 ? 0x0001 : 0x0101;
+        }
+    }
+    copy_tile_cache_view();
+    CBitmap surface{static_cast<uint16_t>(width), 400, screen.data()};
+    current_surface = &surface;
+    std::vector<uint8_t>     levels(static_cast<size_t>(width / 32 + 2) * (400 / 32 + 2));
+    const int                stride = width / 32 + 2;
+    const int                full   = fog_full_level;
+    bench_support::PairTimes times;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                compute_view_fog_grid();
+                prepare_fine_fog_grid();
+                draw_view_fog(true);
+            },
+            [&] {
+                for (int ty = 0; ty < 400 / 32 + 2; ++ty) {
+                    for (int tx = 0; tx < stride; ++tx) {
+                        const uint32_t w = map_tile_flags[ty * 256 + tx];
+                        levels[ty * stride + tx] =
+                            static_cast<uint8_t>((w & view_unexplored_bits) != 0 ? 0
+                                                 : (w & view_unseen_bits) != 0   ? full / 2
+                                                                                 : full);
+                    }
+                }
+                for (int y = 0; y < 400; ++y) {
+                    const int ty = y / 32, fy = y % 32;
+                    for (int x = 0; x < width; ++x) {
+                        const int      tx = x / 32, fx = x % 32;
+                        const uint8_t* l      = &levels[ty * stride + tx];
+                        const int      top    = l[0] * (32 - fx) + l[1] * fx;
+                        const int      bottom = l[stride] * (32 - fx) + l[stride + 1] * fx;
+                        const int      level  = (top * (32 - fy) + bottom * fy) >> 10;
+                        uint8_t&       p      = screen[y * width + x];
+                        p                     = shading_table[256 * (level & 31) + p];
+                    }
+                }
+            });
+        benchmark::DoNotOptimize(screen.data());
+    }
+    bench_support::report_time(state, times, "plain_per_pixel");
+    current_surface = nullptr;
+    free_fog_data();
+}
+BENCHMARK(BM_FogShade)->Arg(640)->Arg(1712)->Unit(benchmark::kMicrosecond);
 
 // One pass of a scroll 24 pixels right (a tile column drawn every 32 pixels), beside a jump to the same
 // place that refills the cache.
