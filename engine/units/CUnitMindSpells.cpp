@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
@@ -105,6 +106,8 @@ void make_hallucination_from_map(CUnit* u) {
     if (u->death_timer == 0 || u->death_timer > kHallucinationLife) {
         u->death_timer = kHallucinationLife;
     }
+    // A hallucination at less than full life counts for nothing to the computer players' strength sums.
+    update_unit_strength(u);
     unit_set_secondary_order(u, 149);
     if (u->subunit != nullptr) {
         make_one_map_hallucination(u->subunit);
@@ -128,6 +131,7 @@ void make_hallucination(CUnit* u) {
     if (u->subunit != nullptr) {
         make_one_hallucination(u->subunit);
     }
+    update_unit_strength(u);
     unit_set_secondary_order(u, 149);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "engine/ai/MilitaryStrength.h"
 #include "engine/motion/CBullet.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
@@ -212,6 +214,25 @@ TEST_F(SpellEffects, AMapHallucinationKeepsItsCompletionAndTimesOut) {
         EXPECT_EQ(tank->secondary_order_id, 149) << c.what;
         EXPECT_EQ(tank->death_timer, c.expected_timer) << c.what;
         EXPECT_EQ(player_unit_count(kTank, 2), existing - 1) << c.what << ": a hallucination is not counted";
+        remove_unit(tank);
+    }
+}
+
+TEST_F(SpellEffects, BothKindsOfHallucinationRecomputeTheirStrengths) {
+    for (const bool from_map : {false, true}) {
+        CUnit* tank = put(kTank, 30 * 32, 30 * 32, 2);
+        ASSERT_TRUE(tank != nullptr) << from_map;
+        // Stale sums a missed recomputation would leave; a map's hallucination placed hurt is worth nothing.
+        tank->air_strength = tank->ground_strength = 12345;
+        if (from_map) {
+            tank->hit_points = std::max<int32_t>(tank->hit_points / 2, 1);
+            apply_map_unit_states(tank, kMapStateHallucinated);
+            EXPECT_EQ(tank->ground_strength, 0) << "a hurt hallucination";
+        } else {
+            make_hallucination(tank);
+        }
+        EXPECT_EQ(tank->air_strength, unit_strength(tank, kStrengthAir)) << from_map;
+        EXPECT_EQ(tank->ground_strength, unit_strength(tank, kStrengthGround)) << from_map;
         remove_unit(tank);
     }
 }
