@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AiScript.h"
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "game/game_setup.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/AiScript.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
@@ -20,7 +21,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_console.h"
 #include "svc/svc_net.h"
 #include "svc/svc_view.h"

@@ -6,10 +6,6 @@ void ai_take_placed_unit(CUnit*) {
     svc_not_built("ai_take_placed_unit");
 }
 
-void start_ai_script(uint32_t, int, const int32_t*) {
-    svc_not_built("start_ai_script (the computer scripts)");
-}
-
 void set_ai_player_flag(int, uint32_t) {
     svc_not_built("set_ai_player_flag (the computer players' records)");
 }

@@ -6,8 +6,5 @@
 struct CUnit;
 // ai_take_placed_unit: a unit the map placed joins its computer player's unit lists when the owner is one.
 void ai_take_placed_unit(CUnit* unit);
-// start_ai_script: runs the computer script `id` (four characters, the first in the low byte) for the player,
-// inside the rectangle left, top, right, bottom in pixels, or anywhere when `area` is null.
-void start_ai_script(uint32_t id, int player, const int32_t* area);
 // set_ai_player_flag: sets bits of a player's computer record (0x20: no melee script runs for it).
 void set_ai_player_flag(int player, uint32_t flags);

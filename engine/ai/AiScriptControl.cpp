@@ -1,0 +1,237 @@
+// The control opcodes of the computer players' byte code: jumps, tests, waits, calls and thread control.
+//
+// A jump only sets the thread's position: the step checks every position when it reads the opcode there,
+// so a target past the end of the file ends the thread with a log line at its next opcode.
+#include <cstdint>
+
+#include "ai/AiScript.h"
+#include "ai/AiScriptOpcodes.h"
+#include "base/game_random.h"
+#include "game/victory.h"
+#include "pathing/PathingData.h"
+#include "shell/error.h"
+#include "svc/svc_dialogs.h"
+#include "units/CUnit.h"
+#include "units/CUnitQueries.h"
+#include "units/PlayerTables.h"
+
+namespace {
+
+// The random draw of opcode 48 is counted under this caller id.
+constexpr uint8_t kRandomIdJumpAtRandom = 52;
+// How long opcode 39's chat line shows.
+constexpr int kChatMilliseconds = 7000;
+
+int player_of(const AiOpcodeCall& call) {
+    return static_cast<int>(call.thread->player);
+}
+
+AiStep jump_to(AiOpcodeCall& call, uint32_t position) {
+    call.thread->position = position;
+    return AiStep::next;
+}
+
+// A type operand that names no unit type: the script is broken, so its thread ends rather than jumping or
+// waiting on a count that can never be had.
+AiStep bad_type(AiOpcodeCall& call, uint32_t raw) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "opcode %d names unit type %u, which does not exist", call.opcode,
+                  raw);
+    return ai_script_end_bad(call, reason);
+}
+
+int32_t minerals_of(int player) {
+    int32_t* entry = player_minerals_entry(player_minerals, player);
+    return entry != nullptr ? *entry : 0;
+}
+
+int32_t gas_of(int player) {
+    int32_t* entry = player_gas_entry(player_gas, player);
+    return entry != nullptr ? *entry : 0;
+}
+
+// --- jumps and tests
+// ---------------------------------------------------------------------------------------------
+
+AiStep op_jump(AiOpcodeCall& call) {
+    return jump_to(call, call.operands[0]);
+}
+
+AiStep op_jump_if_no_units(AiOpcodeCall& call) {
+    uint16_t type = 0;
+    if (!ai_script_unit_type(call, call.operands[0], true, &type)) {
+        return bad_type(call, call.operands[0]);
+    }
+    return player_unit_count(type, player_of(call)) == 0 ? jump_to(call, call.operands[1]) : AiStep::next;
+}
+
+AiStep op_jump_if_units(AiOpcodeCall& call) {
+    uint16_t type = 0;
+    if (!ai_script_unit_type(call, call.operands[0], true, &type)) {
+        return bad_type(call, call.operands[0]);
+    }
+    return player_unit_count(type, player_of(call)) != 0 ? jump_to(call, call.operands[1]) : AiStep::next;
+}
+
+AiStep op_jump_at_random(AiOpcodeCall& call) {
+    uint32_t r = static_cast<uint32_t>(game_random(kRandomIdJumpAtRandom)) & 0xFF;
+    return r <= call.operands[0] ? jump_to(call, call.operands[1]) : AiStep::next;
+}
+
+AiStep op_jump_after_minutes(AiOpcodeCall& call) {
+    return elapsed_game_seconds >= call.operands[0] * 60 ? jump_to(call, call.operands[1]) : AiStep::next;
+}
+
+AiStep op_jump_if_enemy_can_reach(AiOpcodeCall& call) {
+    int player = player_of(call);
+    for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        if (unit_is_dying(unit) || (unit->status & kUnitGroundedBuilding) == 0 ||
+            !unit_is_enemy_of(player, unit)) {
+            continue;
+        }
+        if (unit_can_reach_point(unit, call.thread->centre_x, call.thread->centre_y)) {
+            return jump_to(call, call.operands[0]);
+        }
+    }
+    return AiStep::next;
+}
+
+AiStep op_jump_if_rich(AiOpcodeCall& call) {
+    int  player = player_of(call);
+    bool rich   = minerals_of(player) >= static_cast<int32_t>(call.operands[0]) &&
+                gas_of(player) >= static_cast<int32_t>(call.operands[1]);
+    return rich ? jump_to(call, call.operands[2]) : AiStep::next;
+}
+
+AiStep op_jump_if_enemy_owns(AiOpcodeCall& call) {
+    int player = player_of(call);
+    for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        if (unit->unit_type == call.operands[0] && unit_is_enemy_of(player, unit)) {
+            return jump_to(call, call.operands[1]);
+        }
+    }
+    return AiStep::next;
+}
+
+// Only the owner of the first enemy unit in the map's list is asked, not every enemy: classic behaviour.
+AiStep op_jump_if_enemy_rich(AiOpcodeCall& call) {
+    int player = player_of(call);
+    for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        if (!unit_is_enemy_of(player, unit)) {
+            continue;
+        }
+        bool rich = minerals_of(unit->owner) >= static_cast<int32_t>(call.operands[0]) &&
+                    gas_of(unit->owner) >= static_cast<int32_t>(call.operands[1]);
+        return rich ? jump_to(call, call.operands[2]) : AiStep::next;
+    }
+    return AiStep::next;
+}
+
+// --- calls, text and thread control
+// ----------------------------------------------------------------------------
+
+AiStep op_enter_subscript(AiOpcodeCall& call) {
+    ai_script_return_position = call.thread->position;
+    return jump_to(call, call.operands[0]);
+}
+
+// One return position for every thread and every depth: a return without a call goes to position 0, the
+// file's table offset, exactly as the classic game did.
+AiStep op_leave_subscript(AiOpcodeCall& call) {
+    uint32_t position         = ai_script_return_position;
+    ai_script_return_position = 0;
+    return jump_to(call, position);
+}
+
+AiStep op_chat_and_jump(AiOpcodeCall& call) {
+    show_chat_message(player_of(call), call.text, kChatMilliseconds);
+    return jump_to(call, call.operands[0]);
+}
+
+[[noreturn]] AiStep op_illegal(AiOpcodeCall&) {
+    fatal_errorf("Illegal AI script executed.");
+}
+
+AiStep op_end_thread(AiOpcodeCall&) {
+    return AiStep::ended;
+}
+
+AiStep op_no_operation(AiOpcodeCall&) {
+    return AiStep::next;
+}
+
+AiStep op_spawn_thread(AiOpcodeCall& call) {
+    AiScriptThread* thread  = call.thread;
+    int32_t         area[4] = {thread->area_left, thread->area_top, thread->area_right, thread->area_bottom};
+    AiScriptThread* spawned = start_ai_thread(player_of(call), call.operands[0], area,
+                                              static_cast<int>(thread->flags & kAiThreadExpansionFile));
+    if (spawned != nullptr) {
+        spawned->town = thread->town;
+    }
+    return AiStep::next;
+}
+
+AiStep op_stop_marked_threads(AiOpcodeCall&) {
+    for (AiScriptThread* thread = ai_thread_run_list.head; thread != nullptr; thread = thread->next) {
+        if ((thread->flags & kAiThreadMark) != 0) {
+            thread->flags |= kAiThreadStop;
+        }
+    }
+    return AiStep::next;
+}
+
+AiStep op_mark_thread(AiOpcodeCall& call) {
+    call.thread->flags |= kAiThreadMark;
+    return AiStep::next;
+}
+
+}  // namespace
+
+/*
+==========
+ai_control_opcode_routine
+==========
+*/
+AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
+    switch (opcode) {
+        case 0:
+            return op_jump;
+        case 1:
+            return op_jump_if_no_units;
+        case 36:
+            return op_end_thread;
+        case 39:
+            return op_chat_and_jump;
+        case 40:
+            return op_illegal;
+        case 48:
+            return op_jump_at_random;
+        case 49:
+            return op_jump_after_minutes;
+        case 60:
+            return op_jump_if_enemy_can_reach;
+        case 64:
+            return op_enter_subscript;
+        case 65:
+            return op_leave_subscript;
+        case 72:
+            return op_spawn_thread;
+        case 74:
+        case 90:
+            return op_no_operation;
+        case 84:
+            return op_jump_if_rich;
+        case 93:
+            return op_jump_if_enemy_owns;
+        case 94:
+            return op_jump_if_enemy_rich;
+        case 97:
+            return op_stop_marked_threads;
+        case 98:
+            return op_mark_thread;
+        case 106:
+            return op_jump_if_units;
+        default:
+            return nullptr;
+    }
+}
