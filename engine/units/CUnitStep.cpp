@@ -837,6 +837,10 @@ void step_unit_movement_and_turret(CUnit* u) {
             static_cast<uint8_t>(t->velocity_direction + (u->velocity_direction - before));
         t->facing = t->velocity_direction;
     }
+    // Turrets of these two types aim their weapon within a quarter turn of the base's facing.
+    if (t->unit_type == 4 || t->unit_type == 18) {
+        turret_follow_base(t);
+    }
     t->halt_x = u->halt_x;
     t->halt_y = u->halt_y;
     if (t->sprite != nullptr && u->sprite != nullptr) {

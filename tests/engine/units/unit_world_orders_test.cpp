@@ -589,6 +589,27 @@ TEST_F(WorldOrders, TurretsStayWithinAQuarterTurnOfTheirBase) {
     turret->subunit = nullptr;
 }
 
+TEST_F(WorldOrders, AWeaponTurretOfTheTwoAimingTypesIsHeldNearItsBaseEachStep) {
+    CUnit* tank = place(kTank, 600, 500, 0);
+    ASSERT_TRUE(tank != nullptr && tank->subunit != nullptr);
+    CUnit* turret = tank->subunit;
+    // A target keeps the turret from simply following; only the aiming rule brings it back.
+    turret->order_target_unit = tank;
+    const uint32_t kept[2]    = {units_dat.flags[4], units_dat.flags[18]};
+    units_dat.flags[4] = units_dat.flags[18] = units_dat.flags[kTurret];
+    for (const int type : {kTurret, 4, 18}) {
+        turret->unit_type = static_cast<uint16_t>(type);
+        tank->facing      = 10;
+        flingy_set_direction(unit_flingy(turret), 80);
+        step_unit_movement_and_turret(tank);
+        EXPECT_EQ(turret->facing, type == kTurret ? 80 : 42) << type;
+    }
+    turret->unit_type         = kTurret;
+    turret->order_target_unit = nullptr;
+    units_dat.flags[4]        = kept[0];
+    units_dat.flags[18]       = kept[1];
+}
+
 TEST(ViewClip, RectanglesAreClippedToTheGameViewOrDropped) {
     struct Case {
         ViewRect in;
