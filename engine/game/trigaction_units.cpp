@@ -112,18 +112,8 @@ bool unit_passes_location(const CUnit* unit, uint32_t group, uint32_t type, uint
     return unit_matches_trigger_type(unit, type);
 }
 
-// A unit holding a linked item (a carried flag) gives it back instead of dying.
-bool release_link_instead(CUnit* unit) {
-    if ((units_dat.flags[unit->unit_type] & kTypeSingleEntity) == 0 ||
-        unit->variant2.powerup.carrier == nullptr) {
-        return false;
-    }
-    drop_carried_powerup(unit->variant2.powerup.carrier);
-    return true;
-}
-
 void kill_or_remove(CUnit* unit, bool remove) {
-    if (release_link_instead(unit)) {
+    if (unit_release_linked(unit)) {
         return;
     }
     if (remove) {
@@ -177,7 +167,7 @@ uint32_t kill_units_of_slot(int slot, uint32_t type, int location_index, uint32_
         if (unit_is_dying(u) || u->owner != slot || !unit_matches_trigger_type(u, type)) {
             continue;
         }
-        if (release_link_instead(u)) {
+        if (unit_release_linked(u)) {
         } else if (unit_is_transport(u) && remove) {
             remove_unit_silently(u);
         } else {

@@ -25,6 +25,7 @@
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitBasicOrders.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOwner.h"
 #include "units/CUnitWeapons.h"
@@ -264,7 +265,8 @@ void remove_player_from_game(int slot) {
     for (CUnit* unit = first_player_unit(slot); unit != nullptr;) {
         CUnit* next = unit->player_next;
         if (kill) {
-            if (!unit_type_is_subunit(unit) && !unit_is_dying(unit)) {
+            // A carried flag goes back to the map rather than dying with its side.
+            if (!unit_type_is_subunit(unit) && !unit_is_dying(unit) && !unit_release_linked(unit)) {
                 kill_unit(unit);
             }
         } else {

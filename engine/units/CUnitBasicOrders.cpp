@@ -248,6 +248,15 @@ void drop_carried_powerup(CUnit* w) {
     w->variant1.worker.carried_powerup = nullptr;
 }
 
+bool unit_release_linked(CUnit* unit) {
+    if ((units_dat.flags[unit->unit_type] & kTypeSingleEntity) == 0 ||
+        unit->variant2.powerup.carrier == nullptr) {
+        return false;
+    }
+    drop_carried_powerup(unit->variant2.powerup.carrier);
+    return true;
+}
+
 void show_cargo_image(CUnit* w, int image) {
     add_cargo_image(w, image, -1);
 }

@@ -19,6 +19,9 @@ void start_carrying_cargo(CUnit* worker, int image, int amount, bool minerals);
 void pick_up_powerup(CUnit* worker, CUnit* powerup);
 int  discard_cargo(CUnit* worker);
 void drop_carried_powerup(CUnit* worker);
+// unit_release_linked: a powerup (a single-entity type) that a worker carries is dropped by its carrier, and
+// the answer is true; any other unit is left alone. Killing or removing such a unit releases it instead.
+bool unit_release_linked(CUnit* unit);
 // remove_cargo_images: the extra images 405..418, then the first cargo image (392..404, 958, 959); its id,
 // 999 when there was none.
 int  remove_cargo_images(CUnit* worker);

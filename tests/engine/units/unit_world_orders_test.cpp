@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/base/game_random.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -689,6 +691,29 @@ TEST_F(WorldOrders, AWorkerThatTouchesAPowerupDropsItsLoadAndCarriesThePowerup) 
     steps(40 * 9);
     EXPECT_EQ(flag->order_id, 97);
     EXPECT_EQ(flag->sprite->x, 1200);
+}
+
+TEST_F(WorldOrders, ACarriedFlagIsReleasedInsteadOfDyingWhenItsSideIsTakenOut) {
+    units_dat.flags[kFlag] |= kTypeSingleEntity;
+    CUnit* worker = place(kWorker, 600, 400, 0);
+    CUnit* flag   = place(kFlag, 900, 400, 1);
+    CUnit* loose  = place(kFlag, 1200, 400, 1);
+    CUnit* guard  = place(kSoldier, 1000, 600, 1);
+    ASSERT_TRUE(worker != nullptr && flag != nullptr && loose != nullptr && guard != nullptr);
+    EXPECT_FALSE(unit_release_linked(flag)) << "nobody carries it yet";
+    EXPECT_FALSE(unit_release_linked(worker)) << "not a powerup";
+    pick_up_powerup(worker, flag);
+    ASSERT_EQ(worker->variant1.worker.carried_powerup, flag);
+
+    // Player 1 leaves a capture game: its units die, but the flag player 0 carries drops to the map.
+    game_settings.game_template[8] = 4;
+    remove_player_from_game(1);
+    game_settings = {};
+    EXPECT_EQ(worker->variant1.worker.carried_powerup, nullptr);
+    EXPECT_EQ(flag->variant2.powerup.carrier, nullptr);
+    EXPECT_FALSE(unit_is_dying(flag)) << "released, not killed";
+    EXPECT_TRUE(unit_is_dying(loose)) << "a flag nobody carries dies with its side";
+    EXPECT_TRUE(unit_is_dying(guard));
 }
 
 TEST_F(WorldOrders, DeliveredLoadsAddToTheStockAndToTheTotals) {
