@@ -31,6 +31,7 @@
 #include "net/NetTurns.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
+#include "net/seating.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "shell/error.h"
@@ -88,7 +89,6 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built("random races and the slots' finalisation at a game's start");
     svc_not_built("the game's sounds and the console look");
     svc_not_built("the computer players' set-up");
     svc_not_built("the game clock, the score record and command recording");
@@ -233,6 +233,14 @@ int start_game() {
         load_player_colour_tables();
         for (uint32_t i = 0; i < 8; ++i) {
             slot_colour_order[i] = i;
+        }
+    }
+    resolve_random_races();
+    if (!replay_playing) {
+        if (saved_game_restoring) {
+            finalize_network_slots();
+        } else if (!finalize_slot_types()) {
+            return fail_setup(97);
         }
     }
     for (int s = 0; s < 8; ++s) {

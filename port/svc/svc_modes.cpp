@@ -27,6 +27,24 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
 // --- extended players -------------------------------------------------------------------------------------
 bool extended_players_enabled = false;
 
+// --- the seating's block ---------------------------------------------------------------------------------
+int chosen_start(int, uint8_t) {
+    SVC_NOT_BUILT_ONCE("the set-up's chosen starts (every start is drawn)");
+    return -1;
+}
+
+bool start_is_chosen(int) {
+    return false;
+}
+
+void set_slot_origin(int, int) {
+    SVC_NOT_BUILT_ONCE("the set-up's record of which slot plays at a start");
+}
+
+bool extended_slot_plays(int) {
+    return false;
+}
+
 // --- the pathfinder's block --------------------------------------------------------------------------------
 uint32_t rules_flags() {
     const char* budget = std::getenv("VANTRELL_PATH_BUDGET");

@@ -15,6 +15,16 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
 // True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
 extern bool extended_players_enabled;
 
+// --- the seating's block (game-start start positions) ---------------------------------------------------
+// chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts
+// are not chosen; start_is_chosen: some set-up row chose the start; set_slot_origin: which set-up slot plays
+// at a start; extended_slot_plays: a slot 8..64 (not 11) takes part. Until the set-up extras are built no
+// start is chosen (the placement draws every start) and no extended slot plays.
+int  chosen_start(int slot, uint8_t type);
+bool start_is_chosen(int start);
+void set_slot_origin(int start, int origin_slot);
+bool extended_slot_plays(int slot);
+
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
 // "117" (the classic path-search budgets on large maps).
