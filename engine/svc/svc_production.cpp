@@ -50,22 +50,6 @@ void close_invalid_placement_box() {
     SVC_NOT_BUILT_ONCE("close_invalid_placement_box");
 }
 
-void set_tech_in_progress(int, int) {
-    SVC_NOT_BUILT_ONCE("set_tech_in_progress");
-}
-
-void clear_tech_in_progress(int, int) {
-    SVC_NOT_BUILT_ONCE("clear_tech_in_progress");
-}
-
-void set_upgrade_in_progress(int, int) {
-    SVC_NOT_BUILT_ONCE("set_upgrade_in_progress");
-}
-
-void clear_upgrade_in_progress(int, int) {
-    SVC_NOT_BUILT_ONCE("clear_upgrade_in_progress");
-}
-
 bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
     SVC_NOT_BUILT_ONCE("mutator_resource_load");
     return false;

@@ -36,10 +36,6 @@ void player_status_notice(int player, int text, int kind);
 // --- the console
 // close_invalid_placement_box: a shown placement box closes when its choice is no longer allowed.
 void close_invalid_placement_box();
-void set_tech_in_progress(int tech, int player);
-void clear_tech_in_progress(int tech, int player);
-void set_upgrade_in_progress(int upgrade, int player);
-void clear_upgrade_in_progress(int upgrade, int player);
 
 // --- the mutators of game modes
 // mutator_resource_load: the load, and whether it is taken from the amount, of a resource under the

@@ -222,16 +222,6 @@ int mode_research_rule() {
     return 0;
 }
 
-bool is_tech_in_progress(int, int) {
-    NOT_BUILT("is_tech_in_progress");
-    return false;
-}
-
-bool is_upgrade_in_progress(int, int) {
-    NOT_BUILT("is_upgrade_in_progress");
-    return false;
-}
-
 int ai_record_kind(const CUnit* unit) {
     if (unit->ai != nullptr) {
         NOT_BUILT("ai_record_kind");

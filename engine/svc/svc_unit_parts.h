@@ -85,8 +85,6 @@ void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
 // --- the requirement checks' neighbours: the game mode's research rule (0 none) and the interface's
 // research-in-progress marks of a player.
 int  mode_research_rule();
-bool is_tech_in_progress(int tech, int player);
-bool is_upgrade_in_progress(int upgrade, int player);
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/research_bits.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

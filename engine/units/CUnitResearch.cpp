@@ -1,5 +1,6 @@
 #include "units/CUnitResearch.h"
 
+#include "console/research_bits.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"

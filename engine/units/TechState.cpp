@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/research_bits.h"
 #include "game/UnitSounds.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
@@ -21,7 +22,6 @@ uint8_t upgrade_level[12][kClassicUpgradeTable]  = {};
 uint8_t upgrade_level_ex[12][kExpansionUpgrades] = {};
 uint8_t upgrade_max[12][kClassicUpgradeTable]    = {};
 uint8_t upgrade_max_ex[12][kExpansionUpgrades]   = {};
-uint8_t upgrade_in_research_bits[12][8]          = {};
 
 namespace {
 
@@ -197,7 +197,7 @@ void reset_tech_state() {
     std::memset(tech_researched_ex, 0, sizeof tech_researched_ex);
     std::memset(upgrade_level, 0, sizeof upgrade_level);
     std::memset(upgrade_level_ex, 0, sizeof upgrade_level_ex);
-    std::memset(upgrade_in_research_bits, 0, sizeof upgrade_in_research_bits);
+    reset_research_bits();
     for (int p = 0; p < kClassicPlayerSlots; ++p) {
         for (int u = 0; u < kClassicUpgradeTable; ++u) {
             upgrade_max[p][u] = upgrades_dat.max_level[u];

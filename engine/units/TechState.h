@@ -30,7 +30,6 @@ extern uint8_t upgrade_level[12][kClassicUpgradeTable];
 extern uint8_t upgrade_level_ex[12][kExpansionUpgrades];
 extern uint8_t upgrade_max[12][kClassicUpgradeTable];
 extern uint8_t upgrade_max_ex[12][kExpansionUpgrades];
-extern uint8_t upgrade_in_research_bits[12][8];
 
 ExtendedTechRecord* extended_player_tech_state(int slot);
 
@@ -44,7 +43,8 @@ void    set_upgrade_max(int player, int upgrade, uint8_t value);
 void set_tech_researched(int player, int tech, uint8_t value);
 void set_upgrade_level(int player, int upgrade, uint8_t value);
 
-// reset_tech_state: every tech available, none researched, levels 0, maxima from upgrades.dat.
+// reset_tech_state: every tech available, none researched or in research, levels 0, maxima from
+// upgrades.dat.
 void reset_tech_state();
 
 // --- costs ---------------------------------------------------------------------------------------------

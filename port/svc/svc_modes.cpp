@@ -45,6 +45,17 @@ bool extended_slot_plays(int) {
     return false;
 }
 
+// --- the research bits' block ------------------------------------------------------------------------------
+uint8_t* mod_tech_byte(int, int, int) {
+    SVC_NOT_BUILT_ONCE("the mod techs' state bytes");
+    return nullptr;
+}
+
+uint8_t* mod_upgrade_byte(int, int, int) {
+    SVC_NOT_BUILT_ONCE("the mod upgrades' state bytes");
+    return nullptr;
+}
+
 // --- the pathfinder's block --------------------------------------------------------------------------------
 uint32_t rules_flags() {
     const char* budget = std::getenv("VANTRELL_PATH_BUDGET");

@@ -14,6 +14,10 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
 // --- extended players (used by the player slot accessors) -----------------------------------------------
 // True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
 extern bool extended_players_enabled;
+// mod_tech_byte / mod_upgrade_byte: a player's state byte of a mod tech or upgrade (kind 2: in research);
+// null (no such byte) until mods' techs and upgrades are built.
+uint8_t* mod_tech_byte(int tech, int player, int kind);
+uint8_t* mod_upgrade_byte(int upgrade, int player, int kind);
 
 // --- the seating's block (game-start start positions) ---------------------------------------------------
 // chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts
