@@ -305,11 +305,11 @@ int cond_can_upgrade(uint16_t value, uint8_t player, CUnit* shown) {
 
 int cond_can_cloak(uint16_t value, uint8_t player, CUnit*) {
     return cloak_walk(
-        player, [&](CUnit*) { return static_cast<int>(value); }, false);
+        player, [&](const CUnit*) { return static_cast<int>(value); }, false);
 }
 
 int cond_can_decloak(uint16_t value, uint8_t player, CUnit*) {
-    return decloak_all(player, [&](CUnit*) { return static_cast<int>(value); });
+    return decloak_all(player, [&](const CUnit*) { return static_cast<int>(value); });
 }
 
 int cond_any_can_cloak_own(uint16_t, uint8_t player, CUnit*) {
