@@ -122,6 +122,9 @@ each such call, that nothing else reads: the classic engine wrote past its table
 */
 AiPlayer* ai_player(int player);
 
+// game_seconds: the clock every AI timer counts in, one tick every 16 logic frames.
+uint32_t game_seconds();
+
 // ai_players_in_play: the player slots the AI steps, 8 classic, else the extended player count.
 int ai_players_in_play();
 
@@ -142,9 +145,8 @@ void init_ai_players();
 void free_ai();
 // ai_frame: one AI step per logic frame.
 void ai_frame();
-// ai_town_step / ai_worker_step: one player each, the next after their own cursors.
+// ai_town_step: the next player after the town-step cursor.
 void ai_town_step();
-void ai_worker_step();
 
 // The AI step's countdowns, one set for all players, and the two cursors.
 struct AiFrameState {
@@ -196,6 +198,4 @@ void ai_forget_type34_unit(CUnit* unit);
 bool is_lead_unit(const CUnit* unit);
 bool ai_level2_worker_test(const CUnit* unit);
 // ai_forget_unit: takes a unit out of every AI structure; its AI link becomes none.
-void ai_forget_unit(CUnit* unit, bool from_attack);
-// ai_take_placed_unit: a unit the map placed joins its computer player's unit lists when the owner is one.
-void ai_take_placed_unit(CUnit* unit);
+void ai_forget_unit(CUnit* unit, bool from_attack = false);

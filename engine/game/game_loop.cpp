@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
@@ -63,7 +64,7 @@ void not_built_once(bool* said, const char* what) {
     }
 }
 
-bool said_creep = false, said_ai = false, said_periodic = false;
+bool said_creep = false, said_periodic = false;
 
 void run_triggers_for_frame() {
     const bool was = enable_game_random(true);
@@ -139,7 +140,7 @@ void game_logic_frame() {
     const bool was = enable_game_random(true);
     not_built_once(&said_creep, "the creep spreading step");
     creep_recession_tick();
-    not_built_once(&said_ai, "the computer players' frame");
+    ai_frame();
     if (periodic_countdown == 0) {
         periodic_countdown = 100;
     }

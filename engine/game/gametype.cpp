@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/AiScript.h"
+#include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "game/game_setup.h"

@@ -50,10 +50,6 @@ void ai_unit_removed(CUnit*) {
     NOT_BUILT("ai_unit_removed");
 }
 
-void ai_forget_unit(CUnit*) {
-    NOT_BUILT("ai_forget_unit");
-}
-
 void ai_disabled_alert(CUnit*) {
     NOT_BUILT("ai_disabled_alert");
 }
@@ -268,11 +264,6 @@ void ai_missile_call_near(CUnit*) {
 
 void ai_designator_done(CUnit*) {
     NOT_BUILT("ai_designator_done");
-}
-
-bool ai_script_flag_set(int) {
-    NOT_BUILT("ai_script_flag_set");
-    return false;
 }
 
 bool ai_region_is_clear(int, uint16_t) {

@@ -38,7 +38,6 @@ void bullets_forget_unit(CUnit* unit);
 void ai_unit_changed(CUnit* unit);
 void ai_unit_completed(CUnit* unit);
 void ai_unit_removed(CUnit* unit);
-void ai_forget_unit(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
@@ -108,8 +107,6 @@ void ai_note_income(int player, int minerals, int gas);
 void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);
-// ai_script_flag_set: the computer player's script flag of the player (false without computer players).
-bool ai_script_flag_set(int player);
 // ai_region_is_clear: the region is usable for the computer player (false without computer players).
 bool ai_region_is_clear(int player, uint16_t region);
 void ai_flag_passage_changed();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
 #include "pathing/PathingData.h"
 #include "platform/threads.h"

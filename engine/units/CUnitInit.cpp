@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/MilitaryStrength.h"
+#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"

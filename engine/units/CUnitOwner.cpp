@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/SAI_Banker.h"
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
 #include "port/game/port_vision.h"

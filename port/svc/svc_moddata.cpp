@@ -64,3 +64,9 @@ bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
     }
     return false;
 }
+
+// --- mod scripts ---
+bool script_controls_unit(const CUnit*) {
+    SVC_NOT_BUILT_ONCE("script_controls_unit (mod scripting)");
+    return false;
+}

@@ -37,3 +37,9 @@ void apply_mod_tech_upgrade_defaults();
 // --- the video interface's block ---
 // find_mod_video: the active mod's file standing in for a movie; false (mods are not built yet).
 bool find_mod_video(const char* movie_name, char* out_path, size_t capacity);
+
+// --- mod scripts (the computer players' block) ---
+struct CUnit;
+// script_controls_unit: a mod script controls the unit; false while mod scripting is not built, as no
+// script controls any unit.
+bool script_controls_unit(const CUnit* unit);

@@ -109,3 +109,9 @@ bool extended_slot_template(int, uint8_t*) {
     svc_not_built("extended_slot_template");
     return false;
 }
+
+// --- the computer players' block ---
+int mode_own_player() {
+    SVC_NOT_BUILT_ONCE("mode_own_player (game modes)");
+    return -1;
+}

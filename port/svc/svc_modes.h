@@ -58,3 +58,8 @@ int mark_start_location_owners(const ScenarioSectionRef* section, uint32_t size,
 // extended_slot_template: the 4-byte template (type, race, force, one more) of an extended slot; false while
 // there is none.
 bool extended_slot_template(int slot, uint8_t out[4]);
+
+// --- the computer players' block ---
+// mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone); -1 while
+// game modes are not built, as no mode plays any player.
+int mode_own_player();

@@ -1,0 +1,100 @@
+// Computer difficulty levels.
+//
+// The classic computer player has one strength. Here every computer slot plays at one of 11 levels. A
+// level never changes the computer's scripts: it scales a handful of numbers the AI already uses (how often
+// its units think, how long its scripts wait, how many units an attack takes, how many workers a town
+// wants, how early it may attack), and the three cheater levels add map vision or income. Level 0, "Classic
+// AI", leaves every number exactly as the classic engine has it, so classic replays play back unchanged.
+//
+// Each slot 0..64 has a level word: the level in the low byte, the script choice in the high byte (one
+// choice exists, 0, "Its own script"). Any level above 10 reads as 0 wherever a level is used, so a
+// damaged replay or set-up row can never index past the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CUnit;
+
+inline constexpr int kAiLevelCount = 11;
+inline constexpr int kAiLevelSlots = 65;
+// The set-up rows: row 0 the local player, row r + 1 the r-th colour row of the set-up.
+inline constexpr int kAiSeatRows = 66;
+
+struct AiLevel {
+    const char* name;
+    char        letter;        // in level codes
+    uint16_t    react_pct;     // the think interval of the computer's units
+    uint16_t    wait_pct;      // script waits
+    uint16_t    count_pct;     // attack unit counts
+    uint16_t    workers_pct;   // a town's worker target
+    uint16_t    attack_delay;  // earliest attack clock, in units of 89 clock counts; 0 = none
+    uint8_t     vision;        // 1 = sees the whole map
+    uint8_t     resources;     // 0 none, 1 ramped income bonus, 2 stronger ramped bonus
+};
+
+extern const AiLevel kAiLevels[kAiLevelCount];
+
+// The letters of the levels in order; a letter's index is its level.
+inline constexpr char kAiLevelLetters[] = "c1234567vri";
+
+// The clock counts one attack-delay unit stands for.
+inline constexpr uint32_t kAttackDelayUnit = 89;
+
+// --- names and codes ---
+const char* ai_level_name(int level);    // above 10: "Classic AI"
+char        ai_level_letter(int level);  // above 10: 'c'
+// ai_level_from_letter: the level of a letter (A..Z folded to lower case), -1 when none or NUL.
+int ai_level_from_letter(char ch);
+// ai_levels_text: the names of the levels a code's letters name, each once in order of first appearance,
+// joined by " / "; empty when the code names no level other than 0.
+std::string ai_levels_text(const char* code);
+
+// --- the set-up rows ---
+struct AiSeatRow {
+    uint8_t level;
+    uint8_t script;
+};
+extern AiSeatRow ai_seat_rows[kAiSeatRows];
+// ai_levels_chosen_flag: whether any row's level was set.
+extern bool ai_levels_chosen_flag;
+
+// set_seat_ai_level: rows 0..65; the row's level (above 10: 0) with script 0, and the chosen flag.
+void set_seat_ai_level(int row, int level);
+// set_ai_levels_from_code: the command line's level code: "," and " " are skipped; each other character,
+// up to 66, sets the next row to the level of its letter (not a level letter: 0) with script 0; the chosen
+// flag is set.
+void set_ai_levels_from_code(const char* code);
+// reset_ai_seat_rows: every row level 0, script 0; the chosen flag clear.
+void reset_ai_seat_rows();
+
+// --- the level words ---
+extern uint16_t ai_level_words[kAiLevelSlots];
+// The words taken from a replay or a saved game.
+extern uint16_t ai_kept_level_words[kAiLevelSlots];
+
+// get_player_ai_level: the level word of slot 0..64, 0 for other slots.
+uint16_t get_player_ai_level(int slot);
+// ai_level_of: the level a slot plays at (0 for slots above 64 and for levels above 10).
+int ai_level_of(int slot);
+
+// write_replay_ai_levels: the 65 words, 130 bytes little-endian, into `out`.
+void write_replay_ai_levels(uint8_t out[2 * kAiLevelSlots]);
+// read_replay_ai_levels: no data: the kept words become 0; else kept word i becomes data[2i] as its level
+// (above 10: 0) with script 0 while i < count, else 0.
+void read_replay_ai_levels(const uint8_t* data, int count);
+
+// --- the scalers ---
+// scale_ai_reaction: a computer unit's think interval for its owner's level, 1..255.
+uint32_t scale_ai_reaction(const CUnit* unit, uint32_t frames);
+// scale_ai_wait: a script wait.
+uint32_t scale_ai_wait(int player, uint32_t frames);
+// scale_ai_count: the count of units of a type added to the attack: 0 stays 0, else 1..255.
+uint32_t scale_ai_count(int player, uint32_t count);
+// scale_town_workers: a town's worker target.
+uint32_t scale_town_workers(int player, uint32_t count);
+// ai_attack_allowed: the game clock has reached the level's attack delay.
+bool ai_attack_allowed(int player);
+// ai_excluded_unit: the unit belongs to the game mode's own player or a mod script controls it; the
+// computer AI's unit routines leave such units alone.
+bool ai_excluded_unit(const CUnit* unit);
