@@ -670,6 +670,10 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
+    // A building gone may open the way to targets the computer's units gave up on.
+    if (is_building(type)) {
+        request_target_mark_reset();
+    }
     ai_unit_removed(u);
     if (u->status & kUnitGroundedBuilding) {
         cancel_addon_construction(u);

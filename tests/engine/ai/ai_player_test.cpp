@@ -14,6 +14,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/temp_folder.h"
@@ -21,22 +22,38 @@
 
 namespace {
 
-// Puts every slot of play back to an empty classic game, with the given slots as computers.
+// Keeps the slot tables as a test found them, both the classic and the extended one.
+class SlotTables {
+public:
+    SlotTables() {
+        std::memcpy(classic_, player_slots, sizeof classic_);
+        std::memcpy(extended_, extended_player_slots(), sizeof extended_);
+    }
+    ~SlotTables() {
+        std::memcpy(player_slots, classic_, sizeof classic_);
+        std::memcpy(extended_player_slots(), extended_, sizeof extended_);
+    }
+
+private:
+    PlayerSlot classic_[kClassicPlayerSlots];
+    PlayerSlot extended_[kMaxPlayerSlots - kClassicPlayerSlots];
+};
+
+// Every slot of the classic table empty, the given slots computers of the human race.
 void seat_computers(std::initializer_list<int> computers) {
-    for (int s = 0; s < kMaxPlayerSlots; ++s) {
-        if (PlayerSlot* slot = get_player_slot(player_slots, s)) {
-            slot->type = kSlotInactive;
-            slot->race = 1;
-        }
+    for (PlayerSlot& slot : player_slots) {
+        slot.type = kSlotInactive;
     }
     for (int s : computers) {
         get_player_slot(player_slots, s)->type = kSlotComputerGame;
+        get_player_slot(player_slots, s)->race = 1;
     }
 }
 
 class AiPlayers : public ::testing::Test {
 protected:
-    void SetUp() override {
+    SlotTables slots_;
+    void       SetUp() override {
         extended_players_enabled = false;
         elapsed_game_seconds     = 0;
         seat_computers({});
@@ -47,7 +64,6 @@ protected:
     void TearDown() override {
         extended_players_enabled = false;
         elapsed_game_seconds     = 0;
-        seat_computers({});
         reset_ai_players();
     }
 };
@@ -345,7 +361,8 @@ CUnit* lead_type_unit(int x, int y, int player) {
 
 class AiFrameUnits : public ::testing::Test {
 protected:
-    void SetUp() override {
+    SlotTables slots_;
+    void       SetUp() override {
         scene_.start();
         extended_players_enabled = false;
         seat_computers({1});
@@ -353,10 +370,7 @@ protected:
         reset_ai_players();
         ai_frame_state = {};
     }
-    void TearDown() override {
-        seat_computers({});
-        reset_ai_players();
-    }
+    void              TearDown() override { reset_ai_players(); }
     unit_scene::Scene scene_;
 };
 
@@ -393,6 +407,17 @@ TEST_F(AiFrameUnits, TheChaseMarksAreClearedEverySixth300FrameTurnOrWhenAsked) {
     EXPECT_EQ(u->status & kUnitChaseGivenUp, 0u);
     EXPECT_FALSE(ai_frame_state.target_mark_reset);
     EXPECT_EQ(ai_frame_state.six_count, 6u);
+}
+
+TEST_F(AiFrameUnits, RemovingABuildingAsksForTheChaseMarksToBeCleared) {
+    CUnit* soldier = create_unit(unit_scene::kSoldier, 320, 320, 1);
+    CUnit* hall    = create_unit(unit_scene::kHall, 640, 640, 0);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(hall, nullptr);
+    remove_unit(soldier);
+    EXPECT_FALSE(ai_frame_state.target_mark_reset) << "not a building";
+    remove_unit(hall);
+    EXPECT_TRUE(ai_frame_state.target_mark_reset);
 }
 
 TEST_F(AiFrameUnits, TheLeadUnitIsTheFirstType34UnitOfAComputerAndPassesOnWhenItGoes) {
