@@ -446,6 +446,29 @@ TEST_F(AiFrameUnits, TheLeadUnitIsTheFirstType34UnitOfAComputerAndPassesOnWhenIt
 class AiSavedRecords : public AiFrameUnits {
 protected:
     FILE* open(const char* name, const char* mode) { return std::fopen((tmp_ / name).c_str(), mode); }
+    // save: the records written alone into the file; 1 on success.
+    int save(const char* name) {
+        FILE* out = open(name, "wb");
+        if (out == nullptr) {
+            return 0;
+        }
+        const int ok = save_ai_players(out);
+        std::fclose(out);
+        return ok;
+    }
+    // load: the records read back; -1 when more bytes follow what the load read.
+    int load(const char* name, uint32_t version) {
+        FILE* in = open(name, "rb");
+        if (in == nullptr) {
+            return 0;
+        }
+        int ok = load_ai_players(version, in);
+        if (ok == 1 && std::fgetc(in) != EOF) {
+            ok = -1;
+        }
+        std::fclose(in);
+        return ok;
+    }
     test_support::TempFolder tmp_;
 };
 
@@ -482,17 +505,9 @@ TEST_F(AiSavedRecords, RecordsRoundTripWithTheirLeadUnitAndEmptyHeaps) {
     ai_players[1].lead_unit = lead;
     std::memcpy(static_cast<void*>(saved), ai_players, sizeof saved);
 
-    FILE* out = open("ai.bin", "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(save_ai_players(out), 1);
-    std::fclose(out);
-
+    ASSERT_EQ(save("ai.bin"), 1);
     reset_ai_players();
-    FILE* in = open("ai.bin", "rb");
-    ASSERT_NE(in, nullptr);
-    ASSERT_EQ(load_ai_players(5, in), 1);
-    EXPECT_EQ(std::fgetc(in), EOF) << "one block of the 8 classic records, nothing more";
-    std::fclose(in);
+    ASSERT_EQ(load("ai.bin", 5), 1) << "one block of the 8 classic records, nothing more";
     for (int p = 0; p < kAiClassicPlayers; ++p) {
         SCOPED_TRACE(p);
         expect_same_saved_fields(ai_players[p], saved[p]);
@@ -509,27 +524,18 @@ TEST_F(AiSavedRecords, TheExtendedBlockIsSavedOnlyWithExtendedPlayers) {
     fill_record(ai_player(8), 3);
     fill_record(ai_player(64), 9);
     AiPlayer saved64 = *ai_player(64);
-    FILE*    out     = open("ai.bin", "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(save_ai_players(out), 1);
-    std::fclose(out);
+    ASSERT_EQ(save("ai.bin"), 1);
     reset_ai_players();
-    FILE* in = open("ai.bin", "rb");
-    ASSERT_EQ(load_ai_players(5, in), 1);
-    EXPECT_EQ(std::fgetc(in), EOF);
-    std::fclose(in);
+    ASSERT_EQ(load("ai.bin", 5), 1);
     expect_same_saved_fields(*ai_player(64), saved64);
 
-    // The same file read without extended players holds a block too many for them; one written without
-    // them holds no block for the extended records.
+    // Read without extended players the file has a block too many; a file written without them has no
+    // block for the extended records, which a game with them refuses.
     extended_players_enabled = false;
-    out                      = open("classic.bin", "wb");
-    ASSERT_EQ(save_ai_players(out), 1);
-    std::fclose(out);
+    EXPECT_EQ(load("ai.bin", 5), -1);
+    ASSERT_EQ(save("classic.bin"), 1);
     extended_players_enabled = true;
-    in                       = open("classic.bin", "rb");
-    EXPECT_EQ(load_ai_players(5, in), 0) << "the extended block is missing";
-    std::fclose(in);
+    EXPECT_EQ(load("classic.bin", 5), 0) << "the extended block is missing";
 }
 
 TEST_F(AiSavedRecords, OldSavesHoldShortRecordsAndVersion0MovesTheExpansionScript) {
