@@ -13,6 +13,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
+#include "engine/pathing/PathingData.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
@@ -439,6 +440,47 @@ TEST_F(AiFrameUnits, TheLeadUnitIsTheFirstType34UnitOfAComputerAndPassesOnWhenIt
     ai_forget_unit(first);
     EXPECT_TRUE(is_lead_unit(second)) << "the lead passes to the owner's other type-34 unit";
     EXPECT_EQ(first->ai, nullptr);
+}
+
+TEST_F(AiFrameUnits, TheAttackForceRepeatsToMatchTheNearestEnemysStrength) {
+    CUnit* hall    = create_unit(unit_scene::kHall, 640, 640, 0);
+    CUnit* soldier = create_unit(unit_scene::kSoldier, 1200, 1200, 0);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(hall->status & kUnitGroundedBuilding, 0u);
+    hall->air_strength       = 0;
+    hall->ground_strength    = 0;
+    soldier->air_strength    = 7;
+    soldier->ground_strength = 25;  // the larger of the two counts
+    struct Case {
+        int units_per_round;
+        int listed;   // entries before
+        int entries;  // after
+    };
+    // n = ceil(25 / units per round) - 1, at most 3; the list is appended to itself n - 1 times, and never
+    // past entry 62.
+    const Case cases[] = {
+        {10, 2, 4}, {5, 2, 6}, {1, 2, 6}, {13, 2, 2}, {25, 2, 2}, {1, 40, 63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units_per_round);
+        clear_attack_force(1, true);
+        add_to_attack_force(1, c.listed, 0);
+        ai_players[1].gathering_captain = region_at(640, 640);
+        repeat_attack_force(1, c.units_per_round);
+        int entries = 0;
+        while (entries < kAiAttackForceSize && ai_players[1].attack_force[entries] != 0) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, c.entries);
+    }
+    // Without an enemy building on the map nothing is repeated.
+    clear_attack_force(1, true);
+    add_to_attack_force(1, 2, 0);
+    ai_players[1].gathering_captain = region_at(640, 640);
+    remove_unit(hall);
+    repeat_attack_force(1, 1);
+    EXPECT_EQ(ai_players[1].attack_force[2], 0);
 }
 
 // --- the saved records ---
