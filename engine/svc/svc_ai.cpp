@@ -106,3 +106,132 @@ int load_region_ai(uint32_t, FILE*) {
     SVC_NOT_BUILT_ONCE("load_region_ai (the regions' computer-player data)");
     return 1;
 }
+
+// --- the towns, guard posts, resource areas, captains and attacks the script opcodes call
+// ------------------- Each reports once: a script may run the same opcode every frame.
+
+AiTown* found_town_at(int, int32_t, int32_t, uint32_t) {
+    SVC_NOT_BUILT_ONCE("found_town_at (the computer players' towns)");
+    return nullptr;
+}
+
+AiTown* found_town_in_rect(int, const int32_t*, uint32_t) {
+    SVC_NOT_BUILT_ONCE("found_town_in_rect (the computer players' towns)");
+    return nullptr;
+}
+
+int town_count(int) {
+    SVC_NOT_BUILT_ONCE("town_count (the computer players' towns)");
+    return 0;
+}
+
+int town_resource_area(const AiTown*) {
+    SVC_NOT_BUILT_ONCE("town_resource_area (the computer players' towns)");
+    return 0;
+}
+
+void add_town_task(AiTown*, int, int, int, int, bool) {
+    SVC_NOT_BUILT_ONCE("add_town_task (the computer players' towns)");
+}
+
+void town_pull_workers(AiTown*, int) {
+    SVC_NOT_BUILT_ONCE("town_pull_workers (the computer players' towns)");
+}
+
+bool town_place(const AiTown*, int, int32_t*, int32_t*) {
+    SVC_NOT_BUILT_ONCE("town_place (the computer players' towns)");
+    return false;
+}
+
+void ai_unit_made(CUnit*, CUnit*) {
+    SVC_NOT_BUILT_ONCE("ai_unit_made (the computer players' towns)");
+}
+
+int resource_area_count() {
+    SVC_NOT_BUILT_ONCE("resource_area_count (the pathing data's resource areas)");
+    return 0;
+}
+
+uint8_t resource_area_claims(int) {
+    SVC_NOT_BUILT_ONCE("resource_area_claims (the pathing data's resource areas)");
+    return 0;
+}
+
+void resource_area_centre(int, int32_t* x, int32_t* y) {
+    SVC_NOT_BUILT_ONCE("resource_area_centre (the pathing data's resource areas)");
+    *x = 0;
+    *y = 0;
+}
+
+int claim_resource_area(int) {
+    SVC_NOT_BUILT_ONCE("claim_resource_area (the pathing data's resource areas)");
+    return 0;
+}
+
+int choose_expansion_area(int, int, int) {
+    SVC_NOT_BUILT_ONCE("choose_expansion_area (the pathing data's resource areas)");
+    return 0;
+}
+
+void start_area_script(AiScriptThread*, int, uint32_t) {
+    SVC_NOT_BUILT_ONCE("start_area_script (the computer players' expansions)");
+}
+
+void add_guard_post(int, int, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("add_guard_post (the computer players' guard posts)");
+}
+
+bool guard_post_near(int, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("guard_post_near (the computer players' guard posts)");
+    return false;
+}
+
+void step_captain(int, int) {
+    SVC_NOT_BUILT_ONCE("step_captain (the computer players' captains)");
+}
+
+int prepare_attack(int, int32_t, int32_t, int, int) {
+    SVC_NOT_BUILT_ONCE("prepare_attack (the computer players' attacks)");
+    return 1;
+}
+
+void send_army_to_attack(int, int) {
+    SVC_NOT_BUILT_ONCE("send_army_to_attack (the computer players' attacks)");
+}
+
+void mark_defend_regions(int) {
+    SVC_NOT_BUILT_ONCE("mark_defend_regions (the computer players' captains)");
+}
+
+void alert_region_at(int, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("alert_region_at (the computer players' captains)");
+}
+
+void idle_captains_in_area(int, const int32_t*) {
+    SVC_NOT_BUILT_ONCE("idle_captains_in_area (the computer players' captains)");
+}
+
+void settle_isolated_regions(int) {
+    SVC_NOT_BUILT_ONCE("settle_isolated_regions (the computer players' captains)");
+}
+
+void help_allied_bases(int) {
+    SVC_NOT_BUILT_ONCE("help_allied_bases (the computer players' captains)");
+}
+
+void mark_defence_build_regions(int, int) {
+    SVC_NOT_BUILT_ONCE("mark_defence_build_regions (the computer players' captains)");
+}
+
+bool defence_builds_done(int, int) {
+    SVC_NOT_BUILT_ONCE("defence_builds_done (the computer players' captains)");
+    return true;
+}
+
+void assign_to_captain_at(CUnit*, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("assign_to_captain_at (the computer players' captains)");
+}
+
+void mark_base_region_of_unit(int, CUnit*) {
+    SVC_NOT_BUILT_ONCE("mark_base_region_of_unit (the computer players' captains)");
+}

@@ -48,3 +48,56 @@ void init_region_ai();
 void refresh_resource_areas();
 int  save_region_ai(FILE* file);
 int  load_region_ai(uint32_t version, FILE* file);
+
+// --- what the script opcodes that act on the world call of the towns, guard posts, resource areas,
+// captains and attacks (ai/AiScriptTowns.cpp, ai/AiScriptAttacks.cpp, ai/AiScriptUnitOrders.cpp) ---
+// Each reports once that it is not built and refuses: no town is founded, no task, guard post, claim or
+// captain state changes and no attack is staged, so a script that needs one goes on (or ends, where its
+// opcode ends without a town) as if the world had said no.
+struct AiTown;
+struct AiScriptThread;
+
+// found_town_at: a town of the player's free units at (x, y) for the resource area; null when none is made.
+AiTown* found_town_at(int player, int32_t x, int32_t y, uint32_t area);
+// found_town_in_rect: a town of the player's free units in left, top, right, bottom; null when none is made.
+AiTown* found_town_in_rect(int player, const int32_t* rect, uint32_t area);
+int     town_count(int player);
+// town_resource_area: the town's resource area id, 0 without one.
+int  town_resource_area(const AiTown* town);
+void add_town_task(AiTown* town, int kind, int count, int id, int priority, bool whole_player);
+void town_pull_workers(AiTown* town, int count);
+// town_place: place 0 the centre, 1 the mineral unit, else a gas site; false when the place is missing.
+bool town_place(const AiTown* town, int place, int32_t* x, int32_t* y);
+// ai_unit_made: the maker's new unit goes to whoever in the AI asked for it.
+void ai_unit_made(CUnit* maker, CUnit* unit);
+
+// The resource areas: ids 1 up to the count; claim bits 0 (a building stands there) and 1 (claimed).
+int     resource_area_count();
+uint8_t resource_area_claims(int area);
+void    resource_area_centre(int area, int32_t* x, int32_t* y);
+// claim_resource_area: 0 when either claim bit is set, else sets bit 1 and answers 1.
+int claim_resource_area(int area);
+// choose_expansion_area: an unclaimed area to expand to from `from_area`, claimed; 0 when none.
+int choose_expansion_area(int player, int from_area, int mode);
+// start_area_script: a thread of the starting thread's player and file at the position for the area.
+void start_area_script(AiScriptThread* from, int area, uint32_t position);
+
+void add_guard_post(int player, int type, int32_t x, int32_t y);
+// guard_post_near: some guard post of the player lies within 288 pixels of (x, y).
+bool guard_post_near(int player, int32_t x, int32_t y);
+
+void step_captain(int player, int region);
+// prepare_attack: 0 when an attack is staged or being staged, 1 when not (the answer while not built).
+int  prepare_attack(int player, int32_t x, int32_t y, int restamp, int second_pass);
+void send_army_to_attack(int player, int all);
+void mark_defend_regions(int player);
+void alert_region_at(int player, int32_t x, int32_t y);
+void idle_captains_in_area(int player, const int32_t* rect);
+void settle_isolated_regions(int player);
+void help_allied_bases(int player);
+void mark_defence_build_regions(int player, int type);
+// defence_builds_done: no captain of the player still wants a building of the type (no captain exists
+// while not built, so none does).
+bool defence_builds_done(int player, int type);
+void assign_to_captain_at(CUnit* unit, int32_t x, int32_t y);
+void mark_base_region_of_unit(int player, CUnit* unit);
