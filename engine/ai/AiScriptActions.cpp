@@ -146,9 +146,8 @@ AiOpcodeRoutine ai_action_opcode_routine(int opcode) {
             return ai_op_restart_missile_delay;
         // alliances, vision, the player's slot and unit orders
         case 32:
-            return ai_op_turn_hostile_in_area;
         case 33:
-            return ai_op_turn_friendly_in_area;
+            return ai_op_set_alliance_in_area;
         case 37:
             return ai_op_become_rescuable;
         case 38:
@@ -160,9 +159,8 @@ AiOpcodeRoutine ai_action_opcode_routine(int opcode) {
         case 101:
             return ai_op_group_order_in_area;
         case 87:
-            return ai_op_share_vision;
         case 88:
-            return ai_op_unshare_vision;
+            return ai_op_set_vision;
         case 89:
             return ai_op_missile_at_area;
         case 92:

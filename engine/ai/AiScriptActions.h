@@ -74,10 +74,8 @@ AiStep ai_op_top_up_resources(AiOpcodeCall& call);
 
 // --- alliances, vision, the player's slot and unit orders (32, 33, 37, 38, 41, 81, 85..89, 92, 101,
 // 103..105, 107..109)
-AiStep ai_op_turn_hostile_in_area(AiOpcodeCall& call);
-AiStep ai_op_turn_friendly_in_area(AiOpcodeCall& call);
-AiStep ai_op_share_vision(AiOpcodeCall& call);
-AiStep ai_op_unshare_vision(AiOpcodeCall& call);
+AiStep ai_op_set_alliance_in_area(AiOpcodeCall& call);  // 32, 33
+AiStep ai_op_set_vision(AiOpcodeCall& call);            // 87, 88
 AiStep ai_op_become_rescuable(AiOpcodeCall& call);
 AiStep ai_op_muster_types_74_61(AiOpcodeCall& call);
 AiStep ai_op_group_order_in_area(AiOpcodeCall& call);  // 41, 81, 85, 86, 101

@@ -80,12 +80,6 @@ void set_alliance_toward_units_in(const AiOpcodeCall& call, uint8_t value) {
     finder_pop_result();
 }
 
-void set_vision_toward(AiOpcodeCall& call, bool on) {
-    if (ai_script_player_in_play(call.operands[0])) {
-        set_player_vision(ai_call_player(call), static_cast<int>(call.operands[0]), on);
-    }
-}
-
 // The first type-1 unit of the player that is free, with the launch building whose missile it may claim.
 // Only that first unit is asked: a later one is not tried when it has no building.
 bool first_missile_caller(int player, CUnit** caller, CUnit** building) {
@@ -121,24 +115,18 @@ AiStep cast_at_area(AiOpcodeCall& call, int type, int tech, int order) {
 
 // --- alliances, vision and the player's slot
 
-AiStep ai_op_turn_hostile_in_area(AiOpcodeCall& call) {
-    set_alliance_toward_units_in(call, kEnemy);
+// 32 makes the player an enemy, 33 an ally with allied victory, of each owner of a unit in the area.
+AiStep ai_op_set_alliance_in_area(AiOpcodeCall& call) {
+    set_alliance_toward_units_in(call, call.opcode == 32 ? kEnemy : kAlliedVictory);
     return AiStep::next;
 }
 
-AiStep ai_op_turn_friendly_in_area(AiOpcodeCall& call) {
-    set_alliance_toward_units_in(call, kAlliedVictory);
-    return AiStep::next;
-}
-
-// An other-player byte that names no slot in play changes nothing.
-AiStep ai_op_share_vision(AiOpcodeCall& call) {
-    set_vision_toward(call, true);
-    return AiStep::next;
-}
-
-AiStep ai_op_unshare_vision(AiOpcodeCall& call) {
-    set_vision_toward(call, false);
+// 87 shares the other player's vision, 88 stops it; a player byte that names no slot in play changes
+// nothing.
+AiStep ai_op_set_vision(AiOpcodeCall& call) {
+    if (ai_script_player_in_play(call.operands[0])) {
+        set_player_vision(ai_call_player(call), static_cast<int>(call.operands[0]), call.opcode == 87);
+    }
     return AiStep::next;
 }
 
