@@ -329,6 +329,22 @@ TEST_F(AiScriptActions, DefenceListAddsKeepToTheirLimits) {
     }
 }
 
+// A mod's unit types (256 up to the type count) go into the defence and attack lists like classic ones, but
+// the per-type build limits cover the classic types only.
+TEST_F(AiScriptActions, ModTypesJoinTheListsButGetNoBuildLimit) {
+    const int32_t types   = unit_type_count_value;
+    unit_type_count_value = 300;
+    const bool went_on    = run("use_vs_air 2 299\nadd_attack_units 1 256\nset_type_limit 7 256");
+    unit_type_count_value = types;
+    ASSERT_TRUE(went_on);
+    EXPECT_EQ(ai_player(0)->defence_lists[kDefenceUseAir][0], 300);
+    EXPECT_EQ(ai_player(0)->defence_lists[kDefenceUseAir][1], 300);
+    EXPECT_EQ(ai_player(0)->attack_force[0], 257);
+    for (uint8_t limit : ai_player(0)->type_limits) {
+        EXPECT_EQ(limit, 0);
+    }
+}
+
 TEST_F(AiScriptActions, ClearingEmptiesTheBuildAndUseListOfOneNeed) {
     const struct {
         const char* op;
