@@ -1,6 +1,7 @@
 #include "ai/AiScript.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "game/gamedata.h"
+#include "net/net_slots.h"
 #include "port/base/port_log.h"
 #include "shell/error.h"
 
@@ -231,7 +233,8 @@ void start_ai_script(uint32_t id, int player, const int32_t* area) {
         if (slot == nullptr) {
             return;
         }
-        allowed = slot->type == kSlotComputer || (slot->type == kSlotRescuable && id == ai_script_id("Rscu"));
+        allowed =
+            slot->type == kSlotComputerGame || (slot->type == kSlotNeutral && id == ai_script_id("Rscu"));
     }
     if (!allowed) {
         return;
@@ -334,8 +337,7 @@ void run_ai_scripts() {
     pass_next = nullptr;
 }
 
-// --- the step
-// ----------------------------------------------------------------------------------------------------
+// --- the step ---------------------------------------------------------------------------------------------
 
 const AiScriptFile& ai_thread_file(const AiScriptThread* thread) {
     return ai_script_files[thread->flags & kAiThreadExpansionFile];
@@ -359,8 +361,8 @@ bool read_script_bytes(AiScriptThread* thread, int width, uint32_t* value) {
 }
 
 void log_bad_thread(const AiScriptThread* thread, uint32_t position, const char* reason) {
-    log_printf(kAiScriptLog, "AI script thread of player %u in %s ends at position %u: %s", thread->player,
-               file_name_of(thread), position, reason);
+    log_ai_script("AI script thread of player %u in %s ends at position %u: %s", thread->player,
+                  file_name_of(thread), position, reason);
 }
 
 }  // namespace
@@ -399,6 +401,13 @@ bool read_script_text(AiScriptThread* thread, const char** text) {
     *text            = reinterpret_cast<const char*>(file.bytes + thread->position);
     thread->position = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - file.bytes) + 1;
     return true;
+}
+
+void log_ai_script(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    log_vprintf(kAiScriptLog, format, arguments);
+    va_end(arguments);
 }
 
 AiStep ai_script_end_bad(AiOpcodeCall& call, const char* reason) {

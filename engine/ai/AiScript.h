@@ -22,8 +22,7 @@
 
 struct AiTown;
 
-// --- script files
-// --------------------------------------------------------------------------------------------
+// --- script files -----------------------------------------------------------------------------------------
 
 // Which file a thread runs: the flag's value in bit 0 of the thread's flags.
 inline constexpr int kAiScriptFileClassic   = 0;  // "scripts\aiscript.bin"
@@ -68,8 +67,7 @@ struct AiScriptFound {
 // with a non-zero position wins, and an entry of the id with position 0 ends that file's search.
 AiScriptFound find_ai_script(uint32_t id);
 
-// --- threads
-// ---------------------------------------------------------------------------------------------------
+// --- threads ----------------------------------------------------------------------------------------------
 
 // Bits of AiScriptThread::flags.
 inline constexpr uint32_t kAiThreadExpansionFile = 0x1;  // runs "scripts\zrscript.bin"
@@ -128,8 +126,7 @@ void end_town_threads(const AiTown* town);
 // the thread sets a new one); a thread whose wait was 0 is freed when its stop flag is set, else stepped.
 void run_ai_scripts();
 
-// --- the step
-// ----------------------------------------------------------------------------------------------------
+// --- the step ---------------------------------------------------------------------------------------------
 
 // The most opcodes one step runs. A step through byte code whose positions lie below 65,536 reaches this
 // only by going round a loop that never waits, which would hang the classic game; the thread ends with a
@@ -153,7 +150,7 @@ struct AiOpcodeCall {
     AiScriptThread* thread;
     uint8_t         opcode;
     uint32_t        opcode_position;  // the opcode's byte
-    uint32_t        operands[3];      // in table order (see AiScriptOpcodes.h); a text operand is not here
+    uint32_t        operands[3];      // in table order (AiScriptTable.h); a text operand is not here
     const char*     text;             // opcode 39's zero-ended text inside the file, else null
 };
 
@@ -161,6 +158,9 @@ using AiOpcodeRoutine = AiStep (*)(AiOpcodeCall& call);
 
 // ai_script_step: runs opcodes of the thread until it waits, retries or ends, or kAiScriptStepBound.
 void ai_script_step(AiScriptThread* thread);
+
+// log_ai_script: one line of the computer players' log ("vantrell_ai.log").
+void log_ai_script(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ai_script_end_bad: ends the thread for bad byte code, with one log line naming its player, file and
 // position and the reason. Returns AiStep::ended for the routine to hand back.

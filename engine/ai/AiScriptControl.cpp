@@ -50,8 +50,18 @@ int32_t gas_of(int player) {
     return entry != nullptr ? *entry : 0;
 }
 
-// --- jumps and tests
-// ---------------------------------------------------------------------------------------------
+// Types 5 and 30 are one unit in two forms, so the player counts hold them together.
+constexpr int kPairedTypeA = 5;
+constexpr int kPairedTypeB = 30;
+
+uint32_t paired_count(uint32_t (*count)(int, int), int type, int player) {
+    if (type == kPairedTypeA || type == kPairedTypeB) {
+        return count(kPairedTypeA, player) + count(kPairedTypeB, player);
+    }
+    return count(type, player);
+}
+
+// --- jumps and tests --------------------------------------------------------------------------------------
 
 AiStep op_jump(AiOpcodeCall& call) {
     return jump_to(call, call.operands[0]);
@@ -127,8 +137,18 @@ AiStep op_jump_if_enemy_rich(AiOpcodeCall& call) {
     return AiStep::next;
 }
 
-// --- calls, text and thread control
-// ----------------------------------------------------------------------------
+// --- waits ------------------------------------------------------------------------------------------------
+
+AiStep op_hold_until_player_has_all(AiOpcodeCall& call) {
+    uint16_t type = 0;
+    if (!ai_script_unit_type(call, call.operands[1], true, &type)) {
+        return bad_type(call, call.operands[1]);
+    }
+    return paired_count(player_completed_count, type, player_of(call)) >= call.operands[0] ? AiStep::next
+                                                                                           : AiStep::retry;
+}
+
+// --- calls, text and thread control -----------------------------------------------------------------------
 
 AiStep op_enter_subscript(AiOpcodeCall& call) {
     ai_script_return_position = call.thread->position;
@@ -219,6 +239,8 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
         case 74:
         case 90:
             return op_no_operation;
+        case 78:
+            return op_hold_until_player_has_all;
         case 84:
             return op_jump_if_rich;
         case 93:

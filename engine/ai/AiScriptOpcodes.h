@@ -1,9 +1,4 @@
-// The opcodes of the computer players' byte code: one table of names and operand widths for all 113, and
-// the routine of each.
-//
-// The table is the single description of the encoding: the step decodes every opcode's operands from it
-// (checked against the file's end) before the routine runs, and the fixture tool's assembler writes byte
-// code from the same rows, so the two can never disagree about a width.
+// The routine of each opcode of the computer players' byte code (their encoding is AiScriptTable.h).
 //
 // The routines come from two places: the control opcodes (jumps, tests, waits, calls, thread control) in
 // AiScriptControl.cpp, the opcodes that act on the world in the files of AiScriptActions.cpp. Each file
@@ -14,28 +9,7 @@
 #include <cstdint>
 
 #include "ai/AiScript.h"
-
-inline constexpr int kAiScriptOpcodes = 113;  // 0..112; a byte above 112 ends the thread
-
-enum class AiOperand : uint8_t {
-    none,
-    u8,
-    u16,
-    u32,
-    text,  // zero-ended, opcode 39 only
-};
-
-struct AiOpcodeInfo {
-    const char* name;
-    AiOperand   operands[3];
-};
-
-// ai_opcode_info: the row of an opcode 0..112 (null above).
-const AiOpcodeInfo* ai_opcode_info(int opcode);
-// ai_operand_width: bytes of a fixed-width operand (0 for none and text).
-int ai_operand_width(AiOperand operand);
-// find_ai_opcode: the id of a name in the table, -1 when none.
-int find_ai_opcode(const char* name);
+#include "ai/AiScriptTable.h"
 
 // ai_control_opcode_routine: the routine of a control opcode, null for any other id (AiScriptControl.cpp).
 AiOpcodeRoutine ai_control_opcode_routine(int opcode);
@@ -46,8 +20,7 @@ AiOpcodeRoutine ai_action_opcode_routine(int opcode);
 // else the not-built routine.
 AiOpcodeRoutine ai_opcode_routine(int opcode);
 
-// --- checked operands for routines
-// ---------------------------------------------------------------------------
+// --- checked operands for routines ------------------------------------------------------------------------
 
 // ai_script_unit_type: a type operand as the thread's player uses it. Mapped: a classic type passed through
 // the player's race (identity while no mod race is loaded); as given: unchanged. False for an id that is
