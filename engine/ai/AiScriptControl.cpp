@@ -4,8 +4,10 @@
 // so a target past the end of the file ends the thread with a log line at its next opcode.
 #include <cstdint>
 
+#include "ai/AiLevel.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptOpcodes.h"
+#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "game/victory.h"
 #include "pathing/PathingData.h"
@@ -113,6 +115,12 @@ AiStep op_jump_if_rich(AiOpcodeCall& call) {
     return rich ? jump_to(call, call.operands[2]) : AiStep::next;
 }
 
+AiStep op_jump_by_level_byte(AiOpcodeCall& call) {
+    uint32_t level = ai_player(player_of(call))->level_byte;
+    bool     jump  = call.operands[0] == 0 ? level < call.operands[1] : level > call.operands[1];
+    return jump ? jump_to(call, call.operands[2]) : AiStep::next;
+}
+
 AiStep op_jump_if_enemy_owns(AiOpcodeCall& call) {
     int player = player_of(call);
     for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
@@ -138,6 +146,46 @@ AiStep op_jump_if_enemy_rich(AiOpcodeCall& call) {
 }
 
 // --- waits ------------------------------------------------------------------------------------------------
+
+AiStep op_pause(AiOpcodeCall& call) {
+    call.thread->wait = scale_ai_wait(player_of(call), call.operands[0]);
+    return AiStep::wait;
+}
+
+AiStep op_hold_until_captains_content(AiOpcodeCall& call) {
+    return (ai_player(player_of(call))->flags & kAiCaptainsContent) != 0 ? AiStep::next : AiStep::retry;
+}
+
+AiStep op_hold_until_research_done(AiOpcodeCall& call) {
+    return (ai_player(player_of(call))->flags & kAiResearchDone) != 0 ? AiStep::next : AiStep::retry;
+}
+
+// Opcodes 62, 70 and 76: short of the count, the type is the one the player's surplus production should make
+// next (its wanted type, type + 1); 62 and 76 then wait for it, 70 goes on.
+AiStep want_units(AiOpcodeCall& call, uint32_t (*count)(int, int), AiStep when_short) {
+    uint16_t type = 0;
+    if (!ai_script_unit_type(call, call.operands[1], true, &type)) {
+        return bad_type(call, call.operands[1]);
+    }
+    int player = player_of(call);
+    if (paired_count(count, type, player) >= call.operands[0]) {
+        return AiStep::next;
+    }
+    ai_player(player)->wanted_type = static_cast<uint16_t>(type + 1);
+    return when_short;
+}
+
+AiStep op_hold_until_player_has(AiOpcodeCall& call) {
+    return want_units(call, player_completed_count, AiStep::retry);
+}
+
+AiStep op_want_units(AiOpcodeCall& call) {
+    return want_units(call, player_completed_count, AiStep::next);
+}
+
+AiStep op_hold_until_player_started(AiOpcodeCall& call) {
+    return want_units(call, player_unit_count, AiStep::retry);
+}
 
 AiStep op_hold_until_player_has_all(AiOpcodeCall& call) {
     uint16_t type = 0;
@@ -218,6 +266,10 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump;
         case 1:
             return op_jump_if_no_units;
+        case 2:
+            return op_pause;
+        case 15:
+            return op_hold_until_captains_content;
         case 36:
             return op_end_thread;
         case 39:
@@ -230,15 +282,23 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump_after_minutes;
         case 60:
             return op_jump_if_enemy_can_reach;
+        case 62:
+            return op_hold_until_player_has;
         case 64:
             return op_enter_subscript;
         case 65:
             return op_leave_subscript;
+        case 70:
+            return op_want_units;
+        case 71:
+            return op_hold_until_research_done;
         case 72:
             return op_spawn_thread;
         case 74:
         case 90:
             return op_no_operation;
+        case 76:
+            return op_hold_until_player_started;
         case 78:
             return op_hold_until_player_has_all;
         case 84:
@@ -247,6 +307,8 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump_if_enemy_owns;
         case 94:
             return op_jump_if_enemy_rich;
+        case 95:
+            return op_jump_by_level_byte;
         case 97:
             return op_stop_marked_threads;
         case 98:

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiLevel.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
+#include "engine/ai/SAI_Banker.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -133,8 +135,7 @@ std::string park(const char* label) {
     return std::string(label) + ": hold_until_player_has_all 1 " + std::to_string(kNeverMade) + "\n";
 }
 
-// --- the assembler
-// ---------------------------------------------------------------------------------------------
+// --- the assembler ---------------------------------------------------------------------------------------
 
 TEST(AiScriptAssembler, WritesOperandsByTheOpcodeTableAndTheTableOfEachFile) {
     const std::string text =
@@ -215,8 +216,7 @@ TEST(AiScriptAssembler, TheDemoScriptsAssembleAndHoldEveryMeleeId) {
     }
 }
 
-// --- files, starts and the pool
-// -------------------------------------------------------------------------------
+// --- files, starts and the pool --------------------------------------------------------------------------
 
 TEST_F(AiScripts, ScriptsAreFoundClassicFileFirstAndAPositionOfZeroPassesTheSearchOn) {
     load(".script Both a\n.script Zero 0\n.script Clsc a\na: end_thread\n",
@@ -317,15 +317,15 @@ TEST_F(AiScripts, TheLoaderRefusesAFileWhoseTableRunsPastItsEnd) {
     EXPECT_EQ(find_ai_script(ai_script_id("Rscu")).position, 0u) << "the old file stays";
 }
 
-// --- the control opcodes
-// ---------------------------------------------------------------------------------------
+// --- the control opcodes ---------------------------------------------------------------------------------
 
 TEST_F(AiScripts, ControlOpcodesJumpOrContinueByTheirTests) {
     struct Case {
         const char*           what;
         std::string           code;  // runs first; parks at "yes" or "no"
         std::function<void()> before;
-        const char*           parks_at;
+        const char*           parks_at;     // "go" when the opcode retries
+        int                   wanted = -1;  // the player's wanted-type word afterwards; -1: not looked at
     };
     auto nothing = [] {};
     // The first enemy unit in the map's list is one of players 1 and 2; only that owner's riches count.
@@ -336,54 +336,79 @@ TEST_F(AiScripts, ControlOpcodesJumpOrContinueByTheirTests) {
         player_minerals[first]     = 10;
         player_minerals[3 - first] = 900;
     };
-    const Case cases[] = {
-        {"jump", "jump yes\n", nothing, "yes"},
-        {"no units of the type", "jump_if_no_units 0 yes\njump no\n", nothing, "yes"},
-        {"units of the type", "jump_if_no_units 0 yes\njump no\n", [] { create_unit(kSoldier, 300, 300, 0); },
-         "no"},
-        {"jump_if_units without", "jump_if_units 0 yes\njump no\n", nothing, "no"},
-        {"jump_if_units with", "jump_if_units 0 yes\njump no\n", [] { create_unit(kSoldier, 300, 300, 0); },
-         "yes"},
-        {"chance 255 always jumps", "jump_at_random 255 yes\njump no\n", nothing, "yes"},
-        {"minutes not reached", "jump_after_minutes 2 yes\njump no\n", [] { elapsed_game_seconds = 119; },
-         "no"},
-        {"minutes reached", "jump_after_minutes 2 yes\njump no\n", [] { elapsed_game_seconds = 120; }, "yes"},
-        {"rich", "jump_if_rich 100 50 yes\njump no\n",
-         [] {
+    auto completed = [](int type, int n) {
+        for (int i = 0; i < n; ++i) {
+            create_unit(type, 300 + 40 * i, 300, 0);  // a unit put on the map is complete
+        }
+    };
+    // A unit still being made: it exists but is not counted complete.
+    auto       being_made = [] { remove_completed_unit(create_unit(kSoldier, 300, 300, 0), false); };
+    const Case cases[]    = {
+           {"jump", "jump yes\n", nothing, "yes"},
+           {"captains content", "hold_until_captains_content\njump yes\n",
+            [] { ai_player(0)->flags |= kAiCaptainsContent; }, "yes"},
+           {"captains not content", "hold_until_captains_content\njump yes\n", nothing, "go"},
+           {"research done", "hold_until_research_done\njump yes\n",
+            [] { ai_player(0)->flags |= kAiResearchDone; }, "yes"},
+           {"research not done", "hold_until_research_done\njump yes\n", nothing, "go"},
+           {"short of completed units: wanted, held", "hold_until_player_has 1 0\njump yes\n", nothing, "go", 1},
+           {"a unit being made is not completed", "hold_until_player_has 1 0\njump yes\n", being_made, "go", 1},
+           {"enough completed: nothing wanted", "hold_until_player_has 1 0\njump yes\n",
+            [=] { completed(kSoldier, 1); }, "yes", 0},
+           {"want_units goes on", "want_units 3 7\njump yes\n", [=] { completed(kWorker, 2); }, "yes", 8},
+           {"a unit being made counts for 76", "hold_until_player_started 1 0\njump yes\n", being_made, "yes",
+            0},
+           {"none started", "hold_until_player_started 1 0\njump yes\n", nothing, "go", 1},
+           {"types 5 and 30 count together", "hold_until_player_has_all 2 30\njump yes\n",
+            [=] { completed(kTank, 2); }, "yes"},
+           {"level byte below", "jump_by_level_byte 0 2 yes\njump no\n", [] { ai_player(0)->level_byte = 1; },
+            "yes"},
+           {"level byte not below", "jump_by_level_byte 0 1 yes\njump no\n",
+            [] { ai_player(0)->level_byte = 1; }, "no"},
+           {"level byte above", "jump_by_level_byte 7 0 yes\njump no\n", [] { ai_player(0)->level_byte = 1; },
+            "yes"},
+           {"no units of the type", "jump_if_no_units 0 yes\njump no\n", nothing, "yes"},
+           {"units of the type", "jump_if_no_units 0 yes\njump no\n", [] { create_unit(kSoldier, 300, 300, 0); },
+            "no"},
+           {"jump_if_units without", "jump_if_units 0 yes\njump no\n", nothing, "no"},
+           {"jump_if_units with", "jump_if_units 0 yes\njump no\n", [] { create_unit(kSoldier, 300, 300, 0); },
+            "yes"},
+           {"chance 255 always jumps", "jump_at_random 255 yes\njump no\n", nothing, "yes"},
+           {"minutes not reached", "jump_after_minutes 2 yes\njump no\n", [] { elapsed_game_seconds = 119; },
+            "no"},
+           {"minutes reached", "jump_after_minutes 2 yes\njump no\n", [] { elapsed_game_seconds = 120; }, "yes"},
+           {"rich", "jump_if_rich 100 50 yes\njump no\n",
+            [] {
              player_minerals[0] = 100;
              player_gas[0]      = 50;
          },
-         "yes"},
-        {"short of gas", "jump_if_rich 100 50 yes\njump no\n",
-         [] {
+            "yes"},
+           {"short of gas", "jump_if_rich 100 50 yes\njump no\n",
+            [] {
              player_minerals[0] = 5000;
              player_gas[0]      = 49;
          },
-         "no"},
-        {"an enemy owns the type", "jump_if_enemy_owns 0 yes\njump no\n",
-         [] { create_unit(kSoldier, 300, 300, 1); }, "yes"},
-        {"only the player owns it", "jump_if_enemy_owns 0 yes\njump no\n",
-         [] { create_unit(kSoldier, 300, 300, 0); }, "no"},
-        {"an ally owns it", "jump_if_enemy_owns 0 yes\njump no\n",
-         [] {
+            "no"},
+           {"an enemy owns the type", "jump_if_enemy_owns 0 yes\njump no\n",
+            [] { create_unit(kSoldier, 300, 300, 1); }, "yes"},
+           {"only the player owns it", "jump_if_enemy_owns 0 yes\njump no\n",
+            [] { create_unit(kSoldier, 300, 300, 0); }, "no"},
+           {"an ally owns it", "jump_if_enemy_owns 0 yes\njump no\n",
+            [] {
              player_alliances[0][1] = 1;
              create_unit(kSoldier, 300, 300, 1);
          },
-         "no"},
-        {"the first enemy is poor", "jump_if_enemy_rich 500 0 yes\njump no\n", first_enemy_poor, "no"},
-        {"no enemy unit: continue", "jump_if_enemy_rich 0 0 yes\njump no\n", nothing, "no"},
-        {"a call returns behind its operand", "enter_subscript sub\njump yes\nsub: leave_subscript\n",
-         nothing, "yes"},
-        {"skip_word and no_operation continue", "skip_word 65535\nno_operation\njump yes\n", nothing, "yes"},
-        {"chat_and_jump goes to its position", "chat_and_jump yes \"Ready, set\"\njump no\n", nothing, "yes"},
-        {"a held count reached continues", "hold_until_player_has_all 2 0\njump yes\n",
-         [] {
-             for (int i = 0; i < 2; ++i) {
-                 CUnit* u = create_unit(kSoldier, 300 + 40 * i, 300, 0);
-                 add_completed_unit(u, false);
-             }
-         },
-         "yes"},
+            "no"},
+           {"the first enemy is poor", "jump_if_enemy_rich 500 0 yes\njump no\n", first_enemy_poor, "no"},
+           {"no enemy unit: continue", "jump_if_enemy_rich 0 0 yes\njump no\n", nothing, "no"},
+           {"a call returns behind its operand", "enter_subscript sub\njump yes\nsub: leave_subscript\n",
+            nothing, "yes"},
+           {"skip_word and no_operation continue", "skip_word 65535\nno_operation\njump yes\n", nothing, "yes"},
+           {"chat_and_jump goes to its position", "chat_and_jump yes \"Ready, set\"\njump no\n", nothing, "yes"},
+           {"a held count reached continues", "hold_until_player_has_all 2 0\njump yes\n",
+            [=] { completed(kSoldier, 2); }, "yes"},
+           {"a held count not reached", "hold_until_player_has_all 2 0\njump yes\n",
+            [=] { completed(kSoldier, 1); }, "go", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,6 +421,7 @@ TEST_F(AiScripts, ControlOpcodesJumpOrContinueByTheirTests) {
             player_gas[a]      = 0;
         }
         elapsed_game_seconds = 0;
+        reset_ai_players();
         c.before();
         load("go: " + c.code + park("yes") + park("no"));
         AiScriptThread* t = start("go");
@@ -403,6 +429,9 @@ TEST_F(AiScripts, ControlOpcodesJumpOrContinueByTheirTests) {
         ASSERT_TRUE(t->running);
         EXPECT_EQ(t->position, classic_.label(c.parks_at));
         EXPECT_EQ(t->wait, kAiScriptRetryWait);
+        if (c.wanted >= 0) {
+            EXPECT_EQ(ai_player(0)->wanted_type, c.wanted);
+        }
     }
 }
 
@@ -428,13 +457,27 @@ TEST_F(AiScripts, AHoldRetriesThirtyOneFramesApartReadingItsOperandsAgain) {
     frames(1);
     EXPECT_EQ(t->position, classic_.label("go"));
     EXPECT_EQ(t->wait, 30u);
-    CUnit* u = create_unit(kSoldier, 300, 300, 0);
-    add_completed_unit(u, false);
+    create_unit(kSoldier, 300, 300, 0);
     frames(30);
     EXPECT_EQ(t->position, classic_.label("go")) << "the 30th pass after still waits";
     EXPECT_EQ(t->wait, 0u);
     frames(1);
     EXPECT_EQ(t->position, classic_.label("yes"));
+}
+
+TEST_F(AiScripts, APauseOfNFramesRunsAgainNPlusOneFramesLater) {
+    for (uint32_t n : {0u, 1u, 45u}) {
+        SCOPED_TRACE(n);
+        load("go: pause " + std::to_string(n) + "\njump yes\n" + park("yes"));
+        AiScriptThread* t = start("go");
+        frames(1);
+        EXPECT_EQ(t->wait, scale_ai_wait(0, n));
+        EXPECT_EQ(t->position, classic_.label("go") + 3);
+        frames(static_cast<int>(scale_ai_wait(0, n)));
+        EXPECT_EQ(t->position, classic_.label("go") + 3) << "still waiting";
+        frames(1);
+        EXPECT_EQ(t->position, classic_.label("yes"));
+    }
 }
 
 TEST_F(AiScripts, ThreadControlEndsSpawnsMarksAndStops) {
@@ -504,8 +547,7 @@ TEST_F(AiScripts, AReturnWithoutACallContinuesAtTheStartOfTheFile) {
     EXPECT_EQ(t->position, 1u) << "it read the opcode at position 0";
 }
 
-// --- bad byte code
-// ---------------------------------------------------------------------------------------------
+// --- bad byte code ---------------------------------------------------------------------------------------
 
 TEST_F(AiScripts, BadByteCodeEndsOnlyItsThread) {
     const struct {
@@ -533,8 +575,7 @@ TEST_F(AiScripts, BadByteCodeEndsOnlyItsThread) {
     }
 }
 
-// --- scheduling in two processes
-// -------------------------------------------------------------------------------
+// --- scheduling in two processes -------------------------------------------------------------------------
 
 // A busy schedule: random branches, spawns, marks, stops and holds over 400 frames; the digest is the pool,
 // the lists and the generator.
@@ -578,7 +619,7 @@ std::string run_schedule() {
         }
         if (frame == 200) {
             for (int p = 0; p < 4; ++p) {
-                add_completed_unit(create_unit(kSoldier, 200 + 40 * p, 200, p), false);
+                create_unit(kSoldier, 200 + 40 * p, 200, p);
             }
         }
         run_ai_scripts();
