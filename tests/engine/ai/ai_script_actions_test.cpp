@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,54 +23,11 @@
 #include "engine/units/UnitsDat.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_aiscript.h"
 
 namespace {
 
 using namespace unit_scene;
-
-// ScriptFile: a classic script file of one script made from opcode names and numbers, one opcode a line;
-// the operand widths come from the engine's opcode table. The code starts at byte 4 and an empty table
-// ends the file.
-struct ScriptFile {
-    std::vector<uint8_t> bytes;
-    std::string          error;
-};
-
-ScriptFile assemble(const std::string& text) {
-    ScriptFile         file;
-    std::istringstream lines(text);
-    std::string        line;
-    file.bytes.assign(4, 0);
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string        name;
-        if (!(words >> name)) {
-            continue;
-        }
-        const int op = find_ai_opcode(name.c_str());
-        if (op < 0) {
-            file.error = "unknown opcode " + name;
-            return file;
-        }
-        file.bytes.push_back(static_cast<uint8_t>(op));
-        for (AiOperand operand : ai_opcode_info(op)->operands) {
-            std::string word;
-            if (operand == AiOperand::none || !(words >> word)) {
-                break;
-            }
-            const uint32_t value = static_cast<uint32_t>(std::stoul(word, nullptr, 0));
-            for (int b = 0; b < ai_operand_width(operand); ++b) {
-                file.bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
-            }
-        }
-    }
-    const auto table = static_cast<uint32_t>(file.bytes.size());
-    for (int b = 0; b < 4; ++b) {
-        file.bytes[b] = static_cast<uint8_t>(table >> (8 * b));
-    }
-    file.bytes.resize(table + kAiScriptEntryClassic, 0);
-    return file;
-}
 using production_scene::clone_type;
 
 // The types the unit opcodes name, made from the scene's rows.
@@ -162,12 +118,12 @@ protected:
     // for player 0 in the test area and runs one frame. True when the thread went on through every op to the
     // mark (a record keeps its mark when its thread ends).
     bool run(const std::string& ops, int player = 0) {
-        script_ = assemble(ops + "\nmark_thread\nend_thread\n");
+        script_ = fixture::assemble_ai_script("go: " + ops + "\nmark_thread\nend_thread\n", false);
         EXPECT_EQ(script_.error, "");
         EXPECT_TRUE(set_ai_script_file(kAiScriptFileClassic, script_.bytes.data(),
                                        static_cast<uint32_t>(script_.bytes.size())));
         init_ai_thread_pool();
-        thread_ = start_ai_thread(player, 4, kArea, kAiScriptFileClassic);
+        thread_ = start_ai_thread(player, script_.label("go"), kArea, kAiScriptFileClassic);
         EXPECT_NE(thread_, nullptr);
         run_ai_scripts();
         return (thread_->flags & kAiThreadMark) != 0;
@@ -179,13 +135,13 @@ protected:
         return u;
     }
 
-    Scene           scene_;
-    ScriptFile      script_;
-    AiScriptThread* thread_        = nullptr;
-    bool            was_random_on_ = false;
-    PlayerSlot      saved_slots_[kClassicPlayerSlots];
-    uint8_t         saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-    uint32_t        saved_vision_[kClassicPlayerSlots];
+    Scene                      scene_;
+    fixture::AssembledAiScript script_;
+    AiScriptThread*            thread_        = nullptr;
+    bool                       was_random_on_ = false;
+    PlayerSlot                 saved_slots_[kClassicPlayerSlots];
+    uint8_t                    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+    uint32_t                   saved_vision_[kClassicPlayerSlots];
 };
 
 // --- the player's switches and values
