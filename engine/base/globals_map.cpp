@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include "console/classic_code.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -453,8 +454,10 @@ bool load_classic_data_image(uint32_t& matched, uint32_t& unmatched) {
     auto value  = plat::get_env("VANTRELL_DATA_POISON");
     bool poison = value && !value->empty() && value->size() <= 7 && (*value)[0] != '0';
     std::vector<ClassicCodeEntry> table;
-    for (const ClassicFunction& f : get_classic_function_table()) {
-        table.push_back(ClassicCodeEntry{f.address, f.function});
+    uint32_t                      count = 0;
+    const ClassicFunctionPair*    rows  = get_classic_function_table(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        table.push_back(ClassicCodeEntry{rows[i].address, reinterpret_cast<void*>(rows[i].routine)});
     }
     return globals_map().load_classic_data_image(declared_initial_blocks(), declared_pointer_slots(), table,
                                                  poison, matched, unmatched);

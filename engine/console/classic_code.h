@@ -38,6 +38,25 @@ enum class RoutineKind : uint8_t {
 
 const char* routine_kind_name(RoutineKind kind);
 
+// The signatures of the kinds whose routines are not declared elsewhere. The others are ControlProc and
+// ControlDraw (dialogs/dlg.h), ButtonCondition and ButtonAction (console/statbtn.h), ScenarioSectionHandler
+// (map/maphdr.h), TriggerConditionFn and TriggerActionFn (game/victory.h).
+struct CImage;
+struct DialogControl;
+struct DialogEvent;
+struct FrameRect;
+struct GrpFrame;
+using FrameBlitter      = void (*)(int x, int y, const GrpFrame* frame, const FrameRect* rect);
+using FrameBlitterTable = void (*)(int x, int y, const GrpFrame* frame, const FrameRect* rect,
+                                   const uint8_t* table);
+using ImageRoutine      = void (*)(CImage* image);
+using ListCallback      = int (*)(void* item, void* context);
+using PlainRoutine      = void (*)();
+using RightClickRoutine = void (*)(DialogEvent* event);
+using BriefingAction    = int (*)(const void* action);
+using DataPanelShow     = void (*)(DialogControl* panel);
+using DataPanelChanged  = int (*)(DialogControl* panel);
+
 // The generic form in which the table keeps a routine; it is cast back only to its own kind's signature.
 using ClassicRoutine = void (*)();
 

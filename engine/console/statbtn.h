@@ -74,6 +74,28 @@ struct ClassicButtonRecord {
 // read_classic_button: the record of 20 bytes at `bytes`.
 ClassicButtonRecord read_classic_button(const uint8_t* bytes);
 
+// A mod's card record (32 bytes, little-endian, made by the mod layer from a mod's "cards").
+inline constexpr size_t kModCardSize = 32;
+struct ModCard {
+    uint16_t set;
+    uint16_t position;
+    uint16_t icon;
+    uint16_t unit_type;  // 0xFFFF: none
+    uint16_t action_value;
+    uint16_t condition_value;
+    uint16_t enabled_text;
+    uint16_t disabled_text;
+    uint8_t  waits_for_target;
+    uint8_t  research;
+    uint8_t  upgrade;
+    uint8_t  build_kind;  // 0 by the type's flags, 1 like race 1's buildings, 2 race 2's, 3 race 0's
+    uint8_t  edit;
+    int16_t  match_action_value;  // -1: any
+    int16_t  replacement_text;    // negative: none
+};
+// read_mod_card: the record of 32 bytes at `bytes`.
+ModCard read_mod_card(const uint8_t* bytes);
+
 // --- the set table (statbtn.cpp) ---
 // button_set: the row of set n (below 250), a mod set (256 up to the type count) that cards touched, or null
 // (the card then shows no buttons).
@@ -92,6 +114,11 @@ void free_button_sets();
 // apply_mod_command_cards: puts back every set that mod cards changed and, when apply is set, applies the
 // active mod's cards again (so applying twice equals applying once).
 void apply_mod_command_cards(bool apply);
+// apply_mod_cards: the same with the cards given (the mod layer's records; tests).
+void apply_mod_cards(const ModCard* cards, size_t count, bool apply);
+// The classic routine addresses of the built-in sets that have no routine here (logged once, at the first
+// use of the table): 0 when every condition and action resolved.
+uint32_t unresolved_builtin_routines();
 
 // --- conditions (classic address order; their classic keys are in classic_code.cpp) ---
 int cond_always(uint16_t value, uint8_t player, CUnit* shown);                         // 0x49F410

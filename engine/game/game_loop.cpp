@@ -4,6 +4,7 @@
 
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/status.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
@@ -156,7 +157,10 @@ void game_logic_frame() {
     enable_game_random(was);
 }
 
-void refresh_game_visuals() {}
+// The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
+void refresh_game_visuals() {
+    console_update();
+}
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;

@@ -12,6 +12,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "console/status.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -89,7 +90,7 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built("the game's sounds and the console look");
+    svc_not_built("the game's sounds and the console's HUD look");
     svc_not_built("the computer players' set-up");
     svc_not_built("the game clock, the score record and command recording");
 }
@@ -288,12 +289,15 @@ int start_game() {
     }
     // The fog is drawn as the local player sees it.
     set_local_viewer(local_player_slot);
+    console_load();
+    load_stat_txt();
     report_missing_setup_steps();
     return 1;
 }
 
 void end_game(int save_the_replay) {
     game_running = false;
+    console_unload();
     netapi_leave_game(0x40000001);
     clear_acting_player();
     clear_colour_cycling();
@@ -315,6 +319,6 @@ void end_game(int save_the_replay) {
         svc_not_built("saving the game's replay");
     }
     svc_not_built(
-        "the game clock, the results, the console and the computer players at a "
+        "the game clock, the results and the computer players at a "
         "game's end");
 }

@@ -8,6 +8,7 @@
 #include "ai/Teams.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -275,7 +276,7 @@ void remove_player_from_game(int slot) {
         unit = next;
     }
     if (!kill) {
-        refresh_console();
+        console_mark_dirty();
     }
     if (replay_playing && slot < 8) {
         // The three vision masks of the replay viewer: seen, explored, and the chosen players.

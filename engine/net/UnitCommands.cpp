@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/engine_capacities.h"
+#include "console/status.h"
 #include "net/GameCommand.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
@@ -118,10 +119,6 @@ bool researching(const CUnit* u) {
 
 bool upgrading(const CUnit* u) {
     return u->variant1.building.upgrade_in_research != kNoUpgrade;
-}
-
-void console_mark_dirty() {
-    refresh_console();
 }
 
 // --- selections

@@ -74,3 +74,30 @@ void open_message_dialog() {
 void open_alliance_dialog() {
     svc_not_built("open_alliance_dialog");
 }
+
+void console_load_portrait() {
+    svc_not_built("the console's portrait");
+}
+void console_unload_portrait() {}
+void console_refresh_portrait() {
+    SVC_NOT_BUILT_ONCE("the console's portrait (its refresh)");
+}
+void console_load_status_list() {
+    svc_not_built("the console's status list box");
+}
+void console_unload_status_list() {}
+void console_load_resource_line() {
+    svc_not_built("the console's resource line");
+}
+void console_unload_resource_line() {}
+void console_load_data_panel() {
+    svc_not_built("the console's data panel and wireframe");
+}
+void console_unload_data_panel() {}
+void console_refresh_data_panel() {
+    SVC_NOT_BUILT_ONCE("the console's data panel (its refresh)");
+}
+void console_load_text_box() {
+    svc_not_built("the console's text box");
+}
+void console_unload_text_box() {}

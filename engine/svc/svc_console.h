@@ -40,3 +40,19 @@ void refresh_status_list_box(DialogControl* dialog, uint16_t timer_id);
 void show_text_line(const char* text, uint32_t ms);
 void console_portrait_transmission(int unit_type, int32_t x, int32_t y, uint32_t ms);
 bool subtitles_enabled();
+// The console parts of later work: the portrait, the status list box, the resource line, the data panel
+// with its wireframe. Each reports once that it is not built; loading makes no dialog and a refresh shows
+// nothing.
+void console_load_portrait();
+void console_unload_portrait();
+void console_refresh_portrait();
+void console_load_status_list();
+void console_unload_status_list();
+void console_load_resource_line();
+void console_unload_resource_line();
+void console_load_data_panel();
+void console_unload_data_panel();
+void console_refresh_data_panel();
+// The console's text box (chat entry), loaded and freed with the console.
+void console_load_text_box();
+void console_unload_text_box();

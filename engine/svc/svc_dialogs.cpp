@@ -21,12 +21,6 @@ int cursor_for_point() {
     return 0;
 }
 
-// No classic code path has a counterpart yet: every classic code pointer goes to PortOriginalCodeReached.
-const std::vector<ClassicFunction>& get_classic_function_table() {
-    static const std::vector<ClassicFunction> table;
-    return table;
-}
-
 void load_cursors() {
     svc_not_built("load_cursors");
 }
@@ -66,6 +60,10 @@ void end_building_placement() {
 
 void context_help_hide() {
     SVC_NOT_BUILT_ONCE("context_help_hide");
+}
+
+void show_context_help_box(const char*, int, int) {
+    SVC_NOT_BUILT_ONCE("the context help box (tooltips)");
 }
 
 void show_context_help_text(int) {

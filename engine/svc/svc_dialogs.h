@@ -29,14 +29,6 @@ void set_cursor(int cursor);
 bool point_over_console(int sx, int sy);
 int  cursor_for_point();
 
-// The pairs of a classic code address and the function of this program that stands for it, so that data
-// storing code addresses (dialog handlers, button actions) calls this program's functions.
-struct ClassicFunction {
-    uint32_t address;
-    void*    function;
-};
-const std::vector<ClassicFunction>& get_classic_function_table();
-
 // --- the engine's initialisation ---
 void load_cursors();
 void init_context_help();
@@ -61,6 +53,8 @@ void end_building_placement();
 // The context help box: hidden, and shown with a status text (its number in the game's text table).
 void context_help_hide();
 void show_context_help_text(int status_text);
+// show_context_help_box: a tooltip text in the context help box, its bottom-left corner at (x, y).
+void show_context_help_box(const char* text, int x, int y);
 
 // --- the classic dialogs ---
 // The mouse cursor hidden while the user types into an edit box (false), and shown again (true).

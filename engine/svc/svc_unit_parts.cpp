@@ -123,10 +123,6 @@ void show_site_refused(int, int32_t, int32_t) {
     NOT_BUILT("show_site_refused");
 }
 
-void refresh_console() {
-    NOT_BUILT("refresh_console");
-}
-
 const char* unit_type_text(int) {
     NOT_BUILT("unit_type_text");
     return "";

@@ -74,7 +74,6 @@ void show_status_text(int player, int text);
 void show_player_error(int text, int player);
 void report_network_text(int player, int text);
 void show_site_refused(int type, int32_t x, int32_t y);
-void refresh_console();
 // unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.
 const char* unit_type_text(int type);
 

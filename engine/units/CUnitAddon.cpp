@@ -1,5 +1,6 @@
 #include "units/CUnitAddon.h"
 
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_net.h"
@@ -70,7 +71,7 @@ void unit_detach_addon(CUnit* b) {
     const int owner = addon->owner;
     give_unit_to_neutral(addon);
     b->variant1.building.addon = nullptr;
-    refresh_console();
+    console_mark_dirty();
     if (owner == local_player_slot) {
         play_sound_at_unit(kSoundAddonDisconnected, nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -187,7 +188,7 @@ void touch_down(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, 0);
     sprite_thaw_shadow(u->sprite);
     sprite_landing_dust(u->sprite);
-    refresh_console();
+    console_mark_dirty();
     u->variant1.building.landing = 0;
 }
 
@@ -348,7 +349,7 @@ void order_build_addon(CUnit* u) {
     order_unit(addon, kOrderUnderConstruct);
     addon->connected_unit = u;
     ai_building_placed(u, addon);
-    refresh_console();
+    console_mark_dirty();
 }
 
 void order_construct_addon(CUnit* u) {
@@ -416,7 +417,7 @@ void order_lift_off(CUnit* u) {
     }
     lift_building_into_air(u);
     sprite_freeze_shadow(u->sprite);
-    refresh_console();
+    console_mark_dirty();
     flingy_set_target_waypoint(mover(u), u->sprite->x, u->sprite->y - kFlightHeight);
     if (u->unit_type == kCreepLiftType) {
         register_creep_area_for_recession(u->unit_type, u->sprite->x, u->sprite->y,

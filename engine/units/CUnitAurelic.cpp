@@ -5,6 +5,7 @@
 
 #include "base/game_random.h"
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
@@ -371,7 +372,7 @@ void merge_step(CUnit* u, int order, int into, int32_t reach) {
         u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
         sprite_play_animation(u->sprite, 13, false);
         unit_set_button_set(u, kNoButtonSet);
-        refresh_console();
+        console_mark_dirty();
         const int kills = u->kill_count + p->kill_count;
         u->kill_count   = static_cast<uint8_t>(kills > 255 ? 255 : kills);
         remove_unit_silently(p);
@@ -422,7 +423,7 @@ void order_merge_finish(CUnit* u) {
     u->order_signal &= static_cast<uint8_t>(~0x4);
     unit_update_movement_layer(u);
     unit_set_button_set(u, u->unit_type);
-    refresh_console();
+    console_mark_dirty();
     announce_unit_ready(u);
     queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
     end_uninterruptible_order(u);
@@ -654,7 +655,7 @@ void update_powered_buildings() {
         }
     }
     power.dirty = false;
-    refresh_console();
+    console_mark_dirty();
 }
 
 void remove_power_sources() {

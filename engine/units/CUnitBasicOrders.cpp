@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -170,7 +171,7 @@ void start_carrying_cargo(CUnit* w, int image, int amount, bool minerals) {
     w->carried_kind = minerals ? kCarryMinerals : kCarryGas;
     add_cargo_image(w, image, -1);
     w->variant1.worker.carried_amount = static_cast<uint8_t>(amount);
-    refresh_console();
+    console_mark_dirty();
 }
 
 int remove_cargo_images(CUnit* w) {
@@ -209,7 +210,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
     add_cargo_image(w, powerup_image(p), p->owner);
     w->carried_kind |= kCarryPowerup;
     w->variant1.worker.carried_powerup = p;
-    refresh_console();
+    console_mark_dirty();
 }
 
 int discard_cargo(CUnit* w) {

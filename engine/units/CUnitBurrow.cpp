@@ -1,5 +1,6 @@
 #include "units/CUnitBurrow.h"
 
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -135,7 +136,7 @@ void order_burrow(CUnit* u) {
             unit_set_secondary_order(u, kSecondaryCloak);
             u->visibility = 0x80000000;
             unit_hide_effect_images(u);
-            refresh_console();
+            console_mark_dirty();
             order_unit(u, kOrderBurrowed);
             return;
     }

@@ -1,6 +1,7 @@
 #include "units/CUnitCargo.h"
 
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -194,7 +195,7 @@ void unit_load_into(CUnit* u, CUnit* t) {
     if (u->sprite != nullptr) {
         sprite_play_animation(u->sprite, 12, false);
     }
-    refresh_console();
+    console_mark_dirty();
     if (!grounded_building(t)) {
         return;
     }
@@ -271,7 +272,7 @@ bool unload_unit(CUnit* u) {
     unit_script_resume(u);
     unit_leave_transport(u, false);
     order_unit(u, unit_computer_controlled(u) ? 156 : units_dat.return_to_idle_order[u->unit_type]);
-    refresh_console();
+    console_mark_dirty();
     if (!grounded_building(t)) {
         // A passenger does not fire or cast the moment it leaves a carrier.
         if (u->unit_type == 83) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/game_random.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
@@ -246,7 +247,7 @@ void unit_cancel_construction(CUnit* u) {
             silo->variant2.link.linked = nullptr;
         }
         silo->order_state = 0;
-        refresh_console();
+        console_mark_dirty();
     }
     kill_unit(u);
 }
@@ -272,7 +273,7 @@ void order_place_building(CUnit* u) {
         u->status |= kUnitHarvesting;
     }
     if (u->order_state == 0) {
-        refresh_console();
+        console_mark_dirty();
         if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
             u->order_target_x = u->order_target_unit->sprite->x;
             u->order_target_y = u->order_target_unit->sprite->y;
@@ -310,7 +311,7 @@ void order_place_building(CUnit* u) {
     set_unit_order_at_unit(u, 33, building);
     u->order_state = 3;
     close_invalid_placement_box();
-    refresh_console();
+    console_mark_dirty();
     order_unit(building, 44);
     ai_building_placed(u, building);
 }

@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -95,7 +96,7 @@ void call_missile(CUnit* u) {
     u->connected_unit = missile;
     order_unit_at_point(u, kOrderDesignate, x_of(u), y_of(u));
     u->button_set = kButtonsDesignate;
-    refresh_console();
+    console_mark_dirty();
 }
 
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/status.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_production.h"
@@ -139,7 +140,7 @@ void unit_begin_cloak(CUnit* u) {
 
 void unit_add_cloak_source(CUnit* u) {
     if (count_source(u)) {
-        refresh_console();
+        console_mark_dirty();
     }
 }
 
@@ -161,7 +162,7 @@ bool unit_leave_cloak_list(CUnit* u) {
     u->cloak_next = nullptr;
     u->status &= ~kUnitFieldCloaked;
     if (linked) {
-        refresh_console();
+        console_mark_dirty();
     }
     return true;
 }
@@ -226,7 +227,7 @@ void order_cloaking_field(CUnit* u) {
     }
     finder_pop_result();
     if (d.changed || d.linked) {
-        refresh_console();
+        console_mark_dirty();
     }
 }
 
@@ -252,7 +253,7 @@ void step_cloak_list() {
         u = next;
     }
     if (changed) {
-        refresh_console();
+        console_mark_dirty();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
@@ -340,7 +341,7 @@ CUnit* hangar_launch_child(CUnit* parent) {
             sprite_set_facing(chosen->sprite, parent->facing);
         }
     }
-    refresh_console();
+    console_mark_dirty();
     unlink_from_list(parent, chosen);
     push_child(parent, chosen, true);
     move_unit_to(chosen, x, y);
@@ -507,7 +508,7 @@ void hangar_train_step(CUnit* u) {
             u->build_queue_slot                                   = static_cast<uint8_t>(
                 u->build_queue_slot >= kBuildQueueSize - 1 ? 0 : u->build_queue_slot + 1);
         }
-        refresh_console();
+        console_mark_dirty();
         u->current_build_unit    = nullptr;
         u->secondary_order_state = 0;
         return;
@@ -742,5 +743,5 @@ void order_child_return(CUnit* u) {
     unlink_from_list(parent, u);
     hangar_add_child(parent, u);
     order_unit(u, kOrderNothingNow);
-    refresh_console();
+    console_mark_dirty();
 }

@@ -6,6 +6,7 @@
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -465,7 +466,7 @@ void finish_construction(CUnit* u) {
         u->blind           = 0;
         sprite_play_animation(u->sprite, 16, false);
         if (u->owner == local_player_slot && !replay_playing) {
-            refresh_console();
+            console_mark_dirty();
         }
         return;
     }
@@ -806,7 +807,7 @@ void remove_unit(CUnit* u) {
         unlink_visible_unit(u);
     }
     list_link_behind_head(unit_table.dead_list, u);
-    refresh_console();
+    console_mark_dirty();
 }
 
 void free_unit_record(CUnit* u) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -167,7 +168,7 @@ void order_build_missile(CUnit* u) {
     }
     if (missile->status & kUnitCompleted) {
         u->variant2.link.missile_ready = 1;
-        refresh_console();
+        console_mark_dirty();
         u->order_state = 0;
         if (is_computer_unit(u)) {
             order_unit(u, kOrderComputerIdle);
@@ -275,7 +276,7 @@ void order_designate_wait(CUnit* u) {
     }
     end_uninterruptible_order(u);
     unit_set_button_set(u, u->unit_type);
-    refresh_console();
+    console_mark_dirty();
     play_animation(u, 12);
     if (CThingy* marker = designator_marker(u); marker != nullptr && marker->sprite != nullptr) {
         sprite_play_animation(marker->sprite, 1, false);

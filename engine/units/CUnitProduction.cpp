@@ -1,6 +1,7 @@
 #include "units/CUnitProduction.h"
 
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -291,7 +292,7 @@ void unit_train_step(CUnit* u) {
             u->build_queue_slot = static_cast<uint8_t>((u->build_queue_slot + 1) % kBuildQueueSize);
         }
     }
-    refresh_console();
+    console_mark_dirty();
     u->current_build_unit    = nullptr;
     u->secondary_order_state = 0;
 }

@@ -1,6 +1,7 @@
 #include "units/CUnitResearch.h"
 
 #include "console/research_bits.h"
+#include "console/status.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
@@ -172,7 +173,7 @@ void order_research(CUnit* b) {
         }
         announce_research_complete(b);
         set_tech_researched(b->owner, tech, 1);
-        refresh_console();
+        console_mark_dirty();
         clear_tech_in_progress(tech, b->owner);
     }
     play(b, 20);
@@ -194,7 +195,7 @@ void order_upgrade(CUnit* b) {
             set_upgrade_level(b->owner, upgrade, static_cast<uint8_t>(target));
             apply_upgrade_to_units(b, upgrade);
         }
-        refresh_console();
+        console_mark_dirty();
     }
     play(b, 20);
     if (upgrade != kNoUpgrade) {

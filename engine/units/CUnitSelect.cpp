@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
 #include "map/los.h"
@@ -432,7 +433,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
         send_selection_change(count, local_list);
     }
     console_update_selection();
-    refresh_console();
+    console_selection_changed();
 }
 
 void deselect_unit(CUnit* unit) {
@@ -477,14 +478,6 @@ bool unit_locally_selected(const CUnit* unit) {
         }
     }
     return false;
-}
-
-void console_update_selection() {
-    std::memcpy(console_list, local_list, sizeof console_list);
-    const int n = list_count(console_list, selection_max);
-    console_shown =
-        n > 0 ? (leader != nullptr && unit_locally_selected(leader) ? leader : console_list[0]) : nullptr;
-    regroup_big_selection();
 }
 
 CUnit** console_selection() {

@@ -60,8 +60,7 @@ int    local_selection_count();
 CUnit* local_selection_unit(int i);
 CUnit* selection_leader();
 bool   unit_locally_selected(const CUnit* unit);
-// The console's copy of the local selection (filled by `console_update_selection`).
-void    console_update_selection();
+// The console's copy of the local selection (filled by `console_update_selection`, console/status.h).
 CUnit** console_selection();
 int     console_selection_count();
 CUnit*  console_shown_unit();

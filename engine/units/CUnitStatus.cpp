@@ -1,6 +1,7 @@
 #include "units/CUnitStatus.h"
 
 #include "ai/MilitaryStrength.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kForgetVisibility = 0x80000000;
 // The console shows the unit's state; a replay shows what was recorded, never a refresh of its own.
 void refresh_console_for(const CUnit* u) {
     if (unit_is_local_players(u) && !replay_playing) {
-        refresh_console();
+        console_mark_dirty();
     }
 }
 

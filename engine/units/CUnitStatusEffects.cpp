@@ -6,6 +6,7 @@
 
 #include "base/game_random.h"
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
@@ -103,7 +104,7 @@ bool still_disabled(const CUnit* u) {
 void give_back_command_card(CUnit* u) {
     if (!still_disabled(u)) {
         u->button_set = u->unit_type;
-        refresh_console();
+        console_mark_dirty();
     }
 }
 
@@ -447,7 +448,7 @@ void unit_apply_blind(CUnit* u, int player) {
     set_unit_blind_bit(u, player);
     play_sound_at_unit(kSoundBlind, u);
     add_image(u, kImageBlind);
-    refresh_console();
+    console_mark_dirty();
     request_vision_frame();
 }
 
@@ -514,7 +515,7 @@ void unit_restore(CUnit* u) {
     if (u->armour_debuff_count != 0) {
         unit_clear_armour_debuff(u);
     }
-    refresh_console();
+    console_mark_dirty();
 }
 
 void end_freeze(CUnit* u) {
@@ -557,7 +558,7 @@ void unit_disable(CUnit* u) {
     }
     unit_script_resume(u);
     u->button_set = kNoUnitType;
-    refresh_console();
+    console_mark_dirty();
 }
 
 void unit_remove_effect_images(CUnit* u, int first, int last) {

@@ -1,4 +1,5 @@
 #include "units/CUnitStep.h"
+#include "console/status.h"
 #include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
 
@@ -376,7 +377,7 @@ void order_leave_burrow(CUnit* u) {
                 queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
             }
             end_uninterruptible_order(u);
-            refresh_console();
+            console_mark_dirty();
             return;
     }
 }

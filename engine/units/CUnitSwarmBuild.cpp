@@ -1,6 +1,7 @@
 #include "units/CUnitSwarmBuild.h"
 
 #include "base/player_slot.h"
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
@@ -309,7 +310,7 @@ void order_go_to_build_site(CUnit* u) {
             } else {
                 worker_shadow_back(u);
                 push_order_front(u, kOrderCleanup);
-                refresh_console();
+                console_mark_dirty();
             }
             end_uninterruptible_order(u);
             return;
@@ -385,7 +386,7 @@ void order_start_building_morph(CUnit* u) {
     u->build_time_left = units_dat.build_time[target];
     order_unit(u, kOrderGrow);
     play(u, 13);
-    refresh_console();
+    console_mark_dirty();
 }
 
 void order_grow_building(CUnit* u) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -429,7 +430,7 @@ void order_get_taken_over(CUnit* b) {
     }
     b->hit_points = max_hit_points_of(b, new_type);
     unit_set_button_set(b, new_type);
-    refresh_console();
+    console_mark_dirty();
     end_uninterruptible_order(b);
 }
 

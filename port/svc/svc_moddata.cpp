@@ -70,3 +70,25 @@ bool script_controls_unit(const CUnit*) {
     SVC_NOT_BUILT_ONCE("script_controls_unit (mod scripting)");
     return false;
 }
+
+const ModCard* active_mod_cards(size_t* count) {
+    if (count != nullptr) {
+        *count = 0;
+    }
+    return nullptr;  // no mod is ever active before mods are built: no card to apply
+}
+
+const char* mod_text(uint32_t) {
+    SVC_NOT_BUILT_ONCE("mod texts (mods are not built: a text number from 0xF000 has no text)");
+    return nullptr;
+}
+
+uint16_t mod_card_text(int16_t, uint16_t) {
+    SVC_NOT_BUILT_ONCE("mod card texts (mods are not built)");
+    return 0;
+}
+
+int mod_unit_classic_type(int) {
+    SVC_NOT_BUILT_ONCE("mod unit types (mods are not built)");
+    return -1;
+}

@@ -56,3 +56,8 @@ void fill_replay_extended_slots() {
 void observe_game_ended() {}
 
 void reset_replay_seek() {}
+
+bool replay_is_paused() {
+    SVC_NOT_BUILT_ONCE("the replay player (its pause state)");
+    return false;
+}

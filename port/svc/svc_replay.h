@@ -26,3 +26,6 @@ void fill_replay_extended_slots();
 void observe_game_ended();
 // Drops the replay seek snapshots.
 void reset_replay_seek();
+
+// replay_is_paused: whether the replay that plays is paused by its viewer (false: replays are not built).
+bool replay_is_paused();

@@ -43,6 +43,7 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
+#include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_iscript.h"
@@ -100,6 +101,8 @@ std::vector<fixture::ArchiveFile> game_data_files() {
     files.push_back({"game\\tselect.pcx", fixture::write_pcx(8, 2, select)});
     auto tileset = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
     files.insert(files.end(), tileset.begin(), tileset.end());
+    const std::vector<fixture::ArchiveFile> console = fixture::console_files();
+    files.insert(files.end(), console.begin(), console.end());
     return files;
 }
 

@@ -1,0 +1,473 @@
+#include "console/status.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "console/statcmd.h"
+#include "dialogs/dlg.h"
+#include "dialogs/tbl.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/gamedata.h"
+#include "game/gamepics.h"
+#include "map/minimap.h"
+#include "port/base/port_alloc.h"
+#include "port/svc/svc_hud.h"
+#include "port/svc/svc_moddata.h"
+#include "port/units/port_big_selection.h"
+#include "shell/wndproc.h"
+#include "svc/svc_console.h"
+#include "svc/svc_dialogs.h"
+#include "svc/svc_net.h"
+#include "units/CUnit.h"
+#include "units/CUnitSelect.h"
+
+namespace {
+
+constexpr const char* kTag = "status.cpp";
+
+// The built-in decoration rectangles of races 0, 1, 2 and the replay console, in screen pixels of the
+// 640 x 480 frame; each list ends with x = -1.
+ConsoleDecorationRect race0_rects[]  = {{0, 289, 29, 26, nullptr},   {29, 306, 86, 9, nullptr},
+                                        {138, 315, 28, 73, nullptr}, {166, 345, 278, 43, nullptr},
+                                        {444, 354, 52, 34, nullptr}, {466, 312, 174, 42, nullptr},
+                                        {-1, 0, 0, 0, nullptr}};
+ConsoleDecorationRect race1_rects[]  = {{0, 293, 23, 22, nullptr},    {138, 315, 28, 52, nullptr},
+                                        {138, 367, 358, 21, nullptr}, {444, 354, 52, 13, nullptr},
+                                        {466, 325, 174, 29, nullptr}, {-1, 0, 0, 0, nullptr}};
+ConsoleDecorationRect race2_rects[]  = {{0, 302, 148, 13, nullptr},
+                                        {138, 315, 47, 39, nullptr},
+                                        {138, 354, 358, 34, nullptr},
+                                        {453, 330, 187, 24, nullptr},
+                                        {-1, 0, 0, 0, nullptr}};
+ConsoleDecorationRect replay_rects[] = {{0, 293, 23, 22, nullptr},    {23, 312, 115, 4, nullptr},
+                                        {138, 315, 122, 52, nullptr}, {138, 367, 358, 22, nullptr},
+                                        {260, 352, 236, 15, nullptr}, {466, 325, 174, 29, nullptr},
+                                        {612, 305, 28, 20, nullptr},  {-1, 0, 0, 0, nullptr}};
+
+ConsoleDecorationRect* decoration_lists[kConsoleLists] = {race0_rects, race1_rects, race2_rects,
+                                                          replay_rects};
+ConsoleDecorationRect* builtin_lists[kConsoleLists];
+bool                   builtin_lists_kept = false;
+int                    decoration_index   = 0;
+
+struct ConsoleState {
+    bool                 loaded = false;
+    int                  race   = 0;
+    CBitmap              picture{};  // alive only during console_load
+    StringTable*         stat_txt        = nullptr;
+    bool                 card_dirty      = false;
+    bool                 portrait_dirty  = false;
+    bool                 data_dirty      = false;
+    bool                 selection_dirty = false;
+    DialogControl*       menu_button     = nullptr;
+    int                  console_top     = 0;  // first row with any non-zero pixel
+    int                  console_opaque  = 0;  // first row after it whose pixels are all non-zero
+    std::vector<uint8_t> health_bar_colours;
+};
+
+ConsoleState console;
+
+// The console's horizontal offset on a wider frame: none while no HUD layer moves the console.
+int console_offset() {
+    return console_panel_shift(nullptr);
+}
+
+void record_console_edges(const CBitmap& picture) {
+    console.console_top    = picture.height;
+    console.console_opaque = picture.height;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* row  = picture.data + static_cast<size_t>(y) * picture.width;
+        const bool     any  = std::any_of(row, row + picture.width, [](uint8_t p) { return p != 0; });
+        const bool     full = std::all_of(row, row + picture.width, [](uint8_t p) { return p != 0; });
+        if (any && console.console_top == picture.height) {
+            console.console_top = y;
+        }
+        if (full && console.console_top != picture.height) {
+            console.console_opaque = y;
+            break;
+        }
+    }
+}
+
+void load_health_bar_colours() {
+    // One row of colours: the picture's first row is what the bars read.
+    CBitmap bar{};
+    load_pcx_image("game\\thpbar.pcx", &bar, nullptr, kTag);
+    console.health_bar_colours.assign(bar.data, bar.data + bar.width);
+    kovel_free(bar.data, kTag, __LINE__, 0);
+}
+
+int decoration_proc(DialogControl* dialog, DialogEvent* event) {
+    switch (event->type) {
+        case kEventLeftDown:
+        case kEventLeftUp:
+        case kEventLeftDouble:
+        case kEventRightDown:
+        case kEventRightUp:
+        case kEventRightDouble:
+        case kEventMiddleDown:
+        case kEventMiddleUp:
+        case kEventMiddleDouble:
+        case kEventWheelUp:
+        case kEventWheelDown:
+            return dialog_proc(dialog, event);
+        case kEventUser:
+            if (event->user_code == kUserInit) {
+                dialog->flags |= kCtrlTransparent;
+                console_part_copy_background(dialog);
+                control_invalidate(dialog);
+            }
+            return dialog_proc(dialog, event);
+        default:
+            // Movement and keys belong to the game view under the decoration.
+            return 0;
+    }
+}
+
+// The menu button's context help shows once per entry of the mouse.
+bool menu_help_shown = false;
+
+void menu_button_help(DialogControl* control, DialogEvent* event) {
+    DialogControl* over = dialog_control_at(dialog_of(control), event);
+    if (over != nullptr && over->id == 1) {
+        if (!menu_help_shown) {
+            menu_help_shown = true;
+            show_context_help_text(814);
+        }
+    } else if (menu_help_shown) {
+        menu_help_shown = false;
+        context_help_hide();
+    }
+}
+
+void draw_menu_button(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip) {
+    int frame = static_cast<int>(control->value);
+    if ((control->flags & kCtrlDisabled) != 0) {
+        frame += 0;
+    } else if ((control->flags & kCtrlPressed) != 0) {
+        frame += 2;
+    } else {
+        frame += 1;
+    }
+    draw_skin_frame(frame, control->rect.left + x_offset, control->rect.top + y_offset, clip, 0);
+    if (control->text != nullptr && control->text[0] != '\0') {
+        const bool pressed = (control->flags & kCtrlPressed) != 0;
+        set_text_format(34);
+        control_draw_text(control, x_offset + (pressed ? 0 : 3), y_offset + (pressed ? 0 : 3), clip);
+    }
+}
+
+int menu_button_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    if (game_paused && !multiplayer_game) {
+        return control_common_proc(dialog, event);
+    }
+    if (event->type == kEventMouseMove) {
+        menu_button_help(dialog, event);
+    }
+    if (event->type == kEventUser && event->user_code == kUserInit) {
+        dialog->flags |= kCtrlVariant;
+        static const ControlProc handlers[] = {menu_button_proc};
+        dialog_set_control_handlers(dialog, handlers, 1);
+        console_part_copy_background(dialog);
+    }
+    return dialog_proc(dialog, event);
+}
+
+}  // namespace
+
+// --- loading and freeing --------------------------------------------------------------------------------
+
+bool console_loaded() {
+    return console.loaded;
+}
+
+int console_race() {
+    return console.race;
+}
+
+char console_race_letter() {
+    static const char letters[] = {'s', 'v', 'a', 'n'};
+    return letters[std::clamp(console.race, 0, 3)];
+}
+
+void console_load(bool reloading) {
+    (void)reloading;  // the HUD layer keeps no per-game state while it is not built
+    console.race = replay_playing ? kConsoleReplayList : std::min<int>(local_race, 2);
+    char name[32];
+    std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
+    load_pcx_image(name, &console.picture, nullptr, kTag);
+    record_console_edges(console.picture);
+    load_health_bar_colours();
+    console_open_decoration();
+    console_load_portrait();
+    console_load_status_list();
+    console_load_resource_line();
+    console_load_data_panel();
+    command_card_load();
+    console_open_menu_button();
+    console_load_text_box();
+    init_minimap();
+    kovel_free(console.picture.data, kTag, __LINE__, 0);
+    console.picture = {};
+    console.loaded  = true;
+    std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
+    set_console_shown_unit(nullptr);
+    console_mark_dirty();
+}
+
+void console_unload() {
+    if (!console.loaded) {
+        return;
+    }
+    free_minimap();
+    console_unload_text_box();
+    console_close_menu_button();
+    console_unload_data_panel();
+    console_unload_resource_line();
+    console_unload_status_list();
+    command_card_unload();
+    console_unload_portrait();
+    console_close_decoration();
+    context_help_hide();
+    free_stat_txt();
+    console.loaded = false;
+    console.health_bar_colours.clear();
+    set_console_shown_unit(nullptr);
+    std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
+}
+
+void load_stat_txt() {
+    free_stat_txt();
+    console.stat_txt = tbl_load("rez\\stat_txt.tbl", &load_file_whole, kTag, __LINE__);
+}
+
+void free_stat_txt() {
+    if (console.stat_txt != nullptr) {
+        tbl_free(console.stat_txt, kTag);
+        console.stat_txt = nullptr;
+    }
+}
+
+const char* stat_txt_string(uint16_t n) {
+    if (n >= 0xF000) {
+        return mod_text(n - 0xF000);
+    }
+    if (console.stat_txt == nullptr) {
+        return nullptr;
+    }
+    return tbl_string(console.stat_txt, n);
+}
+
+void console_part_copy_background(DialogControl* dialog) {
+    const int width  = rect_width(dialog->rect);
+    const int height = rect_height(dialog->rect);
+    if (dialog->picture.data != nullptr && (dialog->flags & kCtrlPictureShared) == 0) {
+        kovel_free(dialog->picture.data, kTag, __LINE__, 0);
+    }
+    dialog->picture.width  = static_cast<uint16_t>(width);
+    dialog->picture.height = static_cast<uint16_t>(height);
+    dialog->picture.data   = static_cast<uint8_t*>(
+        kovel_alloc(static_cast<uint32_t>(std::max(1, width * height)), kTag, __LINE__, 0));
+    dialog->flags &= ~kCtrlPictureShared;
+    if (hud_replaces_panel(dialog) || console.picture.data == nullptr) {
+        return;  // transparent: a HUD design draws the console, or the picture is gone
+    }
+    const int sx = dialog->rect.left - console_offset();
+    const int sy = dialog->rect.top;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int px = sx + x;
+            const int py = sy + y;
+            if (px >= 0 && py >= 0 && px < console.picture.width && py < console.picture.height) {
+                dialog->picture.data[y * width + x] = console.picture.data[py * console.picture.width + px];
+            }
+        }
+    }
+}
+
+// --- the selection copy and the dirty flags -------------------------------------------------------------
+
+void console_mark_dirty() {
+    console.card_dirty     = true;
+    console.portrait_dirty = true;
+    console.data_dirty     = true;
+}
+
+void console_selection_changed() {
+    console.selection_dirty = true;
+    console_mark_dirty();
+}
+
+bool console_card_dirty() {
+    return console.card_dirty;
+}
+
+void console_clear_card_dirty() {
+    console.card_dirty = false;
+}
+
+void console_update_selection() {
+    const int max  = selection_maximum();
+    CUnit**   copy = console_selection();
+    std::memset(copy, 0, sizeof(CUnit*) * kSelectionRoom);
+    for (int i = 0; i < max; ++i) {
+        copy[i] = local_selection_unit(i);
+    }
+    CUnit* shown = nullptr;
+    int    count = 0;
+    int    only  = -1;
+    for (int i = 0; i < max; ++i) {
+        if (copy[i] == nullptr) {
+            continue;
+        }
+        ++count;
+        only = i;
+        // Ties keep the earlier unit: a later one must be strictly better.
+        if (shown == nullptr || selection_leader_better(shown, copy[i])) {
+            shown = copy[i];
+        }
+    }
+    if (count == 1 && only != 0) {
+        copy[0]    = copy[only];
+        copy[only] = nullptr;
+    }
+    set_console_shown_unit(shown);
+    regroup_big_selection();
+    if (console.loaded) {
+        reset_button_set_choice();
+    }
+}
+
+void console_update() {
+    if (!console.loaded) {
+        return;
+    }
+    if (console.selection_dirty) {
+        console_update_selection();
+        console.selection_dirty = false;
+    }
+    if (console.portrait_dirty) {
+        console.portrait_dirty = false;
+        console_refresh_portrait();
+    }
+    command_card_update();
+    if (console.data_dirty) {
+        console.data_dirty = false;
+        console_refresh_data_panel();
+    }
+}
+
+void selection_remove_unit(CUnit* unit) {
+    CUnit*    kept[kSelectionRoom] = {};
+    int       n                    = 0;
+    const int max                  = selection_maximum();
+    for (int i = 0; i < max; ++i) {
+        CUnit* u = local_selection_unit(i);
+        if (u == nullptr) {
+            break;
+        }
+        if (u != unit) {
+            kept[n++] = u;
+        }
+    }
+    select_units(n, kept, false, true);
+}
+
+// --- decoration -----------------------------------------------------------------------------------------
+
+ConsoleDecorationRect* console_decoration_rects(int list) {
+    return list >= 0 && list < kConsoleLists ? decoration_lists[list] : nullptr;
+}
+
+void console_open_decoration() {
+    decoration_index = replay_playing ? kConsoleReplayList : std::clamp(console.race, 0, 2);
+    for (ConsoleDecorationRect* r = decoration_lists[decoration_index]; r->x != -1; ++r) {
+        DialogControl* d = dialog_load("rez\\statfluf.bin", &load_file_whole, nullptr, kTag, __LINE__);
+        // Opening adds the corner to the right and bottom edges, as it does for a root read from its file.
+        d->rect.left          = r->x;
+        d->rect.top           = r->y;
+        d->rect.right         = static_cast<int16_t>(r->width - 1);
+        d->rect.bottom        = static_cast<int16_t>(r->height - 1);
+        d->dialog.back.width  = static_cast<uint16_t>(r->width);
+        d->dialog.back.height = static_cast<uint16_t>(r->height);
+        r->dialog             = d;
+        dialog_open(d, decoration_proc);
+    }
+}
+
+void console_close_decoration() {
+    for (ConsoleDecorationRect* r = decoration_lists[decoration_index]; r->x != -1; ++r) {
+        if (r->dialog != nullptr) {
+            dialog_close(r->dialog);
+            r->dialog = nullptr;
+        }
+    }
+}
+
+void console_load_decoration(ConsoleDecorationRect* list, bool reopen) {
+    if (!builtin_lists_kept) {
+        std::copy(std::begin(decoration_lists), std::end(decoration_lists), std::begin(builtin_lists));
+        builtin_lists_kept = true;
+    }
+    if (reopen) {
+        console_close_decoration();
+    }
+    std::copy(std::begin(builtin_lists), std::end(builtin_lists), std::begin(decoration_lists));
+    if (list != nullptr) {
+        decoration_lists[replay_playing ? kConsoleReplayList : decoration_index] = list;
+    }
+    if (reopen) {
+        console_open_decoration();
+    }
+}
+
+// --- the menu button ------------------------------------------------------------------------------------
+
+void console_open_menu_button() {
+    console.menu_button = dialog_load("rez\\stat_f10.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    dialog_open(console.menu_button, menu_button_dialog_proc);
+}
+
+void console_close_menu_button() {
+    if (console.menu_button != nullptr) {
+        dialog_close(console.menu_button);
+        console.menu_button = nullptr;
+    }
+}
+
+DialogControl* console_menu_button_dialog() {
+    return console.menu_button;
+}
+
+int menu_button_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventMouseMove) {
+        menu_button_help(control, event);
+    }
+    if (event->type == kEventUser) {
+        if (event->user_code == kUserInit) {
+            control->reserved = 2;  // a button of the kind the framework draws with frames
+            control->draw     = draw_menu_button;
+        } else if (event->user_code == kUserActivate && control->id == 1) {
+            open_game_menu();
+            return 1;
+        }
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
+bool tips_at_start_enabled() {
+    return (classic_options.flags & 0x100) != 0;
+}
+
+void toggle_tips_at_start() {
+    classic_options.flags ^= 0x100;
+}
+
+const uint8_t* console_health_bar_colours(int* count) {
+    if (count != nullptr) {
+        *count = static_cast<int>(console.health_bar_colours.size());
+    }
+    return console.health_bar_colours.data();
+}

@@ -1,0 +1,86 @@
+// The console panel: the band of classic art at the bottom of the 640 x 480 game screen.
+//
+// The console is not one dialog but a set of modeless classic dialogs (its parts: decoration, portrait,
+// status list box, resource line, data panel, wireframe, command card, menu button, text box, minimap),
+// each loaded from its own rez\*.bin file and cutting its background from one console picture. This file
+// owns what the parts share: the picture while the parts are made, the game's text table
+// "rez\stat_txt.tbl", the console's copy of the local selection with the unit whose card it shows, and the
+// dirty flags through which the rest of the engine asks for a rebuild. Everything here runs on the main
+// thread, inside the game loop's pass or the event dispatch.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct DialogControl;
+struct DialogEvent;
+
+struct ConsoleDecorationRect {
+    int16_t        x;
+    int16_t        y;
+    int16_t        width;
+    int16_t        height;
+    DialogControl* dialog;
+};
+
+inline constexpr int kConsoleReplayList = 3;
+inline constexpr int kConsoleLists      = 4;
+
+// console_load: builds the console for the current game (from start_game); a console picture that cannot
+// be read ends the program naming it. reloading skips the reset of the HUD layer's per-game state.
+void console_load(bool reloading = false);
+// console_unload: frees every part; nothing when no console is loaded.
+void console_unload();
+bool console_loaded();
+
+// The console's race (0..2; 3 for the replay console) and its letter in file names (s, v, a; n).
+int  console_race();
+char console_race_letter();
+
+// load_stat_txt: "rez\stat_txt.tbl" through the game's file loader (replacing a table loaded before).
+void load_stat_txt();
+void free_stat_txt();
+// stat_txt_string: text n of the table, or null (0, or no table); 0xF000 and up are a mod's texts.
+const char* stat_txt_string(uint16_t n);
+
+// console_mark_dirty: the command card, the portrait and the data panel rebuild in the next update (many
+// calls in one frame give one rebuild each).
+void console_mark_dirty();
+// console_selection_changed: console_mark_dirty and the selection copy rebuilt in the next update.
+void console_selection_changed();
+// console_update_selection: rebuilds the selection copy now: the shown unit by the selection's leader
+// rule, a lone unit moved to slot 0.
+void console_update_selection();
+// console_update: the console's step of every pass of a running game.
+void console_update();
+// selection_remove_unit: the local selection without `unit`, selected and sent.
+void selection_remove_unit(CUnit* unit);
+
+// The rebuild flags, read and cleared by the parts.
+bool console_card_dirty();
+void console_clear_card_dirty();
+
+// console_part_copy_background: a part's picture cut from the console picture at its screen position;
+// only while console_load runs.
+void console_part_copy_background(DialogControl* dialog);
+
+// The decoration dialogs ("rez\statfluf.bin", one per rectangle of the console's list).
+void                   console_load_decoration(ConsoleDecorationRect* list, bool reopen);
+void                   console_open_decoration();
+void                   console_close_decoration();
+ConsoleDecorationRect* console_decoration_rects(int list);
+
+// The menu button ("rez\stat_f10.bin", the F10 key's button).
+void console_open_menu_button();
+void console_close_menu_button();
+int  menu_button_proc(DialogControl* control, DialogEvent* event);
+
+// The console's open part dialogs (null when not loaded), for tests and the HUD.
+DialogControl* console_menu_button_dialog();
+
+// The classic options' switch that shows the tips dialog at the start of a game (flags bit 0x100).
+bool tips_at_start_enabled();
+void toggle_tips_at_start();
+
+// The health-bar colours of "game\thpbar.pcx" (one row of the picture), loaded with the console.
+const uint8_t* console_health_bar_colours(int* count);

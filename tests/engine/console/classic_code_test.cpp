@@ -1,0 +1,185 @@
+#include "engine/console/classic_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/globals_map.h"
+#include "engine/console/statbtn.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/game/victory.h"
+#include "engine/map/maphdr.h"
+
+namespace {
+
+TEST(ClassicCodeTable, HoldsItsRowsInStrictlyAscendingOrderInsideTheCodeRangeAndNeverChanges) {
+    uint32_t                   count = 0;
+    const ClassicFunctionPair* rows  = get_classic_function_table(&count);
+    ASSERT_EQ(count, 383u);
+    EXPECT_EQ(rows[0].address, 0x405E1Eu);
+    EXPECT_EQ(rows[count - 1].address, 0x4C9630u);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_GE(rows[i].address, kClassicCodeStart);
+        EXPECT_LT(rows[i].address, kClassicCodeEnd);
+        EXPECT_NE(rows[i].routine, nullptr) << std::hex << rows[i].address;
+        if (i > 0) {
+            EXPECT_LT(rows[i - 1].address, rows[i].address) << "row " << i;
+        }
+    }
+    uint32_t again = 0;
+    EXPECT_EQ(get_classic_function_table(&again), rows);
+    EXPECT_EQ(again, 383u);
+}
+
+TEST(ClassicCodeTable, CountsEveryGroupsRowsOfTheirKind) {
+    struct Group {
+        uint32_t    first;
+        uint32_t    last;
+        RoutineKind kind;
+        int         rows;
+    };
+    const Group groups[] = {
+        {0x467E50, 0x469320, RoutineKind::kSectionHandler, 31},
+        {0x47C310, 0x47CA50, RoutineKind::kButtonAction, 53},
+        {0x49F410, 0x4A0490, RoutineKind::kButtonCondition, 60},
+        {0x4B5620, 0x4B69E0, RoutineKind::kTriggerAction, 47},
+        {0x4B8E70, 0x4B9580, RoutineKind::kTriggerCondition, 22},
+        {0x405E1E, 0x40730E, RoutineKind::kFrameBlitter, 8},
+        {0x405E1E, 0x40730E, RoutineKind::kFrameBlitterTable, 2},
+    };
+    uint32_t                   count = 0;
+    const ClassicFunctionPair* rows  = get_classic_function_table(&count);
+    for (const Group& g : groups) {
+        int n = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            n += rows[i].address >= g.first && rows[i].address <= g.last && rows[i].kind == g.kind ? 1 : 0;
+        }
+        EXPECT_EQ(n, g.rows) << routine_kind_name(g.kind) << " from " << std::hex << g.first;
+    }
+}
+
+TEST(ClassicCodeTable, TheDialogFrameworksAndTheConsolesRoutinesStandAtTheirKeys) {
+    struct Case {
+        uint32_t       address;
+        RoutineKind    kind;
+        ClassicRoutine routine;
+    };
+    const Case cases[] = {
+        {0x4C1470, RoutineKind::kControlHandler, as_classic_routine(dialog_proc)},
+        {0x4C17E0, RoutineKind::kControlHandler, as_classic_routine(image_proc)},
+        {0x4C1860, RoutineKind::kControlHandler, as_classic_routine(label_proc)},
+        {0x4C37D0, RoutineKind::kControlDraw, as_classic_routine(label_right_draw)},
+        {0x4C37F0, RoutineKind::kControlDraw, as_classic_routine(dialog_draw)},
+        {0x4C3860, RoutineKind::kControlDraw, as_classic_routine(button_draw)},
+        {0x4C3890, RoutineKind::kControlDraw, as_classic_routine(option_button_draw)},
+        {0x4C39B0, RoutineKind::kControlDraw, as_classic_routine(checkbox_draw)},
+        {0x4C3B20, RoutineKind::kControlDraw, as_classic_routine(image_draw)},
+        {0x4C3B40, RoutineKind::kControlDraw, as_classic_routine(edit_box_draw)},
+        {0x4C3BA0, RoutineKind::kControlDraw, as_classic_routine(label_left_draw)},
+        {0x4C3BC0, RoutineKind::kControlDraw, as_classic_routine(label_center_draw)},
+        {0x4C63B0, RoutineKind::kControlHandler, as_classic_routine(combo_box_proc)},
+        {0x4C6480, RoutineKind::kControlHandler, as_classic_routine(list_box_proc)},
+        {0x4C6700, RoutineKind::kControlDraw, as_classic_routine(combo_box_draw)},
+        {0x4C6740, RoutineKind::kControlDraw, as_classic_routine(list_box_draw)},
+        {0x4C74A0, RoutineKind::kControlHandler, as_classic_routine(checkbox_proc)},
+        {0x4C7500, RoutineKind::kControlHandler, as_classic_routine(button_proc)},
+        {0x4C7540, RoutineKind::kControlHandler, as_classic_routine(option_button_proc)},
+        {0x4C7880, RoutineKind::kControlHandler, as_classic_routine(edit_box_proc)},
+        {0x4C8150, RoutineKind::kControlDraw, as_classic_routine(animated_button_draw)},
+        {0x4C82B0, RoutineKind::kControlHandler, as_classic_routine(animated_button_overlay_proc)},
+        {0x4C82F0, RoutineKind::kControlHandler, as_classic_routine(animated_button_proc)},
+        {0x4C83B0, RoutineKind::kControlHandler, as_classic_routine(animated_button_plain_proc)},
+        {0x4C8D10, RoutineKind::kControlDraw, as_classic_routine(hscroll_bar_draw)},
+        {0x4C9060, RoutineKind::kControlDraw, as_classic_routine(vscroll_bar_draw)},
+        {0x4C9630, RoutineKind::kControlHandler, as_classic_routine(scroll_bar_proc)},
+        {0x4A0660, RoutineKind::kControlHandler, as_classic_routine(command_button_proc)},
+        {0x4A09F0, RoutineKind::kControlHandler, as_classic_routine(command_progress_proc)},
+        {0x4A11E0, RoutineKind::kButtonAction, as_classic_routine(switch_button_set)},
+        {0x4A6500, RoutineKind::kControlHandler, as_classic_routine(menu_button_proc)},
+        {0x49F410, RoutineKind::kButtonCondition, as_classic_routine(cond_always)},
+        {0x4A0490, RoutineKind::kButtonCondition, as_classic_routine(cond_single_can_make_unit)},
+        {0x4BE940, RoutineKind::kButtonCondition, as_classic_routine(cond_never)},
+        {0x4BE950, RoutineKind::kButtonAction, as_classic_routine(noop)},
+        {0x4B8E90, RoutineKind::kTriggerCondition, as_classic_routine(trigger_condition_routines[1])},
+        {0x4B5620, RoutineKind::kTriggerAction, as_classic_routine(trigger_action_routines[1])},
+        {0x467F40, RoutineKind::kSectionHandler, as_classic_routine(read_map_version)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_classic_routine(c.address, c.kind), c.routine) << std::hex << c.address;
+        EXPECT_EQ(classic_routine_address(c.routine, c.kind), c.address) << std::hex << c.address;
+    }
+}
+
+TEST(ClassicCodeTable, ALookUpOfAnotherKindOrOfNoKeyIsAMiss) {
+    struct Case {
+        uint32_t    address;
+        RoutineKind kind;
+    };
+    const Case misses[] = {
+        {0x49F410, RoutineKind::kButtonAction},     // a condition asked as an action
+        {0x4C1470, RoutineKind::kControlDraw},      // a handler asked as a draw routine
+        {0x4B8E70, RoutineKind::kButtonCondition},  // the trigger condition that answers 1
+        {0x49F411, RoutineKind::kButtonCondition},  // one byte past a key
+        {0x401000, RoutineKind::kControlHandler},   // the code range's first byte
+        {0x4EAADC, RoutineKind::kControlHandler},   // just outside the code range
+        {0, RoutineKind::kButtonAction},
+    };
+    for (const Case& c : misses) {
+        EXPECT_EQ(find_classic_routine(c.address, c.kind), nullptr) << std::hex << c.address;
+        EXPECT_EQ(classic_routine_as<ButtonCondition>(c.address, c.kind), nullptr);
+    }
+    EXPECT_EQ(classic_routine_address(as_classic_routine(dialog_proc), RoutineKind::kButtonAction), 0u);
+}
+
+TEST(ClassicCodeTable, TheThreeRoutinesThatAnswerOneAnswerOneEachWithItsOwnArguments) {
+    ButtonCondition always = classic_routine_as<ButtonCondition>(0x49F410, RoutineKind::kButtonCondition);
+    ASSERT_NE(always, nullptr);
+    EXPECT_EQ(always(0, 0, nullptr), 1);
+    auto section = classic_routine_as<ScenarioSectionHandler>(0x468A20, RoutineKind::kSectionHandler);
+    ASSERT_NE(section, nullptr);
+    ScenarioSectionRef ref{};
+    EXPECT_EQ(section(&ref, 0, nullptr), 1);
+    auto trigger = classic_routine_as<TriggerConditionFn>(0x4B8E70, RoutineKind::kTriggerCondition);
+    ASSERT_NE(trigger, nullptr);
+    TriggerCondition condition{};
+    EXPECT_EQ(trigger(&condition), 1);
+    auto never = classic_routine_as<TriggerConditionFn>(0x4B8E80, RoutineKind::kTriggerCondition);
+    ASSERT_NE(never, nullptr);
+    EXPECT_EQ(never(&condition), 0);
+    EXPECT_EQ(classic_routine_as<ButtonCondition>(0x4BE940, RoutineKind::kButtonCondition)(0, 0, nullptr), 0);
+}
+
+TEST(ClassicCodeTable, TheDataImagesCodePointersGoToTheirRoutinesAndTheRestToTheCrashReport) {
+    // A global of four pointers in the classic data: the routine that does nothing, one byte past a key,
+    // the first address after the code range, and the dialog framework's handler.
+    std::vector<uint8_t>      image(kClassicDataSize);
+    std::vector<uint8_t>      section(64);
+    std::vector<GlobalRow>    rows   = {{0x500000, 16, 0, 32, 4, 4, 8, 0, 1}};
+    std::vector<GlobalField>  fields = {{0, 0, 4, kFieldPointer}};
+    GlobalsMap                map(rows, fields, image.data(), section.data(), section.size());
+    const uint32_t            values[4] = {0x4BE950, 0x4BE951, 0x4EAADC, 0x4C1470};
+    std::vector<InitialBlock> blocks = {{0x500000, sizeof values, reinterpret_cast<const uint8_t*>(values)}};
+    std::vector<uint32_t>     slots  = {0x500000, 0x500004, 0x500008, 0x50000C};
+    std::vector<ClassicCodeEntry> code;
+    uint32_t                      count = 0;
+    const ClassicFunctionPair*    table = get_classic_function_table(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        code.push_back({table[i].address, reinterpret_cast<void*>(table[i].routine)});
+    }
+    uint32_t matched   = 0;
+    uint32_t unmatched = 0;
+    ASSERT_TRUE(map.load_classic_data_image(blocks, slots, code, false, matched, unmatched));
+    EXPECT_EQ(matched, 2u);
+    EXPECT_EQ(unmatched, 1u);
+    uint64_t p[4] = {};
+    std::memcpy(p, section.data(), sizeof p);
+    EXPECT_EQ(p[0], reinterpret_cast<uint64_t>(&noop));
+    EXPECT_EQ(p[1], reinterpret_cast<uint64_t>(&PortOriginalCodeReached));
+    EXPECT_EQ(p[2], 0x4EAADCu) << "a value outside both ranges is left as it is";
+    EXPECT_EQ(p[3], reinterpret_cast<uint64_t>(&dialog_proc));
+}
+
+}  // namespace
