@@ -109,6 +109,7 @@ protected:
         sent.clear();
         actions_run.clear();
         condition_calls = 0;
+        set_requirement_error(0);  // a refusal of an earlier test must not reach this card's texts
         set_unit_command_stream(&kRecorder);
     }
     void TearDown() override {
@@ -305,6 +306,33 @@ TEST_F(ConsoleCard, ALoneUnitSitsInSlotZeroAndTheLeaderRuleChoosesTheShownUnit) 
     EXPECT_EQ(console_selection()[0], b);
     EXPECT_EQ(console_selection()[1], nullptr);
     EXPECT_EQ(console_shown_unit(), b);
+}
+
+TEST_F(ConsoleCard, ManyMarksInOneFrameGiveOneRebuildAndNoMarkNone) {
+    install_test_set({{1, 10, answer_enabled, 0, 664, 0}});
+    select({unit_with_test_card()});
+    condition_calls = 0;
+    for (int i = 0; i < 20; ++i) {
+        console_mark_dirty();
+    }
+    console_update();
+    EXPECT_EQ(condition_calls, 1);
+    console_update();
+    EXPECT_EQ(condition_calls, 1) << "a pass without a mark asks no condition";
+}
+
+TEST_F(ConsoleCard, ADisabledUnitIsShownOnlyWhenEverySelectedUnitIsDisabled) {
+    CUnit* off      = seen_unit(kSoldier, 600, 600, 0);
+    CUnit* on       = seen_unit(kSoldier, 640, 600, 0);
+    CUnit* also_off = seen_unit(kSoldier, 680, 600, 0);
+    off->status |= 0x400;
+    also_off->status |= 0x400;
+    select({off, on});
+    EXPECT_EQ(console_shown_unit(), on);
+    select({off, also_off});
+    EXPECT_EQ(console_shown_unit(), off);
+    off->status &= ~0x400u;
+    also_off->status &= ~0x400u;
 }
 
 TEST_F(ConsoleCard, TheConsoleReloadsAndUnloadsWhole) {
