@@ -30,6 +30,15 @@ void ai_thread_area(const AiScriptThread* thread, int32_t area[4]) {
     area[3] = thread->area_bottom;
 }
 
+uint32_t ai_paired_count(uint32_t (*count)(int type, int player), int type, int player) {
+    constexpr int kFormA = 5;
+    constexpr int kFormB = 30;
+    if (type == kFormA || type == kFormB) {
+        return count(kFormA, player) + count(kFormB, player);
+    }
+    return count(type, player);
+}
+
 AiStep ai_action_bad_id(AiOpcodeCall& call, const char* kind, uint32_t raw) {
     char reason[80];
     std::snprintf(reason, sizeof reason, "opcode %d names %s %u, which does not exist", call.opcode, kind,

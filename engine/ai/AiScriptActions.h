@@ -23,6 +23,9 @@ AiPlayer* ai_call_record(const AiOpcodeCall& call);
 // ai_thread_rect: the thread's area as a finder rectangle; ai_thread_area: as left, top, right, bottom.
 FinderRect ai_thread_rect(const AiScriptThread* thread);
 void       ai_thread_area(const AiScriptThread* thread, int32_t area[4]);
+// ai_paired_count: a count of the player's units of a type (player_unit_count, player_completed_count) in
+// which types 5 and 30, one unit in two forms, count together.
+uint32_t ai_paired_count(uint32_t (*count)(int type, int player), int type, int player);
 // ai_action_bad_id: ends the thread for an id operand of the named kind ("unit type", "upgrade", "tech")
 // that names nothing, with one log line.
 AiStep ai_action_bad_id(AiOpcodeCall& call, const char* kind, uint32_t raw);

@@ -22,17 +22,6 @@ constexpr uint32_t kDefenceAddMost = 10;
 // The defence buildings opcodes 17/18 and 52/53 ask the captains for.
 constexpr int kDefenceTypeA = 125;
 constexpr int kDefenceTypeB = 124;
-// Types 5 and 30 are one unit in two forms; counts of either take both.
-constexpr int kPairedTypeA = 5;
-constexpr int kPairedTypeB = 30;
-
-uint32_t paired_unit_count(int type, int player) {
-    if (type == kPairedTypeA || type == kPairedTypeB) {
-        return player_unit_count(kPairedTypeA, player) + player_unit_count(kPairedTypeB, player);
-    }
-    return player_unit_count(type, player);
-}
-
 }  // namespace
 
 // --- the attack force list
@@ -59,8 +48,8 @@ AiStep ai_op_add_attack_from_count(AiOpcodeCall& call) {
         return ai_action_bad_id(call, "unit type", call.operands[2]);
     }
     const int     player = ai_call_player(call);
-    const int64_t n =
-        static_cast<int64_t>(paired_unit_count(type, player)) - static_cast<int64_t>(call.operands[0]);
+    const int64_t n      = static_cast<int64_t>(ai_paired_count(player_unit_count, type, player)) -
+                      static_cast<int64_t>(call.operands[0]);
     const int64_t least = static_cast<int64_t>(call.operands[1]);
     const int64_t count = n > least ? n : least;
     // add_to_attack_force ignores counts of 63 and more; a count beyond int stays beyond it.

@@ -5,7 +5,6 @@
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
-#include "game/victory.h"
 #include "units/PlayerTables.h"
 
 namespace {
@@ -93,7 +92,7 @@ AiStep ai_op_set_type143_placement(AiOpcodeCall& call) {
 
 // One second later than now: a type-1 unit may strike again once the delay has passed from here.
 AiStep ai_op_restart_missile_delay(AiOpcodeCall& call) {
-    ai_call_record(call)->missile_stamp = elapsed_game_seconds + 1;
+    ai_call_record(call)->missile_stamp = game_seconds() + 1;
     return AiStep::next;
 }
 
