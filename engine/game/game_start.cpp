@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/MilitaryStrength.h"
+#include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
@@ -91,7 +92,6 @@ void open_later_slots_to_computers() {
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
     svc_not_built("the game's sounds and the console's HUD look");
-    svc_not_built("the computer players' set-up");
     svc_not_built("the game clock, the score record and command recording");
 }
 
@@ -261,6 +261,9 @@ int start_game() {
     init_victory_state(saved_game_restoring);
     clear_bullet_table();
     reset_engine_capacities();
+    // The computer players' state is fresh before the tables and the map: the map's start units and the
+    // game type's melee scripts already act on it.
+    init_ai();
     load_game_tables();
     // The map's triggers join empty lists even when the last game was never taken down; the template says
     // whose units start the game.
@@ -280,6 +283,9 @@ int start_game() {
     reset_scroll_state();
     reset_ingame_menu_depth();
     create_start_units();
+    if (!saved_game_restoring) {
+        init_ai_players();
+    }
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
     ensure_path_records();
@@ -305,6 +311,7 @@ void end_game(int save_the_replay) {
     free_trigger_lists();
     free_tileset();
     free_pathing_data();
+    free_ai();
     stop_all_sound();
     stop_all_sfx();
     reset_input_handlers();
@@ -318,7 +325,5 @@ void end_game(int save_the_replay) {
     if (save_the_replay != 0) {
         svc_not_built("saving the game's replay");
     }
-    svc_not_built(
-        "the game clock, the results and the computer players at a "
-        "game's end");
+    svc_not_built("the game clock and the results at a game's end");
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiScript.h"
+#include "engine/ai/SAI_Banker.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/base/globals_map.h"
@@ -99,6 +101,12 @@ std::vector<fixture::ArchiveFile> game_data_files() {
     files.push_back({"arr\\images.tbl", fixture::write_string_table({"pic.grp"})});
     files.push_back({"unit\\pic.grp", fixture::write_grp(8, 8, frames)});
     files.push_back({"game\\tselect.pcx", fixture::write_pcx(8, 2, select)});
+    // The computer players' script files, each only its empty table: no script runs in these games.
+    std::vector<uint8_t> classic_scripts(4 + kAiScriptEntryClassic, 0);
+    std::vector<uint8_t> expansion_scripts(4 + kAiScriptEntryExpansion, 0);
+    classic_scripts[0] = expansion_scripts[0] = 4;
+    files.push_back({"scripts\\aiscript.bin", classic_scripts});
+    files.push_back({"scripts\\zrscript.bin", expansion_scripts});
     auto tileset = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
     files.insert(files.end(), tileset.begin(), tileset.end());
     const std::vector<fixture::ArchiveFile> console = fixture::console_files();
@@ -237,6 +245,43 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
         return;
     }
     test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
+}
+
+TEST_F(GameStart, TheComputerPlayersAreSetUpWithTheGameAndReleasedAtItsEnd) {
+    choose_map();
+    player_slots[1].type = kSlotComputerGame;
+    // What an earlier game left in the records and the frame's countdowns is gone at the set-up.
+    ai_players[1].flags                = kAiHasTown;
+    ai_players[1].attack_timer         = 77;
+    ai_frame_state.town_step_countdown = 3;
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    EXPECT_NE(ai_script_files[kAiScriptFileClassic].bytes, nullptr) << "the script files load with the game";
+    EXPECT_NE(ai_script_files[kAiScriptFileExpansion].bytes, nullptr);
+    EXPECT_EQ(ai_players[1].flags & kAiHasTown, 0);
+    EXPECT_EQ(ai_players[1].attack_timer, 0u);
+    EXPECT_EQ(ai_players[1].level_byte, 1);
+    EXPECT_EQ(ai_players[1].budget_minerals, player_minerals[1]);
+    EXPECT_EQ(ai_frame_state.town_step_countdown, 60u);
+    EXPECT_EQ(ai_frame_state.countdown_300, 15u);
+    EXPECT_EQ(ai_frame_state.six_count, 6u);
+
+    // Every logic frame steps the computer players: the first town step comes at the 61st frame.
+    set_game_clock(&still_clock);
+    game_running = true;
+    EXPECT_EQ(run_headless_frames(60), 60);
+    EXPECT_EQ(ai_frame_state.town_step_countdown, 0u);
+    EXPECT_EQ(ai_frame_state.town_step_cursor, 0);
+    EXPECT_EQ(run_headless_frames(1), 1);
+    EXPECT_EQ(ai_frame_state.town_step_cursor, 1);
+    EXPECT_EQ(ai_frame_state.town_step_countdown, 7u);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(0);
+    EXPECT_EQ(ai_script_files[kAiScriptFileClassic].bytes, nullptr) << "the game's end frees the scripts";
+    EXPECT_EQ(ai_script_files[kAiScriptFileExpansion].bytes, nullptr);
 }
 
 TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {
