@@ -250,10 +250,6 @@ bool ai_attack_group_step(CUnit*) {
     return false;
 }
 
-void ai_note_income(int, int, int) {
-    NOT_BUILT("ai_note_income");
-}
-
 void ai_missile_call_near(CUnit*) {
     NOT_BUILT("ai_missile_call_near");
 }

@@ -102,7 +102,6 @@ bool ai_target_reachable(CUnit* unit, int32_t x, int32_t y);
 // ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the
 // member's step.
 bool ai_attack_group_step(CUnit* unit);
-void ai_note_income(int player, int minerals, int gas);
 void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);

@@ -1,5 +1,6 @@
 #include "units/CUnitHarvest.h"
 
+#include "ai/SAI_Banker.h"
 #include "motion/COrder.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -364,9 +365,11 @@ void deliver_cargo(CUnit* w) {
     if (w->carried_kind == kCarryGas) {
         *player_gas_entry(player_gas, w->owner) += amount;
         *player_gas_total_entry(player_gas_total, w->owner) += amount;
+        ai_add_income(w->owner, 0, amount);
     } else if (w->carried_kind == kCarryMinerals) {
         *player_minerals_entry(player_minerals, w->owner) += amount;
         *player_minerals_total_entry(player_minerals_total, w->owner) += amount;
+        ai_add_income(w->owner, amount, 0);
     }
     w->carried_kind                   = kCarryNothing;
     w->variant1.worker.carried_amount = 0;

@@ -15,6 +15,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitHarvest.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "port/svc/svc_modes.h"
@@ -371,7 +372,10 @@ protected:
         reset_ai_players();
         ai_frame_state = {};
     }
-    void              TearDown() override { reset_ai_players(); }
+    void TearDown() override {
+        extended_players_enabled = false;
+        reset_ai_players();
+    }
     unit_scene::Scene scene_;
 };
 
@@ -419,6 +423,21 @@ TEST_F(AiFrameUnits, RemovingABuildingAsksForTheChaseMarksToBeCleared) {
     EXPECT_FALSE(ai_frame_state.target_mark_reset) << "not a building";
     remove_unit(hall);
     EXPECT_TRUE(ai_frame_state.target_mark_reset);
+}
+
+TEST_F(AiFrameUnits, AWorkersDeliveryRaisesItsOwnersBudget) {
+    CUnit* worker = create_unit(unit_scene::kWorker, 320, 320, 1);
+    ASSERT_NE(worker, nullptr);
+    ai_players[1].budget_minerals          = 100;
+    ai_players[1].budget_gas               = 10;
+    worker->carried_kind                   = kCarryMinerals;
+    worker->variant1.worker.carried_amount = 8;
+    deliver_cargo(worker);
+    worker->carried_kind                   = kCarryGas;
+    worker->variant1.worker.carried_amount = 4;
+    deliver_cargo(worker);
+    EXPECT_EQ(ai_players[1].budget_minerals, 108);
+    EXPECT_EQ(ai_players[1].budget_gas, 14);
 }
 
 TEST_F(AiFrameUnits, TheLeadUnitIsTheFirstType34UnitOfAComputerAndPassesOnWhenItGoes) {
