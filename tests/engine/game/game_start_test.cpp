@@ -248,6 +248,8 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
 }
 
 TEST_F(GameStart, TheComputerPlayersAreSetUpWithTheGameAndReleasedAtItsEnd) {
+    PlayerSlot kept[kClassicPlayerSlots];
+    std::memcpy(kept, player_slots, sizeof kept);
     choose_map();
     player_slots[1].type = kSlotComputerGame;
     // What an earlier game left in the records and the frame's countdowns is gone at the set-up.
@@ -282,6 +284,7 @@ TEST_F(GameStart, TheComputerPlayersAreSetUpWithTheGameAndReleasedAtItsEnd) {
     end_game(0);
     EXPECT_EQ(ai_script_files[kAiScriptFileClassic].bytes, nullptr) << "the game's end frees the scripts";
     EXPECT_EQ(ai_script_files[kAiScriptFileExpansion].bytes, nullptr);
+    std::memcpy(player_slots, kept, sizeof kept);
 }
 
 TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {
