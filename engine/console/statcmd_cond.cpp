@@ -172,6 +172,12 @@ bool unit_status_800_unburrowed(const CUnit* unit) {
     return (unit->status & kUnitFieldCloaked) != 0 && (unit->status & kUnitBurrowed) == 0;
 }
 
+bool selection_is_mixed_large() {
+    const CUnit* shown = console_shown_unit();
+    return capacity() > kClassicCapacity && shown != nullptr &&
+           any_selected([&](const CUnit* u) { return u->unit_type != shown->unit_type; });
+}
+
 int cond_always(uint16_t, uint8_t, CUnit*) {
     return 1;
 }

@@ -15,4 +15,6 @@ struct CUnit;
 
 // unit_status_800_unburrowed: status 0x800 set and 0x10 clear (the box selection's test as well).
 bool unit_status_800_unburrowed(const CUnit* unit);
-
+// selection_is_mixed_large: a capacity of 13 or more and some selected unit of another type than the shown
+// unit's (several actions then fall back to the generic attack or stop).
+bool selection_is_mixed_large();

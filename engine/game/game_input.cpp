@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/textbox.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -76,8 +77,8 @@ void targeted_order_click(DialogEvent* event) {
 }
 
 void cancel_targeting() {
-    if (targeting_active()) {
-        end_targeting(false, kNoUnitType);
+    if (is_targeting()) {
+        cancel_target_order();
     }
 }
 
@@ -86,7 +87,7 @@ void cancel_targeting_click(DialogEvent*) {
 }
 
 void cancel_mode_click() {
-    if (targeting_active()) {
+    if (is_targeting()) {
         cancel_targeting();
     } else if (is_placing_building()) {
         end_building_placement();
@@ -99,7 +100,7 @@ void choose_mode_handlers() {
     if (is_placing_building()) {
         left_action  = &placement_box_click;
         right_action = &cancel_placement_click;
-    } else if (targeting_active()) {
+    } else if (is_targeting()) {
         left_action  = &targeted_order_click;
         right_action = &cancel_targeting_click;
     } else {

@@ -4,6 +4,7 @@
 
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/pause.h"
 #include "console/status.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
@@ -250,6 +251,8 @@ int run_headless_frames(int frames) {
 }
 
 int16_t run_game() {
+    // Every game starts unpaused; a pause left over is no pause of this game's clock.
+    resume_game(false);
     periodic_countdown = 1;
     game_running       = true;
     run_first_frames();

@@ -13,6 +13,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "console/pause.h"
 #include "console/status.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -257,6 +258,7 @@ int start_game() {
         reset_selections();
         clear_hotkey_groups();
         init_alliances();
+        reset_pauses();
     }
     init_victory_state(saved_game_restoring);
     clear_bullet_table();

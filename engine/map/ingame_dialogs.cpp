@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "console/pause.h"
+#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
@@ -10,21 +12,14 @@
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
-
-uint32_t paused_seconds_left_out = 0;
 
 namespace {
 
 constexpr int kArrowCursor = 0;
-constexpr int kNoUnitType  = 228;
 // The top-level state while a game runs.
 constexpr int kStateInGame = 3;
-
-uint32_t pause_started = 0;
 
 struct MenuPanel {
     DialogControl* panel;
@@ -67,31 +62,6 @@ int result_button_init_proc(DialogControl* control, DialogEvent* event) {
 
 void reset_ingame_menu_depth() {
     ingame_menu_depth = 0;
-}
-
-void pause_game() {
-    if (game_paused) {
-        return;
-    }
-    game_paused = true;
-    erase_selection_box();
-    pause_started = dialog_ticks();
-    if (replay_playing) {
-        svc_not_built("pausing a replay's playback");
-    }
-}
-
-void resume_game(bool leave_out) {
-    if (!game_paused) {
-        return;
-    }
-    if (leave_out) {
-        paused_seconds_left_out += (dialog_ticks() - pause_started) / 1000;
-    }
-    game_paused = false;
-    if (replay_playing) {
-        svc_not_built("resuming a replay's playback");
-    }
 }
 
 void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* panel)) {
@@ -147,8 +117,8 @@ void modeless_dialog_prepare() {
         if (is_placing_building()) {
             end_building_placement();
         }
-        if (targeting_active()) {
-            end_targeting(false, kNoUnitType);
+        if (is_targeting()) {
+            cancel_target_order();
         }
     }
     set_ingame_input_held();

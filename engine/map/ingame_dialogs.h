@@ -34,13 +34,6 @@ void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogCon
 // closing) and forgotten, or else the menu's panels closed; then the game's accelerators back.
 void modeless_dialog_close(bool close_now);
 
-// The pause of a single-player game that dialogs and menus hold. pause_game: marks the game paused, ends
-// the drag box and remembers when; resume_game: ends a pause, and with leave_out its whole seconds are left
-// out of the game's elapsed time (paused_seconds_left_out).
-void            pause_game();
-void            resume_game(bool leave_out);
-extern uint32_t paused_seconds_left_out;
-
 // The in-game menu's open panels, top last: the menu registers each panel it opens with the routine that
 // closes it. game_menu_close_all closes them from the top down and answers whether any was open.
 void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* panel));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -422,7 +423,7 @@ int picture_proc(DialogControl* picture, DialogEvent* event) {
             }
             int32_t x = 0, y = 0;
             minimap_panel_point_to_map(event->x, event->y, &x, &y);
-            if (targeting_active()) {
+            if (is_targeting()) {
                 targeting_click(x, y, nullptr, 228);
                 show_target_marker(x, y);
             } else if (alt_held()) {
@@ -437,7 +438,7 @@ int picture_proc(DialogControl* picture, DialogEvent* event) {
             if (game_paused_now()) {
                 return 1;
             }
-            if (is_placing_building() || targeting_active()) {
+            if (is_placing_building() || is_targeting()) {
                 capture_and_move(picture, event);
             } else {
                 on_minimap_right_click(event);

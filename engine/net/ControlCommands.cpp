@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/player_slot.h"
+#include "console/pause.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -25,8 +26,6 @@
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
 #include "video/vidinimo.h"
-
-uint8_t pauses_left[8];
 
 namespace {
 
@@ -124,22 +123,20 @@ void run_pause(const uint8_t*, int) {
         return;
     }
     clock_resync = true;
-    game_paused  = true;
+    pause_game();
     std::memcpy(palette_before_pause, current_palette, sizeof palette_before_pause);
     for (PaletteEntry& c : current_palette) {
         const uint8_t v = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue) / 256);
         c.red = c.green = c.blue = v;
     }
     apply_palette();
-    if (multiplayer_game && acting_seat >= 0 && acting_seat < 8 && pauses_left[acting_seat] > 0) {
-        --pauses_left[acting_seat];
-    }
+    use_pause(acting_seat);
     char        line[128];
     std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
     // The pauses left take the text's "%d", the name its "%s"; neither is used as a format.
     const size_t count_at = text.find("%d");
-    if (count_at != std::string::npos && acting_seat >= 0 && acting_seat < 8) {
-        text.replace(count_at, 2, std::to_string(pauses_left[acting_seat]));
+    if (count_at != std::string::npos) {
+        text.replace(count_at, 2, std::to_string(pauses_left(acting_seat)));
     }
     format_named_line(line, sizeof line, text.c_str(), acting_name().c_str());
     if (line[0] != '\0') {
@@ -152,7 +149,7 @@ void run_resume(const uint8_t*, int) {
         return;
     }
     clock_resync = true;
-    game_paused  = false;
+    resume_game(true);
     // The colours come back as the fade's target and at once, so that nothing stays grey.
     set_palette_entries(0, kPaletteSize, palette_before_pause);
     std::memcpy(current_palette, palette_before_pause, sizeof current_palette);
@@ -300,21 +297,6 @@ CommandHandler control_command_handler(uint8_t opcode) {
         default:
             return nullptr;
     }
-}
-
-void reset_pause_allowance() {
-    std::memset(pauses_left, kPausesPerGame, sizeof pauses_left);
-}
-
-bool may_pause(int seat) {
-    if (!multiplayer_game) {
-        return true;
-    }
-    if (!game_in_progress() || seat < 0 || seat >= 8) {
-        return false;
-    }
-    const PlayerSlot* slot = get_player_slot(player_slots, seat);
-    return slot != nullptr && slot->type == kSlotHumanOccupied && pauses_left[seat] > 0;
 }
 
 bool is_invalid_file_name(const char* name) {

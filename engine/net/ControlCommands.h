@@ -19,15 +19,6 @@ The handler of a game-control opcode, or null for the other opcodes.
 */
 CommandHandler control_command_handler(uint8_t opcode);
 
-// The pauses each of the 8 seats may still take in a network game (3 at a game's start).
-inline constexpr int kPausesPerGame = 3;
-extern uint8_t       pauses_left[8];
-void                 reset_pause_allowance();
-
-// may_pause: outside a network game always; in one only once the game runs, for a human seat with pauses
-// left.
-bool may_pause(int seat);
-
 // is_invalid_file_name: a name that may not become a file: empty, holding a character of the forbidden set
 // (control characters and \ / : * ? " < > |), or a reserved device name (CON, PRN, AUX, NUL, COM1..9,
 // LPT1..9, with or without an extension).

@@ -5,6 +5,9 @@
 bool is_placing_building() {
     return false;  // no placement can start while the placement box is not built
 }
+void begin_building_placement(int, int) {
+    svc_not_built("the building placement box");
+}
 void placement_box_click(DialogEvent*) {
     svc_not_built("the building placement box");
 }

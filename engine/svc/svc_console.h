@@ -9,6 +9,8 @@
 struct DialogEvent;
 
 bool is_placing_building();
+// begin_building_placement: the placement box for a unit type with the order that places it.
+void begin_building_placement(int order, int unit_type);
 void placement_box_click(DialogEvent* event);
 // cursor_state: above 10 while a dialog owns the pointer.
 int  cursor_state();

@@ -100,3 +100,12 @@ void handle_player_left(int32_t, int, int) {
 void set_replay_game_speed(uint32_t, uint32_t, bool) {
     svc_not_built("the replay's speed control");
 }
+
+bool replay_playback_paused() {
+    SVC_NOT_BUILT_ONCE("the replay viewer's pause");
+    return false;
+}
+
+void set_replay_paused(bool) {
+    SVC_NOT_BUILT_ONCE("the replay viewer's pause");
+}

@@ -66,3 +66,7 @@ void set_network_player_status_bit(int32_t network_id, int bit, bool on);
 void handle_player_left(int32_t network_id, int seat, int reason);
 // set_replay_game_speed: a replay's speed, multiplier and pause.
 void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
+// replay_playback_paused / set_replay_paused: the replay viewer's own pause of the playback (a replay that
+// is not built yet is never paused by its viewer).
+bool replay_playback_paused();
+void set_replay_paused(bool paused);

@@ -1,6 +1,7 @@
 #include "svc/svc_unit_actions.h"
 
 #include "svc/svc_missing.h"
+#include "units/CUnit.h"
 
 bool can_build_with_order(int, int, const CUnit*) {
     svc_not_built("can_build_with_order (building placement)");
@@ -9,6 +10,18 @@ bool can_build_with_order(int, int, const CUnit*) {
 void place_build_order(int, int, uint32_t) {
     svc_not_built("place_build_order (building placement)");
 }
+int worker_build_order(const CUnit* worker, int default_order) {
+    if (worker != nullptr && worker->unit_type >= 256) {
+        SVC_NOT_BUILT_ONCE("worker_build_order (mod races)");
+    }
+    return default_order;
+}
+
+int mod_landing_type(int) {
+    SVC_NOT_BUILT_ONCE("mod_landing_type (mod races)");
+    return 228;
+}
+
 bool mod_type_not_building(int) {
     svc_not_built("mod_type_not_building (mods)");
     return false;

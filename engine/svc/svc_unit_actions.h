@@ -10,3 +10,8 @@ struct CUnit;
 bool can_build_with_order(int order, int type, const CUnit* unit);
 void place_build_order(int order, int type, uint32_t tile);
 bool mod_type_not_building(int type);
+// worker_build_order: the placement order of a worker's race, the classic races' default_order; a mod
+// race's own order is not built (its worker places with the default).
+int worker_build_order(const CUnit* worker, int default_order);
+// mod_landing_type: the type a mod building lands as; 228 (none) while mod races are not built.
+int mod_landing_type(int type);

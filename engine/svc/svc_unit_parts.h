@@ -80,9 +80,8 @@ const char* unit_type_text(int type);
 // --- order handlers of unit code not built yet: one entry by order id for each column of the order table
 void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
 
-// --- the requirement checks' neighbours: the game mode's research rule (0 none) and the interface's
-// research-in-progress marks of a player.
-int  mode_research_rule();
+// --- the requirement checks' neighbour: the game mode's research rule (0 none).
+int mode_research_rule();
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 

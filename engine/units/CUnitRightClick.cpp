@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/textbox.h"
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
@@ -72,14 +73,6 @@ inline constexpr int kTextNoEnergy       = 864;
 inline constexpr int kTextGasVent        = 893;
 inline constexpr int kSoundRefused       = 138;
 inline constexpr int kSoundNoEnergy      = 156;
-
-struct Targeting {
-    bool active;
-    int  unit_order;
-    int  ground_order;
-    int  building_order;
-};
-Targeting targeting{};
 
 bool grounded(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) != 0;
@@ -707,35 +700,18 @@ CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target) {
     return remembered;
 }
 
-void begin_targeting(int unit_order, int ground_order, int building_order) {
-    targeting = Targeting{true, unit_order, ground_order, building_order};
-}
-
-bool targeting_active() {
-    return targeting.active;
-}
-
-int end_targeting(bool target_present, int unit_type) {
-    targeting.active = false;
-    set_game_input_handlers();
-    if (target_present) {
-        return targeting.unit_order;
-    }
-    return unit_type == kNoUnitType ? targeting.ground_order : targeting.building_order;
-}
-
 void on_selection_emptied() {
     end_building_placement();
-    if (targeting.active) {
-        end_targeting(false, kNoUnitType);
+    if (is_targeting()) {
+        cancel_target_order();
     }
 }
 
 int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
-    if (!targeting.active) {
+    if (!is_targeting()) {
         return 0;
     }
-    const int order = end_targeting(target != nullptr, type);
+    const int order = end_target_order(target != nullptr, type);
     if (order < 0 || order >= kOrderRoom) {
         return 0;
     }

@@ -49,14 +49,10 @@ CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target = nullptr);
 // fog_thingy_unit_type: the remembered building's unit type; 228 (none) for null.
 int fog_thingy_unit_type(const CThingy* thingy);
 
-// Targeting: a command button waits for its target with the orders it gives at a unit, on the ground and
-// at a remembered building; the next left click on the map ends it.
-void begin_targeting(int unit_order, int ground_order, int building_order);
-bool targeting_active();
-int  end_targeting(bool target_present, int unit_type);
 // on_selection_emptied: nothing is left selected to act: a building placement in progress is put away and
 // an order waiting for its target ends without being given.
 void on_selection_emptied();
-// targeting_click: checks the waiting order against the console list, sends it or tells the local player
+// targeting_click: ends target selection (console/textbox.h) with the order for what the click hit, checks
+// the waiting order against the console list, sends it or tells the local player
 // why not; the text shown (0 when the order went out without one).
 int targeting_click(int32_t x, int32_t y, CUnit* target, int remembered_type);

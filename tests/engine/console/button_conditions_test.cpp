@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "engine/console/research_bits.h"
@@ -29,9 +30,12 @@ using namespace unit_scene;
 // No requirement check ran.
 constexpr int32_t kNoCheck = 99;
 
-CUnit idle_unit(int type, int owner = 0, uint32_t status = kUnitCompleted) {
-    CUnit u;
-    std::memset(&u, 0, sizeof u);
+// The records live in a pool that keeps their addresses (the selection copy points at them); each is
+// value-initialised, all zero.
+std::deque<CUnit> unit_pool;
+
+CUnit& idle_unit(int type, int owner = 0, uint32_t status = kUnitCompleted) {
+    CUnit& u    = unit_pool.emplace_back();
     u.unit_type = static_cast<uint16_t>(type);
     u.owner     = static_cast<uint8_t>(owner);
     u.status    = status;
@@ -49,6 +53,7 @@ class ButtonConditions : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
+        unit_pool.clear();
         for (uint16_t& w : units_dat.requirements) {
             w = kRequirementOffsetUnbuilt;
         }
@@ -91,25 +96,25 @@ protected:
 };
 
 TEST_F(ButtonConditions, AnswersAndErrorCodesOverSelectionsAndCapacities) {
-    CUnit barracks      = idle_unit(111, 0, kUnitCompleted | kUnitGroundedBuilding);
-    CUnit barracks2     = barracks;
-    CUnit hallucination = idle_unit(111, 0, kUnitCompleted | kUnitGroundedBuilding | kUnitHallucination);
-    CUnit factory       = idle_unit(114, 0, kUnitCompleted | kUnitGroundedBuilding);
-    CUnit factory2      = factory;
-    CUnit ghost         = idle_unit(9);
-    CUnit enemy_ghost   = idle_unit(9, 1);
-    CUnit worker        = idle_unit(kWorker);
-    CUnit worker2       = worker;
-    CUnit building      = idle_unit(kWorker);
-    building.order_id   = 33;
-    CUnit burrower      = idle_unit(103);
-    CUnit burrowed      = idle_unit(103, 0, kUnitCompleted | kUnitBurrowed);
-    CUnit unresearched  = idle_unit(kSwarmWorker);
-    CUnit carrier       = idle_unit(72);
-    CUnit launched      = idle_unit(72);
+    CUnit& barracks      = idle_unit(111, 0, kUnitCompleted | kUnitGroundedBuilding);
+    CUnit& barracks2     = idle_unit(111, 0, kUnitCompleted | kUnitGroundedBuilding);
+    CUnit& hallucination = idle_unit(111, 0, kUnitCompleted | kUnitGroundedBuilding | kUnitHallucination);
+    CUnit& factory       = idle_unit(114, 0, kUnitCompleted | kUnitGroundedBuilding);
+    CUnit& factory2      = idle_unit(114, 0, kUnitCompleted | kUnitGroundedBuilding);
+    CUnit& ghost         = idle_unit(9);
+    CUnit& enemy_ghost   = idle_unit(9, 1);
+    CUnit& worker        = idle_unit(kWorker);
+    CUnit& worker2       = idle_unit(kWorker);
+    CUnit& building      = idle_unit(kWorker);
+    building.order_id    = 33;
+    CUnit& burrower      = idle_unit(103);
+    CUnit& burrowed      = idle_unit(103, 0, kUnitCompleted | kUnitBurrowed);
+    CUnit& unresearched  = idle_unit(kSwarmWorker);
+    CUnit& carrier       = idle_unit(72);
+    CUnit& launched      = idle_unit(72);
     launched.variant1.hangar.outside_count = 1;
-    CUnit sieged                           = idle_unit(30);
-    CUnit soldier                          = idle_unit(kSoldier);
+    CUnit& sieged                          = idle_unit(30);
+    CUnit& soldier                         = idle_unit(kSoldier);
 
     struct Case {
         const char*         what;
@@ -217,8 +222,8 @@ TEST_F(ButtonConditions, AnswersAndErrorCodesOverSelectionsAndCapacities) {
 
 TEST_F(ButtonConditions, MergeIsDisabledAloneAndEnabledInPairs) {
     set_tech_researched(0, 23, 1);
-    CUnit first  = idle_unit(67);
-    CUnit second = idle_unit(67);
+    CUnit& first  = idle_unit(67);
+    CUnit& second = idle_unit(67);
     ASSERT_EQ(tech_use_allowed(23, 0, &first), 1);
     show({&first}, 12);
     EXPECT_EQ(cond_merge(0, 0, &first), -1);
@@ -229,7 +234,7 @@ TEST_F(ButtonConditions, MergeIsDisabledAloneAndEnabledInPairs) {
 }
 
 TEST_F(ButtonConditions, StateConditionsOfTheShownUnit) {
-    CUnit academy = idle_unit(112, 0, kUnitCompleted | kUnitGroundedBuilding);
+    CUnit& academy = idle_unit(112, 0, kUnitCompleted | kUnitGroundedBuilding);
     show({&academy}, 12);
     EXPECT_EQ(cond_can_lift_off(0, 0, &academy), 1);
     EXPECT_EQ(cond_researching(0, 0, &academy), 0);

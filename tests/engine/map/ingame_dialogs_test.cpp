@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/console/pause.h"
+#include "engine/console/textbox.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -45,8 +47,8 @@ protected:
         game_paused          = false;
         game_running         = false;
         multiplayer_game     = false;
-        if (targeting_active()) {
-            end_targeting(false, 228);
+        if (is_targeting()) {
+            cancel_target_order();
         }
         clear_ingame_input_held();
         for (DialogControl* d : made_) {
@@ -102,7 +104,7 @@ TEST_F(InGameDialogs, PreparingRestartsTheSinglePlayerPauseAndEndsTheViewsIntera
     EXPECT_TRUE(game_paused);
     const uint32_t left_out = paused_seconds_left_out;
     clock_now               = 3700;
-    begin_targeting(10, 11, 12);
+    begin_target_order(10, 11, 12);
     game_menu_push_panel(nullptr, &close_panel);
     game_menu_push_panel(nullptr, &close_panel);
     modeless_dialog_prepare();
@@ -110,7 +112,7 @@ TEST_F(InGameDialogs, PreparingRestartsTheSinglePlayerPauseAndEndsTheViewsIntera
     EXPECT_TRUE(game_paused) << "a new pause starts";
     EXPECT_EQ(closed_panels, 2) << "with no modeless dialog open the menu's panels close, top first";
     EXPECT_EQ(game_menu_panel_count(), 0);
-    EXPECT_FALSE(targeting_active()) << "a waiting order ends without being given";
+    EXPECT_FALSE(is_targeting()) << "a waiting order ends without being given";
     EXPECT_TRUE(ingame_input_held());
 
     // A modeless dialog open: it closes, and the menu's panels stay.
@@ -146,9 +148,9 @@ TEST_F(InGameDialogs, MultiplayerAndOutsideAGameLeaveWhatIsNotTheirs) {
     multiplayer_game = false;
     game_running     = false;
     clear_ingame_input_held();
-    begin_targeting(10, 11, 12);
+    begin_target_order(10, 11, 12);
     modeless_dialog_prepare();
-    EXPECT_TRUE(targeting_active());
+    EXPECT_TRUE(is_targeting());
     EXPECT_TRUE(ingame_input_held());
     ingame_menu_depth = 3;
     reset_ingame_menu_depth();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/pause.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/CommandExec.h"
@@ -41,7 +42,7 @@ protected:
                 *player_alliance_entry(a, b) = a == b ? 1 : 0;
             }
         }
-        reset_pause_allowance();
+        reset_pauses();
     }
     void TearDown() override {
         game_settings    = {};
@@ -148,11 +149,11 @@ TEST_F(ControlCommands, NetworkPausesNeedARunningGameAHumanSeatAndPausesLeft) {
         ASSERT_TRUE(game_paused);
         run({0x11});
     }
-    EXPECT_EQ(pauses_left[0], 0);
+    EXPECT_EQ(pauses_left(0), 0);
     run({0x10});
     EXPECT_FALSE(game_paused) << "no pauses left";
     player_slots[0].type = kSlotComputerGame;
-    pauses_left[0]       = 3;
+    set_pauses_left(0, 3);
     run({0x10});
     EXPECT_FALSE(game_paused) << "a computer seat never pauses";
     game_running     = false;

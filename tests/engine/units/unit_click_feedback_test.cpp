@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/console/textbox.h"
 #include "engine/game/UnitSounds.h"
 #include "engine/map/los.h"
 #include "engine/motion/CThingy.h"
@@ -358,12 +359,12 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     };
     for (const Case& c : cases) {
         orders_dat.weapon[kAttack] = static_cast<uint16_t>(c.weapon);
-        begin_targeting(kAttack, kAttackMove, kAttack);
+        begin_target_order(kAttack, kAttackMove, kAttack);
         heard();
         sent.clear();
         EXPECT_EQ(targeting_click(c.target->position_x, c.target->position_y, c.target, kNoUnitType), c.text)
             << c.what;
-        EXPECT_FALSE(targeting_active()) << c.what;
+        EXPECT_FALSE(is_targeting()) << c.what;
         ASSERT_EQ(sent.size(), c.sends ? 1u : 0u) << c.what;
         if (c.sends) {
             EXPECT_EQ(sent[0][0], 0x15) << c.what;
@@ -381,7 +382,7 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     // On the ground the waiting order's ground form goes out.
     orders_dat.use_weapon_targeting[kAttackMove] = 0;
     orders_dat.tech[kAttackMove]                 = kNoTech;
-    begin_targeting(kAttack, kAttackMove, kAttack);
+    begin_target_order(kAttack, kAttackMove, kAttack);
     sent.clear();
     EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
     ASSERT_EQ(sent.size(), 1u);
@@ -392,10 +393,10 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
 TEST_F(ClickFeedback, EmptyingTheSelectionEndsTheWaitingTargeting) {
     CUnit* soldier = make(kSoldier, 200, 200);
     select({soldier});
-    begin_targeting(kAttack, kAttackMove, kAttack);
-    ASSERT_TRUE(targeting_active());
+    begin_target_order(kAttack, kAttackMove, kAttack);
+    ASSERT_TRUE(is_targeting());
     deselect_unit(soldier);
-    EXPECT_FALSE(targeting_active());
+    EXPECT_FALSE(is_targeting());
     EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
     EXPECT_TRUE(sent.empty());
 }
