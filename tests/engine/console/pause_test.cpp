@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/base/player_slot.h"
 #include "engine/console/pause.h"
@@ -37,6 +38,12 @@ protected:
         reset_pauses();
     }
     void TearDown() override {
+        // The extended slots' table is shared by the whole program: give back the records this test made
+        // human.
+        extended_players_enabled = true;
+        for (PlayerSlot* slot : extended_touched_) {
+            *slot = PlayerSlot{};
+        }
         resume_game(false);
         set_dialog_clock(nullptr);
         game_running             = false;
@@ -53,6 +60,7 @@ protected:
         use_pause(player);
         return true;
     }
+    std::vector<PlayerSlot*> extended_touched_;
 };
 
 TEST_F(Pausing, EveryPlayerHasThreePausesAndAnyResumeEndsOne) {
@@ -81,6 +89,9 @@ TEST_F(Pausing, SlotsPastTheClassicEightHaveTheirOwnAllowance) {
     for (int player : {8, 11, 12, 40, 64}) {
         PlayerSlot* slot = get_player_slot(player_slots, player);
         ASSERT_NE(slot, nullptr) << player;
+        if (player >= kClassicPlayerSlots) {
+            extended_touched_.push_back(slot);
+        }
         slot->type = kSlotHumanOccupied;
         EXPECT_EQ(pauses_left(player), kPausesPerGame) << player;
         for (int n = 0; n < kPausesPerGame; ++n) {
