@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "console/classic_code.h"
+#include "console/statcmd_act.h"
 #include "console/status.h"
+#include "console/textbox.h"
 #include "net/TurnBuffer.h"
 #include "port/svc/svc_moddata.h"
 #include "svc/svc_missing.h"
@@ -666,6 +668,7 @@ void mod_order_at_unit(uint16_t order, uint8_t shift) {
 }
 
 void mod_order_with_target(uint16_t order, uint8_t) {
-    (void)order;
-    svc_not_built("mod order buttons that wait for a target (the target selection)");
+    if (order < kOrderRoom && selection_has_energy_for_tech(orders_dat.tech[order])) {
+        begin_target_order(order, order, order);
+    }
 }

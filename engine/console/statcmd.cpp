@@ -10,6 +10,7 @@
 #include "console/classic_code.h"
 #include "console/statbtn.h"
 #include "console/status.h"
+#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -26,7 +27,6 @@
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
-#include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
 #include "units/DatTables.h"
 #include "units/TechState.h"
@@ -304,7 +304,7 @@ void reset_button_set_choice() {
     if (replay_playing) {
         card.forced = replay_is_paused() ? kSetReplayPaused : kSetReplayPlaying;
     } else if (console_selection_count() > 0) {
-        if (targeting_active()) {
+        if (is_targeting()) {
             card.forced = kSetCancelTarget;
         } else if (is_placing_building()) {
             card.forced = kSetCancelPlace;

@@ -1,5 +1,6 @@
 #include "console/textbox.h"
 
+#include "console/statbtn.h"
 #include "game/game_input.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
@@ -28,6 +29,7 @@ void begin_target_order(int unit_order, int ground_order, int other_order) {
     set_prompt_text(get_network_text(kTargetPromptText));
     set_game_input_handlers();
     set_cursor(kTargetCursor);
+    switch_button_set(kSetCancelTarget);
 }
 
 void cancel_target_order() {
@@ -35,6 +37,7 @@ void cancel_target_order() {
     set_prompt_text(nullptr);
     set_game_input_handlers();
     set_cursor(kArrowCursor);
+    switch_button_set(kSetNone);
 }
 
 int end_target_order(bool unit_hit, int unit_type) {
