@@ -47,14 +47,15 @@ constexpr int32_t kCentreY = 384;
 // Player 0 is the computer, 1 and 2 human enemies; all other slots are closed.
 class AiScriptActions : public ::testing::Test {
 protected:
-    // The slot table, the alliances and the vision masks are the process's: the next test finds them as
-    // this one did.
+    // The slot table, the alliances, the vision masks and the AI frame's countdowns are the process's: the
+    // next test finds them as this one did.
     void SetUp() override {
         std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
         std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
         for (int s = 0; s < kClassicPlayerSlots; ++s) {
             saved_vision_[s] = *player_vision_entry(s);
         }
+        saved_frame_state_ = ai_frame_state;
         new_game();
     }
     void TearDown() override {
@@ -63,6 +64,8 @@ protected:
         for (int s = 0; s < kClassicPlayerSlots; ++s) {
             *player_vision_entry(s) = saved_vision_[s];
         }
+        ai_frame_state = saved_frame_state_;
+        reset_ai_players();
         enable_game_random(was_random_on_);
         free_ai_scripts();
         init_ai_thread_pool();
@@ -142,7 +145,49 @@ protected:
     PlayerSlot                 saved_slots_[kClassicPlayerSlots];
     uint8_t                    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
     uint32_t                   saved_vision_[kClassicPlayerSlots];
+    AiFrameState               saved_frame_state_{};
 };
+
+// attack_entries: how many entries of player 0's attack force hold the value.
+int attack_entries(uint16_t value) {
+    int n = 0;
+    for (uint16_t e : ai_player(0)->attack_force) {
+        n += e == value ? 1 : 0;
+    }
+    return n;
+}
+
+// A script started by id for the computer player runs in the next AI frame, from the newest start, and its
+// world opcodes change the player's record and its units; a human slot does not run it.
+TEST_F(AiScriptActions, AStartedScriptActsInTheNextAiFrame) {
+    script_ = fixture::assemble_ai_script(
+        ".script Test go\n"
+        "go: set_default_need 60\nbuild_vs_air 2 8\nadd_attack_units 3 0\norder_187_in_area\n"
+        "pause 5\nadd_attack_units 1 8\nend_thread\n",
+        false);
+    ASSERT_EQ(script_.error, "");
+    ASSERT_TRUE(set_ai_script_file(kAiScriptFileClassic, script_.bytes.data(),
+                                   static_cast<uint32_t>(script_.bytes.size())));
+    init_ai_thread_pool();
+    CUnit* soldier = unit_of(kSoldier, 0, 400, 400);
+    start_ai_script(ai_script_id("Test"), 1, kArea);
+    start_ai_script(ai_script_id("Test"), 0, kArea);
+    EXPECT_EQ(ai_player(0)->default_need, 0) << "nothing runs before the frame";
+    ai_frame();
+    const AiPlayer& r = *ai_player(0);
+    EXPECT_EQ(r.default_need, 60);
+    EXPECT_EQ(r.defence_lists[kDefenceBuildAir][1], 9);
+    EXPECT_EQ(attack_entries(1), 3);
+    EXPECT_EQ(soldier->order_id, 187);
+    EXPECT_EQ(ai_player(1)->default_need, 0) << "a human slot runs no such script";
+    for (int f = 0; f < 5; ++f) {
+        ai_frame();
+    }
+    EXPECT_EQ(r.attack_force[3], 0) << "still waiting";
+    ai_frame();
+    EXPECT_EQ(r.attack_force[3], 9);
+    EXPECT_EQ(ai_thread_run_list.head, nullptr);
+}
 
 // --- the player's switches and values
 // -------------------------------------------------------------------------------------------
@@ -325,14 +370,6 @@ TEST_F(AiScriptActions, ClearingEmptiesTheBuildAndUseListOfOneNeed) {
 
 // --- the attack force
 // -------------------------------------------------------------------------------------------------------
-
-int attack_entries(uint16_t value) {
-    int n = 0;
-    for (uint16_t e : ai_player(0)->attack_force) {
-        n += e == value ? 1 : 0;
-    }
-    return n;
-}
 
 TEST_F(AiScriptActions, AttackUnitsAreScaledByTheLevelAndCountedFromWhatThePlayerHas) {
     struct Case {
