@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/AiScript.h"
+#include "ai/AiScriptActions.h"
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
@@ -60,16 +61,6 @@ uint8_t slot_type(int player) {
 
 bool is_computer_slot(int player) {
     return slot_type(player) == kSlotComputerGame;
-}
-
-uint32_t completed_count_paired(int type, int player) {
-    uint32_t count = player_completed_count(type, player);
-    if (type == kPairedTypeA) {
-        count += player_completed_count(kPairedTypeB, player);
-    } else if (type == kPairedTypeB) {
-        count += player_completed_count(kPairedTypeA, player);
-    }
-    return count;
 }
 
 void clear_chase_marks(CUnit* first) {
@@ -690,7 +681,7 @@ bool ai_level2_worker_test(const CUnit* unit) {
     if (slot == nullptr || slot->race > 2) {
         return false;
     }
-    return completed_count_paired(kRaceWorkerType[slot->race], unit->owner) > 11;
+    return ai_paired_count(&player_completed_count, kRaceWorkerType[slot->race], unit->owner) > 11;
 }
 
 void ai_forget_unit(CUnit* unit, bool from_attack) {
