@@ -9,6 +9,7 @@
 #include "engine/game/gametype.h"
 #include "engine/map/mapload.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/game_types.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_aiscript.h"
@@ -32,14 +33,7 @@ protected:
         init_ai_thread_pool();
         reset_ai_players();
         ai_frame_state = {};
-        std::string       error;
-        const std::string path = tmp_ / "GameTypes.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, fixture::game_type_files(), &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
-        ASSERT_TRUE(load_game_templates());
-        const TemplateEntry* melee = find_game_template(2, 0, 1);
-        ASSERT_NE(melee, nullptr);
-        std::memcpy(game_settings.game_template, &melee->game_template, sizeof(GameTemplate));
+        ASSERT_TRUE(test_support::open_melee_game_type(tmp_ / "GameTypes.mpq", &archive_));
         init_victory_state(false);
     }
     void TearDown() override {
