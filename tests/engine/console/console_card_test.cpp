@@ -16,6 +16,8 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitSelect.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
@@ -293,6 +295,24 @@ TEST_F(ConsoleCard, TooltipsShowTheirTextAndCostsAndAShortTextWhole) {
     EXPECT_EQ(command_card_tooltip_costs().minerals, 0);
     show_button_tooltip(dialog_find_control(command_card_dialog(), 3));
     EXPECT_STREQ(command_card_tooltip_text(), "Not enough life") << "a refused slot shows its disabled text";
+}
+
+TEST_F(ConsoleCard, AnUpgradesCostsAreThoseOfItsNextLevelWithItsLevelLine) {
+    constexpr int kUpgrade = 3;
+    install_test_set({{1, 10, answer_enabled, kUpgrade, 1003, 0}});
+    select({unit_with_test_card()});
+    upgrades_dat.mineral_base[kUpgrade]   = 100;
+    upgrades_dat.mineral_factor[kUpgrade] = 50;
+    upgrades_dat.gas_base[kUpgrade]       = 20;
+    upgrades_dat.gas_factor[kUpgrade]     = 10;
+    upgrades_dat.max_level[kUpgrade]      = 3;
+    set_upgrade_level(0, kUpgrade, 2);
+    show_button_tooltip(dialog_find_control(command_card_dialog(), 1));
+    EXPECT_EQ(command_card_tooltip_costs().minerals, 200);
+    EXPECT_EQ(command_card_tooltip_costs().gas, 40);
+    EXPECT_EQ(command_card_tooltip_costs().level_line, 3);
+    EXPECT_STREQ(command_card_tooltip_text(), "Armour Plating\nLevel 3");
+    set_upgrade_level(0, kUpgrade, 0);
 }
 
 TEST_F(ConsoleCard, ALoneUnitSitsInSlotZeroAndTheLeaderRuleChoosesTheShownUnit) {
