@@ -95,11 +95,6 @@ int data_changed_not_built(DialogControl*) {
     return 0;
 }
 
-// The command card's actions stand here until they are built.
-void action_not_built(uint16_t, uint8_t) {
-    svc_not_built("the command card's button actions");
-}
-
 // The scenario section handler that accepts any section (a section the classic reader skips).
 int section_always_accepted(const ScenarioSectionRef*, uint32_t, void*) {
     return 1;
@@ -226,59 +221,59 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x46FA90, RoutineKind::kNetworkRoutine, R(plain_routine_elsewhere<kNetworkRoutines>)},
         {0x475B20, RoutineKind::kNetworkRoutine, R(plain_routine_elsewhere<kNetworkRoutines>)},
         {0x475C60, RoutineKind::kNetworkRoutine, R(plain_routine_elsewhere<kNetworkRoutines>)},
-        {0x47C310, RoutineKind::kButtonAction, R(action_not_built)},  // act_attack
-        {0x47C360, RoutineKind::kButtonAction, R(action_not_built)},  // act_attack_unit
-        {0x47C370, RoutineKind::kButtonAction, R(action_not_built)},  // act_lift_off
-        {0x47C380, RoutineKind::kButtonAction, R(action_not_built)},  // act_train
-        {0x47C390, RoutineKind::kButtonAction, R(action_not_built)},  // act_train_hangar_child
-        {0x47C3A0, RoutineKind::kButtonAction, R(action_not_built)},  // act_burrow
-        {0x47C3B0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_addon
-        {0x47C3C0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_research
-        {0x47C3D0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_upgrade
-        {0x47C3E0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_nuke
-        {0x47C3F0, RoutineKind::kButtonAction, R(action_not_built)},  // act_hangar_attack
-        {0x47C400, RoutineKind::kButtonAction, R(action_not_built)},  // act_hangar_move
-        {0x47C410, RoutineKind::kButtonAction, R(action_not_built)},  // act_hangar_stop
-        {0x47C420, RoutineKind::kButtonAction, R(action_not_built)},  // act_cloak
-        {0x47C440, RoutineKind::kButtonAction, R(action_not_built)},  // act_unburrow
-        {0x47C450, RoutineKind::kButtonAction, R(action_not_built)},  // act_decloak
-        {0x47C460, RoutineKind::kButtonAction, R(action_not_built)},  // act_load
-        {0x47C490, RoutineKind::kButtonAction, R(action_not_built)},  // act_gather
-        {0x47C4A0, RoutineKind::kButtonAction, R(action_not_built)},  // act_heal
-        {0x47C4B0, RoutineKind::kButtonAction, R(action_not_built)},  // act_hold_position
-        {0x47C4C0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_construction
-        {0x47C4D0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_morph
-        {0x47C4E0, RoutineKind::kButtonAction, R(action_not_built)},  // act_land
-        {0x47C4F0, RoutineKind::kButtonAction, R(action_not_built)},  // act_morph
-        {0x47C520, RoutineKind::kButtonAction, R(action_not_built)},  // act_move
-        {0x47C530, RoutineKind::kButtonAction, R(action_not_built)},  // act_nuke
-        {0x47C540, RoutineKind::kButtonAction, R(action_not_built)},  // act_place_exit
-        {0x47C550, RoutineKind::kButtonAction, R(action_not_built)},  // act_patrol
-        {0x47C560, RoutineKind::kButtonAction, R(action_not_built)},  // act_build_velkar
-        {0x47C590, RoutineKind::kButtonAction, R(action_not_built)},  // act_build_addon
-        {0x47C5C0, RoutineKind::kButtonAction, R(action_not_built)},  // act_place_beacon
-        {0x47C5D0, RoutineKind::kButtonAction, R(action_not_built)},  // act_build_aurelic
-        {0x47C600, RoutineKind::kButtonAction, R(action_not_built)},  // act_rally
-        {0x47C610, RoutineKind::kButtonAction, R(action_not_built)},  // act_drone_attack
-        {0x47C620, RoutineKind::kButtonAction, R(action_not_built)},  // act_recharge
-        {0x47C630, RoutineKind::kButtonAction, R(action_not_built)},  // act_repair
-        {0x47C640, RoutineKind::kButtonAction, R(action_not_built)},  // act_return_cargo
-        {0x47C660, RoutineKind::kButtonAction, R(action_not_built)},  // act_research
-        {0x47C670, RoutineKind::kButtonAction, R(action_not_built)},  // act_select_spawnlings
-        {0x47C700, RoutineKind::kButtonAction, R(action_not_built)},  // act_rodev
-        {0x47C710, RoutineKind::kButtonAction, R(action_not_built)},  // act_self_boost
-        {0x47C760, RoutineKind::kButtonAction, R(action_not_built)},  // act_stop
-        {0x47C770, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_train
-        {0x47C780, RoutineKind::kButtonAction, R(action_not_built)},  // act_merge
-        {0x47C790, RoutineKind::kButtonAction, R(action_not_built)},  // act_merge_second
-        {0x47C7A0, RoutineKind::kButtonAction, R(action_not_built)},  // act_unsiege
-        {0x47C7B0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cast
-        {0x47C9C0, RoutineKind::kButtonAction, R(action_not_built)},  // act_tower_attack
-        {0x47C9D0, RoutineKind::kButtonAction, R(action_not_built)},  // act_drone_stop
-        {0x47C9E0, RoutineKind::kButtonAction, R(action_not_built)},  // act_unload_all
-        {0x47CA10, RoutineKind::kButtonAction, R(action_not_built)},  // act_upgrade
-        {0x47CA20, RoutineKind::kButtonAction, R(action_not_built)},  // act_building_morph
-        {0x47CA50, RoutineKind::kButtonAction, R(action_not_built)},  // act_build_skor
+        {0x47C310, RoutineKind::kButtonAction, R(act_attack)},
+        {0x47C360, RoutineKind::kButtonAction, R(act_attack_unit)},
+        {0x47C370, RoutineKind::kButtonAction, R(act_lift_off)},
+        {0x47C380, RoutineKind::kButtonAction, R(act_train)},
+        {0x47C390, RoutineKind::kButtonAction, R(act_train_hangar_child)},
+        {0x47C3A0, RoutineKind::kButtonAction, R(act_burrow)},
+        {0x47C3B0, RoutineKind::kButtonAction, R(act_cancel_addon)},
+        {0x47C3C0, RoutineKind::kButtonAction, R(act_cancel_research)},
+        {0x47C3D0, RoutineKind::kButtonAction, R(act_cancel_upgrade)},
+        {0x47C3E0, RoutineKind::kButtonAction, R(act_cancel_nuke)},
+        {0x47C3F0, RoutineKind::kButtonAction, R(act_hangar_attack)},
+        {0x47C400, RoutineKind::kButtonAction, R(act_hangar_move)},
+        {0x47C410, RoutineKind::kButtonAction, R(act_hangar_stop)},
+        {0x47C420, RoutineKind::kButtonAction, R(act_cloak)},
+        {0x47C440, RoutineKind::kButtonAction, R(act_unburrow)},
+        {0x47C450, RoutineKind::kButtonAction, R(act_decloak)},
+        {0x47C460, RoutineKind::kButtonAction, R(act_load)},
+        {0x47C490, RoutineKind::kButtonAction, R(act_gather)},
+        {0x47C4A0, RoutineKind::kButtonAction, R(act_heal)},
+        {0x47C4B0, RoutineKind::kButtonAction, R(act_hold_position)},
+        {0x47C4C0, RoutineKind::kButtonAction, R(act_cancel_construction)},
+        {0x47C4D0, RoutineKind::kButtonAction, R(act_cancel_morph)},
+        {0x47C4E0, RoutineKind::kButtonAction, R(act_land)},
+        {0x47C4F0, RoutineKind::kButtonAction, R(act_morph)},
+        {0x47C520, RoutineKind::kButtonAction, R(act_move)},
+        {0x47C530, RoutineKind::kButtonAction, R(act_nuke)},
+        {0x47C540, RoutineKind::kButtonAction, R(act_place_exit)},
+        {0x47C550, RoutineKind::kButtonAction, R(act_patrol)},
+        {0x47C560, RoutineKind::kButtonAction, R(act_build_velkar)},
+        {0x47C590, RoutineKind::kButtonAction, R(act_build_addon)},
+        {0x47C5C0, RoutineKind::kButtonAction, R(act_place_beacon)},
+        {0x47C5D0, RoutineKind::kButtonAction, R(act_build_aurelic)},
+        {0x47C600, RoutineKind::kButtonAction, R(act_rally)},
+        {0x47C610, RoutineKind::kButtonAction, R(act_drone_attack)},
+        {0x47C620, RoutineKind::kButtonAction, R(act_recharge)},
+        {0x47C630, RoutineKind::kButtonAction, R(act_repair)},
+        {0x47C640, RoutineKind::kButtonAction, R(act_return_cargo)},
+        {0x47C660, RoutineKind::kButtonAction, R(act_research)},
+        {0x47C670, RoutineKind::kButtonAction, R(act_select_spawnlings)},
+        {0x47C700, RoutineKind::kButtonAction, R(act_rodev)},
+        {0x47C710, RoutineKind::kButtonAction, R(act_self_boost)},
+        {0x47C760, RoutineKind::kButtonAction, R(act_stop)},
+        {0x47C770, RoutineKind::kButtonAction, R(act_cancel_train)},
+        {0x47C780, RoutineKind::kButtonAction, R(act_merge)},
+        {0x47C790, RoutineKind::kButtonAction, R(act_merge_second)},
+        {0x47C7A0, RoutineKind::kButtonAction, R(act_unsiege)},
+        {0x47C7B0, RoutineKind::kButtonAction, R(act_cast)},
+        {0x47C9C0, RoutineKind::kButtonAction, R(act_tower_attack)},
+        {0x47C9D0, RoutineKind::kButtonAction, R(act_drone_stop)},
+        {0x47C9E0, RoutineKind::kButtonAction, R(act_unload_all)},
+        {0x47CA10, RoutineKind::kButtonAction, R(act_upgrade)},
+        {0x47CA20, RoutineKind::kButtonAction, R(act_building_morph)},
+        {0x47CA50, RoutineKind::kButtonAction, R(act_build_skor)},
         {0x47EF40, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
         {0x47EF50, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
         {0x47F010, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
@@ -362,8 +357,8 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4A0350, RoutineKind::kButtonCondition, R(cond_velkar_basic_builds)},
         {0x4A0410, RoutineKind::kButtonCondition, R(cond_velkar_advanced_builds)},
         {0x4A0490, RoutineKind::kButtonCondition, R(cond_single_can_make_unit)},
-        {0x4A04B0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_target
-        {0x4A04C0, RoutineKind::kButtonAction, R(action_not_built)},  // act_cancel_placement
+        {0x4A04B0, RoutineKind::kButtonAction, R(act_cancel_target)},
+        {0x4A04C0, RoutineKind::kButtonAction, R(act_cancel_placement)},
         {0x4A0660, RoutineKind::kControlHandler, R(command_button_proc)},
         {0x4A09F0, RoutineKind::kControlHandler, R(command_progress_proc)},
         {0x4A11E0, RoutineKind::kButtonAction, R(switch_button_set)},

@@ -9,10 +9,6 @@
 
 namespace {
 
-ButtonAction action_of(uint32_t key) {
-    return classic_routine_as<ButtonAction>(key, RoutineKind::kButtonAction);
-}
-
 std::vector<CommandButton> buttons_of(uint16_t set) {
     const ButtonSet* row = button_set(set);
     if (row == nullptr || row->buttons == nullptr) {
@@ -44,14 +40,14 @@ TEST(ButtonSets, TheBuiltInSetsResolveEveryRoutineAndKeepTheirLayout) {
     EXPECT_EQ(button_set(228)->count, 0u);
     const std::vector<CommandButton> zero = buttons_of(0);
     ASSERT_EQ(zero.size(), 6u);
-    EXPECT_EQ(zero[0].action, action_of(0x47C520));
+    EXPECT_EQ(zero[0].action, act_move);
     EXPECT_EQ(zero[2].condition, cond_any_armed);
     EXPECT_EQ(zero[5].position, 7);
-    EXPECT_EQ(zero[5].action, action_of(0x47C710));
+    EXPECT_EQ(zero[5].action, act_self_boost);
     EXPECT_EQ(zero[5].disabled_text, 346);
     const std::vector<CommandButton> hall = buttons_of(106);
     ASSERT_EQ(hall.size(), 10u);
-    EXPECT_EQ(hall[1].action, action_of(0x47C380));
+    EXPECT_EQ(hall[1].action, act_train);
     EXPECT_EQ(hall[1].action_value, 7);
     EXPECT_EQ(hall[1].enabled_text, 592);
     EXPECT_EQ(hall[6].condition, cond_single_lifted);
@@ -95,7 +91,7 @@ TEST(ButtonSets, AMapsSetTakesTheNewArraysCountAndFreeingPutsTheBuiltInRowBack) 
     EXPECT_EQ(record.condition_value_high, 1);
     EXPECT_EQ(record.action_value, 5);
     EXPECT_EQ(record.enabled_text, 664);
-    const ResolvedButtonRoutines routines{cond_always, action_of(0x47C520)};
+    const ResolvedButtonRoutines routines{cond_always, act_move};
     set_button_set(0, &record, 1, &routines);
     ASSERT_EQ(button_set(0)->count, 1u) << "the row must not keep the old count of 6";
     EXPECT_EQ(button_set(0)->buttons[0].position, 3);
@@ -162,14 +158,14 @@ TEST(ButtonSets, ModCardsAppliedTwiceEqualOnceAndRestoringGivesTheOriginalRows) 
     EXPECT_TRUE(same_buttons(buttons_of(10), original_0)) << "only the card's set changes";
 
     ASSERT_EQ(once_106.size(), original_106.size() + 3);
-    EXPECT_EQ(once_106[3].action, action_of(0x47C380));
+    EXPECT_EQ(once_106[3].action, act_train);
     EXPECT_EQ(once_106[3].condition_value, 7);
-    EXPECT_EQ(once_106[4].action, action_of(0x47C660));
+    EXPECT_EQ(once_106[4].action, act_research);
     EXPECT_EQ(once_106[4].action_value, 11);
-    EXPECT_EQ(once_106[5].action, action_of(0x47C5D0));
+    EXPECT_EQ(once_106[5].action, act_build_aurelic);
     int edited = 0;
     for (const CommandButton& b : once_106) {
-        edited += b.action == action_of(0x47C770) && b.disabled_text == 901 ? 1 : 0;
+        edited += b.action == act_cancel_train && b.disabled_text == 901 ? 1 : 0;
     }
     EXPECT_EQ(edited, 1);
 
