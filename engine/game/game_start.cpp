@@ -32,6 +32,7 @@
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
+#include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
 #include "net/seating.h"

@@ -9,6 +9,7 @@
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "console/status.h"
+#include "game/cheats.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
 #include "map/minimap.h"
+#include "net/net_glue.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_game.h"

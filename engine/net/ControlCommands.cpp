@@ -6,6 +6,7 @@
 
 #include "base/player_slot.h"
 #include "console/pause.h"
+#include "game/cheats.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"

@@ -9,6 +9,7 @@
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/TurnBuffer.h"
+#include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
 #include "platform/clock.h"
@@ -274,21 +275,6 @@ void raise_game_error(int text_number, const char* text, const char* file, int l
     end_after_network_error(text_number, text, file, line);
 }
 
-int create_network_game(const GameSettings* settings) {
-    if (multiplayer_game) {
-        svc_not_built("the local-network game's set-up");
-        return 0;
-    }
-    PlayerSlot* local = get_player_slot(player_slots, local_player_slot);
-    if (local == nullptr || !open_single_machine_game(local->name[0] != 0 ? local->name : "Player",
-                                                      settings->players != 0 ? settings->players : 1)) {
-        return 0;
-    }
-    local->network_id = static_cast<int32_t>(local_network_id);
-    map_network_players(local_network_id);
-    return 1;
-}
-
 bool open_single_machine_game(const char* player_name, uint32_t max_players) {
     // A new game is never silenced by the fatal error that ended the last one: the menus that lead to it
     // have cleared it, as the set-up does here.
@@ -299,6 +285,10 @@ bool open_single_machine_game(const char* player_name, uint32_t max_players) {
         !netapi_create_game("Vantrell", "", "", 0, nullptr, 0, max_players, player_name, "", &own)) {
         return false;
     }
+    return start_single_machine_turns(own);
+}
+
+bool start_single_machine_turns(uint32_t own) {
     NetCaps caps{};
     caps.size = kNetCapsSize;
     if (!netapi_caps(&caps) || caps.max_message_size < kMinMessageSize) {

@@ -76,14 +76,6 @@ when a step fails.
 */
 bool open_single_machine_game(const char* player_name, uint32_t max_players);
 
-/*
-==========
-create_network_game
-
-The local player's network game for the prepared settings: a game on one copy opens the single-machine
-game and makes its own slot the local player's network id. 1, or 0 when it cannot be opened (a game
-among several copies needs the local-network provider, which is not built).
-==========
-*/
-struct GameSettings;
-int create_network_game(const GameSettings* settings);
+// start_single_machine_turns: the turns of a game on one copy once its game exists: the provider's values
+// read, one turn in flight and the first turns sent. False when the provider answers no capabilities.
+bool start_single_machine_turns(uint32_t own_network_id);

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "dialogs/dlg.h"
+#include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
+#include "net/net_glue.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
@@ -176,9 +178,10 @@ void apply_classic_word(const char* word) {
     if (word == nullptr || *word == '\0') {
         return;
     }
-    uint32_t cheats = 0;
-    if (match_cheat_code(word, &cheats)) {
-        set_cheat_flags(cheats);
+    // A code on the command line takes effect at once, before any game.
+    uint32_t cheats = cheat_flags();
+    if (check_cheat_code(word, &cheats) != 0) {
+        apply_cheat_flags(cheats, nullptr);
         return;
     }
     // Any beginning of the word will do, as the classic command line took it.

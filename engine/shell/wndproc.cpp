@@ -10,6 +10,7 @@
 #include "dialogs/cinematic.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "net/net_glue.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"

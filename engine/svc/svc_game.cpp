@@ -19,23 +19,6 @@ void close_saved_game_file() {}
 void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
 }
-bool match_cheat_code(const char*, uint32_t*) {
-    svc_not_built("match_cheat_code");
-    return false;
-}
-namespace {
-// The cheat-flag word itself is plain state: the fog's reveal switches read what was set, while the cheats'
-// effects elsewhere wait for the game loop.
-uint32_t cheat_flag_word = 0;
-}  // namespace
-
-void set_cheat_flags(uint32_t flags) {
-    cheat_flag_word = flags;
-}
-
-uint32_t cheat_flags() {
-    return cheat_flag_word;
-}
 void request_vision_frame() {
     svc_not_built("request_vision_frame");
 }
@@ -46,9 +29,6 @@ void save_game(uint32_t, const char*) {
 void open_saved_game(uint32_t, const char*) {
     svc_not_built("saved games (open_saved_game)");
 }
-void apply_cheat_flags(uint32_t, const char*) {
-    svc_not_built("apply_cheat_flags (the cheat codes)");
-}
 int chat_recipient_choice() {
     svc_not_built("the chat recipients");
     return -1;
@@ -58,9 +38,6 @@ void recompute_ally_recipients() {
 }
 
 void raise_pending_error() {}
-bool network_game_in_progress() {
-    return false;
-}
 bool hotkey_settings_in_use() {
     return false;
 }

@@ -19,21 +19,15 @@ void close_saved_game_file();
 // --- the engine's initialisation ---
 // Sets up the loader of the game's data tables.
 void init_game_data_loader();
-// True when the word names cheats; their flags go to `flags`.
-bool match_cheat_code(const char* word, uint32_t* flags);
-// The cheat-flag word of the game state (cheat_flags() reads it, svc_unit_parts.h).
-void set_cheat_flags(uint32_t flags);
 
 // request_vision_frame: the loop's vision frame (fog, sight, reveal flags) runs on the next logic frame
 // instead of at its 100-frame turn.
 void request_vision_frame();
 
-// --- what the game-control commands use of saved games, cheats and the chat recipients ---
+// --- what the game-control commands use of saved games and the chat recipients ---
 // save_game: writes the saved game of the name on every copy; open_saved_game: loads one.
 void save_game(uint32_t time, const char* name);
 void open_saved_game(uint32_t value, const char* name);
-// apply_cheat_flags: the cheat-flag command's flags, with the acting seat's name.
-void apply_cheat_flags(uint32_t flags, const char* name);
 // chat_recipient_choice: the local player's recipients (8 all players, 9 allies; -1 while the chat
 // recipients are not built); recompute_ally_recipients: the mask of the allies' choice again.
 int  chat_recipient_choice();
@@ -41,7 +35,6 @@ void recompute_ally_recipients();
 
 // --- the window procedure and the message pump ---
 void raise_pending_error();
-bool network_game_in_progress();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
 bool hotkey_settings_in_use();
 void remap_accelerator_entry(uint16_t* flags, uint16_t* key, uint16_t command);

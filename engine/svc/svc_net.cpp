@@ -23,10 +23,6 @@ void count_logged_games() {
     svc_not_built("count_logged_games");
 }
 
-void shutdown_network(uint8_t) {
-    svc_not_built("shutdown_network");
-}
-
 // --- the command stream's neighbours not built yet ---------------------------------------------------------
 void record_command(const uint8_t*, int) {
     svc_not_built("the recorded command stream");
@@ -57,6 +53,9 @@ bool wait_for_players() {
 void drop_unsynced_players() {
     svc_not_built("dropping unsynced players");
 }
+// The set-up's answer (net/net_glue.h), declared here because this folder does not include the net folder.
+bool network_game_in_progress();
+
 bool is_lowest_active_player() {
     if (!network_game_in_progress()) {
         return true;
@@ -70,14 +69,6 @@ void process_lobby_turns() {
 int receive_chat_message(int, const uint8_t*, int, bool) {
     svc_not_built("receive_chat_message");
     return 0;
-}
-void leave_network_game(int) {
-    svc_not_built("leave_network_game");
-}
-void show_network_error(int text, const char* error_text, const char* file, int line) {
-    std::fprintf(stderr, "game error 0x%X (%s:%d): %s\n", static_cast<unsigned>(text), file, line,
-                 error_text != nullptr ? error_text : "");
-    svc_not_built("show_network_error");
 }
 void set_lobby_state(int) {
     svc_not_built("the lobby messages");
@@ -109,3 +100,71 @@ bool replay_playback_paused() {
 void set_replay_paused(bool) {
     SVC_NOT_BUILT_ONCE("the replay viewer's pause");
 }
+// --- the network game set-up's neighbours ----------------------------------------------------------------
+int parse_game_statistics(const char*, uint8_t*) {
+    svc_not_built("the statistics text of advertised games");
+    return 0;
+}
+void clear_player_outcomes() {
+    SVC_NOT_BUILT_ONCE("the players' outcome bytes");
+}
+void clear_results_reported() {
+    SVC_NOT_BUILT_ONCE("the players' results");
+}
+void clear_pending_leaves() {
+    SVC_NOT_BUILT_ONCE("the network players' departures");
+}
+void clear_network_player_table() {
+    SVC_NOT_BUILT_ONCE("the network players' table");
+}
+void stop_start_countdown() {
+    SVC_NOT_BUILT_ONCE("the lobby's start countdown");
+}
+void set_heard_chat_mask(uint16_t) {
+    SVC_NOT_BUILT_ONCE("the chat recipients");
+}
+void on_player_joined(const NetEvent*) {
+    svc_not_built("the network players' arrivals");
+}
+void on_player_left(const NetEvent*) {
+    svc_not_built("the network players' departures");
+}
+void show_service_text(const NetEvent*) {
+    svc_not_built("the service texts of the chat");
+}
+void reset_lobby() {
+    SVC_NOT_BUILT_ONCE("the lobby messages");
+}
+void free_lobby_removed_names() {
+    SVC_NOT_BUILT_ONCE("the lobby messages");
+}
+bool open_lobby(bool, uint16_t) {
+    svc_not_built("the lobby messages (opening a lobby)");
+    return false;
+}
+bool choose_network_device(uint32_t provider) {
+    if (provider == 0) {
+        return true;
+    }
+    svc_not_built("the menus' choice of a network device");
+    return false;
+}
+bool start_lobby_map_transfer(bool, uint32_t) {
+    svc_not_built("the lobby's map transfer");
+    return false;
+}
+void free_lobby_map_transfer() {}
+bool network_error_can_show() {
+    return true;
+}
+void show_network_error_box(const char* text, const char* detail, bool in_game) {
+    // Until the boxes are built the error still reaches the player's log, never nowhere.
+    std::fprintf(stderr, "%s%s%s%s\n", in_game ? "(in the game) " : "", text != nullptr ? text : "",
+                 detail != nullptr && *detail != '\0' ? ": " : "", detail != nullptr ? detail : "");
+    SVC_NOT_BUILT_ONCE("the network error box");
+}
+bool open_network_saved_game(uint32_t) {
+    svc_not_built("saved network games");
+    return false;
+}
+void close_network_saved_game() {}

@@ -24,10 +24,6 @@ bool log_network_game(uint32_t provider_code);
 // data of the current product.
 void count_logged_games();
 
-// --- the engine's initialisation ---
-// Ends the network game and its provider (an exit callback).
-void shutdown_network(uint8_t exit_code);
-
 // --- the command stream's neighbours not built yet: the recorded stream, state checks, the network players'
 // state, the lobby, the network game's set-up and its errors, the chat lines and the HUD's action counter.
 // Each reports once that it is not built and refuses: a command it would carry out has no effect, a state
@@ -49,9 +45,7 @@ void drop_unsynced_players();
 bool is_lowest_active_player();
 void process_lobby_turns();
 // receive_chat_message: a chat line (or whisper) message from a network player; the bytes used.
-int  receive_chat_message(int sender, const uint8_t* data, int length, bool whisper);
-void leave_network_game(int reason);
-void show_network_error(int text, const char* error_text, const char* file, int line);
+int receive_chat_message(int sender, const uint8_t* data, int length, bool whisper);
 // set_lobby_state: the lobby's state (1 while turns carry lobby messages).
 void set_lobby_state(int state);
 
@@ -70,3 +64,39 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
 // is not built yet is never paused by its viewer).
 bool replay_playback_paused();
 void set_replay_paused(bool paused);
+
+// --- what the network game's set-up uses of its neighbours not built yet: the statistics text and the
+// players' results, the network players' table, the lobby and its chat, the menus' map transfer, device
+// choice and error boxes, and saved network games. Each reports that it is not built; a query answers as
+// "nothing there" and a step that would open something fails.
+struct NetEvent;
+// parse_game_statistics: the 81 bytes of an advertised game's description from its statistics text; 0 (the
+// listing is dropped) until the statistics text is built.
+int  parse_game_statistics(const char* text, uint8_t* record);
+void clear_player_outcomes();
+void clear_results_reported();
+void clear_pending_leaves();
+void clear_network_player_table();
+void stop_start_countdown();
+void set_heard_chat_mask(uint16_t mask);
+// The event handlers the set-up registers with the provider.
+void on_player_joined(const NetEvent* event);
+void on_player_left(const NetEvent* event);
+void show_service_text(const NetEvent* event);
+// The lobby: its reset and message queues, its list of removed names, its first steps once a game is
+// created or joined (false until the lobby is built), the creator's own player information.
+void reset_lobby();
+void free_lobby_removed_names();
+bool open_lobby(bool creator, uint16_t statistics_word);
+// The menus: the device a provider uses (the single-machine provider has none to choose), the map transfer
+// of a lobby (false until it is built), the error box and the fatal-error dialog, and whether either can be
+// shown now (false while the screen is faded out or no dialog is open: the error is kept).
+bool choose_network_device(uint32_t provider);
+bool start_lobby_map_transfer(bool send_current_map, uint32_t piece_size);
+void free_lobby_map_transfer();
+bool network_error_can_show();
+void show_network_error_box(const char* text, const char* detail, bool in_game);
+// A saved network game named by its identifier: found, opened and its header read (false until saved
+// network games are built); closed again when the lobby is left.
+bool open_network_saved_game(uint32_t identifier);
+void close_network_saved_game();

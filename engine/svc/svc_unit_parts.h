@@ -66,7 +66,6 @@ int32_t  boosted_supply(int32_t amount);
 int32_t  mode_supply_max();
 bool     program_rules_apply();
 bool     expansion_enabled();
-uint32_t cheat_flags();
 
 // --- notices and texts
 void show_status_text(int player, int text);

@@ -4,6 +4,7 @@
 
 #include "console/status.h"
 #include "game/UnitSounds.h"
+#include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"

@@ -4,6 +4,7 @@
 
 #include "console/status.h"
 #include "game/UnitSounds.h"
+#include "game/cheats.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/game/port_vision.h"

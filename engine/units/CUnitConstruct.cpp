@@ -5,6 +5,7 @@
 #include "base/game_random.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
+#include "game/cheats.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"

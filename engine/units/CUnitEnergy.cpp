@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/status.h"
+#include "game/cheats.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
 #include "svc/svc_production.h"

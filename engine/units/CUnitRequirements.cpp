@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/research_bits.h"
+#include "game/cheats.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

@@ -2,6 +2,7 @@
 
 #include "console/research_bits.h"
 #include "console/status.h"
+#include "game/cheats.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"

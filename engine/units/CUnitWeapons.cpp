@@ -5,6 +5,7 @@
 #include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
+#include "game/cheats.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"

@@ -5,6 +5,7 @@
 #include "ai/Teams.h"
 
 #include "base/game_random.h"
+#include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "platform/threads.h"

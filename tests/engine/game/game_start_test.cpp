@@ -22,6 +22,7 @@
 #include "engine/map/terrain_view.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/net_glue.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
 #include "engine/svc/svc_game.h"

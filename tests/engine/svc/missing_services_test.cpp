@@ -18,14 +18,13 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         set_map_terrain(nullptr);
         set_unit_pathing_services(nullptr);
         ::testing::internal::CaptureStderr();
-        uint32_t flags = 0;
-        EXPECT_FALSE(match_cheat_code("aurelic", &flags));
+        EXPECT_EQ(chat_recipient_choice(), -1);
         open_message_dialog();
         EXPECT_EQ(current_map_terrain(), nullptr);
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"match_cheat_code", "open_message_dialog", "the map loader (no map has published its terrain)",
+             {"the chat recipients", "open_message_dialog", "the map loader (no map has published its terrain)",
               "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"

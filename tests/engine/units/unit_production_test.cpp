@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/game/cheats.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/game/cheats.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitConstruct.h"

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/game/cheats.h"
 #include "engine/base/game_random.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"

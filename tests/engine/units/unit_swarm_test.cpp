@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/game/cheats.h"
 #include "engine/base/player_slot.h"
 #include "engine/map/Creep.h"
 #include "engine/map/CreepRecede.h"
