@@ -444,6 +444,13 @@ int order_unit_for_trigger(CUnit* u, uint32_t group, uint32_t unit_match, uint16
     return 0;
 }
 
+int trigger_order_of_kind(int kind) {
+    return kind == 0   ? kOrderMove
+           : kind == 1 ? kOrderPatrol
+           : kind == 2 ? kOrderAttackMove
+                       : kOrderDefaultKind;
+}
+
 int order_unit_with_kind(CUnit* u, int32_t x, int32_t y, int order) {
     order_unit_for_trigger(u, static_cast<uint32_t>(u->owner) | kConcreteSlotBit, kTriggerAnyUnit, 0, x, y,
                            order);
@@ -744,10 +751,7 @@ int action_order(TriggerAction* a) {
     int32_t x = 0;
     int32_t y = 0;
     location_centre(*trigger_location(static_cast<int>(a->number) - 1), &x, &y);
-    const int              order    = a->modifier == 0   ? kOrderMove
-                                      : a->modifier == 1 ? kOrderPatrol
-                                      : a->modifier == 2 ? kOrderAttackMove
-                                                         : kOrderDefaultKind;
+    const int              order    = trigger_order_of_kind(a->modifier);
     const TriggerLocation* location = trigger_location(source);
     int                    room     = 0;
     CUnit**                units    = location_scratch(&room);

@@ -36,6 +36,8 @@ int order_unit_for_trigger(CUnit* unit, uint32_t group, uint32_t unit_match, uin
                            int32_t x, int32_t y, int order);
 // order_unit_with_kind: the same for one unit with its own owner and no filter of type or elevation.
 int order_unit_with_kind(CUnit* unit, int32_t x, int32_t y, int order);
+// trigger_order_of_kind: the order of the order action's kind (0 move, 1 patrol, 2 attack move).
+int trigger_order_of_kind(int kind);
 
 // create_trigger_unit: one unit of the type for each writable slot of the group at the location's centre
 // (resource types for the neutral player), with the property record 1..64 applied; the units made.

@@ -362,6 +362,10 @@ int trigger_current_player() {
     return current_player;
 }
 
+void set_trigger_current_player(int player) {
+    current_player = player;
+}
+
 TriggerNode* trigger_current_node() {
     return current_node;
 }

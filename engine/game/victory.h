@@ -184,6 +184,9 @@ void run_triggers(uint32_t frame_ms);
 // trigger_current_player: the competitor whose list the pass walks (every condition and action reads it);
 // the player count when no list is being walked.
 int trigger_current_player();
+// set_trigger_current_player: the acting player of an action run outside the pass (the game operations of
+// scripts and tools); the caller puts the previous one back.
+void set_trigger_current_player(int player);
 // trigger_current_node: the trigger whose conditions or actions are being run, or null.
 TriggerNode* trigger_current_node();
 bool         trigger_conditions_met(TriggerNode* node);

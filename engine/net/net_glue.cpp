@@ -289,8 +289,11 @@ int join_network_game(const ListedGame& listed) {
     game_settings.sub_value = r.sub_value;
     // Refused before the provider is asked: a game without a free place, and one whose kind this copy does
     // not know (its template could never be matched, so the lobby could not agree on the rules).
-    if ((r.places != 0 && r.players >= r.places) ||
-        find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr) {
+    const bool full    = r.places != 0 && r.players >= r.places;
+    const bool unknown = find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr;
+    if (full || unknown) {
+        // The refusal carries the reason a provider would have given, so the report reads it alike.
+        kovel_set_last_error(full ? KOVEL_ERROR_GAME_FULL : KOVEL_ERROR_VERSION_MISMATCH);
         report_network_error(kNetErrorJoinRefused, kGlueFile, 443, false);
         return 0;
     }
@@ -508,7 +511,7 @@ void show_network_error(int code, const char* text, const char* file, int line) 
     const char* message = get_network_text(code);
     char        numbered[32];
     if (message == nullptr || *message == '\0') {
-        std::snprintf(numbered, sizeof numbered, "network error %d", code);
+        std::snprintf(numbered, sizeof numbered, "network error %d (0x%X)", code, static_cast<unsigned>(code));
         message = numbered;
     }
     show_network_error_box(message, detail, game_running);

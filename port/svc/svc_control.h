@@ -6,3 +6,7 @@
 void note_player_input();
 // True when a tool asked the game to go on while its window is in the background.
 bool keeps_running_unfocused();
+
+// --- the game operations of scripts and tools ---
+// mark_game_changed: the live channel's flag that a script or tool changed the running game.
+void mark_game_changed();

@@ -170,9 +170,9 @@ TEST_F(NetworkSetup, JoiningIsRefusedForFullMismatchedAndUnreachableGames) {
     ListedGame unknown_kind       = melee_listing(1, 8);
     unknown_kind.record.sub_value = 5;
     const Case cases[]            = {
-                   {"a full game", melee_listing(8, 8), "network error 90"},
-                   {"a game of a kind this copy does not have", unknown_kind, "network error 90"},
-                   {"a game the single-machine provider cannot reach", melee_listing(1, 8), "network error 89"},
+                   {"a full game", melee_listing(8, 8), "network error 90 "},
+                   {"a game of a kind this copy does not have", unknown_kind, "network error 90 "},
+                   {"a game the single-machine provider cannot reach", melee_listing(1, 8), "network error 89 "},
     };
 
     for (const Case& c : cases) {
