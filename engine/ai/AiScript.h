@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/record_list.h"
 
@@ -125,6 +126,13 @@ void end_town_threads(const AiTown* town);
 // run_ai_scripts: one pass over the run list: each thread's wait is lowered (0 wraps to 0xFFFFFFFF until
 // the thread sets a new one); a thread whose wait was 0 is freed when its stop flag is set, else stepped.
 void run_ai_scripts();
+
+// save_ai_threads / load_ai_threads: the threads' part of the computer players' saved chunk; 1 on success, 0
+// on the first failure. Saving clears every free record's fields, in memory too. A chunk whose lists do
+// not link the pool whole, or whose thread drives a town, fails and changes nothing; a version-0 save's
+// running positions move on by 176.
+int save_ai_threads(FILE* file);
+int load_ai_threads(uint32_t version, FILE* file);
 
 // --- the step ---------------------------------------------------------------------------------------------
 

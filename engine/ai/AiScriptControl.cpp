@@ -216,8 +216,13 @@ AiStep op_chat_and_jump(AiOpcodeCall& call) {
     return jump_to(call, call.operands[0]);
 }
 
-[[noreturn]] AiStep op_illegal(AiOpcodeCall&) {
-    fatal_errorf("Illegal AI script executed.");
+[[noreturn]] void illegal_is_fatal(const char* text) {
+    fatal_errorf("%s", text);
+}
+
+AiStep op_illegal(AiOpcodeCall&) {
+    ai_script_illegal("Illegal AI script executed.");
+    return AiStep::ended;
 }
 
 AiStep op_end_thread(AiOpcodeCall&) {
@@ -254,6 +259,8 @@ AiStep op_mark_thread(AiOpcodeCall& call) {
 }
 
 }  // namespace
+
+void (*ai_script_illegal)(const char* text) = illegal_is_fatal;
 
 /*
 ==========

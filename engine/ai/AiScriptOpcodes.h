@@ -20,6 +20,10 @@ AiOpcodeRoutine ai_action_opcode_routine(int opcode);
 // else the not-built routine.
 AiOpcodeRoutine ai_opcode_routine(int opcode);
 
+// ai_script_illegal: opcode 40's end of the program ("Illegal AI script executed." through fatal_errorf);
+// fuzzing replaces it, and the opcode then ends its thread.
+extern void (*ai_script_illegal)(const char* text);
+
 // --- checked operands for routines ------------------------------------------------------------------------
 
 // ai_script_unit_type: a type operand as the thread's player uses it. Mapped: a classic type passed through

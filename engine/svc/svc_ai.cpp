@@ -6,16 +6,6 @@ void ai_take_placed_unit(CUnit*) {
     svc_not_built("ai_take_placed_unit");
 }
 
-// --- the script threads ---
-int save_ai_threads(FILE*) {
-    SVC_NOT_BUILT_ONCE("save_ai_threads (the computer script threads)");
-    return 1;
-}
-int load_ai_threads(uint32_t, FILE*) {
-    SVC_NOT_BUILT_ONCE("load_ai_threads (the computer script threads)");
-    return 1;
-}
-
 // --- the towns ---
 void init_towns() {
     SVC_NOT_BUILT_ONCE("init_towns (the computer players' towns)");

@@ -12,10 +12,6 @@ void ai_take_placed_unit(CUnit* unit);
 // Each reports once that it is not built; the steps do nothing, the saved parts write and read nothing (the
 // state they would hold does not exist yet), so a game runs with its scripts and records alone.
 
-// The script threads' part of the saved chunk.
-int save_ai_threads(FILE* file);
-int load_ai_threads(uint32_t version, FILE* file);
-
 // The towns, their requests and workers.
 void init_towns();
 int  save_towns(FILE* file);

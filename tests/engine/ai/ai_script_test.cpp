@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -18,6 +20,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_aiscript.h"
 
@@ -545,6 +548,201 @@ TEST_F(AiScripts, AReturnWithoutACallContinuesAtTheStartOfTheFile) {
     frames(1);
     EXPECT_FALSE(t->running);
     EXPECT_EQ(t->position, 1u) << "it read the opcode at position 0";
+}
+
+// The thread the illegal-opcode hook below frees: an opcode of one thread ending another during a pass.
+AiScriptThread* victim = nullptr;
+void            free_victim(const char*) {
+               free_ai_thread(victim);
+}
+
+TEST_F(AiScripts, AThreadFreedByAnotherDuringThePassIsSkippedAndTheWalkGoesOn) {
+    load(park("hold") + "killer: illegal\n");
+    AiScriptThread* oldest = start("hold");
+    AiScriptThread* next   = start("hold");
+    AiScriptThread* killer = start("killer");
+    ASSERT_EQ(killer->next, next) << "newest first: the killer's pass goes on to `next`";
+    victim            = next;
+    ai_script_illegal = &free_victim;
+    frames(1);
+    ai_script_illegal = nullptr;
+    EXPECT_FALSE(next->running);
+    EXPECT_EQ(next->wait, 0u) << "the freed thread did not run in that pass";
+    EXPECT_FALSE(killer->running) << "the illegal opcode ends its thread once its hook returns";
+    EXPECT_TRUE(oldest->running);
+    EXPECT_EQ(oldest->wait, kAiScriptRetryWait) << "the walk went on to the oldest thread";
+    EXPECT_EQ(running_count(), 1);
+}
+
+// --- saved games
+// ---------------------------------------------------------------------------------------------
+
+class AiScriptSaves : public AiScripts {
+protected:
+    std::string path(const char* name) { return (std::filesystem::path(tmp_.path()) / name).string(); }
+
+    // save_to / load_from: the threads' chunk through a file of the test's folder.
+    bool save_to(const std::string& file) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        int ok = save_ai_threads(f);
+        std::fclose(f);
+        return ok == 1;
+    }
+    static bool load_from(const std::string& file, uint32_t version) {
+        FILE* f = std::fopen(file.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        int ok = load_ai_threads(version, f);
+        std::fclose(f);
+        return ok == 1;
+    }
+
+    // A pool as the classic layout stores it, written block by block so that a test can damage it.
+    struct RawPool {
+        std::vector<uint8_t> records  = std::vector<uint8_t>(100 * 52 + 4, 0);
+        uint32_t             run_head = 0;
+        void                 set(int record, int field, uint32_t value) {
+                            for (int i = 0; i < 4; ++i) {
+                                records[static_cast<size_t>(record * 52 + field * 4 + i)] =
+                                    static_cast<uint8_t>(value >> (8 * i));
+            }
+        }
+        void set_free_head(uint32_t index) {
+            for (int i = 0; i < 4; ++i) {
+                records[100 * 52 + i] = static_cast<uint8_t>(index >> (8 * i));
+            }
+        }
+    };
+    bool write_raw(const std::string& file, const RawPool& pool) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        uint8_t heads[8] = {0, 0, 0, 0, static_cast<uint8_t>(pool.run_head), 0, 0, 0};
+        bool    ok       = write_compressed_block(pool.records.data(), pool.records.size(), f) != 0 &&
+                  write_compressed_block(heads, sizeof heads, f) != 0;
+        std::fclose(f);
+        return ok;
+    }
+    // A sound raw pool: record 0 running alone, records 1..99 free in order.
+    static RawPool sound_pool() {
+        RawPool pool;
+        pool.run_head = 1;
+        pool.set(0, 2, 40);  // position
+        for (int i = 1; i < 100; ++i) {
+            pool.set(i, 0, i + 1 < 100 ? static_cast<uint32_t>(i + 2) : 0);  // next
+            pool.set(i, 1, i > 1 ? static_cast<uint32_t>(i) : 0);            // prev
+        }
+        pool.set_free_head(2);
+        return pool;
+    }
+
+    test_support::TempFolder tmp_;
+};
+
+TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) {
+    load(park("a") + "b: mark_thread\n" + park("b_hold"));
+    const int32_t   area[4] = {10, 20, 30, 40};
+    AiScriptThread* first   = start("a", 0, area);
+    AiScriptThread* freed   = start("b");
+    AiScriptThread* marked  = start("b", 2);
+    frames(3);
+    freed->flags |= kAiThreadStop;
+    free_ai_thread(freed);
+    ASSERT_TRUE(save_to(path("threads.bin")));
+    EXPECT_EQ(freed->flags, 0u) << "saving clears a free record in memory too";
+    EXPECT_EQ(freed->position, 0u);
+
+    struct Seen {
+        int      index;
+        uint32_t position, wait, player, flags;
+        int32_t  centre_x;
+    };
+    auto snapshot = [] {
+        std::vector<Seen> seen;
+        for (AiScriptThread* t = ai_thread_run_list.head; t != nullptr; t = t->next) {
+            seen.push_back({ai_thread_index(t), t->position, t->wait, t->player, t->flags, t->centre_x});
+        }
+        seen.push_back({-1, 0, 0, 0, 0, 0});
+        for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
+            seen.push_back({ai_thread_index(t), t->position, t->wait, t->player, t->flags, t->centre_x});
+        }
+        return seen;
+    };
+    const std::vector<Seen> before         = snapshot();
+    const uint32_t          first_position = first->position;
+    init_ai_thread_pool();
+    start("a", 5);
+    ASSERT_TRUE(load_from(path("threads.bin"), 3));
+    const std::vector<Seen> after = snapshot();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].index, before[i].index) << i;
+        EXPECT_EQ(after[i].position, before[i].position) << i;
+        EXPECT_EQ(after[i].wait, before[i].wait) << i;
+        EXPECT_EQ(after[i].player, before[i].player) << i;
+        EXPECT_EQ(after[i].flags, before[i].flags) << i;
+        EXPECT_EQ(after[i].centre_x, before[i].centre_x) << i;
+    }
+    EXPECT_TRUE(first->running && marked->running);
+    EXPECT_FALSE(freed->running);
+    EXPECT_EQ(ai_thread_free_list.head, freed);
+    frames(40);
+    EXPECT_TRUE(marked->running) << "the loaded threads go on running";
+
+    init_ai_thread_pool();
+    ASSERT_TRUE(load_from(path("threads.bin"), 0));
+    EXPECT_EQ(first->position, first_position + 176) << "version 0 moves running positions on";
+    EXPECT_EQ(freed->position, 0u);
+}
+
+TEST_F(AiScriptSaves, ADamagedPoolFailsAndLeavesTheRunningThreadsAlone) {
+    ASSERT_TRUE(write_raw(path("sound.bin"), sound_pool()));
+    ASSERT_TRUE(load_from(path("sound.bin"), 3)) << "the sound pool loads";
+    EXPECT_EQ(ai_thread_run_list.head, &ai_script_threads[0]);
+    EXPECT_EQ(ai_thread_run_list.head->position, 40u);
+
+    const struct {
+        const char*                   what;
+        std::function<void(RawPool&)> damage;
+    } cases[] = {
+        {"a run head past the pool", [](RawPool& p) { p.run_head = 101; }},
+        {"a link past the pool", [](RawPool& p) { p.set(0, 0, 200); }},
+        {"a record on neither list", [](RawPool& p) { p.set(98, 0, 0); }},
+        {"a previous link that does not match", [](RawPool& p) { p.set(5, 1, 9); }},
+        {"a list that loops", [](RawPool& p) { p.set(99, 0, 2); }},
+        {"a running thread with a town", [](RawPool& p) { p.set(0, 11, 1); }},
+    };
+    load(park("a"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        init_ai_thread_pool();
+        AiScriptThread* kept = start("a");
+        frames(1);
+        RawPool pool = sound_pool();
+        c.damage(pool);
+        ASSERT_TRUE(write_raw(path("damaged.bin"), pool));
+        EXPECT_FALSE(load_from(path("damaged.bin"), 3));
+        EXPECT_EQ(ai_thread_run_list.head, kept);
+        EXPECT_EQ(running_count(), 1);
+        EXPECT_EQ(kept->position, classic_.label("a"));
+    }
+}
+
+TEST_F(AiScriptSaves, AWiderPoolKeepsItsFreeHeadInABlockOfItsOwn) {
+    const EngineCapacities was = engine_capacities;
+    set_extended_capacities(3400);
+    ASSERT_EQ(ai_thread_capacity(), 200);
+    load(park("a"));
+    for (int i = 0; i < 150; ++i) {
+        start("a", i % 4);
+    }
+    frames(1);
+    ASSERT_TRUE(save_to(path("wide.bin")));
+    init_ai_thread_pool();
+    ASSERT_TRUE(load_from(path("wide.bin"), 3));
+    EXPECT_EQ(running_count(), 150);
+    EXPECT_EQ(ai_thread_index(ai_thread_free_list.head), 150);
+    engine_capacities = was;
+    init_ai_thread_pool();
 }
 
 // --- bad byte code ---------------------------------------------------------------------------------------

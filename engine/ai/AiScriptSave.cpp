@@ -1,0 +1,204 @@
+// The script threads' part of the computer players' saved chunk.
+//
+// Links and towns are stored as 1-based pool indices (0 = none). Saving clears the fields of every free
+// record, in memory too, exactly as the classic saver did: a record reused after a save no longer carries
+// its old thread's mark and stop flags, and replays recorded across a save depend on that. Loading checks
+// the whole pool before anything changes: every index inside the pool, both lists well linked and every
+// record on exactly one of them; a damaged chunk fails and leaves the running threads as they were.
+#include <cstring>
+#include <vector>
+
+#include "ai/AiScript.h"
+#include "ai/SAI_Banker.h"
+#include "base/compress.h"
+
+namespace {
+
+constexpr size_t   kSavedThreadSize   = 52;
+constexpr uint32_t kVersionZeroOffset = 176;  // version-0 saves had script files 176 bytes shorter in front
+
+void put32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint32_t get32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+uint32_t index_of(const AiScriptThread* thread) {
+    return thread == nullptr ? 0 : static_cast<uint32_t>(ai_thread_index(thread)) + 1;
+}
+
+// Both pools in the classic sizes keep the classic layout: the free-list head inside the pool's block.
+bool classic_layout() {
+    return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
+}
+
+void encode_thread(const AiScriptThread& t, uint8_t* out) {
+    const uint32_t fields[13] = {
+        index_of(t.next),
+        index_of(t.prev),
+        t.position,
+        t.wait,
+        t.player,
+        static_cast<uint32_t>(t.area_left),
+        static_cast<uint32_t>(t.area_top),
+        static_cast<uint32_t>(t.area_right),
+        static_cast<uint32_t>(t.area_bottom),
+        static_cast<uint32_t>(t.centre_x),
+        static_cast<uint32_t>(t.centre_y),
+        0,  // town: no town record exists to be named (towns are not built)
+        t.flags,
+    };
+    for (int i = 0; i < 13; ++i) {
+        put32(out + 4 * i, fields[i]);
+    }
+}
+
+struct LoadedThread {
+    uint32_t next, prev, position, wait, player;
+    int32_t  area[4];
+    int32_t  centre_x, centre_y;
+    uint32_t town, flags;
+};
+
+// Walks one list from its head: true when every link stays inside the pool, each record's previous link
+// names the record before it, and no record is met twice (marks holds which list took each record).
+bool walk_list(const std::vector<LoadedThread>& loaded, uint32_t head, uint8_t list,
+               std::vector<uint8_t>& marks) {
+    uint32_t before = 0;
+    for (uint32_t at = head; at != 0; at = loaded[at - 1].next) {
+        if (at > loaded.size() || marks[at - 1] != 0 || loaded[at - 1].prev != before) {
+            return false;
+        }
+        marks[at - 1] = list;
+        before        = at;
+    }
+    return true;
+}
+
+}  // namespace
+
+/*
+==========
+save_ai_threads
+==========
+*/
+int save_ai_threads(FILE* file) {
+    const int capacity = ai_thread_capacity();
+    for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
+        t->position = t->wait = t->player = 0;
+        t->area_left = t->area_top = t->area_right = t->area_bottom = 0;
+        t->centre_x = t->centre_y = 0;
+        t->town                   = nullptr;
+        t->flags                  = 0;
+    }
+    std::vector<uint8_t> pool(kSavedThreadSize * static_cast<size_t>(capacity) + 4);
+    for (int i = 0; i < capacity; ++i) {
+        encode_thread(ai_script_threads[i], pool.data() + kSavedThreadSize * static_cast<size_t>(i));
+    }
+    put32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
+    if (classic_layout()) {
+        if (write_compressed_block(pool.data(), pool.size(), file) == 0) {
+            return 0;
+        }
+    } else if (write_compressed_block(pool.data(), pool.size() - 4, file) == 0 ||
+               write_compressed_block(pool.data() + pool.size() - 4, 4, file) == 0) {
+        return 0;
+    }
+    uint8_t heads[8];
+    put32(heads, 0);
+    put32(heads + 4, index_of(ai_thread_run_list.head));
+    return write_compressed_block(heads, sizeof heads, file) != 0 ? 1 : 0;
+}
+
+/*
+==========
+load_ai_threads
+==========
+*/
+int load_ai_threads(uint32_t version, FILE* file) {
+    const int            capacity = ai_thread_capacity();
+    std::vector<uint8_t> pool(kSavedThreadSize * static_cast<size_t>(capacity) + 4);
+    if (classic_layout()) {
+        if (read_compressed_block(pool.data(), pool.size(), file) == 0) {
+            return 0;
+        }
+    } else if (read_compressed_block(pool.data(), pool.size() - 4, file) == 0 ||
+               read_compressed_block(pool.data() + pool.size() - 4, 4, file) == 0) {
+        return 0;
+    }
+    uint8_t heads[8];
+    if (read_compressed_block(heads, sizeof heads, file) == 0) {
+        return 0;
+    }
+    std::vector<LoadedThread> loaded(static_cast<size_t>(capacity));
+    for (int i = 0; i < capacity; ++i) {
+        const uint8_t* in = pool.data() + kSavedThreadSize * static_cast<size_t>(i);
+        LoadedThread&  t  = loaded[static_cast<size_t>(i)];
+        t.next            = get32(in);
+        t.prev            = get32(in + 4);
+        t.position        = get32(in + 8);
+        t.wait            = get32(in + 12);
+        t.player          = get32(in + 16);
+        for (int k = 0; k < 4; ++k) {
+            t.area[k] = static_cast<int32_t>(get32(in + 20 + 4 * k));
+        }
+        t.centre_x = static_cast<int32_t>(get32(in + 36));
+        t.centre_y = static_cast<int32_t>(get32(in + 40));
+        t.town     = get32(in + 44);
+        t.flags    = get32(in + 48);
+    }
+    const uint32_t       free_head = get32(pool.data() + pool.size() - 4);
+    const uint32_t       run_head  = get32(heads + 4);
+    std::vector<uint8_t> marks(static_cast<size_t>(capacity), 0);
+    if (free_head > static_cast<uint32_t>(capacity) || run_head > static_cast<uint32_t>(capacity) ||
+        !walk_list(loaded, run_head, 1, marks) || !walk_list(loaded, free_head, 2, marks)) {
+        log_ai_script("a saved game's script threads are not two well-linked lists of the pool; not loaded");
+        return 0;
+    }
+    for (int i = 0; i < capacity; ++i) {
+        if (marks[static_cast<size_t>(i)] == 0) {
+            log_ai_script("a saved game's script thread %d is on neither list; not loaded", i + 1);
+            return 0;
+        }
+        if (marks[static_cast<size_t>(i)] == 1 && loaded[static_cast<size_t>(i)].town != 0) {
+            log_ai_script(
+                "a saved game's script thread %d drives town %u, and towns are not built; not loaded", i + 1,
+                loaded[static_cast<size_t>(i)].town);
+            return 0;
+        }
+    }
+
+    auto record_of = [](uint32_t index) { return index == 0 ? nullptr : &ai_script_threads[index - 1]; };
+    for (int i = 0; i < capacity; ++i) {
+        const LoadedThread& from = loaded[static_cast<size_t>(i)];
+        AiScriptThread&     t    = ai_script_threads[i];
+        t.next                   = record_of(from.next);
+        t.prev                   = record_of(from.prev);
+        t.running                = marks[static_cast<size_t>(i)] == 1;
+        t.position               = from.position + (t.running && version == 0 ? kVersionZeroOffset : 0);
+        t.wait                   = from.wait;
+        t.player                 = from.player;
+        t.area_left              = from.area[0];
+        t.area_top               = from.area[1];
+        t.area_right             = from.area[2];
+        t.area_bottom            = from.area[3];
+        t.centre_x               = from.centre_x;
+        t.centre_y               = from.centre_y;
+        t.town                   = nullptr;
+        t.flags                  = from.flags;
+    }
+    ai_thread_run_list  = {record_of(run_head), nullptr};
+    ai_thread_free_list = {record_of(free_head), nullptr};
+    for (AiScriptThread* t = ai_thread_run_list.head; t != nullptr; t = t->next) {
+        ai_thread_run_list.tail = t;
+    }
+    for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
+        ai_thread_free_list.tail = t;
+    }
+    return 1;
+}

@@ -1,0 +1,66 @@
+// Feeds arbitrary bytes to the computer players' script step as "scripts\aiscript.bin": when the file's
+// table is sound, a thread is started at every entry's position (and at a few positions taken from the
+// bytes) and the run list is stepped for a while, so that jumps, operands, texts, spawns and stops are all
+// read from the fuzzed bytes, on the unit scene's small world with a few units of a computer player and its
+// enemy. Every read must stay inside the file and every pass must end.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiScriptOpcodes.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/base/player_slot.h"
+#include "engine/units/CUnitInit.h"
+#include "fuzz/fuzz_temp_folder.h"
+#include "tests/support/unit_scene_data.h"
+
+namespace {
+
+// Opcode 40 ends the program in a game; here it only ends its thread.
+void ignore_illegal(const char*) {}
+
+uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
+    return at + 4 <= bytes.size()
+               ? static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+                     static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24
+               : 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static unit_scene::UnitGame game(fuzz_support::run_folder("ai_script_fuzz"));
+    if (!game.error.empty()) {
+        __builtin_trap();
+    }
+    ai_script_illegal = &ignore_illegal;
+    // The copy is exactly the input's size, so that any read past the file's end is caught.
+    std::vector<uint8_t> file(data, data + size);
+    if (!set_ai_script_file(kAiScriptFileClassic, file.data(), static_cast<uint32_t>(file.size()))) {
+        return 0;
+    }
+    game.start(1700, 3);
+    player_slots[0].type = 1;
+    player_slots[1].type = 2;
+    for (int i = 0; i < 4; ++i) {
+        create_unit(i % 2 == 0 ? unit_scene::kWorker : unit_scene::kSoldier, 300 + 64 * i, 300, 0);
+        create_unit(unit_scene::kSoldier, 900 + 64 * i, 700, 1);
+    }
+    reset_ai_players();
+    init_ai_thread_pool();
+    const int32_t area[4] = {32, 32, 96, 64};
+    for (uint32_t entry = u32_at(file, 0); entry + 8 <= file.size() && u32_at(file, entry) != 0;
+         entry += 16) {
+        start_ai_thread(0, u32_at(file, entry + 4), area, kAiScriptFileClassic);
+    }
+    for (size_t at = 4; at < 12 && at < file.size(); ++at) {
+        start_ai_thread(0, file[at], nullptr, kAiScriptFileClassic);
+    }
+    for (int frame = 0; frame < 200 && ai_thread_run_list.head != nullptr; ++frame) {
+        run_ai_scripts();
+    }
+    init_ai_thread_pool();
+    free_ai_scripts();
+    return 0;
+}
