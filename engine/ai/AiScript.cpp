@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "ai/AiScriptOpcodes.h"
+#include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "game/gamedata.h"
 #include "net/net_slots.h"
+#include "pathing/PathingData.h"
 #include "port/base/port_log.h"
 #include "shell/error.h"
+#include "svc/svc_ai.h"
 
 AiScriptFile               ai_script_files[2];
 AiScriptThread             ai_script_threads[kAiScriptThreadRoom];
@@ -279,6 +282,29 @@ AiScriptThread* start_ai_thread(int player, uint32_t position, const int32_t* ar
     thread->town  = nullptr;
     thread->flags = (thread->flags & (kAiThreadMark | kAiThreadStop)) | (file_flag != 0 ? 1u : 0u);
     return thread;
+}
+
+/*
+==========
+start_area_script
+==========
+*/
+void start_area_script(AiScriptThread* from, int area, uint32_t position) {
+    int32_t x = 0;
+    int32_t y = 0;
+    resource_area_centre(area, &x, &y);
+    const int32_t   box[4] = {x - 1, y - 1, x + 1, y + 1};
+    const int       player = static_cast<int>(from->player);
+    AiScriptThread* thread =
+        start_ai_thread(player, position, box, static_cast<int>(from->flags & kAiThreadExpansionFile));
+    if (thread == nullptr) {
+        return;
+    }
+    thread->flags |= static_cast<uint32_t>(area) << kAiThreadAreaShift;
+    defend_region(player, region_at(x, y), false);
+    if (!ai_script_flag_set(player)) {
+        defend_approaches(player, x, y);
+    }
 }
 
 /*

@@ -118,6 +118,10 @@ void start_ai_script(uint32_t id, int player, const int32_t* area);
 // the player, the area and its centre (all 0 without one), no town; of its old flags the mark and the stop
 // are kept, bit 0 becomes the file flag. Null when the pool is empty.
 AiScriptThread* start_ai_thread(int player, uint32_t position, const int32_t* area, int file_flag);
+// start_area_script: a thread of the starting thread's player and file at the position, in the box of the
+// resource area's centre ± 1 pixel, with the area's id in its flags; the area's region is then defended, and
+// its approaches unless the player follows its scripts closely. Nothing when no thread is free.
+void start_area_script(AiScriptThread* from, int area, uint32_t position);
 // free_ai_thread: off the run list onto the head of the free list. A pass of run_ai_scripts that was to
 // visit this thread next skips to the one after it, so freeing any thread during a pass is safe.
 void free_ai_thread(AiScriptThread* thread);

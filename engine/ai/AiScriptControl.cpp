@@ -12,6 +12,7 @@
 #include "game/victory.h"
 #include "pathing/PathingData.h"
 #include "shell/error.h"
+#include "svc/svc_ai.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
@@ -196,6 +197,52 @@ AiStep op_hold_until_player_has_all(AiOpcodeCall& call) {
                                                                                            : AiStep::retry;
 }
 
+// --- the thread's town
+// ------------------------------------------------------------------------------------------
+
+// Opcodes 9, 10, 57 and 58 ask the thread's town; scripts found one first (opcodes 3, 4) or inherit it (72).
+// A thread without one runs a broken script: it ends, logged, rather than waiting on a town it never gets.
+AiStep needs_town(AiOpcodeCall& call) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "opcode %d needs the thread's town, and it has none", call.opcode);
+    return ai_script_end_bad(call, reason);
+}
+
+AiStep hold_until_town(AiOpcodeCall& call, bool completed_only) {
+    uint16_t type = 0;
+    if (!ai_script_unit_type(call, call.operands[1], true, &type)) {
+        return bad_type(call, call.operands[1]);
+    }
+    if (call.thread->town == nullptr) {
+        return needs_town(call);
+    }
+    return town_counts_reached(call.thread->town, type, static_cast<int>(call.operands[0]), completed_only)
+               ? AiStep::next
+               : AiStep::retry;
+}
+
+AiStep op_hold_until_town_has(AiOpcodeCall& call) {
+    return hold_until_town(call, true);
+}
+
+AiStep op_hold_until_town_started(AiOpcodeCall& call) {
+    return hold_until_town(call, false);
+}
+
+// Opcodes 57 and 58 read the town's centre and the regions around it, which only the towns can give.
+AiStep op_town_walk(AiOpcodeCall& call) {
+    if (call.thread->town == nullptr) {
+        return needs_town(call);
+    }
+    log_ai_script("AI script opcode %d is not built", call.opcode);
+    return AiStep::ended;
+}
+
+AiStep op_jump_if_town_count(AiOpcodeCall& call) {
+    return town_count(player_of(call)) == static_cast<int>(call.operands[0]) ? jump_to(call, call.operands[1])
+                                                                             : AiStep::next;
+}
+
 // --- calls, text and thread control -----------------------------------------------------------------------
 
 AiStep op_enter_subscript(AiOpcodeCall& call) {
@@ -275,6 +322,10 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump_if_no_units;
         case 2:
             return op_pause;
+        case 9:
+            return op_hold_until_town_has;
+        case 10:
+            return op_hold_until_town_started;
         case 15:
             return op_hold_until_captains_content;
         case 36:
@@ -316,6 +367,11 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump_if_enemy_rich;
         case 95:
             return op_jump_by_level_byte;
+        case 57:
+        case 58:
+            return op_town_walk;
+        case 112:
+            return op_jump_if_town_count;
         case 97:
             return op_stop_marked_threads;
         case 98:

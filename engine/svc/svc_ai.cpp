@@ -163,8 +163,17 @@ int choose_expansion_area(int, int, int) {
     return 0;
 }
 
-void start_area_script(AiScriptThread*, int, uint32_t) {
-    SVC_NOT_BUILT_ONCE("start_area_script (the computer players' expansions)");
+void defend_region(int, int, bool) {
+    SVC_NOT_BUILT_ONCE("defend_region (the captains)");
+}
+
+void defend_approaches(int, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("defend_approaches (the captains)");
+}
+
+bool town_counts_reached(const AiTown*, int, int, bool) {
+    SVC_NOT_BUILT_ONCE("town_counts_reached (the computer players' towns)");
+    return false;
 }
 
 void add_guard_post(int, int, int32_t, int32_t) {

@@ -75,8 +75,13 @@ void    resource_area_centre(int area, int32_t* x, int32_t* y);
 int claim_resource_area(int area);
 // choose_expansion_area: an unclaimed area to expand to from `from_area`, claimed; 0 when none.
 int choose_expansion_area(int player, int from_area, int mode);
-// start_area_script: a thread of the starting thread's player and file at the position for the area.
-void start_area_script(AiScriptThread* from, int area, uint32_t position);
+// defend_region: the captain of the region defends it (strong or not); defend_approaches: the regions
+// around (x, y) that lead to it are defended.
+void defend_region(int player, int region, bool strong);
+void defend_approaches(int player, int32_t x, int32_t y);
+// town_counts_reached: the town has count units of the type (completed ones only, or with those in
+// production); false while towns are not built, as no town exists to hold a unit.
+bool town_counts_reached(const AiTown* town, int type, int count, bool completed_only);
 
 void add_guard_post(int player, int type, int32_t x, int32_t y);
 // guard_post_near: some guard post of the player lies within 288 pixels of (x, y).

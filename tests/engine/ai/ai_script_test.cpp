@@ -348,6 +348,8 @@ TEST_F(AiScripts, ControlOpcodesJumpOrContinueByTheirTests) {
     auto       being_made = [] { remove_completed_unit(create_unit(kSoldier, 300, 300, 0), false); };
     const Case cases[]    = {
            {"jump", "jump yes\n", nothing, "yes"},
+           {"a player without towns has none", "jump_if_town_count 0 yes\njump no\n", nothing, "yes"},
+           {"nor one", "jump_if_town_count 1 yes\njump no\n", nothing, "no"},
            {"captains content", "hold_until_captains_content\njump yes\n",
             [] { ai_player(0)->flags |= kAiCaptainsContent; }, "yes"},
            {"captains not content", "hold_until_captains_content\njump yes\n", nothing, "go"},
@@ -574,8 +576,23 @@ TEST_F(AiScripts, AThreadFreedByAnotherDuringThePassIsSkippedAndTheWalkGoesOn) {
     EXPECT_EQ(running_count(), 1);
 }
 
-// --- saved games
-// ---------------------------------------------------------------------------------------------
+TEST_F(AiScripts, AnAreaScriptRunsInTheBoxOfTheAreaWithItsIdAndTheStartersFile) {
+    load(park("a"), park("x"));
+    AiScriptThread* from = start("a", 2);
+    from->flags |= kAiThreadExpansionFile;
+    start_area_script(from, 5, expansion_.label("x"));
+    AiScriptThread* area = ai_thread_run_list.head;
+    ASSERT_NE(area, from);
+    EXPECT_EQ(area->player, 2u);
+    EXPECT_EQ(area->flags, kAiThreadExpansionFile | 5u << kAiThreadAreaShift);
+    EXPECT_EQ(area->area_right - area->area_left, 2);
+    EXPECT_EQ(area->centre_x, area->area_left + 1);
+    frames(1);
+    EXPECT_EQ(area->position, expansion_.label("x")) << "it runs the expansion file's code";
+    EXPECT_EQ(area->wait, kAiScriptRetryWait);
+}
+
+// --- saved games -------------------------------------------------------------------------------------------
 
 class AiScriptSaves : public AiScripts {
 protected:
@@ -759,6 +776,10 @@ TEST_F(AiScripts, BadByteCodeEndsOnlyItsThread) {
         {"a loop without a wait", "bad: no_operation\njump bad\n"},
         {"an unknown unit type", "bad: jump_if_units 228 bad\n"},
         {"a mod type past the type count", "bad: hold_until_player_has_all 1 256\n"},
+        {"a town hold without a town", "bad: hold_until_town_has 1 7\n"},
+        {"a town count hold without a town", "bad: hold_until_town_started 1 7\n"},
+        {"a race jump without a town", "bad: jump_by_enemy_race bad bad bad\n"},
+        {"a ground walk without a town", "bad: jump_if_small_ground 3 bad\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
