@@ -6,6 +6,7 @@
 
 #include "ai/AiLevel.h"
 #include "ai/AiScript.h"
+#include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr uint8_t kRandomIdJumpAtRandom = 52;
 // How long opcode 39's chat line shows.
 constexpr int kChatMilliseconds = 7000;
-
-int player_of(const AiOpcodeCall& call) {
-    return static_cast<int>(call.thread->player);
-}
 
 AiStep jump_to(AiOpcodeCall& call, uint32_t position) {
     call.thread->position = position;
@@ -75,7 +72,8 @@ AiStep op_jump_if_no_units(AiOpcodeCall& call) {
     if (!ai_script_unit_type(call, call.operands[0], true, &type)) {
         return bad_type(call, call.operands[0]);
     }
-    return player_unit_count(type, player_of(call)) == 0 ? jump_to(call, call.operands[1]) : AiStep::next;
+    return player_unit_count(type, ai_call_player(call)) == 0 ? jump_to(call, call.operands[1])
+                                                              : AiStep::next;
 }
 
 AiStep op_jump_if_units(AiOpcodeCall& call) {
@@ -83,7 +81,8 @@ AiStep op_jump_if_units(AiOpcodeCall& call) {
     if (!ai_script_unit_type(call, call.operands[0], true, &type)) {
         return bad_type(call, call.operands[0]);
     }
-    return player_unit_count(type, player_of(call)) != 0 ? jump_to(call, call.operands[1]) : AiStep::next;
+    return player_unit_count(type, ai_call_player(call)) != 0 ? jump_to(call, call.operands[1])
+                                                              : AiStep::next;
 }
 
 AiStep op_jump_at_random(AiOpcodeCall& call) {
@@ -96,7 +95,7 @@ AiStep op_jump_after_minutes(AiOpcodeCall& call) {
 }
 
 AiStep op_jump_if_enemy_can_reach(AiOpcodeCall& call) {
-    int player = player_of(call);
+    int player = ai_call_player(call);
     for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
         if (unit_is_dying(unit) || (unit->status & kUnitGroundedBuilding) == 0 ||
             !unit_is_enemy_of(player, unit)) {
@@ -110,20 +109,20 @@ AiStep op_jump_if_enemy_can_reach(AiOpcodeCall& call) {
 }
 
 AiStep op_jump_if_rich(AiOpcodeCall& call) {
-    int  player = player_of(call);
+    int  player = ai_call_player(call);
     bool rich   = minerals_of(player) >= static_cast<int32_t>(call.operands[0]) &&
                 gas_of(player) >= static_cast<int32_t>(call.operands[1]);
     return rich ? jump_to(call, call.operands[2]) : AiStep::next;
 }
 
 AiStep op_jump_by_level_byte(AiOpcodeCall& call) {
-    uint32_t level = ai_player(player_of(call))->level_byte;
+    uint32_t level = ai_player(ai_call_player(call))->level_byte;
     bool     jump  = call.operands[0] == 0 ? level < call.operands[1] : level > call.operands[1];
     return jump ? jump_to(call, call.operands[2]) : AiStep::next;
 }
 
 AiStep op_jump_if_enemy_owns(AiOpcodeCall& call) {
-    int player = player_of(call);
+    int player = ai_call_player(call);
     for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
         if (unit->unit_type == call.operands[0] && unit_is_enemy_of(player, unit)) {
             return jump_to(call, call.operands[1]);
@@ -134,7 +133,7 @@ AiStep op_jump_if_enemy_owns(AiOpcodeCall& call) {
 
 // Only the owner of the first enemy unit in the map's list is asked, not every enemy: classic behaviour.
 AiStep op_jump_if_enemy_rich(AiOpcodeCall& call) {
-    int player = player_of(call);
+    int player = ai_call_player(call);
     for (const CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
         if (!unit_is_enemy_of(player, unit)) {
             continue;
@@ -149,16 +148,16 @@ AiStep op_jump_if_enemy_rich(AiOpcodeCall& call) {
 // --- waits ------------------------------------------------------------------------------------------------
 
 AiStep op_pause(AiOpcodeCall& call) {
-    call.thread->wait = scale_ai_wait(player_of(call), call.operands[0]);
+    call.thread->wait = scale_ai_wait(ai_call_player(call), call.operands[0]);
     return AiStep::wait;
 }
 
 AiStep op_hold_until_captains_content(AiOpcodeCall& call) {
-    return (ai_player(player_of(call))->flags & kAiCaptainsContent) != 0 ? AiStep::next : AiStep::retry;
+    return (ai_player(ai_call_player(call))->flags & kAiCaptainsContent) != 0 ? AiStep::next : AiStep::retry;
 }
 
 AiStep op_hold_until_research_done(AiOpcodeCall& call) {
-    return (ai_player(player_of(call))->flags & kAiResearchDone) != 0 ? AiStep::next : AiStep::retry;
+    return (ai_player(ai_call_player(call))->flags & kAiResearchDone) != 0 ? AiStep::next : AiStep::retry;
 }
 
 // Opcodes 62, 70 and 76: short of the count, the type is the one the player's surplus production should make
@@ -168,7 +167,7 @@ AiStep want_units(AiOpcodeCall& call, uint32_t (*count)(int, int), AiStep when_s
     if (!ai_script_unit_type(call, call.operands[1], true, &type)) {
         return bad_type(call, call.operands[1]);
     }
-    int player = player_of(call);
+    int player = ai_call_player(call);
     if (paired_count(count, type, player) >= call.operands[0]) {
         return AiStep::next;
     }
@@ -193,8 +192,9 @@ AiStep op_hold_until_player_has_all(AiOpcodeCall& call) {
     if (!ai_script_unit_type(call, call.operands[1], true, &type)) {
         return bad_type(call, call.operands[1]);
     }
-    return paired_count(player_completed_count, type, player_of(call)) >= call.operands[0] ? AiStep::next
-                                                                                           : AiStep::retry;
+    return paired_count(player_completed_count, type, ai_call_player(call)) >= call.operands[0]
+               ? AiStep::next
+               : AiStep::retry;
 }
 
 // --- the thread's town
@@ -239,8 +239,9 @@ AiStep op_town_walk(AiOpcodeCall& call) {
 }
 
 AiStep op_jump_if_town_count(AiOpcodeCall& call) {
-    return town_count(player_of(call)) == static_cast<int>(call.operands[0]) ? jump_to(call, call.operands[1])
-                                                                             : AiStep::next;
+    return town_count(ai_call_player(call)) == static_cast<int>(call.operands[0])
+               ? jump_to(call, call.operands[1])
+               : AiStep::next;
 }
 
 // --- calls, text and thread control -----------------------------------------------------------------------
@@ -259,7 +260,7 @@ AiStep op_leave_subscript(AiOpcodeCall& call) {
 }
 
 AiStep op_chat_and_jump(AiOpcodeCall& call) {
-    show_chat_message(player_of(call), call.text, kChatMilliseconds);
+    show_chat_message(ai_call_player(call), call.text, kChatMilliseconds);
     return jump_to(call, call.operands[0]);
 }
 
@@ -283,7 +284,7 @@ AiStep op_no_operation(AiOpcodeCall&) {
 AiStep op_spawn_thread(AiOpcodeCall& call) {
     AiScriptThread* thread  = call.thread;
     int32_t         area[4] = {thread->area_left, thread->area_top, thread->area_right, thread->area_bottom};
-    AiScriptThread* spawned = start_ai_thread(player_of(call), call.operands[0], area,
+    AiScriptThread* spawned = start_ai_thread(ai_call_player(call), call.operands[0], area,
                                               static_cast<int>(thread->flags & kAiThreadExpansionFile));
     if (spawned != nullptr) {
         spawned->town = thread->town;
