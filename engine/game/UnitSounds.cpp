@@ -4,9 +4,13 @@
 #include <cstdlib>
 
 #include "base/globals_map.h"
+#include "map/los.h"
 #include "sound/snd.h"
+#include "sound/snd_music.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
@@ -330,4 +334,210 @@ void player_race_notice(const CUnit* unit, int text, int player) {
     }
     const int race = unit != nullptr ? unit_race(unit) : local_race();
     play_sound_at_unit(race + 1, nullptr, true, 99);
+}
+
+namespace {
+
+// The sounds every race hears (ids 1..113), then each race's own range.
+inline constexpr int kCommonSoundLast = 113;
+struct RaceRange {
+    int first;
+    int last;
+};
+inline constexpr RaceRange kRaceSoundRanges[3] = {{755, 967}, {174, 472}, {473, 754}};
+// The longest own range is the second race's, then the end mark.
+inline constexpr int kRaceListRoom = kCommonSoundLast + (472 - 174 + 1) + 1;
+uint16_t             race_lists[3][kRaceListRoom];
+bool                 race_lists_built = false;
+
+void build_race_lists() {
+    if (race_lists_built) {
+        return;
+    }
+    for (int race = 0; race < 3; ++race) {
+        int n = 0;
+        for (int id = 1; id <= kCommonSoundLast; ++id) {
+            race_lists[race][n++] = static_cast<uint16_t>(id);
+        }
+        for (int id = kRaceSoundRanges[race].first; id <= kRaceSoundRanges[race].last; ++id) {
+            race_lists[race][n++] = static_cast<uint16_t>(id);
+        }
+        race_lists[race][n] = 0;
+    }
+    race_lists_built = true;
+}
+
+inline constexpr uint8_t kAlertFlashFrames = 45;
+
+// The music's lowering while speech is muted.
+bool music_lowered_for_speech = false;
+
+// The notices: the local player's own unit, no replay; the sound at the unit with the least volume 99.
+bool notice_heard(const CUnit* unit) {
+    return unit != nullptr && unit->owner == local_player_slot && !replay_playing;
+}
+
+void sound_notice(const CUnit* unit, int sound, bool enabled) {
+    if (play_sound_at_unit(sound, unit, enabled, 99)) {
+        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+    }
+}
+
+// A notice heard at its own volume (at least 99) without distance.
+void sound_flat_notice(int sound) {
+    if (play_sound_at_unit(sound, nullptr, true, 99)) {
+        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+    }
+}
+
+}  // namespace
+
+bool play_sound_at_position(int sound, bool enabled, uint64_t position, int min_volume) {
+    const auto x = static_cast<int32_t>(static_cast<uint32_t>(position));
+    const auto y = static_cast<int32_t>(static_cast<uint32_t>(position >> 32));
+    if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || !enabled ||
+        classic_options.sound_volume == 0 || x < 0 || y < 0 || x >= map_size.width_pixels ||
+        y >= map_size.height_pixels) {
+        return false;
+    }
+    const size_t tile = static_cast<size_t>(y / 32) * map_size.width_tiles + static_cast<size_t>(x / 32);
+    if (tile >= map_tile_flags.size() || (map_tile_flags[tile] & view_unseen_bits) != 0) {
+        return false;
+    }
+    int volume = std::max({static_cast<int>(sfx_dat.min_volume[sound]), distance_volume(x, y), min_volume});
+    if (speech_muted) {
+        volume /= 5;
+    }
+    if (volume <= kLeastAudibleVolume) {
+        return false;
+    }
+    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, sound_pan(x), nullptr) != 0;
+}
+
+void set_speech_muted() {
+    speech_muted = true;
+    if (!music_lowered_for_speech) {
+        music_lowered_for_speech = true;
+        music_lower_volume();
+    }
+}
+
+void clear_speech_muted() {
+    speech_muted = false;
+    if (music_lowered_for_speech) {
+        music_lowered_for_speech = false;
+        music_restore_volume();
+    }
+}
+
+void reset_notice_countdown(CUnit* unit) {
+    if (unit != nullptr) {
+        unit->attack_notify_timer = kAttackNoticeTicks;
+    }
+}
+
+uint32_t sound_length_seconds_ms(int sound) {
+    if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom) {
+        return 0;
+    }
+    return sfx_duration_ms(static_cast<uint32_t>(sound)) / 1000 * 1000;
+}
+
+const uint16_t* race_sound_list(int race) {
+    build_race_lists();
+    return race_lists[race >= 0 && race < 3 ? race : 0];
+}
+
+void init_game_sounds(bool load) {
+    if (!load) {
+        preload_sound_list(nullptr);
+        return;
+    }
+    preload_sound_list(race_sound_list(local_race()));
+    reset_unit_sound_choice();
+}
+
+void notice_construction_complete(const CUnit* unit, int builder_type) {
+    if (!notice_heard(unit)) {
+        return;
+    }
+    const int race  = unit_race(unit);
+    const int sound = race == 1 ? (builder_type == 7 ? 136 : 126) : 135;
+    sound_notice(unit, sound, option_on(kSoundOptionSpeech));
+}
+
+void notice_build_site_lost(const CUnit* unit) {
+    if (!notice_heard(unit)) {
+        return;
+    }
+    sound_notice(unit, 162 + unit_race(unit), true);
+    show_player_error(856, unit->owner);
+}
+
+void notice_unit_ready(const CUnit* unit) {
+    if (!notice_heard(unit) || speech_muted || unit->unit_type == 73 || unit->unit_type == 85) {
+        return;
+    }
+    sound_notice(unit, units_dat.ready_sound[unit->unit_type], option_on(kSoundOptionSpeech));
+}
+
+void notice_released_unit(const CUnit* unit) {
+    if (notice_heard(unit)) {
+        sound_notice(unit, 130, option_on(kSoundOptionBuildings));
+    }
+}
+
+void notice_placement_refused(const CUnit* unit) {
+    if (notice_heard(unit)) {
+        sound_notice(unit, 144 + unit_race(unit), true);
+    }
+}
+
+void notice_placement_invalid(const CUnit* unit) {
+    if (notice_heard(unit)) {
+        sound_notice(unit, 141 + unit_race(unit), true);
+    }
+}
+
+void show_unit_error(const CUnit* unit, int text) {
+    if (!notice_heard(unit)) {
+        return;
+    }
+    sound_notice(unit, 159 + unit_race(unit), true);
+    show_player_error(text, unit->owner);
+}
+
+void notice_research_complete(const CUnit* unit) {
+    if (notice_heard(unit)) {
+        sound_flat_notice(123 + unit_race(unit));
+    }
+}
+
+void notice_upgrade_complete(const CUnit* unit) {
+    if (notice_heard(unit)) {
+        sound_flat_notice(131 + unit_race(unit));
+    }
+}
+
+void notice_alert(CUnit* unit) {
+    if (!notice_heard(unit)) {
+        return;
+    }
+    // The unit flashes where it stands while the alert sounds.
+    if (unit->sprite != nullptr) {
+        unit->sprite->selection_timer = kAlertFlashFrames;
+    }
+    if (play_sound_at_unit(32 + local_race(), unit, true, 0)) {
+        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+    }
+}
+
+void notice_position_sound(const CUnit* unit, int placement_race) {
+    if (notice_heard(unit)) {
+        sound_flat_notice(4 + placement_race);
+    }
+}
+
+void play_sound_at(int sound, int x, int y) {
+    play_sound_at_position(sound, true, pack_sound_position(x, y), 0);
 }

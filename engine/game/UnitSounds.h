@@ -60,3 +60,45 @@ void player_notice(int player, int sound, int text);
 // player_race_notice: for the local player outside replays, the text (none for 0) and the notice sound of
 // the unit's race (the local player's race without a unit).
 void player_race_notice(const CUnit* unit, int text, int player);
+
+// play_sound_at_position: a sound at a map point (x in the low 32 bits, y in the high 32): only where the
+// local player (or a replay's viewers) sees the tile, never outside the map; the volume is the largest of
+// the sound's own, the distance volume and `min_volume`. True when it played.
+bool            play_sound_at_position(int sound, bool enabled, uint64_t position, int min_volume = 0);
+inline uint64_t pack_sound_position(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
+}
+
+// The unit-speech mute of the map's triggers: every volume here a fifth, the music 750 lower until cleared.
+void set_speech_muted();
+void clear_speech_muted();
+// reset_notice_countdown: a unit that just sounded an alert stays quiet for 100 ticks.
+void reset_notice_countdown(CUnit* unit);
+// sound_length_seconds_ms: the sound's length rounded down to whole seconds, in milliseconds.
+uint32_t sound_length_seconds_ms(int sound);
+
+/*
+==========
+init_game_sounds
+
+With `load`: the sound list of the local race (the common sounds, then the race's own) is preloaded and the
+acknowledgement state and cooldowns are reset, at every game start. Without: the preloaded sounds go, at
+every game end.
+==========
+*/
+void init_game_sounds(bool load);
+// The race's zero-terminated sound list (races 0..2; other races get race 0's).
+const uint16_t* race_sound_list(int race);
+
+// The local player's notices of its own units (never while a replay plays), each with the talking portrait.
+void notice_construction_complete(const CUnit* unit, int builder_type);
+void notice_build_site_lost(const CUnit* unit);
+void notice_unit_ready(const CUnit* unit);
+void notice_released_unit(const CUnit* unit);
+void notice_placement_refused(const CUnit* unit);
+void notice_placement_invalid(const CUnit* unit);
+void show_unit_error(const CUnit* unit, int text);
+void notice_research_complete(const CUnit* unit);
+void notice_upgrade_complete(const CUnit* unit);
+void notice_alert(CUnit* unit);
+void notice_position_sound(const CUnit* unit, int placement_race);

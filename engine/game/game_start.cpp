@@ -15,6 +15,7 @@
 #include "base/globals_map.h"
 #include "console/pause.h"
 #include "console/status.h"
+#include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -93,7 +94,7 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built("the game's sounds and the console's HUD look");
+    svc_not_built("the console's HUD look");
     svc_not_built("the game clock, the score record and command recording");
 }
 
@@ -251,6 +252,7 @@ int start_game() {
         kept_slot_races[s] = player_slots[s].race;
     }
     set_local_player_ids();
+    init_game_sounds(true);
     seed_both_generators();
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.
     if (!saved_game_restoring) {
@@ -317,6 +319,7 @@ void end_game(int save_the_replay) {
     free_ai();
     stop_all_sound();
     stop_all_sfx();
+    init_game_sounds(false);
     reset_input_handlers();
     free_map_strings();
     close_map_archive();

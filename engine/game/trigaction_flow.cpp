@@ -403,14 +403,14 @@ int action_talking_portrait(TriggerAction* a) {
 
 int action_mute_unit_speech(TriggerAction*) {
     if (is_local(current_player()) && !skipping()) {
-        speech_muted = true;
+        set_speech_muted();
     }
     return 1;
 }
 
 int action_unmute_unit_speech(TriggerAction*) {
     if (is_local(current_player())) {
-        speech_muted = false;
+        clear_speech_muted();
     }
     return 1;
 }

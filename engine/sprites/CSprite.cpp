@@ -1301,7 +1301,7 @@ void image_draw(CImage* image) {
         return;
     }
     if (image->frame >= grp_frame_count(image->grp)) {
-        report_bad_frame(image->image_id, image->frame);
+        report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
         return;
     }
     blit_image_frame(image, &grp_frames(image->grp)[image->frame]);

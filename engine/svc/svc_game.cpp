@@ -3,13 +3,6 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 
-void play_sound_at(int, int, int) {
-    svc_not_built("play_sound_at");
-}
-void report_bad_frame(int, int) {
-    svc_not_built("report_bad_frame");
-}
-
 // --- the pathfinder's block --------------------------------------------------------------------------------
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------

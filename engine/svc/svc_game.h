@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-// play_sound_at: the script's sound at a map position.
+// play_sound_at: the script's sound at a map position (built with the units' sounds, game/UnitSounds.h).
 void play_sound_at(int sound, int x, int y);
-// report_bad_frame: a frame at or past its picture's frame count was asked to be drawn.
-void report_bad_frame(int image_id, int frame);
+// report_bad_frame: a frame at or past its picture's frame count was asked to be drawn (built with the game
+// lookups, game/game_lookups.h).
+void report_bad_frame(int image_id, int frame, int frame_count);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // The map loader's flag that an error of this load has already been reported, so it reports no second one.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/console/textbox.h"
@@ -450,4 +451,121 @@ TEST_F(ClickFeedback, SelectingAUnitAnswersByItsClicksAndState) {
         hall->hit_points = unit_max_hit_points(hall) / 100 * st.percent;
         EXPECT_EQ(click(hall), st.sound) << st.what;
     }
+}
+
+// The local player's notices: each its sound of the unit's race, only for the local player's own units and
+// never while a replay plays.
+TEST_F(ClickFeedback, NoticesSoundForTheLocalPlayersOwnUnitsOnly) {
+    CUnit* own   = make(kSoldier, 200, 200);
+    CUnit* enemy = make(kSoldier, 300, 200, 1);
+    heard();
+    struct Case {
+        const char*                 what;
+        std::function<void(CUnit*)> notice;
+        int                         sound;
+    };
+    const Case cases[] = {
+        {"construction complete, built by type 7", [](CUnit* u) { notice_construction_complete(u, 7); }, 136},
+        {"construction complete, another builder", [](CUnit* u) { notice_construction_complete(u, 3); }, 126},
+        {"build site lost", [](CUnit* u) { notice_build_site_lost(u); }, 162 + kRace},
+        {"released unit", [](CUnit* u) { notice_released_unit(u); }, 130},
+        {"placement refused", [](CUnit* u) { notice_placement_refused(u); }, 144 + kRace},
+        {"placement invalid", [](CUnit* u) { notice_placement_invalid(u); }, 141 + kRace},
+        {"unit error", [](CUnit* u) { show_unit_error(u, 850); }, 159 + kRace},
+        {"research complete", [](CUnit* u) { notice_research_complete(u); }, 123 + kRace},
+        {"upgrade complete", [](CUnit* u) { notice_upgrade_complete(u); }, 131 + kRace},
+        {"position sound of race 2", [](CUnit* u) { notice_position_sound(u, 2); }, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.notice(own);
+        EXPECT_EQ(heard(), std::vector<int>{c.sound});
+        c.notice(enemy);
+        EXPECT_TRUE(heard().empty()) << "another player's unit";
+        replay_playing = true;
+        c.notice(own);
+        replay_playing = false;
+        EXPECT_TRUE(heard().empty()) << "while a replay plays";
+    }
+    units_dat.ready_sound[kSoldier] = 77;
+    notice_unit_ready(own);
+    EXPECT_EQ(heard(), std::vector<int>{77});
+    set_speech_muted();
+    notice_unit_ready(own);
+    EXPECT_TRUE(heard().empty()) << "a unit's ready speech is silent while speech is muted";
+    clear_speech_muted();
+}
+
+TEST_F(ClickFeedback, MutedSpeechIsAFifthAndQuieterThanElevenIsSkipped) {
+    // 600 pixels right of the view the distance volume is 0: the least volume alone decides.
+    CUnit* far = make(kSoldier, 639 + 600, 200);
+    heard();
+    struct Case {
+        int  min_volume;
+        bool muted;
+        bool plays;
+    };
+    // 99 / 5 = 19 is heard; 50 / 5 = 10 is not above 10.
+    const Case cases[] = {{99, false, true}, {99, true, true},   {50, false, true}, {50, true, false},
+                          {11, false, true}, {10, false, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min_volume << (c.muted ? " muted" : ""));
+        if (c.muted) {
+            set_speech_muted();
+        }
+        EXPECT_EQ(play_sound_at_unit(20, far, true, c.min_volume), c.plays);
+        clear_speech_muted();
+        EXPECT_EQ(heard(), c.plays ? std::vector<int>{20} : std::vector<int>{});
+    }
+    EXPECT_FALSE(speech_muted);
+}
+
+TEST_F(ClickFeedback, ASoundAtAPositionIsHeardOnlyOnASeenTileOfTheMap) {
+    heard();
+    const uint32_t kept_unseen = view_unseen_bits;
+    const auto     kept_flags  = map_tile_flags;
+    view_unseen_bits           = 1;
+    map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
+    const size_t tile = static_cast<size_t>(6) * map_size.width_tiles + 6;
+    ASSERT_LT(tile, map_tile_flags.size());
+    map_tile_flags[tile] &= ~1u;
+    EXPECT_TRUE(play_sound_at_position(21, true, pack_sound_position(6 * 32 + 5, 6 * 32 + 5)));
+    EXPECT_EQ(heard(), std::vector<int>{21});
+    map_tile_flags[tile] |= 1u;
+    EXPECT_FALSE(play_sound_at_position(21, true, pack_sound_position(6 * 32 + 5, 6 * 32 + 5))) << "fogged";
+    map_tile_flags[tile] &= ~1u;
+    EXPECT_FALSE(play_sound_at_position(21, false, pack_sound_position(6 * 32 + 5, 6 * 32 + 5)))
+        << "not enabled";
+    EXPECT_FALSE(play_sound_at_position(0, true, pack_sound_position(6 * 32 + 5, 6 * 32 + 5))) << "sound 0";
+    EXPECT_FALSE(play_sound_at_position(21, true, pack_sound_position(-1, 10))) << "left of the map";
+    EXPECT_FALSE(play_sound_at_position(21, true, pack_sound_position(map_size.width_pixels, 10)))
+        << "right of the map";
+    EXPECT_TRUE(heard().empty());
+    view_unseen_bits = kept_unseen;
+    map_tile_flags   = kept_flags;
+}
+
+TEST_F(ClickFeedback, EachRaceHearsTheCommonSoundsAndItsOwn) {
+    struct Case {
+        int race, first, last;
+    };
+    for (const Case& c : {Case{0, 755, 967}, Case{1, 174, 472}, Case{2, 473, 754}}) {
+        SCOPED_TRACE(c.race);
+        const uint16_t* list = race_sound_list(c.race);
+        size_t          n    = 0;
+        while (list[n] != 0) {
+            ++n;
+        }
+        ASSERT_EQ(n, static_cast<size_t>(113 + c.last - c.first + 1));
+        EXPECT_EQ(list[0], 1);
+        EXPECT_EQ(list[112], 113);
+        EXPECT_EQ(list[113], c.first);
+        EXPECT_EQ(list[n - 1], c.last);
+    }
+    EXPECT_EQ(race_sound_list(5), race_sound_list(0));
+    // A game's start resets the acknowledgements and its end lets the sounds go, with no device as well.
+    init_game_sounds(true);
+    init_game_sounds(false);
+    EXPECT_EQ(sound_length_seconds_ms(0), 0u);
+    EXPECT_EQ(sound_length_seconds_ms(21) % 1000, 0u);
 }

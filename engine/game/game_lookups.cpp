@@ -1,0 +1,42 @@
+#include "game/game_lookups.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "game/game_loop.h"
+#include "port/start/port_launch_options.h"
+#include "svc/svc_game.h"
+
+namespace {
+
+int checks_override = -1;  // -1: follow the launch options
+// One report per image id: a broken picture would otherwise fill the log every frame.
+std::vector<bool> reported_images;
+
+}  // namespace
+
+bool bad_frame_checks_on() {
+    return checks_override >= 0 ? checks_override != 0 : is_check_run();
+}
+
+void set_bad_frame_checks(bool on) {
+    checks_override = on ? 1 : 0;
+    reported_images.clear();
+}
+
+void report_bad_frame(int image_id, int frame, int frame_count) {
+    if (!bad_frame_checks_on() || image_id < 0) {
+        return;
+    }
+    const auto id = static_cast<size_t>(image_id);
+    if (id >= reported_images.size()) {
+        reported_images.resize(id + 1, false);
+    }
+    if (reported_images[id]) {
+        return;
+    }
+    reported_images[id] = true;
+    std::fprintf(stderr, "frame %u: image %u on frame %u of a group of %u, not drawn\n", frame_counter,
+                 static_cast<unsigned>(image_id), static_cast<unsigned>(frame),
+                 static_cast<unsigned>(frame_count));
+}
