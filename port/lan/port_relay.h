@@ -1,0 +1,83 @@
+// The game relay: one lock-step LAN game of up to eight copies, which all talk to it instead of to each
+// other. It admits the creating copy into slot 0 and the joiners after it, queues each player's turns, and
+// whenever every present player has a turn queued sends every copy one step bundle holding the oldest turn
+// of each. It relays messages, the creator's mode word and drop requests, pings the copies every second,
+// tells them every half second whom the game waits for, and drops rule breakers and silent players. It
+// never waits: a copy that does not read only fills its own send buffer. Main thread only, ticked by its
+// host (the room, or a copy that hosts its own game) together with the link layer.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "port/lan/port_relay_protocol.h"
+
+struct PortRelayPlayer {
+    bool                             used = false;
+    std::string                      name;
+    std::string                      description;
+    int32_t                          connection = -1;
+    std::deque<std::vector<uint8_t>> turns;
+    uint32_t                         round_trip = 0;
+};
+
+struct PortRelayLeave {
+    uint8_t  slot   = 0;
+    uint32_t reason = 0;
+};
+
+struct PortRelayGame {
+    uint32_t                    game_number = 0;
+    std::string                 password;
+    std::string                 log_name;
+    bool                        made        = false;
+    bool                        joined_once = false;
+    std::string                 game_name;
+    std::string                 statistics;
+    std::string                 game_password;
+    uint32_t                    mode    = 0;
+    uint32_t                    players = 0;
+    std::vector<uint8_t>        game_data;
+    PortRelayPlayer             slots[kRelayMostPlayers];
+    std::vector<PortRelayLeave> leave_notices;
+    uint32_t                    step           = 0;
+    uint64_t                    last_step_ms   = 0;
+    uint64_t                    last_status_ms = 0;
+    uint64_t                    last_ping_ms   = 0;
+    uint8_t                     waiting_mask   = 0;
+    std::string                 refusal_detail;
+    std::vector<std::string>    dropped_names;
+    bool                        told_no_state_hash = false;
+};
+
+struct PortRelayListedPlayer {
+    uint8_t     slot = 0;
+    std::string name;
+    std::string description;
+    uint32_t    round_trip = 0;
+    bool        waiting    = false;
+};
+
+inline constexpr size_t   kRelayMostQueuedTurns = 256;
+inline constexpr size_t   kRelayLongestTurn     = 16384;
+inline constexpr uint64_t kRelaySilenceMs       = 120000;
+
+PortRelayGame relay_create(uint32_t game_number, const std::string& password, const std::string& log_name);
+// The first frame of a new connection: admits its copy into a slot or refuses it (frame 3, then closed).
+// From here on the relay owns the connection.
+void relay_first_frame(PortRelayGame& relay, int32_t connection, uint8_t type,
+                       const std::vector<uint8_t>& payload);
+void relay_tick(PortRelayGame& relay);
+// As relay_tick, at a given steady-clock time in milliseconds.
+void relay_tick_at(PortRelayGame& relay, uint64_t now_ms);
+void relay_leave(PortRelayGame& relay, uint32_t slot, uint32_t reason);
+// One frame of an admitted player, as relay_tick hands it over after reading it.
+void     relay_handle_frame(PortRelayGame& relay, uint32_t slot, uint8_t type, std::vector<uint8_t> payload,
+                            uint64_t now_ms);
+uint32_t relay_player_count(const PortRelayGame& relay);
+bool     relay_is_deserted(const PortRelayGame& relay);
+std::vector<PortRelayListedPlayer> relay_player_list(const PortRelayGame& relay);
+std::vector<std::string>           relay_dropped_names(PortRelayGame& relay);
+void                               relay_destroy(PortRelayGame& relay);

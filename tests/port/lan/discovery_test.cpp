@@ -1,0 +1,212 @@
+// Discovery broadcasts, so its tests run only inside a network namespace of their own (unshare -rn: a new
+// user and network namespace holding nothing but a loopback device), never on the host's network.
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sockets.h"
+#include "port/lan/port_discovery.h"
+#include "port/lan/port_lan_bytes.h"
+#include "port/lan/port_link.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/outside_tool.h"
+
+using lan_test::poll_until;
+
+namespace {
+
+constexpr const char* kNamespaceMark = "VANTRELL_TEST_NETNS";
+
+bool bring_loopback_up() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq     request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    if (s >= 0) {
+        ::close(s);
+    }
+    return up;
+}
+
+// Runs the body in a copy of the test program inside a fresh network namespace; the outer test passes when
+// the copy's checks did.
+void run_in_network_namespace(const std::function<void()>& body) {
+    const auto*       info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    if (const char* mark = std::getenv(kNamespaceMark)) {
+        if (test == mark) {
+            ASSERT_TRUE(bring_loopback_up()) << "cannot bring up the namespace's loopback device";
+            body();
+        }
+        return;
+    }
+    if (::access("/usr/bin/unshare", X_OK) != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("unshare (util-linux) is missing");
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv(kNamespaceMark, test.c_str(), 1);
+        const std::string filter = "--gtest_filter=" + test;
+        char*             argv[] = {const_cast<char*>("unshare"), const_cast<char*>("-rn"),
+                                    const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
+        // /proc/self/exe is read by unshare after the exec, so name this program by its own path first.
+        char self[4096] = {};
+        if (::readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
+            argv[2] = self;
+        }
+        ::execv("/usr/bin/unshare", argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the namespace copy did not end normally";
+    ASSERT_NE(WEXITSTATUS(status), 127) << "unshare could not start the namespace copy";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks inside the network namespace failed (see above)";
+}
+
+PortLanGameAnswer sample_game(uint32_t number) {
+    PortLanGameAnswer g;
+    g.game_number = number;
+    g.port        = 7000;
+    g.players_in  = 1;
+    g.players     = 4;
+    g.mode        = 0x4;
+    g.name        = "Cinder Flats";
+    g.statistics  = "Mirelle's melee";
+    g.version     = kLanVersion;
+    g.simulation  = kLanSimulation;
+    return g;
+}
+
+std::vector<PortDiscoveryAnswer> gather(int32_t ms) {
+    std::vector<PortDiscoveryAnswer> all;
+    poll_until(
+        [&] {
+            for (auto& a : discovery_take_answers()) {
+                all.push_back(std::move(a));
+            }
+            return false;
+        },
+        ms);
+    return all;
+}
+
+}  // namespace
+
+TEST(LanDiscovery, ARoomAnswersQueriesOnItsPortMinusOneAndHostsAreQueriedToo) {
+    run_in_network_namespace([] {
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        ::setenv("VANTRELL_LAN_HOSTS", "127.0.0.2; 127.0.0.3,,word", 1);
+        ASSERT_TRUE(net_listen_lan());
+        // No answer text: nobody answers.
+        discovery_query();
+        EXPECT_TRUE(gather(200).empty());
+
+        const std::vector<uint8_t> body = discovery_game_body(sample_game(0x1234));
+        discovery_set_answer(body);
+        discovery_query();
+        std::vector<PortDiscoveryAnswer> answers = gather(300);
+        // The copy sent to 127.0.0.1 and one for each host that parses: the empty item and the word are
+        // skipped.
+        ASSERT_EQ(answers.size(), 3u);
+        for (const auto& a : answers) {
+            EXPECT_EQ(a.body, body);
+            EXPECT_TRUE(is_loopback_address(a.sender)) << format_ipv4(a.sender);
+        }
+        EXPECT_TRUE(discovery_take_answers().empty());  // each answer goes to one taker only
+
+        net_stop_lan_listen();
+        discovery_query();
+        EXPECT_TRUE(gather(200).empty());
+        ::unsetenv("VANTRELL_LAN_HOSTS");
+        net_shutdown();
+    });
+}
+
+TEST(LanDiscovery, OnlyAnswersWithABodyThatFitsAreCollected) {
+    run_in_network_namespace([] {
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        // A stand-in answerer on the discovery port, sending answers of the lengths the collector decides on.
+        plat::Socket answerer = plat::socket_open_udp();
+        ASSERT_TRUE(plat::socket_bind(answerer, lan_test::loopback(), 6999));
+        discovery_query();
+        uint8_t  query[64] = {};
+        uint32_t from      = 0;
+        uint16_t port      = 0;
+        ASSERT_TRUE(poll_until(
+            [&] { return plat::socket_receive_from(answerer, query, sizeof query, from, port) == 4; }));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(query), 4), "VQLQ");
+        struct Case {
+            size_t size;
+            bool   kept;
+        };
+        const Case cases[] = {{4, false}, {5, true}, {2048, true}, {2049, false}};
+        for (const Case& c : cases) {
+            std::vector<uint8_t> datagram(c.size, 'x');
+            std::memcpy(datagram.data(), "VQLA", 4);
+            plat::socket_send_to(answerer, datagram.data(), datagram.size(), from, port);
+            std::vector<PortDiscoveryAnswer> got = gather(100);
+            EXPECT_EQ(got.size(), c.kept ? 1u : 0u) << c.size << " bytes";
+            if (c.kept && got.size() == 1) {
+                EXPECT_EQ(got[0].body.size(), c.size - 4);
+            }
+        }
+        const std::vector<uint8_t> other = {'V', 'Q', 'L', 'Q', 1, 2};
+        plat::socket_send_to(answerer, other.data(), other.size(), from, port);
+        EXPECT_TRUE(gather(100).empty());
+        plat::socket_close(answerer);
+        net_shutdown();
+    });
+}
+
+TEST(LanDiscovery, TheGameListKeepsWholeAnswersOfThisVersionForFourSeconds) {
+    PortLanGameAnswer read;
+    ASSERT_TRUE(read_discovery_game(discovery_game_body(sample_game(7)), read));
+    EXPECT_EQ(read.name, "Cinder Flats");
+    EXPECT_EQ(read.statistics, "Mirelle's melee");
+    EXPECT_EQ(read.port, 7000);
+    EXPECT_EQ(read.players, 4);
+
+    std::vector<uint8_t> cut = discovery_game_body(sample_game(8));
+    cut.pop_back();  // ends inside its simulation field
+    std::vector<uint8_t> room                      = discovery_game_body(sample_game(9));
+    room[2]                                        = 2;
+    PortLanGameAnswer old                          = sample_game(10);
+    old.simulation                                 = 23;
+    PortLanGameAnswer renamed                      = sample_game(11);
+    renamed.version                                = "Vantrell-v0.7.2";
+    const std::vector<PortDiscoveryAnswer> answers = {{1, discovery_game_body(sample_game(0))},
+                                                      {2, cut},
+                                                      {3, room},
+                                                      {4, discovery_game_body(old)},
+                                                      {5, discovery_game_body(renamed)},
+                                                      {6, discovery_game_body(sample_game(7))},
+                                                      {6, {}}};
+    PortLanGameList                        list;
+    list.take(answers, 1000);
+    ASSERT_EQ(list.offered().size(), 1u);
+    EXPECT_EQ(list.offered()[0].game.game_number, 7u);
+    EXPECT_EQ(list.offered()[0].address, 6u);
+    EXPECT_EQ(list.find(10), nullptr);
+    EXPECT_EQ(list.find(0), nullptr);
+    list.take({}, 5000);
+    EXPECT_NE(list.find(7), nullptr);
+    list.take({}, 5001);
+    EXPECT_EQ(list.find(7), nullptr);
+}

@@ -1,0 +1,85 @@
+// What the link tests share: polling the link layer until something holds, and a connected pair of
+// framed endpoints in this process over 127.0.0.1.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sockets.h"
+#include "port/lan/port_link.h"
+
+namespace lan_test {
+
+// Polls until the condition holds or two seconds pass; whether it held.
+inline bool poll_until(const std::function<bool()>& done, int32_t ms = 2000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        net_poll();
+        net_wait(1);
+    }
+    return true;
+}
+
+struct Frame {
+    uint8_t              type = 0;
+    std::vector<uint8_t> payload;
+};
+
+// Waits for the next frame on the connection; a frame of type 0 with an empty payload when none came.
+inline Frame next_frame(int32_t id, int32_t ms = 2000) {
+    Frame f;
+    poll_until([&] { return net_read_frame(id, f.type, f.payload); }, ms);
+    return f;
+}
+
+// A TCP port nothing listens on now, for a test's own VANTRELL_LAN_PORT.
+inline uint16_t free_port() {
+    plat::Socket s = plat::socket_open_tcp();
+    plat::socket_bind(s, 0, 0);
+    const uint16_t port = plat::socket_local_port(s);
+    plat::socket_close(s);
+    return port;
+}
+
+inline uint32_t loopback() {
+    uint32_t a = 0;
+    parse_ipv4("127.0.0.1", a);
+    return a;
+}
+
+// An outgoing connection and the accepted one at the other end, on a loopback listener of its own.
+struct LinkPair {
+    int32_t listener = -1;
+    int32_t outgoing = -1;
+    int32_t accepted = -1;
+    explicit LinkPair(int32_t kind = kListenFramed) {
+        uint16_t port = 0;
+        listener      = net_listen_loopback(port);
+        if (kind != kListenFramed) {
+            // A raw listener takes a port of its own asking: the one the loopback listener had is free again.
+            net_close_listener(listener);
+            listener = net_listen(port, kind);
+        }
+        EXPECT_GE(listener, 0);
+        outgoing = net_connect(loopback(), port, 2000);
+        EXPECT_GE(outgoing, 0);
+        EXPECT_TRUE(poll_until([&] { return (accepted = net_accept(listener)) >= 0; }));
+    }
+    ~LinkPair() {
+        net_close(outgoing);
+        net_close(accepted);
+        net_close_listener(listener);
+        poll_until([&] { return net_unsent_bytes(outgoing) == 0 && net_unsent_bytes(accepted) == 0; }, 500);
+    }
+    LinkPair(const LinkPair&)            = delete;
+    LinkPair& operator=(const LinkPair&) = delete;
+};
+
+}  // namespace lan_test

@@ -1,0 +1,455 @@
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "port/lan/port_discovery.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_relay.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
+
+using lan_test::Frame;
+using lan_test::poll_until;
+
+namespace {
+
+constexpr const char* kPassword = "ember-quartz-91";
+
+// A relay hosted on a loopback listener of its own, as a creating copy hosts one: every new connection's
+// first frame goes to the relay, and each pass ticks it.
+struct RelayHost {
+    int32_t              listener = -1;
+    uint16_t             port     = 0;
+    PortRelayGame        relay;
+    std::vector<int32_t> fresh;
+    explicit RelayHost(const std::string& password = "") {
+        listener = net_listen_loopback(port);
+        relay    = relay_create(0xC0FFEE, password, "relay");
+    }
+    ~RelayHost() {
+        relay_destroy(relay);
+        for (int32_t id : fresh) {
+            net_close(id);
+        }
+        net_close_listener(listener);
+    }
+    void pass() {
+        net_poll();
+        for (int32_t id; (id = net_accept(listener)) >= 0;) {
+            fresh.push_back(id);
+        }
+        for (auto it = fresh.begin(); it != fresh.end();) {
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            if (net_read_frame(*it, type, payload)) {
+                relay_first_frame(relay, *it, type, payload);
+                it = fresh.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        relay_tick(relay);
+    }
+};
+
+std::vector<uint8_t> request(uint8_t type, const std::string& name, const std::string& password = "",
+                             uint32_t players = 3) {
+    PortRelayRequest head;
+    head.name     = name;
+    head.password = password;
+    PortLanWriter w;
+    relay_write_request(w, head);
+    if (type == kRelayCreate) {
+        PortRelayCreateBody body;
+        body.game_name     = "Ashfall Crossing";
+        body.statistics    = "melee";
+        body.game_password = password;
+        body.mode          = kModeMadeByCreator | (password.empty() ? 0 : kModePassword);
+        body.players       = players;
+        body.game_data     = {9, 8, 7};
+        relay_write_create_body(w, body);
+    }
+    return w.take();
+}
+
+// One copy's end of the relay: its connection and the frames it has seen, by type.
+struct Copy {
+    int32_t            id = -1;
+    std::vector<Frame> seen;
+    Copy(RelayHost& host, uint8_t type, const std::vector<uint8_t>& payload) {
+        id = net_connect(lan_test::loopback(), host.port, 2000);
+        EXPECT_GE(id, 0);
+        net_send_frame(id, type, payload);
+    }
+    ~Copy() { net_close(id); }
+    void read() {
+        Frame f;
+        while (net_read_frame(id, f.type, f.payload)) {
+            seen.push_back(f);
+        }
+    }
+    std::vector<Frame> of(uint8_t type) const {
+        std::vector<Frame> out;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(out),
+                     [&](const Frame& f) { return f.type == type; });
+        return out;
+    }
+};
+
+bool run(RelayHost& host, std::vector<Copy*> copies, const std::function<bool()>& done, int32_t ms = 2000) {
+    return poll_until(
+        [&] {
+            host.pass();
+            for (Copy* c : copies) {
+                c->read();
+            }
+            return done();
+        },
+        ms);
+}
+
+struct Step {
+    uint32_t                                              number = 0;
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> turns;
+    std::vector<PortRelayLeave>                           leaves;
+};
+
+Step read_step(const Frame& f) {
+    PortLanReader r(f.payload);
+    Step          s;
+    s.number            = r.u32();
+    const uint8_t count = r.u8();
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t slot = r.u8();
+        s.turns.emplace_back(slot, r.bytes(r.u32()));
+    }
+    const uint8_t leaves = r.u8();
+    for (uint8_t i = 0; i < leaves; ++i) {
+        PortRelayLeave l;
+        l.slot   = r.u8();
+        l.reason = r.u32();
+        s.leaves.push_back(l);
+    }
+    EXPECT_FALSE(r.overflow());
+    EXPECT_EQ(r.left(), 0u);
+    return s;
+}
+
+void send_turn(const Copy& c, std::vector<uint8_t> turn) {
+    net_send_frame(c.id, kRelayTurn, turn);
+}
+
+void send_message(const Copy& c, int32_t target, uint8_t byte) {
+    PortLanWriter w;
+    w.u32(static_cast<uint32_t>(target)).u8(byte);
+    net_send_frame(c.id, kRelayMessage, w.data());
+}
+
+}  // namespace
+
+TEST(GameRelay, ThreeCopiesAreAdmittedStepTogetherAndExchangeMessages) {
+    test_support::TestDataFolder data;
+    RelayHost                    host;
+    Copy                         creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 3));
+    ASSERT_TRUE(run(host, {&creator}, [&] { return !creator.of(kRelayAdmitted).empty(); }));
+    Copy first(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return !first.of(kRelayAdmitted).empty(); }));
+    Copy second(host, kRelayJoin, request(kRelayJoin, "Oriel"));
+    Copy late(host, kRelayJoin, request(kRelayJoin, "Brannoch"));
+    ASSERT_TRUE(run(host, {&creator, &first, &second, &late},
+                    [&] { return !second.of(kRelayAdmitted).empty() && !late.of(kRelayRefused).empty(); }));
+
+    const Frame   description = second.of(kRelayAdmitted)[0];
+    PortLanReader admitted(description.payload);
+    EXPECT_EQ(admitted.u8(), 2);
+    EXPECT_EQ(admitted.u32(), 3u);
+    EXPECT_EQ(admitted.u32(), kModeMadeByCreator);
+    EXPECT_EQ(admitted.text(), "Ashfall Crossing");
+    EXPECT_EQ(admitted.text(), "melee");
+    EXPECT_EQ(admitted.text(), "");
+    EXPECT_EQ(admitted.bytes(admitted.u32()), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(admitted.u32(), 0u);
+    ASSERT_EQ(admitted.u8(), 3);
+    for (const char* name : {"Mirelle", "Tavish", "Oriel"}) {
+        admitted.u8();
+        EXPECT_EQ(admitted.text(), name);
+        admitted.text();
+    }
+    EXPECT_FALSE(admitted.overflow());
+    EXPECT_EQ(creator.of(kRelayJoined).size(), 2u);
+    EXPECT_EQ(first.of(kRelayJoined).size(), 1u);
+    const Frame   refusal = late.of(kRelayRefused)[0];
+    PortLanReader full(refusal.payload);
+    EXPECT_EQ(full.u32(), kRelayFullCode);
+    EXPECT_EQ(full.text(), "the game is full or under way");
+
+    // Steps wait for the slowest player, then carry one turn of each in slot order.
+    send_turn(creator, {1});
+    send_turn(creator, {2});
+    send_turn(creator, {3});
+    send_turn(first, {10});
+    run(
+        host, {&creator, &first, &second}, [] { return false; }, 100);
+    EXPECT_TRUE(creator.of(kRelayStep).empty());
+    send_turn(second, {});
+    ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return second.of(kRelayStep).size() == 1; }));
+    run(
+        host, {&creator, &first, &second}, [] { return false; }, 50);
+    ASSERT_EQ(creator.of(kRelayStep).size(), 1u);
+    const Step step = read_step(second.of(kRelayStep)[0]);
+    EXPECT_EQ(step.number, 0u);
+    ASSERT_EQ(step.turns.size(), 3u);
+    EXPECT_EQ(step.turns[0], (std::pair<uint8_t, std::vector<uint8_t>>{0, {1}}));
+    EXPECT_EQ(step.turns[1], (std::pair<uint8_t, std::vector<uint8_t>>{1, {10}}));
+    EXPECT_EQ(step.turns[2], (std::pair<uint8_t, std::vector<uint8_t>>{2, {}}));
+
+    // Messages: everyone, everyone else, one slot, an unused slot.
+    send_message(first, kMessageToEveryone, 0xA1);
+    send_message(first, kMessageToOthers, 0xA2);
+    send_message(creator, 2, 0xA3);
+    send_message(creator, 5, 0xA4);
+    net_send_frame(creator.id, kRelayMessage, std::vector<uint8_t>{2, 0, 0});  // too short: ignored
+    ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return second.of(kRelayMessage).size() == 3; }));
+    run(
+        host, {&creator, &first, &second}, [] { return false; }, 50);
+    auto bytes_of = [](const Copy& c) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const Frame& f : c.of(kRelayMessage)) {
+            out.push_back(f.payload);
+        }
+        std::sort(out.begin(), out.end());  // messages of different senders may come in either order
+        return out;
+    };
+    using Messages = std::vector<std::vector<uint8_t>>;
+    EXPECT_EQ(bytes_of(creator), (Messages{{1, 0xA1}, {1, 0xA2}}));
+    EXPECT_EQ(bytes_of(first), (Messages{{1, 0xA1}}));
+    EXPECT_EQ(bytes_of(second), (Messages{{0, 0xA3}, {1, 0xA1}, {1, 0xA2}}));
+
+    // The mode word: from a joiner it changes nothing; from the creator it goes to the others.
+    net_send_frame(first.id, kRelayMode, std::vector<uint8_t>{0x08, 0, 0, 0});
+    run(
+        host, {&creator, &first, &second}, [] { return false; }, 50);
+    EXPECT_EQ(host.relay.mode, kModeMadeByCreator);
+    net_send_frame(creator.id, kRelayMode, std::vector<uint8_t>{0x0C, 0, 0, 0});
+    ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return second.of(kRelayMode).size() == 1; }));
+    EXPECT_EQ(host.relay.mode, 0x0Cu);
+    EXPECT_TRUE(creator.of(kRelayMode).empty());
+
+    // A leave releases the steps that waited for the leaver; the next bundle carries the notice.
+    send_turn(first, {11});
+    PortLanWriter reason;
+    reason.u32(kLeaveDropped);
+    net_send_frame(second.id, kRelayLeave, reason.data());
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return first.of(kRelayStep).size() == 2; }));
+    const Step after = read_step(first.of(kRelayStep)[1]);
+    EXPECT_EQ(after.number, 1u);
+    ASSERT_EQ(after.turns.size(), 2u);
+    EXPECT_EQ(after.turns[0].second, (std::vector<uint8_t>{2}));
+    ASSERT_EQ(after.leaves.size(), 1u);
+    EXPECT_EQ(after.leaves[0].slot, 2);
+    EXPECT_EQ(after.leaves[0].reason, kLeaveDropped);
+    EXPECT_EQ(relay_dropped_names(host.relay), (std::vector<std::string>{"Oriel"}));
+    EXPECT_EQ(relay_player_count(host.relay), 2u);
+
+    // Pings go out every second and their answers set the round trips.
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] {
+        for (const Frame& f : first.of(kRelayPing)) {
+            net_send_frame(first.id, kRelayPingAnswer, f.payload);
+        }
+        return !first.of(kRelayPing).empty() && !first.of(kRelayStatus).empty();
+    }));
+    EXPECT_FALSE(relay_is_deserted(host.relay));
+}
+
+// Each refusal is a frame 3 with its code and text, then a closed connection; the password asked for never
+// shows in any answer nor in the log.
+TEST(GameRelay, RequestsAreRefusedWithTheirReasonAndThePasswordIsNeverShown) {
+    test_support::TestDataFolder data;
+    RelayHost                    host(kPassword);
+    auto head = [](uint16_t protocol, uint16_t simulation, const char* version, const std::string& password) {
+        PortRelayRequest r;
+        r.protocol   = protocol;
+        r.simulation = simulation;
+        r.version    = version;
+        r.name       = "Tavish";
+        r.password   = password;
+        PortLanWriter w;
+        relay_write_request(w, r);
+        return w.take();
+    };
+    std::vector<uint8_t> short_head = head(2, 24, kLanVersion, kPassword);
+    short_head.resize(short_head.size() - 1);
+    struct Case {
+        const char*          what;
+        uint8_t              type;
+        std::vector<uint8_t> payload;
+        uint32_t             code;
+        const char*          reason;
+    };
+    const std::vector<Case> before_create = {
+        {"protocol 3", kRelayJoin, head(3, 24, kLanVersion, kPassword), kRelayRefusedCode,
+         "another kind of Vantrell"},
+        {"no game number", kRelayJoin, short_head, kRelayRefusedCode, "another kind of Vantrell"},
+        {"a turn first", kRelayTurn, head(2, 24, kLanVersion, kPassword), kRelayRefusedCode,
+         "another kind of Vantrell"},
+        {"simulation 25", kRelayJoin, head(2, 25, kLanVersion, kPassword), kRelayRefusedCode,
+         "another version of Vantrell"},
+        {"wrong password", kRelayCreate, request(kRelayCreate, "Tavish", "ember-quartz-9"), kRelayRefusedCode,
+         "the password"},
+        {"password and more", kRelayJoin, head(2, 24, kLanVersion, std::string(kPassword) + "1"),
+         kRelayRefusedCode, "the password"},
+        {"join before create", kRelayJoin, head(2, 24, kLanVersion, kPassword), kRelayRefusedCode,
+         "the game is not made yet"},
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        Copy copy(host, c.type, c.payload);
+        ASSERT_TRUE(
+            run(host, {&copy}, [&] { return !copy.of(kRelayRefused).empty() && !net_is_open(copy.id); }));
+        const Frame   refusal = copy.of(kRelayRefused)[0];
+        PortLanReader r(refusal.payload);
+        EXPECT_EQ(r.u32(), c.code);
+        EXPECT_EQ(r.text(), c.reason);
+        for (const Frame& f : copy.seen) {
+            const std::string text(f.payload.begin(), f.payload.end());
+            EXPECT_EQ(text.find(kPassword), std::string::npos);
+        }
+    };
+    for (const Case& c : before_create) {
+        check(c);
+    }
+    EXPECT_EQ(host.relay.refusal_detail,
+              "Tavish's game is Vantrell-v0.7.3-beta, and the room plays Vantrell-v0.7.3-beta");
+
+    Copy creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", kPassword, 1));
+    ASSERT_TRUE(run(host, {&creator}, [&] { return !creator.of(kRelayAdmitted).empty(); }));
+    check({"second create", kRelayCreate, request(kRelayCreate, "Oriel", kPassword), kRelayRefusedCode,
+           "the game is made already"});
+    check({"a game for one", kRelayJoin, head(2, 24, kLanVersion, kPassword), kRelayFullCode,
+           "the game is full or under way"});
+    std::vector<uint8_t> cut_body = request(kRelayCreate, "Oriel", kPassword);
+    cut_body.resize(cut_body.size() - 2);
+    RelayHost other(kPassword);
+    Copy      cut(other, kRelayCreate, cut_body);
+    ASSERT_TRUE(run(other, {&cut}, [&] { return !cut.of(kRelayRefused).empty(); }));
+    EXPECT_FALSE(other.relay.made);
+
+    std::vector<uint8_t> log;
+    ASSERT_TRUE(plat::read_file(data.path() + "vantrell_lan.log", log));
+    const std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("relay: a join refused: the password"), std::string::npos) << text;
+    EXPECT_NE(text.find("relay: game \"Ashfall Crossing\" for 1 players, made by Mirelle"),
+              std::string::npos);
+    EXPECT_EQ(text.find("ember-quartz"), std::string::npos) << text;
+}
+
+TEST(GameRelay, RuleBreakersAndSilentPlayersAreDropped) {
+    test_support::TestDataFolder data;
+    RelayHost                    host;
+    Copy                         creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 4));
+    Copy                         first(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+    Copy                         second(host, kRelayJoin, request(kRelayJoin, "Oriel"));
+    ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return relay_player_count(host.relay) == 3; }));
+
+    // 256 queued turns are allowed, the 257th drops the sender; so does a turn over 16,384 bytes.
+    for (int i = 0; i < 257; ++i) {
+        send_turn(second, {static_cast<uint8_t>(i)});
+    }
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return !host.relay.slots[2].used; }));
+    EXPECT_EQ(relay_dropped_names(host.relay), (std::vector<std::string>{"Oriel"}));
+    send_turn(first, std::vector<uint8_t>(16385, 1));
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return !host.relay.slots[1].used; }));
+    EXPECT_EQ(relay_dropped_names(host.relay), (std::vector<std::string>{"Tavish"}));
+
+    // Drop requests: too short, against oneself, or from a joiner about a player not waited for: ignored.
+    Copy third(host, kRelayJoin, request(kRelayJoin, "Brannoch"));
+    ASSERT_TRUE(run(host, {&creator, &third}, [&] { return relay_player_count(host.relay) == 2; }));
+    const uint32_t brannoch = host.relay.slots[1].used ? 1 : 2;
+    net_send_frame(creator.id, kRelayDrop, std::vector<uint8_t>{static_cast<uint8_t>(brannoch), 6, 0, 0});
+    PortLanWriter self;
+    self.u8(static_cast<uint8_t>(brannoch)).u32(kLeaveDropped);
+    net_send_frame(third.id, kRelayDrop, self.data());
+    PortLanWriter against_creator;
+    against_creator.u8(0).u32(kLeaveDropped);
+    net_send_frame(third.id, kRelayDrop, against_creator.data());
+    run(
+        host, {&creator, &third}, [] { return false; }, 100);
+    EXPECT_EQ(relay_player_count(host.relay), 2u);
+    PortLanWriter drop;
+    drop.u8(static_cast<uint8_t>(brannoch)).u32(0x40000002);
+    net_send_frame(creator.id, kRelayDrop, drop.data());
+    ASSERT_TRUE(run(host, {&creator}, [&] { return relay_player_count(host.relay) == 1; }));
+    EXPECT_TRUE(relay_dropped_names(host.relay).empty());  // another reason than a drop for rule breaking
+
+    // Silence: nobody is dropped before the first step; after it, 120 s without a turn drops the player.
+    EXPECT_EQ(host.relay.step, 0u);
+    relay_tick_at(host.relay, host.relay.last_step_ms + 200000);
+    EXPECT_EQ(relay_player_count(host.relay), 1u);
+    send_turn(creator, {1});
+    ASSERT_TRUE(run(host, {&creator}, [&] { return host.relay.step == 1; }));
+    relay_tick_at(host.relay, host.relay.last_step_ms + kRelaySilenceMs - 1);
+    EXPECT_EQ(relay_player_count(host.relay), 1u);
+    relay_tick_at(host.relay, host.relay.last_step_ms + kRelaySilenceMs);
+    EXPECT_EQ(relay_player_count(host.relay), 0u);
+    EXPECT_TRUE(relay_is_deserted(host.relay));
+}
+
+// A copy that never reads fills only its own send buffer: the relay's passes stay short and the others
+// keep getting their steps.
+TEST(GameRelay, ACopyThatNeverReadsDoesNotStallTheOthers) {
+    test_support::TestDataFolder data;
+    RelayHost                    host;
+    Copy                         creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 3));
+    Copy                         first(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return relay_player_count(host.relay) == 2; }));
+    // The slow copy is a bare socket outside the link layer: nothing ever reads what reaches it.
+    plat::Socket slow = plat::socket_open_tcp();
+    plat::socket_connect_start(slow, lan_test::loopback(), host.port);
+    ASSERT_TRUE(plat::socket_connect_finish(slow, 2000));
+    const std::vector<uint8_t> turn(16000, 0x33);
+    auto                       send_all = [&](uint8_t type, const std::vector<uint8_t>& payload) {
+        PortLanWriter w;
+        w.u32(static_cast<uint32_t>(payload.size() + 1)).u8(type).bytes(payload);
+        const std::vector<uint8_t>& bytes = w.data();
+        size_t                      sent  = 0;
+        while (sent < bytes.size()) {
+            long n = plat::socket_send(slow, bytes.data() + sent, bytes.size() - sent);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            } else {
+                host.pass();
+            }
+        }
+    };
+    send_all(kRelayJoin, request(kRelayJoin, "Oriel"));
+    const int steps = 240;
+    for (int i = 0; i < steps; ++i) {
+        send_all(kRelayTurn, turn);
+    }
+    auto longest = std::chrono::nanoseconds(0);
+    int  taken   = 0;
+    ASSERT_TRUE(run(
+        host, {&creator, &first},
+        [&] {
+            if (taken < steps) {
+                send_turn(creator, turn);
+                send_turn(first, turn);
+                ++taken;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            host.pass();
+            longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+            return first.of(kRelayStep).size() == static_cast<size_t>(steps) &&
+                   creator.of(kRelayStep).size() == static_cast<size_t>(steps);
+        },
+        20000));
+    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    EXPECT_TRUE(host.relay.slots[2].used);
+    EXPECT_GT(net_unsent_bytes(host.relay.slots[2].connection), 0u);
+    plat::socket_close(slow);
+}
