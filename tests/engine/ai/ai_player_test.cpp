@@ -440,6 +440,27 @@ TEST_F(AiFrameUnits, AWorkersDeliveryRaisesItsOwnersBudget) {
     EXPECT_EQ(ai_players[1].budget_gas, 14);
 }
 
+TEST_F(AiFrameUnits, TheLevel2WorkerTestWantsALinkLevel2AndTwelveCompletedWorkers) {
+    std::vector<CUnit*> workers;
+    for (int i = 0; i < 12; ++i) {
+        workers.push_back(create_unit(unit_scene::kWorker, 200 + 40 * (i % 6), 200 + 40 * (i / 6), 1));
+        ASSERT_NE(workers.back(), nullptr);
+    }
+    ASSERT_EQ(player_completed_count(unit_scene::kWorker, 1), 12u);
+    CUnit* w = workers.front();
+    // Any AI link will do: the test only asks whether the unit has one.
+    w->ai                    = reinterpret_cast<AiUnitRecord*>(&ai_players[1]);
+    ai_players[1].level_byte = 2;
+    EXPECT_TRUE(ai_level2_worker_test(w));
+    ai_players[1].level_byte = 1;
+    EXPECT_FALSE(ai_level2_worker_test(w)) << "level byte 1";
+    ai_players[1].level_byte = 2;
+    remove_unit(workers.back());
+    EXPECT_FALSE(ai_level2_worker_test(w)) << "11 workers are not more than 11";
+    w->ai = nullptr;
+    EXPECT_FALSE(ai_level2_worker_test(w)) << "no AI link";
+}
+
 TEST_F(AiFrameUnits, TheLeadUnitIsTheFirstType34UnitOfAComputerAndPassesOnWhenItGoes) {
     CUnit* first  = lead_type_unit(320, 320, 1);
     CUnit* second = lead_type_unit(400, 320, 1);
