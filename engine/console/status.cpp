@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/statcmd.h"
+#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
 #include "game/game_loop.h"
@@ -207,7 +208,7 @@ void console_load(bool reloading) {
     console_load_data_panel();
     command_card_load();
     console_open_menu_button();
-    console_load_text_box();
+    text_box_load();
     init_minimap();
     kovel_free(console.picture.data, kTag, __LINE__, 0);
     console.picture = {};
@@ -222,7 +223,7 @@ void console_unload() {
         return;
     }
     free_minimap();
-    console_unload_text_box();
+    text_box_unload();
     console_close_menu_button();
     console_unload_data_panel();
     console_unload_resource_line();

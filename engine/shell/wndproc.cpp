@@ -1,5 +1,6 @@
 #include "shell/wndproc.h"
 
+#include "console/textbox.h"
 #include "dialogs/dlg.h"
 
 #include <algorithm>

@@ -100,7 +100,3 @@ void console_unload_data_panel() {}
 void console_refresh_data_panel() {
     SVC_NOT_BUILT_ONCE("the console's data panel (its refresh)");
 }
-void console_load_text_box() {
-    svc_not_built("the console's text box");
-}
-void console_unload_text_box() {}

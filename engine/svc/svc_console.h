@@ -55,6 +55,3 @@ void console_unload_resource_line();
 void console_load_data_panel();
 void console_unload_data_panel();
 void console_refresh_data_panel();
-// The console's text box (chat entry), loaded and freed with the console.
-void console_load_text_box();
-void console_unload_text_box();

@@ -29,9 +29,6 @@ void init_context_help() {
 }
 void free_context_help(uint8_t) {}
 
-bool ingame_text_box_open() {
-    return false;
-}
 void cursor_follow_mouse(int, int) {}
 void show_system_message(const char* text, int) {
     svc_not_built("show_system_message");

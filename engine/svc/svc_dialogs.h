@@ -35,7 +35,6 @@ void init_context_help();
 void free_context_help(uint8_t exit_code);
 
 // --- the window procedure and the message pump ---
-bool ingame_text_box_open();
 void cursor_follow_mouse(int x, int y);
 void show_system_message(const char* text, int milliseconds);
 // show_chat_message: a message line for a player (8: the game's own, -1: the system line) for a time.

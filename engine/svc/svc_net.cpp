@@ -168,3 +168,25 @@ bool open_network_saved_game(uint32_t) {
     return false;
 }
 void close_network_saved_game() {}
+
+void send_chat_to_recipients(const char*) {
+    svc_not_built("sending chat to the recipients");
+}
+
+void set_recipients_allies() {
+    SVC_NOT_BUILT_ONCE("the chat recipients");
+}
+
+uint32_t chat_recipient_mask() {
+    SVC_NOT_BUILT_ONCE("the chat recipients");
+    return 0;
+}
+
+void set_chat_recipient_mask(uint32_t) {
+    SVC_NOT_BUILT_ONCE("the chat recipients");
+}
+
+bool chat_cmd_replay(const char*) {
+    SVC_NOT_BUILT_ONCE("the replay's chat commands");
+    return false;
+}

@@ -100,3 +100,12 @@ void show_network_error_box(const char* text, const char* detail, bool in_game);
 // network games are built); closed again when the lobby is left.
 bool open_network_saved_game(uint32_t identifier);
 void close_network_saved_game();
+
+// The chat of a network game: the text sent to the live slots of the recipient mask (chat commands
+// first), the mask itself and its allies' form, and a replay's chat commands ("/replay ..."), which run
+// and answer true. None is built yet: no chat is sent and no replay command is known.
+void     send_chat_to_recipients(const char* text);
+void     set_recipients_allies();
+uint32_t chat_recipient_mask();
+void     set_chat_recipient_mask(uint32_t mask);
+bool     chat_cmd_replay(const char* text);

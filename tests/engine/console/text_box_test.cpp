@@ -1,0 +1,286 @@
+// The text box and target selection on the fixture's console: the chat box opens in the state its key and
+// the game give it, takes at most 78 bytes without splitting a character, closes on Enter, Escape and the
+// loss of the focus; target selection begins and ends by its orders, the cancel button and a right click.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/console/pause.h"
+#include "engine/console/statbtn.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/status.h"
+#include "engine/console/textbox.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_input.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/shell/wndproc.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_console.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace {
+
+using namespace unit_scene;
+
+std::vector<std::vector<uint8_t>> sent;
+void                              record_command(const uint8_t* bytes, size_t length) {
+                                 sent.emplace_back(bytes, bytes + length);
+}
+uint32_t no_turn() {
+    return 0;
+}
+const UnitCommandStream kRecorder{&record_command, &no_turn};
+
+DialogEvent char_event(uint16_t c, uint16_t flags = 0) {
+    DialogEvent e{};
+    e.type      = kEventChar;
+    e.key       = c;
+    e.key_flags = flags;
+    return e;
+}
+
+class TextBox : public dialog_test::DialogStage {
+protected:
+    void SetUp() override {
+        DialogStage::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        std::string       error;
+        const std::string path = tmp_.path() + "/Console.mpq";
+        ASSERT_TRUE(fixture::write_mpq(path, fixture::console_files(), &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
+        local_race       = 1;
+        replay_playing   = false;
+        multiplayer_game = false;
+        game_paused      = false;
+        console_load();
+        load_stat_txt();
+        set_game_input_handlers();
+        set_unit_command_stream(&kRecorder);
+        sent.clear();
+        ASSERT_NE(text_box_dialog(), nullptr);
+    }
+    void TearDown() override {
+        if (is_targeting()) {
+            cancel_target_order();
+        }
+        set_prompt_text(nullptr);
+        set_unit_command_stream(nullptr);
+        console_unload();
+        kovel_archive_close(archive_);
+        multiplayer_game = false;
+        selection_stage::end_selections();
+        DialogStage::TearDown();
+    }
+    static DialogControl* part(int id) { return dialog_find_control(text_box_dialog(), id); }
+    static bool           shown(int id) { return (part(id)->flags & kCtrlVisible) != 0; }
+    static int            send_char(uint16_t c, uint16_t flags = 0) {
+                   DialogEvent e = char_event(c, flags);
+                   return text_box_proc(text_box_dialog(), &e);
+    }
+    static std::string typed() {
+        char text[128] = {};
+        control_get_text(part(6), text, sizeof text);
+        return text;
+    }
+    static void type(const std::string& text) {
+        for (unsigned char c : text) {
+            DialogEvent e = char_event(c);
+            text_edit_proc(part(6), &e);
+        }
+    }
+
+    test_support::TempFolder tmp_;
+    Scene                    scene_;
+    KovelArchive*            archive_ = nullptr;
+};
+
+TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
+    EXPECT_FALSE(ingame_text_box_open());
+    EXPECT_FALSE(shown(6)) << "the edit box hides while the box is closed";
+    struct Case {
+        const char* what;
+        bool        multiplayer;
+        uint16_t    key_flags;
+        uint8_t     state;
+        int         label;
+    };
+    // The recipient choice is not built, so a network game has no chosen recipients (neither 8 nor 9).
+    const Case cases[] = {
+        {"single player", false, 0, kChatSingle, 1},
+        {"single player with Shift", false, 0x1, kChatSingle, 1},
+        {"Shift opens to everyone", true, 0x1, kChatEveryone, 3},
+        {"the other Shift too", true, 0x2, kChatEveryone, 3},
+        {"no chosen recipients: one player", true, 0, kChatOnePlayer, 4},
+        {"Control without changeable alliances", true, 0x4, kChatOnePlayer, 4},
+    };
+    for (const Case& c : cases) {
+        multiplayer_game = c.multiplayer;
+        EXPECT_EQ(send_char(13, c.key_flags), 1) << c.what;
+        ASSERT_EQ(chat_state(), c.state) << c.what;
+        EXPECT_TRUE(ingame_text_box_open()) << c.what;
+        for (int label = 1; label <= 4; ++label) {
+            EXPECT_EQ(shown(label), label == c.label) << c.what << ", label " << label;
+        }
+        EXPECT_TRUE(shown(6)) << c.what;
+        EXPECT_EQ(part(6)->rect.left, classic_text_width(part(c.label)->text) + 1)
+            << c.what << ": the edit box starts after its label";
+        EXPECT_EQ(send_char(27), 1) << c.what;
+        EXPECT_EQ(chat_state(), kChatClosed) << c.what << ": Escape closes";
+        EXPECT_FALSE(shown(6)) << c.what;
+    }
+    EXPECT_EQ(send_char(27), 0) << "Escape with the box closed is the game's";
+}
+
+TEST_F(TextBox, TheLineHoldsAtMost78BytesAndNeverHalfACharacter) {
+    send_char(13);
+    type(std::string(77, 'a'));
+    type("\xC3");
+    EXPECT_EQ(typed().size(), 77u) << "a two-byte character's lead does not fit";
+    type("b");
+    EXPECT_EQ(typed().size(), 78u) << "an ASCII character does";
+    type("c");
+    EXPECT_EQ(typed().size(), 78u) << "nothing past 78";
+    type("\b");
+    EXPECT_EQ(typed().size(), 77u) << "Backspace always works";
+    DialogEvent arrow{};
+    arrow.type = kEventKeyDown;
+    arrow.key  = 37;
+    EXPECT_EQ(text_edit_proc(part(6), &arrow), 0) << "the arrows still scroll the view";
+    // Enter sends: single-player chat is never sent, only offered to the cheat check; the line empties.
+    EXPECT_EQ(send_char(13), 1);
+    EXPECT_EQ(chat_state(), kChatClosed);
+    EXPECT_EQ(typed(), "");
+    EXPECT_TRUE(sent.empty());
+    // Losing the focus closes without sending.
+    send_char(13);
+    type("hello");
+    control_send_user_event(part(6), kUserLeave, 0);
+    EXPECT_EQ(chat_state(), kChatClosed);
+    EXPECT_EQ(typed(), "");
+}
+
+TEST_F(TextBox, APausedSinglePlayerGameSwallowsTheInput) {
+    pause_game();
+    DialogEvent click{};
+    click.type = kEventLeftDown;
+    EXPECT_EQ(text_box_proc(text_box_dialog(), &click), 1);
+    EXPECT_EQ(send_char(13), 1);
+    EXPECT_EQ(chat_state(), kChatClosed) << "Enter does not open the box while paused";
+    resume_game(false);
+    EXPECT_EQ(text_box_proc(text_box_dialog(), &click), 0) << "unpaused, clicks reach the game";
+}
+
+TEST_F(TextBox, TargetSelectionOpensAndClosesByItsStateTable) {
+    set_prompt_text("Pick a target");
+    EXPECT_TRUE(shown(5)) << "the prompt shows while the box is closed";
+    send_char(13);
+    EXPECT_FALSE(shown(5)) << "and hides while the player types";
+    send_char(27);
+    set_prompt_text(nullptr);
+    EXPECT_FALSE(shown(5));
+
+    struct Case {
+        const char* what;
+        int         how;  // 0 a unit hit, 1 the ground, 2 a remembered building, 3 the cancel button,
+                          // 4 a right click, 5 Escape's route (the modeless preparation)
+        int order;
+    };
+    const Case cases[] = {
+        {"a unit under the click", 0, 10}, {"the bare ground", 1, 11}, {"a remembered building", 2, 12},
+        {"the cancel button", 3, -1},      {"a right click", 4, -1},
+    };
+    for (const Case& c : cases) {
+        begin_target_order(10, 11, 12);
+        ASSERT_TRUE(is_targeting()) << c.what;
+        EXPECT_EQ(command_card_forced_set(), 229) << c.what << ": the cancel card";
+        int order = -1;
+        switch (c.how) {
+            case 0:
+                order = end_target_order(true, 0);
+                break;
+            case 1:
+                order = end_target_order(false, 228);
+                break;
+            case 2:
+                order = end_target_order(false, 130);
+                break;
+            case 3:
+                act_cancel_target(0, 0);
+                break;
+            default: {
+                DialogEvent right{};
+                right.type = kEventRightDown;
+                input_handler(kEventRightDown)(&right);
+                break;
+            }
+        }
+        EXPECT_FALSE(is_targeting()) << c.what;
+        EXPECT_EQ(order, c.order) << c.what;
+        EXPECT_EQ(command_card_forced_set(), 228) << c.what << ": the selection's own card again";
+        EXPECT_EQ(prompt_text(), nullptr) << c.what;
+    }
+}
+
+// On the built-in card of a soldier, each slot's hotkey and a click on it queue what the slot's action
+// queues when called directly, and start the same target selection.
+TEST_F(TextBox, HotkeysAndClicksQueueWhatTheActionsQueue) {
+    CUnit* soldier = seen_unit(kSoldier, 600, 600, 0);
+    ASSERT_NE(soldier, nullptr);
+    select_units(1, &soldier, false, false);
+    console_update();
+    int checked = 0;
+    for (int slot = 1; slot <= 9; ++slot) {
+        const CommandButton* b = command_card_slot_button(slot);
+        if (b == nullptr || (dialog_find_control(command_card_dialog(), slot)->flags & kCtrlDisabled) != 0) {
+            continue;
+        }
+        const char* text = stat_txt_string(b->enabled_text);
+        ASSERT_NE(text, nullptr) << slot;
+        struct Outcome {
+            std::vector<std::vector<uint8_t>> commands;
+            bool                              targeting;
+            int                               unit_order;
+        };
+        auto outcome = [&](auto run) {
+            sent.clear();
+            run();
+            Outcome o{sent, is_targeting(), is_targeting() ? end_target_order(true, 0) : -1};
+            return o;
+        };
+        const Outcome direct = outcome([&] { b->action(b->action_value, 0); });
+        const Outcome key    = outcome([&] {
+            DialogEvent e = char_event(static_cast<uint16_t>(text[0]));
+            EXPECT_EQ(command_card_key(&e), 1) << slot;
+            dialog_test::clock_now += 1000;
+            dialog_test::dispatch(kEventMouseMove, 0, 0);
+        });
+        const Outcome click  = outcome([&] {
+            EXPECT_EQ(dialog_click_by_id(command_card_dialog(), slot), 1) << slot;
+            dialog_test::clock_now += 1000;
+            dialog_test::dispatch(kEventMouseMove, 0, 0);
+        });
+        EXPECT_FALSE(direct.commands.empty() && !direct.targeting) << slot << ": the action did something";
+        EXPECT_EQ(key.commands, direct.commands) << "slot " << slot << ", hotkey " << text[0];
+        EXPECT_EQ(key.targeting, direct.targeting) << slot;
+        EXPECT_EQ(key.unit_order, direct.unit_order) << slot;
+        EXPECT_EQ(click.commands, direct.commands) << "slot " << slot << ", click";
+        EXPECT_EQ(click.targeting, direct.targeting) << slot;
+        EXPECT_EQ(click.unit_order, direct.unit_order) << slot;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4) << "move, stop, patrol and hold position at least";
+}
+
+}  // namespace
