@@ -202,3 +202,67 @@ int read_compressed_block(void* data, size_t size, FILE* file) {
     }
     return ~crc32_update(0, data, size) == checksum ? 1 : 0;
 }
+
+namespace {
+
+// The bytes from the stream's position to its end; -1 when the stream cannot tell.
+long bytes_left(FILE* file) {
+    const long start = std::ftell(file);
+    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const long end = std::ftell(file);
+    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) {
+        return -1;
+    }
+    return end - start;
+}
+
+}  // namespace
+
+bool compressed_block_fits(uint64_t size, FILE* file) {
+    if (size == 0 || file == nullptr) {
+        return false;
+    }
+    const long left = bytes_left(file);
+    if (left < 8) {
+        return false;
+    }
+    const uint64_t pieces = (size + kCompressedPieceSize - 1) / kCompressedPieceSize;
+    return (static_cast<uint64_t>(left) - 8) / 5 >= pieces;
+}
+
+int skip_compressed_block(FILE* file) {
+    if (file == nullptr) {
+        return 0;
+    }
+    long left = bytes_left(file);
+    long at   = std::ftell(file);
+    if (left < 8 || at < 0) {
+        return 0;
+    }
+    uint32_t checksum = 0;
+    uint32_t pieces   = 0;
+    if (!read_u32(file, checksum) || !read_u32(file, pieces)) {
+        return 0;
+    }
+    at += 8;
+    left -= 8;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        uint32_t stored = 0;
+        if (left < 4 || !read_u32(file, stored) || stored == 0) {
+            return 0;
+        }
+        at += 4;
+        left -= 4;
+        if (static_cast<uint64_t>(left) < stored) {
+            return 0;
+        }
+        at += static_cast<long>(stored);
+        left -= static_cast<long>(stored);
+        if (std::fseek(file, at, SEEK_SET) != 0) {
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -25,6 +25,16 @@ uint32_t write_compressed_block(const void* data, size_t size, FILE* file);
 // and its checksum matches, else 0 (also for a size of 0); on 0 the destination may hold part of the data.
 int read_compressed_block(void* data, size_t size, FILE* file);
 
+// skip_compressed_block
+// Moves the stream past one block without decoding it: 1, or 0 when a piece's size is 0 or runs past the
+// file's end (the position is then undefined).
+int skip_compressed_block(FILE* file);
+
+// compressed_block_fits
+// Whether a block of `size` bytes can be stored in the bytes that follow the stream's position: each of its
+// pieces takes at least 5 bytes, so a hostile length is refused before room for it is allocated.
+bool compressed_block_fits(uint64_t size, FILE* file);
+
 // crc32_update
 // The standard CRC-32 (as zlib's crc32) of the buffer, continuing from `crc`; 0 for a null buffer.
 uint32_t crc32_update(uint32_t crc, const void* data, size_t size);

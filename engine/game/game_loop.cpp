@@ -12,8 +12,12 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
+#include "net/net_record.h"
 #include "platform/clock.h"
+#include "port/replay/port_replay.h"
+#include "port/start/port_record_run.h"
 #include "svc/svc_missing.h"
+#include "svc/svc_net.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 
@@ -170,6 +174,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
     int  count             = 0;
     bool ran_any           = false;
     for (int n = 0; n < frames_per_pass; ++n) {
+        if (replay_playing) {
+            play_replay_frame();
+        }
         bool new_turn = false;
         if (turn_gate(&new_turn) == 0) {
             frame_stop_reason = kStopWaitingTurn;
@@ -187,6 +194,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 ran_any = true;
             }
             run_triggers_for_frame();
+            if (!game_paused) {
+                record_run_frame();
+            }
         }
         next_frame_due += frame_time_ms[speed_index()];
         const int32_t now = game_clock_ms();
@@ -265,6 +275,9 @@ int16_t run_game() {
 }
 
 void stop_game_loop(int next_state) {
+    if (!replay_playing) {
+        set_replay_frame_count(frame_counter);
+    }
     game_running    = false;
     next_game_state = static_cast<uint16_t>(next_state);
 }

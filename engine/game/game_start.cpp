@@ -34,11 +34,13 @@
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
+#include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
 #include "net/seating.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
+#include "port/replay/port_replay.h"
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/wndproc.h"
@@ -95,7 +97,7 @@ void open_later_slots_to_computers() {
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
     svc_not_built("the console's HUD look");
-    svc_not_built("the game clock, the score record and command recording");
+    svc_not_built("the game clock and the score record");
 }
 
 // The map loader clears the current path as it starts, so it is handed a copy of it.
@@ -129,6 +131,29 @@ void load_game_tables() {
     load_dat_tables(saved_game_restoring);
     load_units_dat();
     build_strength_tables();
+}
+
+// The replay's start: its file read (unless already held), its map's header into the player set-up, and the
+// units-removed flags it recorded. 0 after a refusal, which ends the replay.
+int start_replay_map() {
+    if (replay_scenario_data == nullptr) {
+        const std::string path = get_map_path(1);
+        if (load_replay(path.c_str(), nullptr) == 0) {
+            replay_playing = false;
+            return fail_setup(97, last_replay_refusal().c_str());
+        }
+    }
+    ScenarioHeader    header{};
+    const std::string path = get_map_path(1);
+    if (load_map_for_game(path.c_str(), &header, false) == 0) {
+        free_replay_map_data();
+        replay_playing = false;
+        return fail_setup(97, "the replay's map cannot be read");
+    }
+    uint8_t removed[8] = {};
+    replay_units_removed_flags(removed);
+    set_slot_units_removed(removed);
+    return 1;
 }
 
 }  // namespace
@@ -199,9 +224,8 @@ void set_local_player_ids() {
 
 int start_game() {
     music_fade_out();
-    if (replay_playing) {
-        svc_not_built("replays (a replay's start)");
-        return fail_setup(97);
+    if (replay_playing && start_replay_map() == 0) {
+        return 0;
     }
     if (!saved_game_restoring) {
         frame_counter = 0;
@@ -214,7 +238,7 @@ int start_game() {
             svc_not_built("saved games (restoring one)");
             return fail_setup(98);
         }
-        if (map_reload_requested) {
+        if (map_reload_requested && !replay_playing) {
             map_reload_requested = false;
             const uint8_t race =
                 local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
@@ -224,7 +248,17 @@ int start_game() {
             }
             player_slots[local_player_slot].race = race;
         }
-        set_game_seed(static_cast<int32_t>(choose_game_seed(static_cast<uint32_t>(std::time(nullptr)))));
+        if (replay_playing) {
+            set_game_seed(static_cast<int32_t>(replay_seed()));
+        } else {
+            const uint32_t seed = choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
+            set_game_seed(static_cast<int32_t>(seed));
+            set_replay_seed(seed);
+            // On one copy there is no lobby to store its units-removed flags: the map's are the game's.
+            uint8_t removed[8] = {};
+            copy_slot_units_removed(removed, 8);
+            store_replay_units_removed_flags(removed);
+        }
     }
     // Without a chosen map nothing can be set up: the game fails as a map that cannot be read does, before
     // any table of the last game is touched.
@@ -240,7 +274,9 @@ int start_game() {
         }
     }
     resolve_random_races();
-    if (!replay_playing) {
+    if (replay_playing) {
+        copy_replay_slots(player_slots);
+    } else {
         if (saved_game_restoring) {
             finalize_network_slots();
         } else if (!finalize_slot_types()) {
@@ -291,6 +327,9 @@ int start_game() {
     if (!saved_game_restoring) {
         init_ai_players();
     }
+    if (replay_playing) {
+        copy_replay_colors(slot_colour_order);
+    }
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
     ensure_path_records();
@@ -302,6 +341,15 @@ int start_game() {
     set_local_viewer(local_player_slot);
     console_load();
     load_stat_txt();
+    if (replay_playing) {
+        copy_replay_game_info(&game_settings, player_slots);
+        start_command_playback();
+        // A replay's viewer sees every player.
+        local_player_mask      = 0xFF;
+        local_player_mask_high = 0xFF00;
+    } else {
+        start_command_recording();
+    }
     report_missing_setup_steps();
     return 1;
 }
@@ -328,8 +376,13 @@ void end_game(int save_the_replay) {
     release_bullet_table();
     free_power_grid();
     reset_selections();
-    if (save_the_replay != 0) {
-        svc_not_built("saving the game's replay");
+    decide_own_replay();
+    if (replay_playing) {
+        stop_command_playback();
+        free_replay_map_data();
+        replay_playing = false;
+    } else if (save_the_replay != 0) {
+        save_game_replay();
     }
     svc_not_built("the game clock and the results at a game's end");
 }

@@ -9,6 +9,7 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/UnitCommands.h"
+#include "net/net_record.h"
 #include "net/net_slots.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"

@@ -515,6 +515,10 @@ void clear_sent_selection() {
     std::fill(std::begin(sent), std::end(sent), nullptr);
 }
 
+void set_sent_selection(int count, CUnit* const* units) {
+    make_sent_selection(units, std::clamp(count, 0, kSelectionRoom));
+}
+
 int sent_selection_count() {
     return sent_count();
 }

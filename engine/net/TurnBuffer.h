@@ -112,9 +112,12 @@ bool send_cmd_self_boost();
 bool send_cmd_pair_order_183();
 
 // --- the sent selection and the hotkey recall memory
-int    sent_selection_owner();  // 255 when empty
-void   remove_from_sent_selection(const CUnit* unit);
-void   clear_sent_selection();
+int  sent_selection_owner();  // 255 when empty
+void remove_from_sent_selection(const CUnit* unit);
+void clear_sent_selection();
+// set_sent_selection: the list becomes the sent selection, as if it had been sent (a tool's command stream
+// that starts from what the player sees).
+void   set_sent_selection(int count, CUnit* const* units);
 int    sent_selection_count();
 CUnit* sent_selection_unit(int i);
 void   forget_hotkey_recall();

@@ -94,6 +94,27 @@ bool pfclose(FILE* file) {
     return true;
 }
 
+void pfabandon(FILE* file) {
+    if (file == nullptr) {
+        return;
+    }
+    std::string temporary;
+    {
+        std::lock_guard<std::mutex> hold(pending_lock);
+        for (auto it = pending_writes.begin(); it != pending_writes.end(); ++it) {
+            if (it->file == file) {
+                temporary = it->temporary;
+                pending_writes.erase(it);
+                break;
+            }
+        }
+    }
+    std::fclose(file);
+    if (!temporary.empty()) {
+        plat::remove_file(temporary);
+    }
+}
+
 int pfgetc(FILE* file) {
     return file ? std::fgetc(file) : EOF;
 }

@@ -19,6 +19,9 @@ inline constexpr size_t kMaxClassicPath    = 260;
 FILE* pfopen(const char* path, int mode);
 // pfclose: closes the stream; a written stream then replaces its target. False when that failed.
 bool pfclose(FILE* file);
+// pfabandon: closes a stream without replacing its target: a write that failed part-way leaves the old
+// file as it was, and the temporary goes.
+void pfabandon(FILE* file);
 int  pfgetc(FILE* file);
 int  pfseek(FILE* file, long offset, int origin);
 

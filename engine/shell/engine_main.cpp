@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
+#include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -120,7 +121,7 @@ void play_one_game() {
     enable_game_random(false);
     if (!replay_playing) {
         fill_game_settings_zero_fields();
-        fill_replay_header();
+        fill_replay_header(&game_settings, player_slots, slot_colour_order);
         fill_replay_extended_slots();
     }
     close_saved_game_file();

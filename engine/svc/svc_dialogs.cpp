@@ -1,5 +1,7 @@
 #include "svc/svc_dialogs.h"
 
+#include <cstdio>
+
 #include "svc/svc_missing.h"
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
@@ -41,6 +43,11 @@ void show_chat_message(int, const char*, int) {
 
 void show_beep_message(const char*, int) {
     svc_not_built("show_beep_message");
+}
+
+void show_ok_box(const char* text) {
+    std::fprintf(stderr, "vantrell: %s\n", text != nullptr ? text : "");
+    svc_not_built("the OK box");
 }
 
 void show_typing_cursor(bool) {

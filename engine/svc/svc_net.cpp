@@ -24,9 +24,6 @@ void count_logged_games() {
 }
 
 // --- the command stream's neighbours not built yet ---------------------------------------------------------
-void record_command(const uint8_t*, int) {
-    svc_not_built("the recorded command stream");
-}
 void count_player_action(int, const uint8_t*, int) {
     svc_not_built("the HUD's action counter");
 }

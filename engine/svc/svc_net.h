@@ -24,11 +24,10 @@ bool log_network_game(uint32_t provider_code);
 // data of the current product.
 void count_logged_games();
 
-// --- the command stream's neighbours not built yet: the recorded stream, state checks, the network players'
-// state, the lobby, the network game's set-up and its errors, the chat lines and the HUD's action counter.
-// Each reports once that it is not built and refuses: a command it would carry out has no effect, a state
-// check never drops anyone, nothing is recorded.
-void record_command(const uint8_t* command, int length);
+// --- the command stream's neighbours not built yet: state checks, the network players' state, the lobby,
+// the network game's set-up and its errors, the chat lines and the HUD's action counter. Each reports once
+// that it is not built and refuses: a command it would carry out has no effect, a state check never drops
+// anyone.
 void count_player_action(int player, const uint8_t* command, int length);
 void show_chat_message(const char* text, int seat, bool from_replay);
 // check_state_record: true when the check value matches the local record (no record exists yet, so no

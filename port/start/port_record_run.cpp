@@ -1,11 +1,258 @@
 #include "port/start/port_record_run.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/victory.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_missing.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitRightClick.h"
+#include "engine/units/CUnitSelect.h"
+#include "platform/files.h"
+#include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
+#include "port/svc/svc_moddata.h"
+
+namespace {
+
+// The longest replay path the option takes, and the data folder below which the copy is made (the
+// classic path buffers' room).
+inline constexpr size_t kReplayPathRoom = 259;
+inline constexpr size_t kDataFolderRoom = 228;
+inline constexpr int    kStateMenus     = 4;
+inline constexpr int    kExitCopyFailed = 1;
+
+RecordRunOptions run;
+bool             options_read = false;
+bool             finishing    = false;
+
+// The number at the text's start, read as decimal; 0 when it starts with no digit.
+uint32_t leading_number(std::string_view text) {
+    uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+void read_options_once() {
+    if (!options_read) {
+        options_read           = true;
+        const LaunchOptions& o = get_launch_options();
+        run                    = read_record_run_options(o.record, o.record_orders);
+    }
+}
+
+// The copy of the game's replay at the asked path; false, said on stderr, when it could not be made.
+bool copy_last_replay() {
+    const std::string folder = plat::with_trailing_separator(get_data_folder());
+    if (folder.size() >= kDataFolderRoom) {
+        std::fprintf(
+            stderr,
+            "vantrell: the recording run's replay is not copied: the data folder's path is too long\n");
+        return false;
+    }
+    if (!last_replay_written()) {
+        std::fprintf(stderr,
+                     "vantrell: the recording run's game wrote no replay (see vantrell_replay.log)\n");
+        return false;
+    }
+    const std::string from = plat::classic_to_native(folder + "maps\\replays\\LastReplay.rep");
+    std::string       error;
+    if (!plat::copy_file(from, run.replay_path, &error)) {
+        std::fprintf(stderr, "vantrell: the recording run's replay could not be copied to %s: %s\n",
+                     run.replay_path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RecordRunOptions read_record_run_options(std::string_view record, std::string_view record_orders) {
+    RecordRunOptions options;
+    options.frames = leading_number(record);
+    if (const size_t comma = record.find(','); comma != std::string_view::npos) {
+        options.replay_path = std::string(record.substr(comma + 1, kReplayPathRoom));
+    }
+    options.order_interval = leading_number(record_orders);
+    options.queued         = record_orders.find(",queue") != std::string_view::npos;
+    return options;
+}
+
+void set_record_run_options(const RecordRunOptions& options) {
+    run          = options;
+    options_read = true;
+    finishing    = false;
+}
+
+void record_run_frame() {
+    read_options_once();
+    if (replay_playing) {
+        return;
+    }
+    record_orders_step();
+    if (run.frames == 0 || finishing) {
+        return;
+    }
+    const bool local_in_game = local_player_slot >= 0 && local_player_slot < 8;
+    if (frame_counter >= run.frames || (local_in_game && get_game_outcome(local_player_slot) != 0)) {
+        finishing = true;
+        stop_game_loop(kStateMenus);
+    }
+}
 
 void finish_record_run() {
-    const LaunchOptions& o = get_launch_options();
-    if (!o.record.empty() || !o.record_orders.empty()) {
-        svc_not_built("the recording runs (--record)");
+    if (!finishing) {
+        return;
+    }
+    int code = 0;
+    if (!run.replay_path.empty() && !copy_last_replay()) {
+        code = kExitCopyFailed;
+    }
+    finishing  = false;
+    run.frames = 0;
+    if (std::getenv("VANTRELL_DLLS") == nullptr) {
+        log_program_end(code);
+        std::exit(code);
+    }
+}
+
+namespace {
+
+// The trained type of each main building, in the order the train step tries them.
+struct TrainPair {
+    int building;
+    int trained;
+};
+inline constexpr TrainPair kTrainPairs[] = {{106, 7}, {111, 0}, {154, 64}, {160, 65}};
+inline constexpr int       kNoUnitTypeId = 228;
+inline constexpr int       kMoveOrder    = 6;
+inline constexpr int32_t   kGroundOffset = 48;
+inline constexpr uint32_t  kHiddenStatus = 0x40;
+inline constexpr int       kClassicGroup = 12;
+
+bool counts(const CUnit* u) {
+    return u != nullptr && u->sprite != nullptr && !unit_is_dying(u) && (u->status & kHiddenStatus) == 0;
+}
+
+// The big selections' step: training in the largest set of one main building, assigning and recalling
+// hotkey group 1. True when it sent something.
+bool record_orders_big_step(uint32_t s, const std::vector<CUnit*>& use, CUnit* target) {
+    const int maximum = selection_maximum();
+    if (maximum <= kClassicGroup) {
+        return false;
+    }
+    if (s % 5 == 3) {
+        std::vector<CUnit*> best;
+        int                 trained = -1;
+        for (const TrainPair& pair : kTrainPairs) {
+            std::vector<CUnit*> set;
+            for (uint32_t i = 1;
+                 i <= static_cast<uint32_t>(unit_table.capacity) && static_cast<int>(set.size()) < maximum;
+                 ++i) {
+                CUnit* u = unit_by_index(i);
+                if (counts(u) && u->owner == local_player_slot && u->unit_type == pair.building) {
+                    set.push_back(u);
+                }
+            }
+            if (set.size() > best.size()) {
+                best    = std::move(set);
+                trained = pair.trained;
+            }
+        }
+        if (best.empty()) {
+            return false;
+        }
+        send_selection_change(static_cast<int>(best.size()), best.data());
+        return send_cmd_train(trained);
+    }
+    if (s % 7 == 6) {
+        send_selection_change(static_cast<int>(use.size()), use.data());
+        return send_cmd_hotkey(0, 1, use.data(), static_cast<int>(use.size()));
+    }
+    if (s % 7 == 3) {
+        const UnitId* group = hotkey_group(local_player_slot, 1);
+        if (group == nullptr || group[0] == 0) {
+            return false;
+        }
+        recall_hotkey_group(1);
+        return send_cmd_right_click(target->sprite->x, target->sprite->y, target, target->unit_type,
+                                    run.queued);
+    }
+    return false;
+}
+
+}  // namespace
+
+void record_orders_step() {
+    if (run.order_interval == 0 || frame_counter == 0 || frame_counter % run.order_interval != 0) {
+        return;
+    }
+    const uint32_t      s       = frame_counter / run.order_interval;
+    const int           maximum = selection_maximum();
+    std::vector<CUnit*> collected;
+    CUnit*              target = nullptr;
+    uint32_t            skip   = s % 8;
+    for (int32_t i = unit_table.capacity; i >= 1; --i) {
+        CUnit* u = unit_by_index(static_cast<uint32_t>(i));
+        if (!counts(u)) {
+            continue;
+        }
+        if (u->owner == local_player_slot) {
+            if (static_cast<int>(collected.size()) < maximum) {
+                collected.push_back(u);
+            }
+        } else if (target == nullptr) {
+            if (skip == 0) {
+                target = u;
+            } else {
+                --skip;
+            }
+        }
+        if (target != nullptr && static_cast<int>(collected.size()) >= maximum) {
+            break;
+        }
+    }
+    if (collected.empty() || target == nullptr) {
+        return;
+    }
+    std::vector<CUnit*> use = collected;
+    if (s % 3 == 1 && use.size() > 2) {
+        use.pop_back();
+    }
+    std::vector<CUnit*> shown;
+    for (int i = 0; i < local_selection_count(); ++i) {
+        shown.push_back(local_selection_unit(i));
+    }
+    set_sent_selection(static_cast<int>(shown.size()), shown.data());
+    // The research, upgrade and mod-order steps (s mod 5 of 4 and 2) walk the active mod's button cards;
+    // without a mod there are none, and they go on as the step does when no card qualifies.
+    if ((s % 5 == 4 || s % 5 == 2) && mod_data_active()) {
+        SVC_NOT_BUILT_ONCE("the mods' button cards in the recording runs' order stream");
+    }
+    if (record_orders_big_step(s, use, target)) {
+        return;
+    }
+    send_selection_change(static_cast<int>(use.size()), use.data());
+    const int32_t tx = target->sprite->x;
+    const int32_t ty = target->sprite->y;
+    if (s % 4 == 3) {
+        const int32_t x = tx <= 64 ? tx + kGroundOffset : tx - kGroundOffset;
+        show_click_feedback(x, ty);
+        send_cmd_right_click(x, ty, nullptr, kNoUnitTypeId, run.queued);
+    } else if (s % 2 == 1) {
+        send_cmd_targeted_order(tx, ty, target, target->unit_type, kMoveOrder, run.queued);
+    } else {
+        send_cmd_right_click(tx, ty, target, target->unit_type, run.queued);
     }
 }

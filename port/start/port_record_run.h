@@ -1,5 +1,36 @@
-// The recording runs (`--record`, `--record-orders`) at the end of a game.
+// Recording runs: `--record N,PATH` plays a game for N frames, keeps its replay at PATH and ends the
+// program; `--record-orders K[,queue]` adds a deterministic stream of the local player's commands every K
+// frames, so that a run exercises selections, orders and training without a player.
+//
+// The options are read on the first frame step of the first game. The game ends at frame N (or when the
+// local player's game has ended); after the engine has ended it and written "maps\replays\LastReplay.rep",
+// finish_record_run copies that replay to PATH and ends the process with code 0, or with code 1 when the
+// copy failed, so that a caller never takes a missing replay for a recorded one.
 #pragma once
 
-// Finishes the recording of the game that just ended, when one was asked for.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct RecordRunOptions {
+    uint32_t    frames = 0;          // 0: no recording run
+    std::string replay_path;         // empty: no copy
+    uint32_t    order_interval = 0;  // 0: no order stream
+    bool        queued         = false;
+};
+
+// read_record_run_options: the two options' texts as the command line gives them.
+RecordRunOptions read_record_run_options(std::string_view record, std::string_view record_orders);
+
+// set_record_run_options: the run's options in place of the launch options' (a tool or a test that makes
+// its run inside the process); the first frame step then reads no options of its own.
+void set_record_run_options(const RecordRunOptions& options);
+
+// record_run_frame: once per game frame that ran, from the frame step.
+void record_run_frame();
+
+// finish_record_run: after every game has ended and its replay has been written.
 void finish_record_run();
+
+// record_orders_step: the order stream's step of the current frame.
+void record_orders_step();

@@ -44,13 +44,9 @@ void register_state_region(void*, uint64_t) {
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Replays are not built yet: none ever plays, and nothing is recorded.
-void fill_replay_header() {
-    svc_not_built("replay recording");
-}
-
+// The own form's extended slots are not built: an extended game keeps no replay (see save_replay).
 void fill_replay_extended_slots() {
-    svc_not_built("replay recording");
+    svc_not_built("the extended slots of own-form replays");
 }
 
 void observe_game_ended() {}

@@ -17,9 +17,6 @@ void untrack_state_block(void* block);
 void register_state_region(void* base, uint64_t size);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Fills the replay header from the game
-// settings and the player slots at a game's start.
-void fill_replay_header();
 // Copies the records of player slots 12 to 64 for the replay.
 void fill_replay_extended_slots();
 // At a game's end in observe mode, keeps or closes the watched replay.

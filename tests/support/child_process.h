@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ inline std::string run_id() {
     return id;
 }
 
-inline void run_in_child(const std::function<void()>& body) {
+// run_in_child_for_code: as run_in_child, but the copy's exit code is given back for the test to judge (a
+// body that ends the process on purpose); -1 when the copy did not exit normally. In the copy itself it
+// gives nothing.
+inline std::optional<int> run_in_child_for_code(const std::function<void()>& body) {
     static std::string current;
     static int         calls = 0;
     const auto*        info  = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -40,12 +44,15 @@ inline void run_in_child(const std::function<void()>& body) {
         if (mark == wanted) {
             body();
         }
-        return;
+        return std::nullopt;
     }
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = ::fork();
-    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return -1;
+    }
     if (pid == 0) {
         ::setenv("VANTRELL_TEST_CHILD", mark.c_str(), 1);
         const std::string filter = "--gtest_filter=" + test;
@@ -54,9 +61,16 @@ inline void run_in_child(const std::function<void()>& body) {
         ::_exit(127);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the checks of " << mark << " failed (see above)";
+    if (::waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "waitpid failed for " << mark;
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline void run_in_child(const std::function<void()>& body) {
+    const std::optional<int> code = run_in_child_for_code(body);
+    EXPECT_TRUE(!code || *code == 0) << "the checks of the copy failed (see above)";
 }
 
 }  // namespace test_support

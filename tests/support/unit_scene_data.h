@@ -144,6 +144,7 @@ struct UnitSceneTables {
     fixture::DatTable& units;
     fixture::DatTable& weapons;
     fixture::DatTable& flingy;
+    fixture::DatTable& orders;
 };
 
 inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTables&) = nullptr) {
@@ -187,7 +188,7 @@ inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTabl
         flingy.set(0, f, 0).set(1, f, 1024).set(2, f, 64).set(3, f, 1000).set(4, f, 40);
     }
     if (adjust != nullptr) {
-        UnitSceneTables tables{units, weapons, flingy};
+        UnitSceneTables tables{units, weapons, flingy, orders};
         adjust(tables);
     }
     std::vector<uint8_t> ramps(8 * 12);

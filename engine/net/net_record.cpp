@@ -1,0 +1,386 @@
+#include "net/net_record.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/compress.h"
+#include "base/game_random.h"
+#include "base/player_slot.h"
+#include "game/game_loop.h"
+#include "net/CommandExec.h"
+#include "net/GameCommand.h"
+#include "net/NetTurns.h"
+#include "net/net_slots.h"
+#include "port/base/port_log.h"
+#include "port/replay/port_replay.h"
+#include "port/svc/svc_lan.h"
+#include "shell/appexi.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+
+namespace {
+
+inline constexpr int kBlockHeader = 5;
+
+// The one recorder of the program. Offsets stand in for the classic pointers, so that growing the buffer
+// moves nothing that has to be fixed up.
+struct CommandRecorder {
+    bool                 recording = false;
+    bool                 reading   = false;
+    std::vector<uint8_t> buffer;  // its size is the capacity
+    int32_t              used        = 0;
+    int32_t              open_block  = -1;  // first payload byte of the block being filled
+    int32_t              block_frame = -1;
+    int32_t              read_at     = 0;
+    int32_t              last_frame  = -1;  // the frame of the last group read: frames never decrease
+};
+
+CommandRecorder* recorder      = nullptr;
+bool             exit_hook_set = false;
+bool             damage_logged = false;
+RecordedGroup    playback_group;  // lives as long as playback: the group read ahead waits for its frame
+
+uint32_t read_le32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void write_le32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+void free_command_recorder(uint8_t) {
+    delete recorder;
+    recorder = nullptr;
+}
+
+int32_t current_frame() {
+    return static_cast<int32_t>(frame_counter);
+}
+
+// Closing a block: one that received nothing gives its header back.
+void close_open_block() {
+    if (recorder->open_block < 0) {
+        return;
+    }
+    const int32_t payload = recorder->used - recorder->open_block;
+    if (payload == 0) {
+        recorder->used -= kBlockHeader;
+    } else {
+        recorder->buffer[static_cast<size_t>(recorder->open_block) - 1] = static_cast<uint8_t>(payload);
+    }
+    recorder->open_block = -1;
+}
+
+void open_block_for(int32_t frame) {
+    write_le32(recorder->buffer.data() + recorder->used, static_cast<uint32_t>(frame));
+    recorder->buffer[static_cast<size_t>(recorder->used) + 4] = 0;
+    recorder->used += kBlockHeader;
+    recorder->open_block  = recorder->used;
+    recorder->block_frame = frame;
+}
+
+// Makes room for n more bytes with the slack kept; false when the stream would grow too long or memory
+// runs out (the stream is left as it was).
+bool reserve_room(int64_t n) {
+    if (n < 0 || recorder->used < 0 || recorder->used + n > kRecorderMaxBytes) {
+        return false;
+    }
+    const int64_t capacity = static_cast<int64_t>(recorder->buffer.size());
+    if (n + recorder->used + kRecorderSlack < capacity) {
+        return true;
+    }
+    try {
+        recorder->buffer.resize(static_cast<size_t>(recorder->used + n + kRecorderGrowth + kRecorderSlack));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void log_damage(int32_t at, const char* why) {
+    if (!damage_logged) {
+        damage_logged = true;
+        log_printf(replay_log(),
+                   "the recorded commands are damaged at byte %d (%s); the replay runs on without them", at,
+                   why);
+    }
+}
+
+// A malformed stream: every later read gives -1.
+int32_t stream_damaged(int32_t at, const char* why) {
+    log_damage(at, why);
+    recorder->read_at = recorder->used;
+    return -1;
+}
+
+bool last_group_plays() {
+    return program_rules_apply() || game_is_extended() || is_watching_room_match();
+}
+
+}  // namespace
+
+void start_command_recording() {
+    delete recorder;
+    recorder = new CommandRecorder;
+    recorder->buffer.resize(kRecorderStartCapacity);
+    recorder->recording = true;
+    damage_logged       = false;
+    playback_group      = {};
+    if (!exit_hook_set) {
+        exit_hook_set = true;
+        add_exit_callback(&free_command_recorder);
+    }
+}
+
+void start_command_playback() {
+    if (recorder == nullptr) {
+        return;
+    }
+    recorder->recording  = false;
+    recorder->reading    = true;
+    recorder->read_at    = 0;
+    recorder->last_frame = -1;
+    playback_group       = {};
+}
+
+void stop_command_playback() {
+    if (recorder != nullptr) {
+        recorder->reading = false;
+    }
+    playback_group = {};
+}
+
+bool command_recording_on() {
+    return recorder != nullptr && recorder->recording;
+}
+
+bool command_playback_on() {
+    return recorder != nullptr && recorder->reading;
+}
+
+void record_command(const uint8_t* command, int length) {
+    recorder_append(acting_network_id, command, length);
+}
+
+void recorder_append(int player, const uint8_t* command, int length) {
+    if (recorder == nullptr || !recorder->recording || command == nullptr || length <= 0 ||
+        !command_is_recorded(command[0])) {
+        return;
+    }
+    // A command and its sender must fit one block's payload: a longer one would overflow the length byte
+    // and break every block behind it.
+    if (length + 1 > kRecordBlockPayloadMax) {
+        log_printf(replay_log(), "command 0x%02X of %d bytes cannot be recorded: longer than a block",
+                   command[0], length);
+        return;
+    }
+    if (recorder->used + kRecorderSlack >= static_cast<int32_t>(recorder->buffer.size())) {
+        if (recorder->used + kRecorderGrowth > kRecorderMaxBytes) {
+            log_printf(replay_log(), "command 0x%02X cannot be recorded: the recorded stream is full",
+                       command[0]);
+            return;
+        }
+        try {
+            recorder->buffer.resize(recorder->buffer.size() + kRecorderGrowth);
+        } catch (const std::bad_alloc&) {
+            log_printf(replay_log(), "command 0x%02X cannot be recorded: out of memory", command[0]);
+            return;
+        }
+    }
+    if (recorder->open_block >= 0 &&
+        recorder->used - recorder->open_block + length + 1 > kRecordBlockPayloadMax) {
+        close_open_block();
+        open_block_for(current_frame());
+    }
+    if (current_frame() != recorder->block_frame || recorder->open_block < 0) {
+        close_open_block();
+        open_block_for(current_frame());
+    }
+    uint8_t* at = recorder->buffer.data() + recorder->used;
+    at[0]       = static_cast<uint8_t>(player);
+    std::memcpy(at + 1, command, static_cast<size_t>(length));
+    recorder->used += length + 1;
+}
+
+int write_recorded_commands(FILE* file) {
+    uint32_t used = 0;
+    if (recorder != nullptr) {
+        close_open_block();
+        used = static_cast<uint32_t>(recorder->used);
+    }
+    uint8_t length[4];
+    write_le32(length, used);
+    if (write_compressed_block(length, sizeof length, file) == 0) {
+        return 0;
+    }
+    if (used == 0) {
+        return 1;
+    }
+    return write_compressed_block(recorder->buffer.data(), used, file) != 0 ? 1 : 0;
+}
+
+int read_recorded_commands(FILE* file) {
+    if (recorder == nullptr) {
+        start_command_recording();
+    }
+    recorder->used       = 0;
+    recorder->open_block = -1;
+    uint8_t length[4]    = {};
+    if (read_compressed_block(length, sizeof length, file) == 0) {
+        return 0;
+    }
+    const uint32_t used = read_le32(length);
+    if (used == 0) {
+        return 1;
+    }
+    if (used > static_cast<uint32_t>(kRecorderMaxBytes) || !reserve_room(used)) {
+        return 0;
+    }
+    if (read_compressed_block(recorder->buffer.data(), used, file) == 0) {
+        return 0;
+    }
+    recorder->used = static_cast<int32_t>(used);
+    return 1;
+}
+
+int append_recorded_bytes(const uint8_t* bytes, int count) {
+    if (recorder == nullptr || count < 0 || (bytes == nullptr && count > 0) || !reserve_room(count)) {
+        return 0;
+    }
+    if (count == 0) {
+        return 1;
+    }
+    std::memcpy(recorder->buffer.data() + recorder->used, bytes, static_cast<size_t>(count));
+    recorder->used += count;
+    return 1;
+}
+
+int get_recorded_stream(const uint8_t** bytes, int* open_block_offset, int* block_frame) {
+    if (recorder == nullptr || !recorder->recording) {
+        *bytes             = nullptr;
+        *open_block_offset = -1;
+        *block_frame       = 0;
+        return 0;
+    }
+    if (recorder->open_block >= 0) {
+        recorder->buffer[static_cast<size_t>(recorder->open_block) - 1] =
+            static_cast<uint8_t>(recorder->used - recorder->open_block);
+    }
+    *bytes             = recorder->buffer.data();
+    *open_block_offset = recorder->open_block >= 0 ? recorder->open_block - kBlockHeader : -1;
+    *block_frame       = recorder->block_frame;
+    return recorder->used;
+}
+
+int32_t read_next_recorded_frame(RecordedGroup& group) {
+    group.frame = -1;
+    group.count = 0;
+    group.players.clear();
+    group.lengths.clear();
+    group.data.clear();
+    if (recorder == nullptr || !recorder->reading || recorder->read_at >= recorder->used) {
+        return -1;
+    }
+    const uint8_t* stream = recorder->buffer.data();
+    const int32_t  end    = recorder->used;
+    int32_t        at     = recorder->read_at;
+    if (end - at < kBlockHeader) {
+        return stream_damaged(at, "a block header is cut");
+    }
+    const int32_t frame = static_cast<int32_t>(read_le32(stream + at));
+    if (frame < 0 || frame < recorder->last_frame) {
+        return stream_damaged(at, "a frame number goes back");
+    }
+    while (end - at >= kBlockHeader && static_cast<int32_t>(read_le32(stream + at)) == frame) {
+        const int32_t payload   = stream[at + 4];
+        const int32_t block_end = at + kBlockHeader + payload;
+        if (payload > kRecordBlockPayloadMax || block_end > end) {
+            return stream_damaged(at, "a block runs past the stream's end");
+        }
+        at += kBlockHeader;
+        while (at < block_end) {
+            if (group.count >= kMaxGroupCommands) {
+                return stream_damaged(at, "a frame holds too many commands");
+            }
+            if (block_end - at < 2) {
+                return stream_damaged(at, "a command is cut");
+            }
+            const int32_t length = measure_command(stream + at + 1, block_end - at - 1);
+            if (length <= 0) {
+                return stream_damaged(at, "a command is malformed or runs past its block");
+            }
+            group.players.push_back(stream[at]);
+            group.lengths.push_back(length);
+            group.data.insert(group.data.end(), stream + at + 1, stream + at + 1 + length);
+            ++group.count;
+            at += 1 + length;
+        }
+    }
+    recorder->read_at    = at;
+    recorder->last_frame = frame;
+    if (at == end && (!last_group_plays() || group.count == 0)) {
+        group.count = 0;
+        return -1;
+    }
+    group.frame = frame;
+    return frame;
+}
+
+void play_replay_frame() {
+    if (game_started == 0) {
+        return;
+    }
+    const int32_t now = current_frame();
+    if (static_cast<uint32_t>(now) >= replay_frame_count()) {
+        // The replay's controls and the end-of-game dialog would hold the last frame and let the viewer
+        // leave; without them the replay's game ends here, back to the menus.
+        SVC_NOT_BUILT_ONCE("the replay's pause and end-of-game dialog");
+        stop_game_loop(4);
+        return;
+    }
+    if (now < playback_group.frame) {
+        return;
+    }
+    if (now > playback_group.frame) {
+        read_next_recorded_frame(playback_group);
+        if (playback_group.frame == -1 || now < playback_group.frame) {
+            return;
+        }
+    }
+    if (playback_group.count > 0) {
+        const bool was     = enable_game_random(true);
+        executing_commands = true;
+        size_t offset      = 0;
+        for (int32_t i = 0; i < playback_group.count; ++i) {
+            const int32_t  length  = playback_group.lengths[static_cast<size_t>(i)];
+            const uint8_t* command = playback_group.data.data() + offset;
+            offset += static_cast<size_t>(length);
+            const int32_t sender = playback_group.players[static_cast<size_t>(i)];
+            int           slot   = -1;
+            for (int s = 0; s < 8; ++s) {
+                if (player_slots[s].network_id == sender) {
+                    slot = s;
+                    break;
+                }
+            }
+            // A sender the slots do not know has no player to act for: its command is dropped rather than
+            // run as whoever acted last.
+            if (slot < 0) {
+                continue;
+            }
+            set_acting_context(slot, slot, sender);
+            sync_count = 0;
+            execute_commands(command, length, true);
+        }
+        restore_local_context();
+        playback_group.count = 0;
+        executing_commands   = false;
+        enable_game_random(was);
+    }
+}

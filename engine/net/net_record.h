@@ -1,0 +1,134 @@
+// The recorded command stream: every command the executor runs, with the network id of its sender, in one
+// growing byte stream grouped by game frame. It is the body of a replay and the input of replay playback,
+// which feeds the recorded commands back through the same executor at the frames they ran: the simulation
+// being deterministic, that reproduces the game.
+//
+// The stream is a sequence of frame blocks, little-endian:
+//     4 bytes  the frame number (the game frame counter when the commands ran)
+//     1 byte   the payload length, 0..254
+//     payload  commands, each one byte of network id followed by the command's bytes
+// One frame may spread over consecutive blocks with the same frame number; frame numbers never decrease.
+//
+// A stream read back comes from a file and is untrusted: every block is checked against its own payload
+// (a command must end inside its block), every command is measured before it is copied, and a stream that
+// breaks any rule ends playback at that point: what stood before it has run, the replay runs on without
+// commands until its frame count ends it, and the damage is logged once.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// A block holds at most this many payload bytes; a frame with more spreads over several blocks.
+inline constexpr int kRecordBlockPayloadMax = 254;
+// The recorder's first room; it grows in steps of kRecorderGrowth and keeps kRecorderSlack bytes free, so
+// that one command (at most 255 bytes with its sender) never needs a second growth.
+inline constexpr int kRecorderStartCapacity = 50000;
+inline constexpr int kRecorderGrowth        = 10000;
+inline constexpr int kRecorderSlack         = 512;
+// The recorded stream never grows beyond this many bytes.
+inline constexpr int kRecorderMaxBytes = 0x10000000;
+// A group of one frame holds at most this many commands.
+inline constexpr int kMaxGroupCommands = 512;
+
+/*
+==========
+start_command_recording
+
+Drops any earlier stream and starts a new, empty one with recording on: called when a game is set up and by
+the replay reader before it reads a stream in.
+==========
+*/
+void start_command_recording();
+
+// start_command_playback: recording off, reading on from the stream's start; stop_command_playback: reading
+// off. Playback's read-ahead group is dropped by both.
+void start_command_playback();
+void stop_command_playback();
+bool command_recording_on();
+bool command_playback_on();
+
+/*
+==========
+record_command
+
+Called by the executor after every command it ran: appends it for the acting network id.
+==========
+*/
+void record_command(const uint8_t* command, int length);
+
+/*
+==========
+recorder_append
+
+Appends one command of `player` in the current frame's block. Nothing while recording is off and for the
+commands that are never recorded; a command too long for a block, or one for which no room can be made,
+is dropped and logged: a command and its sender must fit one block's payload.
+==========
+*/
+void recorder_append(int player, const uint8_t* command, int length);
+
+/*
+==========
+write_recorded_commands / read_recorded_commands
+
+The stream's stored form: a compressed block of 4 bytes with the stream's length, then, when that is not
+0, one compressed block of the stream. Writing closes the open block first. Both return 1, or 0 on a
+failing write or read; a failed read leaves an empty stream.
+==========
+*/
+int write_recorded_commands(FILE* file);
+int read_recorded_commands(FILE* file);
+
+/*
+==========
+append_recorded_bytes
+
+Appends bytes already in stream form (a watcher's feed of a game), keeping the open block. 1, or 0 without
+a stream, for a negative count or when no room can be made.
+==========
+*/
+int append_recorded_bytes(const uint8_t* bytes, int count);
+
+/*
+==========
+get_recorded_stream
+
+The stream's bytes and length (the open block included, its length byte as filled so far), the offset of
+the open block's 5-byte header (-1 when none) and the open block's frame. With no stream or recording off:
+null, -1, 0, and 0 is returned.
+==========
+*/
+int get_recorded_stream(const uint8_t** bytes, int* open_block_offset, int* block_frame);
+
+// One frame's commands read back from the stream: sender and length per command, the commands back to back.
+struct RecordedGroup {
+    int32_t              frame = -1;
+    int32_t              count = 0;
+    std::vector<uint8_t> players;
+    std::vector<int32_t> lengths;
+    std::vector<uint8_t> data;
+};
+
+/*
+==========
+read_next_recorded_frame
+
+Reads the next group of equal frame numbers into `group` and returns its frame, or -1 at the stream's end,
+with reading off or when the stream is malformed (then every later read gives -1 too). The last group of a
+stream is returned only when the program's own rules apply, the game is extended or this copy watches a
+room match, and only when it holds a command: a classic stream's last group is never played.
+==========
+*/
+int32_t read_next_recorded_frame(RecordedGroup& group);
+
+/*
+==========
+play_replay_frame
+
+Called by the catch-up step once per simulation frame while a replay plays: runs the recorded commands of
+the current frame, each as the player whose slot carries its recorded network id. A recorded id that
+matches no slot drops its command. At the replay's frame count the replay ends.
+==========
+*/
+void play_replay_frame();

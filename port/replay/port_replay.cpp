@@ -1,0 +1,525 @@
+#include "port/replay/port_replay.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/base/compress.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/net/CommandExec.h"
+#include "engine/net/net_record.h"
+#include "engine/shell/classic_files.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/wndproc.h"
+#include "engine/svc/svc_dialogs.h"
+#include "engine/svc/svc_missing.h"
+#include "engine/svc/svc_unit_parts.h"
+#include "engine/units/CUnit.h"
+#include "platform/files.h"
+#include "port/base/port_log.h"
+#include "port/start/port_launch_options.h"
+
+namespace {
+
+const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
+
+// The network text that tells the user a replay cannot be replaced.
+inline constexpr int kCannotReplaceText = 2;
+// The lobby's start message: its id byte, then the seed.
+inline constexpr uint8_t kStartMessageId   = 0x48;
+inline constexpr size_t  kStartMessageSeed = 1;
+
+ReplayHeader         header{};
+char                 replay_name[kReplayNameRoom] = {};
+std::vector<uint8_t> replay_map;
+bool                 map_held     = false;
+bool                 own_replay   = false;
+bool                 replay_saved = false;
+std::string          last_refusal;
+
+uint32_t read_le32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void write_le32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// One compressed block of exactly `size` bytes, refused before anything is read when the file cannot hold
+// a block of that size.
+bool read_block(FILE* file, void* data, size_t size) {
+    return compressed_block_fits(size, file) && read_compressed_block(data, size, file) == 1;
+}
+
+bool read_word_block(FILE* file, uint32_t* value) {
+    uint8_t bytes[4] = {};
+    if (!read_block(file, bytes, sizeof bytes)) {
+        return false;
+    }
+    *value = read_le32(bytes);
+    return true;
+}
+
+bool write_word_block(FILE* file, uint32_t value) {
+    uint8_t bytes[4];
+    write_le32(bytes, value);
+    return write_compressed_block(bytes, sizeof bytes, file) != 0;
+}
+
+int refuse(const char* why) {
+    last_refusal = why;
+    log_printf(kReplayLog, "refused: %s", why);
+    return 0;
+}
+
+std::string replays_folder() {
+    return plat::with_trailing_separator(get_data_folder()) + "maps\\replays\\";
+}
+
+// Whether an existing file may be replaced by the new one: a file the user has made read-only is kept.
+bool may_replace(const std::string& classic_path) {
+    const std::string native = plat::classic_to_native(classic_path);
+    if (!plat::file_exists(native)) {
+        return true;
+    }
+    std::error_code                    error;
+    const std::filesystem::file_status status = std::filesystem::status(native, error);
+    return !error &&
+           (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+}
+
+// The magic, header and command log of a replay being written; false on a failing write.
+bool write_replay_head(FILE* file, uint32_t magic, const ReplayHeader& head) {
+    uint8_t bytes[4];
+    write_le32(bytes, magic);
+    return write_compressed_block(bytes, sizeof bytes, file) != 0 &&
+           write_compressed_block(&head, sizeof head, file) != 0;
+}
+
+bool write_map_blocks(FILE* file, const uint8_t* map, uint32_t length) {
+    if (!write_word_block(file, length)) {
+        return false;
+    }
+    return length == 0 || write_compressed_block(map, length, file) != 0;
+}
+
+}  // namespace
+
+const PortLogChannel& replay_log() {
+    return kReplayLog;
+}
+
+//======================================================================================================
+// save_replay
+//======================================================================================================
+int save_replay(const char* name, bool overwrite) {
+    if (name == nullptr || *name == '\0') {
+        return 0;
+    }
+    std::snprintf(replay_name, sizeof replay_name, "%s", name);
+    if (is_own_replay()) {
+        // The own form's extension block (the rules record, the extended slots and colours) is what makes
+        // such a game play back; a classic file without it would replay a different game.
+        svc_not_built("replays of the program's own form (vqRS)");
+        log_printf(kReplayLog,
+                   "no replay kept of \"%s\": the game used the program's own rules or extended slots, "
+                   "whose replay form is not built yet",
+                   replay_name);
+        return 0;
+    }
+    const std::string folder = replays_folder();
+    if (!create_folder_path(folder.c_str())) {
+        log_printf(kReplayLog, "no replay kept: the folder %s cannot be made", folder.c_str());
+        return 0;
+    }
+    const std::string path = folder + replay_name + ".rep";
+    if (!may_replace(path)) {
+        if (!overwrite) {
+            return 0;
+        }
+        char        text[512];
+        const char* format = get_network_text(kCannotReplaceText);
+        format_named_line(text, sizeof text, format != nullptr ? format : "The replay %s cannot be replaced.",
+                          replay_name);
+        show_ok_box(text);
+        return -1;
+    }
+    FILE* file = pfopen(path.c_str(), kPfopenReadWrite);
+    if (file == nullptr) {
+        log_printf(kReplayLog, "no replay kept: %s cannot be written", path.c_str());
+        return 0;
+    }
+    header.expansion                                       = expansion_mode != 0 ? 1 : 0;
+    header.campaign_mission                                = current_mission_index;
+    reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
+    const ReplayHeader copy                                = header;
+    uint32_t           size                                = 0;
+    uint8_t*           map                                 = read_scenario_chk(current_map_path, &size);
+    const bool         written = map != nullptr && write_replay_head(file, kReplayMagicClassic, copy) &&
+                         write_recorded_commands(file) == 1 && write_map_blocks(file, map, size);
+    free_scenario_chk(map);
+    if (!written) {
+        pfabandon(file);
+        log_printf(kReplayLog, "no replay kept: %s",
+                   map == nullptr ? "the map's scenario cannot be read" : "writing the file failed");
+        return 0;
+    }
+    if (!pfclose(file)) {
+        log_printf(kReplayLog, "no replay kept: %s cannot be put in place", path.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+//======================================================================================================
+// load_replay
+//======================================================================================================
+int load_replay(const char* path, int* needs_expansion) {
+    if (needs_expansion != nullptr) {
+        *needs_expansion = 0;
+    }
+    last_refusal.clear();
+    FILE* file = pfopen(path, kPfopenRead);
+    if (file == nullptr) {
+        return refuse("the replay cannot be opened");
+    }
+    struct Closer {
+        FILE* file;
+        ~Closer() { pfclose(file); }
+    } closer{file};
+    uint32_t magic = 0;
+    if (!read_word_block(file, &magic) || (magic != kReplayMagicClassic && magic != kReplayMagicOwn)) {
+        return refuse("not a replay");
+    }
+    ReplayHeader read{};
+    if (!read_block(file, &read, sizeof read)) {
+        return refuse("the replay's header is damaged");
+    }
+    if (reinterpret_cast<const uint8_t*>(&read)[kReplayMarkOffset] == 0) {
+        return refuse("the replay's header is not a replay's");
+    }
+    if (read.expansion != 0) {
+        if (needs_expansion != nullptr) {
+            *needs_expansion = 1;
+        }
+        if (expansion_mode == 0) {
+            return refuse("the replay needs the expansion");
+        }
+    }
+    if (magic == kReplayMagicOwn) {
+        svc_not_built("replays of the program's own form (vqRS)");
+        return refuse("replays of the program's own form are not built yet");
+    }
+    start_command_recording();
+    if (read_recorded_commands(file) != 1) {
+        start_command_recording();
+        return refuse("the replay's commands are damaged");
+    }
+    uint32_t map_length = 0;
+    if (!read_word_block(file, &map_length) || map_length == 0) {
+        start_command_recording();
+        return refuse("the replay holds no map");
+    }
+    std::vector<uint8_t> map;
+    if (!compressed_block_fits(map_length, file)) {
+        start_command_recording();
+        return refuse("the replay's map is damaged");
+    }
+    map.resize(map_length);
+    if (read_compressed_block(map.data(), map.size(), file) != 1) {
+        start_command_recording();
+        return refuse("the replay's map is damaged");
+    }
+    header                = read;
+    current_mission_index = read.campaign_mission;
+    own_replay            = false;
+    replay_map            = std::move(map);
+    map_held              = true;
+    replay_scenario_data  = replay_map.data();
+    replay_scenario_size  = static_cast<uint32_t>(replay_map.size());
+    return 1;
+}
+
+const std::string& last_replay_refusal() {
+    return last_refusal;
+}
+
+//======================================================================================================
+// read_replay_info
+//======================================================================================================
+bool read_replay_info(const char* path, PortReplayInfo& info, std::vector<uint8_t>* map) {
+    info = PortReplayInfo{};
+    if (map != nullptr) {
+        map->clear();
+    }
+    FILE* file = pfopen(path, kPfopenRead);
+    if (file == nullptr) {
+        info.text = "the replay cannot be opened";
+        return false;
+    }
+    struct Closer {
+        FILE* file;
+        ~Closer() { pfclose(file); }
+    } closer{file};
+    uint32_t   magic = 0;
+    const bool read  = read_word_block(file, &magic);
+    info.own         = magic == kReplayMagicOwn;
+    if (!read || (magic != kReplayMagicClassic && magic != kReplayMagicOwn)) {
+        info.text = "not a replay";
+        return false;
+    }
+    if (!read_block(file, &info.header, sizeof info.header)) {
+        info.text = "the replay's header is damaged";
+        return false;
+    }
+    if (reinterpret_cast<const uint8_t*>(&info.header)[kReplayMarkOffset] == 0) {
+        info.text = "the replay's header is not a replay's";
+        return false;
+    }
+    if (!info.own && map == nullptr) {
+        return true;
+    }
+    uint32_t log_length = 0;
+    if (!read_word_block(file, &log_length) || (log_length != 0 && skip_compressed_block(file) == 0)) {
+        info.text = "the replay's commands are damaged";
+        return false;
+    }
+    uint32_t map_length = 0;
+    if (!read_word_block(file, &map_length)) {
+        info.text = "the replay holds no map";
+        return false;
+    }
+    if (map != nullptr && map_length >= 1 && map_length <= kReplayInfoMapLimit) {
+        if (!compressed_block_fits(map_length, file)) {
+            info.text = "the replay's map is damaged";
+            return false;
+        }
+        map->resize(map_length);
+        if (read_compressed_block(map->data(), map->size(), file) != 1) {
+            map->clear();
+            info.text = "the replay's map is damaged";
+            return false;
+        }
+    } else if (map_length != 0 && skip_compressed_block(file) == 0) {
+        info.text = "the replay's map is damaged";
+        return false;
+    }
+    if (info.own) {
+        info.text = "replays of the program's own form are not built yet";
+    }
+    return true;
+}
+
+//======================================================================================================
+// write_replay_from_parts
+//======================================================================================================
+int write_replay_from_parts(const char* path, uint32_t magic, const ReplayHeader& head, const uint8_t* log,
+                            uint32_t log_length, const uint8_t* map, uint32_t map_length,
+                            const uint8_t* extension, uint32_t extension_length) {
+    if ((log == nullptr && log_length != 0) || (map == nullptr && map_length != 0) ||
+        (extension == nullptr && extension_length != 0)) {
+        return 0;
+    }
+    FILE* file = pfopen(path, kPfopenReadWrite);
+    if (file == nullptr) {
+        return 0;
+    }
+    bool written = write_replay_head(file, magic, head) && write_word_block(file, log_length) &&
+                   (log_length == 0 || write_compressed_block(log, log_length, file) != 0) &&
+                   write_map_blocks(file, map, map_length);
+    if (written && extension_length != 0) {
+        written = fwrite_all(extension, extension_length, file);
+    }
+    if (!written) {
+        pfabandon(file);
+        return 0;
+    }
+    return pfclose(file) ? 1 : 0;
+}
+
+//======================================================================================================
+// copy_replay_with_frame_count
+//======================================================================================================
+namespace {
+
+// The end of the compressed block that starts at `at`, walked by its piece sizes; 0 when a size runs past
+// the bytes given.
+size_t block_end(const std::vector<uint8_t>& bytes, size_t at) {
+    if (bytes.size() < at || bytes.size() - at < 8) {
+        return 0;
+    }
+    const uint32_t pieces = read_le32(bytes.data() + at + 4);
+    at += 8;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        if (bytes.size() - at < 4) {
+            return 0;
+        }
+        const uint32_t stored = read_le32(bytes.data() + at);
+        at += 4;
+        if (stored == 0 || bytes.size() - at < stored) {
+            return 0;
+        }
+        at += stored;
+    }
+    return at;
+}
+
+}  // namespace
+
+bool copy_replay_with_frame_count(const char* source, const char* destination, uint32_t frames) {
+    std::vector<uint8_t> bytes;
+    if (source == nullptr || destination == nullptr ||
+        !plat::read_file(plat::classic_to_native(source), bytes)) {
+        return false;
+    }
+    const size_t magic_end  = block_end(bytes, 0);
+    const size_t header_end = magic_end != 0 ? block_end(bytes, magic_end) : 0;
+    if (header_end == 0) {
+        return false;
+    }
+    ReplayHeader head{};
+    {
+        FILE* in = pfopen(source, kPfopenRead);
+        if (in == nullptr) {
+            return false;
+        }
+        uint32_t   magic = 0;
+        const bool read  = read_word_block(in, &magic) && read_block(in, &head, sizeof head);
+        pfclose(in);
+        if (!read || (magic != kReplayMagicClassic && magic != kReplayMagicOwn)) {
+            return false;
+        }
+    }
+    head.frame_count = frames;
+    FILE* out        = pfopen(destination, kPfopenReadWrite);
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = fwrite_all(bytes.data(), magic_end, out) &&
+                         write_compressed_block(&head, sizeof head, out) != 0 &&
+                         fwrite_all(bytes.data() + header_end, bytes.size() - header_end, out);
+    if (!written) {
+        pfabandon(out);
+        return false;
+    }
+    return pfclose(out);
+}
+
+// --- the engine-wide header
+// ---------------------------------------------------------------------------------
+uint32_t replay_frame_count() {
+    return header.frame_count;
+}
+
+void set_replay_frame_count(uint32_t frames) {
+    header.frame_count = frames;
+}
+
+uint8_t replay_game_speed() {
+    return header.settings.speed;
+}
+
+uint16_t replay_campaign_mission() {
+    return header.campaign_mission;
+}
+
+uint32_t replay_seed() {
+    return read_le32(header.start_message + kStartMessageSeed);
+}
+
+void set_replay_seed(uint32_t seed) {
+    write_le32(header.start_message + kStartMessageSeed, seed);
+}
+
+uint8_t replay_settings_byte37() {
+    return reinterpret_cast<const uint8_t*>(&header.settings)[37];
+}
+
+void replay_units_removed_flags(uint8_t out[8]) {
+    std::memcpy(out, header.units_removed, sizeof header.units_removed);
+}
+
+void store_replay_units_removed_flags(const uint8_t flags[8]) {
+    std::memcpy(header.units_removed, flags, sizeof header.units_removed);
+}
+
+void copy_replay_start_message(uint8_t out[13]) {
+    std::memcpy(out, header.start_message, sizeof header.start_message);
+}
+
+void store_replay_start_message(const uint8_t message[13]) {
+    std::memcpy(header.start_message, message, sizeof header.start_message);
+}
+
+void fill_replay_header(const GameSettings* settings, const PlayerSlot* slots, const uint32_t* colours) {
+    header.settings = *settings;
+    std::memcpy(header.slots, slots, sizeof header.slots);
+    std::memcpy(header.colours, colours, sizeof header.colours);
+    if (header.start_message[0] == 0) {
+        header.start_message[0] = kStartMessageId;
+    }
+}
+
+void copy_replay_game_info(GameSettings* settings, PlayerSlot* slots) {
+    *settings = header.settings;
+    copy_replay_slots(slots);
+}
+
+void copy_replay_slots(PlayerSlot* slots) {
+    std::memcpy(slots, header.slots, sizeof header.slots);
+}
+
+void copy_replay_colors(uint32_t* colours) {
+    std::memcpy(colours, header.colours, sizeof header.colours);
+}
+
+const ReplayHeader& current_replay_header() {
+    return header;
+}
+
+int free_replay_map_data() {
+    const bool had       = map_held;
+    map_held             = false;
+    replay_map           = {};
+    replay_scenario_data = nullptr;
+    replay_scenario_size = 0;
+    return had ? 1 : 0;
+}
+
+void replay_folder_base(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    std::string base = get_data_folder();
+    while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) {
+        base.pop_back();
+    }
+    std::snprintf(buffer, size, "%s", base.c_str());
+}
+
+void decide_own_replay() {
+    own_replay = own_rules_or_extended();
+}
+
+bool is_own_replay() {
+    return own_replay;
+}
+
+bool own_rules_or_extended() {
+    return program_rules_apply() || game_is_extended();
+}
+
+bool last_replay_written() {
+    return replay_saved;
+}
+
+void save_game_replay() {
+    replay_saved = save_replay("LastReplay", true) == 1;
+    // Dated copies of every game (the "keepReplays" setting) belong to the replay names' part.
+    SVC_NOT_BUILT_ONCE("keeping dated copies of replays");
+}

@@ -1,0 +1,200 @@
+// The recorded command stream: its exact byte form, blocks split at their payload limit, the commands never
+// recorded, the stored form, and reading it back, whole and damaged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/net/GameCommand.h"
+#include "engine/net/net_record.h"
+#include "tests/support/data_folder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A right click (10 bytes) at x, y on no unit.
+Bytes right_click(uint8_t x) {
+    return {kCmdRightClick, x, 0, 0x20, 0, 0, 0, 0xE4, 0, 0};
+}
+
+Bytes stream_bytes() {
+    const uint8_t* bytes = nullptr;
+    int            open  = -1;
+    int            frame = 0;
+    const int      used  = get_recorded_stream(&bytes, &open, &frame);
+    return used > 0 ? Bytes(bytes, bytes + used) : Bytes{};
+}
+
+void record_at(uint32_t frame, int player, const Bytes& command) {
+    frame_counter = frame;
+    recorder_append(player, command.data(), static_cast<int>(command.size()));
+}
+
+// The groups a stream gives back, frame by frame, each as its frame and its commands' bytes with their
+// senders in front.
+struct Group {
+    int32_t frame;
+    Bytes   entries;
+    bool    operator==(const Group&) const = default;
+};
+
+std::vector<Group> read_back(const Bytes& stream) {
+    start_command_recording();
+    EXPECT_EQ(append_recorded_bytes(stream.data(), static_cast<int>(stream.size())), 1);
+    start_command_playback();
+    std::vector<Group> groups;
+    RecordedGroup      group;
+    while (read_next_recorded_frame(group) != -1) {
+        Group  g{group.frame, {}};
+        size_t at = 0;
+        for (int i = 0; i < group.count; ++i) {
+            g.entries.push_back(group.players[static_cast<size_t>(i)]);
+            const auto length = static_cast<size_t>(group.lengths[static_cast<size_t>(i)]);
+            g.entries.insert(g.entries.end(), group.data.begin() + static_cast<long>(at),
+                             group.data.begin() + static_cast<long>(at + length));
+            at += length;
+        }
+        groups.push_back(g);
+    }
+    stop_command_playback();
+    return groups;
+}
+
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override { start_command_recording(); }
+    void TearDown() override {
+        stop_command_playback();
+        start_command_recording();
+        frame_counter = 0;
+    }
+
+    test_support::TestDataFolder data_folder_;  // the refusals' log
+};
+
+TEST_F(Recorder, CommandsOfAFrameShareOneBlockWithTheirSendersInFront) {
+    record_at(100, 2, right_click(0x40));
+    record_at(100, 2, right_click(0x41));
+    const Bytes want = {0x64, 0, 0, 0,    22,   2, 0x14, 0x40, 0, 0x20, 0,    0, 0, 0xE4,
+                        0,    0, 2, 0x14, 0x41, 0, 0x20, 0,    0, 0,    0xE4, 0, 0};
+    EXPECT_EQ(stream_bytes(), want);
+
+    // A frame in which only the sync commands, saves and pauses ran leaves no block at all.
+    const Bytes keep_alive = {kCmdKeepAlive};
+    const Bytes pause      = {kCmdPause};
+    record_at(101, 2, keep_alive);
+    record_at(101, 2, pause);
+    record_at(101, 1, Bytes{kCmdStateCheck, 1, 2});
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(write_recorded_commands(file), 1);
+    EXPECT_EQ(stream_bytes(), want) << "the commands never recorded open no block";
+
+    // The stored form reads back byte for byte.
+    std::rewind(file);
+    start_command_recording();
+    ASSERT_EQ(read_recorded_commands(file), 1);
+    EXPECT_EQ(stream_bytes(), want);
+    std::fclose(file);
+}
+
+TEST_F(Recorder, AFrameBeyondOneBlocksPayloadSpreadsOverBlocksThatPlayBackAsOneGroup) {
+    Bytes all;
+    for (uint8_t i = 0; i < 27; ++i) {  // 27 x 11 = 297 bytes
+        record_at(7, i % 3, right_click(i));
+        all.push_back(i % 3);
+        const Bytes c = right_click(i);
+        all.insert(all.end(), c.begin(), c.end());
+    }
+    record_at(9, 1, right_click(99));
+    const Bytes stream = stream_bytes();
+    ASSERT_GE(stream.size(), 5u);
+    EXPECT_EQ(stream[4], 23 * 11) << "the first block stops before its payload would reach 255";
+    const size_t second = 5 + 23 * 11;
+    EXPECT_EQ(Bytes(stream.begin() + second, stream.begin() + second + 5), (Bytes{7, 0, 0, 0, 4 * 11}));
+    // The last group of a classic stream is never played: frame 9 stays back.
+    EXPECT_EQ(read_back(stream), (std::vector<Group>{{7, all}}));
+}
+
+TEST_F(Recorder, ACommandThatCannotBeRecordedIsDroppedAndTheStreamStaysWhole) {
+    Bytes long_command(254, 0);
+    long_command[0] = kCmdChat;
+    record_at(3, 0, right_click(1));
+    record_at(3, 0, long_command);
+    record_at(4, 0, right_click(2));
+    const Bytes stream = stream_bytes();
+    EXPECT_EQ(stream.size(), 2u * (5 + 11)) << "a command longer than a block's payload never enters it";
+    EXPECT_EQ(stream[4], 11);
+}
+
+TEST_F(Recorder, ADamagedStreamPlaysWhatStoodBeforeTheDamageAndThenNothing) {
+    const Bytes a    = right_click(1);
+    const Bytes b    = right_click(2);
+    const Bytes g1   = {5, 0, 0, 0, 11, 0, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+    const Bytes g2   = {6, 0, 0, 0, 11, 0, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]};
+    const Bytes tail = {8, 0, 0, 0, 11, 0, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]};
+    auto        join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    const Group first{5, Bytes(g1.begin() + 5, g1.end())};
+    const Group second{6, Bytes(g2.begin() + 5, g2.end())};
+    Bytes       cut_command = join({g1, g2});
+    cut_command.resize(g1.size() + 10);  // the second command loses its last bytes
+    Bytes overlong                    = join({g1, g2, tail});
+    overlong[g1.size() + 4]           = 30;  // the second block claims more than it holds before the third
+    Bytes going_back                  = join({g1, g2, tail});
+    going_back[g1.size() + g2.size()] = 4;  // the third block's frame lies before the second's
+    Bytes bad_command                 = join({g1, g2, tail});
+    bad_command[g1.size() + 6]        = 0xFF;  // no command
+    Bytes cut_header                  = join({g1, g2, tail});
+    cut_header.resize(g1.size() + g2.size() + 3);
+    Bytes past_block          = join({g1, g2, tail});
+    past_block[g1.size() + 4] = 6;  // the command in the second block runs past its block's end
+
+    const struct {
+        const char*        what;
+        Bytes              stream;
+        std::vector<Group> groups;
+    } cases[] = {
+        {"whole", join({g1, g2, tail}), {first, second}},
+        {"a command cut at the stream's end", cut_command, {first}},
+        {"a block longer than what follows", overlong, {first}},
+        {"a frame number going back", going_back, {first, second}},
+        {"a byte that is no command", bad_command, {first}},
+        {"a block header cut", cut_header, {first, second}},
+        {"a command running past its own block", past_block, {first}},
+        {"nothing", {}, {}},
+        {"less than a header", {5, 0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_back(c.stream), c.groups) << c.what;
+    }
+}
+
+TEST_F(Recorder, TheOpenBlockIsReportedWithItsHeaderOffsetAndFrame) {
+    const uint8_t* bytes = nullptr;
+    int            open  = 0;
+    int            frame = 0;
+    EXPECT_EQ(get_recorded_stream(&bytes, &open, &frame), 0);
+    EXPECT_EQ(open, -1);
+    record_at(2, 0, right_click(1));
+    record_at(5, 0, right_click(2));
+    EXPECT_EQ(get_recorded_stream(&bytes, &open, &frame), 32);
+    EXPECT_EQ(open, 16);
+    EXPECT_EQ(frame, 5);
+    EXPECT_EQ(bytes[open + 4], 11) << "the open block's length byte is filled for the reader";
+    EXPECT_EQ(append_recorded_bytes(nullptr, -1), 0);
+
+    start_command_playback();
+    EXPECT_EQ(get_recorded_stream(&bytes, &open, &frame), 0) << "nothing to upload while playing back";
+    EXPECT_EQ(bytes, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// Whole games recorded as replay files and played back from them: a replay reproduces every frame's digest
+// of the game it recorded, and a damaged one is refused whole or, when only its commands break, plays what
+// stood before the damage and ends at its frame count.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/mapload.h"
+#include "engine/net/GameCommand.h"
+#include "engine/net/NetTurns.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_record.h"
+#include "engine/shell/engine_main.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
+#include "platform/files.h"
+#include "port/replay/port_replay.h"
+#include "port/start/port_launch_options.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using fight_game::kSoldier;
+using fight_game::still_clock;
+
+constexpr uint32_t kFrames      = 120;
+constexpr uint32_t kMoveFrame   = 3;
+constexpr uint32_t kAttackFrame = 40;
+
+std::string last_replay_path() {
+    return plat::with_trailing_separator(get_data_folder()) + "maps/replays/LastReplay.rep";
+}
+
+// The parts of a replay file, read back through the reader's own blocks.
+struct ReplayParts {
+    ReplayHeader header{};
+    Bytes        log;
+    Bytes        map;
+};
+
+class ReplayGame : public fight_game::FightGame {
+protected:
+    void TearDown() override {
+        replay_playing = false;
+        free_replay_map_data();
+        FightGame::TearDown();
+    }
+
+    // The frames of a game that runs: the digest after the set-up and after every frame. With orders,
+    // player 0's reserves are sent towards the fight and then at an enemy; the game ends with a ping, as a
+    // player's last command would be leaving it: a classic stream's last group is never played back.
+    std::vector<uint64_t> run_frames(bool orders) {
+        std::vector<uint64_t> digests;
+        digests.push_back(test_support::frame_digest());
+        set_game_clock(&still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        set_game_started();
+        std::vector<CUnit*> army;
+        CUnit*              enemy = nullptr;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->unit_type == kSoldier && u->owner == 0 && u->position_y > 1000) {
+                army.push_back(u);
+            } else if (u->unit_type == kSoldier && enemy == nullptr) {
+                enemy = u;
+            }
+        }
+        for (uint32_t frame = 0; game_running && frame < kFrames + 5; ++frame) {
+            if (orders && !replay_playing) {
+                if (frame == kMoveFrame) {
+                    // The command alone: the local selection's circles are the viewer's, not the game's.
+                    EXPECT_TRUE(send_selection_change(static_cast<int>(army.size()), army.data()));
+                    send_cmd_right_click(650, 600, nullptr, kNoUnitType, false);
+                } else if (frame == kAttackFrame) {
+                    send_cmd_targeted_order(enemy->position_x, enemy->position_y, enemy, kNoUnitType, 10,
+                                            false);
+                } else if (frame == kFrames - 2) {
+                    send_cmd_minimap_ping(100, 100);
+                }
+            }
+            if (!replay_playing && frame == kFrames) {
+                break;
+            }
+            if (run_headless_frames(1) == 1) {
+                digests.push_back(test_support::frame_digest());
+            }
+        }
+        if (!replay_playing) {
+            select_units(0, nullptr, false, false);
+            stop_game_loop(4);
+        }
+        set_game_clock(nullptr);
+        return digests;
+    }
+
+    // A game recorded: set up on the fixture map, run, ended with its replay saved as the last one.
+    std::vector<uint64_t> record(bool orders) {
+        choose_map(reserves_path_);
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        EXPECT_EQ(ready, 1);
+        fill_game_settings_zero_fields();
+        fill_replay_header(&game_settings, player_slots, slot_colour_order);
+        std::vector<uint64_t> digests;
+        if (ready == 1) {
+            digests = run_frames(orders);
+        }
+        end_game(ready);
+        EXPECT_TRUE(last_replay_written());
+        return digests;
+    }
+
+    // A replay played back: started as the replay browser starts one, run until it ends by itself.
+    std::vector<uint64_t> play_back(const std::string& path, int expected_ready = 1) {
+        replay_playing = true;
+        set_map_path(path.c_str(), false);
+        game_settings = {};
+        EXPECT_EQ(create_network_game(&game_settings), 1);
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        EXPECT_EQ(ready, expected_ready);
+        std::vector<uint64_t> digests;
+        if (ready == 1) {
+            digests = run_frames(false);
+            EXPECT_FALSE(game_running) << "the replay ends at its frame count";
+            EXPECT_EQ(frame_counter, kFrames);
+        }
+        end_game(ready);
+        EXPECT_FALSE(replay_playing);
+        return digests;
+    }
+
+    ReplayParts parts_of(const std::string& path) {
+        ReplayParts    parts;
+        PortReplayInfo info;
+        EXPECT_TRUE(read_replay_info(path.c_str(), info, &parts.map)) << info.text;
+        parts.header = info.header;
+        // The command log through the engine's reader: the stream as the recorder holds it.
+        EXPECT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
+        const uint8_t* bytes = nullptr;
+        int            open  = 0;
+        int            frame = 0;
+        const int      used  = get_recorded_stream(&bytes, &open, &frame);
+        if (used > 0) {
+            parts.log.assign(bytes, bytes + used);
+        }
+        free_replay_map_data();
+        return parts;
+    }
+
+    std::string write_parts(const std::string& name, uint32_t magic, const ReplayParts& parts) {
+        const std::string path = tmp_ / name;
+        EXPECT_EQ(write_replay_from_parts(path.c_str(), magic, parts.header, parts.log.data(),
+                                          static_cast<uint32_t>(parts.log.size()), parts.map.data(),
+                                          static_cast<uint32_t>(parts.map.size()), nullptr, 0),
+                  1);
+        return path;
+    }
+};
+
+TEST_F(ReplayGame, APlayedBackReplayReproducesEveryFrameOfTheGameItRecorded) {
+    const std::vector<uint64_t> recorded = record(true);
+    ASSERT_EQ(recorded.size(), kFrames + 1);
+    EXPECT_NE(recorded[kMoveFrame + 5], recorded[kFrames])
+        << "the game must change for the check to mean anything";
+
+    PortReplayInfo info;
+    ASSERT_TRUE(read_replay_info(last_replay_path().c_str(), info, nullptr)) << info.text;
+    EXPECT_EQ(uint32_t{info.header.frame_count}, kFrames);
+    EXPECT_EQ(info.header.expansion, 1);
+    EXPECT_EQ(info.header.start_message[0], 0x48);
+    EXPECT_EQ(replay_seed(), fight_game::kSeed);
+    EXPECT_FALSE(info.own);
+
+    const std::vector<uint64_t> played = play_back(last_replay_path());
+    test_support::expect_same_digests(recorded, played, "the replay");
+
+    // A copy with a new frame count keeps every byte behind its header.
+    const std::string shorter = tmp_ / "shorter.rep";
+    ASSERT_TRUE(copy_replay_with_frame_count(last_replay_path().c_str(), shorter.c_str(), 60));
+    ASSERT_TRUE(read_replay_info(shorter.c_str(), info, nullptr));
+    EXPECT_EQ(uint32_t{info.header.frame_count}, 60u);
+    Bytes a;
+    Bytes b;
+    ASSERT_TRUE(plat::read_file(last_replay_path(), a));
+    ASSERT_TRUE(plat::read_file(shorter, b));
+    ASSERT_GT(a.size(), 200u);
+    EXPECT_EQ(Bytes(a.end() - 200, a.end()), Bytes(b.end() - 200, b.end()));
+}
+
+TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
+    const std::vector<uint64_t> quiet   = record(false);
+    const std::vector<uint64_t> ordered = record(true);
+    ASSERT_EQ(quiet.size(), ordered.size());
+    EXPECT_EQ(quiet[kMoveFrame], ordered[kMoveFrame]);
+    EXPECT_NE(quiet.back(), ordered.back()) << "the orders change the game";
+    ReplayParts parts = parts_of(last_replay_path());
+    ASSERT_FALSE(parts.log.empty());
+    // Every command's sender becomes network id 7, which no slot of this game has.
+    size_t at = 0;
+    while (at + 5 <= parts.log.size()) {
+        const size_t end = at + 5 + parts.log[at + 4];
+        at += 5;
+        while (at < end) {
+            const int length = measure_command(parts.log.data() + at + 1, static_cast<int>(end - at - 1));
+            ASSERT_GT(length, 0);
+            parts.log[at] = 7;
+            at += 1 + static_cast<size_t>(length);
+        }
+    }
+    const std::string strangers = write_parts("strangers.rep", kReplayMagicClassic, parts);
+    test_support::expect_same_digests(quiet, play_back(strangers), "a replay whose commands no slot sent");
+}
+
+TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlaybackCleanly) {
+    const std::vector<uint64_t> recorded = record(true);
+    Bytes                       whole;
+    ASSERT_TRUE(plat::read_file(last_replay_path(), whole));
+    const ReplayParts parts = parts_of(last_replay_path());
+
+    // Files whose blocks break: each refused by the loader with its reason, the engine left as it was.
+    ReplayParts unmarked                                            = parts;
+    reinterpret_cast<uint8_t*>(&unmarked.header)[kReplayMarkOffset] = 0;
+    ReplayParts no_map                                              = parts;
+    no_map.map.clear();
+    auto cut_at = [&](size_t size) {
+        const std::string path = tmp_ / ("cut" + std::to_string(size) + ".rep");
+        EXPECT_TRUE(plat::write_file_atomic(path, whole.data(), size));
+        return path;
+    };
+    auto flipped_at = [&](size_t at) {
+        Bytes bytes = whole;
+        bytes[at] ^= 0x5A;
+        const std::string path = tmp_ / ("flip" + std::to_string(at) + ".rep");
+        EXPECT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::string path;
+        const char* refusal;
+    } refused[] = {
+        {"an empty file", cut_at(0), "not a replay"},
+        {"the magic cut", cut_at(10), "not a replay"},
+        {"the header cut", cut_at(100), "the replay's header is damaged"},
+        {"the map cut", cut_at(whole.size() - 30), "the replay's map is damaged"},
+        {"a flipped byte in the map", flipped_at(whole.size() - 30), "the replay's map is damaged"},
+        {"a flipped byte in the magic", flipped_at(12), "not a replay"},
+        {"a header that is not a replay's", write_parts("unmarked.rep", kReplayMagicClassic, unmarked),
+         "the replay's header is not a replay's"},
+        {"no map", write_parts("no_map.rep", kReplayMagicClassic, no_map), "the replay holds no map"},
+        {"the own form", write_parts("own.rep", kReplayMagicOwn, parts),
+         "replays of the program's own form are not built yet"},
+        {"another file's magic", write_parts("other.rep", 0x12345678, parts), "not a replay"},
+        {"no file", tmp_ / "absent.rep", "the replay cannot be opened"},
+    };
+    const uint32_t frames_before = replay_frame_count();
+    for (const auto& c : refused) {
+        EXPECT_EQ(load_replay(c.path.c_str(), nullptr), 0) << c.what;
+        EXPECT_EQ(last_replay_refusal(), c.refusal) << c.what;
+        EXPECT_EQ(replay_scenario_data, nullptr) << c.what;
+        EXPECT_EQ(replay_frame_count(), frames_before) << c.what;
+    }
+    PortReplayInfo info;
+    EXPECT_FALSE(read_replay_info((tmp_ / "unmarked.rep").c_str(), info, nullptr));
+    EXPECT_EQ(info.text, "the replay's header is not a replay's");
+    // A refused replay's game does not start, and leaves no replay flag behind.
+    play_back(cut_at(100), 0);
+    clear_network_error_shown();
+
+    // The stream cut inside the second command: what stood before it plays, then the replay runs on
+    // without commands to its end.
+    ReplayParts cut          = parts;
+    size_t      second_block = 5 + cut.log[4];
+    ASSERT_LT(second_block + 8, cut.log.size());
+    cut.log.resize(second_block + 8);
+    const std::vector<uint64_t> played = play_back(write_parts("cut_stream.rep", kReplayMagicClassic, cut));
+    ASSERT_EQ(played.size(), recorded.size());
+    test_support::expect_same_digests(
+        std::vector<uint64_t>(recorded.begin(), recorded.begin() + kAttackFrame + 1),
+        std::vector<uint64_t>(played.begin(), played.begin() + kAttackFrame + 1),
+        "the frames before the damage");
+    EXPECT_NE(recorded.back(), played.back()) << "the attack order was lost with the damage";
+}
+
+TEST_F(ReplayGame, AnExpansionReplayNeedsTheExpansionAndAReadOnlyReplayIsNotReplaced) {
+    record(false);
+    const std::string path  = last_replay_path();
+    int               needs = 0;
+    expansion_mode          = 0;
+    EXPECT_EQ(load_replay(path.c_str(), &needs), 0);
+    EXPECT_EQ(needs, 1);
+    EXPECT_EQ(last_replay_refusal(), "the replay needs the expansion");
+    expansion_mode = 1;
+    needs          = 0;
+    EXPECT_EQ(load_replay(path.c_str(), &needs), 1);
+    EXPECT_EQ(needs, 1) << "the flag is reported also when the load succeeds";
+    free_replay_map_data();
+
+    Bytes before;
+    ASSERT_TRUE(plat::read_file(path, before));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save_replay("LastReplay", true), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(save_replay("LastReplay", false), 0);
+    Bytes after;
+    ASSERT_TRUE(plat::read_file(path, after));
+    EXPECT_EQ(before, after) << "the read-only replay is kept as it was";
+    ::chmod(path.c_str(), 0644);
+}
+
+}  // namespace

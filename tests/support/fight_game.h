@@ -1,0 +1,204 @@
+// A whole fight on a fixture install, for the tests of games set up by start_game: the game data (soldiers
+// who guard, see and shoot), a 64 x 64 map with two blocks of six soldiers of players 0 and 1 near enough to
+// fight at once, and a fixture that writes both, opens the data and leaves the game's set-up as the set-up
+// screens would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ai/AiScript.h"
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/net/NetTurns.h"
+#include "engine/net/net_glue.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/game_seed.h"
+#include "engine/sprites/CImage.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_units.h"
+#include "engine/svc/svc_view.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitWeapons.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fight_scene.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene_data.h"
+#include "tools/fixture/fixture_console.h"
+#include "tools/fixture/fixture_dat.h"
+#include "tools/fixture/fixture_grp.h"
+#include "tools/fixture/fixture_iscript.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_pcx.h"
+
+namespace fight_game {
+
+using unit_scene::kSoldier;
+
+// The seed of every game the fixture sets up.
+inline constexpr uint32_t kSeed = 4242;
+
+// A clock that stands still: headless frames then run one by one, as the test steps them.
+inline int32_t still_clock() {
+    return 1000;
+}
+
+// The fight's data baked into the files (every game reads its tables afresh): soldiers guard, see 7 tiles,
+// answer right clicks by moving or attacking, may take every order the built-in requirements allow, and
+// shoot shots of flingy 7 -> sprite 1 -> image 1, whose script flies and hits.
+inline constexpr int kRightClickColumn   = 28;
+inline constexpr int kRequirementsColumn = 17;  // of orders.dat; 0xFFFF: from the built-in table
+
+inline void fight_tables(unit_scene::UnitSceneTables& t) {
+    t.units.set(23, kSoldier, 7)
+        .set(kRightClickColumn, kSoldier, 1)
+        .set(13, kSoldier, fight_scene::kGuard)
+        .set(14, kSoldier, fight_scene::kGuard);
+    for (int o = 0; o < 189; ++o) {
+        t.orders.set(kRequirementsColumn, o, 0xFFFF);
+    }
+    t.weapons.set(1, 0, fight_scene::kShotFlingy).set(3, 0, kTargetAir | kTargetGround).set(7, 0, 3);
+    t.weapons.set(8, 0, 1).set(9, 0, 60).set(10, 0, 1).set(17, 0, 1).set(18, 0, 128);
+    t.flingy.set(0, fight_scene::kShotFlingy, fight_scene::kShotSprite)
+        .set(1, fight_scene::kShotFlingy, 8 * 256);
+    t.flingy.set(2, fight_scene::kShotFlingy, 8 * 256).set(3, fight_scene::kShotFlingy, 0);
+    t.flingy.set(4, fight_scene::kShotFlingy, 127).set(6, fight_scene::kShotFlingy, kMovementNoBraking);
+}
+
+inline std::vector<fixture::ArchiveFile> game_data_files() {
+    std::vector<fixture::ArchiveFile>   files = unit_scene::unit_files(&fight_tables);
+    std::vector<fixture::GrpFrameImage> frames(34);
+    for (fixture::GrpFrameImage& f : frames) {
+        f.width  = 4;
+        f.height = 4;
+        f.pixels.assign(16, 7);
+    }
+    std::vector<fixture::ImageDatEntry> images(999);
+    images[0] = fixture::ImageDatEntry{1, 1, 1, 1, 0, 0, 0, 0, {}};
+    images[1] = fixture::ImageDatEntry{1, 1, 1, 1, 0, 0, 0, 3, {}};
+    std::vector<fixture::SpriteDatEntry> sprites(517);
+    sprites[0]                             = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
+    sprites[1]                             = fixture::SpriteDatEntry{1, 0, 1, 0, 0};
+    const fixture::AssembledIscript script = fixture::assemble_iscript(fight_scene::kFightScripts);
+    EXPECT_EQ(script.error, "");
+    std::vector<uint8_t> select(8 * 2, 1);
+    files.push_back({"scripts\\iscript.bin", script.bytes});
+    files.push_back({"arr\\images.dat", fixture::write_images_dat(images)});
+    files.push_back({"arr\\sprites.dat", fixture::write_sprites_dat(sprites)});
+    files.push_back({"arr\\images.tbl", fixture::write_string_table({"pic.grp"})});
+    files.push_back({"unit\\pic.grp", fixture::write_grp(8, 8, frames)});
+    files.push_back({"game\\tselect.pcx", fixture::write_pcx(8, 2, select)});
+    // The computer players' script files, each only its empty table: no script runs in these games.
+    std::vector<uint8_t> classic_scripts(4 + kAiScriptEntryClassic, 0);
+    std::vector<uint8_t> expansion_scripts(4 + kAiScriptEntryExpansion, 0);
+    classic_scripts[0] = expansion_scripts[0] = 4;
+    files.push_back({"scripts\\aiscript.bin", classic_scripts});
+    files.push_back({"scripts\\zrscript.bin", expansion_scripts});
+    const std::vector<fixture::ArchiveFile> console = fixture::console_files();
+    files.insert(files.end(), console.begin(), console.end());
+    auto tileset = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
+    files.insert(files.end(), tileset.begin(), tileset.end());
+    return files;
+}
+
+// Two blocks of six soldiers, players 0 and 1, near enough to fight at once.
+// With reserves, three more soldiers of player 0 wait far from the fight, out of its sight, for orders.
+inline std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners   = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                                 0, 7},
+                                      bool                           reserves = false) {
+    fixture::ScenarioPlan plan;
+    plan.width      = 64;
+    plan.height     = 64;
+    plan.owners     = owners;
+    uint32_t serial = 1;
+    for (int i = 0; i < 6; ++i) {
+        plan.units.push_back({serial++, static_cast<uint16_t>(600 + 30 * (i / 3)),
+                              static_cast<uint16_t>(400 + 30 * (i % 3)), static_cast<uint16_t>(kSoldier), 0,
+                              0, 0});
+        plan.units.push_back({serial++, static_cast<uint16_t>(700 + 30 * (i / 3)),
+                              static_cast<uint16_t>(410 + 30 * (i % 3)), static_cast<uint16_t>(kSoldier), 0,
+                              0, 1});
+    }
+    for (int i = 0; reserves && i < 3; ++i) {
+        plan.units.push_back(
+            {serial++, static_cast<uint16_t>(200 + 30 * i), 1500, static_cast<uint16_t>(kSoldier), 0, 0, 0});
+    }
+    return fixture::write_scenario(plan);
+}
+
+// The program's start (its archives and the image tables) and what the set-up screens leave for a game.
+class FightGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_expansion_ = expansion_mode;
+        expansion_mode   = 1;
+        std::string error;
+        // Every archive is written before any opens (an open archive loses a file when another is made).
+        map_path_ = tmp_ / "fen_skirmish.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(map_path_, fight_map(), {}, &error)) << error;
+        reserves_path_ = tmp_ / "fen_reserves.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(
+            reserves_path_, fight_map({6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, true), {}, &error))
+            << error;
+        four_open_path_ = tmp_ / "four_fens.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(four_open_path_,
+                                               fight_map({0, 6, 6, 5, 6, 6, 0, 0, 0, 0, 0, 7}), {}, &error))
+            << error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "GameData.mpq", game_data_files(), &error)) << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "GameData.mpq").c_str(), 1000, 0, &data_), 1);
+        ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
+            << error;
+        observe_set_seed(kSeed);
+    }
+    void TearDown() override {
+        set_view_services(nullptr);
+        set_game_clock(nullptr);
+        release_unit_table();
+        set_map_terrain(nullptr);
+        set_unit_pathing_services(nullptr);
+        enable_game_random(false);
+        reset_engine_capacities();
+        free_image_tables();
+        kovel_archive_close(data_);
+        expansion_mode                 = saved_expansion_;
+        game_settings.game_template[8] = 1;  // melee
+        map_tileset_index              = 0;
+        local_player_slot              = 0;
+        current_map_path[0]            = '\0';
+        new_local_game_requested       = false;
+        local_player_name[0]           = '\0';
+    }
+
+    // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.
+    void choose_map(const std::string& path = {}) {
+        ScenarioHeader header{};
+        ASSERT_EQ(load_map_for_game((path.empty() ? map_path_ : path).c_str(), &header, false), 1);
+        player_slots[0].type = player_slots[1].type = 2;
+        local_player_slot                           = 0;
+        game_settings                               = {};
+        // The set-up screens open the game's network game (on one copy, the single-machine provider's).
+        ASSERT_EQ(create_network_game(&game_settings), 1);
+    }
+
+    test_support::TestDataFolder data_folder_;
+    test_support::TempFolder     tmp_;
+    std::string                  map_path_;
+    std::string                  reserves_path_;
+    std::string                  four_open_path_;
+    KovelArchive*                data_            = nullptr;
+    uint8_t                      saved_expansion_ = 0;
+};
+
+}  // namespace fight_game
