@@ -29,6 +29,7 @@
 #include "engine/svc/svc_units.h"
 #include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitWeapons.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/data_folder.h"
@@ -163,6 +164,11 @@ protected:
         observe_set_seed(kSeed);
     }
     void TearDown() override {
+        // A game leaves every player's shared-vision word set (each sees itself); tests after it start
+        // from none.
+        for (int p = 0; p < kClassicPlayerSlots; ++p) {
+            *player_vision_entry(p) = 0;
+        }
         set_view_services(nullptr);
         set_game_clock(nullptr);
         release_unit_table();
