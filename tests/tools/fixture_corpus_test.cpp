@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/net_record.h"
 #include "engine/pathing/sai_LoadSave.h"
 #include "engine/sprites/iscript.h"
 #include "engine/video/font.h"
@@ -14,6 +15,8 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/formats/port_pe_resources.h"
+#include "port/replay/port_replay.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_engine_scene.h"
 
@@ -63,6 +66,31 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
     for (const auto& seed : seeds_of(tmp, "iscript_fuzz")) {
         ASSERT_TRUE(iscript_load(seed));
         EXPECT_NE(iscript_header_of(0), 0u);
+    }
+    {
+        test_support::TestDataFolder data_folder;  // the replay loader's log
+        const auto                   seeds = seeds_of(tmp, "replay_fuzz");
+        ASSERT_EQ(seeds.size(), 3u);
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            const std::string path = tmp / ("seed" + std::to_string(i) + ".rep");
+            ASSERT_TRUE(plat::write_file_atomic(path, seeds[i].data(), seeds[i].size()));
+            PortReplayInfo       info;
+            std::vector<uint8_t> map;
+            EXPECT_TRUE(read_replay_info(path.c_str(), info, &map)) << info.text;
+            EXPECT_FALSE(map.empty());
+            const bool own = i == 2;  // refused by the loader: the own form is not built
+            ASSERT_EQ(load_replay(path.c_str(), nullptr), own ? 0 : 1) << last_replay_refusal();
+            start_command_playback();
+            RecordedGroup        group;
+            std::vector<int32_t> frames;
+            while (read_next_recorded_frame(group) != -1) {
+                frames.push_back(group.frame);
+                EXPECT_EQ(group.count, 2);
+            }
+            stop_command_playback();
+            EXPECT_EQ(frames, (i == 0 ? std::vector<int32_t>{4, 9} : std::vector<int32_t>{})) << i;
+            free_replay_map_data();
+        }
     }
     for (const std::string target :
          {"casc_storage_fuzz", "compressed_block_fuzz", "zip_fuzz", "json_fuzz", "settings_fuzz",
