@@ -108,6 +108,23 @@ int sound_pan(int32_t x) {
     return t < left / 32 ? -pan : pan;
 }
 
+namespace {
+
+// The volume of a sound: the largest of its own least volume, the distance volume and the caller's least,
+// a fifth while speech is muted; not played unless above the least audible volume.
+bool play_at_volume(int sound, int distance, int min_volume, int pan, const CUnit* unit) {
+    int volume = std::max({static_cast<int>(sfx_dat.min_volume[sound]), distance, min_volume});
+    if (speech_muted) {
+        volume /= 5;
+    }
+    if (volume <= kLeastAudibleVolume) {
+        return false;
+    }
+    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, pan, unit) != 0;
+}
+
+}  // namespace
+
 bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volume) {
     if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || !enabled ||
         classic_options.sound_volume == 0) {
@@ -122,28 +139,14 @@ bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volu
         distance = distance_volume(unit->position_x, unit->position_y);
         pan      = sound_pan(unit->position_x);
     }
-    int volume = std::max({static_cast<int>(sfx_dat.min_volume[sound]), distance, min_volume});
-    if (speech_muted) {
-        volume /= 5;
-    }
-    if (volume <= kLeastAudibleVolume) {
-        return false;
-    }
-    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, pan, unit) != 0;
+    return play_at_volume(sound, distance, min_volume, pan, unit);
 }
 
 bool play_sound_at_point(int sound, int32_t x, int32_t y) {
     if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || classic_options.sound_volume == 0) {
         return false;
     }
-    int volume = std::max(static_cast<int>(sfx_dat.min_volume[sound]), distance_volume(x, y));
-    if (speech_muted) {
-        volume /= 5;
-    }
-    if (volume <= kLeastAudibleVolume) {
-        return false;
-    }
-    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, sound_pan(x), nullptr) != 0;
+    return play_at_volume(sound, distance_volume(x, y), 0, sound_pan(x), nullptr);
 }
 
 void reset_unit_sound_choice() {
@@ -404,14 +407,7 @@ bool play_sound_at_position(int sound, bool enabled, uint64_t position, int min_
     if (tile >= map_tile_flags.size() || (map_tile_flags[tile] & view_unseen_bits) != 0) {
         return false;
     }
-    int volume = std::max({static_cast<int>(sfx_dat.min_volume[sound]), distance_volume(x, y), min_volume});
-    if (speech_muted) {
-        volume /= 5;
-    }
-    if (volume <= kLeastAudibleVolume) {
-        return false;
-    }
-    return play_sfx_scaled(static_cast<uint32_t>(sound), volume, sound_pan(x), nullptr) != 0;
+    return play_at_volume(sound, distance_volume(x, y), min_volume, sound_pan(x), nullptr);
 }
 
 void set_speech_muted() {
