@@ -15,6 +15,7 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/formats/port_pe_resources.h"
+#include "port/lan/port_link.h"
 #include "port/replay/port_replay.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -117,6 +118,26 @@ TEST(FixtureCorpus, ATargetWithoutSeedsIsAnError) {
     const std::string        command =
         std::string(VANTRELL_FIXTURE_TOOL) + " corpus no_such_fuzz '" + tmp.path() + "x' 2>/dev/null";
     EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+// The frame runs are cut whole, to their last byte.
+TEST(FixtureCorpus, TheLanSeedsAreWholeFrameRuns) {
+    test_support::TempFolder tmp;
+    for (const char* target : {"link_frame_fuzz", "relay_message_fuzz"}) {
+        for (const auto& seed : seeds_of(tmp, target)) {
+            size_t               at    = 0;
+            int                  count = 0;
+            uint8_t              type  = 0;
+            std::vector<uint8_t> payload;
+            for (size_t used = 0; link_cut_frame(seed.data() + at, seed.size() - at, kLinkLargeFrameLimit,
+                                                 type, payload, used) == PortFrameCut::frame;
+                 ++count) {
+                at += used;
+            }
+            EXPECT_EQ(at, seed.size()) << target;
+            EXPECT_GE(count, 1) << target;
+        }
+    }
 }
 
 }  // namespace

@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/sockets.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_relay_host.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
 
 using lan_test::poll_until;
@@ -209,4 +212,85 @@ TEST(LanDiscovery, TheGameListKeepsWholeAnswersOfThisVersionForFourSeconds) {
     EXPECT_NE(list.find(7), nullptr);
     list.take({}, 5001);
     EXPECT_EQ(list.find(7), nullptr);
+}
+
+// A copy hosting its own game is found by a joiner, is joined over the address and port of its answer, and
+// stops answering once its game is closed for joining.
+TEST(LanDiscovery, AHostedGameIsFoundJoinedAndFallsSilentWhenClosed) {
+    run_in_network_namespace([] {
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        test_support::TestDataFolder data;
+        PortRelayHost                host;
+        ASSERT_TRUE(host.start(0x5EED, ""));
+        PortRelayRequest    head;
+        PortRelayCreateBody body;
+        head.name      = "Mirelle";
+        body.game_name = "Ashfall Crossing";
+        body.players   = 3;
+        body.mode      = kModeMadeByCreator;
+        PortLanWriter create;
+        relay_write_request(create, head);
+        relay_write_create_body(create, body);
+        const int32_t creator = net_connect(lan_test::loopback(), lan_port(), 2000);
+        net_send_frame(creator, kRelayCreate, create.data());
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return host.relay().made;
+        }));
+
+        PortLanGameList list;
+        auto            heard = [&](int32_t ms) {
+            list = PortLanGameList();
+            discovery_query();
+            poll_until(
+                [&] {
+                    host.pass();
+                    list.take(discovery_take_answers(), plat::tick_count_ms());
+                    return false;
+                },
+                ms);
+            return list.find(0x5EED);
+        };
+        const PortLanGameList::Entry* entry = heard(300);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->game.name, "Ashfall Crossing");
+        EXPECT_EQ(entry->game.port, 7000);
+        EXPECT_EQ(entry->game.players_in, 1);
+
+        PortRelayRequest joiner;
+        joiner.name = "Tavish";
+        PortLanWriter join;
+        relay_write_request(join, joiner);
+        const int32_t second = net_connect(entry->address, entry->game.port, 2000);
+        net_send_frame(second, kRelayJoin, join.data());
+        lan_test::Frame admitted;
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return net_read_frame(second, admitted.type, admitted.payload);
+        }));
+        EXPECT_EQ(admitted.type, kRelayAdmitted);
+        // The answer is rebuilt every 500 ms.
+        poll_until(
+            [&] {
+                host.pass();
+                return false;
+            },
+            600);
+        entry = heard(300);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->game.players_in, 2);
+
+        net_send_frame(creator, kRelayMode, std::vector<uint8_t>{kModeMadeByCreator | kModeClosed, 0, 0, 0});
+        poll_until(
+            [&] {
+                host.pass();
+                return false;
+            },
+            600);
+        EXPECT_EQ(heard(300), nullptr);
+        net_close(creator);
+        net_close(second);
+        host.stop();
+        net_shutdown();
+    });
 }
