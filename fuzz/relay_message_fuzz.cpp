@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         relay_handle_frame(relay, slot, type, payload, now);
         now += 700;
         relay_tick_at(relay, now);
-        if (relay.players > kRelayMostPlayers || relay.leave_notices.size() > 64 * kRelayMostPlayers) {
+        if (relay.game.players > kRelayMostPlayers || relay.leave_notices.size() > 64 * kRelayMostPlayers) {
             std::abort();
         }
         for (const PortRelayPlayer& p : relay.slots) {

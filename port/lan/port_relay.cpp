@@ -52,12 +52,12 @@ void send_to_players(const PortRelayGame& relay, uint8_t type, const std::vector
 std::vector<uint8_t> admitted_frame(const PortRelayGame& relay, uint32_t slot) {
     PortLanWriter w;
     w.u8(static_cast<uint8_t>(slot))
-        .u32(relay.players)
-        .u32(relay.mode)
-        .text(relay.game_name)
-        .text(relay.statistics);
-    w.text(slot == 0 ? relay.game_password : std::string());
-    w.u32(static_cast<uint32_t>(relay.game_data.size())).bytes(relay.game_data).u32(relay.step);
+        .u32(relay.game.players)
+        .u32(relay.game.mode)
+        .text(relay.game.game_name)
+        .text(relay.game.statistics);
+    w.text(slot == 0 ? relay.game.game_password : std::string());
+    w.u32(static_cast<uint32_t>(relay.game.game_data.size())).bytes(relay.game.game_data).u32(relay.step);
     uint8_t count = 0;
     for (const PortRelayPlayer& p : relay.slots) {
         count = static_cast<uint8_t>(count + (p.used ? 1 : 0));
@@ -173,7 +173,7 @@ void handle(PortRelayGame& relay, uint32_t s, uint8_t type, std::vector<uint8_t>
             break;
         case kRelayMode:
             if (s == 0) {
-                relay.mode = r.u32();
+                relay.game.mode = r.u32();
                 send_to_players(relay, kRelayMode, payload, 1);
             }
             break;
@@ -237,30 +237,23 @@ void relay_first_frame(PortRelayGame& relay, int32_t connection, uint8_t type,
             refuse(relay, connection, kRelayRefusedCode, "the game is made already");
             return;
         }
-        PortRelayCreateBody body;
-        relay_read_create_body(r, body);
-        relay.game_name     = body.game_name;
-        relay.statistics    = body.statistics;
-        relay.game_password = body.game_password;
-        relay.mode          = body.mode;
-        relay.players       = body.players;
-        relay.game_data     = body.game_data;
+        relay_read_create_body(r, relay.game);
         if (r.overflow()) {
             refuse(relay, connection, kRelayRefusedCode, "another kind of Vantrell");
             return;
         }
-        relay.players = std::min(relay.players, kRelayMostPlayers);
-        relay.made    = true;
-        relay_log(relay, "game \"%s\" for %u players, made by %s; mode 0x%X", relay.game_name.c_str(),
-                  relay.players, request.name.c_str(), relay.mode);
+        relay.game.players = std::min(relay.game.players, kRelayMostPlayers);
+        relay.made         = true;
+        relay_log(relay, "game \"%s\" for %u players, made by %s; mode 0x%X", relay.game.game_name.c_str(),
+                  relay.game.players, request.name.c_str(), relay.game.mode);
     } else {
         if (!relay.made) {
             refuse(relay, connection, kRelayRefusedCode, "the game is not made yet");
             return;
         }
         slot = kRelayMostPlayers;
-        if ((relay.mode & kModeClosed) == 0) {
-            for (uint32_t s = 1; s < kRelayMostPlayers && s < relay.players; ++s) {
+        if ((relay.game.mode & kModeClosed) == 0) {
+            for (uint32_t s = 1; s < kRelayMostPlayers && s < relay.game.players; ++s) {
                 if (!relay.slots[s].used) {
                     slot = s;
                     break;
@@ -398,5 +391,5 @@ void relay_destroy(PortRelayGame& relay) {
         p.turns.clear();
     }
     relay.leave_notices.clear();
-    relay.game_data.clear();
+    relay.game.game_data.clear();
 }

@@ -34,12 +34,7 @@ struct PortRelayGame {
     std::string                 log_name;
     bool                        made        = false;
     bool                        joined_once = false;
-    std::string                 game_name;
-    std::string                 statistics;
-    std::string                 game_password;
-    uint32_t                    mode    = 0;
-    uint32_t                    players = 0;
-    std::vector<uint8_t>        game_data;
+    PortRelayCreateBody         game;  // as the create request gave it, players at most 8
     PortRelayPlayer             slots[kRelayMostPlayers];
     std::vector<PortRelayLeave> leave_notices;
     uint32_t                    step           = 0;

@@ -11,6 +11,22 @@ constexpr uint64_t kAnswerEveryMs     = 500;
 
 }  // namespace
 
+void relay_pass_first_frames(PortRelayGame& relay, std::vector<int32_t>& fresh) {
+    for (auto it = fresh.begin(); it != fresh.end();) {
+        uint8_t              type = 0;
+        std::vector<uint8_t> payload;
+        if (net_read_frame(*it, type, payload)) {
+            relay_first_frame(relay, *it, type, payload);
+            it = fresh.erase(it);
+        } else if (!net_opened_within(*it, kFirstFrameGraceMs)) {
+            net_close(*it);
+            it = fresh.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 PortRelayHost::~PortRelayHost() {
     stop();
 }
@@ -38,19 +54,7 @@ void PortRelayHost::pass_at(uint64_t now_ms) {
     for (int32_t id; (id = net_accept_lan()) >= 0;) {
         fresh_.push_back(id);
     }
-    for (auto it = fresh_.begin(); it != fresh_.end();) {
-        uint8_t              type = 0;
-        std::vector<uint8_t> payload;
-        if (net_read_frame(*it, type, payload)) {
-            relay_first_frame(relay_, *it, type, payload);
-            it = fresh_.erase(it);
-        } else if (!net_opened_within(*it, kFirstFrameGraceMs)) {
-            net_close(*it);
-            it = fresh_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    relay_pass_first_frames(relay_, fresh_);
     relay_tick_at(relay_, now_ms);
     answer(now_ms);
 }
@@ -63,7 +67,7 @@ void PortRelayHost::answer(uint64_t now_ms) {
     last_answer_ms_       = now_ms;
     answering_            = true;
     const uint32_t in_use = relay_player_count(relay_);
-    if ((relay_.mode & kModeClosed) != 0 || in_use >= relay_.players) {
+    if ((relay_.game.mode & kModeClosed) != 0 || in_use >= relay_.game.players) {
         discovery_set_answer({});
         return;
     }
@@ -71,10 +75,10 @@ void PortRelayHost::answer(uint64_t now_ms) {
     game.game_number = relay_.game_number;
     game.port        = lan_port();
     game.players_in  = static_cast<uint8_t>(in_use);
-    game.players     = static_cast<uint8_t>(relay_.players);
-    game.mode        = relay_.mode;
-    game.name        = relay_.game_name;
-    game.statistics  = relay_.statistics;
+    game.players     = static_cast<uint8_t>(relay_.game.players);
+    game.mode        = relay_.game.mode;
+    game.name        = relay_.game.game_name;
+    game.statistics  = relay_.game.statistics;
     game.version     = kLanVersion;
     game.simulation  = kLanSimulation;
     discovery_set_answer(discovery_game_body(game));

@@ -12,6 +12,10 @@
 
 #include "port/lan/port_relay.h"
 
+// Hands the first frame of each fresh connection to the relay and closes those that sent none within 10 s;
+// both leave the list. For every host of a relay, the room's own as well as a copy's.
+void relay_pass_first_frames(PortRelayGame& relay, std::vector<int32_t>& fresh);
+
 class PortRelayHost {
 public:
     PortRelayHost() = default;

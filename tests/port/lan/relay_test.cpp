@@ -10,6 +10,7 @@
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
+#include "port/lan/port_relay_host.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 
@@ -43,16 +44,7 @@ struct RelayHost {
         for (int32_t id; (id = net_accept(listener)) >= 0;) {
             fresh.push_back(id);
         }
-        for (auto it = fresh.begin(); it != fresh.end();) {
-            uint8_t              type = 0;
-            std::vector<uint8_t> payload;
-            if (net_read_frame(*it, type, payload)) {
-                relay_first_frame(relay, *it, type, payload);
-                it = fresh.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        relay_pass_first_frames(relay, fresh);
         relay_tick(relay);
     }
 };
@@ -234,10 +226,10 @@ TEST(GameRelay, ThreeCopiesAreAdmittedStepTogetherAndExchangeMessages) {
     net_send_frame(first.id, kRelayMode, std::vector<uint8_t>{0x08, 0, 0, 0});
     run(
         host, {&creator, &first, &second}, [] { return false; }, 50);
-    EXPECT_EQ(host.relay.mode, kModeMadeByCreator);
+    EXPECT_EQ(host.relay.game.mode, kModeMadeByCreator);
     net_send_frame(creator.id, kRelayMode, std::vector<uint8_t>{0x0C, 0, 0, 0});
     ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return second.of(kRelayMode).size() == 1; }));
-    EXPECT_EQ(host.relay.mode, 0x0Cu);
+    EXPECT_EQ(host.relay.game.mode, 0x0Cu);
     EXPECT_TRUE(creator.of(kRelayMode).empty());
 
     // A leave releases the steps that waited for the leaver; the next bundle carries the notice.
