@@ -7,6 +7,7 @@
 #include "console/pause.h"
 #include "console/status.h"
 #include "game/game_setup.h"
+#include "game/saveload.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -263,9 +264,14 @@ int run_headless_frames(int frames) {
 int16_t run_game() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
     resume_game(false);
-    periodic_countdown = 1;
-    game_running       = true;
+    // A restored game goes on in the 100-frame block where it was saved.
+    if (!is_restoring_saved_game()) {
+        periodic_countdown = 1;
+    }
+    game_running = true;
     run_first_frames();
+    // A restored game counts as restoring through its first frames only.
+    clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
     set_game_started();
     while (game_running && !network_turn()) {

@@ -19,6 +19,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/saveload.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
 #include "map/ingame_dialogs.h"
@@ -159,7 +160,7 @@ int start_replay_map() {
 }  // namespace
 
 int claim_local_slot() {
-    const int slot = first_open_slot();
+    const int slot = saved_game_restoring ? saved_game_local_player() : first_open_slot();
     if (slot > 7) {
         return 0;
     }
@@ -235,8 +236,12 @@ int start_game() {
             return 0;
         }
         if (saved_game_restoring) {
-            svc_not_built("saved games (restoring one)");
-            return fail_setup(98);
+            if (read_saved_game_header() == 0 || claim_local_slot() == 0) {
+                return fail_setup(97, saved_game_error());
+            }
+            if (create_network_game(&game_settings) == 0) {
+                return 0;
+            }
         }
         if (map_reload_requested && !replay_playing) {
             map_reload_requested = false;
@@ -250,6 +255,9 @@ int start_game() {
         }
         if (replay_playing) {
             set_game_seed(static_cast<int32_t>(replay_seed()));
+        } else if (saved_game_restoring) {
+            // A restored game keeps the seed its block brought back.
+            set_replay_seed(static_cast<uint32_t>(get_game_seed()));
         } else {
             const uint32_t seed = choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
             set_game_seed(static_cast<int32_t>(seed));
@@ -333,6 +341,9 @@ int start_game() {
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
     ensure_path_records();
+    if (saved_game_restoring && restore_saved_game() == 0) {
+        return fail_setup(98, saved_game_error());
+    }
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {
         return fail_setup(93);

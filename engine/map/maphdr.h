@@ -169,13 +169,16 @@ int read_map_strings(const ScenarioSectionRef* section, uint32_t size, void* use
 int read_map_strings_extended(const ScenarioSectionRef* section, uint32_t size, void* user);
 // Game-data lists (no user record).
 int read_map_tiles(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_mask(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_sprites(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_units(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_unit_properties(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_locations_64(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_locations_255(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void* user);
+// publish_map_terrain: the map's grids as they stand become the pathfinder's terrain (after the tiles
+// section, and after a saved game put its grids back).
+void publish_map_terrain();
+int  read_map_mask(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_sprites(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_units(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_unit_properties(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_locations_64(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_locations_255(const ScenarioSectionRef* section, uint32_t size, void* user);
+int  read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void* user);
 // The program's "VQTE" section: the trigger masks of extended players.
 int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void* user);

@@ -93,6 +93,12 @@ void mark_bottom_edge() {
 
 }  // namespace
 
+void publish_map_terrain() {
+    published_terrain = {map_size.width_tiles,     map_size.height_tiles,         map_tile_flags.data(),
+                         map_megatile_grid.data(), tileset.minitile_flags.data(), tileset.megatile_count};
+    set_map_terrain(&published_terrain);
+}
+
 int read_map_tiles(const ScenarioSectionRef* section, uint32_t size, void*) {
     uint64_t tiles = uint64_t{map_size.width_tiles} * map_size.height_tiles;
     uint64_t limit = tiles <= 65536 ? 131072 : tiles * 2;
@@ -111,9 +117,7 @@ int read_map_tiles(const ScenarioSectionRef* section, uint32_t size, void*) {
         return 0;
     }
     mark_bottom_edge();
-    published_terrain = {map_size.width_tiles,     map_size.height_tiles,         map_tile_flags.data(),
-                         map_megatile_grid.data(), tileset.minitile_flags.data(), tileset.megatile_count};
-    set_map_terrain(&published_terrain);
+    publish_map_terrain();
     return build_map_regions() ? 1 : 0;
 }
 

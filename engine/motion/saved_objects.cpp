@@ -755,7 +755,7 @@ struct SavedBullet {
     uint64_t sprite;
     int32_t  move_target_x;
     int32_t  move_target_y;
-    uint8_t  move_target_unit[4];
+    uint64_t move_target_unit;
     int32_t  next_waypoint_x;
     int32_t  next_waypoint_y;
     int32_t  target_waypoint_x;
@@ -784,7 +784,7 @@ const SavedField kSavedBulletFields[] = {
     {12, offsetof(SavedBullet, sprite), 4, kSavedSigned32, 0},
     {16, offsetof(SavedBullet, move_target_x), 2, kSavedSigned16, 0},
     {18, offsetof(SavedBullet, move_target_y), 2, kSavedSigned16, 0},
-    {20, offsetof(SavedBullet, move_target_unit), 4, kSavedRaw, 0},
+    {20, offsetof(SavedBullet, move_target_unit), 4, kSavedUnsigned32, 0},
     {24, offsetof(SavedBullet, next_waypoint_x), 2, kSavedSigned16, 0},
     {26, offsetof(SavedBullet, next_waypoint_y), 2, kSavedSigned16, 0},
     {28, offsetof(SavedBullet, target_waypoint_x), 2, kSavedSigned16, 0},
@@ -813,12 +813,14 @@ bool define_bullet_layout() {
 
 SavedBullet saved_bullet(const CBullet& b) {
     SavedBullet s{};
-    s.prev              = bullet_number(b.prev);
-    s.next              = bullet_number(b.next);
-    s.hit_points        = b.hit_points;
-    s.sprite            = static_cast<uint64_t>(sprite_index(b.sprite));
-    s.move_target_x     = b.move_target_x;
-    s.move_target_y     = b.move_target_y;
+    s.prev          = bullet_number(b.prev);
+    s.next          = bullet_number(b.next);
+    s.hit_points    = b.hit_points;
+    s.sprite        = static_cast<uint64_t>(sprite_index(b.sprite));
+    s.move_target_x = b.move_target_x;
+    s.move_target_y = b.move_target_y;
+    // A homing bullet's unit: without it a restored bullet would aim anew and fly another path.
+    s.move_target_unit  = unit_to_id(b.move_target_unit);
     s.next_waypoint_x   = b.next_waypoint_x;
     s.next_waypoint_y   = b.next_waypoint_y;
     s.target_waypoint_x = b.target_waypoint_x;
@@ -916,7 +918,7 @@ bool load_bullets(FILE* file, int version, std::string* error) {
         b.hit_points        = s.hit_points;
         b.move_target_x     = s.move_target_x;
         b.move_target_y     = s.move_target_y;
-        b.move_target_unit  = nullptr;
+        b.move_target_unit  = unit_slot_from_id(static_cast<UnitId>(s.move_target_unit));
         b.next_waypoint_x   = s.next_waypoint_x;
         b.next_waypoint_y   = s.next_waypoint_y;
         b.target_waypoint_x = s.target_waypoint_x;
@@ -955,6 +957,166 @@ bool load_bullets(FILE* file, int version, std::string* error) {
         } else {
             list_append(bullet_table.free_list, b);
         }
+    }
+    return true;
+}
+
+// --- the order of the lists
+// ----------------------------------------------------------------------------------
+
+namespace {
+
+// The indexes of a list from its head.
+template <typename Record>
+void append_list_indexes(const RecordList<Record>& list, const Record* base, std::vector<uint32_t>& out) {
+    for (const Record* r = list.head; r != nullptr; r = r->next) {
+        out.push_back(static_cast<uint32_t>(r - base));
+    }
+}
+
+// One compressed block of 32-bit words: the active count and indexes, then the free count and indexes.
+template <typename Record>
+bool write_list_order(FILE* file, const Record* records, const RecordList<Record>& active,
+                      const RecordList<Record>& free) {
+    std::vector<uint32_t> words(1, 0);
+    append_list_indexes(active, records, words);
+    words[0]           = static_cast<uint32_t>(words.size() - 1);
+    const size_t count = words.size();
+    words.push_back(0);
+    append_list_indexes(free, records, words);
+    words[count] = static_cast<uint32_t>(words.size() - count - 1);
+    return write_saved_u32(file, static_cast<uint32_t>(words.size())) &&
+           write_compressed_block(words.data(), words.size() * 4, file) != 0;
+}
+
+// Relinks both lists in the saved order once the order is checked: every record of the table in exactly
+// one of them, and in the active list exactly those in use.
+template <typename Record, typename InUse>
+bool read_list_order(FILE* file, Record* records, int32_t capacity, RecordList<Record>& active,
+                     RecordList<Record>& free, InUse in_use, const char* name, std::string* error) {
+    uint32_t total = 0;
+    if (!read_saved_u32(file, &total) || total != static_cast<uint32_t>(capacity) + 2) {
+        return save_refusal(error, std::string(name) + ": the order of the lists does not cover the table");
+    }
+    std::vector<uint32_t> words(total);
+    if (read_compressed_block(words.data(), words.size() * 4, file) != 1) {
+        return save_refusal(error, std::string(name) + ": the order of the lists is short or damaged");
+    }
+    const uint32_t    active_count = words[0];
+    std::vector<bool> seen(static_cast<size_t>(capacity), false);
+    if (active_count > static_cast<uint32_t>(capacity) ||
+        words[1 + active_count] != static_cast<uint32_t>(capacity) - active_count) {
+        return save_refusal(error, std::string(name) + ": the lists' counts do not add up to the table");
+    }
+    for (uint32_t i = 0; i < total; ++i) {
+        if (i == 0 || i == 1 + active_count) {
+            continue;
+        }
+        const uint32_t index = words[i];
+        if (index >= static_cast<uint32_t>(capacity) || seen[index] ||
+            in_use(records[index]) != (i <= active_count)) {
+            return save_refusal(error, std::string(name) + ": the order of the lists names record " +
+                                           std::to_string(index) + " wrongly");
+        }
+        seen[index] = true;
+    }
+    active = {};
+    free   = {};
+    for (uint32_t i = 0; i < total; ++i) {
+        if (i != 0 && i != 1 + active_count) {
+            list_append(i <= active_count ? active : free, &records[words[i]]);
+        }
+    }
+    return true;
+}
+
+bool thingy_in_use(const CThingy& t) {
+    return t.sprite != nullptr;
+}
+
+bool bullet_in_use(const CBullet& b) {
+    return b.sprite != nullptr;
+}
+
+}  // namespace
+
+bool save_thingy_order(FILE* file, std::string* error) {
+    if (thingy_table.records == nullptr || fog_thingy_table.records == nullptr ||
+        !write_list_order(file, thingy_table.records, thingy_table.active_list, thingy_table.free_list) ||
+        !write_list_order(file, fog_thingy_table.records, fog_thingy_table.active_list,
+                          fog_thingy_table.free_list)) {
+        return save_refusal(error, "thingies: the order of the lists cannot be written");
+    }
+    return true;
+}
+
+bool load_thingy_order(FILE* file, std::string* error) {
+    return read_list_order(file, thingy_table.records, thingy_table.capacity, thingy_table.active_list,
+                           thingy_table.free_list, thingy_in_use, "thingies", error) &&
+           read_list_order(file, fog_thingy_table.records, fog_thingy_table.capacity,
+                           fog_thingy_table.active_list, fog_thingy_table.free_list, thingy_in_use,
+                           "remembered buildings", error);
+}
+
+bool save_bullet_order(FILE* file, std::string* error) {
+    if (bullet_table.records == nullptr ||
+        !write_list_order(file, bullet_table.records, bullet_table.active_list, bullet_table.free_list)) {
+        return save_refusal(error, "bullets: the order of the lists cannot be written");
+    }
+    return true;
+}
+
+bool load_bullet_order(FILE* file, std::string* error) {
+    return read_list_order(file, bullet_table.records, bullet_table.capacity, bullet_table.active_list,
+                           bullet_table.free_list, bullet_in_use, "bullets", error);
+}
+
+namespace {
+
+bool write_index_list(FILE* file, const std::vector<uint32_t>& order) {
+    return write_saved_u32(file, static_cast<uint32_t>(order.size())) &&
+           (order.empty() || write_compressed_block(order.data(), order.size() * 4, file) != 0);
+}
+
+bool read_index_list(FILE* file, size_t limit, std::vector<uint32_t>& order) {
+    uint32_t count = 0;
+    if (!read_saved_u32(file, &count) || count > limit) {
+        return false;
+    }
+    order.assign(count, 0);
+    return count == 0 || read_compressed_block(order.data(), order.size() * 4, file) == 1;
+}
+
+}  // namespace
+
+bool save_image_order(FILE* file, std::string* error) {
+    if (!write_index_list(file, image_free_order())) {
+        return save_refusal(error, "images: the order of the free list cannot be written");
+    }
+    return true;
+}
+
+bool load_image_order(FILE* file, std::string* error) {
+    std::vector<uint32_t> order;
+    if (!read_index_list(file, static_cast<size_t>(engine_capacities.images), order) ||
+        !restore_image_free_order(order)) {
+        return save_refusal(error, "images: the order of the free list is damaged");
+    }
+    return true;
+}
+
+bool save_sprite_order(FILE* file, std::string* error) {
+    if (!write_index_list(file, sprite_free_order())) {
+        return save_refusal(error, "sprites: the order of the free list cannot be written");
+    }
+    return true;
+}
+
+bool load_sprite_order(FILE* file, std::string* error) {
+    std::vector<uint32_t> order;
+    if (!read_index_list(file, static_cast<size_t>(engine_capacities.sprites), order) ||
+        !restore_sprite_free_order(order)) {
+        return save_refusal(error, "sprites: the order of the free list is damaged");
     }
     return true;
 }

@@ -25,3 +25,17 @@ bool load_flingies(FILE* file, std::string* error = nullptr);
 // target only while the unit with that id still lives. Saved-game versions 2 and below have 108-byte records.
 bool save_bullets(FILE* file, std::string* error = nullptr);
 bool load_bullets(FILE* file, int version, std::string* error = nullptr);
+
+// The order of the thingy tables' and the bullet table's free and active lists, and of the image and sprite
+// free lists, which their sections rebuild in table order. Saved games keep it beside each section: the lists
+// decide the order in which objects step and which record a new one takes, so a restored game goes on exactly
+// as the saved one. Loading checks that every record is in exactly one list and the active lists hold exactly
+// the records in use, and relinks nothing otherwise.
+bool save_thingy_order(FILE* file, std::string* error = nullptr);
+bool load_thingy_order(FILE* file, std::string* error = nullptr);
+bool save_bullet_order(FILE* file, std::string* error = nullptr);
+bool load_bullet_order(FILE* file, std::string* error = nullptr);
+bool save_image_order(FILE* file, std::string* error = nullptr);
+bool load_image_order(FILE* file, std::string* error = nullptr);
+bool save_sprite_order(FILE* file, std::string* error = nullptr);
+bool load_sprite_order(FILE* file, std::string* error = nullptr);

@@ -10,6 +10,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/saveload.h"
 #include "game/trigaction_units.h"
 #include "map/minimap.h"
 #include "net/GameCommand.h"
@@ -93,7 +94,7 @@ void run_save(const uint8_t* command, int length) {
     if (name == nullptr) {
         return;
     }
-    save_game(read_u32(command + 1), name);
+    save_game(read_u32(command + 1), name, 0);
 }
 
 void run_load(const uint8_t* command, int length) {

@@ -14,6 +14,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/saveload.h"
 #include "net/netapi.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -124,7 +125,7 @@ void play_one_game() {
         fill_replay_header(&game_settings, player_slots, slot_colour_order);
         fill_replay_extended_slots();
     }
-    close_saved_game_file();
+    close_saved_game();
     if (uint32_t provider = netapi_provider_code(); provider != 0) {
         log_network_game(provider);
     }

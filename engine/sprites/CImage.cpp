@@ -812,3 +812,34 @@ void image_choose_routines(CImage* image) {
     image->update_routine = update_routine_for(image->draw_function);
     choose_render_routine(image);
 }
+
+std::vector<uint32_t> image_free_order() {
+    std::vector<uint32_t> order;
+    for (const CImage* r = image_free_list.head; r != nullptr; r = r->next) {
+        order.push_back(static_cast<uint32_t>(r - image_table.data()));
+    }
+    return order;
+}
+
+bool restore_image_free_order(const std::vector<uint32_t>& order) {
+    std::vector<bool> seen(image_table.size(), false);
+    for (uint32_t index : order) {
+        if (index >= image_table.size() || seen[index] || image_table[index].grp != nullptr) {
+            return false;
+        }
+        seen[index] = true;
+    }
+    image_free_list = {};
+    for (uint32_t index : order) {
+        CImage& r = image_table[index];
+        r.prev    = image_free_list.tail;
+        r.next    = nullptr;
+        if (image_free_list.tail != nullptr) {
+            image_free_list.tail->next = &r;
+        } else {
+            image_free_list.head = &r;
+        }
+        image_free_list.tail = &r;
+    }
+    return true;
+}

@@ -243,5 +243,10 @@ int image_table_capacity();
 void image_table_clear();
 // image_rebuild_free_list: the free list in table order from the records without a picture.
 void image_rebuild_free_list();
+// image_free_order / restore_image_free_order: the free list as 0-based table indexes from its head, and the
+// free list relinked in such an order (saved games: the order decides which record a new image takes). The
+// restore refuses, changing nothing, an index past the table, twice or of a record in use.
+std::vector<uint32_t> image_free_order();
+bool                  restore_image_free_order(const std::vector<uint32_t>& order);
 // image_choose_routines: the update and render routines again from the draw function and the flip.
 void image_choose_routines(CImage* image);

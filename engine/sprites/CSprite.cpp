@@ -1379,3 +1379,34 @@ void sprite_rebuild_free_list() {
 SpriteList* sprite_row_lists() {
     return rows;
 }
+
+std::vector<uint32_t> sprite_free_order() {
+    std::vector<uint32_t> order;
+    for (const CSprite* r = sprite_free_list.head; r != nullptr; r = r->next) {
+        order.push_back(static_cast<uint32_t>(r - sprite_table.data()));
+    }
+    return order;
+}
+
+bool restore_sprite_free_order(const std::vector<uint32_t>& order) {
+    std::vector<bool> seen(sprite_table.size(), false);
+    for (uint32_t index : order) {
+        if (index >= sprite_table.size() || seen[index] || sprite_table[index].first_image != nullptr) {
+            return false;
+        }
+        seen[index] = true;
+    }
+    sprite_free_list = {};
+    for (uint32_t index : order) {
+        CSprite& r = sprite_table[index];
+        r.prev     = sprite_free_list.tail;
+        r.next     = nullptr;
+        if (sprite_free_list.tail != nullptr) {
+            sprite_free_list.tail->next = &r;
+        } else {
+            sprite_free_list.head = &r;
+        }
+        sprite_free_list.tail = &r;
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sprites/CImage.h"
 
@@ -207,5 +208,10 @@ int sprite_table_capacity();
 void sprite_table_clear();
 // sprite_rebuild_free_list: the free list in table order from the sprites without a first image.
 void sprite_rebuild_free_list();
+// sprite_free_order / restore_sprite_free_order: the free list as 0-based table indexes from its head, and
+// the free list relinked in such an order (saved games: the order decides which record a new sprite takes).
+// The restore refuses, changing nothing, an index past the table, twice or of a record in use.
+std::vector<uint32_t> sprite_free_order();
+bool                  restore_sprite_free_order(const std::vector<uint32_t>& order);
 // sprite_row_lists: the heads and tails of all kMaxMapRows row lists.
 SpriteList* sprite_row_lists();

@@ -5,10 +5,6 @@
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-
-void close_saved_game_file() {}
-
 void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
 }
@@ -16,12 +12,6 @@ void request_vision_frame() {
     svc_not_built("request_vision_frame");
 }
 
-void save_game(uint32_t, const char*) {
-    svc_not_built("saved games (save_game)");
-}
-void open_saved_game(uint32_t, const char*) {
-    svc_not_built("saved games (open_saved_game)");
-}
 int chat_recipient_choice() {
     svc_not_built("the chat recipients");
     return -1;
@@ -61,5 +51,3 @@ void apply_trigger_extended_use() {
 }
 
 uint8_t game_start_units_choice = 0;
-
-bool saved_game_restoring = false;

@@ -13,10 +13,6 @@ void report_bad_frame(int image_id, int frame, int frame_count);
 // The map loader's flag that an error of this load has already been reported, so it reports no second one.
 extern bool map_load_error_reported;
 
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-// Closes the open saved-game file, if any.
-void close_saved_game_file();
-
 // --- the engine's initialisation ---
 // Sets up the loader of the game's data tables.
 void init_game_data_loader();
@@ -25,10 +21,7 @@ void init_game_data_loader();
 // instead of at its 100-frame turn.
 void request_vision_frame();
 
-// --- what the game-control commands use of saved games and the chat recipients ---
-// save_game: writes the saved game of the name on every copy; open_saved_game: loads one.
-void save_game(uint32_t time, const char* name);
-void open_saved_game(uint32_t value, const char* name);
+// --- what the game-control commands use of the chat recipients ---
 // chat_recipient_choice: the local player's recipients (8 all players, 9 allies; -1 while the chat
 // recipients are not built); recompute_ally_recipients: the mask of the allies' choice again.
 int  chat_recipient_choice();
@@ -52,5 +45,6 @@ void note_trigger_extended_use(const uint8_t* trigger);
 void apply_trigger_extended_use();
 // The game template's starting-units choice: 0 when the map's units start the game.
 extern uint8_t game_start_units_choice;
-// True while a saved game is being restored (its own tables replace the map's).
+// True while a saved game is being restored (its own tables replace the map's); the saved games
+// (game/saveload.cpp) set and clear it.
 extern bool saved_game_restoring;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "motion/CBullet.h"
@@ -28,6 +29,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 
 namespace {
 
@@ -848,4 +850,75 @@ bool bullet_in_range_of_unit(const CBullet* b, int32_t distance, const CUnit* un
         dy = top - b->y;
     }
     return approx_distance(0, dx, 0, dy) <= distance;
+}
+
+// --- saved games
+// ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The memory as 32-bit words: the spin source's id and bit, the ring's row, its counts, then the ring's
+// sources and hits as unit ids.
+constexpr size_t kBulletMemoryWords = 3 + kBulletSplashRows + 2 * kBulletSplashRows * kBulletSplashPairs;
+
+}  // namespace
+
+bool save_bullet_memory(FILE* file) {
+    std::vector<uint32_t> words;
+    words.reserve(kBulletMemoryWords);
+    words.push_back(unit_to_id(spin_source));
+    words.push_back(spin_bit ? 1 : 0);
+    words.push_back(static_cast<uint32_t>(splash_ring.row));
+    for (uint8_t count : splash_ring.counts) {
+        words.push_back(count);
+    }
+    for (const auto* table : {&splash_ring.sources, &splash_ring.hits}) {
+        for (const auto& row : *table) {
+            for (const CUnit* u : row) {
+                words.push_back(unit_to_id(u));
+            }
+        }
+    }
+    return write_compressed_block(words.data(), words.size() * 4, file) != 0;
+}
+
+bool load_bullet_memory(FILE* file) {
+    std::vector<uint32_t> words(kBulletMemoryWords);
+    if (read_compressed_block(words.data(), words.size() * 4, file) != 1 || words[1] > 1 ||
+        words[2] >= static_cast<uint32_t>(kBulletSplashRows)) {
+        return false;
+    }
+    size_t at = 3;
+    for (int r = 0; r < kBulletSplashRows; ++r) {
+        if (words[at + r] > static_cast<uint32_t>(kBulletSplashPairs)) {
+            return false;
+        }
+    }
+    // The ring may still name units that have died since: their records come back by slot, as they were.
+    auto unit_of = [](uint32_t id, CUnit** out) {
+        *out = id != 0 ? unit_slot_from_id(static_cast<UnitId>(id)) : nullptr;
+        return id == 0 || *out != nullptr;
+    };
+    SplashRing ring{};
+    CUnit*     source = nullptr;
+    if (!unit_of(words[0], &source)) {
+        return false;
+    }
+    ring.row = static_cast<int>(words[2]);
+    for (int r = 0; r < kBulletSplashRows; ++r) {
+        ring.counts[r] = static_cast<uint8_t>(words[at++]);
+    }
+    for (auto* table : {&ring.sources, &ring.hits}) {
+        for (auto& row : *table) {
+            for (CUnit*& u : row) {
+                if (!unit_of(words[at++], &u)) {
+                    return false;
+                }
+            }
+        }
+    }
+    splash_ring = ring;
+    spin_source = source;
+    spin_bit    = words[1] != 0;
+    return true;
 }

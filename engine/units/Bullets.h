@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct CBullet;
 struct CUnit;
@@ -24,6 +25,11 @@ void reset_bullets();
 void clear_splash_pairs();
 void advance_splash_pairs();
 void forget_spin_source();
+// save_bullet_memory / load_bullet_memory: the spin memory and the splash ring in saved games, one block,
+// units as ids. Loading refuses (changing nothing) a block that is short or damaged, or a count, row or
+// unit slot out of range; the unit table is loaded first.
+bool save_bullet_memory(FILE* file);
+bool load_bullet_memory(FILE* file);
 
 CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source);
 bool bullet_init(CBullet* bullet, int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source);

@@ -1,0 +1,97 @@
+// Saved games: the whole game state as tagged, compressed sections behind a short text header.
+//
+// A save is written by `save_game` through a temporary file that replaces the old save only when every
+// section was written; a save that fails anywhere leaves the old file exactly as it was. Loading has two
+// steps inside start_game: `read_saved_game_header` (the game record, the player slots and the game-state
+// block) before the tables are set up, `restore_saved_game` (every object table, the map's grids, the
+// triggers, the strings, selections, pathing, computer players, map settings and the view) after them.
+//
+// A saved game is outside input: every count, size and index is checked before it reaches the running game
+// and a file that does not add up is refused with a plain text (saved_game_error), never half-applied to
+// the tables that the header step had not yet replaced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The game record: 12 bytes of prefix, the 141-byte GameSettings, 28 bytes of name room.
+inline constexpr uint32_t kSavedRecordSize     = 181;
+inline constexpr uint16_t kSaveEngineMark      = 105;
+inline constexpr uint16_t kSaveSubVersion      = 3;
+inline constexpr uint32_t kSaveFormatWord      = 0x00690003;
+inline constexpr int      kSaveNameMaxLength   = 27;
+inline constexpr int      kSavePlayerNameLimit = 25;
+
+/*
+==========
+save_game
+
+Writes the running game under the name into the save folder of the current kind (or into the path override
+set by set_save_path_override); identifier goes into the record's GameSettings byte 28. 1 when the whole file
+was written and now replaces any old save of that name, 0 otherwise (the reason in saved_game_error; an old
+file of that name is untouched). with_commands is reserved for the replay's recorded commands.
+==========
+*/
+int save_game(uint32_t identifier, const char* name, int with_commands);
+
+/*
+==========
+open_saved_game / open_saved_game_path
+
+Makes the save of that name (in the current kind's folder) or at that path the open save file and marks the
+engine as restoring it; the next start_game restores it. In a single-player game the engine moves from the
+menus to the game state, or a running game stops so that the restore starts. 0 when the file cannot be opened
+or the name would leave the save folder.
+==========
+*/
+int open_saved_game(uint32_t ignored, const char* name);
+int open_saved_game_path(const char* path);
+// close_saved_game: closes the open save file, if any, and ends the restoring state.
+void close_saved_game();
+
+/*
+==========
+read_saved_game_header / restore_saved_game
+
+The two steps of start_game. Each returns 1, or 0 after closing the open file (the reason in
+saved_game_error). The header step checks the record and the game-state block whole before it replaces the
+game settings, the slots and the block.
+==========
+*/
+int read_saved_game_header();
+int restore_saved_game();
+
+// Accessors of what the header step left behind.
+int      saved_game_local_player();
+uint32_t saved_game_id();
+void     clear_saved_game_identifier();
+bool     is_restoring_saved_game();
+void     clear_restoring_flag();
+
+// The text of the last refused save or load.
+const char* saved_game_error();
+
+// save_file_extension: ".snx", ".mlx", ".sng" or ".mlt" by expansion flag and multiplayer flag.
+const char* save_file_extension();
+// save_folder_path: the folder (with a closing backslash) of the current kind, or maps\replays\ when replays
+// is set; 0 for a player name of 25 or more characters or a path too long for the classic limit.
+int save_folder_path(const char* player_name, char* out, size_t out_length, bool replays);
+// save_name_is_acceptable: a name that stays a file inside the save folder: a valid file name (no
+// separators, drive colons or device names), at most 27 characters, not beginning with a dot or a blank.
+bool save_name_is_acceptable(const char* name);
+
+/*
+==========
+read_saved_game_record
+
+Reads the 181-byte record of the file behind its header and format word; the file's base name (without folder
+and extension, when shorter than 28 characters) goes into the record's last 28 bytes. 0 usable, 1 unreadable,
+2 not a save of this engine.
+==========
+*/
+int read_saved_game_record(const char* path, uint8_t* out_record);
+
+// set_save_path_override: the state checks' temporary save goes to this path instead (null: none).
+void set_save_path_override(const char* path);

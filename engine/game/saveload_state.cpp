@@ -1,0 +1,215 @@
+// The game-state block of a saved game: the game's plain state outside the object tables, in one fixed
+// order. The classic engine kept these values in one region of its data image and saved the region whole;
+// here they are separate globals, so the block is their concatenation in the order below. The order and
+// the sizes are the file format: a field added, removed or resized changes the block's size, and a save of
+// another size is refused whole instead of being read into the wrong fields.
+#include <cstddef>
+#include <cstring>
+
+#include "ai/Teams.h"
+#include "base/game_random.h"
+#include "base/globals_map.h"
+#include "console/pause.h"
+#include "console/research_bits.h"
+#include "game/cheats.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "game/leaderboard.h"
+#include "game/saveload_block.h"
+#include "game/victory.h"
+#include "game/victory_state.h"
+#include "map/Gamemap.h"
+#include "map/mapload.h"
+#include "shell/engine_main.h"
+#include "shell/game_seed.h"
+#include "svc/svc_map.h"
+#include "units/CUnitStep.h"
+#include "units/PlayerTables.h"
+#include "units/TechState.h"
+
+namespace {
+
+// The map's size and tileset travel in the block: a restored game sets up its tileset and grids from them
+// before its tables are read, without the map file.
+struct MapShape {
+    uint16_t width_tiles;
+    uint16_t height_tiles;
+    int32_t  tileset;
+};
+MapShape map_shape;
+
+// The cheat word and the classic random seed are behind accessors; the block keeps copies. The synced
+// generator's counts and seed wait until the restore ends: the set-up seeds the generator in between.
+uint32_t        cheat_word;
+uint8_t         pause_copy[8];
+uint32_t        classic_seed;
+GameRandomState random_copy;
+GameRandomState random_restored;
+
+template <typename T>
+SavedStateField field(T& value) {
+    return {&value, sizeof value};
+}
+
+// The bytes of the block that hold a bool: a file's other values there would be no bool at all.
+std::vector<size_t> bool_bytes() {
+    std::vector<size_t> out;
+    size_t              at = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        if (f.data == &countdown_paused || f.data == &trigger_paused_game) {
+            out.push_back(at);
+        } else if (f.data == &victory_state) {
+            for (size_t member :
+                 {offsetof(VictoryState, dialog_open), offsetof(VictoryState, dialog_answered),
+                  offsetof(VictoryState, results_reported), offsetof(VictoryState, timer_shown)}) {
+                out.push_back(at + member);
+            }
+        } else if (f.data == &unit_step_state) {
+            out.push_back(at + offsetof(UnitStepState, frame_alert));
+            out.push_back(at + offsetof(UnitStepState, vision_frame));
+        }
+        at += f.size;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<SavedStateField> game_state_fields() {
+    return {
+        field(map_shape),
+        field(slot_colour_order),
+        field(frame_counter),
+        field(periodic_countdown),
+        field(elapsed_game_seconds),
+        field(local_race),
+        field(victory_check_kind),
+        field(current_map_path),
+        field(game_map_name),
+        field(current_mission_index),
+        field(expansion_mode),
+        field(game_speed),
+        field(force_table),
+        field(team_leaders),
+        field(pause_copy),
+        field(player_unit_counts),
+        field(player_score_rows),
+        field(unit_availability),
+        field(player_minerals),
+        field(player_gas),
+        field(player_minerals_total),
+        field(player_gas_total),
+        field(player_alliances),
+        field(player_relations),
+        field(player_color_ramps),
+        field(player_minimap_colors),
+        field(player_colour_order),
+        field(ally_colour_mode),
+        field(tech_available),
+        field(tech_available_ex),
+        field(tech_researched),
+        field(tech_researched_ex),
+        field(upgrade_level),
+        field(upgrade_level_ex),
+        field(upgrade_max),
+        field(upgrade_max_ex),
+        field(tech_research_bits),
+        field(upgrade_research_bits),
+        field(trigger_switches),
+        field(countdown_seconds),
+        field(countdown_paused),
+        field(trigger_paused_game),
+        field(victory_state),
+        field(leaderboard),
+        field(unit_step_state),
+        field(cheat_word),
+        field(classic_seed),
+        field(random_copy),
+    };
+}
+
+size_t game_state_block_size() {
+    size_t total = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        total += f.size;
+    }
+    return total;
+}
+
+std::vector<uint8_t> capture_game_state_block() {
+    map_shape    = {map_size.width_tiles, map_size.height_tiles, map_tileset_index};
+    cheat_word   = cheat_flags();
+    classic_seed = *game_rand_seed();
+    random_copy  = game_random_state;
+    for (int p = 0; p < 8; ++p) {
+        pause_copy[p] = static_cast<uint8_t>(pauses_left(p));
+    }
+    std::vector<uint8_t> block;
+    block.reserve(game_state_block_size());
+    for (const SavedStateField& f : game_state_fields()) {
+        const auto* bytes = static_cast<const uint8_t*>(f.data);
+        block.insert(block.end(), bytes, bytes + f.size);
+    }
+    return block;
+}
+
+bool check_game_state_block(const std::vector<uint8_t>& block, std::string* error) {
+    if (block.size() != game_state_block_size()) {
+        *error = "the game-state block has the wrong size";
+        return false;
+    }
+    MapShape shape{};
+    std::memcpy(&shape, block.data(), sizeof shape);
+    if (shape.width_tiles < 1 || shape.width_tiles > kMapSideMax || shape.height_tiles < 1 ||
+        shape.height_tiles > kMapSideMax || shape.tileset < 0 || shape.tileset > 7) {
+        *error = "the game-state block names an impossible map size or tileset";
+        return false;
+    }
+    for (size_t at : bool_bytes()) {
+        if (block[at] > 1) {
+            *error = "a yes/no value of the game-state block is neither";
+            return false;
+        }
+    }
+    // The expansion flag lies at its field's place; a save of the other edition cannot be restored here.
+    size_t at = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        if (f.data == &expansion_mode) {
+            if (block[at] != expansion_mode) {
+                *error = "the save was made with the expansion switched " +
+                         std::string(block[at] != 0 ? "on" : "off") + ", and it is not so now";
+                return false;
+            }
+        }
+        if (f.data == &current_map_path && std::memchr(block.data() + at, 0, f.size) == nullptr) {
+            *error = "the game-state block's map path has no end";
+            return false;
+        }
+        at += f.size;
+    }
+    return true;
+}
+
+void apply_game_state_block(const std::vector<uint8_t>& block) {
+    size_t at = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        std::memcpy(f.data, block.data() + at, f.size);
+        at += f.size;
+    }
+    set_map_size(map_shape.width_tiles, map_shape.height_tiles);
+    map_tileset_index = map_shape.tileset;
+    set_cheat_flags(cheat_word);
+    for (int p = 0; p < 8; ++p) {
+        set_pauses_left(p, pause_copy[p]);
+    }
+    *game_rand_seed() = classic_seed;
+    random_restored   = random_copy;
+    set_game_seed(random_copy.game_seed);
+    // Names and texts end inside their fields whatever the file held.
+    current_map_path[sizeof current_map_path - 1] = '\0';
+    game_map_name[sizeof game_map_name - 1]       = '\0';
+}
+
+const GameRandomState& restored_random_counts() {
+    return random_restored;
+}

@@ -1,0 +1,455 @@
+// Saved games of a whole fight game: saved in mid-game, loaded through start_game and played on, they give
+// the digests of the game that was never saved; damaged saves are refused with a reason, and a failed save
+// leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/compress.h"
+#include "engine/base/game_random.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/map/mapstr.h"
+#include "engine/net/net_slots.h"
+#include "engine/svc/svc_game.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
+#include "platform/files.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/memory_file.h"
+
+namespace {
+
+using fight_game::still_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kPlayer = "Wren";
+constexpr const char* kName   = "Fen Siege";
+
+uint32_t le32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+void put_le32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// Where a save's parts lie: the record block, the format tag and each section (header and body).
+struct SaveMap {
+    size_t format_word = 0;
+    size_t record      = 0;
+    size_t tag         = 0;
+    struct Section {
+        size_t   header;
+        size_t   body;
+        uint32_t length;
+    };
+    std::vector<std::pair<std::string, Section>> sections;
+    const Section&                               at(const std::string& name) const {
+                                      for (const auto& [n, s] : sections) {
+                                          if (n == name) {
+                                              return s;
+            }
+        }
+                                      ADD_FAILURE() << "no section " << name;
+                                      return sections.front().second;
+    }
+};
+
+size_t block_end(const Bytes& b, size_t at) {
+    const uint32_t pieces = le32(b, at + 4);
+    at += 8;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        at += 4 + le32(b, at);
+    }
+    return at;
+}
+
+SaveMap map_save(const Bytes& b) {
+    SaveMap m;
+    size_t  at = 0;
+    while (at < b.size() && b[at] != 0x1A) {
+        ++at;
+    }
+    m.format_word = at + 1;
+    m.record      = at + 5;
+    m.tag         = block_end(b, m.record);
+    at            = m.tag + 12;
+    while (at + 20 <= b.size()) {
+        const uint32_t length = le32(b, at + 16);
+        m.sections.push_back({std::string(reinterpret_cast<const char*>(&b[at]), 4), {at, at + 20, length}});
+        at += 20 + length;
+    }
+    return m;
+}
+
+// A compressed block's bytes, and the range a block in memory holds.
+Bytes compressed(const Bytes& data) {
+    test_support::File f(std::tmpfile());
+    EXPECT_NE(write_compressed_block(data.data(), data.size(), f.get()), 0u);
+    return test_support::file_bytes(f.get());
+}
+
+Bytes uncompressed(const Bytes& block, size_t size) {
+    test_support::File f = test_support::file_with(block);
+    Bytes              out(size);
+    EXPECT_EQ(read_compressed_block(out.data(), size, f.get()), 1);
+    return out;
+}
+
+// The save with one section's body replaced (its header's length follows).
+Bytes with_section_body(const Bytes& save, const std::string& name, const Bytes& body) {
+    const SaveMap::Section s = map_save(save).at(name);
+    Bytes                  out(save.begin(), save.begin() + static_cast<long>(s.body));
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), save.begin() + static_cast<long>(s.body + s.length), save.end());
+    put_le32(out, s.header + 16, static_cast<uint32_t>(body.size()));
+    return out;
+}
+
+class SavedGame : public fight_game::FightGame {
+protected:
+    void SetUp() override {
+        FightGame::SetUp();
+        saved_program_state_ = program_state;
+        base_                = tmp_ / "base";
+        std::filesystem::create_directories(base_);
+        ASSERT_EQ(kovel_set_base_path(base_.c_str()), 1);
+    }
+    void TearDown() override {
+        // A test that stopped half-way still takes its game down, so no later test inherits it.
+        if (game_running) {
+            finish_game();
+        }
+        close_saved_game();
+        clear_restoring_flag();
+        kovel_set_base_path("");
+        program_state = saved_program_state_;
+        FightGame::TearDown();
+    }
+
+    // A new single-player fight: the local player in slot 0 against the soldiers of slot 1, which no
+    // player seat holds.
+    bool begin_new_game() {
+        choose_map();
+        player_slots[1].type = kSlotUnused;
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
+        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        if (ready != 1) {
+            return false;
+        }
+        run_it();
+        return true;
+    }
+
+    // What run_game does around its frames, for the headless steps (a restored game keeps its place in
+    // the 100-frame block).
+    void run_it() {
+        set_game_clock(&still_clock);
+        game_running = true;
+        if (!is_restoring_saved_game()) {
+            periodic_countdown = 1;
+        }
+    }
+
+    std::vector<uint64_t> frames(int n) {
+        std::vector<uint64_t> out;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(run_headless_frames(1), 1);
+            out.push_back(test_support::frame_digest());
+        }
+        return out;
+    }
+
+    void finish_game() {
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+    }
+
+    // The engine's restart into start_game for the open save.
+    int start_restored_game() {
+        if (game_running) {
+            finish_game();
+        }
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        if (ready == 1) {
+            run_it();
+            clear_restoring_flag();
+        }
+        return ready;
+    }
+
+    std::string save_path(const std::string& name) const {
+        return base_ + "/save/" + kPlayer + "/" + name + ".snx";
+    }
+
+    Bytes read(const std::string& path) const {
+        Bytes bytes;
+        EXPECT_TRUE(plat::read_file(path, bytes)) << path;
+        return bytes;
+    }
+
+    // A save of the fight after `played` frames, as bytes.
+    Bytes good_save(int played) {
+        EXPECT_TRUE(begin_new_game());
+        frames(played);
+        EXPECT_EQ(save_game(3, kName, 0), 1) << saved_game_error();
+        return read(save_path(kName));
+    }
+
+    std::string base_;
+    int16_t     saved_program_state_ = 0;
+};
+
+TEST_F(SavedGame, TheFileHoldsItsHeaderRecordAndSectionsInTheirOrder) {
+    const Bytes       save = good_save(5);
+    const SaveMap     m    = map_save(save);
+    const std::string text(save.begin(), save.begin() + static_cast<long>(m.format_word));
+    EXPECT_EQ(text.rfind(std::string(52, '*') + "\r\n** Dunmarrow Version ", 0), 0u) << text;
+    EXPECT_NE(text.find("** Single Player Save Format ver 105.3 \r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   Players:  Wren\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  KXM Path:  "), std::string::npos) << text;
+    EXPECT_NE(text.find("fen_skirmish.kxm\r\n\r\n\x1A"), std::string::npos) << text;
+    EXPECT_EQ(le32(save, m.format_word), kSaveFormatWord);
+    EXPECT_EQ(
+        std::string(save.begin() + static_cast<long>(m.tag), save.begin() + static_cast<long>(m.tag) + 8),
+        "VANTRELL");
+    std::vector<std::string> names;
+    for (const auto& [name, s] : m.sections) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"PLYR", "GAME", "IMGS", "SPRT", "THNG", "FLNG", "UNIT", "BULT",
+                                               "ORDR", "CREP", "DECY", "MAPS", "TRIG", "STRS", "SELS", "PATH",
+                                               "AI  ", "DATS", "VIEW"}));
+    const SaveMap::Section& last = m.at("VIEW");
+    EXPECT_EQ(last.body + last.length, save.size()) << "the last section's length is patched in";
+
+    uint8_t record[kSavedRecordSize];
+    EXPECT_EQ(read_saved_game_record(save_path(kName).c_str(), record), 0);
+    EXPECT_EQ(record[0] | (record[1] << 8), 105);
+    EXPECT_EQ(record[2], 3);
+    EXPECT_EQ(record[12 + 28], 3) << "the save identifier at the settings' byte 28";
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + kSavedRecordSize - 28), kName);
+}
+
+// Damage that the open refuses: the running game is not stopped and is exactly as it was.
+TEST_F(SavedGame, ASaveCutOrWithDamagedFramingIsRefusedAtItsOpenAndTheRunningGameGoesOn) {
+    const Bytes   save = good_save(10);
+    const SaveMap m    = map_save(save);
+    struct Case {
+        std::string what;
+        Bytes       bytes;
+    };
+    std::vector<Case> cases;
+    for (const auto& [name, s] : m.sections) {
+        cases.push_back({"cut inside " + name,
+                         Bytes(save.begin(), save.begin() + static_cast<long>(s.body + s.length / 2))});
+        cases.push_back(
+            {"cut before " + name, Bytes(save.begin(), save.begin() + static_cast<long>(s.header))});
+    }
+    cases.push_back({"an empty file", {}});
+    cases.push_back({"no end of the text header",
+                     Bytes(save.begin(), save.begin() + static_cast<long>(m.format_word - 1))});
+    Bytes b = save;
+    b[m.format_word + 2] ^= 0x40;
+    cases.push_back({"another format word", b});
+    b = save;
+    b[m.record + 1] ^= 0x01;
+    cases.push_back({"a damaged record block", b});
+    b = save;
+    put_le32(b, m.tag + 8, 3);
+    cases.push_back({"a layout version above 2", b});
+    b = save;
+    std::memcpy(&b[m.at("SPRT").header], "THNG", 4);
+    cases.push_back({"a section out of order", b});
+    b = save;
+    put_le32(b, m.at("VIEW").header + 16, m.at("VIEW").length + 64);
+    cases.push_back({"the last section's length past the file", b});
+    b = save;
+    put_le32(b, m.at("UNIT").header + 16, m.at("UNIT").length - 4);
+    cases.push_back({"a section shorter than its contents", b});
+    b = save;
+    b.insert(b.end(), {1, 2, 3});
+    cases.push_back({"bytes after the last section", b});
+    b = save;
+    put_le32(b, m.at("GAME").body + m.at("GAME").length - 4, 9);
+    cases.push_back({"the saving player's slot past the players", b});
+    b = save;
+    put_le32(b, m.at("GAME").body + m.at("GAME").length - 4, 1);
+    cases.push_back({"the saving player's slot not a human's", b});
+    {
+        Bytes shorter = compressed(Bytes(100, 0));
+        shorter.insert(shorter.end(), {0, 0, 0, 0});
+        cases.push_back({"a game-state block of another size", with_section_body(save, "GAME", shorter)});
+    }
+
+    const uint64_t    before = test_support::frame_digest();
+    const std::string path   = tmp_ / "damaged.snx";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::write_file_atomic(path, c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(open_saved_game_path(path.c_str()), 0) << c.what;
+        EXPECT_STRNE(saved_game_error(), "") << c.what;
+        EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        EXPECT_TRUE(game_running) << c.what << ": the running game was not stopped";
+    }
+    EXPECT_EQ(test_support::frame_digest(), before)
+        << "the refused saves changed nothing of the running game";
+    frames(5);
+    finish_game();
+}
+
+// Damage inside well-framed sections: the open takes the file, the restore refuses it with its reason and
+// start_game fails; the next new game is a fresh one, nothing of the bad save left in it.
+TEST_F(SavedGame, DamageInsideItsSectionsFailsTheRestoreWithAReasonAndLeavesNothingBehind) {
+    const std::vector<uint64_t> fresh_start = [this] {
+        EXPECT_TRUE(begin_new_game());
+        const std::vector<uint64_t> d = frames(3);
+        finish_game();
+        return d;
+    }();
+    const Bytes   save = good_save(10);
+    const SaveMap m    = map_save(save);
+    finish_game();
+    struct Case {
+        std::string what;
+        Bytes       bytes;
+        std::string reason;  // a part of the refusal's text
+    };
+    std::vector<Case> cases;
+    Bytes             b = save;
+    b[m.at("UNIT").body + m.at("UNIT").length / 2] ^= 0x5A;
+    cases.push_back({"a damaged unit block", b, "unit"});
+    b = save;
+    b[m.at("MAPS").body + 12] ^= 0xFF;
+    cases.push_back({"a damaged map block", b, "map"});
+    b = save;
+    put_le32(b, m.at("IMGS").body, 0xFFFF);
+    cases.push_back({"an image count past the table", b, "image"});
+    b = save;
+    put_le32(b, m.at("CREP").body, le32(save, m.at("CREP").body) + 2);
+    cases.push_back({"a creep grid of another size", b, "creep"});
+    b = save;
+    put_le32(b, m.at("STRS").body, 0x7FFFFFF0);
+    cases.push_back({"strings longer than the file could hold", b, "strings"});
+    b = save;
+    put_le32(b, m.at("PATH").body, 0x7FFFFFF0);
+    cases.push_back({"pathing data past its largest form", b, "pathing"});
+    {
+        const SaveMap::Section& sels = m.at("SELS");
+        Bytes                   ids  = uncompressed(Bytes(save.begin() + static_cast<long>(sels.body),
+                                                          save.begin() + static_cast<long>(sels.body + sels.length)),
+                                                    96 * 4);
+        put_le32(ids, 0, 1500);
+        cases.push_back({"a selection of a unit index past the table",
+                         with_section_body(save, "SELS", compressed(ids)), "selection"});
+    }
+    {
+        Bytes ai = {1, 2, 3, 4};
+        cases.push_back({"a computer-player chunk", with_section_body(save, "AI  ", ai), "computer"});
+    }
+
+    const std::string path = tmp_ / "damaged.snx";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::write_file_atomic(path, c.bytes.data(), c.bytes.size())) << c.what;
+        ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << c.what << ": " << saved_game_error();
+        EXPECT_EQ(start_restored_game(), 0) << c.what;
+        EXPECT_NE(std::string(saved_game_error()).find(c.reason), std::string::npos)
+            << c.what << ": " << saved_game_error();
+        EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        end_game(0);
+    }
+    ASSERT_TRUE(begin_new_game());
+    test_support::expect_same_digests(fresh_start, frames(3), "a new game after the refused restores");
+    finish_game();
+}
+
+TEST_F(SavedGame, AFailedSaveKeepsTheOldFileAndRefusedNamesWriteNothing) {
+    const Bytes old = good_save(5);
+
+    // A map without strings cannot be saved (its string block would be empty): the old save stays whole.
+    free_map_strings();
+    EXPECT_EQ(save_game(3, kName, 0), 0);
+    EXPECT_NE(std::string(saved_game_error()).find("strings"), std::string::npos) << saved_game_error();
+    EXPECT_EQ(read(save_path(kName)), old);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(base_ + "/save/" + kPlayer)) {
+        left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{std::string(kName) + ".snx"}) << "no temporary file is left";
+
+    const char* refused[] = {"..",
+                             ".",
+                             "../escape",
+                             "a/b",
+                             "a\\b",
+                             "C:fen",
+                             "CON",
+                             " lead",
+                             ".hidden",
+                             "",
+                             "a name of twenty-eight chars"};
+    for (const char* name : refused) {
+        EXPECT_FALSE(save_name_is_acceptable(name)) << name;
+        EXPECT_EQ(save_game(1, name, 0), 0) << name;
+        EXPECT_EQ(open_saved_game(0, name), 0) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(base_),
+                            std::filesystem::recursive_directory_iterator()),
+              3)
+        << "only save\\, save\\Wren\\ and the one save exist";
+    finish_game();
+}
+
+TEST_F(SavedGame, ASinglePlayerGameWithTwoHumansIsNotSaved) {
+    ASSERT_TRUE(begin_new_game());
+    player_slots[1].type = kSlotHumanOccupied;
+    EXPECT_EQ(save_game(1, kName, 0), 0);
+    EXPECT_NE(std::string(saved_game_error()).find("exactly one human"), std::string::npos) << saved_game_error();
+    EXPECT_FALSE(plat::file_exists(save_path(kName)));
+    player_slots[1].type = kSlotUnused;
+    finish_game();
+}
+
+TEST_F(SavedGame, FoldersAndExtensionsFollowTheKindOfGame) {
+    char folder[260];
+    ASSERT_EQ(save_folder_path(kPlayer, folder, sizeof folder, false), 1);
+    EXPECT_EQ(std::string(folder), base_ + "\\save\\Wren\\");
+    ASSERT_EQ(save_folder_path(kPlayer, folder, sizeof folder, true), 1);
+    EXPECT_EQ(std::string(folder), base_ + "\\maps\\replays\\");
+    EXPECT_EQ(save_folder_path("a player name of 25 chars", folder, sizeof folder, false), 0);
+    EXPECT_EQ(save_folder_path("..", folder, sizeof folder, false), 0);
+    struct Kind {
+        uint8_t     expansion;
+        bool        multiplayer;
+        const char* extension;
+    };
+    const Kind kinds[] = {{1, false, ".snx"}, {1, true, ".mlx"}, {0, false, ".sng"}, {0, true, ".mlt"}};
+    const bool was     = multiplayer_game;
+    for (const Kind& k : kinds) {
+        expansion_mode   = k.expansion;
+        multiplayer_game = k.multiplayer;
+        EXPECT_STREQ(save_file_extension(), k.extension);
+    }
+    multiplayer_game = was;
+    multiplayer_game = false;
+    ASSERT_EQ(kovel_set_base_path(""), 1);
+    EXPECT_EQ(save_folder_path(kPlayer, folder, sizeof folder, false), 0) << "no base folder: no saves";
+}
+
+}  // namespace
