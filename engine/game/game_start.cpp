@@ -13,6 +13,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "console/game_palette.h"
 #include "console/pause.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -126,6 +127,7 @@ void load_game_tables() {
     reset_flingies();
     reset_bullets();
     reset_orders();
+    start_game_palette_effect();
     if (!saved_game_restoring) {
         reset_player_counts();
     }
@@ -368,6 +370,7 @@ int start_game() {
 void end_game(int save_the_replay) {
     game_running = false;
     console_unload();
+    stop_game_palette_effect();
     netapi_leave_game(0x40000001);
     clear_acting_player();
     clear_colour_cycling();

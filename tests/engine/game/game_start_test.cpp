@@ -11,6 +11,7 @@
 
 #include "engine/ai/AiScript.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/console/game_palette.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/Gamemap.h"
@@ -47,6 +48,7 @@ protected:
         const int ready   = start_game();
         enable_game_random(false);
         EXPECT_EQ(ready, 1);
+        EXPECT_TRUE(game_palette_effect_running()) << "dialogs over the game blend through its palette";
         int32_t left = -1, top = -1, right = -1, bottom = -1;
         view_get_map_rect(&left, &top, &right, &bottom);
         EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}),
@@ -72,6 +74,7 @@ protected:
             set_game_clock(nullptr);
         }
         end_game(ready);
+        EXPECT_FALSE(game_palette_effect_running());
         return digests;
     }
 };
