@@ -38,6 +38,7 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_view.h"
 #include "units/Bullets.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitSave.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_links.h"
@@ -735,7 +736,10 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     if (!ok) {
         refuse("the save's header could not be written");
     }
+    // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
+    remove_power_sources();
     ok = ok && write_sections(file);
+    rebuild_power_sources();
     // The old save of that name is replaced only by a whole new one: a failed write is dropped and the old
     // file stays as it was.
     if (!ok) {

@@ -10,6 +10,7 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitRefs.h"
 #include "units/UnitFinder.h"
@@ -410,5 +411,7 @@ bool finish_units_load(std::string* error) {
     // The records were filled from bytes: the reference index is built afresh from them.
     invalidate_unit_reference_index();
     pending = {};
+    // Power fields are not saved: every completed source is linked again with a new field sprite.
+    rebuild_power_sources();
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/base/player_slot.h"
@@ -10,6 +11,7 @@
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitRequirements.h"
+#include "engine/units/CUnitSave.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/CUnitStatus.h"
 #include "engine/units/CUnitStep.h"
@@ -301,6 +303,21 @@ TEST_F(Aurelic, SavingTakesTheSourcesOutAndPutsThemBack) {
     EXPECT_NE(a->variant2.power.field_sprite, nullptr);
     EXPECT_NE(b->variant2.power.field_sprite, nullptr);
     EXPECT_EQ(b->order_id, 161) << "a rescuable player's source waits to be rescued";
+    EXPECT_TRUE(position_is_powered(kPoweredHut, 40 * 32, 40 * 32, 0));
+}
+
+TEST_F(Aurelic, ALoadedUnitTableLinksItsSourcesAgain) {
+    use_field_with_clear_corners();
+    CUnit* a = put(kPowerSourceType, 40 * 32, 40 * 32, 0);
+    ASSERT_NE(a, nullptr);
+    add_power_source(a);
+    // As a save leaves them: no source linked, no field sprite among the saved sprites.
+    remove_power_sources();
+    ASSERT_EQ(first_power_source(), nullptr);
+    std::string error;
+    ASSERT_TRUE(finish_units_load(&error)) << error;
+    EXPECT_EQ(first_power_source(), a);
+    EXPECT_NE(a->variant2.power.field_sprite, nullptr);
     EXPECT_TRUE(position_is_powered(kPoweredHut, 40 * 32, 40 * 32, 0));
 }
 
