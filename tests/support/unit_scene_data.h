@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiScript.h"
+#include "engine/ai/SAI_Banker.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -313,6 +315,11 @@ public:
         load_player_colour_tables();
         reset_player_counts();
         reset_player_resources();
+        // The computer players start fresh as in a new game, without script files: an earlier test's
+        // running threads, town step countdown or records would otherwise act in this game's frames.
+        init_ai_thread_pool();
+        reset_ai_players();
+        ai_frame_state = {};
         // A game on one copy is a network game of one player on the single-machine provider, playing
         // slot 0 as network id 0.
         if (!open_single_machine_game("Scene", 1)) {
