@@ -11,6 +11,8 @@
 #include "engine/ai/AiScriptOpcodes.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/player_slot.h"
+#include "engine/motion/CThingy.h"
+#include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "tests/support/unit_scene_data.h"
@@ -62,5 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     init_ai_thread_pool();
     free_ai_scripts();
+    // The next input's game resets the images and sprites, so this one's units and thingies go now: left
+    // in the table and the unit finder, they would name sprites that no longer exist.
+    release_thingies();
+    release_unit_table();
     return 0;
 }

@@ -138,6 +138,10 @@ bool EdgeSequence::prev(EdgeCursor* c) const {
 
 int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) const {
     // The comparison of the classic search on doubled values, 2v - 1 < 2e or 2v + 1 < 2e, is e >= v or e > v.
+    // The first insertion into an empty sequence makes one empty run: it has no last entry to compare.
+    if (total_ == 0) {
+        return total_;
+    }
     auto    passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
     int32_t lo     = 0;
     int32_t hi     = static_cast<int32_t>(order_.size());
