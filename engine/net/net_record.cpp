@@ -11,6 +11,7 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_slots.h"
+#include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
@@ -42,17 +43,8 @@ bool             exit_hook_set = false;
 bool             damage_logged = false;
 RecordedGroup    playback_group;  // lives as long as playback: the group read ahead waits for its frame
 
-uint32_t read_le32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
-void write_le32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
+using plat::read_le32;
+using plat::write_le32;
 
 void free_command_recorder(uint8_t) {
     delete recorder;

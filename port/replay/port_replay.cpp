@@ -17,6 +17,7 @@
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/start/port_launch_options.h"
 
@@ -38,17 +39,8 @@ bool                 own_replay   = false;
 bool                 replay_saved = false;
 std::string          last_refusal;
 
-uint32_t read_le32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
-void write_le32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
+using plat::read_le32;
+using plat::write_le32;
 
 // One compressed block of exactly `size` bytes, refused before anything is read when the file cannot hold
 // a block of that size.
