@@ -1,0 +1,22 @@
+// The AI link of a unit: every unit a computer player manages carries exactly one (CUnit::ai), a worker or
+// building link of a town, a soldier link of a captain or a guard link of a guard post. Every link record
+// starts with this head, so the unit code and the AI read the kind through CUnit::ai whatever the record.
+#pragma once
+
+#include <cstdint>
+
+// Kinds of AI link.
+enum : uint8_t {
+    kAiLinkGuard    = 1,
+    kAiLinkWorker   = 2,
+    kAiLinkBuilding = 3,
+    kAiLinkSoldier  = 4,
+};
+
+// The head every link record puts first (standard layout: a record and its head share one address).
+// next and prev link the record into its owner's list or into its pool's free list.
+struct AiUnitRecord {
+    AiUnitRecord* next;
+    AiUnitRecord* prev;
+    uint8_t       kind;
+};
