@@ -9,6 +9,8 @@
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_record.h"
+#include "engine/svc/svc_map.h"
+#include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 
 namespace {
@@ -65,12 +67,25 @@ std::vector<Group> read_back(const Bytes& stream) {
 
 class Recorder : public ::testing::Test {
 protected:
-    void SetUp() override { start_command_recording(); }
+    // A classic game: whether the last group plays depends on the game being extended, which an earlier
+    // test's wide map or extended slots would otherwise decide.
+    void SetUp() override {
+        saved_size_     = map_size;
+        saved_extended_ = extended_players_enabled;
+        set_map_size(128, 128);
+        extended_players_enabled = false;
+        start_command_recording();
+    }
     void TearDown() override {
         stop_command_playback();
         start_command_recording();
-        frame_counter = 0;
+        frame_counter            = 0;
+        map_size                 = saved_size_;
+        extended_players_enabled = saved_extended_;
     }
+
+    MapSize saved_size_{};
+    bool    saved_extended_ = false;
 
     test_support::TestDataFolder data_folder_;  // the refusals' log
 };
