@@ -1,0 +1,344 @@
+#include "port/replay/port_state_hash.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/base/game_random.h"
+#include "engine/game/game_loop.h"
+#include "port/base/port_log.h"
+#include "port/base/port_workers.h"
+
+namespace {
+
+const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
+
+// The first multiplier of the MurmurHash3 64-bit finaliser.
+constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+
+// The domains are hashed in this order: the big ones start first when they run on the pool.
+constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi,      kDomainUnits,
+                                                     kDomainSprites, kDomainObjects, kDomainPlayers};
+constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
+constexpr size_t  kDumpNameLimit                  = 259;
+
+std::atomic<StateDomainWalker> walkers[kStateDomainCount];
+std::atomic<bool>              missing_logged[kStateDomainCount];
+PortWorkerPool*                hash_pool = nullptr;
+
+struct HashStats {
+    std::atomic<uint64_t> domain_us[kStateDomainCount];
+    std::atomic<uint64_t> domain_words[kStateDomainCount];
+    std::atomic<uint64_t> total_us;
+    std::atomic<uint64_t> calls;
+};
+HashStats stats;
+
+uint64_t now_us() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+inline void mix_lane(uint64_t* lane, uint64_t word) {
+    uint64_t v = (*lane ^ word) * kMix;
+    *lane      = v ^ (v >> 32);
+}
+
+void write_word(std::FILE* file, uint64_t word) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+    }
+    std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+int pool_size() {
+    return hash_pool != nullptr ? hash_pool->size() : worker_count();
+}
+
+template <typename F>
+void pool_run_jobs(int32_t count, F& work) {
+    if (hash_pool != nullptr) {
+        hash_pool->run_jobs(count, work);
+    } else {
+        run_jobs(count, work);
+    }
+}
+
+template <typename F, typename G>
+void pool_run_parallel(int32_t count, F& work, G& finish) {
+    if (hash_pool != nullptr) {
+        hash_pool->run_parallel(count, work, finish);
+    } else {
+        run_parallel(count, work, finish);
+    }
+}
+
+// One domain walked into a hasher of its own; the time and words go to the statistics.
+uint64_t hash_domain(int32_t domain) {
+    const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
+    if (walk == nullptr) {
+        if (!missing_logged[domain].exchange(true)) {
+            log_printf(kReplayLog, "state hash: the %s domain's walk is not built yet; its hash is left 0",
+                       state_domain_name(domain));
+        }
+        return 0;
+    }
+    const uint64_t start = now_us();
+    StateHasher    hasher;
+    hasher.seed = state_domain_seed(domain);
+    walk(&hasher);
+    stats.domain_us[domain].fetch_add(now_us() - start, std::memory_order_relaxed);
+    stats.domain_words[domain].fetch_add(hasher.count, std::memory_order_relaxed);
+    return hasher_finish(&hasher);
+}
+
+}  // namespace
+
+void hasher_feed(StateHasher* hasher, uint64_t word) {
+    if (hasher->words != nullptr) {
+        hasher->words->push_back(word);
+        return;
+    }
+    mix_lane(&hasher->lanes[hasher->count % 4], word);
+    ++hasher->count;
+    if (hasher->dump != nullptr) {
+        write_word(hasher->dump, word);
+    }
+}
+
+void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
+    size_t i = 0;
+    if (hasher->words == nullptr && hasher->dump == nullptr) {
+        for (; i < n && hasher->count % 4 != 0; ++i) {
+            hasher_feed(hasher, words[i]);
+        }
+        uint64_t l0 = hasher->lanes[0], l1 = hasher->lanes[1], l2 = hasher->lanes[2], l3 = hasher->lanes[3];
+        for (; i + 4 <= n; i += 4) {
+            mix_lane(&l0, words[i]);
+            mix_lane(&l1, words[i + 1]);
+            mix_lane(&l2, words[i + 2]);
+            mix_lane(&l3, words[i + 3]);
+            hasher->count += 4;
+        }
+        hasher->lanes[0] = l0;
+        hasher->lanes[1] = l1;
+        hasher->lanes[2] = l2;
+        hasher->lanes[3] = l3;
+    }
+    for (; i < n; ++i) {
+        hasher_feed(hasher, words[i]);
+    }
+}
+
+void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    hasher_feed(hasher, length);
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) {
+            word |= static_cast<uint64_t>(bytes[at + static_cast<size_t>(i)]) << (8 * i);
+        }
+        hasher_feed(hasher, word);
+    }
+    if (at < length) {
+        uint64_t word = 0;
+        for (size_t i = 0; at + i < length; ++i) {
+            word |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+        }
+        hasher_feed(hasher, word);
+    }
+}
+
+void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* values) {
+    uint64_t block[64];
+    size_t   at = 0;
+    while (at < n) {
+        const size_t take = n - at < 64 ? n - at : 64;
+        for (size_t i = 0; i < take; ++i) {
+            block[i] = values[at + i] & 0xBFFFFFFFu;
+        }
+        hasher_feed_words(hasher, take, block);
+        at += take;
+    }
+}
+
+void hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t k) {
+    const auto* bytes = static_cast<const uint8_t*>(cells);
+    const auto  per   = static_cast<size_t>(k);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + (i / per) * 16 + (i % per) * 8, sizeof word);
+        hasher_feed(hasher, word);
+    }
+}
+
+uint64_t hasher_finish(const StateHasher* hasher) {
+    uint64_t h = (hasher->lanes[0] ^ hasher->seed) * kMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[1]) * kMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[2]) * kMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[3]) * kMix;
+    h          = (h ^ (h >> 32) ^ hasher->count) * kMix;
+    return h ^ (h >> 32);
+}
+
+const char* state_domain_name(int32_t domain) {
+    static const char* const kNames[kStateDomainCount] = {"units", "objects", "players",
+                                                          "map",   "sprites", "ai"};
+    return static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount) ? kNames[domain] : "?";
+}
+
+void set_state_domain_walker(int32_t domain, StateDomainWalker walker) {
+    if (static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount)) {
+        walkers[domain].store(walker, std::memory_order_release);
+    }
+}
+
+StateDomainWalker state_domain_walker(int32_t domain) {
+    return static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount)
+               ? walkers[domain].load(std::memory_order_acquire)
+               : nullptr;
+}
+
+uint32_t state_hash_missing_domains() {
+    uint32_t bits = 0;
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        if (walkers[d].load(std::memory_order_acquire) == nullptr) {
+            bits |= 1u << d;
+        }
+    }
+    return bits;
+}
+
+void use_state_hash_pool(PortWorkerPool* pool) {
+    hash_pool = pool;
+}
+
+bool sync_serial_enabled() {
+    static const bool serial = std::getenv("VANTRELL_SYNC_SERIAL") != nullptr;
+    return serial;
+}
+
+uint64_t hash_game_state(PortStateHash* record) {
+    const uint64_t start = now_us();
+    std::memset(record, 0, sizeof *record);
+    record->frame        = frame_counter;
+    record->random_seed  = get_random_state();
+    record->random_calls = static_cast<uint32_t>(get_random_draw_count());
+    record->version      = kStateHashVersion;
+    if (sync_serial_enabled() || pool_size() < 2) {
+        for (const int32_t domain : kDomainOrder) {
+            record->domains[domain] = hash_domain(domain);
+        }
+    } else {
+        auto job = [record](int32_t place) {
+            const int32_t domain    = kDomainOrder[place];
+            record->domains[domain] = hash_domain(domain);
+        };
+        pool_run_jobs(kStateDomainCount, job);
+    }
+    stats.calls.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t elapsed = now_us() - start;
+    return stats.total_us.fetch_add(elapsed, std::memory_order_relaxed) + elapsed;
+}
+
+uint64_t fold_state_hash(const PortStateHash& record) {
+    uint64_t h = static_cast<uint64_t>(record.random_seed) ^ 0xCBF29CE484222325ull;
+    for (const uint64_t domain : record.domains) {
+        h = (h ^ domain) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+uint64_t game_state_hash() {
+    PortStateHash record;
+    hash_game_state(&record);
+    return fold_state_hash(record);
+}
+
+uint32_t state_hash_difference(const PortStateHash& a, const PortStateHash& b) {
+    uint32_t bits = 0;
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        if (a.domains[d] != b.domains[d]) {
+            bits |= 1u << d;
+        }
+    }
+    if (a.random_seed != b.random_seed || a.random_calls != b.random_calls) {
+        bits |= kStateRandomBit;
+    }
+    return bits;
+}
+
+bool dump_state_words(const char* path) {
+    for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
+        // A cut name would write another file than the one asked for: refused instead.
+        std::string name = std::string(path) + '.' + kDumpLetters[domain];
+        if (name.size() > kDumpNameLimit) {
+            log_printf(kReplayLog, "state dump: the name %.40s... is longer than %zu characters", path,
+                       kDumpNameLimit);
+            return false;
+        }
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        if (file == nullptr) {
+            log_printf(kReplayLog, "state dump: cannot write %s", name.c_str());
+            return false;
+        }
+        const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
+        if (walk != nullptr) {
+            StateHasher hasher;
+            hasher.dump = file;
+            walk(&hasher);
+        }
+        const bool written = std::ferror(file) == 0;
+        if (std::fclose(file) != 0 || !written) {
+            log_printf(kReplayLog, "state dump: writing %s failed", name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+double take_state_hash_stats(double domain_ms[kStateDomainCount], double domain_words[kStateDomainCount],
+                             double* total_ms, double* calls) {
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        domain_ms[d]    = static_cast<double>(stats.domain_us[d].exchange(0)) / 1000.0;
+        domain_words[d] = static_cast<double>(stats.domain_words[d].exchange(0));
+    }
+    *total_ms = static_cast<double>(stats.total_us.exchange(0)) / 1000.0;
+    *calls    = static_cast<double>(stats.calls.exchange(0));
+    return *total_ms;
+}
+
+void hash_in_chunks(StateHasher* hasher, int32_t count, int32_t chunk,
+                    std::vector<std::vector<uint64_t>>* lists, StateChunkWalk walk, void* context) {
+    if (count <= 0 || chunk <= 0) {
+        return;
+    }
+    const int32_t chunks = (count + chunk - 1) / chunk;
+    if (chunks < 2 || sync_serial_enabled() || hasher->dump != nullptr || hasher->words != nullptr ||
+        pool_size() < 2) {
+        for (int32_t c = 0; c < chunks; ++c) {
+            walk(hasher, c * chunk, c + 1 == chunks ? count : (c + 1) * chunk, context);
+        }
+        return;
+    }
+    if (lists->size() < static_cast<size_t>(chunks)) {
+        lists->resize(static_cast<size_t>(chunks));
+    }
+    auto work = [&](int32_t c) {
+        std::vector<uint64_t>& list = (*lists)[static_cast<size_t>(c)];
+        list.clear();
+        StateHasher collector;
+        collector.words = &list;
+        walk(&collector, c * chunk, c + 1 == chunks ? count : (c + 1) * chunk, context);
+    };
+    auto finish = [&](int32_t c) {
+        const std::vector<uint64_t>& list = (*lists)[static_cast<size_t>(c)];
+        hasher_feed_words(hasher, list.size(), list.data());
+    };
+    pool_run_parallel(chunks, work, finish);
+}

@@ -1,0 +1,113 @@
+// The state hash: the whole simulation state of one frame condensed into six 64-bit hashes, one per domain,
+// beside the frame and the synchronised random generator's state.
+//
+// Two copies that ran the same commands must hold the same state on the same frame; everything that
+// compares copies (replay checks, saved games checked again, LAN seats, the lab, benchmarks) compares these
+// records, and a mismatch names the domains that differ, not only that something does.
+//
+// A domain's hash is the finish of a four-lane multiply-xor hasher over the words its walk feeds. The walks
+// feed the same words in the same order whether they run serially, on any number of pool workers, or while
+// being dumped, so the hash never depends on how it was computed. Hashing reads the state only: it draws
+// no random number and may run on any frame.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+enum PortStateDomain : int32_t {
+    kDomainUnits   = 0,
+    kDomainObjects = 1,
+    kDomainPlayers = 2,
+    kDomainMap     = 3,
+    kDomainSprites = 4,
+    kDomainAi      = 5,
+};
+inline constexpr int32_t kStateDomainCount = 6;
+// A report of differing domains is a set of the bits 1 << domain; the random state's own bit:
+inline constexpr uint32_t kStateRandomBit   = 0x100;
+inline constexpr uint32_t kStateHashVersion = 10;
+
+// The 64-byte record, stored in exactly this form (little-endian) in replays and saved games.
+struct PortStateHash {
+    uint32_t frame;
+    uint32_t random_seed;
+    uint32_t random_calls;
+    uint32_t version;
+    uint64_t domains[kStateDomainCount];
+};
+static_assert(sizeof(PortStateHash) == 64);
+
+// One running hash. A word list makes it a collector (words are kept, not hashed); a dump file makes it a
+// hasher that also writes every word fed as 8 little-endian bytes.
+struct StateHasher {
+    uint64_t               seed  = 0;
+    std::FILE*             dump  = nullptr;
+    std::vector<uint64_t>* words = nullptr;
+    uint64_t               count = 0;
+    uint64_t               lanes[4]{};
+};
+
+// The seed of a domain's hasher.
+inline constexpr uint64_t state_domain_seed(int32_t domain) {
+    return 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(domain);
+}
+
+void hasher_feed(StateHasher* hasher, uint64_t word);
+// n words in order: the same result as n calls of hasher_feed, four lanes at a time where it can.
+void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words);
+// A byte block: its length as a word, its whole little-endian words, then the rest in a word's low bytes.
+void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length);
+// n 32-bit tile flags, bit 30 (a display-only mark) cleared, each as one word; no length word.
+void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* values);
+// n words taken from 16-byte cells: word i is word i mod k of cell i / k (k 1 or 2); no length word.
+void     hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t k);
+uint64_t hasher_finish(const StateHasher* hasher);
+
+// "units", "objects", "players", "map", "sprites", "ai"; "?" for anything else.
+const char* state_domain_name(int32_t domain);
+
+// A domain's walk: feeds every word of its part of the state to the hasher.
+using StateDomainWalker = void (*)(StateHasher* hasher);
+// The walk of a domain, set by the code that owns that part of the state; null while it has none. Tests
+// set their own walks through this too.
+void              set_state_domain_walker(int32_t domain, StateDomainWalker walker);
+StateDomainWalker state_domain_walker(int32_t domain);
+// state_hash_missing_domains: the report bits of the domains that have no walk. Their hashes are left 0
+// and logged as not built: a missing walk never passes for an empty domain.
+uint32_t state_hash_missing_domains();
+
+class PortWorkerPool;
+// use_state_hash_pool: the pool the hash runs its domains and chunks on; null (the start) is the program's.
+void use_state_hash_pool(PortWorkerPool* pool);
+
+// Whether VANTRELL_SYNC_SERIAL is set (whatever its value), read once per process.
+bool sync_serial_enabled();
+
+// hash_game_state: fills the record for the current frame; answers the hashing time accumulated in the
+// statistics since they were last taken, in microseconds (callers use the record).
+uint64_t hash_game_state(PortStateHash* record);
+// game_state_hash: the record folded into one value (FNV-1a over the domains, the random seed in the
+// basis); the frame and the random call count do not enter it.
+uint64_t game_state_hash();
+uint64_t fold_state_hash(const PortStateHash& record);
+// The report bits of the domains (and kStateRandomBit) in which two records differ.
+uint32_t state_hash_difference(const PortStateHash& a, const PortStateHash& b);
+
+// dump_state_words: every domain's words written to "<path>.<letter>" (U, O, P, M, S, A), in the order fed.
+// False when a file cannot be made (the ones written before stay) or a name would not fit 259 characters.
+bool dump_state_words(const char* path);
+
+// take_state_hash_stats: per domain the milliseconds and words, the total milliseconds and the number of
+// hashes since the last call; clears them. Answers the total milliseconds.
+double take_state_hash_stats(double domain_ms[kStateDomainCount], double domain_words[kStateDomainCount],
+                             double* total_ms, double* calls);
+
+// A walk over a table of `count` records in chunks: with two or more chunks, no serial switch, a plain
+// hasher and a pool of at least two, each chunk's words are collected on the pool and fed in chunk order;
+// otherwise the chunks are walked one after another into the hasher itself. Either way the same words in
+// the same order. walk(hasher, first, end) feeds records first .. end - 1. `lists` is the walker's own
+// per-chunk word lists, kept between calls.
+using StateChunkWalk = void (*)(StateHasher* hasher, int32_t first, int32_t end, void* context);
+void hash_in_chunks(StateHasher* hasher, int32_t count, int32_t chunk,
+                    std::vector<std::vector<uint64_t>>* lists, StateChunkWalk walk, void* context);
