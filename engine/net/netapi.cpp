@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "net/net_lan_provider.h"
 #include "net/net_local_provider.h"
 #include "port/base/port_error.h"
 #include "port/base/port_string.h"
-#include "svc/svc_missing.h"
 
 namespace {
 
@@ -22,12 +22,21 @@ bool empty_text(const char* text) {
     return text == nullptr || text[0] == 0;
 }
 
+// Either provider: the local-network one when it is active, else the single machine when selected.
+bool any_provider() {
+    return lan_provider_active() || local_provider_selected();
+}
+
+bool provider_in_game() {
+    return lan_provider_active() ? lan_in_game() : local_provider_in_game();
+}
+
 // The common checks of the entries that need a game: a provider, then an own slot.
 bool in_game_or_fail() {
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
-    if (!local_provider_in_game()) {
+    if (!provider_in_game()) {
         return fail(KOVEL_ERROR_NOT_IN_GAME);
     }
     return true;
@@ -36,6 +45,9 @@ bool in_game_or_fail() {
 }  // namespace
 
 bool netapi_init_provider(uint32_t code, const void*, const void*, const void*) {
+    if (lan_provider_active()) {
+        lan_stop_provider();
+    }
     local_provider_select(false);
     if (code == kProviderSingleMachine) {
         local_provider_select(true);
@@ -43,12 +55,15 @@ bool netapi_init_provider(uint32_t code, const void*, const void*, const void*) 
     }
     local_provider_clear_game();
     if (code == kProviderLocalNetwork) {
-        svc_not_built("the local-network provider");
+        return lan_start_provider();
     }
     return fail(ERROR_BAD_PROVIDER);
 }
 
 bool netapi_reset() {
+    if (lan_provider_active()) {
+        lan_stop_provider();
+    }
     local_provider_clear_game();
     local_provider_select(false);
     return true;
@@ -58,10 +73,14 @@ bool netapi_caps(NetCaps* caps) {
     if (caps == nullptr || caps->size != kNetCapsSize) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
-    local_provider_caps(caps);
+    if (lan_provider_active()) {
+        lan_caps(caps);
+    } else {
+        local_provider_caps(caps);
+    }
     return true;
 }
 
@@ -79,12 +98,15 @@ bool netapi_enum_devices(NetDeviceCallback callback) {
     if (callback == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    return local_provider_selected() ? true : fail(ERROR_BAD_PROVIDER);
+    return any_provider() ? true : fail(ERROR_BAD_PROVIDER);
 }
 
 bool netapi_enum_games(uint32_t, uint32_t, NetGameCallback callback, uint32_t* count) {
     if (callback == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (lan_provider_active()) {
+        return lan_enum_games(callback, count);
     }
     if (count != nullptr) {
         *count = 0;
@@ -108,11 +130,15 @@ bool netapi_create_game_ex(const char* name, const char* password, const char* s
     if (empty_text(name) || max_players == 0 || own_slot == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
     if (empty_text(player_name)) {
         return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (lan_provider_active()) {
+        return lan_create_game(name, password, stats, mode, data, length, max_players, player_name,
+                               player_description, own_slot);
     }
     local_provider_create(name, password, stats, mode, data, length, max_players, player_name,
                           player_description);
@@ -120,17 +146,20 @@ bool netapi_create_game_ex(const char* name, const char* password, const char* s
     return true;
 }
 
-bool netapi_join_game(uint32_t, uint32_t, const char*, const char* player_name, const char*,
-                      uint32_t* own_slot) {
+bool netapi_join_game(uint32_t game_id, uint32_t, const char* password, const char* player_name,
+                      const char* player_description, uint32_t* own_slot) {
     if (own_slot == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     *own_slot = kNoNetSlot;
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
     if (empty_text(player_name)) {
         return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (lan_provider_active()) {
+        return lan_join_game(game_id, password, player_name, player_description, own_slot);
     }
     // There is nothing to join on one machine; the failure sets no code of its own.
     local_provider_clear_game();
@@ -150,7 +179,9 @@ bool netapi_game_info(int kind, void* buffer, uint32_t size, uint32_t* length) {
     const void* data = nullptr;
     uint32_t    full = 0;
     bool        text = false;
-    if (!local_provider_game_info(kind, &data, &full, &text)) {
+    const bool known = lan_provider_active() ? lan_game_info(kind, &data, &full, &text)
+                                             : local_provider_game_info(kind, &data, &full, &text);
+    if (!known) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     if (buffer == nullptr) {
@@ -185,6 +216,10 @@ bool netapi_player_info(int32_t* lowest, int32_t* highest, uint32_t* count) {
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        lan_player_info(lowest, highest, count);
+        return true;
+    }
     if (lowest != nullptr) {
         *lowest = 0;
     }
@@ -204,6 +239,9 @@ bool netapi_player_caps(uint32_t slot, NetCaps* caps) {
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        return lan_player_caps(slot, caps);
+    }
     if (slot != 0) {
         return fail(KOVEL_ERROR_INVALID_PLAYER);
     }
@@ -219,6 +257,14 @@ bool netapi_player_name(uint32_t slot, char* buffer, uint32_t size) {
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        const char* name = lan_player_name(slot);
+        if (name == nullptr) {
+            return fail(KOVEL_ERROR_INVALID_PLAYER);
+        }
+        kovel_str_copy(buffer, name, size);
+        return true;
+    }
     if (slot != 0) {
         return fail(KOVEL_ERROR_INVALID_PLAYER);
     }
@@ -228,7 +274,11 @@ bool netapi_player_name(uint32_t slot, char* buffer, uint32_t size) {
 
 bool netapi_player_names(const char* names[kNetSlots]) {
     if (names != nullptr) {
-        local_provider_names(names);
+        if (lan_provider_active()) {
+            lan_player_names(names);
+        } else {
+            local_provider_names(names);
+        }
     }
     return true;
 }
@@ -241,6 +291,9 @@ bool netapi_turns_in_transit(uint32_t* count) {
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        return lan_turns_in_transit(count);
+    }
     *count = local_provider_turns_in_transit();
     return true;
 }
@@ -251,6 +304,9 @@ bool netapi_send_turn(const void* bytes, uint32_t length) {
     }
     if (!in_game_or_fail()) {
         return false;
+    }
+    if (lan_provider_active()) {
+        return lan_send_turn(bytes, length);
     }
     local_provider_send_turn(bytes, length);
     return true;
@@ -278,6 +334,9 @@ bool netapi_receive_turns(uint32_t first, uint32_t count, const uint8_t** buffer
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        return lan_receive_turns(first, count, buffers, lengths, flags);
+    }
     if (!local_provider_receive_turns(first, count, buffers, lengths, flags)) {
         return fail(KOVEL_ERROR_NO_MESSAGES_WAITING);
     }
@@ -290,6 +349,9 @@ bool netapi_send_message(int32_t target, const void* bytes, uint32_t length) {
     }
     if (!in_game_or_fail()) {
         return false;
+    }
+    if (lan_provider_active()) {
+        return lan_send_message(target, bytes, length);
     }
     if (target == -2) {
         return true;  // nobody else is there
@@ -317,6 +379,9 @@ bool netapi_receive_message(uint32_t* sender, const uint8_t** data, uint32_t* le
     if (!in_game_or_fail()) {
         return false;
     }
+    if (lan_provider_active()) {
+        return lan_receive_message(sender, data, length);
+    }
     if (!local_provider_receive_message(data, length)) {
         return fail(KOVEL_ERROR_NO_MESSAGES_WAITING);
     }
@@ -327,11 +392,14 @@ bool netapi_receive_message(uint32_t* sender, const uint8_t** data, uint32_t* le
 }
 
 bool netapi_set_game_mode(uint32_t mode, bool clear_password) {
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (!local_provider_in_game()) {
+    if (!provider_in_game()) {
         return fail(KOVEL_ERROR_NOT_IN_GAME);
+    }
+    if (lan_provider_active()) {
+        return lan_set_game_mode(mode, clear_password);
     }
     if (!local_provider_is_creator()) {
         return fail(ERROR_NOT_OWNER);
@@ -340,26 +408,36 @@ bool netapi_set_game_mode(uint32_t mode, bool clear_password) {
     return true;
 }
 
-bool netapi_remove_player(uint32_t slot, uint32_t) {
-    if (!local_provider_selected()) {
+bool netapi_remove_player(uint32_t slot, uint32_t reason) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
-    if (slot == 255 || (local_provider_in_game() && slot == 0)) {
+    const uint32_t own = lan_provider_active() ? lan_own_slot() : (local_provider_in_game() ? 0 : kNoNetSlot);
+    if (slot == 255 || (provider_in_game() && slot == own)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (!local_provider_in_game()) {
+    if (!provider_in_game()) {
         return fail(KOVEL_ERROR_NOT_IN_GAME);
+    }
+    if (lan_provider_active()) {
+        return lan_remove_player(slot, reason);
     }
     return fail(KOVEL_ERROR_INVALID_PLAYER);
 }
 
-bool netapi_drop_player(uint32_t) {
-    return in_game_or_fail();
+bool netapi_drop_player(uint32_t reason) {
+    if (!in_game_or_fail()) {
+        return false;
+    }
+    return lan_provider_active() ? lan_drop_players(reason) : true;
 }
 
-bool netapi_leave_game(uint32_t) {
-    if (!local_provider_selected()) {
+bool netapi_leave_game(uint32_t reason) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
+    }
+    if (lan_provider_active()) {
+        return lan_leave_game(reason);
     }
     local_provider_clear_game();
     return true;
@@ -369,6 +447,9 @@ bool netapi_register_event(uint32_t kind, NetEventHandler handler) {
     if (handler == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
+    if (lan_provider_active()) {
+        return lan_register_event(kind, handler);
+    }
     // The single-machine provider raises no events; the table is kept for the provider that does.
     if (kind < kEventKinds) {
         event_handlers[kind] = handler;
@@ -377,7 +458,7 @@ bool netapi_register_event(uint32_t kind, NetEventHandler handler) {
 }
 
 uint32_t netapi_provider_code() {
-    return kProviderSingleMachine;  // the local-network provider is never active: it is not built
+    return lan_provider_active() ? kProviderLocalNetwork : kProviderSingleMachine;
 }
 
 bool net_api_unsupported_call(const void* argument) {
@@ -393,7 +474,7 @@ bool netapi_text_query(char* buffer, uint32_t size) {
 }
 
 bool netapi_connect_device(const char*) {
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         kovel_set_last_error(ERROR_BAD_PROVIDER);
     }
     return false;
@@ -411,7 +492,7 @@ bool netapi_report_results(const uint32_t* results, uint32_t count) {
     if (results == nullptr || count == 0) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    return local_provider_selected() ? true : fail(ERROR_BAD_PROVIDER);
+    return any_provider() ? true : fail(ERROR_BAD_PROVIDER);
 }
 
 bool netapi_server_command(const char* text) {
@@ -422,10 +503,10 @@ bool netapi_send_server_text(const char* text) {
     if (empty_text(text)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (!local_provider_selected()) {
+    if (!any_provider()) {
         return fail(ERROR_BAD_PROVIDER);
     }
-    if (!local_provider_in_game()) {
+    if (!provider_in_game()) {
         return fail(KOVEL_ERROR_NOT_IN_GAME);
     }
     return false;

@@ -4,8 +4,7 @@
 //
 // Two providers stand behind the functions, chosen by a four-character code: the single-machine provider
 // (code 0), whose turns and messages loop back to the sender (net/net_local_provider.h), and the
-// local-network provider (code "UDPN"), which reaches other copies through a relay and is not built yet:
-// selecting it fails with ERROR_BAD_PROVIDER.
+// local-network provider (code "UDPN"), which reaches other copies through a relay (net/net_lan_provider.h).
 //
 // Every entry's result is a boolean; a failure stores its code with kovel_set_last_error, and the caller
 // reads it back with kovel_get_last_error (port/base/port_error.h).

@@ -140,7 +140,8 @@ bool open_lobby(bool, uint16_t) {
     return false;
 }
 bool choose_network_device(uint32_t provider) {
-    if (provider == 0) {
+    // Neither the single machine nor the local network has devices to choose among ("UDPN").
+    if (provider == 0 || provider == 0x5544504E) {
         return true;
     }
     svc_not_built("the menus' choice of a network device");

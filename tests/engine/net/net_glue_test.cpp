@@ -84,12 +84,20 @@ TEST_F(NetworkSetup, TheSingleMachineProviderStartsWithOneTurnInFlight) {
     EXPECT_EQ(get_network_provider(), kNoNetworkProvider);
 
     // A provider that is not there is refused, not fatally, and leaves no provider selected.
-    for (uint32_t code : {kProviderLocalNetwork, 0x58585858u}) {
+    for (uint32_t code : {kProviderOnline, 0x58585858u}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(start_network_provider(code), 0);
         EXPECT_EQ(get_network_provider(), kNoNetworkProvider);
         EXPECT_FALSE(network_error_shown);
     }
+
+    // The local-network provider keeps its two turns in flight.
+    ASSERT_EQ(start_network_provider(kProviderLocalNetwork), 1);
+    EXPECT_EQ(get_network_provider(), kProviderLocalNetwork);
+    EXPECT_EQ(provider_turn_count, 2);
+    EXPECT_EQ(max_message_size, 496);
+    stop_network_provider();
+    EXPECT_EQ(netapi_provider_code(), kProviderSingleMachine);
 }
 
 TEST_F(NetworkSetup, TheProgramInformationRecord) {

@@ -72,7 +72,7 @@ TEST_F(NetApi, ProvidersAreChosenByCode) {
     EXPECT_EQ(caps.turns_in_transit, 0u);
     EXPECT_EQ(netapi_provider_code(), kProviderSingleMachine);
 
-    // Only the local-network provider is listed; it cannot be started yet.
+    // Only the local-network provider is listed.
     std::vector<uint32_t>         listed;
     static std::vector<uint32_t>* out;
     out = &listed;
@@ -85,7 +85,18 @@ TEST_F(NetApi, ProvidersAreChosenByCode) {
     const uint32_t wrong = 35;
     EXPECT_FALSE(netapi_enum_providers(
         &wrong, [](uint32_t, const char*, const char*, const NetCaps*) { return true; }));
-    EXPECT_FALSE(netapi_init_provider(kProviderLocalNetwork, nullptr, nullptr, nullptr));
+    // Selecting it leaves the single machine's game behind and answers with its own record.
+    ASSERT_TRUE(netapi_init_provider(kProviderLocalNetwork, nullptr, nullptr, nullptr));
+    EXPECT_EQ(netapi_provider_code(), kProviderLocalNetwork);
+    ASSERT_TRUE(netapi_caps(&caps));
+    EXPECT_EQ(caps.max_players, 8u);
+    EXPECT_EQ(caps.turns_in_transit, 2u);
+    uint32_t in_transit = 9;
+    EXPECT_FALSE(netapi_turns_in_transit(&in_transit));
+    EXPECT_EQ(kovel_get_last_error(), KOVEL_ERROR_NOT_IN_GAME);
+    EXPECT_TRUE(netapi_reset());
+    EXPECT_EQ(netapi_provider_code(), kProviderSingleMachine);
+    EXPECT_FALSE(netapi_caps(&caps));
     EXPECT_EQ(kovel_get_last_error(), ERROR_BAD_PROVIDER);
 }
 
