@@ -91,25 +91,25 @@ struct LanGame {
     std::vector<uint8_t> data;
     LanPlayer            players[kNetSlots];
 
-    std::deque<std::vector<uint8_t>> unacknowledged;
-    std::deque<LanStep>              steps;
-    std::deque<LanMessage>           messages;
-    std::deque<LanEvent>             events;
-    uint32_t                         turns_sent    = 0;
-    uint32_t                         own_consumed  = 0;
-    uint8_t                          waiting_mask  = 0;
-    bool                             told_no_hash  = false;
+    std::deque<std::vector<uint8_t>>  unacknowledged;
+    std::deque<LanStep>               steps;
+    std::deque<LanMessage>            messages;
+    std::deque<LanEvent>              events;
+    uint32_t                          turns_sent   = 0;
+    uint32_t                          own_consumed = 0;
+    uint8_t                           waiting_mask = 0;
+    bool                              told_no_hash = false;
     std::vector<std::vector<uint8_t>> returned_turns;
     std::vector<uint8_t>              returned_message;
 };
 
 struct LanState {
-    bool    active = false;
-    LanGame game;
-    char    names[kNetSlots][kTextRoom] = {};
-    int     name_count                  = 0;
-    std::unique_ptr<PortRelayHost> host;
-    PortLanGameList                heard;
+    bool                                active = false;
+    LanGame                             game;
+    char                                names[kNetSlots][kTextRoom] = {};
+    int                                 name_count                  = 0;
+    std::unique_ptr<PortRelayHost>      host;
+    PortLanGameList                     heard;
     std::vector<PortLanGameList::Entry> listed;  // the texts the last listing handed out
     std::vector<NetGameListing>         listings;
     bool                                queried       = false;
@@ -184,7 +184,8 @@ void call_handler(uint32_t kind, uint32_t player, const std::vector<uint8_t>& da
     }
     // The handler gets its own copy: it may call back into the provider, which may change the queues.
     const std::vector<uint8_t> copy = data;
-    const NetEvent event{kind, player, copy.empty() ? nullptr : copy.data(), static_cast<uint32_t>(copy.size())};
+    const NetEvent             event{kind, player, copy.empty() ? nullptr : copy.data(),
+                         static_cast<uint32_t>(copy.size())};
     handler(&event);
 }
 
@@ -198,16 +199,16 @@ std::string trace_entry(uint32_t slot, const std::vector<uint8_t>& bytes) {
 // The handshake's answer of admission: the game as the relay describes it and who is in it. False when
 // it was cut short or gives no slot of a game.
 bool take_admission(const std::vector<uint8_t>& payload) {
-    PortLanReader r(payload);
-    LanGame&      g   = lan().game;
-    const uint32_t own = r.u8();
-    const uint32_t most = r.u32();
-    const uint32_t mode = r.u32();
-    std::string    name = r.text();
-    std::string    stats = r.text();
-    std::string    password = r.text();
-    const uint32_t length   = r.u32();
-    std::vector<uint8_t> data = r.bytes(length);
+    PortLanReader        r(payload);
+    LanGame&             g        = lan().game;
+    const uint32_t       own      = r.u8();
+    const uint32_t       most     = r.u32();
+    const uint32_t       mode     = r.u32();
+    std::string          name     = r.text();
+    std::string          stats    = r.text();
+    std::string          password = r.text();
+    const uint32_t       length   = r.u32();
+    std::vector<uint8_t> data     = r.bytes(length);
     r.u32();  // the step from which this copy takes part: the steps themselves say it
     const uint32_t count = r.u8();
     struct Listed {
@@ -257,7 +258,7 @@ bool relay_handshake(uint32_t address, uint16_t port, const std::vector<uint8_t>
         return fail(KOVEL_ERROR_STILL_ACTIVE);
     }
     net_send_frame(id, type, request);
-    const uint64_t       until = now_ms() + kAnswerMs;
+    const uint64_t       until       = now_ms() + kAnswerMs;
     uint8_t              answer_type = 0;
     std::vector<uint8_t> answer;
     bool                 answered = false;
@@ -288,10 +289,10 @@ bool relay_handshake(uint32_t address, uint16_t port, const std::vector<uint8_t>
         log_printf(kLanLog, "%s: no answer from the relay", tag);
         return fail(KOVEL_ERROR_STILL_ACTIVE);
     }
-    uint32_t    code   = KOVEL_ERROR_STILL_ACTIVE;
+    uint32_t    code = KOVEL_ERROR_STILL_ACTIVE;
     std::string reason;
     if (answer_type == kRelayRefused) {
-        PortLanReader r(answer);
+        PortLanReader  r(answer);
         const uint32_t given = r.u32();
         std::string    text  = r.text();
         // A refusal cut short still refuses; only a whole one passes its own code on.
@@ -304,8 +305,8 @@ bool relay_handshake(uint32_t address, uint16_t port, const std::vector<uint8_t>
     return fail(code);
 }
 
-std::vector<uint8_t> join_request(const char* player_name, const char* description, const std::string& password,
-                                  uint32_t game_id) {
+std::vector<uint8_t> join_request(const char* player_name, const char* description,
+                                  const std::string& password, uint32_t game_id) {
     PortRelayRequest request;
     request.name        = text_of(player_name);
     request.description = text_of(description);
@@ -599,7 +600,9 @@ bool lan_game_info(int kind, const void** data, uint32_t* size, bool* text) {
         case kGameInfoName:
         case kGameInfoPassword:
         case kGameInfoStats: {
-            const std::string& t = kind == kGameInfoName ? g.name : kind == kGameInfoPassword ? g.password : g.stats;
+            const std::string& t = kind == kGameInfoName       ? g.name
+                                   : kind == kGameInfoPassword ? g.password
+                                                               : g.stats;
             *data                = t.c_str();
             *size                = static_cast<uint32_t>(t.size() + 1);
             *text                = true;
@@ -655,7 +658,7 @@ void lan_player_info(int32_t* lowest, int32_t* highest, uint32_t* count) {
     uint32_t n = 0;
     for (int32_t i = 0; i < kNetSlots; ++i) {
         if (lan().game.players[i].present) {
-            low = low < 0 ? i : low;
+            low  = low < 0 ? i : low;
             high = i;
             ++n;
         }
@@ -672,8 +675,8 @@ void lan_player_info(int32_t* lowest, int32_t* highest, uint32_t* count) {
 }
 
 bool lan_send_turn(const void* bytes, uint32_t length) {
-    LanGame&   g = lan().game;
-    const auto* b = static_cast<const uint8_t*>(bytes);
+    LanGame&             g = lan().game;
+    const auto*          b = static_cast<const uint8_t*>(bytes);
     std::vector<uint8_t> turn(b, b + length);
     if (tracing()) {
         log_printf(kStepsLog, "send %u: %u:%08X", g.turns_sent, length, lan_turn_hash(b, length));
@@ -697,8 +700,8 @@ bool lan_send_turn(const void* bytes, uint32_t length) {
 bool lan_receive_turns(uint32_t first, uint32_t count, const uint8_t** buffers, uint32_t* lengths,
                        uint32_t* flags) {
     pump();
-    LanGame& g = lan().game;
-    auto in_range = [&](uint32_t slot, uint32_t& at) {
+    LanGame& g        = lan().game;
+    auto     in_range = [&](uint32_t slot, uint32_t& at) {
         if (slot < first || slot - first >= count) {
             return false;
         }
@@ -709,7 +712,8 @@ bool lan_receive_turns(uint32_t first, uint32_t count, const uint8_t** buffers, 
         for (uint32_t slot = 0; slot < kNetSlots; ++slot) {
             uint32_t at = 0;
             if (g.players[slot].present && in_range(slot, at)) {
-                flags[at] = slot != g.own_slot && (g.waiting_mask & slot_bit(slot)) != 0 ? kFlagsWaiting : kFlagsIdle;
+                flags[at] =
+                    slot != g.own_slot && (g.waiting_mask & slot_bit(slot)) != 0 ? kFlagsWaiting : kFlagsIdle;
             }
         }
         return fail(KOVEL_ERROR_NO_MESSAGES_WAITING);
@@ -919,9 +923,9 @@ bool lan_read_step(const std::vector<uint8_t>& payload) {
     uint32_t       seen  = 0;
     for (uint32_t i = 0; i < turns && !r.overflow(); ++i) {
         LanTurn t;
-        t.slot = r.u8();
+        t.slot                = r.u8();
         const uint32_t length = r.u32();
-        t.bytes              = r.bytes(length);
+        t.bytes               = r.bytes(length);
         if (r.overflow() || t.slot >= kNetSlots || (seen & slot_bit(t.slot)) != 0) {
             return false;
         }

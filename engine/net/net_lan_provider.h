@@ -21,12 +21,12 @@ inline constexpr uint32_t kLanHashEvery   = 120;   // logic frames between state
 inline constexpr uint32_t kLanLeaveReason = 0x40000006;
 
 // --- the provider's life and the game outside its turns ---
-bool lan_provider_active();
-bool lan_start_provider();
-void lan_stop_provider();
-bool lan_in_game();
-bool lan_is_creator();
-bool lan_playing_alone();
+bool     lan_provider_active();
+bool     lan_start_provider();
+void     lan_stop_provider();
+bool     lan_in_game();
+bool     lan_is_creator();
+bool     lan_playing_alone();
 uint32_t lan_own_slot();
 bool     lan_enum_games(NetGameCallback callback, uint32_t* count);
 bool     lan_create_game(const char* name, const char* password, const char* stats, uint32_t mode,

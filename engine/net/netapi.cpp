@@ -176,11 +176,11 @@ bool netapi_game_info(int kind, void* buffer, uint32_t size, uint32_t* length) {
     if (!in_game_or_fail()) {
         return false;
     }
-    const void* data = nullptr;
-    uint32_t    full = 0;
-    bool        text = false;
-    const bool known = lan_provider_active() ? lan_game_info(kind, &data, &full, &text)
-                                             : local_provider_game_info(kind, &data, &full, &text);
+    const void* data  = nullptr;
+    uint32_t    full  = 0;
+    bool        text  = false;
+    const bool  known = lan_provider_active() ? lan_game_info(kind, &data, &full, &text)
+                                              : local_provider_game_info(kind, &data, &full, &text);
     if (!known) {
         return fail(ERROR_INVALID_PARAMETER);
     }
