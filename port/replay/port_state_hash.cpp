@@ -10,6 +10,7 @@
 #include "engine/game/game_loop.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
+#include "port/replay/port_state_walks.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi, 
 constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
 constexpr size_t  kDumpNameLimit                  = 259;
 
-std::atomic<StateDomainWalker> walkers[kStateDomainCount];
+// The walks the program has; a domain whose walk is not built yet stays null.
+constexpr StateDomainWalker    kDefaultWalkers[kStateDomainCount] = {hash_units_domain, nullptr, nullptr,
+                                                                     hash_map_domain,   nullptr, nullptr};
+std::atomic<StateDomainWalker> walkers[kStateDomainCount]         = {kDefaultWalkers[0], kDefaultWalkers[1],
+                                                                     kDefaultWalkers[2], kDefaultWalkers[3],
+                                                                     kDefaultWalkers[4], kDefaultWalkers[5]};
 std::atomic<bool>              missing_logged[kStateDomainCount];
 PortWorkerPool*                hash_pool = nullptr;
 
@@ -195,6 +201,12 @@ const char* state_domain_name(int32_t domain) {
 void set_state_domain_walker(int32_t domain, StateDomainWalker walker) {
     if (static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount)) {
         walkers[domain].store(walker, std::memory_order_release);
+    }
+}
+
+void reset_state_domain_walkers() {
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        walkers[d].store(kDefaultWalkers[d], std::memory_order_release);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_state_walks.h"
 #include "port/start/port_launch_options.h"
 
 uint32_t frame_counter = 0;
@@ -42,3 +43,8 @@ const std::string& get_data_folder() {
 void set_data_folder_for_test(const std::string& folder) {
     data_folder = folder;
 }
+
+// The program's own walks read the engine's tables, which this build does not have; the tests set walks of
+// their own.
+void hash_units_domain(StateHasher*) {}
+void hash_map_domain(StateHasher*) {}

@@ -136,9 +136,7 @@ protected:
         saved_frame_ = frame_counter;
     }
     void TearDown() override {
-        for (int32_t d = 0; d < kStateDomainCount; ++d) {
-            set_state_domain_walker(d, nullptr);
-        }
+        reset_state_domain_walkers();
         use_state_hash_pool(nullptr);
         fake          = nullptr;
         frame_counter = saved_frame_;

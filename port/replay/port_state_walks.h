@@ -1,0 +1,32 @@
+// The domain walks of the state hash: which words stand for the units, the map and the players.
+//
+// The word sequence of a walk is part of the state hash's format: two builds that walk differently can
+// never compare states. A record is fed in its saved form (the form saved games keep: every reference a
+// table number, never an address, and the bytes no field covers zero), so a game hashes alike in any
+// process, after a load and after a rewind. Tables are walked by slot in increasing order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct StateHasher;
+struct CUnit;
+
+// The player slots the walks cover: every extended slot when extended players are on, else the classic 12.
+int32_t state_walk_slots();
+
+// mark_listed_units: one byte per unit slot (0-based) set for the units on the visible, dead, hidden and
+// revealer lists and their subunits. With a hasher, each list feeds a separator 0xFFFFFFFF and then the
+// slot of each of its units; a link that leads outside the table feeds 0xFFFFFFFE and ends that list.
+void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher);
+
+// hash_unit_record: the unit's saved form with its extras, less the local player's notice timers (the
+// attack notice and the minimap event's timer and colour, written only for the local player's units).
+void hash_unit_record(StateHasher* hasher, const CUnit* unit);
+
+// hash_fog_cells: a grid of 128-bit cells, one per tile, as wide as the game's slots need.
+void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles);
+
+void hash_units_domain(StateHasher* hasher);
+void hash_map_domain(StateHasher* hasher);

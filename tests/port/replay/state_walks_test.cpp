@@ -1,0 +1,146 @@
+// The state hash's walks of the units and the map over a real fight: the same game gives the same hashes
+// frame by frame in one process and in a fresh one, a changed field of the game changes its domain, and
+// what is only the local player's (notice timers, the fog pass's display bit) changes none.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/mapload.h"
+#include "engine/shell/engine_main.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/CUnit.h"
+#include "port/replay/port_state_hash.h"
+#include "port/replay/port_state_walks.h"
+#include "port/svc/svc_modes.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
+
+namespace {
+
+using fight_game::still_clock;
+
+constexpr int kFrames = 60;
+
+std::vector<uint64_t> walk_words(StateDomainWalker walk) {
+    std::vector<uint64_t> words;
+    StateHasher           collector;
+    collector.words = &words;
+    walk(&collector);
+    return words;
+}
+
+uint64_t domain_hash(int32_t domain) {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(domain);
+    state_domain_walker(domain)(&hasher);
+    return hasher_finish(&hasher);
+}
+
+TEST(StateWalks, AGameWithoutUnitsFeedsItsListSeparatorsAndOneWordPerSlot) {
+    reset_engine_capacities();
+    reset_unit_table();
+    const std::vector<uint64_t> words = walk_words(hash_units_domain);
+    release_unit_table();
+    // Four lists, each its separator; then each of the 12 slots' list head, none.
+    EXPECT_EQ(words, std::vector<uint64_t>(4 + 12, 0xFFFFFFFFu));
+}
+
+class StateWalkGame : public fight_game::FightGame {
+protected:
+    void set_up_game() {
+        choose_map();
+        enable_game_random(true);
+        ready_ = start_game();
+        ASSERT_EQ(ready_, 1);
+        set_game_clock(&still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+    }
+    void end() {
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        enable_game_random(false);
+        end_game(ready_);
+    }
+
+    // One game: the units' and the map's hashes after the set-up and after every frame.
+    std::vector<uint64_t> play(int frames) {
+        set_up_game();
+        std::vector<uint64_t> hashes;
+        PortStateHash         record;
+        hash_game_state(&record);
+        hashes.push_back(record.domains[kDomainUnits]);
+        hashes.push_back(record.domains[kDomainMap]);
+        for (int f = 0; f < frames; ++f) {
+            EXPECT_EQ(run_headless_frames(1), 1);
+            hash_game_state(&record);
+            hashes.push_back(record.domains[kDomainUnits]);
+            hashes.push_back(record.domains[kDomainMap]);
+        }
+        end();
+        return hashes;
+    }
+
+    int ready_ = 0;
+};
+
+TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
+    const std::vector<uint64_t> first = play(kFrames);
+    ASSERT_EQ(first.size(), static_cast<size_t>(2 * (kFrames + 1)));
+    EXPECT_NE(first[0], first[first.size() - 2]) << "the fight changes the units over its frames";
+
+    const std::vector<uint64_t> second = play(kFrames);
+    test_support::expect_same_digests(first, second, "the second game");
+
+    const auto fresh = test_support::digests_in_fresh_process([this] { return play(kFrames); });
+    if (!fresh) {
+        return;
+    }
+    test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
+}
+
+TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChangeNone) {
+    set_up_game();
+    for (int f = 0; f < 10; ++f) {
+        run_headless_frames(1);
+    }
+    const uint64_t units = domain_hash(kDomainUnits);
+    const uint64_t map   = domain_hash(kDomainMap);
+    CUnit*         unit  = first_visible_unit();
+    ASSERT_NE(unit, nullptr);
+
+    // What only the local player's screen shows.
+    unit->attack_notify_timer = 99;
+    unit->last_event_timer    = 7;
+    unit->last_event_colour   = 3;
+    map_tile_flags[5] ^= 0x40000000u;
+    EXPECT_EQ(domain_hash(kDomainUnits), units);
+    EXPECT_EQ(domain_hash(kDomainMap), map);
+    map_tile_flags[5] ^= 0x40000000u;
+
+    // Game state: a hit point, a link to another unit, a tile's fog bit.
+    unit->hit_points += 1;
+    EXPECT_NE(domain_hash(kDomainUnits), units);
+    unit->hit_points -= 1;
+    CUnit* const target     = unit->order_target_unit;
+    unit->order_target_unit = unit->next;
+    EXPECT_NE(domain_hash(kDomainUnits), units) << "a reference is hashed as the unit it names";
+    unit->order_target_unit = target;
+    EXPECT_EQ(domain_hash(kDomainUnits), units);
+    map_tile_flags[5] ^= 0x1u;
+    EXPECT_NE(domain_hash(kDomainMap), map);
+    map_tile_flags[5] ^= 0x1u;
+
+    // The walk does not depend on how it runs: collected words fed afresh give the same hash.
+    const std::vector<uint64_t> words = walk_words(hash_units_domain);
+    StateHasher                 again;
+    again.seed = state_domain_seed(kDomainUnits);
+    hasher_feed_words(&again, words.size(), words.data());
+    EXPECT_EQ(hasher_finish(&again), units);
+    end();
+}
+
+}  // namespace
