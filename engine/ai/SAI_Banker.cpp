@@ -6,6 +6,7 @@
 
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
+#include "ai/TAI_Captain.h"
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"

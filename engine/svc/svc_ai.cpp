@@ -32,25 +32,8 @@ void ai_worker_step() {
 }
 
 // --- the captains ---
-void init_captains(int) {
-    SVC_NOT_BUILT_ONCE("init_captains (the computer players' captains)");
-}
-void free_captains() {
-    SVC_NOT_BUILT_ONCE("free_captains (the computer players' captains)");
-}
-int save_captains(FILE*) {
-    SVC_NOT_BUILT_ONCE("save_captains (the computer players' captains)");
-    return 1;
-}
-int load_captains(uint32_t, FILE*) {
-    SVC_NOT_BUILT_ONCE("load_captains (the computer players' captains)");
-    return 1;
-}
 void step_captains() {
     SVC_NOT_BUILT_ONCE("step_captains (the computer players' captains)");
-}
-void captains_forget_unit(CUnit*, bool) {
-    SVC_NOT_BUILT_ONCE("captains_forget_unit (the computer players' captains)");
 }
 void request_captain_units(int) {
     SVC_NOT_BUILT_ONCE("request_captain_units (the computer players' captains)");
@@ -183,6 +166,10 @@ void add_guard_post(int, int, int32_t, int32_t) {
 bool guard_post_near(int, int32_t, int32_t) {
     SVC_NOT_BUILT_ONCE("guard_post_near (the computer players' guard posts)");
     return false;
+}
+
+void order_soldier_to_region(CUnit*, int, int32_t, int32_t) {
+    SVC_NOT_BUILT_ONCE("order_soldier_to_region (the soldiers' movement)");
 }
 
 void step_captain(int, int) {

@@ -22,12 +22,7 @@ void manage_towns(int player);
 void ai_worker_step();
 
 // The captains, their requests and attacks.
-void init_captains(int shrink);
-void free_captains();
-int  save_captains(FILE* file);
-int  load_captains(uint32_t version, FILE* file);
 void step_captains();
-void captains_forget_unit(CUnit* unit, bool from_attack);
 void request_captain_units(int player);
 void compare_army_strengths();
 void clear_staging_captains(int player);
@@ -88,6 +83,9 @@ void add_guard_post(int player, int type, int32_t x, int32_t y);
 bool guard_post_near(int player, int32_t x, int32_t y);
 
 void step_captain(int player, int region);
+// order_soldier_to_region: a soldier's move to (x, y) with the order (soldier movement); the unit is left
+// where it is while soldier movement is not built.
+void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
 // prepare_attack: 0 when an attack is staged or being staged, 1 when not (the answer while not built).
 int  prepare_attack(int player, int32_t x, int32_t y, int restamp, int second_pass);
 void send_army_to_attack(int player, int all);

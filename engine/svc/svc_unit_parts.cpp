@@ -214,13 +214,6 @@ int mode_research_rule() {
     return 0;
 }
 
-int ai_record_kind(const CUnit* unit) {
-    if (unit->ai != nullptr) {
-        NOT_BUILT("ai_record_kind");
-    }
-    return 0;
-}
-
 bool ai_guard_position(const CUnit*, int32_t*, int32_t*) {
     NOT_BUILT("ai_guard_position");
     return false;
@@ -256,11 +249,6 @@ void ai_missile_call_near(CUnit*) {
 
 void ai_designator_done(CUnit*) {
     NOT_BUILT("ai_designator_done");
-}
-
-bool ai_region_is_clear(int, uint16_t) {
-    NOT_BUILT("ai_region_is_clear");
-    return false;
 }
 
 void ai_flag_passage_changed() {

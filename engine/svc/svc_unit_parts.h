@@ -58,14 +58,14 @@ void ai_note_spell_cast(CUnit* unit);
 bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules
-bool     handicaps_on();
-int32_t  handicap_scale_fixed(int32_t value, int player);
-int32_t  handicap_scale(int32_t value, int player);
-bool     game_mode_active();
-int32_t  boosted_supply(int32_t amount);
-int32_t  mode_supply_max();
-bool     program_rules_apply();
-bool     expansion_enabled();
+bool    handicaps_on();
+int32_t handicap_scale_fixed(int32_t value, int player);
+int32_t handicap_scale(int32_t value, int player);
+bool    game_mode_active();
+int32_t boosted_supply(int32_t amount);
+int32_t mode_supply_max();
+bool    program_rules_apply();
+bool    expansion_enabled();
 
 // --- notices and texts
 void show_status_text(int player, int text);
@@ -84,12 +84,7 @@ int mode_research_rule();
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
-// The computer players' side of the orders. ai_record_kind: the kind byte of the unit's computer-player
-// record (1 a guard post, 4 an attack group; 0 without one); ai_guard_position: a guard post's position.
-inline constexpr int kAiGuardPost   = 1;
-inline constexpr int kAiAttackGroup = 4;
-
-int  ai_record_kind(const CUnit* unit);
+// The computer players' side of the orders. ai_guard_position: a guard post's position.
 bool ai_guard_position(const CUnit* unit, int32_t* x, int32_t* y);
 bool ai_unit_has_work(CUnit* unit);
 // ai_return_to_post: true when the unit strayed from its guard post and was sent back.
@@ -103,6 +98,4 @@ bool ai_attack_group_step(CUnit* unit);
 void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);
-// ai_region_is_clear: the region is usable for the computer player (false without computer players).
-bool ai_region_is_clear(int player, uint16_t region);
 void ai_flag_passage_changed();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
 #include "base/engine_capacities.h"
 #include "pathing/PathingData.h"
 #include "platform/threads.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -323,7 +324,7 @@ void order_guard_start(CUnit* u) {
             return;
         }
         if (u->ai != nullptr) {
-            order_unit(u, ai_record_kind(u) == kAiGuardPost ? kOrderComputerGuardPost : kOrderComputerIdle);
+            order_unit(u, ai_record_kind(u) == kAiLinkGuard ? kOrderComputerGuardPost : kOrderComputerIdle);
             return;
         }
     }
@@ -647,7 +648,7 @@ void order_computer_group_attack_move(CUnit* u) {
         return;
     }
     u->order_timer = kSearchWait;
-    if (ai_record_kind(u) == kAiAttackGroup && ai_attack_group_step(u)) {
+    if (ai_record_kind(u) == kAiLinkSoldier && ai_attack_group_step(u)) {
         return;
     }
     if (unit_at_move_target(u) == 0) {
@@ -680,7 +681,7 @@ void order_computer_guard_post(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_record_kind(u) == kAiGuardPost && ai_guard_position(u, &x, &y) &&
+    if (ai_record_kind(u) == kAiLinkGuard && ai_guard_position(u, &x, &y) &&
         (sprite_x(u) != x || sprite_y(u) != y)) {
         if (u->unit_type == kTypeDeploying) {
             queue_unit_order_plain(u, kOrderUndeploy, false);
@@ -705,7 +706,7 @@ void order_computer_return_to_guard(CUnit* u) {
     if (u->ai == nullptr) {
         return;
     }
-    if (ai_record_kind(u) != kAiGuardPost) {
+    if (ai_record_kind(u) != kAiLinkGuard) {
         order_unit(u, kOrderComputerIdle);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "map/los.h"
 #include "motion/CFlingy.h"
@@ -332,7 +333,7 @@ bool point_reachable_for(CUnit* unit, int32_t x, int32_t y) {
 bool ai_unit_at_guard_point(const CUnit* unit) {
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_record_kind(unit) != kAiGuardPost || !ai_guard_position(unit, &x, &y) || unit->sprite == nullptr) {
+    if (ai_record_kind(unit) != kAiLinkGuard || !ai_guard_position(unit, &x, &y) || unit->sprite == nullptr) {
         return true;
     }
     return unit->sprite->x == x && unit->sprite->y == y;

@@ -1,0 +1,924 @@
+#include "ai/TAI_Captain.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ai/AiLevel.h"
+#include "ai/MilitaryStrength.h"
+#include "ai/SAI_Banker.h"
+#include "base/compress.h"
+#include "base/player_slot.h"
+#include "net/net_slots.h"
+#include "pathing/PathingData.h"
+#include "platform/threads.h"
+#include "port/svc/svc_modes.h"
+#include "port/svc/svc_replay.h"
+#include "svc/svc_ai.h"
+#include "units/CUnit.h"
+#include "units/CUnitQueries.h"
+#include "units/UnitsDat.h"
+#include "units/unit_links.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "saved records are copied field by field as stored");
+
+CaptainSweep captain_sweep = {};
+
+namespace {
+
+// Orders a new soldier is sent to its captain's region with: the leader type walks with the army's own
+// order, every other type with the plain soldier move.
+constexpr int kLeaderType         = 34;
+constexpr int kOrderLeaderToPost  = 177;
+constexpr int kOrderSoldierToPost = 157;
+constexpr int kOrderMorphing      = 106;
+constexpr int kOrderBuildingMorph = 150;
+constexpr int kOrderUnloadWait    = 96;
+
+// The per-player references to the arrays: the classic 8, then the extended 57 that snapshots copy once
+// extended players are on.
+AiCaptain*                   classic_refs[kAiClassicPlayers]   = {};
+AiCaptain*                   extended_refs[kAiExtendedPlayers] = {};
+plat::InitOnce               extended_refs_once;
+std::unique_ptr<AiCaptain[]> storage[kAiMaxPlayers];
+int32_t                      array_length = 0;
+uint32_t                     generation   = 0;
+
+std::vector<AiSoldier> pool;
+AiSoldier*             free_head = nullptr;
+
+// The regions whose captain may hold a unit in one of its four slots, so that forgetting a unit visits
+// those captains only. It is a cache of the arrays: valid while made for this array and generation.
+struct UnitSlotsList {
+    const AiCaptain*      array = nullptr;
+    uint32_t              stamp = 0;
+    int32_t               count = 0;
+    std::vector<uint8_t>  listed;
+    std::vector<uint16_t> regions;
+};
+UnitSlotsList slot_lists[kAiMaxPlayers];
+
+AiCaptain*& ref_of(int player) {
+    if (player < kAiClassicPlayers) {
+        return classic_refs[player];
+    }
+    extended_refs_once.run([] { register_state_region(extended_refs, sizeof extended_refs); });
+    return extended_refs[player - kAiClassicPlayers];
+}
+
+bool is_computer(int player) {
+    const PlayerSlot* slot = get_player_slot(player_slots, player);
+    return slot != nullptr && slot->type == kSlotComputerGame;
+}
+
+bool in_air(const CUnit* unit) {
+    return (unit->status & kUnitInAir) != 0;
+}
+
+bool type_is_building(int type) {
+    return (units_dat.flags[type] & kTypeBuilding) != 0;
+}
+
+AiSoldier* next_of(const AiSoldier* s) {
+    return reinterpret_cast<AiSoldier*>(s->link.next);
+}
+
+AiSoldier* prev_of(const AiSoldier* s) {
+    return reinterpret_cast<AiSoldier*>(s->link.prev);
+}
+
+void reset_record(AiCaptain* c, int player, int index) {
+    *c          = AiCaptain{};
+    c->region   = static_cast<uint16_t>(index);
+    c->player   = static_cast<uint8_t>(player);
+    c->pool     = pool.empty() ? nullptr : pool.data();
+    c->soldiers = nullptr;
+}
+
+// Every record free, in index order.
+void reset_pool() {
+    pool.assign(static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kSoldierPoolRoom)), AiSoldier{});
+    for (size_t i = 0; i < pool.size(); ++i) {
+        pool[i].link.next = i + 1 < pool.size() ? &pool[i + 1].link : nullptr;
+        pool[i].link.prev = i > 0 ? &pool[i - 1].link : nullptr;
+    }
+    free_head = pool.data();
+}
+
+void set_array(int player, std::unique_ptr<AiCaptain[]> array) {
+    storage[player] = std::move(array);
+    ref_of(player)  = storage[player].get();
+}
+
+void drop_arrays() {
+    for (int p = 0; p < kAiMaxPlayers; ++p) {
+        storage[p].reset();
+        if (p < kAiClassicPlayers) {
+            classic_refs[p] = nullptr;
+        } else {
+            extended_refs[p - kAiClassicPlayers] = nullptr;
+        }
+    }
+    array_length = 0;
+}
+
+bool holds_any_slot(const AiCaptain& c) {
+    return c.air_threat != nullptr || c.ground_threat != nullptr || c.lead_soldier != nullptr ||
+           c.detector != nullptr;
+}
+
+void forget_in_slots(AiCaptain& c, const CUnit* unit) {
+    for (CUnit** slot : {&c.air_threat, &c.ground_threat, &c.lead_soldier, &c.detector}) {
+        if (*slot == unit) {
+            *slot = nullptr;
+        }
+    }
+}
+
+bool list_valid(const UnitSlotsList& l, int player) {
+    return l.stamp == generation && l.array == captain_array_of(player) && l.count == array_length;
+}
+
+void rebuild_list(UnitSlotsList& l, int player) {
+    AiCaptain* array = captain_array_of(player);
+    l.array          = array;
+    l.stamp          = generation;
+    l.count          = array_length;
+    l.listed.assign(static_cast<size_t>(array_length), 0);
+    l.regions.clear();
+    for (int32_t r = 1; array != nullptr && r < array_length; ++r) {
+        if (holds_any_slot(array[r])) {
+            l.listed[static_cast<size_t>(r)] = 1;
+            l.regions.push_back(static_cast<uint16_t>(r));
+        }
+    }
+}
+
+void forget_in_unit_slots(int player, const CUnit* unit) {
+    AiCaptain*     array = captain_array_of(player);
+    UnitSlotsList& l     = slot_lists[player];
+    if (array == nullptr) {
+        return;
+    }
+    if (!list_valid(l, player)) {
+        for (int32_t r = 1; r < array_length; ++r) {
+            forget_in_slots(array[r], unit);
+        }
+        rebuild_list(l, player);
+        return;
+    }
+    for (size_t k = l.regions.size(); k-- > 0;) {
+        const uint16_t region = l.regions[k];
+        forget_in_slots(array[region], unit);
+        if (!holds_any_slot(array[region])) {
+            l.listed[region] = 0;
+            l.regions[k]     = l.regions.back();
+            l.regions.pop_back();
+        }
+    }
+}
+
+uint8_t state_priority(const AiCaptain& c, int state, uint8_t old_flags) {
+    const bool script = ai_script_flag_set(c.player);
+    switch (state) {
+        case kCaptainIdle:
+            return (old_flags & kCaptainKeepNeed) && !script ? 40 : 10;
+        case kCaptainAttack:
+        case kCaptainAttackLarge:
+            return script ? 70 : 160;
+        case kCaptainDefend:
+            return 40;
+        case kCaptainWatch:
+            return 50;
+        case kCaptainFight:
+            return player_has_base_unit_at(c.player, c.region) ? 110 : 100;
+        case kCaptainHelp:
+            if (c.target_region != 0 && player_has_base_unit_at(c.player, c.target_region)) {
+                return 110;
+            }
+            return player_has_base_unit_at(c.player, c.region) ? 110 : 100;
+        case kCaptainStage:
+        case kCaptainAssault:
+            return script ? 50 : 160;
+        default:  // lost, and a state above 9 that nothing sets
+            return 10;
+    }
+}
+
+bool captain_clear(const AiCaptain* c) {
+    return c != nullptr && c->state != kCaptainLost && c->air_threat == nullptr &&
+           c->ground_threat == nullptr && (c->flags & kCaptainAttacked) == 0;
+}
+
+// --- the saved form ---
+
+class Writer {
+public:
+    explicit Writer(uint8_t* at) : at_(at) {}
+    template <typename T>
+    void put(T value) {
+        std::memcpy(at_, &value, sizeof value);
+        at_ += sizeof value;
+    }
+
+private:
+    uint8_t* at_;
+};
+
+class Reader {
+public:
+    explicit Reader(const uint8_t* at) : at_(at) {}
+    template <typename T>
+    T get() {
+        T value{};
+        std::memcpy(&value, at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+
+private:
+    const uint8_t* at_;
+};
+
+int32_t stride_for(int32_t length) {
+    return length <= kClassicCaptainCount ? kClassicCaptainCount : length;
+}
+
+uint32_t captain_id_in(const AiCaptain* c, int32_t length) {
+    if (c == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(c->player) * static_cast<uint32_t>(stride_for(length)) + c->region + 1;
+}
+
+AiCaptain* captain_from_id_in(uint32_t id, AiCaptain* const* arrays, int players, int32_t length) {
+    if (id == 0 || length <= 0) {
+        return nullptr;
+    }
+    const uint32_t stride = static_cast<uint32_t>(stride_for(length));
+    const uint32_t player = (id - 1) / stride;
+    const uint32_t index  = (id - 1) % stride;
+    if (player >= static_cast<uint32_t>(players) || index >= static_cast<uint32_t>(length) ||
+        arrays[player] == nullptr) {
+        return nullptr;
+    }
+    return &arrays[player][index];
+}
+
+uint32_t index_id(const AiUnitRecord* link) {
+    return link == nullptr ? 0 : soldier_to_id(reinterpret_cast<const AiSoldier*>(link));
+}
+
+void encode_soldier(const AiSoldier& s, uint8_t* out) {
+    Writer w(out);
+    w.put<uint32_t>(index_id(s.link.next));
+    w.put<uint32_t>(index_id(s.link.prev));
+    w.put<uint8_t>(s.link.kind);
+    w.put<uint8_t>(0);
+    w.put<uint16_t>(0);
+    w.put<uint32_t>(unit_to_id(s.unit));
+    w.put<uint32_t>(captain_to_id(s.captain));
+}
+
+void encode_captain(const AiCaptain& c, uint8_t* out) {
+    Writer w(out);
+    w.put(c.region);
+    w.put(c.target_region);
+    w.put(c.player);
+    w.put(c.state);
+    w.put(c.priority);
+    w.put(c.hold_steps);
+    w.put(c.flags);
+    w.put(c.retry_count);
+    for (uint16_t v : {c.ground_soldiers, c.need_ground, c.need_air, c.ground_here, c.air_here,
+                       c.ground_total, c.air_total, c.enemy_air, c.enemy_ground}) {
+        w.put(v);
+    }
+    for (const CUnit* u : {c.air_threat, c.ground_threat, c.lead_soldier, c.detector}) {
+        w.put<uint32_t>(unit_to_id(u));
+    }
+    w.put<uint32_t>(0);  // the pool reference: the same pool in every run
+    w.put<uint32_t>(index_id(c.soldiers != nullptr ? &c.soldiers->link : nullptr));
+}
+
+// A loaded link index: outside the pool is none.
+AiSoldier* soldier_in(std::vector<AiSoldier>& records, uint32_t id) {
+    return id >= 1 && id <= records.size() && id <= static_cast<uint32_t>(kSoldierPoolRoom) ? &records[id - 1]
+                                                                                            : nullptr;
+}
+
+CUnit* unit_in(uint32_t id) {
+    return id == 0 ? nullptr : unit_slot_from_id(id);
+}
+
+// The lists a load rebuilt must each be a chain whose back links agree, and no record may sit on two of
+// them: a damaged save could otherwise tie the free list into a captain's army or loop for ever.
+bool chain_sound(AiSoldier* head, std::vector<uint8_t>& seen, const std::vector<AiSoldier>& records) {
+    const AiSoldier* before = nullptr;
+    for (AiSoldier* s = head; s != nullptr; s = next_of(s)) {
+        const size_t i = static_cast<size_t>(s - records.data());
+        if (seen[i] != 0 || prev_of(s) != before) {
+            return false;
+        }
+        seen[i] = 1;
+        before  = s;
+    }
+    return true;
+}
+
+int read_u32_block(FILE* file, uint32_t* value) {
+    return read_compressed_block(value, sizeof *value, file);
+}
+
+}  // namespace
+
+// --- allocation ---
+
+void alloc_captains(int32_t count) {
+    drop_arrays();
+    const int players = ai_players_in_play();
+    for (int p = 0; p < players; ++p) {
+        auto array = std::make_unique<AiCaptain[]>(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            reset_record(&array[static_cast<size_t>(i)], p, i);
+        }
+        set_array(p, std::move(array));
+    }
+    array_length = count;
+    ++generation;
+}
+
+void init_captains(int shrink) {
+    const int players = ai_players_in_play();
+    if (shrink == 0) {
+        reset_pool();
+        captain_sweep = {};
+        alloc_captains(kClassicCaptainCount);
+        for (int p = 0; p < players; ++p) {
+            ai_player(p)->default_need = 100;
+        }
+        return;
+    }
+    // The map's regions exist now: exactly one captain per region, those already set up kept.
+    const int32_t count = std::max(region_count(), 1);
+    const int32_t kept  = std::min(count, array_length);
+    for (int p = 0; p < players; ++p) {
+        auto array = std::make_unique<AiCaptain[]>(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            if (i < kept && captain_array_of(p) != nullptr) {
+                array[static_cast<size_t>(i)] = captain_array_of(p)[i];
+            } else {
+                reset_record(&array[static_cast<size_t>(i)], p, i);
+            }
+        }
+        // Soldiers name their captain by address: they move with it.
+        for (int32_t i = 0; i < kept; ++i) {
+            for (AiSoldier* s = array[static_cast<size_t>(i)].soldiers; s != nullptr; s = next_of(s)) {
+                s->captain = &array[static_cast<size_t>(i)];
+            }
+        }
+        set_array(p, std::move(array));
+    }
+    array_length = count;
+    ++generation;
+}
+
+void free_captains() {
+    drop_arrays();
+    ++generation;
+}
+
+int32_t captain_count() {
+    return array_length;
+}
+
+AiCaptain* captain_array_of(int player) {
+    if (player < 0 || player >= kAiMaxPlayers || (player >= kAiClassicPlayers && !extended_players_enabled)) {
+        return nullptr;
+    }
+    return ref_of(player);
+}
+
+AiCaptain* captain_at(int player, int region) {
+    AiCaptain* array = captain_array_of(player);
+    if (array == nullptr || region < 0 || region >= array_length) {
+        return nullptr;
+    }
+    return &array[region];
+}
+
+uint32_t captain_generation() {
+    return generation;
+}
+
+void raise_captain_generation() {
+    ++generation;
+}
+
+// --- states ---
+
+void set_captain_state(AiCaptain* captain, int state) {
+    if (captain == nullptr || captain->region == 0) {
+        return;
+    }
+    const uint8_t old_flags = captain->flags;
+    if (captain->state == kCaptainIdle) {
+        captain->ground_here   = 0;
+        captain->air_here      = 0;
+        captain->ground_total  = 0;
+        captain->air_total     = 0;
+        captain->enemy_air     = 0;
+        captain->enemy_ground  = 0;
+        captain->air_threat    = nullptr;
+        captain->ground_threat = nullptr;
+        captain->lead_soldier  = nullptr;
+        captain->detector      = nullptr;
+        captain->need_ground   = 0;
+        captain->need_air      = 0;
+        const uint16_t need =
+            ai_script_flag_set(captain->player) ? ai_player(captain->player)->default_need : 0;
+        if (region_is_inaccessible(captain->region)) {
+            captain->need_air = need;
+        } else {
+            captain->need_ground = need;
+        }
+        if (state != kCaptainHelp) {
+            captain->target_region = 0;
+        }
+    }
+    captain->state = static_cast<uint8_t>(state);
+    captain->flags = static_cast<uint8_t>(captain->flags & ~kCaptainAttacked);
+    if (state == kCaptainLost) {
+        captain->flags = static_cast<uint8_t>(captain->flags & ~kCaptainBase);
+    }
+    if (state == kCaptainHelp) {
+        captain->retry_count = 0;
+    }
+    captain->priority = state_priority(*captain, state, old_flags);
+}
+
+AiCaptain* captain_of_unit(const CUnit* unit) {
+    return unit == nullptr ? nullptr : captain_at(unit->owner, unit_region(unit));
+}
+
+// --- saved references ---
+
+uint32_t soldier_to_id(const AiSoldier* link) {
+    if (link == nullptr || pool.empty() || link < pool.data() || link >= pool.data() + pool.size()) {
+        return 0;
+    }
+    return static_cast<uint32_t>(link - pool.data()) + 1;
+}
+
+AiSoldier* soldier_from_id(uint32_t id) {
+    return soldier_in(pool, id);
+}
+
+int32_t captain_id_stride() {
+    return stride_for(array_length);
+}
+
+uint32_t captain_to_id(const AiCaptain* captain) {
+    return captain_id_in(captain, array_length);
+}
+
+AiCaptain* captain_from_id(uint32_t id) {
+    AiCaptain* arrays[kAiMaxPlayers] = {};
+    const int  players               = ai_players_in_play();
+    for (int p = 0; p < players; ++p) {
+        arrays[p] = captain_array_of(p);
+    }
+    return captain_from_id_in(id, arrays, players, array_length);
+}
+
+// --- soldiers ---
+
+AiSoldier* soldier_of(const CUnit* unit) {
+    if (unit == nullptr || unit->ai == nullptr || unit->ai->kind != kAiLinkSoldier) {
+        return nullptr;
+    }
+    AiSoldier* s = reinterpret_cast<AiSoldier*>(unit->ai);
+    return s->unit == unit ? s : nullptr;
+}
+
+void release_soldier(AiCaptain* captain, AiSoldier* link) {
+    if (captain == nullptr || link == nullptr) {
+        return;
+    }
+    AiSoldier* next = next_of(link);
+    AiSoldier* prev = prev_of(link);
+    if (prev != nullptr) {
+        prev->link.next = link->link.next;
+    } else if (captain->soldiers == link) {
+        captain->soldiers = next;
+    }
+    if (next != nullptr) {
+        next->link.prev = link->link.prev;
+    }
+    if (link->unit != nullptr && !in_air(link->unit) && captain->ground_soldiers != 0) {
+        --captain->ground_soldiers;
+    }
+    *link           = AiSoldier{};
+    link->link.next = free_head != nullptr ? &free_head->link : nullptr;
+    if (free_head != nullptr) {
+        free_head->link.prev = &link->link;
+    }
+    free_head = link;
+}
+
+void assign_soldier(AiCaptain* captain, CUnit* unit, bool direct) {
+    if (captain == nullptr || unit == nullptr || ai_excluded_unit(unit)) {
+        return;
+    }
+    if (captain->state == kCaptainLost && !direct) {
+        // The unit goes to the captain of the region it stands in, and only once: when that is this lost
+        // captain again it stays here rather than being handed round for ever.
+        captain = captain_of_unit(unit);
+        if (captain == nullptr) {
+            return;
+        }
+    }
+    if (AiSoldier* old = soldier_of(unit)) {
+        // A soldier that changes captains leaves the old army first, or its record would be lost to the pool.
+        release_soldier(old->captain, old);
+        unit->ai = nullptr;
+    } else if (unit->ai != nullptr) {
+        return;  // a worker, building or guard link: the unit serves elsewhere
+    }
+    AiSoldier* s = free_head;
+    if (s == nullptr) {
+        return;
+    }
+    free_head = next_of(s);
+    if (free_head != nullptr) {
+        free_head->link.prev = nullptr;
+    }
+    s->link.kind = kAiLinkSoldier;
+    s->link.prev = nullptr;
+    s->link.next = captain->soldiers != nullptr ? &captain->soldiers->link : nullptr;
+    if (captain->soldiers != nullptr) {
+        captain->soldiers->link.prev = &s->link;
+    }
+    s->unit           = unit;
+    s->captain        = captain;
+    captain->soldiers = s;
+    if (!in_air(unit)) {
+        ++captain->ground_soldiers;
+    }
+    unit->ai  = &s->link;
+    int32_t x = 0;
+    int32_t y = 0;
+    region_center_xy(captain->region, &x, &y);
+    order_soldier_to_region(unit, unit->unit_type == kLeaderType ? kOrderLeaderToPost : kOrderSoldierToPost,
+                            x, y);
+    if (captain->state == kCaptainAttack || captain->state == kCaptainAttackLarge ||
+        captain->state == kCaptainStage || captain->state == kCaptainAssault) {
+        choose_lead_soldier(captain);
+    }
+}
+
+int32_t soldier_pool_capacity() {
+    return static_cast<int32_t>(pool.size());
+}
+
+int32_t soldier_pool_free() {
+    int32_t n = 0;
+    for (const AiSoldier* s = free_head; s != nullptr && n <= soldier_pool_capacity(); s = next_of(s)) {
+        ++n;
+    }
+    return n;
+}
+
+void add_unit_slots_region(int player, int region) {
+    if (captain_array_of(player) == nullptr || region <= 0 || region >= array_length) {
+        return;
+    }
+    UnitSlotsList& l = slot_lists[player];
+    if (!list_valid(l, player)) {
+        rebuild_list(l, player);
+    }
+    if (l.listed[static_cast<size_t>(region)] == 0) {
+        l.listed[static_cast<size_t>(region)] = 1;
+        l.regions.push_back(static_cast<uint16_t>(region));
+    }
+}
+
+void choose_lead_soldier(AiCaptain* captain) {
+    if (captain == nullptr || !ai_script_flag_set(captain->player)) {
+        return;
+    }
+    CUnit* ground = nullptr;
+    CUnit* air    = nullptr;
+    auto   weigh  = [&](CUnit* u) {
+        CUnit*& best = in_air(u) ? air : ground;
+        if (best == nullptr || u->top_speed < best->top_speed) {
+            best = u;
+        }
+    };
+    if (captain->lead_soldier != nullptr) {
+        weigh(captain->lead_soldier);
+    }
+    for (AiSoldier* s = captain->soldiers; s != nullptr; s = next_of(s)) {
+        if (s->unit != nullptr) {
+            weigh(s->unit);
+        }
+    }
+    captain->lead_soldier = ground != nullptr ? ground : air;
+    add_unit_slots_region(captain->player, captain->region);
+}
+
+int captains_forget_unit(CUnit* unit, bool gone) {
+    if (unit == nullptr) {
+        return 0;
+    }
+    const int      players = ai_players_in_play();
+    const uint16_t region  = unit_region(unit);
+    for (int p = 0; p < players; ++p) {
+        if (!is_computer(p)) {
+            continue;
+        }
+        if (array_length > 1) {
+            forget_in_unit_slots(p, unit);
+        }
+        if (unit_is_enemy_of(p, unit)) {
+            if (AiCaptain* c = captain_at(p, region)) {
+                const uint32_t air    = type_air_strength(unit->unit_type);
+                const uint32_t ground = type_ground_strength(unit->unit_type);
+                c->need_air           = static_cast<uint16_t>(c->need_air > air ? c->need_air - air : 0);
+                c->need_ground = static_cast<uint16_t>(c->need_ground > ground ? c->need_ground - ground : 0);
+            }
+        }
+    }
+    AiSoldier* s = soldier_of(unit);
+    if (s == nullptr) {
+        return 0;
+    }
+    AiCaptain* c = s->captain;
+    if (c->state == kCaptainStage) {
+        mark_attack_entry_lost(c->player, unit->unit_type);
+    } else if (gone && c->state >= kCaptainLost && c->state != kCaptainAssault && region != c->region &&
+               !player_has_base_unit_at(c->player, c->region)) {
+        set_captain_state(c, kCaptainLost);
+    }
+    release_soldier(c, s);
+    unit->ai = nullptr;
+    return 1;
+}
+
+// --- queries ---
+
+bool ai_region_is_clear(int player, uint16_t region) {
+    return captain_clear(captain_at(player, region));
+}
+
+bool unit_region_is_clear(const CUnit* unit) {
+    return unit != nullptr && !unit_is_dead(unit) && ai_region_is_clear(unit->owner, unit_region(unit));
+}
+
+bool region_neighbours_clear(int player, int region) {
+    const uint16_t* list  = nullptr;
+    const int       count = region_neighbor_list_all(static_cast<uint16_t>(region), &list);
+    for (int i = 0; i < count; ++i) {
+        if (!captain_clear(captain_at(player, list[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool player_has_base_unit_at(int player, int region) {
+    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        if ((units_dat.flags[u->unit_type] & (kTypeBuilding | kTypeWorker)) != 0 && !unit_is_dead(u) &&
+            unit_region(u) == region) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool unit_is_mobile_soldier(const CUnit* unit) {
+    return soldier_of(unit) != nullptr && !type_is_building(unit->unit_type);
+}
+
+CUnit* soldier_air_threat(const CUnit* unit) {
+    return unit_is_mobile_soldier(unit) ? soldier_of(unit)->captain->air_threat : nullptr;
+}
+
+CUnit* soldier_ground_threat(const CUnit* unit) {
+    return unit_is_mobile_soldier(unit) ? soldier_of(unit)->captain->ground_threat : nullptr;
+}
+
+CUnit* soldier_lead(const CUnit* unit) {
+    return unit_is_mobile_soldier(unit) ? soldier_of(unit)->captain->lead_soldier : nullptr;
+}
+
+bool unit_in_attack(const CUnit* unit, bool moving_only) {
+    const AiSoldier* s = soldier_of(unit);
+    if (s == nullptr) {
+        return false;
+    }
+    const uint8_t state = s->captain->state;
+    return state == kCaptainAttack || state == kCaptainAttackLarge ||
+           (!moving_only && (state == kCaptainStage || state == kCaptainAssault));
+}
+
+bool unit_in_idle_captain(const CUnit* unit) {
+    const AiSoldier* s = soldier_of(unit);
+    return s != nullptr && s->captain->state == kCaptainIdle;
+}
+
+bool soldier_settled(const CUnit* unit) {
+    const AiSoldier* s = soldier_of(unit);
+    return s == nullptr || s->captain->state != kCaptainHelp || unit_region(unit) != s->captain->region;
+}
+
+bool army_has_unready_unit(const AiCaptain* captain) {
+    for (const AiSoldier* s = captain->soldiers; s != nullptr; s = next_of(s)) {
+        const CUnit* u = s->unit;
+        if (u != nullptr && (!(u->status & kUnitCompleted) || u->order_id == kOrderMorphing ||
+                             u->order_id == kOrderBuildingMorph)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool army_has_order96_unit(const CUnit* unit) {
+    if (!unit_is_mobile_soldier(unit)) {
+        return false;
+    }
+    const AiCaptain* c = soldier_of(unit)->captain;
+    if (c->state == kCaptainAttackLarge) {
+        return false;
+    }
+    for (const AiSoldier* s = c->soldiers; s != nullptr; s = next_of(s)) {
+        if (s->unit != nullptr && s->unit != unit && s->unit->order_id == kOrderUnloadWait &&
+            !(s->unit->status & kUnitInTransport)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int ai_record_kind(const CUnit* unit) {
+    return unit != nullptr && unit->ai != nullptr ? unit->ai->kind : 0;
+}
+
+// --- the saved form ---
+
+int save_captains(FILE* file) {
+    if (pool.empty()) {
+        reset_pool();  // a game saved before its set-up made the pool: the fresh pool it would have made
+    }
+    const uint32_t count = static_cast<uint32_t>(array_length);
+    if (write_compressed_block(&count, sizeof count, file) == 0) {
+        return 0;
+    }
+    std::vector<uint8_t> bytes(pool.size() * kSavedSoldierSize + 4);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        encode_soldier(pool[i], bytes.data() + i * kSavedSoldierSize);
+    }
+    const uint32_t head = index_id(free_head != nullptr ? &free_head->link : nullptr);
+    std::memcpy(bytes.data() + pool.size() * kSavedSoldierSize, &head, 4);
+    const bool classic = pool.size() == 1000 && ai_town_capacity() == 100;
+    if (classic) {
+        if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
+            return 0;
+        }
+    } else if (write_compressed_block(bytes.data(), bytes.size() - 4, file) == 0 ||
+               write_compressed_block(&head, sizeof head, file) == 0) {
+        return 0;
+    }
+    std::vector<uint8_t> records(static_cast<size_t>(array_length) * kSavedCaptainSize);
+    for (int p = ai_players_in_play() - 1; p >= 0; --p) {
+        const AiCaptain* array = captain_array_of(p);
+        std::fill(records.begin(), records.end(), 0);
+        for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
+            encode_captain(array[i], records.data() + static_cast<size_t>(i) * kSavedCaptainSize);
+        }
+        if (!records.empty() && write_compressed_block(records.data(), records.size(), file) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int load_captains(uint32_t, FILE* file) {
+    uint32_t count = 0;
+    if (read_u32_block(file, &count) == 0 || count > static_cast<uint32_t>(kRegionRoom)) {
+        return 0;
+    }
+    const int32_t length  = static_cast<int32_t>(count);
+    const int     players = ai_players_in_play();
+    const size_t  room    = static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kSoldierPoolRoom));
+
+    std::vector<uint8_t> pool_bytes(room * kSavedSoldierSize + 4);
+    const bool           classic = room == 1000 && ai_town_capacity() == 100;
+    if (classic) {
+        if (read_compressed_block(pool_bytes.data(), pool_bytes.size(), file) == 0) {
+            return 0;
+        }
+    } else if (read_compressed_block(pool_bytes.data(), pool_bytes.size() - 4, file) == 0 ||
+               read_compressed_block(pool_bytes.data() + room * kSavedSoldierSize, 4, file) == 0) {
+        return 0;
+    }
+    std::vector<std::vector<uint8_t>> captain_bytes(static_cast<size_t>(players));
+    for (int p = players - 1; p >= 0 && length > 0; --p) {
+        captain_bytes[static_cast<size_t>(p)].resize(static_cast<size_t>(length) * kSavedCaptainSize);
+        if (read_compressed_block(captain_bytes[static_cast<size_t>(p)].data(),
+                                  captain_bytes[static_cast<size_t>(p)].size(), file) == 0) {
+            return 0;
+        }
+    }
+
+    // Everything is rebuilt aside and only then replaces the running state, so a refused load loses nothing.
+    std::vector<AiSoldier>       records(room);
+    std::unique_ptr<AiCaptain[]> arrays[kAiMaxPlayers];
+    AiCaptain*                   refs[kAiMaxPlayers] = {};
+    for (int p = 0; p < players && length > 0; ++p) {
+        arrays[p] = std::make_unique<AiCaptain[]>(static_cast<size_t>(length));
+        refs[p]   = arrays[p].get();
+    }
+    for (size_t i = 0; i < room; ++i) {
+        Reader     r(pool_bytes.data() + i * kSavedSoldierSize);
+        AiSoldier& s  = records[i];
+        AiSoldier* nx = soldier_in(records, r.get<uint32_t>());
+        AiSoldier* pv = soldier_in(records, r.get<uint32_t>());
+        s.link.next   = nx != nullptr ? &nx->link : nullptr;
+        s.link.prev   = pv != nullptr ? &pv->link : nullptr;
+        s.link.kind   = r.get<uint8_t>();
+        (void)r.get<uint8_t>();
+        (void)r.get<uint16_t>();
+        s.unit    = unit_in(r.get<uint32_t>());
+        s.captain = captain_from_id_in(r.get<uint32_t>(), refs, players, length);
+    }
+    uint32_t head_id = 0;
+    std::memcpy(&head_id, pool_bytes.data() + room * kSavedSoldierSize, 4);
+    AiSoldier* head = soldier_in(records, head_id);
+
+    std::vector<uint8_t> seen(room, 0);
+    if (!chain_sound(head, seen, records)) {
+        return 0;
+    }
+    for (int p = 0; p < players && length > 0; ++p) {
+        const uint8_t* bytes = captain_bytes[static_cast<size_t>(p)].data();
+        for (int32_t i = 0; i < length; ++i) {
+            Reader     r(bytes + static_cast<size_t>(i) * kSavedCaptainSize);
+            AiCaptain& c    = arrays[p][static_cast<size_t>(i)];
+            c.region        = r.get<uint16_t>();
+            c.target_region = r.get<uint16_t>();
+            c.player        = r.get<uint8_t>();
+            c.state         = r.get<uint8_t>();
+            c.priority      = r.get<uint8_t>();
+            c.hold_steps    = r.get<uint8_t>();
+            c.flags         = r.get<uint8_t>();
+            c.retry_count   = r.get<uint8_t>();
+            for (uint16_t* v : {&c.ground_soldiers, &c.need_ground, &c.need_air, &c.ground_here, &c.air_here,
+                                &c.ground_total, &c.air_total, &c.enemy_air, &c.enemy_ground}) {
+                *v = r.get<uint16_t>();
+            }
+            for (CUnit** slot : {&c.air_threat, &c.ground_threat, &c.lead_soldier, &c.detector}) {
+                *slot = unit_in(r.get<uint32_t>());
+            }
+            (void)r.get<uint32_t>();
+            c.pool     = records.data();
+            c.soldiers = soldier_in(records, r.get<uint32_t>());
+            if (c.player != p || c.region != i) {
+                return 0;  // a record out of its place: the block is not this game's captains
+            }
+            if (!chain_sound(c.soldiers, seen, records)) {
+                return 0;
+            }
+            for (AiSoldier* s = c.soldiers; s != nullptr; s = next_of(s)) {
+                if (s->link.kind != kAiLinkSoldier || s->captain != &c) {
+                    return 0;
+                }
+            }
+        }
+    }
+
+    drop_arrays();
+    pool      = std::move(records);
+    free_head = head;
+    for (int p = 0; p < players && length > 0; ++p) {
+        set_array(p, std::move(arrays[p]));
+    }
+    array_length = length;
+    // The unit table's saved form keeps no AI link: each soldier's unit gets its link back from the army.
+    for (int p = 0; p < players && length > 0; ++p) {
+        for (int32_t i = 0; i < length; ++i) {
+            for (AiSoldier* s = captain_array_of(p)[i].soldiers; s != nullptr; s = next_of(s)) {
+                if (s->unit != nullptr) {
+                    s->unit->ai = &s->link;
+                }
+            }
+        }
+    }
+    ++generation;
+    captain_sweep = {};
+    return 1;
+}
