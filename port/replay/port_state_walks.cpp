@@ -4,6 +4,12 @@
 
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
+#include "engine/motion/CBullet.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/COrder.h"
+#include "engine/motion/CThingy.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRefs.h"
@@ -171,4 +177,283 @@ void hash_map_domain(StateHasher* hasher) {
                         (get_unit_blind_mask(u).low << 32) | (get_unit_parasite_ext(u).low & 0xFFFFFFFFu));
         }
     }
+}
+
+// --- objects and sprites ------------------------------------------------------------------------------
+
+namespace {
+
+// A record's hash form, field by field: values little-endian at their own widths, references as the
+// 1-based numbers of the records they name (0 for none), never an address or a padding byte.
+class RecordForm {
+public:
+    RecordForm() { bytes_.clear(); }
+    void u8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
+    void u16(uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void bytes(const uint8_t* p, size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
+    void feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, bytes_.data(), bytes_.size()); }
+
+private:
+    static thread_local std::vector<uint8_t> bytes_;
+};
+thread_local std::vector<uint8_t> RecordForm::bytes_;
+
+uint32_t unit_number_of(const CUnit* unit) {
+    const int64_t s = unit_slot(unit);
+    return s < 0 ? 0 : static_cast<uint32_t>(s + 1);
+}
+
+// The mover fields that bullets and the flingy share, after their list links.
+void append_mover(RecordForm& f, const CFlingy& m) {
+    f.i32(m.hit_points);
+    f.u32(static_cast<uint32_t>(sprite_index(m.sprite)));
+    f.i32(m.move_target_x);
+    f.i32(m.move_target_y);
+    f.u32(unit_number_of(m.move_target_unit));
+    f.i32(m.next_waypoint_x);
+    f.i32(m.next_waypoint_y);
+    f.i32(m.target_waypoint_x);
+    f.i32(m.target_waypoint_y);
+    f.u8(m.movement_flags);
+    f.u8(m.facing);
+    f.u8(m.turn_rate);
+    f.u8(m.movement_direction);
+    f.u16(m.flingy_id);
+    f.u8(m.reserved);
+    f.u8(m.movement_control);
+    for (const int32_t v : {m.x, m.y, m.exact_x, m.exact_y, m.top_speed, m.current_speed, m.wanted_speed,
+                            m.velocity_x, m.velocity_y}) {
+        f.i32(v);
+    }
+    f.u16(m.acceleration);
+    f.u8(m.velocity_direction);
+    f.u8(m.wanted_direction);
+}
+
+void hash_bullet(StateHasher* hasher, const CBullet& b) {
+    RecordForm f;
+    f.u32(bullet_number(b.prev));
+    f.u32(bullet_number(b.next));
+    append_mover(f, *bullet_flingy(const_cast<CBullet*>(&b)));
+    f.u8(b.player);
+    f.u8(b.unused_byte);
+    f.u16(b.state);
+    f.u8(b.order_state);
+    f.u8(b.order_signal);
+    f.u16(b.order_unit_type);
+    f.bytes(b.unused, sizeof b.unused);
+    f.i32(b.target_x);
+    f.i32(b.target_y);
+    f.u32(unit_number_of(b.target_unit));
+    f.u16(b.weapon);
+    f.u8(b.time_left);
+    f.u8(b.hit_flags);
+    f.u8(b.bounces_left);
+    f.u32(unit_number_of(b.source_unit));
+    f.u32(unit_number_of(b.previous_target));
+    f.u8(b.offset_index);
+    f.feed(hasher);
+}
+
+void hash_order_node(StateHasher* hasher, const COrder& o) {
+    RecordForm f;
+    f.u32(order_index(o.prev));
+    f.u32(order_index(o.next));
+    f.u16(o.order_id);
+    f.u8(o.reserved);
+    f.u16(o.unit_type);
+    f.i32(o.target_x);
+    f.i32(o.target_y);
+    f.u32(unit_number_of(o.target_unit));
+    f.feed(hasher);
+}
+
+void hash_thingy(StateHasher* hasher, const CThingy& t) {
+    RecordForm f;
+    f.u32(thingy_index(thingy_table, t.prev));
+    f.u32(thingy_index(thingy_table, t.next));
+    f.i32(t.hit_points);
+    f.u32(static_cast<uint32_t>(sprite_index(t.sprite)));
+    f.feed(hasher);
+}
+
+bool is_target_marker(const CThingy& t) {
+    return target_marker.thingy == &t;
+}
+
+std::vector<std::vector<uint64_t>> bullet_lists;
+std::vector<std::vector<uint64_t>> order_lists;
+std::vector<std::vector<uint64_t>> thingy_lists;
+std::vector<std::vector<uint64_t>> sprite_unit_lists;
+std::vector<std::vector<uint64_t>> sprite_bullet_lists;
+std::vector<std::vector<uint64_t>> sprite_thingy_lists;
+std::vector<uint8_t>               sprite_listed_units;
+
+// The next image of a sprite's list that is not one of the sprites' own feedback images (those live in
+// fixed pools outside the table and change with the local selection), following `prev` or `next`.
+const CImage* table_image_after(const CImage* image, bool forward) {
+    for (const CImage* i = forward ? image->next : image->prev; i != nullptr;
+         i               = forward ? i->next : i->prev) {
+        if (image_index(i) != 0) {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+// Images of the selection circles and health bars (ids 561 to 580) are the local player's view.
+constexpr int kViewImageFirst = 561;
+constexpr int kViewImageLast  = 580;
+
+void hash_image(StateHasher* hasher, const CImage& image) {
+    RecordForm f;
+    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
+    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
+    f.u16(image.image_id);
+    // Draw functions below 8 differ between copies only by whether a cloaked image is drawn for the
+    // viewer; what counts is whether it is the plain one.
+    f.u8(image.draw_function < 8 ? (image.draw_function == 1 ? 1 : 0) : image.draw_function);
+    f.u8(image.direction);
+    f.u16(image.flags & ~kImageRedraw);
+    f.u8(static_cast<uint8_t>(image.x_offset));
+    f.u8(static_cast<uint8_t>(image.y_offset));
+    f.u32(image.script.header);
+    f.u32(image.script.pc);
+    f.u32(image.script.return_address);
+    f.u8(image.script.animation);
+    f.u8(image.script.wait);
+    f.u16(image.frameset);
+    f.u16(image.frame);
+    // The map position, screen place and frame bounds follow from the sprite and the frame when drawn.
+    f.u8(image.grp != nullptr ? 1 : 0);
+    f.u8(image.render_routine);
+    f.u8(image.update_routine);
+    f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
+    f.feed(hasher);
+}
+
+}  // namespace
+
+void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
+    if (sprite == nullptr || sprite_from_index(sprite_index(sprite)) != sprite) {
+        hasher_feed(hasher, 0);
+        return;
+    }
+    // The sprite by what and where it is: its slot, type, owner and place.
+    hasher_feed(hasher, (static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
+                            (static_cast<uint64_t>(sprite->player) << 16));
+    hasher_feed(hasher, (static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
+                            static_cast<uint32_t>(sprite->x));
+    // The selection index and timer and the flag bits 0 and 3 are the local selection's.
+    hasher_feed(hasher, sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
+                            (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
+                            (static_cast<uint64_t>(sprite->width) << 24) |
+                            (static_cast<uint64_t>(sprite->height) << 32));
+    hasher_feed(hasher, static_cast<uint64_t>(image_index(sprite->primary)));
+    if (extended_players_enabled) {
+        const VisionMask128 mask = get_sprite_vision_mask(sprite);
+        hasher_feed(hasher, mask.low);
+        if (state_walk_slots() > 64) {
+            hasher_feed(hasher, mask.high);
+        }
+    }
+    const int32_t capacity = image_table_capacity();
+    int32_t       steps    = 0;
+    for (const CImage* image = sprite->first_image; image != nullptr && steps < capacity;
+         image               = image->next, ++steps) {
+        const bool in_table = image_index(image) != 0;
+        if (!in_table || (image->image_id >= kViewImageFirst && image->image_id <= kViewImageLast)) {
+            continue;
+        }
+        hash_image(hasher, *image);
+    }
+}
+
+void hash_objects_domain(StateHasher* hasher) {
+    hash_in_chunks(
+        hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t i = first; i < end; ++i) {
+                const CBullet& b = bullet_table.records[i];
+                if (b.sprite != nullptr) {
+                    hasher_feed(h, static_cast<uint64_t>(i));
+                    hash_bullet(h, b);
+                }
+            }
+        },
+        nullptr);
+    // Free nodes too: the order in which they are handed out is state.
+    hash_in_chunks(
+        hasher, order_pool.capacity, kWalkChunk, &order_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t i = first; i < end; ++i) {
+                hasher_feed(h, static_cast<uint64_t>(i));
+                hash_order_node(h, order_pool.records[i]);
+            }
+        },
+        nullptr);
+    hash_in_chunks(
+        hasher, thingy_table.capacity, kWalkChunk, &thingy_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t i = first; i < end; ++i) {
+                const CThingy& t = thingy_table.records[i];
+                if (t.sprite != nullptr && !is_target_marker(t)) {
+                    hasher_feed(h, static_cast<uint64_t>(i));
+                    hash_thingy(h, t);
+                }
+            }
+        },
+        nullptr);
+    const CFlingy& flingy = flingy_table.records[0];
+    if (flingy.sprite != nullptr) {
+        hasher_feed(hasher, 0);
+        RecordForm f;
+        f.u32(flingy.prev != nullptr ? 1 : 0);
+        f.u32(flingy.next != nullptr ? 1 : 0);
+        append_mover(f, flingy);
+        f.feed(hasher);
+    }
+}
+
+void hash_sprites_domain(StateHasher* hasher) {
+    mark_listed_units(&sprite_listed_units, nullptr);
+    hash_in_chunks(
+        hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t s = first; s < end; ++s) {
+                if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
+                    hash_sprite(h, unit_table.records[s + 1].sprite);
+                }
+            }
+        },
+        nullptr);
+    hash_in_chunks(
+        hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t i = first; i < end; ++i) {
+                if (bullet_table.records[i].sprite != nullptr) {
+                    hash_sprite(h, bullet_table.records[i].sprite);
+                }
+            }
+        },
+        nullptr);
+    hash_in_chunks(
+        hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void*) {
+            for (int32_t i = first; i < end; ++i) {
+                const CThingy& t = thingy_table.records[i];
+                if (t.sprite != nullptr && !is_target_marker(t)) {
+                    hash_sprite(h, t.sprite);
+                }
+            }
+        },
+        nullptr);
 }

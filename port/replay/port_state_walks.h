@@ -12,6 +12,7 @@
 
 struct StateHasher;
 struct CUnit;
+struct CSprite;
 
 // The player slots the walks cover: every extended slot when extended players are on, else the classic 12.
 int32_t state_walk_slots();
@@ -28,5 +29,12 @@ void hash_unit_record(StateHasher* hasher, const CUnit* unit);
 // hash_fog_cells: a grid of 128-bit cells, one per tile, as wide as the game's slots need.
 void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles);
 
+// hash_sprite: a sprite by its slot, type, owner and place, its state, its primary image and every image of
+// its list that is game state (not the feedback images of the local selection); 0 for a sprite not in the
+// table.
+void hash_sprite(StateHasher* hasher, const CSprite* sprite);
+
 void hash_units_domain(StateHasher* hasher);
+void hash_objects_domain(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
+void hash_sprites_domain(StateHasher* hasher);

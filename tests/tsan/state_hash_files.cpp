@@ -48,3 +48,5 @@ void set_data_folder_for_test(const std::string& folder) {
 // their own.
 void hash_units_domain(StateHasher*) {}
 void hash_map_domain(StateHasher*) {}
+void hash_objects_domain(StateHasher*) {}
+void hash_sprites_domain(StateHasher*) {}

@@ -3,13 +3,18 @@
 // what is only the local player's (notice timers, the fog pass's display bit) changes none.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "engine/base/engine_capacities.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
+#include "engine/motion/COrder.h"
+#include "engine/motion/CThingy.h"
 #include "engine/shell/engine_main.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "port/replay/port_state_hash.h"
@@ -22,7 +27,9 @@ namespace {
 
 using fight_game::still_clock;
 
-constexpr int kFrames = 60;
+constexpr int     kFrames          = 60;
+constexpr int32_t kWalkedDomains[] = {kDomainUnits, kDomainObjects, kDomainMap, kDomainSprites};
+constexpr size_t  kWalked          = std::size(kWalkedDomains);
 
 std::vector<uint64_t> walk_words(StateDomainWalker walk) {
     std::vector<uint64_t> words;
@@ -66,19 +73,23 @@ protected:
         end_game(ready_);
     }
 
-    // One game: the units' and the map's hashes after the set-up and after every frame.
+    static void push_domains(const PortStateHash& record, std::vector<uint64_t>& hashes) {
+        for (const int32_t d : kWalkedDomains) {
+            hashes.push_back(record.domains[d]);
+        }
+    }
+
+    // One game: the walked domains' hashes after the set-up and after every frame.
     std::vector<uint64_t> play(int frames) {
         set_up_game();
         std::vector<uint64_t> hashes;
         PortStateHash         record;
         hash_game_state(&record);
-        hashes.push_back(record.domains[kDomainUnits]);
-        hashes.push_back(record.domains[kDomainMap]);
+        push_domains(record, hashes);
         for (int f = 0; f < frames; ++f) {
             EXPECT_EQ(run_headless_frames(1), 1);
             hash_game_state(&record);
-            hashes.push_back(record.domains[kDomainUnits]);
-            hashes.push_back(record.domains[kDomainMap]);
+            push_domains(record, hashes);
         }
         end();
         return hashes;
@@ -89,8 +100,13 @@ protected:
 
 TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
     const std::vector<uint64_t> first = play(kFrames);
-    ASSERT_EQ(first.size(), static_cast<size_t>(2 * (kFrames + 1)));
-    EXPECT_NE(first[0], first[first.size() - 2]) << "the fight changes the units over its frames";
+    ASSERT_EQ(first.size(), kWalked * (kFrames + 1));
+    for (size_t d = 0; d < kWalked; ++d) {
+        if (kWalkedDomains[d] != kDomainMap) {
+            EXPECT_NE(first[d], first[first.size() - kWalked + d])
+                << "the fight changes the " << state_domain_name(kWalkedDomains[d]) << " over its frames";
+        }
+    }
 
     const std::vector<uint64_t> second = play(kFrames);
     test_support::expect_same_digests(first, second, "the second game");
@@ -107,9 +123,11 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     for (int f = 0; f < 10; ++f) {
         run_headless_frames(1);
     }
-    const uint64_t units = domain_hash(kDomainUnits);
-    const uint64_t map   = domain_hash(kDomainMap);
-    CUnit*         unit  = first_visible_unit();
+    const uint64_t units   = domain_hash(kDomainUnits);
+    const uint64_t map     = domain_hash(kDomainMap);
+    const uint64_t objects = domain_hash(kDomainObjects);
+    const uint64_t sprites = domain_hash(kDomainSprites);
+    CUnit*         unit    = first_visible_unit();
     ASSERT_NE(unit, nullptr);
 
     // What only the local player's screen shows.
@@ -117,9 +135,30 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     unit->last_event_timer    = 7;
     unit->last_event_colour   = 3;
     map_tile_flags[5] ^= 0x40000000u;
+    unit->sprite->flags ^= 0x09;
+    unit->sprite->selection_index += 1;
+    show_target_marker(100, 200);
     EXPECT_EQ(domain_hash(kDomainUnits), units);
     EXPECT_EQ(domain_hash(kDomainMap), map);
+    EXPECT_EQ(domain_hash(kDomainObjects), objects) << "the target marker is the local player's";
+    EXPECT_EQ(domain_hash(kDomainSprites), sprites);
+    hide_target_marker();
     map_tile_flags[5] ^= 0x40000000u;
+    unit->sprite->flags ^= 0x09;
+    unit->sprite->selection_index -= 1;
+
+    // A sprite's elevation and its primary image's frame are game state; so is every order node.
+    unit->sprite->elevation += 1;
+    EXPECT_NE(domain_hash(kDomainSprites), sprites);
+    unit->sprite->elevation -= 1;
+    unit->sprite->primary->frame += 1;
+    EXPECT_NE(domain_hash(kDomainSprites), sprites);
+    unit->sprite->primary->frame -= 1;
+    order_pool.records[order_pool.capacity - 1].target_x += 1;
+    EXPECT_NE(domain_hash(kDomainObjects), objects) << "free order nodes count too";
+    order_pool.records[order_pool.capacity - 1].target_x -= 1;
+    EXPECT_EQ(domain_hash(kDomainSprites), sprites);
+    EXPECT_EQ(domain_hash(kDomainObjects), objects);
 
     // Game state: a hit point, a link to another unit, a tile's fog bit.
     unit->hit_points += 1;
