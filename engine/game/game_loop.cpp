@@ -219,8 +219,13 @@ bool step_game_frames(bool stop_after_replay_commands) {
 }
 
 void run_first_frames() {
+    // A game just restored from a save leaves its two logic frames out: the state it goes on from is the
+    // saved one, so it continues exactly as the game that was saved would have.
+    const bool restored = is_restoring_saved_game();
     for (int n = 0; n < 2; ++n) {
-        game_logic_frame();
+        if (!restored) {
+            game_logic_frame();
+        }
         refresh_game_visuals();
     }
 }

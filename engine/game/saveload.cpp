@@ -216,7 +216,8 @@ bool write_sections(FILE* file) {
         } else if (t.tag == kTagThingies) {
             ok = ok && save_thingy_order(file, &why);
         } else if (t.tag == kTagBullets) {
-            ok = ok && save_bullet_order(file, &why) && save_bullet_memory(file);
+            ok = ok && save_bullet_order(file, &why) && save_bullet_memory(file) &&
+                 save_free_bullet_fields(file, &why);
         }
         if (!ok) {
             return refuse(std::string("the ") + t.name + " table could not be saved: " + why);
@@ -474,6 +475,7 @@ bool restore_sections(FILE* file) {
                 ok  = false;
                 why = "the spin memory and splash ring are damaged";
             }
+            ok = ok && load_free_bullet_fields(file, &why);
         } else {
             ok = t.read(file, &why) && (t.tag != kTagThingies || load_thingy_order(file, &why)) &&
                  (t.tag != kTagImages || load_image_order(file, &why)) &&

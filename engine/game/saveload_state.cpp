@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
@@ -56,7 +57,8 @@ std::vector<size_t> bool_bytes() {
     std::vector<size_t> out;
     size_t              at = 0;
     for (const SavedStateField& f : game_state_fields()) {
-        if (f.data == &countdown_paused || f.data == &trigger_paused_game) {
+        if (f.data == &countdown_paused || f.data == &trigger_paused_game ||
+            f.data == &ai_frame_state.target_mark_reset) {
             out.push_back(at);
         } else if (f.data == &victory_state) {
             for (size_t member :
@@ -122,6 +124,14 @@ std::vector<SavedStateField> game_state_fields() {
         field(victory_state),
         field(leaderboard),
         field(unit_step_state),
+        // The computer players' frame countdowns and step cursors: the set-up starts them afresh.
+        field(ai_frame_state.town_step_countdown),
+        field(ai_frame_state.countdown_300),
+        field(ai_frame_state.six_count),
+        field(ai_frame_state.target_mark_reset),
+        field(ai_frame_state.town_step_cursor),
+        field(ai_frame_state.worker_step_cursor),
+        field(ai_frame_state.founding_level),
         field(cheat_word),
         field(classic_seed),
         field(random_copy),

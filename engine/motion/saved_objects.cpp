@@ -1,8 +1,10 @@
 #include "motion/saved_objects.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/compress.h"
@@ -1069,6 +1071,134 @@ bool save_bullet_order(FILE* file, std::string* error) {
 bool load_bullet_order(FILE* file, std::string* error) {
     return read_list_order(file, bullet_table.records, bullet_table.capacity, bullet_table.active_list,
                            bullet_table.free_list, bullet_in_use, "bullets", error);
+}
+
+namespace {
+
+// Every plain field of a bullet record, in one fixed order: a free record keeps what its last bullet left,
+// and a new bullet takes some of it over (its speed, its velocity and their direction are not set afresh).
+template <typename Visit>
+void visit_plain_bullet_fields(CBullet& b, Visit visit) {
+    visit(b.hit_points);
+    visit(b.move_target_x);
+    visit(b.move_target_y);
+    visit(b.next_waypoint_x);
+    visit(b.next_waypoint_y);
+    visit(b.target_waypoint_x);
+    visit(b.target_waypoint_y);
+    visit(b.movement_flags);
+    visit(b.facing);
+    visit(b.turn_rate);
+    visit(b.movement_direction);
+    visit(b.flingy_id);
+    visit(b.reserved);
+    visit(b.movement_control);
+    visit(b.x);
+    visit(b.y);
+    visit(b.exact_x);
+    visit(b.exact_y);
+    visit(b.top_speed);
+    visit(b.current_speed);
+    visit(b.wanted_speed);
+    visit(b.velocity_x);
+    visit(b.velocity_y);
+    visit(b.acceleration);
+    visit(b.velocity_direction);
+    visit(b.wanted_direction);
+    visit(b.player);
+    visit(b.unused_byte);
+    visit(b.state);
+    visit(b.order_state);
+    visit(b.order_signal);
+    visit(b.order_unit_type);
+    for (uint8_t& byte : b.unused) {
+        visit(byte);
+    }
+    visit(b.target_x);
+    visit(b.target_y);
+    visit(b.weapon);
+    visit(b.time_left);
+    visit(b.hit_flags);
+    visit(b.bounces_left);
+    visit(b.offset_index);
+}
+
+std::vector<uint32_t> plain_bullet_words(const CBullet& b) {
+    std::vector<uint32_t> words;
+    visit_plain_bullet_fields(const_cast<CBullet&>(b),
+                              [&](auto& field) { words.push_back(static_cast<uint32_t>(field)); });
+    return words;
+}
+
+// The words back into the record; false when a word does not fit its field.
+bool set_plain_bullet_words(CBullet& b, const uint32_t* words) {
+    CBullet copy = b;
+    size_t  at   = 0;
+    bool    fits = true;
+    visit_plain_bullet_fields(copy, [&](auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        field       = static_cast<Field>(words[at]);
+        fits        = fits && static_cast<uint32_t>(field) == words[at];
+        ++at;
+    });
+    if (fits) {
+        b = copy;
+    }
+    return fits;
+}
+
+}  // namespace
+
+bool save_free_bullet_fields(FILE* file, std::string* error) {
+    if (bullet_table.records == nullptr) {
+        return save_refusal(error, "bullets: the table is not set up");
+    }
+    std::vector<uint32_t> words;
+    uint32_t              count = 0;
+    for (int32_t i = 0; i < bullet_table.capacity; ++i) {
+        const CBullet& b = bullet_table.records[i];
+        if (b.sprite != nullptr) {
+            continue;
+        }
+        std::vector<uint32_t> plain = plain_bullet_words(b);
+        if (std::all_of(plain.begin(), plain.end(), [](uint32_t w) { return w == 0; })) {
+            continue;
+        }
+        words.push_back(static_cast<uint32_t>(i));
+        words.insert(words.end(), plain.begin(), plain.end());
+        ++count;
+    }
+    if (!write_saved_u32(file, count) ||
+        (count != 0 && write_compressed_block(words.data(), words.size() * 4, file) == 0)) {
+        return save_refusal(error, "bullets: the fields of the free records cannot be written");
+    }
+    return true;
+}
+
+bool load_free_bullet_fields(FILE* file, std::string* error) {
+    uint32_t count = 0;
+    if (!read_saved_u32(file, &count) || count > static_cast<uint32_t>(bullet_table.capacity)) {
+        return save_refusal(error, "bullets: the count of free records with fields is missing or too large");
+    }
+    if (count == 0) {
+        return true;
+    }
+    const size_t          entry = 1 + plain_bullet_words(CBullet{}).size();
+    std::vector<uint32_t> words(entry * count);
+    if (read_compressed_block(words.data(), words.size() * 4, file) != 1) {
+        return save_refusal(error, "bullets: the fields of the free records are short or damaged");
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t* in    = words.data() + entry * i;
+        const uint32_t  index = in[0];
+        if (index >= static_cast<uint32_t>(bullet_table.capacity) ||
+            bullet_table.records[index].sprite != nullptr ||
+            !set_plain_bullet_words(bullet_table.records[index], in + 1)) {
+            return save_refusal(error, "bullets: free record " + std::to_string(index) +
+                                           " is in use, past the table or holds a value its field cannot");
+        }
+    }
+    return true;
 }
 
 namespace {

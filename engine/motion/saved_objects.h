@@ -35,6 +35,11 @@ bool save_thingy_order(FILE* file, std::string* error = nullptr);
 bool load_thingy_order(FILE* file, std::string* error = nullptr);
 bool save_bullet_order(FILE* file, std::string* error = nullptr);
 bool load_bullet_order(FILE* file, std::string* error = nullptr);
+// The plain fields of the free bullet records, which the bullet section leaves out: a new bullet takes its
+// record's speed and heading over from the bullet that had it last, so a restored game needs them as they
+// were.
+bool save_free_bullet_fields(FILE* file, std::string* error = nullptr);
+bool load_free_bullet_fields(FILE* file, std::string* error = nullptr);
 bool save_image_order(FILE* file, std::string* error = nullptr);
 bool load_image_order(FILE* file, std::string* error = nullptr);
 bool save_sprite_order(FILE* file, std::string* error = nullptr);

@@ -16,6 +16,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
 #include "engine/map/mapstr.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
@@ -140,8 +141,8 @@ protected:
 
     // A new single-player fight: the local player in slot 0 against the soldiers of slot 1, which no
     // player seat holds.
-    bool begin_new_game() {
-        choose_map();
+    bool begin_new_game(const std::string& map = {}) {
+        choose_map(map);
         player_slots[1].type = kSlotUnused;
         std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
         std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
@@ -155,14 +156,16 @@ protected:
         return true;
     }
 
-    // What run_game does around its frames, for the headless steps (a restored game keeps its place in
-    // the 100-frame block).
+    // What run_game does before its frames, for the headless steps (a restored game keeps its place in the
+    // 100-frame block and steps no first frames).
     void run_it() {
         set_game_clock(&still_clock);
         game_running = true;
         if (!is_restoring_saved_game()) {
             periodic_countdown = 1;
         }
+        run_first_frames();
+        set_game_started();
     }
 
     std::vector<uint64_t> frames(int n) {
@@ -213,9 +216,93 @@ protected:
         return read(save_path(kName));
     }
 
+    // Frames of the game on the map with reserves: before the frames that reach them, player 0 sends its
+    // reserves (the soldiers far below the fight) towards the fight and later at the first enemy unit.
+    static constexpr uint32_t kMoveFrame   = 12;
+    static constexpr uint32_t kAttackFrame = 50;
+
+    std::vector<uint64_t> frames_with_orders(int n) {
+        std::vector<uint64_t> out;
+        for (int i = 0; i < n; ++i) {
+            if (frame_counter == kMoveFrame || frame_counter == kAttackFrame) {
+                std::vector<CUnit*> reserves;
+                CUnit*              enemy = nullptr;
+                for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                    if (u->owner == 0 && u->position_y > 1000) {
+                        reserves.push_back(u);
+                    } else if (u->owner == 1 && enemy == nullptr) {
+                        enemy = u;
+                    }
+                }
+                EXPECT_TRUE(send_selection_change(static_cast<int>(reserves.size()), reserves.data()));
+                if (frame_counter == kMoveFrame) {
+                    send_cmd_right_click(650, 600, nullptr, kNoUnitType, false);
+                } else if (enemy != nullptr) {
+                    send_cmd_targeted_order(enemy->position_x, enemy->position_y, enemy, kNoUnitType, 10,
+                                            false);
+                }
+            }
+            EXPECT_EQ(run_headless_frames(1), 1);
+            out.push_back(test_support::frame_digest());
+        }
+        return out;
+    }
+
+    // No reserve soldier still waits at its place far below the fight.
+    bool reserves_on_their_way() {
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->owner == 0 && u->position_y == 1500) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::string base_;
     int16_t     saved_program_state_ = 0;
 };
+
+// Saved at several points of two games, loaded and played on, a game gives the unsaved game's digest at
+// every frame, and saved again at once it writes the same bytes.
+TEST_F(SavedGame, ALoadedGameGoesOnFrameForFrameAsTheGameThatWasSaved) {
+    constexpr int kFramesAfter = 120;
+    struct Case {
+        const char*      what;
+        bool             reserves;
+        std::vector<int> save_after;
+    };
+    const Case cases[] = {{"the fight", false, {4, 40, 95}},
+                          {"the fight with the reserves' orders", true, {3, 30, 80}}};
+    for (const Case& c : cases) {
+        for (int played : c.save_after) {
+            const std::string what = std::string(c.what) + ", saved after " + std::to_string(played);
+            ASSERT_TRUE(begin_new_game(c.reserves ? reserves_path_ : map_path_)) << what;
+            frames_with_orders(played);
+            ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
+            const Bytes                 saved    = read(save_path(kName));
+            const uint64_t              at_save  = test_support::frame_digest();
+            const std::vector<uint64_t> unsaved  = frames_with_orders(kFramesAfter);
+            const uint32_t              last_one = frame_counter;
+            if (c.reserves) {
+                EXPECT_TRUE(reserves_on_their_way()) << what << ": the orders did not reach the reserves";
+            }
+            finish_game();
+
+            ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
+            ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
+            EXPECT_EQ(test_support::frame_digest(), at_save) << what;
+            ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << what << ": " << saved_game_error();
+            const Bytes again = read(save_path("Fen Siege again"));
+            const auto  body  = [](const Bytes& b) { return map_save(b).format_word; };
+            EXPECT_TRUE(std::equal(saved.begin() + static_cast<long>(body(saved)), saved.end(),
+                                   again.begin() + static_cast<long>(body(again)), again.end()))
+                << what << ": saved again at once, the game writes other bytes";
+            test_support::expect_same_digests(unsaved, frames_with_orders(kFramesAfter), what.c_str());
+            EXPECT_EQ(frame_counter, last_one) << what;
+            finish_game();
+        }
+    }
+}
 
 TEST_F(SavedGame, TheFileHoldsItsHeaderRecordAndSectionsInTheirOrder) {
     const Bytes       save = good_save(5);
@@ -420,7 +507,8 @@ TEST_F(SavedGame, ASinglePlayerGameWithTwoHumansIsNotSaved) {
     ASSERT_TRUE(begin_new_game());
     player_slots[1].type = kSlotHumanOccupied;
     EXPECT_EQ(save_game(1, kName, 0), 0);
-    EXPECT_NE(std::string(saved_game_error()).find("exactly one human"), std::string::npos) << saved_game_error();
+    EXPECT_NE(std::string(saved_game_error()).find("exactly one human"), std::string::npos)
+        << saved_game_error();
     EXPECT_FALSE(plat::file_exists(save_path(kName)));
     player_slots[1].type = kSlotUnused;
     finish_game();
