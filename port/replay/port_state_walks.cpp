@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "engine/console/research_bits.h"
+#include "engine/game/victory_state.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/mapload.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
@@ -12,7 +15,11 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitRefs.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/TechState.h"
+#include "engine/units/unit_links.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
 #include "port/replay/port_state_hash.h"
@@ -456,4 +463,159 @@ void hash_sprites_domain(StateHasher* hasher) {
             }
         },
         nullptr);
+}
+
+// --- players ------------------------------------------------------------------------------------------
+
+namespace {
+
+thread_local std::vector<uint8_t> row_buffer;
+
+void feed_block(StateHasher* hasher, const void* data, size_t bytes) {
+    hasher_feed_bytes(hasher, bytes == 0 ? nullptr : data, bytes);
+}
+
+void pack_u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        row_buffer.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+// The extended slots' part of a 12-slot table: slots 12 .. slots - 1, none (a single 0 word) otherwise.
+size_t extended_count(int32_t slots, int32_t classic) {
+    return slots > classic ? static_cast<size_t>(slots - classic) : 0;
+}
+
+}  // namespace
+
+void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, int32_t stride,
+                      int32_t width) {
+    row_buffer.clear();
+    if (width > 0) {
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < width; ++c) {
+                // A table that was never touched holds only zeros.
+                pack_u32(table != nullptr ? table[static_cast<size_t>(r) * stride + c] : 0);
+            }
+        }
+    }
+    feed_block(hasher, row_buffer.data(), row_buffer.size());
+}
+
+void hash_alliances(StateHasher* hasher) {
+    feed_block(hasher, player_alliances, sizeof player_alliances);
+    if (!extended_players_enabled) {
+        return;
+    }
+    const int32_t slots = state_walk_slots();
+    row_buffer.clear();
+    for (int32_t p = 0; p < slots; ++p) {
+        for (int32_t q = 0; q < slots; ++q) {
+            row_buffer.push_back(*player_alliance_entry(p, q));
+        }
+    }
+    feed_block(hasher, row_buffer.data(), row_buffer.size());
+}
+
+void hash_players_domain(StateHasher* hasher) {
+    const bool    extended = extended_players_enabled;
+    const int32_t slots    = state_walk_slots();
+    const size_t  ext12    = extended_count(slots, kClassicPlayerSlots);
+    const size_t  ext8     = extended_count(slots, 8);
+    const struct {
+        const int32_t* classic;
+        int32_t* (*extension)();
+    } resources[4] = {{player_minerals, extended_minerals_table},
+                      {player_gas, extended_gas_table},
+                      {player_gas_total, extended_gas_total_table},
+                      {player_minerals_total, extended_minerals_total_table}};
+    for (const auto& r : resources) {
+        feed_block(hasher, r.classic, kClassicPlayerSlots * 4);
+        if (extended) {
+            feed_block(hasher, r.extension(), ext12 * 4);
+        }
+    }
+    const auto width12 = static_cast<int32_t>(ext12);
+    feed_block(hasher, player_score_rows, sizeof player_score_rows);
+    if (extended) {
+        hash_player_rows(hasher, extended_score_table(), kScoreRows, 53, width12);
+    }
+    feed_block(hasher, player_unit_counts, sizeof player_unit_counts);
+    if (extended) {
+        hash_player_rows(hasher, extended_unit_count_table(), kCountTableRows, 53, width12);
+    }
+    const int32_t types = unit_type_count();
+    if (types > kFirstModUnitType) {
+        for (int32_t t = 0; t < 4; ++t) {
+            const uint32_t* mod = mod_unit_count_table();
+            hash_player_rows(
+                hasher,
+                mod != nullptr ? mod + static_cast<size_t>(t) * kModUnitTypes * kMaxPlayerSlots : nullptr,
+                types - kFirstModUnitType, kMaxPlayerSlots, slots);
+        }
+    }
+    hash_alliances(hasher);
+    row_buffer.clear();
+    for (int32_t p = 0; p < kClassicPlayerSlots; ++p) {
+        pack_u32(*player_vision_entry(p));
+    }
+    feed_block(hasher, row_buffer.data(), row_buffer.size());
+    if (extended) {
+        row_buffer.clear();
+        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
+            pack_u32(*player_vision_entry(p));
+        }
+        feed_block(hasher, row_buffer.data(), row_buffer.size());
+    }
+    feed_block(hasher, unit_availability, sizeof unit_availability);
+    if (extended) {
+        feed_block(hasher, extended_unit_availability_table(), ext12 * kClassicUnitTypes);
+    }
+    feed_block(hasher, tech_research_bits, sizeof tech_research_bits);
+    if (extended) {
+        row_buffer.clear();
+        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
+            const uint8_t* bits = tech_research_bits_of(p);
+            row_buffer.insert(row_buffer.end(), bits, bits + kTechBitBytes);
+        }
+        feed_block(hasher, row_buffer.data(), row_buffer.size());
+    }
+    feed_block(hasher, upgrade_research_bits, sizeof upgrade_research_bits);
+    if (extended) {
+        row_buffer.clear();
+        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
+            const uint8_t* bits = upgrade_research_bits_of(p);
+            row_buffer.insert(row_buffer.end(), bits, bits + kUpgradeBitBytes);
+        }
+        feed_block(hasher, row_buffer.data(), row_buffer.size());
+    }
+    // The game's results and each pass's outcomes, then who takes part and who waits: the end of a game
+    // and the triggers' waits read them.
+    for (const uint8_t* bytes : {victory_state.game_outcomes, victory_state.pass_outcomes,
+                                 victory_state.participants, victory_state.wait_active}) {
+        feed_block(hasher, bytes, 8);
+        if (extended) {
+            feed_block(hasher, bytes + 8, ext8);
+        }
+    }
+    row_buffer.clear();
+    for (int32_t p = 0; p < (extended ? slots : 8); ++p) {
+        pack_u32(victory_state.wait_remaining[p]);
+    }
+    feed_block(hasher, row_buffer.data(), row_buffer.size());
+    feed_block(hasher, start_locations, sizeof start_locations);
+    if (extended) {
+        feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));
+    }
+    for (int32_t p = 0; p < slots; ++p) {
+        // Tech 44 and upgrade 61 stand for none and are never fed.
+        for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
+            hasher_feed(hasher,
+                        (static_cast<uint64_t>(get_tech_researched(p, k)) << 8) | get_tech_available(p, k));
+        }
+        for (int32_t k = 0; k < kClassicUpgradeTable + kExpansionUpgrades; ++k) {
+            hasher_feed(hasher,
+                        (static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
+        }
+    }
 }

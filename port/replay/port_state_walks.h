@@ -34,7 +34,15 @@ void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles);
 // table.
 void hash_sprite(StateHasher* hasher, const CSprite* sprite);
 
+// hash_player_rows: `rows` rows of `width` 32-bit values, row i at i x stride of the table, as one block;
+// a null table (never touched) counts as zeros; width 0 feeds the single word 0.
+void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, int32_t stride,
+                      int32_t width);
+// hash_alliances: the classic 12 x 12 alliance bytes, and with extended players the slots x slots square.
+void hash_alliances(StateHasher* hasher);
+
 void hash_units_domain(StateHasher* hasher);
+void hash_players_domain(StateHasher* hasher);
 void hash_objects_domain(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);

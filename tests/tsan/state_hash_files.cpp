@@ -49,4 +49,5 @@ void set_data_folder_for_test(const std::string& folder) {
 void hash_units_domain(StateHasher*) {}
 void hash_map_domain(StateHasher*) {}
 void hash_objects_domain(StateHasher*) {}
+void hash_players_domain(StateHasher*) {}
 void hash_sprites_domain(StateHasher*) {}

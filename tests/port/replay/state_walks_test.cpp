@@ -17,6 +17,8 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/TechState.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
@@ -28,7 +30,8 @@ namespace {
 using fight_game::still_clock;
 
 constexpr int     kFrames          = 60;
-constexpr int32_t kWalkedDomains[] = {kDomainUnits, kDomainObjects, kDomainMap, kDomainSprites};
+constexpr int32_t kWalkedDomains[] = {kDomainUnits, kDomainObjects, kDomainPlayers, kDomainMap,
+                                      kDomainSprites};
 constexpr size_t  kWalked          = std::size(kWalkedDomains);
 
 std::vector<uint64_t> walk_words(StateDomainWalker walk) {
@@ -53,6 +56,41 @@ TEST(StateWalks, AGameWithoutUnitsFeedsItsListSeparatorsAndOneWordPerSlot) {
     release_unit_table();
     // Four lists, each its separator; then each of the 12 slots' list head, none.
     EXPECT_EQ(words, std::vector<uint64_t>(4 + 12, 0xFFFFFFFFu));
+}
+
+TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
+    const bool saved         = extended_players_enabled;
+    extended_players_enabled = false;
+    const size_t words       = walk_words(hash_players_domain).size();
+    extended_players_enabled = saved;
+    // Each 12-slot table as its length word and whole words (resources, score rows, unit counts,
+    // alliances, vision, availability, research bits), the 8-slot bytes, the waits and starts, then each
+    // slot's 44 techs and 61 upgrades.
+    const size_t tables = 4 * (1 + 6) + (1 + 168) + (1 + 5472) + (1 + 18) + (1 + 6) + (1 + 342) + (1 + 9) +
+                          (1 + 12) + 4 * (1 + 1) + (1 + 4) + (1 + 4);
+    EXPECT_EQ(words, tables + 12 * (44 + 61));
+}
+
+TEST(StateWalks, AnExtendedGameHashesItsWideSlotsToo) {
+    const bool saved         = extended_players_enabled;
+    extended_players_enabled = true;
+    const auto hash          = [] {
+        StateHasher hasher;
+        hash_players_domain(&hasher);
+        return hasher_finish(&hasher);
+    };
+    const uint64_t before = hash();
+    *player_alliance_entry(40, 41) ^= 1;
+    const uint64_t allied = hash();
+    *player_alliance_entry(40, 41) ^= 1;
+    *player_minerals_entry(player_minerals, 64) += 5;
+    const uint64_t richer = hash();
+    *player_minerals_entry(player_minerals, 64) -= 5;
+    const uint64_t after     = hash();
+    extended_players_enabled = saved;
+    EXPECT_NE(allied, before) << "an alliance between slots 40 and 41";
+    EXPECT_NE(richer, before) << "slot 64's minerals";
+    EXPECT_EQ(after, before);
 }
 
 class StateWalkGame : public fight_game::FightGame {
@@ -102,7 +140,7 @@ TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
     const std::vector<uint64_t> first = play(kFrames);
     ASSERT_EQ(first.size(), kWalked * (kFrames + 1));
     for (size_t d = 0; d < kWalked; ++d) {
-        if (kWalkedDomains[d] != kDomainMap) {
+        if (kWalkedDomains[d] != kDomainMap && kWalkedDomains[d] != kDomainPlayers) {
             EXPECT_NE(first[d], first[first.size() - kWalked + d])
                 << "the fight changes the " << state_domain_name(kWalkedDomains[d]) << " over its frames";
         }
@@ -172,6 +210,19 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     map_tile_flags[5] ^= 0x1u;
     EXPECT_NE(domain_hash(kDomainMap), map);
     map_tile_flags[5] ^= 0x1u;
+
+    // Resources, alliances and research are the players' state.
+    const uint64_t players = domain_hash(kDomainPlayers);
+    player_minerals[1] += 1;
+    EXPECT_NE(domain_hash(kDomainPlayers), players);
+    player_minerals[1] -= 1;
+    *player_alliance_entry(0, 1) ^= 1;
+    EXPECT_NE(domain_hash(kDomainPlayers), players);
+    *player_alliance_entry(0, 1) ^= 1;
+    set_tech_researched(0, 3, get_tech_researched(0, 3) ^ 1);
+    EXPECT_NE(domain_hash(kDomainPlayers), players);
+    set_tech_researched(0, 3, get_tech_researched(0, 3) ^ 1);
+    EXPECT_EQ(domain_hash(kDomainPlayers), players);
 
     // The walk does not depend on how it runs: collected words fed afresh give the same hash.
     const std::vector<uint64_t> words = walk_words(hash_units_domain);
