@@ -12,6 +12,7 @@
 #include "game/gamedata.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
+#include "pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
 #include "shell/error.h"
 #include "svc/svc_ai.h"
@@ -290,9 +291,8 @@ start_area_script
 ==========
 */
 void start_area_script(AiScriptThread* from, int area, uint32_t position) {
-    int32_t x = 0;
-    int32_t y = 0;
-    resource_area_centre(area, &x, &y);
+    const int32_t   x      = area_x(area);
+    const int32_t   y      = area_y(area);
     const int32_t   box[4] = {x - 1, y - 1, x + 1, y + 1};
     const int       player = static_cast<int>(from->player);
     AiScriptThread* thread =

@@ -13,6 +13,7 @@
 #include "base/player_slot.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
+#include "pathing/Sai_path_areas.h"
 #include "svc/svc_ai.h"
 #include "units/PlayerTables.h"
 
@@ -85,7 +86,7 @@ AiStep ai_op_seek_expansion(AiOpcodeCall& call) {
     if (from == 0) {
         return AiStep::next;
     }
-    const int area = choose_expansion_area(player, from, static_cast<int>(call.operands[0]));
+    const int area = ai_choose_expansion(player, from, static_cast<int>(call.operands[0]));
     if (area != 0) {
         start_area_script(call.thread, area, call.operands[1]);
     }
@@ -167,14 +168,13 @@ AiStep ai_op_post_guards_at_free_areas(AiOpcodeCall& call) {
         return ai_action_bad_id(call, "unit type", call.operands[0]);
     }
     const int player = ai_call_player(call);
-    const int areas  = resource_area_count();
+    const int areas  = ai_area_count();
     for (int area = 1; area <= areas; ++area) {
-        if ((resource_area_claims(area) & 0x3) != 0) {
+        if ((area_flags(area) & (kAreaOccupied | kAreaClaimed)) != 0) {
             continue;
         }
-        int32_t x = 0;
-        int32_t y = 0;
-        resource_area_centre(area, &x, &y);
+        const int32_t x = area_x(area);
+        const int32_t y = area_y(area);
         if (!guard_post_near(player, x, y)) {
             add_guard_post(player, type, x, y);
         }
@@ -185,7 +185,7 @@ AiStep ai_op_post_guards_at_free_areas(AiOpcodeCall& call) {
 // An area byte naming no resource area of the map changes nothing: there is nothing to claim.
 AiStep ai_op_claim_area_and_run(AiOpcodeCall& call) {
     const int area = static_cast<int>(call.operands[0]);
-    if (area >= 1 && area <= resource_area_count() && claim_resource_area(area) != 0) {
+    if (area >= 1 && claim_area(area) != 0) {
         start_area_script(call.thread, area, call.operands[1]);
     }
     return AiStep::next;

@@ -14,6 +14,7 @@
 #include "motion/approx_distance.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
+#include "pathing/Sai_path_areas.h"
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"

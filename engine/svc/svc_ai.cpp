@@ -30,6 +30,10 @@ void manage_towns(int) {
 void ai_worker_step() {
     SVC_NOT_BUILT_ONCE("ai_worker_step (the computer players' workers)");
 }
+int towns_mineral_fields(int) {
+    SVC_NOT_BUILT_ONCE("towns_mineral_fields (the computer players' towns)");
+    return 0;
+}
 
 // --- the captains ---
 void step_captains() {
@@ -62,22 +66,6 @@ void rebuild_guards(int) {
 }
 void guard_unit_lost(CUnit*) {
     SVC_NOT_BUILT_ONCE("guard_unit_lost (the computer players' guard posts)");
-}
-
-// --- the pathing data's AI part ---
-void init_region_ai() {
-    SVC_NOT_BUILT_ONCE("init_region_ai (the regions' computer-player data)");
-}
-void refresh_resource_areas() {
-    SVC_NOT_BUILT_ONCE("refresh_resource_areas (the resource areas)");
-}
-int save_region_ai(FILE*) {
-    SVC_NOT_BUILT_ONCE("save_region_ai (the regions' computer-player data)");
-    return 1;
-}
-int load_region_ai(uint32_t, FILE*) {
-    SVC_NOT_BUILT_ONCE("load_region_ai (the regions' computer-player data)");
-    return 1;
 }
 
 // --- the towns, guard posts, resource areas, captains and attacks the script opcodes call
@@ -118,32 +106,6 @@ bool town_place(const AiTown*, int, int32_t*, int32_t*) {
 
 void ai_unit_made(CUnit*, CUnit*) {
     SVC_NOT_BUILT_ONCE("ai_unit_made (the computer players' towns)");
-}
-
-int resource_area_count() {
-    SVC_NOT_BUILT_ONCE("resource_area_count (the pathing data's resource areas)");
-    return 0;
-}
-
-uint8_t resource_area_claims(int) {
-    SVC_NOT_BUILT_ONCE("resource_area_claims (the pathing data's resource areas)");
-    return 0;
-}
-
-void resource_area_centre(int, int32_t* x, int32_t* y) {
-    SVC_NOT_BUILT_ONCE("resource_area_centre (the pathing data's resource areas)");
-    *x = 0;
-    *y = 0;
-}
-
-int claim_resource_area(int) {
-    SVC_NOT_BUILT_ONCE("claim_resource_area (the pathing data's resource areas)");
-    return 0;
-}
-
-int choose_expansion_area(int, int, int) {
-    SVC_NOT_BUILT_ONCE("choose_expansion_area (the pathing data's resource areas)");
-    return 0;
 }
 
 void defend_region(int, int, bool) {
@@ -220,4 +182,14 @@ void assign_to_captain_at(CUnit*, int32_t, int32_t) {
 
 void mark_base_region_of_unit(int, CUnit*) {
     SVC_NOT_BUILT_ONCE("mark_base_region_of_unit (the computer players' captains)");
+}
+
+int32_t ai_region_danger(int, uint16_t) {
+    SVC_NOT_BUILT_ONCE("ai_region_danger (the captains' danger of a region)");
+    return 0;
+}
+
+bool safe_route_exists(int, uint16_t, uint16_t) {
+    SVC_NOT_BUILT_ONCE("safe_route_exists (the computer players' safe routes)");
+    return true;
 }

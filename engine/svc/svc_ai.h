@@ -20,6 +20,8 @@ void town_remove_unit(CUnit* unit);
 void ai_budget_pending_builds(int player);
 void manage_towns(int player);
 void ai_worker_step();
+// towns_mineral_fields: the mineral fields of the resource areas of the player's towns (0 while not built).
+int towns_mineral_fields(int player);
 
 // The captains, their requests and attacks.
 void step_captains();
@@ -33,12 +35,6 @@ int  save_guards(FILE* file);
 int  load_guards(uint32_t version, FILE* file);
 void rebuild_guards(int player);
 void guard_unit_lost(CUnit* unit);
-
-// The pathing data's part for the computer players.
-void init_region_ai();
-void refresh_resource_areas();
-int  save_region_ai(FILE* file);
-int  load_region_ai(uint32_t version, FILE* file);
 
 // --- what the script opcodes that act on the world call of the towns, guard posts, resource areas,
 // captains and attacks (ai/AiScriptTowns.cpp, ai/AiScriptAttacks.cpp, ai/AiScriptUnitOrders.cpp) ---
@@ -62,14 +58,6 @@ bool town_place(const AiTown* town, int place, int32_t* x, int32_t* y);
 // ai_unit_made: the maker's new unit goes to whoever in the AI asked for it.
 void ai_unit_made(CUnit* maker, CUnit* unit);
 
-// The resource areas: ids 1 up to the count; claim bits 0 (a building stands there) and 1 (claimed).
-int     resource_area_count();
-uint8_t resource_area_claims(int area);
-void    resource_area_centre(int area, int32_t* x, int32_t* y);
-// claim_resource_area: 0 when either claim bit is set, else sets bit 1 and answers 1.
-int claim_resource_area(int area);
-// choose_expansion_area: an unclaimed area to expand to from `from_area`, claimed; 0 when none.
-int choose_expansion_area(int player, int from_area, int mode);
 // defend_region: the captain of the region defends it (strong or not); defend_approaches: the regions
 // around (x, y) that lead to it are defended.
 void defend_region(int player, int region, bool strong);
@@ -100,3 +88,10 @@ void mark_defence_build_regions(int player, int type);
 bool defence_builds_done(int player, int type);
 void assign_to_captain_at(CUnit* unit, int32_t x, int32_t y);
 void mark_base_region_of_unit(int player, CUnit* unit);
+
+// --- what the resource areas ask of the computer players' military side ------------------------------------
+// ai_region_danger: the danger the player's captains see in the region; 0 (none known) while not built.
+int32_t ai_region_danger(int player, uint16_t region);
+// safe_route_exists: the way between two regions of one group crosses no region an enemy holds; while not
+// built no captain holds a threat, so every such way is safe (true).
+bool safe_route_exists(int player, uint16_t from, uint16_t to);

@@ -220,6 +220,8 @@ struct CUnit {
             uint8_t  busy;
             uint32_t reserved;
             CUnit*   first_waiting;
+            uint8_t  area;  // the computer players' resource area, 0 none; saved in the block's third word
+            uint8_t  spare[7];
         } resource;
         struct {
             int32_t home_x;

@@ -16,7 +16,9 @@ namespace unit_scene {
 class Scene {
 public:
     Scene() : game_(tmp_.path()) { EXPECT_EQ(game_.error, ""); }
-    void start(int units = 1700, uint32_t seed = 1) { game_.start(units, seed); }
+    void start(int units = 1700, uint32_t seed = 1, uint16_t map_side = 0) {
+        game_.start(units, seed, map_side);
+    }
     void block_tiles(int x1, int y1, int x2, int y2) {
         game_.block_tiles(x1, y1, x2, y2);
         EXPECT_EQ(game_.error, "");
