@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "map/AltRoutes.h"
