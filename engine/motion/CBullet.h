@@ -129,3 +129,52 @@ CFlingy* bullet_flingy(CBullet* bullet);
 // capacity).
 uint32_t bullet_number(const CBullet* bullet);
 CBullet* bullet_by_number(uint32_t number);
+
+// visit_plain_bullet_fields: every plain field of a bullet record (its references left out), in one fixed
+// order. A free record keeps what its last bullet left, and a new bullet takes some of it over (its speed,
+// its velocity and their direction are not set afresh), so saved games and the state hash both need them.
+template <typename Visit>
+void visit_plain_bullet_fields(CBullet& b, Visit visit) {
+    visit(b.hit_points);
+    visit(b.move_target_x);
+    visit(b.move_target_y);
+    visit(b.next_waypoint_x);
+    visit(b.next_waypoint_y);
+    visit(b.target_waypoint_x);
+    visit(b.target_waypoint_y);
+    visit(b.movement_flags);
+    visit(b.facing);
+    visit(b.turn_rate);
+    visit(b.movement_direction);
+    visit(b.flingy_id);
+    visit(b.reserved);
+    visit(b.movement_control);
+    visit(b.x);
+    visit(b.y);
+    visit(b.exact_x);
+    visit(b.exact_y);
+    visit(b.top_speed);
+    visit(b.current_speed);
+    visit(b.wanted_speed);
+    visit(b.velocity_x);
+    visit(b.velocity_y);
+    visit(b.acceleration);
+    visit(b.velocity_direction);
+    visit(b.wanted_direction);
+    visit(b.player);
+    visit(b.unused_byte);
+    visit(b.state);
+    visit(b.order_state);
+    visit(b.order_signal);
+    visit(b.order_unit_type);
+    for (uint8_t& byte : b.unused) {
+        visit(byte);
+    }
+    visit(b.target_x);
+    visit(b.target_y);
+    visit(b.weapon);
+    visit(b.time_left);
+    visit(b.hit_flags);
+    visit(b.bounces_left);
+    visit(b.offset_index);
+}

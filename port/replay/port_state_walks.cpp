@@ -249,24 +249,19 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
     RecordForm f;
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
-    append_mover(f, *bullet_flingy(const_cast<CBullet*>(&b)));
-    f.u8(b.player);
-    f.u8(b.unused_byte);
-    f.u16(b.state);
-    f.u8(b.order_state);
-    f.u8(b.order_signal);
-    f.u16(b.order_unit_type);
-    f.bytes(b.unused, sizeof b.unused);
-    f.i32(b.target_x);
-    f.i32(b.target_y);
-    f.u32(unit_number_of(b.target_unit));
-    f.u16(b.weapon);
-    f.u8(b.time_left);
-    f.u8(b.hit_flags);
-    f.u8(b.bounces_left);
-    f.u32(unit_number_of(b.source_unit));
-    f.u32(unit_number_of(b.previous_target));
-    f.u8(b.offset_index);
+    f.u32(static_cast<uint32_t>(sprite_index(b.sprite)));
+    for (const CUnit* unit : {b.move_target_unit, b.target_unit, b.source_unit, b.previous_target}) {
+        f.u32(unit_number_of(unit));
+    }
+    visit_plain_bullet_fields(const_cast<CBullet&>(b), [&f](auto& field) {
+        if constexpr (sizeof field == 1) {
+            f.u8(static_cast<uint32_t>(field));
+        } else if constexpr (sizeof field == 2) {
+            f.u16(static_cast<uint32_t>(field));
+        } else {
+            f.u32(static_cast<uint32_t>(field));
+        }
+    });
     f.feed(hasher);
 }
 
@@ -388,12 +383,11 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            // Free records too: a new bullet takes over its record's speed and heading, and the free
+            // list's order decides which record it gets.
             for (int32_t i = first; i < end; ++i) {
-                const CBullet& b = bullet_table.records[i];
-                if (b.sprite != nullptr) {
-                    hasher_feed(h, static_cast<uint64_t>(i));
-                    hash_bullet(h, b);
-                }
+                hasher_feed(h, static_cast<uint64_t>(i));
+                hash_bullet(h, bullet_table.records[i]);
             }
         },
         nullptr);

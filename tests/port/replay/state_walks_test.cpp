@@ -10,6 +10,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
+#include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
 #include "engine/shell/engine_main.h"
@@ -195,6 +196,14 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     order_pool.records[order_pool.capacity - 1].target_x += 1;
     EXPECT_NE(domain_hash(kDomainObjects), objects) << "free order nodes count too";
     order_pool.records[order_pool.capacity - 1].target_x -= 1;
+    CBullet* free_bullet = nullptr;
+    for (int32_t i = bullet_table.capacity - 1; i >= 0 && free_bullet == nullptr; --i) {
+        free_bullet = bullet_table.records[i].sprite == nullptr ? &bullet_table.records[i] : nullptr;
+    }
+    ASSERT_NE(free_bullet, nullptr);
+    free_bullet->current_speed += 1;
+    EXPECT_NE(domain_hash(kDomainObjects), objects) << "a free bullet's speed is taken over by the next one";
+    free_bullet->current_speed -= 1;
     EXPECT_EQ(domain_hash(kDomainSprites), sprites);
     EXPECT_EQ(domain_hash(kDomainObjects), objects);
 
