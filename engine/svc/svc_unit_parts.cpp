@@ -62,6 +62,11 @@ void ai_ninth_frame_alert(CUnit*) {
     NOT_BUILT("ai_ninth_frame_alert");
 }
 
+CUnit* find_unit_for_build_centre(int, int32_t, int32_t) {
+    NOT_BUILT("find_unit_for_build_centre");
+    return nullptr;
+}
+
 bool player_no_longer_counts(int) {
     NOT_BUILT("player_no_longer_counts");
     return false;

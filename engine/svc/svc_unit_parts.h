@@ -57,6 +57,10 @@ void   ai_transport_unload_failed(CUnit* transport);
 void ai_note_spell_cast(CUnit* unit);
 bool player_no_longer_counts(int player);
 
+// find_unit_for_build_centre: the unit a building of the power-supply kind is placed around, near the point;
+// none while the unit search's test for it is not built.
+CUnit* find_unit_for_build_centre(int player, int32_t x, int32_t y);
+
 // --- handicaps, game modes, rules
 bool    handicaps_on();
 int32_t handicap_scale_fixed(int32_t value, int player);
