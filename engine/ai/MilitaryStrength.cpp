@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
+#include "base/player_slot.h"
+#include "motion/approx_distance.h"
+#include "net/net_slots.h"
+#include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitDetection.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
+#include "units/UnitFinder.h"
+#include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 
@@ -144,8 +154,15 @@ uint32_t weapon_strength(int type, int weapon) {
         static_cast<uint64_t>(weapons_dat.damage[weapon]) * weapons_dat.damage_factor[weapon];
     const uint64_t rate  = static_cast<uint64_t>(weapons_dat.max_range[weapon]) / cooldown * hit;
     const uint64_t extra = (life * ((hit * 2048) / cooldown)) >> 8;
-    // sqrt(v) x 758 / 100 in whole numbers: sqrt(v x 758 x 758), rounded down, over 100.
-    return static_cast<uint32_t>(isqrt((rate + extra) * 758 * 758) / 100);
+    return strength_root(rate + extra);
+}
+
+uint32_t strength_root(uint64_t sum) {
+    // floor(sqrt(v) x 7.58) = floor(sqrt(v x 758^2) / 100) = floor(isqrt(v x 758^2) / 100): the integer
+    // square root never crosses a multiple of 100 that the real one does not. Below the limit v x 758^2
+    // fits in 64 bits easily.
+    const uint64_t v = std::min(sum, kStrengthSumLimit - 1);
+    return static_cast<uint32_t>(isqrt(v * 758 * 758) / 100);
 }
 
 void build_strength_tables() {
@@ -206,4 +223,318 @@ uint32_t unit_strength(const CUnit* unit, int kind) {
 void update_unit_strength(CUnit* unit) {
     unit->air_strength    = static_cast<uint16_t>(unit_strength(unit, kStrengthAir));
     unit->ground_strength = static_cast<uint16_t>(unit_strength(unit, kStrengthGround));
+}
+
+// --- threats and per-region sums ---
+
+namespace {
+
+constexpr int kTypeMineLayer     = 2;  // counts its carried mines
+constexpr int kTypeMissileCaller = 1;  // while calling a strike (orders 123..129) it is the threat
+constexpr int kTypeLeader        = 34;
+constexpr int kTypeHarasser      = 8;  // goes for gatherers first
+constexpr int kTypeHeavySiege    = 30;
+constexpr int kTypeShieldBearer  = 84;
+
+// The place a guard watches and the room around a unit that still counts as its region.
+constexpr int32_t kGuardWatch    = 192;
+constexpr int32_t kAttackerReach = 288;
+constexpr int32_t kRegionMargin  = 288;
+constexpr int32_t kOwnUnitsHalf  = 256;
+constexpr int32_t kNearEnemyHalf = 512;
+
+bool is_carrier_of_cargo(int type) {
+    return type == 11 || type == 42 || type == 57 || type == 69;
+}
+
+uint32_t cargo_space(const CUnit* unit) {
+    uint32_t space = 0;
+    for (uint32_t id : unit->loaded_units) {
+        const CUnit* cargo = id != 0 ? unit_from_id(static_cast<UnitId>(id)) : nullptr;
+        if (cargo != nullptr) {
+            space += units_dat.space_required[cargo->unit_type];
+        }
+    }
+    return space;
+}
+
+bool damaged_hallucination(const CUnit* unit) {
+    return (unit->status & kUnitHallucination) && whole_life(unit) < std::max<int32_t>(full_life(unit), 1);
+}
+
+// An idle gatherer: a worker standing in its type's idle order, with nothing to carry back.
+bool unit_is_idle_gatherer(const CUnit* unit) {
+    return (units_dat.flags[unit->unit_type] & kTypeWorker) && !(unit->status & kUnitHarvesting) &&
+           unit->order_id == units_dat.idle_order[unit->unit_type];
+}
+
+bool within_of_point(const CUnit* unit, int32_t x, int32_t y, int32_t reach) {
+    return approx_distance(unit->position_x, x, unit->position_y, y) <= reach;
+}
+
+int64_t target_score(const CUnit* attacker, const CUnit* candidate, int kind) {
+    const int type = candidate->unit_type;
+    if (type_is_worthless(type) || damaged_hallucination(candidate)) {
+        return 0;
+    }
+    if (unit_is_critter(candidate)) {
+        return 1;
+    }
+    int64_t o = unit_type_strength(candidate, kind);
+    if (type == kTypeMissileCaller && candidate->order_id >= 123 && candidate->order_id <= 129) {
+        o = 1000;
+    } else if (type == kTypeMineLayer) {
+        o += 100 * int64_t{candidate->variant1.mines.mine_count};
+    } else if (is_carrier_of_cargo(type)) {
+        o += 100 * int64_t{cargo_space(candidate)};
+    } else if (type == kTypeHeavySiege) {
+        o += o / 4;
+    } else if (type == kTypeLeader) {
+        o += kind == kStrengthAir ? type_air_strength(0) : type_ground_strength(0);
+    } else if (type == kTypeShieldBearer) {
+        o += 50;
+    }
+    const int32_t life  = std::max<int32_t>(whole_life(candidate), 1);
+    int64_t       score = o * 128 / life;
+    if (score == 0) {
+        score = (candidate->status & kUnitCanMove) ? 2 : 1;
+    }
+    if (attacker != nullptr && attacker->unit_type == kTypeHarasser && unit_is_idle_gatherer(candidate) &&
+        (candidate->status & kUnitCanMove)) {
+        score += 1000;
+    }
+    return score;
+}
+
+bool passes_place(const CUnit* attacker, const CUnit* candidate, int region) {
+    int32_t post_x = 0;
+    int32_t post_y = 0;
+    if (attacker != nullptr && ai_record_kind(attacker) == kAiLinkGuard &&
+        ai_guard_position(attacker, &post_x, &post_y)) {
+        return unit_region(candidate) == region_at(post_x, post_y) ||
+               (within_of_point(candidate, post_x, post_y, kGuardWatch) &&
+                within_of_point(attacker, post_x, post_y, kGuardWatch));
+    }
+    return unit_region(candidate) == region ||
+           (attacker != nullptr && unit_box_distance(attacker, candidate) <= kAttackerReach);
+}
+
+bool is_candidate(int player, const CUnit* attacker, const CUnit* u) {
+    const bool critter = unit_is_critter(u);
+    if (!critter && !unit_is_enemy_of(player, u)) {
+        return false;
+    }
+    if ((u->status & kUnitInvincible) || ((u->status & kUnitCloakBits) && !unit_detected_by(u, player)) ||
+        damaged_hallucination(u)) {
+        return false;
+    }
+    if (attacker != nullptr && !unit_can_attack_unit(attacker, u, false)) {
+        return false;
+    }
+    if (critter && ai_script_flag_set(player)) {
+        return false;
+    }
+    return attacker == nullptr || !ai_target_unreachable(attacker, u);
+}
+
+// The units whose boxes meet the region's bounding box and that stand in the region.
+CUnit** units_in_region(int region) {
+    int32_t l = 0;
+    int32_t t = 0;
+    int32_t r = 0;
+    int32_t b = 0;
+    region_bounds(static_cast<uint16_t>(region), &l, &t, &r, &b);
+    CUnit** found = find_units_in_rect(FinderRect{l, t, r, b});
+    finder_filter_result(
+        found, [](CUnit* u, void* data) { return unit_region(u) == *static_cast<const int*>(data); },
+        &region);
+    return found;
+}
+
+uint16_t larger_stored(const CUnit* u) {
+    return std::max(u->air_strength, u->ground_strength);
+}
+
+}  // namespace
+
+bool ai_target_unreachable(const CUnit* unit, const CUnit* target) {
+    const PlayerSlot* slot = get_player_slot(player_slots, unit->owner);
+    if (slot == nullptr || slot->type != kSlotComputerGame || (unit->status & kUnitInAir) ||
+        unit_in_weapon_range(unit, target)) {
+        return false;
+    }
+    return (target->status & kUnitChaseGivenUp) != 0;
+}
+
+CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units, int kind) {
+    CUnit*  best       = nullptr;
+    int64_t best_score = -1;
+    for (CUnit** at = units; at != nullptr && *at != nullptr; ++at) {
+        CUnit* u = *at;
+        if (!is_candidate(player, attacker, u) || !passes_place(attacker, u, region)) {
+            continue;
+        }
+        const int64_t score = target_score(attacker, u, kind);
+        if (score > best_score) {
+            best       = u;
+            best_score = score;
+        }
+    }
+    if (units != nullptr) {
+        finder_pop_result();
+    }
+    return best;
+}
+
+CUnit* region_threat_target(int player, int region, int kind) {
+    return find_region_target(player, nullptr, region, units_in_region(region), kind);
+}
+
+CUnit* unit_region_target(CUnit* unit, int kind) {
+    if (unit == nullptr || unit->ai == nullptr) {
+        return nullptr;
+    }
+    if (unit->ai->kind == kAiLinkSoldier) {
+        if (!unit_is_mobile_soldier(unit)) {
+            return nullptr;
+        }
+        return kind == kStrengthAir ? soldier_air_threat(unit) : soldier_ground_threat(unit);
+    }
+    const int region = unit_region(unit);
+    int32_t   l      = 0;
+    int32_t   t      = 0;
+    int32_t   r      = 0;
+    int32_t   b      = 0;
+    region_bounds(static_cast<uint16_t>(region), &l, &t, &r, &b);
+    CUnit** found = find_units_in_rect(
+        FinderRect{l - kRegionMargin, t - kRegionMargin, r + kRegionMargin, b + kRegionMargin});
+    return find_region_target(unit->owner, unit, region, found, kind);
+}
+
+CUnit* ai_air_proposal(CUnit* unit) {
+    return unit_region_target(unit, kStrengthAir);
+}
+
+CUnit* ai_ground_proposal(CUnit* unit) {
+    return unit_region_target(unit, kStrengthGround);
+}
+
+uint32_t enemy_strength_near(int player, int region, bool air) {
+    uint32_t sum   = 0;
+    CUnit**  found = units_in_region(region);
+    for (CUnit** at = found; *at != nullptr; ++at) {
+        const CUnit* u = *at;
+        if (unit_is_enemy_of(player, u) && ((u->status & kUnitInAir) != 0) == air) {
+            sum += std::max(unit_strength(u, kStrengthAir), unit_strength(u, kStrengthGround));
+        }
+    }
+    finder_pop_result();
+    return sum;
+}
+
+void recount_enemy_strength() {
+    const int     players = ai_players_in_play();
+    const int32_t count   = captain_count();
+    for (int p = 0; p < players; ++p) {
+        AiCaptain* array = captain_array_of(p);
+        for (int32_t r = 1; array != nullptr && r < count; ++r) {
+            array[r].enemy_air    = 0;
+            array[r].enemy_ground = 0;
+        }
+    }
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        const uint16_t s = larger_stored(u);
+        if (s == 0 || unit_is_dying(u)) {
+            continue;
+        }
+        const uint16_t region = unit_region(u);
+        const bool     air    = (u->status & kUnitInAir) != 0;
+        for (int j = 0; j < players; ++j) {
+            const PlayerSlot* slot = get_player_slot(player_slots, j);
+            if (j == u->owner || slot == nullptr || slot->type != kSlotComputerGame ||
+                !unit_is_enemy_of(j, u)) {
+                continue;
+            }
+            if (AiCaptain* c = captain_at(j, region)) {
+                // The sums are 16-bit and wrap, as the classic tables do.
+                uint16_t& sum = air ? c->enemy_air : c->enemy_ground;
+                sum           = static_cast<uint16_t>(sum + s);
+            }
+        }
+    }
+}
+
+uint32_t region_enemy_strength(int player, int region, bool near) {
+    if (!near) {
+        const AiCaptain* c = captain_at(player, region);
+        return c == nullptr ? 0 : uint32_t{c->enemy_air} + c->enemy_ground;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    region_center_xy(static_cast<uint16_t>(region), &x, &y);
+    uint32_t sum   = 0;
+    CUnit**  found = find_units_in_rect(
+         FinderRect{x - kNearEnemyHalf, y - kNearEnemyHalf, x + kNearEnemyHalf, y + kNearEnemyHalf});
+    for (CUnit** at = found; *at != nullptr; ++at) {
+        if (unit_is_enemy_of(player, *at)) {
+            sum += larger_stored(*at);
+        }
+    }
+    finder_pop_result();
+    return sum;
+}
+
+void recount_captain_strength(AiCaptain* captain) {
+    if (captain == nullptr) {
+        return;
+    }
+    captain->ground_here  = 0;
+    captain->air_here     = 0;
+    captain->ground_total = 0;
+    captain->air_total    = 0;
+    auto add              = [captain](const CUnit* u, bool here) {
+        captain->air_total    = static_cast<uint16_t>(captain->air_total + u->air_strength);
+        captain->ground_total = static_cast<uint16_t>(captain->ground_total + u->ground_strength);
+        if (here) {
+            captain->air_here    = static_cast<uint16_t>(captain->air_here + u->air_strength);
+            captain->ground_here = static_cast<uint16_t>(captain->ground_here + u->ground_strength);
+        }
+    };
+    for (const AiSoldier* s = captain->soldiers; s != nullptr;
+         s                  = reinterpret_cast<const AiSoldier*>(s->link.next)) {
+        if (s->unit != nullptr && !(s->unit->status & kUnitInBuilding)) {
+            add(s->unit, unit_region(s->unit) == captain->region);
+        }
+    }
+    const bool script = ai_script_flag_set(captain->player);
+    if (script) {
+        int32_t x = 0;
+        int32_t y = 0;
+        region_center_xy(captain->region, &x, &y);
+        CUnit** found = find_units_in_rect(
+            FinderRect{x - kOwnUnitsHalf, y - kOwnUnitsHalf, x + kOwnUnitsHalf, y + kOwnUnitsHalf});
+        for (CUnit** at = found; *at != nullptr; ++at) {
+            const CUnit* u = *at;
+            if (u->owner == captain->player && !(u->status & kUnitInBuilding) &&
+                unit_region(u) == captain->region) {
+                add(u, true);
+            }
+        }
+        finder_pop_result();
+    }
+    // A need only rises to what the enemy has (half again for a player that does not follow its scripts
+    // closely); it never wraps past the 16 bits it is kept in.
+    auto rise = [script](uint16_t& need, uint16_t enemy) {
+        const uint32_t wanted = script ? enemy : uint32_t{enemy} + enemy / 2;
+        if (need < wanted) {
+            need = static_cast<uint16_t>(std::min<uint32_t>(wanted, 0xFFFF));
+        }
+    };
+    rise(captain->need_air, captain->enemy_air);
+    rise(captain->need_ground, captain->enemy_ground);
+    const uint16_t cap = ai_player(captain->player)->need_cap;
+    if (cap != 0) {
+        captain->need_air    = std::min(captain->need_air, cap);
+        captain->need_ground = std::min(captain->need_ground, cap);
+    }
 }

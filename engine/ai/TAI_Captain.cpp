@@ -736,6 +736,10 @@ bool soldier_settled(const CUnit* unit) {
     return s == nullptr || s->captain->state != kCaptainHelp || unit_region(unit) != s->captain->region;
 }
 
+bool ai_allows_search(CUnit* unit) {
+    return soldier_settled(unit);
+}
+
 bool army_has_unready_unit(const AiCaptain* captain) {
     for (const AiSoldier* s = captain->soldiers; s != nullptr; s = next_of(s)) {
         const CUnit* u = s->unit;

@@ -166,7 +166,10 @@ bool   unit_in_attack(const CUnit* unit, bool moving_only);
 bool   unit_in_idle_captain(const CUnit* unit);
 bool   soldier_settled(const CUnit* unit);
 bool   army_has_unready_unit(const AiCaptain* captain);
-bool   army_has_order96_unit(const CUnit* unit);
+// ai_allows_search: the unit may look for targets on its own, unless its army gathers in its own region to
+// help another (the soldier is not settled).
+bool ai_allows_search(CUnit* unit);
+bool army_has_order96_unit(const CUnit* unit);
 
 // --- the AI chunk's captain part -------------------------------------------------------------------------
 // save_captains / load_captains: the region count, the soldier pool and every player's captains; 1 on

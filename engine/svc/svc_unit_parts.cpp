@@ -181,24 +181,9 @@ void ai_unit_attacked(CUnit*, CUnit*) {
     NOT_BUILT("ai_unit_attacked");
 }
 
-CUnit* ai_air_proposal(CUnit*) {
-    NOT_BUILT("ai_air_proposal");
-    return nullptr;
-}
-
-CUnit* ai_ground_proposal(CUnit*) {
-    NOT_BUILT("ai_ground_proposal");
-    return nullptr;
-}
-
 CUnit* ai_merge_targets(CUnit*, CUnit*, CUnit*) {
     NOT_BUILT("ai_merge_targets");
     return nullptr;
-}
-
-bool ai_allows_search(CUnit*) {
-    NOT_BUILT("ai_allows_search");
-    return false;
 }
 
 bool ai_strayed_from_post(CUnit*) {

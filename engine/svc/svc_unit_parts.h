@@ -41,14 +41,11 @@ void ai_unit_removed(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-// The computer player's side of a unit's target choice: told of attacks, its proposals for the unit's
-// layer, the merge of two candidates, whether the unit may search on its own, whether it strayed from its
-// guard post (a test, no order), and the retarget of its group. Refusals (none, false) while not built.
+// The computer player's side of a unit's target choice: told of attacks, the merge of two candidates,
+// whether it strayed from its guard post (a test, no order), and the retarget of its group. Refusals (none,
+// false) while not built.
 void   ai_unit_attacked(CUnit* unit, CUnit* attacker);
-CUnit* ai_air_proposal(CUnit* unit);
-CUnit* ai_ground_proposal(CUnit* unit);
 CUnit* ai_merge_targets(CUnit* unit, CUnit* a, CUnit* b);
-bool   ai_allows_search(CUnit* unit);
 bool   ai_strayed_from_post(CUnit* unit);
 void   ai_retarget(CUnit* unit, CUnit* target);
 void   ai_unit_entered_transport(CUnit* unit, CUnit* transport);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/MilitaryStrength.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "map/los.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/ai/TAI_Captain.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
@@ -136,17 +137,19 @@ TEST_F(AttackReactions, AChaserHeadsThreeStoppingDistancesAheadOfAMovingTarget) 
 // A computer unit that stopped short of the enemy it chased gives the chase up: the enemy is marked, and
 // the unit forgets it as its target and stands where it is.
 TEST_F(AttackReactions, AComputerUnitWhoseChaseGaveUpMarksTheTargetAndDropsIt) {
-    static int computer_record = 0;
-    CUnit*     unit            = place(kSoldier, 300, 500, 0);
-    CUnit*     enemy           = place(kSoldier, 900, 500, 1);
-    unit->ai                   = reinterpret_cast<AiUnitRecord*>(&computer_record);
-    unit->order_target_unit    = enemy;
-    unit->auto_target          = enemy;
-    unit->move_target_unit     = enemy;
-    unit->move_target_x        = unit->sprite->x;
-    unit->move_target_y        = unit->sprite->y;
+    // A soldier record that no captain holds: the unit is a computer's, and its army proposes nothing.
+    static AiSoldier computer_record{};
+    computer_record.link.kind = kAiLinkSoldier;
+    CUnit* unit               = place(kSoldier, 300, 500, 0);
+    CUnit* enemy              = place(kSoldier, 900, 500, 1);
+    unit->ai                  = &computer_record.link;
+    unit->order_target_unit   = enemy;
+    unit->auto_target         = enemy;
+    unit->move_target_unit    = enemy;
+    unit->move_target_x       = unit->sprite->x;
+    unit->move_target_y       = unit->sprite->y;
     unit->status |= kUnitCanMove | kUnitMoveGaveUp;
-    EXPECT_FALSE(ai_unit_pick_target(unit, false, true, false)) << "no computer player proposes anything yet";
+    EXPECT_FALSE(ai_unit_pick_target(unit, false, true, false)) << "no captain proposes anything";
     EXPECT_TRUE(enemy->status & kUnitChaseGivenUp);
     EXPECT_EQ(unit->order_target_unit, nullptr);
     EXPECT_EQ(unit->auto_target, nullptr);
