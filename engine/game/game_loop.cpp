@@ -16,6 +16,7 @@
 #include "net/net_record.h"
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_checks.h"
 #include "port/start/port_record_run.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
@@ -196,6 +197,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             }
             run_triggers_for_frame();
             if (!game_paused) {
+                replay_check_frame();
                 record_run_frame();
             }
         }

@@ -43,6 +43,7 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_checks.h"
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/wndproc.h"
@@ -363,6 +364,7 @@ int start_game() {
     } else {
         start_command_recording();
     }
+    reset_replay_checks();
     report_missing_setup_steps();
     return 1;
 }

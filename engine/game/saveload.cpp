@@ -31,6 +31,7 @@
 #include "port/base/port_version.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
+#include "port/replay/port_replay_checks.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
 #include "svc/svc_game.h"
@@ -754,6 +755,8 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         raise_game_error(101, error_text.c_str(), "saveload.cpp", 0, false);
         return 0;
     }
+    // A replay of the program's own form carries the frames at which its game was saved.
+    note_game_saved();
     return 1;
 }
 

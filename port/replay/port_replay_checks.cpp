@@ -1,0 +1,231 @@
+#include "port/replay/port_replay_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/saveload.h"
+#include "engine/net/net_record.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_unit_parts.h"
+#include "engine/units/CUnit.h"
+#include "platform/files.h"
+#include "port/base/port_log.h"
+
+namespace {
+
+const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
+
+constexpr size_t kDumpFolderLimit = 259;
+constexpr char   kReplayedSave[]  = "vantrell-replayed-save.tmp";
+
+struct Checks {
+    PortReplayCheck            record{};
+    std::vector<PortStateHash> recorded;
+    std::vector<uint32_t>      recorded_saves;
+    std::vector<PortStateHash> replay_checkpoints;
+    std::vector<uint32_t>      replay_saves;
+    size_t                     checkpoint_cursor = 0;
+    size_t                     save_cursor       = 0;
+    void (*hook)()                               = nullptr;
+};
+Checks checks;
+
+struct DumpSwitch {
+    bool        read  = false;
+    int64_t     frame = -1;
+    std::string folder;
+};
+DumpSwitch dump_switch;
+
+void read_dump_switch() {
+    dump_switch       = {};
+    dump_switch.read  = true;
+    const char* value = std::getenv("VANTRELL_SYNC_DUMP");
+    if (value == nullptr) {
+        return;
+    }
+    const char* comma = std::strchr(value, ',');
+    if (comma == nullptr) {
+        return;
+    }
+    dump_switch.frame  = std::strtoll(value, nullptr, 10);
+    dump_switch.folder = std::string(comma + 1).substr(0, kDumpFolderLimit);
+}
+
+// The games whose replays take the program's own form: its own rules, or more than the classic slots or
+// map size.
+bool replay_takes_own_form() {
+    return program_rules_apply() || game_is_extended();
+}
+
+void compare_checkpoint(uint32_t frame, const PortStateHash& stored) {
+    PortStateHash now;
+    hash_game_state(&now);
+    const uint32_t bits = state_hash_difference(now, stored);
+    ++checks.record.compared;
+    if (bits != 0 && checks.record.state != kChecksDiffered) {
+        checks.record.state                    = kChecksDiffered;
+        checks.record.first_difference_frame   = frame;
+        checks.record.first_difference_domains = bits;
+        log_printf(
+            kReplayLog,
+            "differs from the game it recorded at frame %u (domains %#x: units 1, objects 2, players 4, "
+            "map 8, sprites 16, ai 32, random state 0x100)",
+            frame, bits);
+    }
+}
+
+}  // namespace
+
+void reset_replay_checks() {
+    checks.recorded.clear();
+    checks.recorded_saves.clear();
+    checks.checkpoint_cursor = 0;
+    checks.save_cursor       = 0;
+    if (replay_playing) {
+        checks.record             = {};
+        checks.record.state       = checks.replay_checkpoints.empty() ? kChecksNone : kChecksPlaying;
+        checks.record.checkpoints = static_cast<uint32_t>(checks.replay_checkpoints.size());
+        if (!checks.replay_checkpoints.empty()) {
+            log_printf(kReplayLog, "playing a replay with %u checks, the last at frame %u",
+                       checks.record.checkpoints, checks.replay_checkpoints.back().frame);
+        }
+        return;
+    }
+    checks.replay_checkpoints.clear();
+    checks.replay_saves.clear();
+    checks.record = {};
+    // Only the program's own replay form carries checkpoints.
+    checks.record.state = replay_takes_own_form() ? kChecksRecording : kChecksNone;
+}
+
+void checkpoint_step(uint32_t frame) {
+    if (!dump_switch.read) {
+        read_dump_switch();
+    }
+    if (dump_switch.frame >= 0 && static_cast<uint32_t>(dump_switch.frame) == frame) {
+        sync_dump(replay_playing ? "replay" : "live");
+    }
+    if (!replay_playing) {
+        if (checks.record.state == kChecksRecording && frame % kCheckpointSpacing == 0) {
+            PortStateHash record;
+            hash_game_state(&record);
+            checks.recorded.push_back(record);
+            checks.record.checkpoints = static_cast<uint32_t>(checks.recorded.size());
+        }
+        return;
+    }
+    std::vector<PortStateHash>& list = checks.replay_checkpoints;
+    while (checks.checkpoint_cursor < list.size() && list[checks.checkpoint_cursor].frame < frame) {
+        ++checks.checkpoint_cursor;
+    }
+    if (checks.checkpoint_cursor < list.size() && list[checks.checkpoint_cursor].frame == frame) {
+        const PortStateHash stored = list[checks.checkpoint_cursor++];
+        compare_checkpoint(frame, stored);
+        if (checks.checkpoint_cursor == list.size()) {
+            log_printf(kReplayLog, "checked %u of %u: %s", checks.record.compared, checks.record.checkpoints,
+                       checks.record.state == kChecksDiffered ? "differs" : "the game it recorded");
+        }
+    }
+}
+
+void replay_check_frame() {
+    checkpoint_step(frame_counter);
+    if (checks.record.state != kChecksNone && checks.hook != nullptr) {
+        checks.hook();
+    }
+    if (!replay_playing) {
+        return;
+    }
+    std::vector<uint32_t>& saves = checks.replay_saves;
+    while (checks.save_cursor < saves.size() && saves[checks.save_cursor] < frame_counter) {
+        ++checks.save_cursor;
+    }
+    for (; checks.save_cursor < saves.size() && saves[checks.save_cursor] == frame_counter;
+         ++checks.save_cursor) {
+        if (!remake_save()) {
+            log_printf(kReplayLog, "the save at frame %u could not be made again", frame_counter);
+        }
+    }
+}
+
+void note_game_saved() {
+    if (!replay_playing && checks.record.state == kChecksRecording) {
+        checks.recorded_saves.push_back(frame_counter);
+    }
+}
+
+void rewind_replay_checks(uint32_t frame) {
+    while (checks.checkpoint_cursor > 0 &&
+           checks.replay_checkpoints[checks.checkpoint_cursor - 1].frame > frame) {
+        --checks.checkpoint_cursor;
+    }
+    while (checks.save_cursor > 0 && checks.replay_saves[checks.save_cursor - 1] > frame) {
+        --checks.save_cursor;
+    }
+    std::erase_if(checks.recorded, [frame](const PortStateHash& h) { return h.frame > frame; });
+    std::erase_if(checks.recorded_saves, [frame](uint32_t f) { return f > frame; });
+    if (!replay_playing) {
+        checks.record.checkpoints = static_cast<uint32_t>(checks.recorded.size());
+    }
+}
+
+bool remake_save() {
+    const std::string folder = plat::temp_folder();
+    if (folder.empty()) {
+        return false;
+    }
+    const std::string path = plat::with_trailing_separator(folder) + kReplayedSave;
+    set_save_path_override(path.c_str());
+    const int saved = save_game(0, "replayed", 0);
+    set_save_path_override(nullptr);
+    return saved == 1;
+}
+
+void sync_dump(const char* name) {
+    if (!dump_switch.read) {
+        read_dump_switch();
+    }
+    if (dump_switch.frame < 0 && dump_switch.folder.empty()) {
+        return;
+    }
+    const std::string path = plat::with_trailing_separator(dump_switch.folder) + name;
+    dump_state_words(path.c_str());
+}
+
+const PortReplayCheck& replay_check_record() {
+    return checks.record;
+}
+
+void set_replay_checkpoints(std::vector<PortStateHash> checkpoints) {
+    checks.replay_checkpoints = std::move(checkpoints);
+}
+
+void set_replay_save_frames(std::vector<uint32_t> frames) {
+    checks.replay_saves = std::move(frames);
+}
+
+const std::vector<PortStateHash>& recorded_checkpoints() {
+    return checks.recorded;
+}
+
+const std::vector<uint32_t>& recorded_save_frames() {
+    return checks.recorded_saves;
+}
+
+void set_replay_check_hook(void (*hook)()) {
+    checks.hook = hook;
+}
+
+void replay_check_refused(const char* why) {
+    checks.record       = {};
+    checks.record.state = kChecksRefused;
+    std::snprintf(checks.record.text, sizeof checks.record.text, "%s", why != nullptr ? why : "");
+}
+
+void reread_sync_dump_switch() {
+    read_dump_switch();
+}

@@ -1,0 +1,65 @@
+// State checkpoints and replay checks: whether a replay reproduces the game it recorded.
+//
+// While a game whose replay takes the program's own form runs, its state hash is recorded every 24 frames,
+// and the frames at which the player saved it are noted; the replay carries both. When it plays, the same
+// frames are hashed again and compared, and the first difference is kept with the domains that differ;
+// at each noted frame the game is saved again, to prove saving still works there. A dump switch
+// (VANTRELL_SYNC_DUMP=frame,folder) writes the hashed words of one frame for comparing a live run with a
+// replay.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "port/replay/port_state_hash.h"
+
+enum : uint32_t {
+    kChecksNone      = 0,
+    kChecksRecording = 1,
+    kChecksPlaying   = 2,
+    kChecksDiffered  = 3,
+    kChecksRefused   = 4,
+};
+
+// The check record the screens, the live channel and the observation table read.
+struct PortReplayCheck {
+    uint32_t state;
+    uint32_t checkpoints;
+    uint32_t compared;
+    uint32_t first_difference_frame;
+    uint32_t first_difference_domains;
+    char     text[64];
+};
+static_assert(sizeof(PortReplayCheck) == 84);
+
+inline constexpr uint32_t kCheckpointSpacing = 24;
+
+// reset_replay_checks: at every game's start. A replay that starts keeps the checkpoints and save frames
+// its file gave (set_replay_checkpoints, set_replay_save_frames) and checks against them; any other game
+// forgets them and records its own when its replay takes the program's own form.
+void reset_replay_checks();
+// replay_check_frame: once per frame that ran, after its logic and triggers.
+void replay_check_frame();
+void checkpoint_step(uint32_t frame);
+// note_game_saved: the live game was saved at this frame.
+void note_game_saved();
+// rewind_replay_checks: after a rewind to the frame, what lies later is forgotten (the first difference and
+// the compared count stay).
+void rewind_replay_checks(uint32_t frame);
+// remake_save: the running game saved again into the temporary folder; true when the save was made.
+bool remake_save();
+// sync_dump: with the dump switch set, the state's words under "<folder>/<name>".
+void sync_dump(const char* name);
+
+const PortReplayCheck& replay_check_record();
+// The lists a replay brings and the ones a live game records.
+void                              set_replay_checkpoints(std::vector<PortStateHash> checkpoints);
+void                              set_replay_save_frames(std::vector<uint32_t> frames);
+const std::vector<PortStateHash>& recorded_checkpoints();
+const std::vector<uint32_t>&      recorded_save_frames();
+// set_replay_check_hook: called each checked frame while the checks are on (null: none).
+void set_replay_check_hook(void (*hook)());
+// replay_check_refused: the replay's extension was refused before the game: state 4 with the reason.
+void replay_check_refused(const char* why);
+// sync_dump_frame_for_test: the dump switch read again from the environment (tests).
+void reread_sync_dump_switch();

@@ -1,0 +1,184 @@
+// State checkpoints: a game whose replay takes the program's own form records its state every 24 frames and
+// the frames it was saved at; its replay compares the same frames, keeps the first difference with its
+// domains, compares again after a rewind, makes each save again, and dumps a chosen frame's words.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/svc/svc_net.h"
+#include "platform/files.h"
+#include "port/replay/port_replay_checks.h"
+#include "port/replay/port_state_hash.h"
+#include "port/svc/svc_modes.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// A made-up state of one word per domain, so that the checks see exactly what the test changes.
+uint64_t fake_state[kStateDomainCount] = {};
+
+template <int32_t Domain>
+void walk_fake(StateHasher* hasher) {
+    hasher_feed(hasher, fake_state[Domain]);
+}
+
+class ReplayChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_state_domain_walker(0, walk_fake<0>);
+        set_state_domain_walker(1, walk_fake<1>);
+        set_state_domain_walker(2, walk_fake<2>);
+        set_state_domain_walker(3, walk_fake<3>);
+        set_state_domain_walker(4, walk_fake<4>);
+        set_state_domain_walker(5, walk_fake<5>);
+        for (uint64_t& w : fake_state) {
+            w = 0;
+        }
+        saved_extended_          = extended_players_enabled;
+        saved_frame_             = frame_counter;
+        extended_players_enabled = true;  // an extended game: its replay takes the program's own form
+        replay_playing           = false;
+        ::unsetenv("VANTRELL_SYNC_DUMP");
+        reread_sync_dump_switch();
+    }
+    void TearDown() override {
+        reset_state_domain_walkers();
+        replay_playing           = false;
+        extended_players_enabled = saved_extended_;
+        frame_counter            = saved_frame_;
+        set_replay_checkpoints({});
+        set_replay_save_frames({});
+        reset_replay_checks();
+        ::unsetenv("VANTRELL_SYNC_DUMP");
+        reread_sync_dump_switch();
+    }
+
+    // Frames first .. last of a game, the state changed by `change` just before frame `at`.
+    void run_frames(uint32_t first, uint32_t last, uint32_t at = ~0u, int32_t domain = 0) {
+        for (uint32_t f = first; f <= last; ++f) {
+            if (f == at) {
+                fake_state[domain] += 1;
+            }
+            frame_counter = f;
+            replay_check_frame();
+        }
+    }
+
+    std::string replay_log() {
+        std::string          text;
+        std::vector<uint8_t> bytes;
+        if (plat::read_file(data_folder_ / "vantrell_replay.log", bytes)) {
+            text.assign(bytes.begin(), bytes.end());
+        }
+        return text;
+    }
+
+    test_support::TestDataFolder data_folder_;
+    bool                         saved_extended_ = false;
+    uint32_t                     saved_frame_    = 0;
+};
+
+TEST_F(ReplayChecks, ALiveGameRecordsEveryTwentyFourthFrameAndItsSaves) {
+    reset_replay_checks();
+    EXPECT_EQ(replay_check_record().state, kChecksRecording);
+    run_frames(1, 30);
+    note_game_saved();
+    run_frames(31, 72);
+    std::vector<uint32_t> frames;
+    for (const PortStateHash& h : recorded_checkpoints()) {
+        frames.push_back(h.frame);
+        EXPECT_EQ(h.version, kStateHashVersion);
+    }
+    EXPECT_EQ(frames, (std::vector<uint32_t>{24, 48, 72}));
+    EXPECT_EQ(recorded_save_frames(), (std::vector<uint32_t>{30}));
+    EXPECT_EQ(replay_check_record().checkpoints, 3u);
+
+    // A rewind to frame 50 forgets what came later.
+    rewind_replay_checks(50);
+    EXPECT_EQ(recorded_checkpoints().size(), 2u);
+    EXPECT_EQ(replay_check_record().checkpoints, 2u);
+
+    // A classic game keeps no checkpoints: its replay has nowhere to carry them.
+    extended_players_enabled = false;
+    reset_replay_checks();
+    run_frames(1, 48);
+    EXPECT_EQ(replay_check_record().state, kChecksNone);
+    EXPECT_TRUE(recorded_checkpoints().empty());
+}
+
+TEST_F(ReplayChecks, AReplayKeepsTheFirstDifferenceAndComparesAgainAfterARewind) {
+    reset_replay_checks();
+    run_frames(1, 96);
+    const std::vector<PortStateHash> live = recorded_checkpoints();
+    ASSERT_EQ(live.size(), 4u);
+
+    // The same game played back: every checkpoint agrees.
+    for (uint64_t& w : fake_state) {
+        w = 0;
+    }
+    replay_playing = true;
+    set_replay_checkpoints(live);
+    reset_replay_checks();
+    EXPECT_EQ(replay_check_record().state, kChecksPlaying);
+    EXPECT_EQ(replay_check_record().checkpoints, 4u);
+    run_frames(1, 96);
+    EXPECT_EQ(replay_check_record().state, kChecksPlaying);
+    EXPECT_EQ(replay_check_record().compared, 4u);
+    EXPECT_NE(replay_log().find("checked 4 of 4: the game it recorded"), std::string::npos) << replay_log();
+
+    // A game that parts at frame 40 in its sprites: reported at the checkpoint of frame 48, and only once.
+    for (uint64_t& w : fake_state) {
+        w = 0;
+    }
+    reset_replay_checks();
+    run_frames(1, 96, 40, kDomainSprites);
+    EXPECT_EQ(replay_check_record().state, kChecksDiffered);
+    EXPECT_EQ(replay_check_record().first_difference_frame, 48u);
+    EXPECT_EQ(replay_check_record().first_difference_domains, 1u << kDomainSprites);
+    EXPECT_EQ(replay_check_record().compared, 4u) << "later checkpoints are still compared";
+
+    // Rewound to frame 30: the checkpoints from 48 on are compared again.
+    rewind_replay_checks(30);
+    run_frames(31, 96);
+    EXPECT_EQ(replay_check_record().compared, 7u);
+    EXPECT_EQ(replay_check_record().first_difference_frame, 48u);
+
+    // A stored record whose random draws differ is reported with the random state's bit alone.
+    std::vector<PortStateHash> drawn = live;
+    drawn[0].random_calls += 1;
+    for (uint64_t& w : fake_state) {
+        w = 0;
+    }
+    set_replay_checkpoints(drawn);
+    reset_replay_checks();
+    run_frames(1, 24);
+    EXPECT_EQ(replay_check_record().first_difference_domains, kStateRandomBit);
+}
+
+TEST_F(ReplayChecks, TheDumpSwitchWritesItsFrameAndASaveThatCannotBeMadeAgainIsLogged) {
+    test_support::TempFolder folder;
+    ::setenv("VANTRELL_SYNC_DUMP", ("24," + folder.path()).c_str(), 1);
+    reread_sync_dump_switch();
+    reset_replay_checks();
+    run_frames(1, 30);
+    for (const char letter : std::string("UOPMSA")) {
+        EXPECT_TRUE(plat::file_exists(folder / (std::string("live.") + letter))) << letter;
+    }
+    EXPECT_FALSE(plat::file_exists(folder / "replay.U"));
+
+    // No game runs in this test, so the save at the replay's frame 12 cannot be made again: logged, and
+    // the playback goes on.
+    replay_playing = true;
+    set_replay_checkpoints({});
+    set_replay_save_frames({12});
+    reset_replay_checks();
+    run_frames(1, 20);
+    EXPECT_NE(replay_log().find("the save at frame 12 could not be made again"), std::string::npos)
+        << replay_log();
+}
+
+}  // namespace
