@@ -42,6 +42,7 @@
 #include "net/seating.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
+#include "port/game/port_eud.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "shell/error.h"
@@ -316,6 +317,8 @@ int start_game() {
     // The computer players' state is fresh before the tables and the map: the map's start units and the
     // game type's melee scripts already act on it.
     init_ai();
+    // Before the tables and the map: what the last memory-address game changed is put back first.
+    eud_start_game();
     load_game_tables();
     // The map's triggers join empty lists even when the last game was never taken down; the template says
     // whose units start the game.
@@ -346,6 +349,9 @@ int start_game() {
     ensure_path_records();
     if (saved_game_restoring && restore_saved_game() == 0) {
         return fail_setup(98, saved_game_error());
+    }
+    if (saved_game_restoring) {
+        eud_scan_restored_triggers();
     }
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {
@@ -378,6 +384,7 @@ void end_game(int save_the_replay) {
     clear_colour_cycling();
     stop_sound_streams();
     free_trigger_lists();
+    eud_end_game();
     free_tileset();
     free_pathing_data();
     free_ai();

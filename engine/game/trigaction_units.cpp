@@ -10,6 +10,7 @@
 #include "map/Gamemap.h"
 #include "map/maphdr.h"
 #include "net/net_slots.h"
+#include "port/game/port_eud.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"
@@ -626,6 +627,20 @@ int action_set_score(TriggerAction* a) {
 
 int action_set_deaths(TriggerAction* a) {
     const uint32_t unit = a->unit;
+    if (eud_mode()) {
+        if (a->modifier < 7 || a->modifier > 9) {
+            return 1;
+        }
+        const int modifier = a->modifier == 7 ? 0 : a->modifier == 8 ? 1 : -1;
+        uint32_t  members[kMaxGroupMembers];
+        const int n = eud_expand_player(a->player, members);
+        eud_set_action_mask(a);
+        for (int i = 0; i < n && !eud_triggers_stopped(); ++i) {
+            eud_write_deaths(members[i], unit, a->number, modifier);
+        }
+        eud_clear_mask();
+        return 1;
+    }
     for_each_writable_slot(a->player, [&](int slot) {
         uint32_t* entry = nullptr;
         if (unit < static_cast<uint32_t>(kClassicUnitTypes)) {

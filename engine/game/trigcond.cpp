@@ -7,6 +7,7 @@
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "net/net_slots.h"
+#include "port/game/port_eud.h"
 #include "svc/svc_game.h"
 #include "units/CUnit.h"
 #include "units/CUnitCargo.h"
@@ -549,6 +550,18 @@ int condition_opponents(TriggerCondition* c) {
 }
 
 int condition_deaths(TriggerCondition* c) {
+    if (eud_mode()) {
+        // A memory-address game reads the dword the numbers name in the classic memory, under the mask.
+        eud_set_condition_mask(c);
+        uint32_t  members[kMaxGroupMembers];
+        const int count = eud_expand_player(c->player, members);
+        uint32_t  n     = 0;
+        for (int i = 0; i < count; ++i) {
+            n += eud_read_deaths(members[i], c->unit);
+        }
+        eud_clear_mask();
+        return trigger_compare(n, c->comparison, c->amount) ? 1 : 0;
+    }
     return trigger_compare(deaths_for_player(c->player, c->unit), c->comparison, c->amount) ? 1 : 0;
 }
 

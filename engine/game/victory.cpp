@@ -14,6 +14,7 @@
 #include "game/trigcond.h"
 #include "game/victory_state.h"
 #include "map/mapload.h"
+#include "port/game/port_eud.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay.h"
 #include "sound/snd.h"
@@ -44,7 +45,6 @@ bool                  extended_heads_registered = false;
 
 int          current_player = 8;
 TriggerNode* current_node   = nullptr;
-bool         eud_stopped    = false;
 
 bool valid_slot(int slot) {
     return slot >= 0 && slot < trigger_player_count();
@@ -280,12 +280,12 @@ bool read_triggers_section(const uint8_t* body, uint32_t size) {
     for (uint32_t at = 0, index = 0; at < size; at += kTriggerSize, ++index) {
         Trigger trigger;
         std::memcpy(&trigger, body + at, sizeof(trigger));
-        note_trigger_extended_use(body + at);
+        eud_scan_trigger(&trigger);
         remap_trigger_players(&trigger);
         add_trigger_for_players(&trigger);
         add_trigger_for_extended_players(&trigger, static_cast<int>(index));
     }
-    apply_trigger_extended_use();
+    eud_after_triggers_read();
     return true;
 }
 
@@ -316,6 +316,9 @@ void free_trigger_list(int slot) {
     TriggerList* list = trigger_list_of(slot);
     if (list == nullptr) {
         return;
+    }
+    if (eud_mode()) {
+        eud_clear_trigger_list(static_cast<uint32_t>(slot));
     }
     for (TriggerNode* node = list->head; node != nullptr;) {
         TriggerNode* next = node->next;
@@ -428,7 +431,7 @@ void run_trigger_actions(TriggerNode* node) {
             return;
         }
         // A routine may have freed the list this node is in (a player who left); then nothing of it is read.
-        if (current_node != node || eud_stopped) {
+        if (current_node != node || eud_triggers_stopped()) {
             return;
         }
         ++trigger.current_action;
@@ -441,6 +444,19 @@ void run_trigger_actions(TriggerNode* node) {
         trigger.flags &= ~(kTriggerRunning | kTriggerSkipping | kTriggerNoSkip);
     } else {
         trigger.flags |= kTriggerDone;
+    }
+}
+
+void run_trigger_node(TriggerNode* node) {
+    if ((node->trigger.flags & kTriggerDone) != 0) {
+        return;
+    }
+    current_node = node;
+    if ((node->trigger.flags & kTriggerRunning) != 0) {
+        run_trigger_actions(node);
+    } else if (trigger_conditions_met(node)) {
+        node->trigger.current_action = 0;
+        run_trigger_actions(node);
     }
 }
 
@@ -458,32 +474,36 @@ void run_triggers(uint32_t frame_ms) {
     invalidate_unit_count_snapshot();
     bool    walked = false;
     int32_t cursor;
-    for (int c = first_competitor(&cursor); c < trigger_player_count() && !eud_stopped;
-         c     = next_competitor(&cursor)) {
-        current_player    = c;
-        TriggerList* list = trigger_list_of(c);
-        if (list == nullptr || list->head == nullptr) {
-            continue;
+    if (eud_mode()) {
+        // The map's own view of the lists: they live in its memory, where its triggers may rewrite them.
+        eud_build_trigger_lists();
+        walked = eud_node_count() > 0;
+        for (int c = first_competitor(&cursor); c < 8 && !eud_triggers_stopped();
+             c     = next_competitor(&cursor)) {
+            current_player = c;
+            eud_run_list(static_cast<uint32_t>(c), run_trigger_node);
+            current_node = nullptr;
         }
-        walked = true;
-        for (TriggerNode* node = list->head; node != nullptr && !eud_stopped;) {
-            // The next link is taken first: an action may end this player's game and free the list.
-            TriggerNode* next = node->next;
-            if ((node->trigger.flags & kTriggerDone) == 0) {
-                current_node = node;
-                if ((node->trigger.flags & kTriggerRunning) != 0) {
-                    run_trigger_actions(node);
-                } else if (trigger_conditions_met(node)) {
-                    node->trigger.current_action = 0;
-                    run_trigger_actions(node);
-                }
+    } else {
+        for (int c = first_competitor(&cursor); c < trigger_player_count() && !eud_triggers_stopped();
+             c     = next_competitor(&cursor)) {
+            current_player    = c;
+            TriggerList* list = trigger_list_of(c);
+            if (list == nullptr || list->head == nullptr) {
+                continue;
+            }
+            walked = true;
+            for (TriggerNode* node = list->head; node != nullptr && !eud_triggers_stopped();) {
+                // The next link is taken first: an action may end this player's game and free the list.
+                TriggerNode* next = node->next;
+                run_trigger_node(node);
                 if (list->head == nullptr) {
                     break;
                 }
+                node = next;
             }
-            node = next;
+            current_node = nullptr;
         }
-        current_node = nullptr;
     }
     current_player = trigger_player_count();
     if (walked) {
@@ -560,7 +580,7 @@ void init_victory_state(bool restoring) {
     victory_state.pass_countdown = 1;
     current_player               = trigger_player_count();
     current_node                 = nullptr;
-    eud_stopped                  = false;
+    eud_clear_stopped();
 }
 
 void resume_game_from_trigger() {

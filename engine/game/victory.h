@@ -191,6 +191,8 @@ void set_trigger_current_player(int player);
 TriggerNode* trigger_current_node();
 bool         trigger_conditions_met(TriggerNode* node);
 void         run_trigger_actions(TriggerNode* node);
+// run_trigger_node: one node as the pass runs it: skipped when done, continued when running, else tested.
+void run_trigger_node(TriggerNode* node);
 
 // add_trigger_for_players: appends a copy to the list of each competitor its player bytes name; 1.
 int  add_trigger_for_players(const Trigger* trigger);

@@ -42,12 +42,4 @@ uint8_t* get_locations_table() {
     return locations_table;
 }
 
-void note_trigger_extended_use(const uint8_t*) {
-    svc_not_built("note_trigger_extended_use");
-}
-
-void apply_trigger_extended_use() {
-    svc_not_built("apply_trigger_extended_use");
-}
-
 uint8_t game_start_units_choice = 0;

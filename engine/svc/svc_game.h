@@ -40,9 +40,6 @@ inline constexpr int kUnitPropertyRecords = 64;
 inline constexpr int kLocationRecords     = 255;
 uint8_t*             get_unit_properties_table();
 uint8_t*             get_locations_table();
-// The memory-address mode's steps of reading "TRIG": each raw trigger is scanned, then the whole section.
-void note_trigger_extended_use(const uint8_t* trigger);
-void apply_trigger_extended_use();
 // The game template's starting-units choice: 0 when the map's units start the game.
 extern uint8_t game_start_units_choice;
 // True while a saved game is being restored (its own tables replace the map's); the saved games

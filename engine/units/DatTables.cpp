@@ -1,6 +1,7 @@
 #include "units/DatTables.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "svc/svc_unit_parts.h"
 #include "units/PlayerTables.h"
@@ -58,6 +59,23 @@ void load(const char* name, const WideDatColumn (&columns)[N]) {
 }
 
 }  // namespace
+
+const WideDatColumn* weapons_dat_columns(size_t* count) {
+    *count = std::size(kWeaponColumns);
+    return kWeaponColumns;
+}
+const WideDatColumn* upgrades_dat_columns(size_t* count) {
+    *count = std::size(kUpgradeColumns);
+    return kUpgradeColumns;
+}
+const WideDatColumn* techdata_dat_columns(size_t* count) {
+    *count = std::size(kTechColumns);
+    return kTechColumns;
+}
+const WideDatColumn* portdata_dat_columns(size_t* count) {
+    *count = std::size(kPortraitColumns);
+    return kPortraitColumns;
+}
 
 bool weapon_is_valid(int weapon) {
     return weapon >= 0 && weapon != kNoWeapon && weapon < weapon_count_value && weapon < kWeaponRoom;

@@ -97,6 +97,13 @@ inline constexpr size_t kPortDatFileSize     = 1320;
 // weapon_is_valid: below 130, or a mod weapon below the weapon count; the none id 130 is never valid.
 bool weapon_is_valid(int weapon);
 
+// The columns of weapons.dat, upgrades.dat, techdata.dat and portdata.dat in file order, and their count.
+struct WideDatColumn;
+const WideDatColumn* weapons_dat_columns(size_t* count);
+const WideDatColumn* upgrades_dat_columns(size_t* count);
+const WideDatColumn* techdata_dat_columns(size_t* count);
+const WideDatColumn* portdata_dat_columns(size_t* count);
+
 /*
 ==========
 load_dat_tables

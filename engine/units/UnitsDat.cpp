@@ -127,6 +127,16 @@ void store(uint8_t* destination, uint32_t stored_size, uint32_t value) {
 
 }  // namespace
 
+const WideDatColumn* units_dat_columns(size_t* count) {
+    *count = sizeof(kUnitsColumns) / sizeof(kUnitsColumns[0]);
+    return kUnitsColumns;
+}
+
+const WideDatColumn* orders_dat_columns(size_t* count) {
+    *count = sizeof(kOrdersColumns) / sizeof(kOrdersColumns[0]);
+    return kOrdersColumns;
+}
+
 void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count) {
     size_t total = 0;
     for (size_t i = 0; i < column_count; ++i) {

@@ -178,6 +178,11 @@ and fatal errors as load_dat_file.
 */
 void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count);
 
+// The columns of units.dat and orders.dat in file order, and their count: where each table keeps its file's
+// fields (the memory-address maps reach the tables through them).
+const WideDatColumn* units_dat_columns(size_t* count);
+const WideDatColumn* orders_dat_columns(size_t* count);
+
 /*
 ==========
 load_units_dat

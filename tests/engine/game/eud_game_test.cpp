@@ -1,0 +1,149 @@
+// A whole memory-address game: the fixture's map, whose triggers read and write the deaths table, the unit
+// table and the map's strings through classic addresses, set up by start_game and played headless; then an
+// ordinary game after it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/victory.h"
+#include "engine/map/mapstr.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "port/game/port_eud.h"
+#include "tests/support/fight_game.h"
+#include "tools/fixture/fixture_eud.h"
+#include "tools/fixture/fixture_triggers.h"
+
+namespace {
+
+using fight_game::still_clock;
+using unit_scene::kSoldier;
+
+const std::vector<std::string> kStrings = {"Fixture Lowlands", "A map the fixture tool wrote.", "Cinder"};
+constexpr uint32_t             kAshe    = 'A' | ('s' << 8) | ('h' << 16) | (static_cast<uint32_t>('e') << 24);
+
+class EudGame : public fight_game::FightGame {
+protected:
+    void SetUp() override {
+        // The maps are written before the base opens its data archive: an open archive loses a file when
+        // another is made.
+        const std::vector<uint8_t> strings = fixture::map_string_block(kStrings);
+        fixture::EudMapPlan        plan;
+        plan.soldier_type = static_cast<uint16_t>(kSoldier);
+        std::memcpy(&plan.string_dword, strings.data(), 4);
+        plan.first_string_at = fixture::kEudStringSection + (strings[2] | strings[3] << 8);
+        plan.new_string_word = kAshe;
+        plan.dat_hit_points  = 0x4000;
+        eud_path_            = write_map(plan, "cinder_reach.kxm");
+        plan.read_unserved   = false;
+        plan.write_memory    = false;
+        reads_only_path_     = write_map(plan, "cinder_quiet.kxm");
+        FightGame::SetUp();
+    }
+
+    std::string write_map(const fixture::EudMapPlan& plan, const char* name) {
+        fixture::ScenarioPlan map;
+        map.owners  = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+        map.strings = kStrings;
+        map.units.push_back({1, 200, 200, static_cast<uint16_t>(kSoldier), 0, 0, 0});
+        map.units.push_back({2, 260, 200, static_cast<uint16_t>(kSoldier), 0, 0, 0});
+        map.units.push_back({3, 1800, 1800, static_cast<uint16_t>(kSoldier), 0, 0, 1});
+        map.triggers = fixture::write_triggers(fixture::eud_map_triggers(plan));
+        std::string       error;
+        const std::string path = tmp_ / name;
+        EXPECT_TRUE(fixture::write_map_archive(path, fixture::write_scenario(map), {}, &error)) << error;
+        return path;
+    }
+
+    // Sets the game up on the map; 1 when it is running.
+    int start(const std::string& map) {
+        choose_map(map);
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        set_game_clock(&still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        return ready;
+    }
+    void finish(int ready) {
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(ready);
+    }
+    static bool switch_on(uint32_t n) { return (trigger_switches[n / 32] >> (n % 32) & 1) != 0; }
+
+    std::string eud_path_;
+    std::string reads_only_path_;
+};
+
+TEST_F(EudGame, TheMapsTriggersSeeTheLiveValuesChangeThemAndStopAtAnAddressNoItemServes) {
+    const int32_t frame_time = frame_time_ms[0];
+    const int     ready      = start(eud_path_);
+    ASSERT_EQ(ready, 1);
+    EXPECT_TRUE(eud_mode()) << "the map's triggers name memory";
+    EXPECT_TRUE(eud_blocks_saving()) << "its triggers write memory";
+    const int32_t loaded_hp = units_dat.hit_points[kSoldier];
+    const CUnit*  first     = &unit_table.records[1];
+    ASSERT_EQ(first->unit_type, kSoldier) << "the map's first unit has record 1";
+    const uint32_t frames_before = frame_counter;
+    int            f             = 0;
+    while (!switch_on(fixture::kEudSwitchDeaths) && f < 64) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        ++f;
+    }
+    ASSERT_TRUE(switch_on(fixture::kEudSwitchDeaths)) << "the first pass ran";
+    EXPECT_EQ(first->hit_points, 0x2A00) << "the unit table's hit points were written";
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchUnitType)) << "the unit table's type was read";
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchStrings)) << "the string section was read";
+    EXPECT_EQ(player_unit_counts[3 * kClassicUnitTypes + 3][1], 5u) << "the deaths table was written";
+    EXPECT_EQ(std::string(get_map_string(1)), "Asheure Lowlands") << "the string was written";
+    EXPECT_EQ(frame_time_ms[0], 1234);
+    EXPECT_EQ(units_dat.hit_points[kSoldier], 0x4000);
+    EXPECT_EQ(frame_counter, frames_before + static_cast<uint32_t>(f)) << "the frame count is read only";
+    EXPECT_TRUE(eud_triggers_stopped()) << "the last trigger read 0x00401000";
+    const uint32_t lines = eud_log_line_count();
+    for (int i = 0; i < 90; ++i) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+    }
+    EXPECT_EQ(eud_log_line_count(), lines) << "no pass ran again, so nothing more was logged";
+    EXPECT_EQ(player_unit_counts[3 * kClassicUnitTypes + 3][1], 5u) << "the add ran once";
+    finish(ready);
+    EXPECT_EQ(frame_time_ms[0], frame_time) << "the end of the game put the frame time back";
+    EXPECT_EQ(units_dat.hit_points[kSoldier], loaded_hp);
+    int changed = 0;
+    for (int i = 0; i < 4; ++i) {
+        changed += (loaded_hp >> (8 * i) & 0xFF) != (0x4000 >> (8 * i) & 0xFF);
+    }
+    EXPECT_EQ(eud_last_log_line(),
+              "the bytes the last EUD game changed in the .dat tables and iscript.bin, put back: units.dat " +
+                  std::to_string(changed));
+
+    // An ordinary game after it: no memory-address mode, tables as loaded.
+    const int again = start(map_path_);
+    ASSERT_EQ(again, 1);
+    EXPECT_FALSE(eud_mode());
+    EXPECT_EQ(frame_time_ms[0], frame_time);
+    EXPECT_EQ(units_dat.hit_points[kSoldier], loaded_hp);
+    finish(again);
+}
+
+TEST_F(EudGame, AMapThatOnlyReadsMemoryRunsOnAndMaySaveItsGame) {
+    const int ready = start(reads_only_path_);
+    ASSERT_EQ(ready, 1);
+    EXPECT_TRUE(eud_mode());
+    EXPECT_FALSE(eud_blocks_saving());
+    for (int i = 0; i < 70; ++i) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+    }
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchStrings));
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchUnitType));
+    EXPECT_FALSE(switch_on(fixture::kEudSwitchDeaths)) << "nothing wrote the deaths it waits for";
+    EXPECT_FALSE(eud_triggers_stopped());
+    finish(ready);
+}
+
+}  // namespace
