@@ -196,6 +196,10 @@ void eud_start_game() {
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
+    // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
+    mode    = false;
+    kinds   = 0;
+    stopped = false;
 }
 
 void eud_not_served(uint32_t address, bool write) {
