@@ -14,15 +14,11 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "fuzz/fuzz_temp_folder.h"
+#include "platform/little_endian.h"
 #include "port/game/port_eud.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {
-
-uint32_t u32_at(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 void add_trigger(uint8_t condition, uint8_t action, uint32_t number) {
     Trigger t{};
@@ -58,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eud_build_trigger_lists();
     for (size_t at = 0; at + 10 <= size; at += 10) {
         const uint8_t  op       = data[at];
-        const uint32_t address  = u32_at(data + at + 1);
-        const uint32_t value    = u32_at(data + at + 5);
+        const uint32_t address  = plat::read_le32(data + at + 1);
+        const uint32_t value    = plat::read_le32(data + at + 5);
         const int      modifier = static_cast<int>(data[at + 9] % 3) - 1;
         uint8_t        bytes[4];
         std::memcpy(bytes, &value, 4);

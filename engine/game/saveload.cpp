@@ -31,6 +31,7 @@
 #include "port/base/port_version.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
+#include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
@@ -702,6 +703,11 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     }
     if (game_forbids_saving()) {
         refuse("this game type does not allow saving");
+        return 0;
+    }
+    // A map that writes memory changes what no saved game keeps.
+    if (eud_blocks_saving()) {
+        refuse("a map that writes memory cannot be saved");
         return 0;
     }
     std::string path = override_path;

@@ -580,7 +580,7 @@ void init_victory_state(bool restoring) {
     victory_state.pass_countdown = 1;
     current_player               = trigger_player_count();
     current_node                 = nullptr;
-    eud_clear_stopped();
+    eud_reset_game_state();
 }
 
 void resume_game_from_trigger() {

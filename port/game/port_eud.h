@@ -176,8 +176,9 @@ void eud_set_mode(bool on);
 bool eud_blocks_saving();
 // eud_triggers_stopped: an access could not be served and the triggers stopped for the rest of the game.
 bool eud_triggers_stopped();
-// eud_clear_stopped: a new game's triggers run again (every game's set-up).
-void eud_clear_stopped();
+// eud_reset_game_state: every game's set-up: no memory-address mode and no kinds until its triggers are
+// read, and triggers that run.
+void eud_reset_game_state();
 void eud_not_served(uint32_t address, bool write);
 void eud_pointer_not_served(uint32_t value, bool write);
 // eud_say_once: true the first time a key is seen in this game (it is then remembered).

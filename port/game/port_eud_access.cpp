@@ -6,6 +6,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/units/PlayerTables.h"
+#include "platform/little_endian.h"
 #include "port/game/port_eud.h"
 #include "port/svc/svc_modes.h"
 
@@ -67,8 +68,7 @@ PortEudRead eud_read_dword(uint32_t address) {
     if (!eud_read_bytes(address, b, 4)) {
         return {false, 0};
     }
-    return {true, static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24};
+    return {true, plat::read_le32(b)};
 }
 
 bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, uint32_t count) {
@@ -123,9 +123,9 @@ bool eud_write_dword(uint32_t address, uint32_t value, int modifier) {
         v = v < (old & m) ? (old & m) - v : 0;
     }
     const uint32_t new_value = (v & m) | (old & ~m);
-    uint8_t        b[4]      = {static_cast<uint8_t>(new_value), static_cast<uint8_t>(new_value >> 8),
-                                static_cast<uint8_t>(new_value >> 16), static_cast<uint8_t>(new_value >> 24)};
-    bool           ok        = false;
+    uint8_t        b[4];
+    plat::write_le32(b, new_value);
+    bool ok = false;
     if (k == 0) {
         ok = eud_write_bytes(address, b, 0, 4);
     } else if (eud_find_item(aligned) != nullptr && eud_find_item(aligned + 4) != nullptr) {

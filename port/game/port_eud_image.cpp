@@ -9,6 +9,7 @@
 #include "engine/map/mapload.h"
 #include "engine/svc/svc_net.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/data/port_casc.h"
 #include "port/game/port_eud.h"
 
@@ -22,17 +23,6 @@ constexpr uint32_t kImageFirstAddress = 0x200000;
 constexpr uint32_t kImageLastAddress  = 0x1FFFFFFF;
 constexpr size_t   kSignatureOffset   = 44;
 const uint8_t      kSignature[8]      = {0x00, 0x00, 0x20, 0x80, 0x00, 0x10, 0x00, 0x80};
-
-uint32_t rd32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 // --- the archive view -----------------------------------------------------------------------------------
 
@@ -69,16 +59,16 @@ const BuiltIn kBuiltIns[] = {
 void fill_header(uint8_t* h, uint32_t size, uint16_t shift, uint32_t hash_at, uint32_t block_at,
                  uint32_t hashes, uint32_t blocks) {
     std::memcpy(h, "MPQ\x1A", 4);
-    wr32(h + 4, 32);
-    wr32(h + 8, size);
+    plat::write_le32(h + 4, 32);
+    plat::write_le32(h + 8, size);
     h[12] = 0;
     h[13] = 0;
     h[14] = static_cast<uint8_t>(shift);
     h[15] = static_cast<uint8_t>(shift >> 8);
-    wr32(h + 16, hash_at);
-    wr32(h + 20, block_at);
-    wr32(h + 24, hashes);
-    wr32(h + 28, blocks);
+    plat::write_le32(h + 16, hash_at);
+    plat::write_le32(h + 20, block_at);
+    plat::write_le32(h + 24, hashes);
+    plat::write_le32(h + 28, blocks);
 }
 
 // A table of the map's archive, decrypted; empty when the file does not hold it whole.
@@ -92,11 +82,11 @@ std::vector<uint8_t> read_table(const std::vector<uint8_t>& file, uint64_t at, u
                  file.begin() + static_cast<ptrdiff_t>(at + entries * 16));
     std::vector<uint32_t> words(entries * 4);
     for (size_t i = 0; i < words.size(); ++i) {
-        words[i] = rd32(table.data() + 4 * i);
+        words[i] = plat::read_le32(table.data() + 4 * i);
     }
     mpq_decrypt(words.data(), words.size(), mpq_hash_string(key, 3));
     for (size_t i = 0; i < words.size(); ++i) {
-        wr32(table.data() + 4 * i, words[i]);
+        plat::write_le32(table.data() + 4 * i, words[i]);
     }
     return table;
 }
@@ -108,17 +98,18 @@ bool read_map_archive(const std::string& path, Archive& archive) {
     }
     for (uint64_t at = 0; at + 32 <= file.size(); at += 512) {
         const uint8_t* h = file.data() + at;
-        if (std::memcmp(h, "MPQ\x1A", 4) != 0 || rd32(h + 4) < 32) {
+        if (std::memcmp(h, "MPQ\x1A", 4) != 0 || plat::read_le32(h + 4) < 32) {
             continue;
         }
         std::memcpy(archive.header, h, 32);
         const uint16_t shift  = static_cast<uint16_t>(h[14] | h[15] << 8);
         archive.sector_size   = 512u << (shift % 32);
         archive.offset        = static_cast<uint32_t>(at);
-        const uint32_t hashes = rd32(h + 24) & 0x0FFFFFFF;
-        wr32(archive.header + 24, hashes);
-        archive.hash_table  = read_table(file, at + rd32(h + 16), hashes, "(hash table)");
-        archive.block_table = read_table(file, at + rd32(h + 20), rd32(h + 28), "(block table)");
+        const uint32_t hashes = plat::read_le32(h + 24) & 0x0FFFFFFF;
+        plat::write_le32(archive.header + 24, hashes);
+        archive.hash_table = read_table(file, at + plat::read_le32(h + 16), hashes, "(hash table)");
+        archive.block_table =
+            read_table(file, at + plat::read_le32(h + 20), plat::read_le32(h + 28), "(block table)");
         return true;
     }
     return false;
@@ -136,7 +127,7 @@ bool eud_parse_memory_image(const uint8_t* start, const uint8_t* end,
         if (end - p < 4) {
             break;
         }
-        const uint32_t first = rd32(p);
+        const uint32_t first = plat::read_le32(p);
         if (first == 0) {
             if (records.empty()) {
                 break;
@@ -149,7 +140,7 @@ bool eud_parse_memory_image(const uint8_t* start, const uint8_t* end,
             break;
         }
         PortEudImageRecord record{address, {}};
-        const uint32_t     second = rd32(p + 4);
+        const uint32_t     second = plat::read_le32(p + 4);
         if ((first & 0x80000000u) == 0) {
             record.bytes.assign(p + 4, p + 8);
             p += 8;
@@ -161,7 +152,7 @@ bool eud_parse_memory_image(const uint8_t* start, const uint8_t* end,
             p += 8 + second;
         } else {
             const uint32_t total  = second & 0x7FFFFFFF;
-            const uint32_t stored = rd32(p + 8);
+            const uint32_t stored = plat::read_le32(p + 8);
             if (total > kEudImageMaxLength || stored > total ||
                 static_cast<uint64_t>(end - (p + 12)) < stored) {
                 break;
@@ -286,8 +277,8 @@ std::string eud_map_file_path() {
 
 void eud_build_archive_list(const std::string& map_path) {
     uint8_t* head = eud_private_block(12);
-    wr32(head + 4, kListHead + 4);
-    wr32(head + 8, kEudArchiveListEnd);
+    plat::write_le32(head + 4, kListHead + 4);
+    plat::write_le32(head + 8, kEudArchiveListEnd);
     std::vector<Archive> archives;
     for (const BuiltIn& b : kBuiltIns) {
         Archive a;
@@ -309,7 +300,7 @@ void eud_build_archive_list(const std::string& map_path) {
         uint8_t*   record   = eud_private_block(kRecordBytes);
         uint8_t*   header   = eud_private_block(32);
         std::memcpy(header, a.header, 32);
-        wr32(record + 304, eud_place_item(header, 32, "archive header", false));
+        plat::write_le32(record + 304, eud_place_item(header, 32, "archive header", false));
         auto place_table = [&](std::vector<uint8_t>& table, const char* name, uint32_t at) {
             if (table.empty()) {
                 return;
@@ -317,7 +308,7 @@ void eud_build_archive_list(const std::string& map_path) {
             uint8_t* bytes = eud_private_block(static_cast<uint32_t>(table.size()));
             std::memcpy(bytes, table.data(), table.size());
             const uint32_t address = eud_place_item(bytes, static_cast<uint32_t>(table.size()), name, false);
-            wr32(record + at, address);
+            plat::write_le32(record + at, address);
             if (stand_in) {
                 eud_mark_served_empty(address);
             }
@@ -325,20 +316,20 @@ void eud_build_archive_list(const std::string& map_path) {
         place_table(a.block_table, "archive block table", 308);
         place_table(a.hash_table, "archive hash table", 312);
         if (!stand_in) {
-            wr32(record + 288, a.sector_size);
-            wr32(record + 300, a.offset);
+            plat::write_le32(record + 288, a.sector_size);
+            plat::write_le32(record + 300, a.offset);
         }
-        const uint32_t last = rd32(head + 4);
-        wr32(record + 0, last);
-        wr32(record + 4, kEudArchiveListEnd);
+        const uint32_t last = plat::read_le32(head + 4);
+        plat::write_le32(record + 0, last);
+        plat::write_le32(record + 4, kEudArchiveListEnd);
         const uint32_t at = eud_place_item(record, kRecordBytes, a.name, false);
-        if (rd32(head + 8) == kEudArchiveListEnd) {
-            wr32(head + 8, at);
+        if (plat::read_le32(head + 8) == kEudArchiveListEnd) {
+            plat::write_le32(head + 8, at);
         }
         if (previous != nullptr) {
-            wr32(previous + 4, at);
+            plat::write_le32(previous + 4, at);
         }
-        wr32(head + 4, at);
+        plat::write_le32(head + 4, at);
         previous = record;
     }
     eud_add_item(eud_make_item(kListHead, head, 12, "archive list", false));

@@ -6,6 +6,7 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
+#include "platform/little_endian.h"
 #include "port/game/port_eud.h"
 
 namespace {
@@ -34,24 +35,14 @@ uint8_t* storage() {
     return reinterpret_cast<uint8_t*>(node_words.data());
 }
 
-uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 uint32_t own_last_field(uint32_t list) {
     return kEudTriggerLists + 4 + 12 * list;
 }
 
 void empty_head(uint32_t list) {
-    put32(heads + 12 * list, 0);
-    put32(heads + 12 * list + 4, own_last_field(list));
-    put32(heads + 12 * list + 8, ~own_last_field(list));
+    plat::write_le32(heads + 12 * list, 0);
+    plat::write_le32(heads + 12 * list + 4, own_last_field(list));
+    plat::write_le32(heads + 12 * list + 8, ~own_last_field(list));
 }
 
 // The classic node at a 1.16.1 address as the engine's view of it (its trigger 16 bytes in), or null.
@@ -120,16 +111,16 @@ void eud_append_trigger(uint32_t list, const Trigger* trigger) {
     const uint32_t at   = kEudTriggerNodes + k * kEudNodeStride;
     uint8_t*       node = storage() + 8 + static_cast<size_t>(k) * kEudNodeStride;
     uint8_t*       head = heads + 12 * list;
-    const uint32_t last = get32(head + 4);
-    put32(node, last);
-    put32(node + 4, ~own_last_field(list));
+    const uint32_t last = plat::read_le32(head + 4);
+    plat::write_le32(node, last);
+    plat::write_le32(node + 4, ~own_last_field(list));
     std::memcpy(node + 8, trigger, sizeof(Trigger));
     if (last == own_last_field(list)) {
-        put32(head + 8, at);
+        plat::write_le32(head + 8, at);
     } else if (last - kEudTriggerNodes < node_total * kEudNodeStride) {
-        put32(storage() + 8 + (last - kEudTriggerNodes) + 4, at);
+        plat::write_le32(storage() + 8 + (last - kEudTriggerNodes) + 4, at);
     }
-    put32(head + 4, at);
+    plat::write_le32(head + 4, at);
 }
 
 void eud_clear_trigger_list(uint32_t list) {
@@ -144,7 +135,7 @@ uint32_t eud_first_node(uint32_t list) {
     }
     running_list = list;
     pass_nodes   = 0;
-    return get32(heads + 12 * list + 8);
+    return plat::read_le32(heads + 12 * list + 8);
 }
 
 TriggerNode* eud_node_view(uint32_t node) {

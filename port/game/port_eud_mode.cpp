@@ -135,7 +135,9 @@ bool eud_triggers_stopped() {
     return stopped;
 }
 
-void eud_clear_stopped() {
+void eud_reset_game_state() {
+    mode    = false;
+    kinds   = 0;
     stopped = false;
 }
 
@@ -197,9 +199,7 @@ void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
-    mode    = false;
-    kinds   = 0;
-    stopped = false;
+    eud_reset_game_state();
 }
 
 void eud_not_served(uint32_t address, bool write) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/game/game_loop.h"
+#include "engine/game/saveload.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
 #include "engine/units/CUnit.h"
@@ -86,6 +87,8 @@ TEST_F(EudGame, TheMapsTriggersSeeTheLiveValuesChangeThemAndStopAtAnAddressNoIte
     ASSERT_EQ(ready, 1);
     EXPECT_TRUE(eud_mode()) << "the map's triggers name memory";
     EXPECT_TRUE(eud_blocks_saving()) << "its triggers write memory";
+    EXPECT_EQ(save_game(1, "Cinder", 0), 0);
+    EXPECT_EQ(std::string(saved_game_error()), "a map that writes memory cannot be saved");
     const int32_t loaded_hp = units_dat.hit_points[kSoldier];
     const CUnit*  first     = &unit_table.records[1];
     ASSERT_EQ(first->unit_type, kSoldier) << "the map's first unit has record 1";
