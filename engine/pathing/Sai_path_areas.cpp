@@ -34,6 +34,7 @@ constexpr int32_t kMineralReachTiles = 20;
 constexpr int32_t kGeyserReach       = 896;
 constexpr int32_t kGeyserReachTiles  = 28;
 constexpr int32_t kClusterBox        = 960;  // half side of the box a cluster candidate scores
+constexpr int32_t kFieldSearchReach  = 24 * 32;
 constexpr int32_t kRefreshFrames     = 450;
 constexpr int32_t kOccupiedReach     = 384;
 constexpr int32_t kOccupiedTiles     = 13;  // walking tiles, exclusive
@@ -64,6 +65,11 @@ bool valid_area(int area) {
 
 ResourceArea* area_at(int area) {
     return valid_area(area) ? &resource_areas.areas[area] : nullptr;
+}
+
+// area_or_empty: the area, or entry 0 (always empty) for a number that names none.
+const ResourceArea& area_or_empty(int area) {
+    return resource_areas.areas[valid_area(area) ? area : 0];
 }
 
 bool is_container(const CUnit* u) {
@@ -149,7 +155,12 @@ void make_area_at(std::vector<ClusterUnit>& units, size_t candidate, int32_t avg
         if (units[i].mark != kMarkMineral) {
             continue;
         }
-        const CUnit*  u = units[i].unit;
+        const CUnit* u = units[i].unit;
+        // A walk is never much shorter than the straight line: a field over 24 tiles away in a line cannot
+        // be within 20 on foot, and needs no region search.
+        if (point_distance(avg_x, avg_y, unit_x(u), unit_y(u)) > kFieldSearchReach) {
+            continue;
+        }
         const int32_t d = region_at(unit_x(u), unit_y(u)) == avg_region
                               ? point_distance(avg_x, avg_y, unit_x(u), unit_y(u)) / 32
                               : region_path_tiles(avg_x, avg_y, unit_x(u), unit_y(u));
@@ -575,38 +586,31 @@ int ai_area_count() {
 }
 
 int32_t area_x(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->x : 0;
+    return area_or_empty(area).x;
 }
 
 int32_t area_y(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->y : 0;
+    return area_or_empty(area).y;
 }
 
 uint8_t area_flags(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->flags : 0;
+    return area_or_empty(area).flags;
 }
 
 int area_mineral_fields(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->mineral_fields : 0;
+    return area_or_empty(area).mineral_fields;
 }
 
 int area_geysers(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->geysers : 0;
+    return area_or_empty(area).geysers;
 }
 
 uint32_t area_minerals(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->minerals : 0;
+    return area_or_empty(area).minerals;
 }
 
 uint32_t area_gas(int area) {
-    const ResourceArea* a = area_at(area);
-    return a != nullptr ? a->gas : 0;
+    return area_or_empty(area).gas;
 }
 
 CUnit* area_mineral_unit(int area) {
@@ -925,7 +929,7 @@ void ai_collect_target_regions(int player, uint16_t region, int longest) {
     region_center_xy(region, &cx, &cy);
     const int slots = player_slot_count();
     for (int p = 0; p < slots; ++p) {
-        if (*player_alliance_entry(player, p) != 0) {
+        if (p == player || *player_alliance_entry(player, p) != 0) {
             continue;
         }
         const CUnit* enemy = enemy_unit_near(p, cx, cy);

@@ -575,7 +575,11 @@ int find_build_spot(CUnit* worker, int type, int32_t x, int32_t y, int32_t* out_
     // under any other: one fill answers.
     static BuildGrid grid;
     uint16_t         far_region = kAiRegionNone;
+    // The placement checks ask on the worker's behalf: it never stands in its own way.
+    CUnit* const asker     = build_site_search_unit;
+    build_site_search_unit = worker;
     fill_build_grid(placed, &grid, player, x, y, limit, &far_region);
+    build_site_search_unit = asker;
     if (lanes || (aim_far && far_region == kAiRegionNone)) {
         keep_lanes_open(&grid);
     }

@@ -131,6 +131,17 @@ inline void add_large_map_terrain(PathTestMap& m) {
     m.set_tiles(500, 700, 504, 706, true);
 }
 
+// Over 2,500 walkable one-tile pockets in blocked ground, 5 tiles apart, that no merge can join: a classic
+// map that keeps more regions than the classic 2,500.
+inline void add_pocket_terrain(PathTestMap& m) {
+    m.set_tiles(0, 0, m.width(), m.height(), false);
+    for (int ty = 2; ty < m.height() - 6; ty += 5) {
+        for (int tx = 2; tx < m.width(); tx += 5) {
+            m.set_tiles(tx, ty, tx + 1, ty + 1, true);
+        }
+    }
+}
+
 // Walls one mini-tile thick every 32 pixels from the top, their 48-pixel gaps alternating between the right
 // and the left end: a way far longer than one local search can walk.
 inline void add_serpentine_walls(PathTestMap& m, int walls) {

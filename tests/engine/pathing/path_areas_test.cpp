@@ -371,12 +371,7 @@ TEST_F(ResourceAreas, SavedFormRoundTripsAndRefusesDamage) {
 // marks spread over region ids past 2,500 without leaving the arrays.
 TEST(RegionRoutes, ManyRegionsKeepNoneApartFromRealIds) {
     test_support::PathTestMap map(256, 256);
-    map.set_tiles(0, 0, 256, 256, false);
-    for (int ty = 2; ty < 250; ty += 5) {
-        for (int tx = 2; tx < 256; tx += 5) {
-            map.set_tiles(tx, ty, tx + 1, ty + 1, true);
-        }
-    }
+    test_support::add_pocket_terrain(map);
     test_support::BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
     ASSERT_GT(region_count(), 2500);

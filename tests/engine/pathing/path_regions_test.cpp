@@ -259,12 +259,7 @@ TEST(PathRegions, CheckerboardHasTooManyRegionsAndIsRefused) {
 // The rounds stop once nothing can merge, and the map is kept with its regions.
 TEST(PathRegions, MergeStopsWhenNothingCanMerge) {
     PathTestMap map(256, 256);
-    map.set_tiles(0, 0, 256, 256, false);
-    for (int ty = 2; ty < 250; ty += 5) {
-        for (int tx = 2; tx < 256; tx += 5) {
-            map.set_tiles(tx, ty, tx + 1, ty + 1, true);
-        }
-    }
+    add_pocket_terrain(map);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built) << path_build_refusal();
     expect_consistent_block(map);

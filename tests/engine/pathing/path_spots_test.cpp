@@ -109,11 +109,14 @@ TEST_F(BuildSpots, TableOfSitesGivesTheSpotTheFiltersChoose) {
         Tile point;
         int  limit;
         Tile spot;  // the top-left tile chosen
+        bool worker_on_point = false;
     };
     const Case cases[] = {
         // Within a 3 x 3 square every lane would leave nothing, so no lane is kept; a barracks keeps only
         // cells ringed by candidates, here the middle one.
         {"open ground, a small square", [](BuildSpots&) {}, kBarracks, {20, 20}, 3, {20, 20}},
+        // The worker asking never stands in its own way.
+        {"the worker on the spot", [](BuildSpots&) {}, kBarracks, {20, 20}, 3, {20, 20}, true},
         // The island across the wall is nearer in a line (5 tiles) than any spot on the point's side, which
         // cannot build near the wall (11 tiles): it is never chosen. The lanes keep the point's rows free.
         {"an island across a wall",
@@ -159,7 +162,7 @@ TEST_F(BuildSpots, TableOfSitesGivesTheSpotTheFiltersChoose) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.ground(*this);
-        CUnit* worker = worker_at(2, 60);
+        CUnit* worker = c.worker_on_point ? worker_at(c.point.x + 1, c.point.y) : worker_at(2, 60);
         ASSERT_NE(worker, nullptr);
         int32_t x = 0;
         int32_t y = 0;
