@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/game_loop.h"
+#include "port/game/port_eud.h"
 #include "port/start/port_launch_options.h"
 #include "svc/svc_game.h"
 
@@ -25,6 +26,11 @@ void set_bad_frame_checks(bool on) {
 }
 
 void report_bad_frame(int image_id, int frame, int frame_count) {
+    // A memory-address map may have rewritten the frame tables: its log says which images it broke.
+    if (eud_mode() && image_id >= 0) {
+        eud_log_undrawn_image(static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
+                              static_cast<uint32_t>(frame_count));
+    }
     if (!bad_frame_checks_on() || image_id < 0) {
         return;
     }

@@ -184,8 +184,10 @@ void eud_pointer_not_served(uint32_t value, bool write);
 // eud_say_once: true the first time a key is seen in this game (it is then remembered).
 bool   eud_say_once(uint64_t key);
 size_t eud_said_count();
-void   eud_log_recent_accesses();
-void   eud_log_current_trigger();
+// eud_log_undrawn_image: an image whose frame is past its picture's frame count, once per image a game.
+void eud_log_undrawn_image(uint32_t image_id, uint32_t frame, uint32_t frame_count);
+void eud_log_recent_accesses();
+void eud_log_current_trigger();
 // The switch flags from VANTRELL_EUD.
 bool eud_trace();
 bool eud_continue();

@@ -46,7 +46,7 @@ void stop_triggers() {
 }
 
 // The common reaction to an access that failed: said once, then the triggers stop unless continue holds.
-void react(uint64_t key, bool new_key) {
+void react(bool new_key) {
     if (new_key) {
         eud_log_recent_accesses();
         eud_log_current_trigger();
@@ -209,7 +209,7 @@ void eud_not_served(uint32_t address, bool write) {
         eud_log("frame %u player %u %s 0x%08X not served", frame_counter,
                 static_cast<uint32_t>(trigger_current_player()), write ? "write" : "read", address);
     }
-    react(key, new_key && said.size() <= kNotServedLines);
+    react(new_key && said.size() <= kNotServedLines);
 }
 
 void eud_pointer_not_served(uint32_t value, bool write) {
@@ -224,7 +224,14 @@ void eud_pointer_not_served(uint32_t value, bool write) {
                     static_cast<uint32_t>(trigger_current_player()), value);
         }
     }
-    react(key, new_key && said.size() <= kNotServedLines);
+    react(new_key && said.size() <= kNotServedLines);
+}
+
+void eud_log_undrawn_image(uint32_t image_id, uint32_t frame, uint32_t frame_count) {
+    if (mode && eud_say_once((uint64_t{5} << 40) + image_id)) {
+        eud_log("frame %u: image %u on frame %u of a group of %u, not drawn", frame_counter, image_id, frame,
+                frame_count);
+    }
 }
 
 void eud_log_recent_accesses() {

@@ -134,6 +134,33 @@ TEST_F(EudGame, TheMapsTriggersSeeTheLiveValuesChangeThemAndStopAtAnAddressNoIte
     finish(again);
 }
 
+TEST_F(EudGame, TheSwitchTracesTheNodesOrComparesTheDatTablesWithTheirFiles) {
+    ::setenv("VANTRELL_EUD", "trace", 1);
+    int ready = start(reads_only_path_);
+    ASSERT_EQ(ready, 1);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+    }
+    EXPECT_TRUE(eud_recently_logged(" list 0 node 0x006DE000")) << eud_last_log_line();
+    EXPECT_TRUE(eud_recently_logged(" list 0 node 0x006DE970")) << "the second node, 2,416 bytes on";
+    finish(ready);
+
+    ::setenv("VANTRELL_EUD", "dat", 1);
+    ready = start(reads_only_path_);
+    ASSERT_EQ(ready, 1);
+    for (int i = 0; i < 40 && !eud_recently_logged("dat read-back: "); ++i) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+    }
+    ::unsetenv("VANTRELL_EUD");
+    EXPECT_TRUE(eud_recently_logged(" fields, ")) << eud_last_log_line();
+    // The tables the engine keeps are served as their files hold them.
+    for (const char* table :
+         {"units.dat field", "weapons.dat field", "orders.dat field", "techdata.dat field"}) {
+        EXPECT_FALSE(eud_recently_logged(std::string("dat read-back: ") + table)) << table;
+    }
+    finish(ready);
+}
+
 TEST_F(EudGame, AMapThatOnlyReadsMemoryRunsOnAndMaySaveItsGame) {
     const int ready = start(reads_only_path_);
     ASSERT_EQ(ready, 1);

@@ -11,6 +11,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
+#include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
@@ -262,6 +263,19 @@ TEST_F(EudScene, AnAccessNoItemServesIsLoggedOnceAndStopsTheTriggersOnce) {
     ::setenv("VANTRELL_EUD", "Trace", 1);
     restart();
     EXPECT_FALSE(eud_trace() || eud_continue() || eud_dat() || eud_map());
+}
+
+TEST_F(EudScene, AnImagePastItsFramesIsLoggedOnceAndOnlyInAMemoryAddressGame) {
+    const uint32_t lines = eud_log_line_count();
+    report_bad_frame(40, 9, 3);
+    EXPECT_EQ(eud_last_log_line(),
+              "frame " + std::to_string(frame_counter) + ": image 40 on frame 9 of a group of 3, not drawn");
+    report_bad_frame(40, 10, 3);
+    report_bad_frame(-1, 10, 3);
+    EXPECT_EQ(eud_log_line_count(), lines + 1);
+    eud_set_mode(false);
+    report_bad_frame(41, 9, 3);
+    EXPECT_EQ(eud_log_line_count(), lines + 1);
 }
 
 TEST_F(EudScene, TheTriggersDecideTheModeAndWhetherTheGameMaySave) {
