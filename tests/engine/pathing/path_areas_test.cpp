@@ -303,6 +303,40 @@ TEST_F(ResourceAreas, AreaQueriesAndWorkerNeed) {
     EXPECT_EQ(area_mineral_fields(250), 0);
 }
 
+// The nearest enemy base area: depots of allies are passed over, and of two enemies' bases the nearer one
+// wins; the answer is the region where the route's danger starts (with no danger known, the base's own), and
+// with no enemy base at all the answer is no region.
+TEST_F(ResourceAreas, NearestEnemyAreaPassesAlliesAndTakesTheNearer) {
+    set_start(0, 4 * 32, 4 * 32);
+    set_start(1, 30 * 32, 6 * 32);
+    set_start(2, 56 * 32, 56 * 32);
+    ai_areas_init();
+    ASSERT_EQ(ai_area_count(), 3);
+    uint8_t saved[3];
+    for (int p = 1; p <= 3; ++p) {
+        saved[p - 1] = *player_alliance_entry(0, p);
+    }
+    *player_alliance_entry(0, 1) = 0;
+    *player_alliance_entry(0, 2) = 1;
+    *player_alliance_entry(0, 3) = 0;
+    const uint16_t home          = region_at(area_x(1), area_y(1));
+    const uint16_t far_base      = region_at(area_x(3), area_y(3));
+    const uint16_t near_base     = region_at(area_x(2), area_y(2));
+    uint16_t       staging       = 0;
+    EXPECT_EQ(ai_nearest_enemy_area(0, home, &staging), kAiRegionNone);
+    ASSERT_NE(put(kHall, 56 * 32 + 48, 52 * 32 + 48, 1), nullptr);
+    ASSERT_NE(put(kHall, 30 * 32 + 48, 9 * 32 + 48, 2), nullptr);
+    EXPECT_EQ(ai_nearest_enemy_area(0, home, &staging), far_base);
+    // With no danger on the way the army gathers in the last roomy region three steps short of the end.
+    EXPECT_NE(staging, far_base);
+    EXPECT_EQ(region_group(staging), region_group(home));
+    ASSERT_NE(put(kHall, 26 * 32 + 48, 4 * 32 + 48, 3), nullptr);
+    EXPECT_EQ(ai_nearest_enemy_area(0, home, &staging), near_base);
+    for (int p = 1; p <= 3; ++p) {
+        *player_alliance_entry(0, p) = saved[p - 1];
+    }
+}
+
 // The saved form: save, load and save again give the same bytes; a damaged block or damaged contents are
 // refused and the table stays as it was.
 TEST_F(ResourceAreas, SavedFormRoundTripsAndRefusesDamage) {
