@@ -8,7 +8,10 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
+#include "engine/map/Gamemap.h"
 #include "engine/map/mapstr.h"
+#include "engine/sprites/iscript.h"
+#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRefs.h"
@@ -622,11 +625,26 @@ void eud_build_game_items() {
     }
     static uint32_t string_pointer = kEudStringSection;
     add(0x5993D4, reinterpret_cast<uint8_t*>(&string_pointer), 4, "string section pointer", true);
-    // Data blocks of the classic program that this engine does not lay out so: their pointers read 0, as
-    // for data a game does not have.
+    // The blocks the classic program kept on its heap, each placed with its read-only pointer beside it,
+    // which reads 0 when the game has no such block; blocks this engine keeps in another form read 0 too.
+    auto placed = [](uint8_t* data, size_t size, const char* name, bool read_only, uint32_t pointer_at,
+                     const char* pointer_name) {
+        uint32_t* pointer = reinterpret_cast<uint32_t*>(eud_private_block(4));
+        *pointer          = data != nullptr && size != 0
+                                ? eud_place_item(data, static_cast<uint32_t>(size), name, read_only)
+                                : 0;
+        add(pointer_at, reinterpret_cast<uint8_t*>(pointer), 4, pointer_name, true);
+    };
     for (const EudNamedAddress& pointer : eud_unserved_block_pointers()) {
         add(pointer.address, zero_area, 4, pointer.name, true);
     }
+    const bool small_map = map_size.width_tiles <= 256 && map_size.height_tiles <= 256;
+    // The tiles as shown are read only: a megatile number past the tileset's would be drawn from outside it.
+    placed(small_map ? reinterpret_cast<uint8_t*>(map_megatile_grid.data()) : nullptr,
+           map_megatile_grid.size() * 2, "tiles", true, 0x5993C4, "tiles pointer");
+    placed(small_map ? reinterpret_cast<uint8_t*>(map_tile_flags.data()) : nullptr, map_tile_flags.size() * 4,
+           "tile flags", false, 0x6D1260, "tile flags pointer");
+    placed(iscript.bytes.data(), iscript.bytes.size(), "iscript.bin", false, 0x6D1200, "iscript.bin pointer");
     for (const EudDialogRow& row : eud_dialog_rows()) {
         uint32_t* pointer     = reinterpret_cast<uint32_t*>(eud_private_block(4));
         uint8_t*  before      = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sprites/iscript.h"
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
 #include "port/game/port_eud.h"
@@ -23,7 +24,13 @@ struct TableCopy {
     const char*          name;
     uint8_t*             bytes;
     std::vector<uint8_t> copy;
+    // Put back only while the engine still keeps the table there (a table loaded again is left alone).
+    bool (*still_there)(const uint8_t* bytes, size_t size) = nullptr;
 };
+
+bool iscript_still_there(const uint8_t* bytes, size_t size) {
+    return iscript.bytes.data() == bytes && iscript.bytes.size() == size;
+}
 
 std::vector<RangeCopy> range_copies;
 std::vector<TableCopy> table_copies;
@@ -52,6 +59,9 @@ void eud_snapshot_data() {
             table_copies.push_back({table.name, base, std::vector<uint8_t>(base, base + size)});
         }
     }
+    if (!iscript.bytes.empty()) {
+        table_copies.push_back({"iscript.bin", iscript.bytes.data(), iscript.bytes, iscript_still_there});
+    }
 }
 
 void eud_restore_changed_data() {
@@ -61,6 +71,9 @@ void eud_restore_changed_data() {
     range_copies.clear();
     std::vector<std::pair<std::string, uint32_t>> report;
     for (const TableCopy& t : table_copies) {
+        if (t.still_there != nullptr && !t.still_there(t.bytes, t.copy.size())) {
+            continue;
+        }
         uint32_t changed = 0;
         for (size_t i = 0; i < t.copy.size(); ++i) {
             changed += t.bytes[i] != t.copy[i] ? 1 : 0;

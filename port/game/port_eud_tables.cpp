@@ -228,12 +228,10 @@ const EudDatTable kDatTables[] = {
 const EudNamedAddress kUnservedPointers[] = {
     {0x6D5A30, "stat_txt.tbl pointer"},   {0x68C1F4, "tranwire.grp pointer"},
     {0x68C1FC, "grpwire.grp pointer"},    {0x68C204, "wirefram.grp pointer"},
-    {0x6D5CD8, "repulse counts pointer"}, {0x5993C4, "tiles pointer"},
-    {0x6D1260, "tile flags pointer"},     {0x6D5EC8, "tileset groups pointer"},
-    {0x6D1200, "iscript.bin pointer"},    {0x68C104, "aiscript.bin pointer"},
-    {0x68C108, "zrscript.bin pointer"},   {0x628494, "tiles drawn pointer"},
-    {0x628444, "tile cells pointer"},     {0x628458, "megatiles pointer"},
-    {0x628454, "scroll ring pointer"},
+    {0x6D5CD8, "repulse counts pointer"}, {0x6D5EC8, "tileset groups pointer"},
+    {0x68C104, "aiscript.bin pointer"},   {0x68C108, "zrscript.bin pointer"},
+    {0x628494, "tiles drawn pointer"},    {0x628444, "tile cells pointer"},
+    {0x628458, "megatiles pointer"},      {0x628454, "scroll ring pointer"},
 };
 
 const EudDialogRow kDialogRows[] = {

@@ -10,8 +10,11 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
+#include "engine/map/Gamemap.h"
 #include "engine/map/mapstr.h"
+#include "engine/sprites/iscript.h"
 #include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
@@ -340,9 +343,11 @@ TEST_F(EudScene, EmptyListsReadAsEmptyHeadsAndNoNodeItemExists) {
         EXPECT_EQ(read(kEudTriggerLists + 12 * list + 4), last);
         EXPECT_EQ(read(kEudTriggerLists + 12 * list + 8), ~last);
     }
-    const PortEudItem* nodes = eud_find_item(kEudTriggerNodes);
-    EXPECT_TRUE(nodes == nullptr || nodes->name != "trigger nodes");
-    EXPECT_EQ(read(0x68C234), kEudTriggerNodes) << "the first block placed starts where the nodes would";
+    // The first block placed starts where the nodes would.
+    const PortEudItem* first = eud_find_item(kEudTriggerNodes);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->address, kEudTriggerNodes);
+    EXPECT_NE(first->name, "trigger nodes");
 }
 
 // A map that points a node's next link at a node it keeps in its string section: that node runs in the
@@ -411,6 +416,52 @@ TEST_F(EudScene, ANodeOutsideEveryNodeAreaIsNotServedAndEndsTheList) {
     EXPECT_TRUE(switch_set(30));
     EXPECT_FALSE(switch_set(31));
     EXPECT_TRUE(eud_triggers_stopped());
+}
+
+TEST_F(EudScene, TheGamesBlocksArePlacedWithTheirPointersAndIscriptIsPutBackAfterTheGame) {
+    const MapSize               size   = map_size;
+    const std::vector<uint32_t> flags  = map_tile_flags;
+    const std::vector<uint16_t> tiles  = map_megatile_grid;
+    const std::vector<uint8_t>  script = iscript.bytes;
+    map_size.width_tiles               = 64;
+    map_size.height_tiles              = 64;
+    map_tile_flags.assign(64 * 64, 0x10);
+    map_megatile_grid.assign(64 * 64, 7);
+    iscript.bytes.assign(100, 0x33);
+    restart();
+    eud_snapshot_data();
+    eud_build_trigger_lists();
+    const uint32_t flags_at  = read(0x6D1260);
+    const uint32_t tiles_at  = read(0x5993C4);
+    const uint32_t script_at = read(0x6D1200);
+    ASSERT_NE(flags_at, 0u);
+    ASSERT_NE(tiles_at, 0u);
+    ASSERT_NE(script_at, 0u);
+    EXPECT_EQ(flags_at % 16, 0u) << "placed items start on 16-byte steps";
+    EXPECT_EQ(read(flags_at + 4 * 65), 0x10u);
+    EXPECT_TRUE(eud_write_dword(flags_at + 4 * 65, 0x20, 0));
+    EXPECT_EQ(map_tile_flags[65], 0x20u);
+    EXPECT_TRUE(eud_write_dword(tiles_at, 0xFFFF, 0));
+    EXPECT_EQ(map_megatile_grid[0], 7) << "the tiles as shown take no writes";
+    EXPECT_EQ(read(0x6D5A30), 0u) << "stat_txt.tbl is not there: its pointer reads 0";
+    EXPECT_TRUE(eud_write_dword(script_at + 8, 0x33333344, 0));
+    EXPECT_EQ(iscript.bytes[8], 0x44);
+    eud_end_game();
+    EXPECT_EQ(iscript.bytes, std::vector<uint8_t>(100, 0x33));
+    EXPECT_EQ(
+        eud_last_log_line(),
+        "the bytes the last EUD game changed in the .dat tables and iscript.bin, put back: iscript.bin 1");
+
+    // A map larger than 256 tiles a side has no tile data: the pointers read 0.
+    map_size.width_tiles = 512;
+    restart();
+    eud_build_trigger_lists();
+    EXPECT_EQ(read(0x6D1260), 0u);
+    EXPECT_EQ(read(0x5993C4), 0u);
+    map_size          = size;
+    map_tile_flags    = flags;
+    map_megatile_grid = tiles;
+    iscript.bytes     = script;
 }
 
 TEST_F(EudScene, RestoringPutsBackWhatTheGameChangedAndReportsTheTables) {
