@@ -133,8 +133,8 @@ void run_ai_scripts();
 
 // save_ai_threads / load_ai_threads: the threads' part of the computer players' saved chunk; 1 on success, 0
 // on the first failure. Saving clears every free record's fields, in memory too. A chunk whose lists do
-// not link the pool whole, or whose thread drives a town, fails and changes nothing; a version-0 save's
-// running positions move on by 176.
+// not link the pool whole, or whose thread drives a town not in play, fails and changes nothing; a version-0
+// save's running positions move on by 176.
 int save_ai_threads(FILE* file);
 int load_ai_threads(uint32_t version, FILE* file);
 

@@ -8,6 +8,7 @@
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
+#include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "game/victory.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/AiScript.h"
+#include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/compress.h"
 
@@ -50,7 +51,7 @@ void encode_thread(const AiScriptThread& t, uint8_t* out) {
         static_cast<uint32_t>(t.area_bottom),
         static_cast<uint32_t>(t.centre_x),
         static_cast<uint32_t>(t.centre_y),
-        0,  // town: no town record exists to be named (towns are not built)
+        t.town == nullptr ? 0 : static_cast<uint32_t>(town_index(t.town)) + 1,
         t.flags,
     };
     for (int i = 0; i < 13; ++i) {
@@ -165,10 +166,12 @@ int load_ai_threads(uint32_t version, FILE* file) {
             log_ai_script("a saved game's script thread %d is on neither list; not loaded", i + 1);
             return 0;
         }
-        if (marks[static_cast<size_t>(i)] == 1 && loaded[static_cast<size_t>(i)].town != 0) {
-            log_ai_script(
-                "a saved game's script thread %d drives town %u, and towns are not built; not loaded", i + 1,
-                loaded[static_cast<size_t>(i)].town);
+        const uint32_t town = loaded[static_cast<size_t>(i)].town;
+        if (marks[static_cast<size_t>(i)] == 1 && town != 0 &&
+            (town > static_cast<uint32_t>(ai_town_capacity()) ||
+             !town_is_live(town_from_index(static_cast<int>(town) - 1)))) {
+            log_ai_script("a saved game's script thread %d drives town %u, which is not in play; not loaded",
+                          i + 1, town);
             return 0;
         }
     }
@@ -189,8 +192,8 @@ int load_ai_threads(uint32_t version, FILE* file) {
         t.area_bottom            = from.area[3];
         t.centre_x               = from.centre_x;
         t.centre_y               = from.centre_y;
-        t.town                   = nullptr;
-        t.flags                  = from.flags;
+        t.town  = t.running && from.town != 0 ? town_from_index(static_cast<int>(from.town) - 1) : nullptr;
+        t.flags = from.flags;
     }
     ai_thread_run_list  = {record_of(run_head), nullptr};
     ai_thread_free_list = {record_of(free_head), nullptr};

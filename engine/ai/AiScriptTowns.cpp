@@ -9,6 +9,7 @@
 
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
+#include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/player_slot.h"
 #include "net/net_slots.h"

@@ -9,6 +9,7 @@
 
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
+#include "ai/AiTowns.h"
 #include "ai/AiUnitOperations.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"

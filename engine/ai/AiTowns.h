@@ -179,8 +179,6 @@ int gas_site_state(const CUnit* unit, int player);
 CUnit* town_gas_site(const AiTown* town, int state, int n);
 // nearest_enemy_race: opcode 57: the race of the owner of the enemy unit nearest to the town; 1 when none.
 int nearest_enemy_race(const AiTown* town);
-// player_has_base_unit_at: a building or worker of the player stands in the region.
-bool player_has_base_unit_at(int player, int region);
 // nearest_enemy_unit_at / nearest_unit_of_player: the captains' nearest units (null when none).
 CUnit* nearest_enemy_unit_at(int player, int32_t x, int32_t y);
 CUnit* nearest_unit_of_player(int player, int owner, int32_t x, int32_t y);
@@ -217,3 +215,25 @@ void ai_budget_pending_builds(int player, int32_t* minerals, int32_t* gas);
 // fails and leaves the towns as they were.
 int save_towns(FILE* file);
 int load_towns(uint32_t version, FILE* file);
+
+// --- the pools' list heads, for the saved chunk ---------------------------------------------------------
+AiWorkerLink**   town_free_workers_head();
+AiBuildingLink** town_free_buildings_head();
+AiTown**         town_free_towns_head();
+// town_list_head: the player's list head (players 0..64); null outside.
+AiTown** town_list_head(int player);
+// town_is_live: the town is on its player's list (a freed town is not).
+bool town_is_live(const AiTown* town);
+
+// --- the unit code's calls ------------------------------------------------------------------------------
+// ai_unit_trained: the producer finished the unit (ai_unit_made).
+void ai_unit_trained(CUnit* producer, CUnit* unit);
+// ai_unit_produced: a unit hatched from an egg, or as its twin: the egg became it.
+void ai_unit_produced(CUnit* unit);
+// ai_worker_became_building / ai_worker_building_cancelled: a worker turned into a building, or back.
+void ai_worker_became_building(CUnit* building);
+void ai_worker_building_cancelled(CUnit* worker);
+// ai_unit_changed: the unit's type or owner changed in place; a town's unit joins its town again.
+void ai_unit_changed(CUnit* unit);
+// ai_is_town_worker: the unit carries a town's worker link.
+bool ai_is_town_worker(const CUnit* worker);

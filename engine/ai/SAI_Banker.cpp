@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiRequests.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
+#include "ai/AiTowns.h"
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
 #include "base/engine_capacities.h"
@@ -213,30 +215,93 @@ void read_middle(RecordReader& rd, AiPlayer* r) {
     }
 }
 
-// The head of a record, the same in both forms: the six reservation and budget words and the 63 requests.
-void read_head(RecordReader& rd, AiPlayer* r) {
+// A request's data in the saved form: the asking town's index + 1 (kinds 3 to 7), the captain's id (kind 1),
+// the guard post's id (kind 2); 0 for none.
+uint32_t request_data_id(const AiRequest& q) {
+    switch (q.kind) {
+        case kRequestUnit:
+            return captain_to_id(static_cast<const AiCaptain*>(q.data));
+        case kRequestGuard:
+            return guard_to_id(q.data);
+        case kRequestBuilding:
+        case kRequestWorker:
+        case kRequestUpgrade:
+        case kRequestTech:
+        case kRequestAddOn:
+            return q.data == nullptr
+                       ? 0
+                       : static_cast<uint32_t>(town_index(static_cast<const AiTown*>(q.data))) + 1;
+        default:
+            return 0;
+    }
+}
+
+// The data a saved id names; false for a kind no request has, or an id naming nothing that asks for this
+// kind (a town not in play).
+bool request_data_from_id(uint8_t kind, uint32_t id, void** data) {
+    *data = nullptr;
+    if (kind < kRequestUnit || kind > kRequestFree) {
+        return false;
+    }
+    if (id == 0) {
+        return true;
+    }
+    switch (kind) {
+        case kRequestUnit:
+            *data = captain_from_id(id);
+            return *data != nullptr;
+        case kRequestGuard:
+            *data = guard_from_id(id);
+            return *data != nullptr;
+        case kRequestBuilding:
+        case kRequestWorker:
+        case kRequestUpgrade:
+        case kRequestTech:
+        case kRequestAddOn: {
+            AiTown* town = town_from_index(static_cast<int>(id) - 1);
+            *data        = town;
+            return id <= static_cast<uint32_t>(ai_town_capacity()) && town_is_live(town);
+        }
+        default:
+            return false;
+    }
+}
+
+// The head of a record, the same in both forms: the six reservation and budget words and the 63 requests,
+// their data left as saved ids in `ids` until settle_loaded_record names what they point at.
+void read_head(RecordReader& rd, AiPlayer* r, uint32_t* ids) {
     rd.get(&r->reserved_minerals);
     rd.get(&r->reserved_gas);
     rd.get(&r->reserved_supply);
     rd.get(&r->budget_minerals);
     rd.get(&r->budget_gas);
     rd.get(&r->budget_supply);
-    for (AiRequest& q : r->requests) {
-        uint32_t data = 0;
+    for (int i = 0; i < kAiRequestSlots; ++i) {
+        AiRequest& q = r->requests[i];
         rd.get(&q.priority);
         rd.get(&q.kind);
         rd.get(&q.id);
-        rd.get(&data);
-        q.data = nullptr;  // a reference into this run's memory never survives a save
+        rd.get(&ids[i]);
+        q.data = nullptr;
     }
 }
 
-// After a load: the requests pointed at towns and captains of the saving run, so every heap starts empty
-// and the player's next town step refills it; version 0 saves laid the script files out 176 bytes
-// shorter at the front.
+// The requests get their towns and captains back from the loaded pools; a heap naming anything that is
+// not there (a save of version 2 or lower, whose words were the saving run's addresses) starts empty and
+// the player's next town step refills it.
+void resolve_requests(AiPlayer* r, const uint32_t* ids, bool old_form) {
+    bool ok = !old_form && r->request_count <= kAiRequestSlots;
+    for (int i = 0; ok && i < r->request_count; ++i) {
+        ok = request_data_from_id(r->requests[i].kind, ids[i], &r->requests[i].data);
+    }
+    if (!ok) {
+        r->request_count = 0;
+        std::memset(r->requests, 0, sizeof r->requests);
+    }
+}
+
+// After a load: version 0 saves laid the script files out 176 bytes shorter at the front.
 void settle_loaded_record(AiPlayer* r, uint32_t version) {
-    r->request_count = 0;
-    std::memset(r->requests, 0, sizeof r->requests);
     if (version == 0 && r->expansion_script != 0) {
         r->expansion_script = static_cast<uint16_t>(r->expansion_script + 176);
     }
@@ -263,9 +328,11 @@ int read_records(AiPlayer* records, int count, uint32_t version, FILE* file) {
         const uint8_t* in = bytes.data() + size * static_cast<size_t>(i);
         AiPlayer*      r  = &loaded[static_cast<size_t>(i)];
         if (old_form) {
+            uint32_t     ids[kAiRequestSlots] = {};
             RecordReader rd(in);
-            read_head(rd, r);
+            read_head(rd, r, ids);
             read_middle(rd, r);
+            resolve_requests(r, ids, true);
             r->lead_unit  = nullptr;
             r->level_byte = 1;
         } else {
@@ -382,7 +449,7 @@ void ai_town_step() {
     r->reserved_supply   = 0;
     r->request_count     = 0;
     r->budget_gas        = *player_gas_entry(player_gas, player);
-    ai_budget_pending_builds(player);
+    ai_budget_pending_builds(player, &r->budget_minerals, &r->budget_gas);
     const PlayerSlot* slot = get_player_slot(player_slots, player);
     const int         race = slot == nullptr ? 0 : slot->race;
     r->budget_supply       = race < 3 ? player_supply_free_for_type(kRaceWorkerType[race], player) : 0;
@@ -427,7 +494,7 @@ void encode_ai_player(const AiPlayer& r, uint8_t* out) {
         w.put(q.priority);
         w.put(q.kind);
         w.put(q.id);
-        w.put(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(q.data)));
+        w.put(request_data_id(q));
     }
     write_middle(w, r);
     w.put(static_cast<uint32_t>(unit_to_id(r.lead_unit)));
@@ -438,9 +505,11 @@ void encode_ai_player(const AiPlayer& r, uint8_t* out) {
 }
 
 void decode_ai_player(const uint8_t* in, AiPlayer* r) {
+    uint32_t     ids[kAiRequestSlots] = {};
     RecordReader rd(in);
-    read_head(rd, r);
+    read_head(rd, r, ids);
     read_middle(rd, r);
+    resolve_requests(r, ids, false);
     uint32_t lead = 0;
     rd.get(&lead);
     r->lead_unit = lead == 0 ? nullptr : unit_slot_from_id(lead);

@@ -6,35 +6,6 @@ void ai_take_placed_unit(CUnit*) {
     svc_not_built("ai_take_placed_unit");
 }
 
-// --- the towns ---
-void init_towns() {
-    SVC_NOT_BUILT_ONCE("init_towns (the computer players' towns)");
-}
-int save_towns(FILE*) {
-    SVC_NOT_BUILT_ONCE("save_towns (the computer players' towns)");
-    return 1;
-}
-int load_towns(uint32_t, FILE*) {
-    SVC_NOT_BUILT_ONCE("load_towns (the computer players' towns)");
-    return 1;
-}
-void town_remove_unit(CUnit*) {
-    SVC_NOT_BUILT_ONCE("town_remove_unit (the computer players' towns)");
-}
-void ai_budget_pending_builds(int) {
-    SVC_NOT_BUILT_ONCE("ai_budget_pending_builds (the computer players' towns)");
-}
-void manage_towns(int) {
-    SVC_NOT_BUILT_ONCE("manage_towns (the computer players' requests)");
-}
-void ai_worker_step() {
-    SVC_NOT_BUILT_ONCE("ai_worker_step (the computer players' workers)");
-}
-int towns_mineral_fields(int) {
-    SVC_NOT_BUILT_ONCE("towns_mineral_fields (the computer players' towns)");
-    return 0;
-}
-
 // --- the captains ---
 void step_captains() {
     SVC_NOT_BUILT_ONCE("step_captains (the computer players' captains)");
@@ -68,45 +39,8 @@ void guard_unit_lost(CUnit*) {
     SVC_NOT_BUILT_ONCE("guard_unit_lost (the computer players' guard posts)");
 }
 
-// --- the towns, guard posts, resource areas, captains and attacks the script opcodes call
+// --- the guard posts, captains and attacks the script opcodes call
 // ------------------- Each reports once: a script may run the same opcode every frame.
-
-AiTown* found_town_at(int, int32_t, int32_t, uint32_t) {
-    SVC_NOT_BUILT_ONCE("found_town_at (the computer players' towns)");
-    return nullptr;
-}
-
-AiTown* found_town_in_rect(int, const int32_t*, uint32_t) {
-    SVC_NOT_BUILT_ONCE("found_town_in_rect (the computer players' towns)");
-    return nullptr;
-}
-
-int town_count(int) {
-    SVC_NOT_BUILT_ONCE("town_count (the computer players' towns)");
-    return 0;
-}
-
-int town_resource_area(const AiTown*) {
-    SVC_NOT_BUILT_ONCE("town_resource_area (the computer players' towns)");
-    return 0;
-}
-
-void add_town_task(AiTown*, int, int, int, int, bool) {
-    SVC_NOT_BUILT_ONCE("add_town_task (the computer players' towns)");
-}
-
-void town_pull_workers(AiTown*, int) {
-    SVC_NOT_BUILT_ONCE("town_pull_workers (the computer players' towns)");
-}
-
-bool town_place(const AiTown*, int, int32_t*, int32_t*) {
-    SVC_NOT_BUILT_ONCE("town_place (the computer players' towns)");
-    return false;
-}
-
-void ai_unit_made(CUnit*, CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_unit_made (the computer players' towns)");
-}
 
 void defend_region(int, int, bool) {
     SVC_NOT_BUILT_ONCE("defend_region (the captains)");
@@ -114,11 +48,6 @@ void defend_region(int, int, bool) {
 
 void defend_approaches(int, int32_t, int32_t) {
     SVC_NOT_BUILT_ONCE("defend_approaches (the captains)");
-}
-
-bool town_counts_reached(const AiTown*, int, int, bool) {
-    SVC_NOT_BUILT_ONCE("town_counts_reached (the computer players' towns)");
-    return false;
 }
 
 void add_guard_post(int, int, int32_t, int32_t) {
@@ -192,4 +121,39 @@ int32_t ai_region_danger(int, uint16_t) {
 bool safe_route_exists(int, uint16_t, uint16_t) {
     SVC_NOT_BUILT_ONCE("safe_route_exists (the computer players' safe routes)");
     return true;
+}
+
+// --- what the towns call of the guard posts and the captains' later steps ---
+
+void free_empty_guards(int) {
+    SVC_NOT_BUILT_ONCE("free_empty_guards (the computer players' guard posts)");
+}
+
+void fill_shelters(int, AiTown*) {
+    SVC_NOT_BUILT_ONCE("fill_shelters (the computer players' defence requests)");
+}
+
+void request_type124_building(int, AiTown*) {
+    SVC_NOT_BUILT_ONCE("request_type124_building (the computer players' defence requests)");
+}
+
+void assign_to_attack_at(CUnit*) {
+    SVC_NOT_BUILT_ONCE("assign_to_attack_at (the computer players' attacks)");
+}
+
+void create_guard_for_unit(CUnit*) {
+    SVC_NOT_BUILT_ONCE("create_guard_for_unit (the computer players' guard posts)");
+}
+
+bool guard_post_take_unit(void*, CUnit*) {
+    SVC_NOT_BUILT_ONCE("guard_post_take_unit (the computer players' guard posts)");
+    return false;
+}
+
+uint32_t guard_to_id(const void*) {
+    return 0;
+}
+
+void* guard_from_id(uint32_t) {
+    return nullptr;
 }

@@ -12,17 +12,6 @@ void ai_take_placed_unit(CUnit* unit);
 // Each reports once that it is not built; the steps do nothing, the saved parts write and read nothing (the
 // state they would hold does not exist yet), so a game runs with its scripts and records alone.
 
-// The towns, their requests and workers.
-void init_towns();
-int  save_towns(FILE* file);
-int  load_towns(uint32_t version, FILE* file);
-void town_remove_unit(CUnit* unit);
-void ai_budget_pending_builds(int player);
-void manage_towns(int player);
-void ai_worker_step();
-// towns_mineral_fields: the mineral fields of the resource areas of the player's towns (0 while not built).
-int towns_mineral_fields(int player);
-
 // The captains, their requests and attacks.
 void step_captains();
 void request_captain_units(int player);
@@ -36,36 +25,18 @@ int  load_guards(uint32_t version, FILE* file);
 void rebuild_guards(int player);
 void guard_unit_lost(CUnit* unit);
 
-// --- what the script opcodes that act on the world call of the towns, guard posts, resource areas,
-// captains and attacks (ai/AiScriptTowns.cpp, ai/AiScriptAttacks.cpp, ai/AiScriptUnitOrders.cpp) ---
-// Each reports once that it is not built and refuses: no town is founded, no task, guard post, claim or
-// captain state changes and no attack is staged, so a script that needs one goes on (or ends, where its
-// opcode ends without a town) as if the world had said no.
+// --- what the script opcodes that act on the world call of the guard posts, resource areas, captains
+// and attacks (ai/AiScriptTowns.cpp, ai/AiScriptAttacks.cpp, ai/AiScriptUnitOrders.cpp) ---
+// Each reports once that it is not built and refuses: no guard post, claim or captain state changes and
+// no attack is staged, so a script that needs one goes on as if the world had said no.
 struct AiTown;
 struct AiScriptThread;
-
-// found_town_at: a town of the player's free units at (x, y) for the resource area; null when none is made.
-AiTown* found_town_at(int player, int32_t x, int32_t y, uint32_t area);
-// found_town_in_rect: a town of the player's free units in left, top, right, bottom; null when none is made.
-AiTown* found_town_in_rect(int player, const int32_t* rect, uint32_t area);
-int     town_count(int player);
-// town_resource_area: the town's resource area id, 0 without one.
-int  town_resource_area(const AiTown* town);
-void add_town_task(AiTown* town, int kind, int count, int id, int priority, bool whole_player);
-void town_pull_workers(AiTown* town, int count);
-// town_place: place 0 the centre, 1 the mineral unit, else a gas site; false when the place is missing.
-bool town_place(const AiTown* town, int place, int32_t* x, int32_t* y);
-// ai_unit_made: the maker's new unit goes to whoever in the AI asked for it.
-void ai_unit_made(CUnit* maker, CUnit* unit);
+struct AiCaptain;
 
 // defend_region: the captain of the region defends it (strong or not); defend_approaches: the regions
 // around (x, y) that lead to it are defended.
 void defend_region(int player, int region, bool strong);
 void defend_approaches(int player, int32_t x, int32_t y);
-// town_counts_reached: the town has count units of the type (completed ones only, or with those in
-// production); false while towns are not built, as no town exists to hold a unit.
-bool town_counts_reached(const AiTown* town, int type, int count, bool completed_only);
-
 void add_guard_post(int player, int type, int32_t x, int32_t y);
 // guard_post_near: some guard post of the player lies within 288 pixels of (x, y).
 bool guard_post_near(int player, int32_t x, int32_t y);
@@ -95,3 +66,16 @@ int32_t ai_region_danger(int player, uint16_t region);
 // safe_route_exists: the way between two regions of one group crosses no region an enemy holds; while not
 // built no captain holds a threat, so every such way is safe (true).
 bool safe_route_exists(int player, uint16_t from, uint16_t to);
+
+// --- what the towns call of the guard posts and the captains' later steps -------------------------------
+// Each reports once that it is not built: no empty post is freed, no shelter filled, no type-124 building
+// asked for, no unit sent to an attack or made a guard, and no post takes a unit (false), so the unit is
+// offered to its region's captain instead. Saved slot owners of guard posts are 0 and load as none.
+void     free_empty_guards(int player);
+void     fill_shelters(int player, AiTown* town);
+void     request_type124_building(int player, AiTown* town);
+void     assign_to_attack_at(CUnit* unit);
+void     create_guard_for_unit(CUnit* unit);
+bool     guard_post_take_unit(void* guard, CUnit* unit);
+uint32_t guard_to_id(const void* guard);
+void*    guard_from_id(uint32_t id);

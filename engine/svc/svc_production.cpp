@@ -14,14 +14,6 @@ void ai_production_slot_closed(CUnit*, int) {
     SVC_NOT_BUILT_ONCE("ai_production_slot_closed");
 }
 
-void ai_unit_trained(CUnit*, CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_unit_trained");
-}
-
-void ai_building_placed(CUnit*, CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_building_placed");
-}
-
 void announce_unit_ready(CUnit*) {
     SVC_NOT_BUILT_ONCE("announce_unit_ready");
 }
@@ -60,23 +52,6 @@ int ai_harvest_bonus(const CUnit*) {
     return 0;
 }
 
-void ai_worker_became_building(CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_worker_became_building");
-}
-
-void ai_worker_building_cancelled(CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_worker_building_cancelled");
-}
-
-void ai_unit_produced(CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_unit_produced");
-}
-
 void announce_site_blocked(CUnit*) {
     SVC_NOT_BUILT_ONCE("announce_site_blocked");
-}
-
-bool ai_is_town_worker(const CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_is_town_worker");
-    return false;
 }

@@ -17,10 +17,6 @@ void ai_production_queued(CUnit* producer, int slot, int request);
 void ai_production_slot_moved(CUnit* producer, int from, int to);
 // ai_production_slot_closed: the slot's request is done or cancelled.
 void ai_production_slot_closed(CUnit* producer, int slot);
-// ai_unit_trained: the producer finished the unit.
-void ai_unit_trained(CUnit* producer, CUnit* unit);
-// ai_building_placed: the worker placed the building.
-void ai_building_placed(CUnit* worker, CUnit* building);
 
 // --- game loop notices
 void announce_unit_ready(CUnit* unit);
@@ -45,13 +41,6 @@ bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* dep
 int ai_harvest_bonus(const CUnit* worker);
 
 // --- the swarm race's computer players and notices
-// ai_worker_became_building / ai_worker_building_cancelled: a worker turned into a building, or back.
-void ai_worker_became_building(CUnit* building);
-void ai_worker_building_cancelled(CUnit* worker);
-// ai_unit_produced: a unit hatched from an egg (or as its twin) joins its computer player's lists.
-void ai_unit_produced(CUnit* unit);
 // announce_site_blocked: the site-blocked sound and talking portrait of the worker's race, for its owner.
 void announce_site_blocked(CUnit* worker);
 // --- carried cargo, statistics, healing
-// ai_is_town_worker: the computer player's town record designates the worker; false while not built.
-bool ai_is_town_worker(const CUnit* worker);

@@ -38,10 +38,6 @@ bool find_remembered_geyser_at(int, int32_t, int32_t) {
     return false;
 }
 
-void ai_unit_changed(CUnit*) {
-    NOT_BUILT("ai_unit_changed");
-}
-
 void ai_unit_completed(CUnit*) {
     NOT_BUILT("ai_unit_completed");
 }

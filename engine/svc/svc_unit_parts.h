@@ -35,7 +35,6 @@ void sprite_resort(CSprite* sprite);
 void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
-void ai_unit_changed(CUnit* unit);
 void ai_unit_completed(CUnit* unit);
 void ai_unit_removed(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);

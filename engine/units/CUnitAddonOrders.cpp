@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "ai/AiTowns.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/cheats.h"

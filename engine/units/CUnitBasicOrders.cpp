@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/AiTowns.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/cheats.h"

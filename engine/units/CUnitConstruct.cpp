@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"

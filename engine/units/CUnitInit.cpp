@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"

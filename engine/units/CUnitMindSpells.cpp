@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"

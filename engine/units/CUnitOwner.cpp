@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/player_slot.h"
 #include "console/status.h"

@@ -1,5 +1,6 @@
 #include "units/CUnitProduction.h"
 
+#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "sprites/CSprite.h"

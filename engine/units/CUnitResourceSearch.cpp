@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "motion/COrder.h"

@@ -1,5 +1,6 @@
 #include "units/CUnitSpawnling.h"
 
+#include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "map/Creep.h"

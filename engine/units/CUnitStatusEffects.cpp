@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "console/status.h"

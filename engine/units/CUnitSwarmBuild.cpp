@@ -1,5 +1,6 @@
 #include "units/CUnitSwarmBuild.h"
 
+#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"

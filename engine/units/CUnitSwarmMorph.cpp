@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ai/AiTowns.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"

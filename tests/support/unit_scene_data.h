@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
@@ -318,6 +319,7 @@ public:
         // The computer players start fresh as in a new game, without script files: an earlier test's
         // running threads, town step countdown or records would otherwise act in this game's frames.
         init_ai_thread_pool();
+        init_towns();
         reset_ai_players();
         ai_frame_state = {};
         // A game on one copy is a network game of one player on the single-machine provider, playing

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/game/gametype.h"
 #include "engine/map/mapload.h"
@@ -31,6 +32,7 @@ protected:
         ASSERT_TRUE(set_ai_script_file(kAiScriptFileExpansion, expansion_.bytes.data(),
                                        static_cast<uint32_t>(expansion_.bytes.size())));
         init_ai_thread_pool();
+        init_towns();
         reset_ai_players();
         ai_frame_state = {};
         ASSERT_TRUE(test_support::open_melee_game_type(tmp_ / "GameTypes.mpq", &archive_));
@@ -44,6 +46,7 @@ protected:
         game_settings = {};
         free_ai_scripts();
         init_ai_thread_pool();
+        init_towns();
         reset_ai_players();
         std::memcpy(player_slots, kept_slots_, sizeof kept_slots_);
         std::memcpy(start_locations, kept_starts_, sizeof kept_starts_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
@@ -60,6 +61,7 @@ protected:
         elapsed_game_seconds     = 0;
         seat_computers({});
         init_ai_thread_pool();
+        init_towns();
         reset_ai_players();
         ai_frame_state = {};
     }
@@ -369,6 +371,7 @@ protected:
         extended_players_enabled = false;
         seat_computers({1});
         init_ai_thread_pool();
+        init_towns();
         reset_ai_players();
         ai_frame_state = {};
     }

@@ -8,6 +8,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
@@ -69,6 +70,7 @@ protected:
         enable_game_random(was_random_on_);
         free_ai_scripts();
         init_ai_thread_pool();
+        init_towns();
         std::memset(ai_level_words, 0, sizeof ai_level_words);
         reset_engine_capacities();
     }
@@ -694,9 +696,17 @@ TEST_F(AiScriptActions, TownOpcodesWithoutATownGoOnAndAFailedFoundingEndsTheThre
         run("town_needs_units 31 0 50\ntown_needs_units 30 0 50\ntown_needs_upgrade 1 3 50\n"
             "town_needs_tech 3 40\ntown_needs_player_units 2 0\npull_workers 3\nseek_expansion 2 0\n"
             "claim_area_and_run 250 0\nclaim_area_and_run 0 0"));
-    unit_of(kWorker, 0, 400, 400);
-    EXPECT_FALSE(run("found_town")) << "no town could be founded";
+    EXPECT_FALSE(run("found_town")) << "a player without units founds no town";
     EXPECT_EQ(ai_player(0)->flags & kAiHasTown, 0);
+    EXPECT_EQ(town_count(0), 0);
+
+    CUnit* worker = unit_of(kWorker, 0, 400, 400);
+    EXPECT_TRUE(run("found_town\ntown_needs_units 30 0 50\ntown_needs_units 31 0 50"));
+    EXPECT_NE(ai_player(0)->flags & kAiHasTown, 0);
+    ASSERT_EQ(town_count(0), 1);
+    EXPECT_EQ(unit_town(worker), first_town(0)) << "the player's free worker joined the town";
+    EXPECT_EQ(town_task_count(first_town(0)->tasks[0]), 30);
+    EXPECT_EQ(town_task_count(first_town(0)->tasks[1]), 0) << "a count of 31 adds no task";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
@@ -85,6 +86,7 @@ protected:
         enable_game_random(was_random_on_);
         free_ai_scripts();
         init_ai_thread_pool();
+        init_towns();
         saved_.reset();
     }
 
@@ -99,6 +101,7 @@ protected:
         ASSERT_TRUE(set_ai_script_file(kAiScriptFileExpansion, expansion_.bytes.data(),
                                        static_cast<uint32_t>(expansion_.bytes.size())));
         init_ai_thread_pool();
+        init_towns();
     }
 
     AiScriptThread* start(const std::string& label, int player = 0, const int32_t* area = nullptr) {
@@ -499,6 +502,7 @@ TEST_F(AiScripts, ThreadControlEndsSpawnsMarksAndStops) {
     EXPECT_EQ(ai_thread_free_list.head, e) << "an ended thread heads the free list";
 
     init_ai_thread_pool();
+    init_towns();
     AiScriptThread* parent = start("spawner", 2, area);
     frames(1);
     ASSERT_EQ(running_count(), 2);
@@ -513,6 +517,7 @@ TEST_F(AiScripts, ThreadControlEndsSpawnsMarksAndStops) {
 
     // Newest first: the stopper runs before the older marked thread marks itself, so it is not stopped.
     init_ai_thread_pool();
+    init_towns();
     AiScriptThread* marked  = start("marked");
     AiScriptThread* stopper = start("stopper");
     frames(1);
@@ -687,6 +692,7 @@ TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) 
     const std::vector<Seen> before         = snapshot();
     const uint32_t          first_position = first->position;
     init_ai_thread_pool();
+    init_towns();
     start("a", 5);
     ASSERT_TRUE(load_from(path("threads.bin"), 3));
     const std::vector<Seen> after = snapshot();
@@ -706,6 +712,7 @@ TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) 
     EXPECT_TRUE(marked->running) << "the loaded threads go on running";
 
     init_ai_thread_pool();
+    init_towns();
     ASSERT_TRUE(load_from(path("threads.bin"), 0));
     EXPECT_EQ(first->position, first_position + 176) << "version 0 moves running positions on";
     EXPECT_EQ(freed->position, 0u);
@@ -732,6 +739,7 @@ TEST_F(AiScriptSaves, ADamagedPoolFailsAndLeavesTheRunningThreadsAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         init_ai_thread_pool();
+        init_towns();
         AiScriptThread* kept = start("a");
         frames(1);
         RawPool pool = sound_pool();
@@ -755,11 +763,13 @@ TEST_F(AiScriptSaves, AWiderPoolKeepsItsFreeHeadInABlockOfItsOwn) {
     frames(1);
     ASSERT_TRUE(save_to(path("wide.bin")));
     init_ai_thread_pool();
+    init_towns();
     ASSERT_TRUE(load_from(path("wide.bin"), 3));
     EXPECT_EQ(running_count(), 150);
     EXPECT_EQ(ai_thread_index(ai_thread_free_list.head), 150);
     engine_capacities = was;
     init_ai_thread_pool();
+    init_towns();
 }
 
 // --- bad byte code ---------------------------------------------------------------------------------------
@@ -824,6 +834,7 @@ std::string run_schedule() {
     EXPECT_EQ(a.error, "");
     set_ai_script_file(kAiScriptFileClassic, a.bytes.data(), static_cast<uint32_t>(a.bytes.size()));
     init_ai_thread_pool();
+    init_towns();
     // FNV-1a over the pool as it stands after every pass, so that any difference in any frame shows.
     uint64_t digest = 1469598103934665603ull;
     int      visits = 0;
@@ -856,6 +867,7 @@ std::string run_schedule() {
     enable_game_random(on);
     free_ai_scripts();
     init_ai_thread_pool();
+    init_towns();
     return std::to_string(digest);
 }
 

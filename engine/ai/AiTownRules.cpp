@@ -1,0 +1,36 @@
+#include "ai/AiTownRules.h"
+
+#include "base/player_slot.h"
+#include "port/svc/svc_moddata.h"
+#include "units/CUnit.h"
+
+namespace {
+
+// By role, then by race (swarm 0, human 1, psionic 2).
+constexpr int kRaceTypes[4][3] = {
+    {41, 7, 64},      // worker
+    {131, 106, 154},  // town hall
+    {149, 110, 157},  // gas building
+    {42, 109, 156},   // supply unit
+};
+
+}  // namespace
+
+int race_unit_type(int player, AiRaceRole role) {
+    const PlayerSlot* slot = get_player_slot(player_slots, player);
+    const int         race = slot != nullptr && slot->race < 3 ? slot->race : 1;
+    return kRaceTypes[role][race];
+}
+
+int classic_unit_type(int type) {
+    if (type < 256) {
+        return type;
+    }
+    const int classic = mod_unit_classic_type(type);
+    return classic < 0 ? type : classic;
+}
+
+bool unit_makes_type(const CUnit* unit, int type) {
+    const int queued = unit->build_queue[unit->build_queue_slot % kBuildQueueSize];
+    return queued != kNoUnitType && queued == type;
+}

@@ -1,0 +1,500 @@
+// The towns' part of the computer players' saved chunk: the worker-link, building-link and town pools, then
+// the players' town list heads.
+//
+// Links become 1-based indices within their pool (0 = none) and units their ids. A loaded chunk is checked
+// whole before anything changes: every index inside its pool, every list well linked, every record on
+// exactly one list, each link on the list of the town it names and of its own kind, and every unit it names
+// present; a damaged chunk fails and leaves the running towns as they were.
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "ai/AiScript.h"
+#include "ai/AiTowns.h"
+#include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
+#include "base/compress.h"
+#include "pathing/Sai_path_areas.h"
+#include "port/svc/svc_modes.h"
+#include "svc/svc_ai.h"
+#include "units/CUnit.h"
+#include "units/unit_links.h"
+
+namespace {
+
+constexpr size_t kSavedWorkerSize   = 24;
+constexpr size_t kSavedBuildingSize = 44;
+constexpr size_t kSavedTownSize     = 460;
+constexpr size_t kSavedHeadSize     = 8;
+
+void put32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint32_t get32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+void put16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t get16(const uint8_t* in) {
+    return static_cast<uint16_t>(in[0] | in[1] << 8);
+}
+
+uint32_t worker_number(const AiUnitRecord* link) {
+    return link == nullptr
+               ? 0
+               : static_cast<uint32_t>(reinterpret_cast<const AiWorkerLink*>(link) - ai_worker_links) + 1;
+}
+
+uint32_t building_number(const AiUnitRecord* link) {
+    return link == nullptr
+               ? 0
+               : static_cast<uint32_t>(reinterpret_cast<const AiBuildingLink*>(link) - ai_building_links) + 1;
+}
+
+uint32_t town_number(const AiTown* town) {
+    return town == nullptr ? 0 : static_cast<uint32_t>(town_index(town)) + 1;
+}
+
+uint32_t unit_number(const CUnit* unit) {
+    return static_cast<uint32_t>(unit_to_id(unit));
+}
+
+uint32_t slot_owner_number(uint8_t kind, void* owner) {
+    switch (kind) {
+        case kSlotOwnerCaptain:
+            return captain_to_id(static_cast<const AiCaptain*>(owner));
+        case kSlotOwnerGuard:
+            return guard_to_id(owner);
+        case kSlotOwnerTown:
+            return town_number(static_cast<const AiTown*>(owner));
+        default:
+            return 0;
+    }
+}
+
+bool classic_layout() {
+    return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
+}
+
+int write_pool(const std::vector<uint8_t>& pool, FILE* file) {
+    if (classic_layout()) {
+        return write_compressed_block(pool.data(), pool.size(), file) != 0 ? 1 : 0;
+    }
+    return write_compressed_block(pool.data(), pool.size() - 4, file) != 0 &&
+                   write_compressed_block(pool.data() + pool.size() - 4, 4, file) != 0
+               ? 1
+               : 0;
+}
+
+int read_pool(std::vector<uint8_t>& pool, FILE* file) {
+    if (classic_layout()) {
+        return read_compressed_block(pool.data(), pool.size(), file) != 0 ? 1 : 0;
+    }
+    return read_compressed_block(pool.data(), pool.size() - 4, file) != 0 &&
+                   read_compressed_block(pool.data() + pool.size() - 4, 4, file) != 0
+               ? 1
+               : 0;
+}
+
+int list_players() {
+    return extended_players_enabled ? kAiMaxPlayers : kAiClassicPlayers;
+}
+
+// --- the loaded form, checked before it replaces anything ---
+
+struct LoadedLink {
+    uint32_t next, prev;
+    uint8_t  kind;
+    uint8_t  bytes[5];  // job, retries, countdown (workers); slot kinds (buildings)
+    uint32_t stamp;
+    uint32_t unit, town;
+    uint32_t owners[kProductionSlots];
+};
+
+struct LoadedTown {
+    uint32_t next, prev, first_worker, first_building;
+    uint8_t  player, worker_count, wanted_workers, resource_area, area_changed, danger_countdown,
+        has_buildings;
+    int16_t  centre_x, centre_y;
+    uint32_t units[6];
+    TownTask tasks[kTownTaskCount];
+};
+
+class Loader {
+public:
+    explicit Loader(const char*& why) : why_(why) {}
+
+    // Walks one list from its head, marking its records with `list`: false when a link leaves the pool,
+    // a previous link does not name the record before it, or a record is met twice.
+    template <typename Record, typename NextOf, typename PrevOf, typename Visit>
+    bool walk(const std::vector<Record>& records, uint32_t head, uint32_t list, std::vector<uint32_t>& marks,
+              NextOf next_of, PrevOf prev_of, Visit visit, const char* what) {
+        uint32_t before = 0;
+        for (uint32_t at = head; at != 0; at = next_of(records[at - 1])) {
+            if (at > records.size() || marks[at - 1] != 0 || prev_of(records[at - 1]) != before) {
+                why_ = what;
+                return false;
+            }
+            marks[at - 1] = list;
+            if (!visit(records[at - 1])) {
+                return false;
+            }
+            before = at;
+        }
+        return true;
+    }
+
+    const char*& why_;
+};
+
+CUnit* unit_of(uint32_t id) {
+    return id == 0 ? nullptr : unit_slot_from_id(static_cast<UnitId>(id));
+}
+
+}  // namespace
+
+/*
+==========
+save_towns
+==========
+*/
+int save_towns(FILE* file) {
+    const int links = ai_unit_pool_capacity();
+    const int towns = ai_town_capacity();
+
+    std::vector<uint8_t> workers(kSavedWorkerSize * static_cast<size_t>(links) + 4, 0);
+    for (int i = 0; i < links; ++i) {
+        const AiWorkerLink& w   = ai_worker_links[i];
+        uint8_t*            out = workers.data() + kSavedWorkerSize * static_cast<size_t>(i);
+        put32(out, worker_number(w.link.next));
+        put32(out + 4, worker_number(w.link.prev));
+        out[8]  = w.link.kind;
+        out[9]  = w.job;
+        out[10] = w.retries;
+        out[11] = w.countdown;
+        put32(out + 12, w.stamp);
+        put32(out + 16, unit_number(w.unit));
+        put32(out + 20, town_number(w.town));
+    }
+    AiWorkerLink* free_w = *town_free_workers_head();
+    put32(workers.data() + workers.size() - 4, free_w == nullptr ? 0 : worker_number(&free_w->link));
+
+    std::vector<uint8_t> buildings(kSavedBuildingSize * static_cast<size_t>(links) + 4, 0);
+    for (int i = 0; i < links; ++i) {
+        const AiBuildingLink& b   = ai_building_links[i];
+        uint8_t*              out = buildings.data() + kSavedBuildingSize * static_cast<size_t>(i);
+        put32(out, building_number(b.link.next));
+        put32(out + 4, building_number(b.link.prev));
+        out[8] = b.link.kind;
+        std::memcpy(out + 9, b.slot_kinds, kProductionSlots);
+        put32(out + 16, unit_number(b.unit));
+        put32(out + 20, town_number(b.town));
+        for (int s = 0; s < kProductionSlots; ++s) {
+            put32(out + 24 + 4 * s, slot_owner_number(b.slot_kinds[s], b.slot_owners[s]));
+        }
+    }
+    AiBuildingLink* free_b = *town_free_buildings_head();
+    put32(buildings.data() + buildings.size() - 4, free_b == nullptr ? 0 : building_number(&free_b->link));
+
+    std::vector<uint8_t> pool(kSavedTownSize * static_cast<size_t>(towns) + 4, 0);
+    for (int i = 0; i < towns; ++i) {
+        const AiTown& t   = ai_towns[i];
+        uint8_t*      out = pool.data() + kSavedTownSize * static_cast<size_t>(i);
+        put32(out, town_number(t.next));
+        put32(out + 4, town_number(t.previous));
+        put32(out + 12, t.first_worker == nullptr ? 0 : worker_number(&t.first_worker->link));
+        put32(out + 20, t.first_building == nullptr ? 0 : building_number(&t.first_building->link));
+        out[24] = t.player;
+        out[26] = t.worker_count;
+        out[27] = t.wanted_workers;
+        out[28] = t.resource_area;
+        out[29] = t.area_changed;
+        out[30] = t.danger_countdown;
+        out[31] = t.has_buildings;
+        put16(out + 32, static_cast<uint16_t>(t.centre_x));
+        put16(out + 34, static_cast<uint16_t>(t.centre_y));
+        const CUnit* units[6] = {t.main_building, t.repair_worker, t.mineral_unit,
+                                 t.gas_sites[0],  t.gas_sites[1],  t.gas_sites[2]};
+        for (int k = 0; k < 6; ++k) {
+            put32(out + 36 + 4 * k, unit_number(units[k]));
+        }
+        for (int k = 0; k < kTownTaskCount; ++k) {
+            uint8_t* task = out + 60 + 4 * k;
+            task[0]       = t.tasks[k].packed;
+            task[1]       = t.tasks[k].priority;
+            put16(task + 2, t.tasks[k].id);
+        }
+    }
+    put32(pool.data() + pool.size() - 4, town_number(*town_free_towns_head()));
+
+    if (write_pool(workers, file) == 0 || write_pool(buildings, file) == 0 || write_pool(pool, file) == 0) {
+        return 0;
+    }
+    uint8_t heads[kSavedHeadSize * kAiMaxPlayers] = {};
+    for (int p = 0; p < list_players(); ++p) {
+        put32(heads + kSavedHeadSize * p + 4, town_number(first_town(p)));
+    }
+    if (write_compressed_block(heads, kSavedHeadSize * kAiClassicPlayers, file) == 0) {
+        return 0;
+    }
+    if (extended_players_enabled && write_compressed_block(heads + kSavedHeadSize * kAiClassicPlayers,
+                                                           kSavedHeadSize * kAiExtendedPlayers, file) == 0) {
+        return 0;
+    }
+    return 1;
+}
+
+/*
+==========
+load_towns
+==========
+*/
+int load_towns(uint32_t, FILE* file) {
+    const int            links = ai_unit_pool_capacity();
+    const int            towns = ai_town_capacity();
+    std::vector<uint8_t> workers(kSavedWorkerSize * static_cast<size_t>(links) + 4);
+    std::vector<uint8_t> buildings(kSavedBuildingSize * static_cast<size_t>(links) + 4);
+    std::vector<uint8_t> pool(kSavedTownSize * static_cast<size_t>(towns) + 4);
+    uint8_t              heads[kSavedHeadSize * kAiMaxPlayers] = {};
+    if (read_pool(workers, file) == 0 || read_pool(buildings, file) == 0 || read_pool(pool, file) == 0 ||
+        read_compressed_block(heads, kSavedHeadSize * kAiClassicPlayers, file) == 0) {
+        return 0;
+    }
+    if (extended_players_enabled && read_compressed_block(heads + kSavedHeadSize * kAiClassicPlayers,
+                                                          kSavedHeadSize * kAiExtendedPlayers, file) == 0) {
+        return 0;
+    }
+
+    std::vector<LoadedLink> w(static_cast<size_t>(links));
+    std::vector<LoadedLink> b(static_cast<size_t>(links));
+    for (int i = 0; i < links; ++i) {
+        const uint8_t* in = workers.data() + kSavedWorkerSize * static_cast<size_t>(i);
+        LoadedLink&    l  = w[static_cast<size_t>(i)];
+        l                 = {get32(in),      get32(in + 4),  in[8],          {in[9], in[10], in[11], 0, 0},
+                             get32(in + 12), get32(in + 16), get32(in + 20), {}};
+        const uint8_t* bi = buildings.data() + kSavedBuildingSize * static_cast<size_t>(i);
+        LoadedLink&    k  = b[static_cast<size_t>(i)];
+        k = {get32(bi), get32(bi + 4),  bi[8],          {bi[9], bi[10], bi[11], bi[12], bi[13]},
+             0,         get32(bi + 16), get32(bi + 20), {}};
+        for (int s = 0; s < kProductionSlots; ++s) {
+            k.owners[s] = get32(bi + 24 + 4 * s);
+        }
+    }
+    std::vector<LoadedTown> t(static_cast<size_t>(towns));
+    for (int i = 0; i < towns; ++i) {
+        const uint8_t* in  = pool.data() + kSavedTownSize * static_cast<size_t>(i);
+        LoadedTown&    l   = t[static_cast<size_t>(i)];
+        l.next             = get32(in);
+        l.prev             = get32(in + 4);
+        l.first_worker     = get32(in + 12);
+        l.first_building   = get32(in + 20);
+        l.player           = in[24];
+        l.worker_count     = in[26];
+        l.wanted_workers   = in[27];
+        l.resource_area    = in[28];
+        l.area_changed     = in[29];
+        l.danger_countdown = in[30];
+        l.has_buildings    = in[31];
+        l.centre_x         = static_cast<int16_t>(get16(in + 32));
+        l.centre_y         = static_cast<int16_t>(get16(in + 34));
+        for (int k = 0; k < 6; ++k) {
+            l.units[k] = get32(in + 36 + 4 * k);
+        }
+        for (int k = 0; k < kTownTaskCount; ++k) {
+            const uint8_t* task = in + 60 + 4 * k;
+            l.tasks[k]          = {task[0], task[1], get16(task + 2)};
+        }
+    }
+
+    const char*                      why = nullptr;
+    Loader                           loader(why);
+    std::vector<uint32_t>            town_marks(static_cast<size_t>(towns), 0);
+    std::vector<uint32_t>            worker_marks(static_cast<size_t>(links), 0);
+    std::vector<uint32_t>            building_marks(static_cast<size_t>(links), 0);
+    std::unordered_set<const CUnit*> linked;  // membership only: each unit carries one link
+    auto                             next_t = [](const LoadedTown& x) { return x.next; };
+    auto                             prev_t = [](const LoadedTown& x) { return x.prev; };
+    auto                             next_l = [](const LoadedLink& x) { return x.next; };
+    auto                             prev_l = [](const LoadedLink& x) { return x.prev; };
+    auto                             none   = [](const auto&) { return true; };
+
+    bool ok = true;
+    for (int p = 0; ok && p < list_players(); ++p) {
+        const uint32_t head = get32(heads + kSavedHeadSize * p + 4);
+        uint32_t       mark = static_cast<uint32_t>(p) + 1;
+        ok                  = head <= static_cast<uint32_t>(towns) &&
+             loader.walk(
+                 t, head, mark, town_marks, next_t, prev_t,
+                 [&](const LoadedTown& x) {
+                     if (x.player != p) {
+                         why = "a town on another player's list";
+                         return false;
+                     }
+                     const uint32_t self = static_cast<uint32_t>(&x - t.data()) + 1;
+                     for (uint32_t u : x.units) {
+                         if (u != 0 && unit_of(u) == nullptr) {
+                             why = "a town names a unit that does not exist";
+                             return false;
+                         }
+                     }
+                     auto check_link = [&](const LoadedLink& l, uint8_t kind) {
+                         CUnit* unit = unit_of(l.unit);
+                         if (l.kind != kind || l.town != self || unit == nullptr ||
+                             !linked.insert(unit).second) {
+                             why = "a town's link is of another kind, town or unit";
+                             return false;
+                         }
+                         if (kind == kAiLinkBuilding) {
+                             for (int s = 0; s < kProductionSlots; ++s) {
+                                 if (l.bytes[s] == kSlotOwnerTown &&
+                                     l.owners[s] > static_cast<uint32_t>(towns)) {
+                                     why = "a production slot names a town outside the pool";
+                                     return false;
+                                 }
+                             }
+                         }
+                         return true;
+                     };
+                     return x.first_worker <= static_cast<uint32_t>(links) &&
+                            x.first_building <= static_cast<uint32_t>(links) &&
+                            loader.walk(
+                                w, x.first_worker, self, worker_marks, next_l, prev_l,
+                                [&](const LoadedLink& l) { return check_link(l, kAiLinkWorker); },
+                                "a town's worker list is not well linked") &&
+                            loader.walk(
+                                b, x.first_building, self, building_marks, next_l, prev_l,
+                                [&](const LoadedLink& l) { return check_link(l, kAiLinkBuilding); },
+                                "a town's building list is not well linked");
+                 },
+                 "a player's town list is not well linked");
+    }
+    const uint32_t free_w = get32(workers.data() + workers.size() - 4);
+    const uint32_t free_b = get32(buildings.data() + buildings.size() - 4);
+    const uint32_t free_t = get32(pool.data() + pool.size() - 4);
+    const uint32_t kFree  = 0xFFFFFFFFu;
+    ok =
+        ok && free_w <= static_cast<uint32_t>(links) && free_b <= static_cast<uint32_t>(links) &&
+        free_t <= static_cast<uint32_t>(towns) &&
+        loader.walk(w, free_w, kFree, worker_marks, next_l, prev_l, none,
+                    "the free worker links are not well linked") &&
+        loader.walk(b, free_b, kFree, building_marks, next_l, prev_l, none,
+                    "the free building links are not well linked") &&
+        loader.walk(t, free_t, kFree, town_marks, next_t, prev_t, none, "the free towns are not well linked");
+    if (ok) {
+        for (int i = 0; i < links && ok; ++i) {
+            ok = worker_marks[static_cast<size_t>(i)] != 0 && building_marks[static_cast<size_t>(i)] != 0;
+        }
+        for (int i = 0; i < towns && ok; ++i) {
+            ok = town_marks[static_cast<size_t>(i)] != 0;
+        }
+        if (!ok) {
+            why = "a record is on no list";
+        }
+    }
+    if (!ok) {
+        log_ai_script("a saved game's towns are damaged (%s); not loaded",
+                      why == nullptr ? "bad index" : why);
+        return 0;
+    }
+
+    // Every check passed: the units of the towns in play let their links go, the pools take the loaded
+    // records, and each unit gets its link back.
+    for (int p = 0; p < kAiMaxPlayers; ++p) {
+        for (AiTown* town = *town_list_head(p); town != nullptr; town = town->next) {
+            for (AiWorkerLink* x = town->first_worker; x != nullptr; x = next_worker(x)) {
+                x->unit->ai = nullptr;
+            }
+            for (AiBuildingLink* x = town->first_building; x != nullptr; x = next_building(x)) {
+                x->unit->ai = nullptr;
+            }
+        }
+    }
+    auto worker_at   = [](uint32_t n) { return n == 0 ? nullptr : &ai_worker_links[n - 1].link; };
+    auto building_at = [](uint32_t n) { return n == 0 ? nullptr : &ai_building_links[n - 1].link; };
+    auto town_at     = [](uint32_t n) { return n == 0 ? nullptr : &ai_towns[n - 1]; };
+    for (int i = 0; i < links; ++i) {
+        const LoadedLink& l    = w[static_cast<size_t>(i)];
+        AiWorkerLink&     x    = ai_worker_links[i];
+        const bool        used = worker_marks[static_cast<size_t>(i)] != kFree;
+        x                      = {};
+        x.link                 = {worker_at(l.next), worker_at(l.prev), used ? l.kind : uint8_t{0}};
+        if (used) {
+            x.job       = l.bytes[0];
+            x.retries   = l.bytes[1];
+            x.countdown = l.bytes[2];
+            x.stamp     = l.stamp;
+            x.unit      = unit_of(l.unit);
+            x.town      = town_at(l.town);
+            x.unit->ai  = &x.link;
+        }
+        const LoadedLink& m  = b[static_cast<size_t>(i)];
+        AiBuildingLink&   y  = ai_building_links[i];
+        const bool        bu = building_marks[static_cast<size_t>(i)] != kFree;
+        y                    = {};
+        y.link               = {building_at(m.next), building_at(m.prev), bu ? m.kind : uint8_t{0}};
+        if (bu) {
+            y.unit = unit_of(m.unit);
+            y.town = town_at(m.town);
+            for (int s = 0; s < kProductionSlots; ++s) {
+                y.slot_kinds[s] = m.bytes[s];
+                switch (m.bytes[s]) {
+                    case kSlotOwnerCaptain:
+                        y.slot_owners[s] = captain_from_id(m.owners[s]);
+                        break;
+                    case kSlotOwnerGuard:
+                        y.slot_owners[s] = guard_from_id(m.owners[s]);
+                        break;
+                    case kSlotOwnerTown:
+                        y.slot_owners[s] = town_at(m.owners[s]);
+                        break;
+                    default:
+                        break;
+                }
+            }
+            y.unit->ai = &y.link;
+        }
+    }
+    for (int i = 0; i < towns; ++i) {
+        const LoadedTown& l = t[static_cast<size_t>(i)];
+        AiTown&           x = ai_towns[i];
+        x                   = {};
+        x.next              = town_at(l.next);
+        x.previous          = town_at(l.prev);
+        if (town_marks[static_cast<size_t>(i)] == kFree) {
+            continue;
+        }
+        x.first_worker     = reinterpret_cast<AiWorkerLink*>(worker_at(l.first_worker));
+        x.first_building   = reinterpret_cast<AiBuildingLink*>(building_at(l.first_building));
+        x.player           = l.player;
+        x.worker_count     = l.worker_count;
+        x.wanted_workers   = l.wanted_workers;
+        x.resource_area    = l.resource_area;
+        x.area_changed     = l.area_changed;
+        x.danger_countdown = l.danger_countdown;
+        x.has_buildings    = l.has_buildings;
+        x.centre_x         = l.centre_x;
+        x.centre_y         = l.centre_y;
+        x.main_building    = unit_of(l.units[0]);
+        x.repair_worker    = unit_of(l.units[1]);
+        x.mineral_unit     = unit_of(l.units[2]);
+        for (int k = 0; k < kTownGasSites; ++k) {
+            x.gas_sites[k] = unit_of(l.units[3 + k]);
+        }
+        std::memcpy(x.tasks, l.tasks, sizeof x.tasks);
+    }
+    *town_free_workers_head()   = reinterpret_cast<AiWorkerLink*>(worker_at(free_w));
+    *town_free_buildings_head() = reinterpret_cast<AiBuildingLink*>(building_at(free_b));
+    *town_free_towns_head()     = town_at(free_t);
+    for (int p = 0; p < kAiMaxPlayers; ++p) {
+        *town_list_head(p) = p < list_players() ? town_at(get32(heads + kSavedHeadSize * p + 4)) : nullptr;
+    }
+    return 1;
+}

@@ -1,0 +1,556 @@
+// Computer players' towns, their request heap and banker, and the town step, on the unit scene: player 0
+// is a computer of the human race, player 1 a human enemy.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ai/AiRequests.h"
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiTownRules.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/base/game_random.h"
+#include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitOrders.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "engine/units/unit_links.h"
+#include "port/svc/svc_modes.h"
+#include "tests/support/production_scene.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+using namespace unit_scene;
+using production_scene::clone_type;
+using production_scene::kBarracks;
+using production_scene::kGasBuilding;
+using production_scene::kGeyser;
+
+constexpr int kSupply      = 109;  // the human race's supply building
+constexpr int kSwarmHallB  = 133;  // the swarm hall's last form, counted with 131
+constexpr int kMorphedUnit = 63;   // made from two units of type 61
+constexpr int kUpgrade     = 3;
+constexpr int kTech        = 5;
+
+class AiTownsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
+        scene_.start();
+        production_scene::make_types();
+        clone_type(kHall, kSupply);
+        units_dat.flags[kSupply] = kTypeBuilding;
+        clone_type(kHall, kSwarmHallB);
+        clone_type(kSoldier, kMorphedUnit);
+        clone_type(kSoldier, 61);
+        // A computer player's new unit starts in its type's computer idle order.
+        for (int t = 0; t < kClassicUnitTypes; ++t) {
+            units_dat.ai_idle_order[t] = kOrderComputerIdle;
+        }
+        // Plenty of supply: the tests that want the supply step set it up themselves.
+        units_dat.supply_provided[kHall]   = 200;
+        units_dat.supply_provided[kSupply] = 16;
+        for (int s = 0; s < kClassicPlayerSlots; ++s) {
+            player_slots[s].type = kSlotInactive;
+        }
+        player_slots[0].type = kSlotComputerGame;
+        player_slots[0].race = 1;
+        player_slots[1].type = kSlotHumanOccupied;
+        player_slots[1].race = 0;
+        for (int a = 0; a < kClassicPlayerSlots; ++a) {
+            for (int b = 0; b < kClassicPlayerSlots; ++b) {
+                player_alliances[a][b] = a == b ? 1 : 0;
+            }
+            player_minerals[a] = 0;
+            player_gas[a]      = 0;
+        }
+        elapsed_game_seconds = 0;
+        init_ai_thread_pool();
+        init_towns();
+        reset_ai_players();
+        ai_frame_state = {};
+    }
+    void TearDown() override {
+        init_towns();
+        init_ai_thread_pool();
+        reset_ai_players();
+        ai_frame_state = {};
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
+        map_tile_flags.clear();
+    }
+
+    static CUnit* put(int type, int x, int y, int player = 0) {
+        CUnit* u = production_scene::put(type, x, y, player);
+        EXPECT_NE(u, nullptr) << "type " << type;
+        return u;
+    }
+
+    // A base of player 0: a hall at (x, y) and `workers` workers beside it.
+    static std::vector<CUnit*> base(int x, int y, int workers) {
+        std::vector<CUnit*> units{put(kHall, x, y)};
+        for (int i = 0; i < workers; ++i) {
+            units.push_back(put(kWorker, x - 96 + 24 * i, y + 96));
+        }
+        return units;
+    }
+
+    // pop_all: the heap's requests as kind/id/priority, top first, emptying it.
+    static std::vector<std::string> pop_all(int player) {
+        std::vector<std::string> out;
+        while (top_request_kind(player) != kRequestNone) {
+            const AiPlayer* r = ai_player(player);
+            out.push_back(std::to_string(top_request_kind(player)) + "/" +
+                          std::to_string(top_request_id(player)) + "@" +
+                          std::to_string(r->requests[0].priority));
+            ai_request_drop(player);
+        }
+        return out;
+    }
+
+    Scene      scene_;
+    PlayerSlot saved_slots_[kClassicPlayerSlots];
+    uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+};
+
+// --- founding, counting, gas sites
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(AiTownsTest, FoundingGathersTheFreeUnitsAndCountsTheHallFamily) {
+    const std::vector<CUnit*> units = base(640, 480, 3);
+    CUnit*                    enemy = put(kWorker, 900, 480, 1);
+    AiTown*                   town  = found_town_at(0, 640, 480, 0);
+    ASSERT_NE(town, nullptr);
+    EXPECT_EQ(town_count(0), 1);
+    EXPECT_EQ(town->worker_count, 3);
+    EXPECT_EQ(town->main_building, units[0]) << "the hall is a resource depot";
+    for (CUnit* u : units) {
+        EXPECT_EQ(unit_town(u), town);
+    }
+    EXPECT_EQ(unit_town(enemy), nullptr) << "only the player's own units join";
+    CUnit* joined = put(kWorker, 700, 700);
+    town_add_unit(town, joined);
+    EXPECT_EQ(town->first_worker->unit, joined) << "a joining worker heads the list";
+    EXPECT_EQ(town->worker_count, 4);
+    EXPECT_TRUE(ai_is_town_worker(units[1]));
+
+    // A second town takes no unit of the first.
+    AiTown* second = found_town_at(0, 100, 100, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->first_worker, nullptr);
+    EXPECT_EQ(first_town(0), second) << "the newest town heads the player's list";
+    EXPECT_EQ(last_town(0), town);
+
+    // A swarm hall and its last form count as two of the first form; completed-only counts the type itself.
+    CUnit* hall_a = put(kSwarmHall, 300, 300);
+    CUnit* hall_b = put(kSwarmHallB, 400, 300);
+    town_add_unit(second, hall_a);
+    town_add_unit(second, hall_b);
+    EXPECT_EQ(town_unit_count(second, kSwarmHall, false), 2);
+    EXPECT_EQ(town_unit_count(second, kSwarmHall, true), 2);
+    EXPECT_EQ(town_unit_count(second, kSwarmHallB, false), 1);
+    EXPECT_EQ(town_type_count(0, kWorker), 4);
+    EXPECT_TRUE(town_counts_reached(town, kWorker, 4, true));
+    EXPECT_FALSE(town_counts_reached(town, kWorker, 5, false));
+}
+
+TEST_F(AiTownsTest, AFoundingInARectangleOfLinkedUnitsIsCentredOnTheRectangle) {
+    base(640, 480, 2);
+    ASSERT_NE(found_town_at(0, 640, 480, 0), nullptr);
+    const int32_t rect[4] = {500, 400, 800, 700};
+    AiTown*       town    = found_town_in_rect(0, rect, 0);
+    ASSERT_NE(town, nullptr);
+    EXPECT_EQ(town->first_worker, nullptr);
+    EXPECT_EQ(town->first_building, nullptr);
+    EXPECT_EQ(town->centre_x, 650);
+    EXPECT_EQ(town->centre_y, 550);
+
+    const int32_t empty[4] = {1500, 1500, 1600, 1600};
+    EXPECT_EQ(found_town_in_rect(0, empty, 0), nullptr) << "no unit of the player in it";
+    EXPECT_EQ(town_count(0), 2);
+}
+
+TEST_F(AiTownsTest, ATownKeepsThreeGasSitesAndForgetsAFourthGasBuilding) {
+    AiTown* town = new_town(0, 640, 480);
+    ASSERT_NE(town, nullptr);
+    town_add_unit(town, put(kHall, 640, 480));
+    std::vector<CUnit*> gas;
+    for (int i = 0; i < 4; ++i) {
+        gas.push_back(put(kGasBuilding, 200 + 160 * i, 800));
+        town_add_unit(town, gas.back());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(town->gas_sites[i], gas[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(unit_town(gas[3]), town) << "the fourth is still a building of the town";
+    EXPECT_EQ(gas_site_state(gas[0], 0), 3) << "a finished gas building of the player's race";
+    EXPECT_EQ(gas_site_state(gas[0], 1), 0) << "not the gas building of the swarm race";
+    EXPECT_EQ(town_gas_site(town, 3, 2), gas[1]);
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_TRUE(town_place(town, 2, &x, &y));
+    EXPECT_EQ(x, gas[0]->position_x);
+    EXPECT_FALSE(town_place(town, 1, &x, &y)) << "no mineral unit yet";
+
+    // A resource unit that goes is cleared from the gas sites.
+    ai_resource_unit_gone(gas[1]);
+    EXPECT_EQ(town->gas_sites[1], nullptr);
+}
+
+// A town whose last building other than the swarm supply unit is lost hands its units to the nearest other
+// town and goes; the only town keeps its workers; a town left with nothing goes in any case.
+TEST_F(AiTownsTest, ATownWithoutBuildingsGivesUp) {
+    const std::vector<CUnit*> near = base(640, 480, 2);
+    AiTown*                   a    = found_town_at(0, 640, 480, 0);
+    AiTown*                   far  = new_town(0, 2000, 2000);
+    AiTown*                   b    = new_town(0, 800, 480);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(far, nullptr);
+    ai_forget_unit(near[0]);
+    EXPECT_EQ(town_count(0), 2) << "the town without its hall went";
+    EXPECT_EQ(unit_town(near[1]), b) << "its workers went to the nearest town";
+    EXPECT_EQ(unit_town(near[2]), b);
+    EXPECT_EQ(b->worker_count, 2);
+    EXPECT_FALSE(town_is_live(a));
+
+    // The only town left with workers stays; without them it goes.
+    init_towns();
+    for (CUnit* u : near) {
+        u->ai = nullptr;
+    }
+    AiTown* only = new_town(0, 640, 480);
+    town_add_unit(only, near[1]);
+    town_add_unit(only, near[2]);
+    ai_forget_unit(near[1]);
+    EXPECT_TRUE(town_is_live(only)) << "the player's only town keeps its last worker";
+    ai_forget_unit(near[2]);
+    EXPECT_FALSE(town_is_live(only)) << "nothing left";
+    EXPECT_EQ(town_count(0), 0);
+}
+
+TEST_F(AiTownsTest, TasksAreAddedInOrderForComputerSlotsOnly) {
+    AiTown* town = new_town(0, 640, 480);
+    add_town_task(town, kTownTaskUnit, 30, kWorker, 80, false);
+    add_town_task(town, kTownTaskUnit, 32, kWorker, 80, false);
+    add_town_task(town, kTownTaskUpgrade, 2, kUpgrade, 40, false);
+    add_town_task(town, kTownTaskUnit, 3, kSoldier, 50, true);
+    EXPECT_EQ(town_task_count(town->tasks[0]), 30);
+    EXPECT_EQ(town_task_kind(town->tasks[1]), kTownTaskUpgrade);
+    EXPECT_EQ(town_task_count(town->tasks[1]), 2);
+    EXPECT_TRUE(town_task_whole_player(town->tasks[2]));
+    EXPECT_EQ(town->tasks[2].priority, 50);
+    for (int i = 3; i < kTownTaskCount + 5; ++i) {
+        add_town_task(town, kTownTaskTech, 1, kTech, 10, false);
+    }
+    EXPECT_EQ(town_task_count(town->tasks[kTownTaskCount - 1]), 1) << "the list fills, then takes nothing";
+
+    player_slots[0].type = kSlotHumanOccupied;
+    AiTown* human        = new_town(0, 100, 100);
+    add_town_task(human, kTownTaskUnit, 1, kWorker, 80, false);
+    EXPECT_EQ(town_task_count(human->tasks[0]), 0) << "a town of a slot that is not a computer's";
+}
+
+// --- the heap and the banker
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(AiTownsTest, RequestsComeOffTheHeapByPriority) {
+    for (int priority : {10, 90, 40, 90, 70, 5, 200, 40}) {
+        ai_request(0, kRequestFree, kSoldier, priority, nullptr);
+    }
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"8/0@200", "8/0@90", "8/0@90", "8/0@70", "8/0@40",
+                                                    "8/0@40", "8/0@10", "8/0@5"}));
+    EXPECT_EQ(top_request_kind(0), kRequestNone);
+    ai_request_drop(0);  // popping an empty heap changes nothing
+    EXPECT_EQ(ai_player(0)->request_count, 0);
+
+    // A full heap: the 64th request takes index 62's place and the top stays.
+    ai_request(0, kRequestFree, kSoldier, 250, nullptr);
+    for (int i = 1; i < kAiRequestSlots; ++i) {
+        ai_request(0, kRequestFree, kWorker, 1, nullptr);
+    }
+    ASSERT_EQ(ai_player(0)->request_count, kAiRequestSlots);
+    ai_request(0, kRequestFree, kHall, 100, nullptr);
+    EXPECT_EQ(ai_player(0)->request_count, kAiRequestSlots);
+    EXPECT_EQ(top_request_id(0), kSoldier);
+    ai_request_drop(0);
+    EXPECT_EQ(top_request_id(0), kHall) << "the replacing entry rose to the top once the old top went";
+}
+
+TEST_F(AiTownsTest, TypeLimitsKeepRequestsOut) {
+    AiPlayer* r              = ai_player(0);
+    r->type_limits[kSoldier] = 255;
+    r->type_limits[kWorker]  = 2;
+    put(kWorker, 300, 300);
+    ai_request(0, kRequestFree, kSoldier, 50, nullptr);
+    EXPECT_EQ(r->request_count, 0) << "a limit of 255 never asks";
+    ai_request(0, kRequestWorker, kWorker, 50, nullptr);
+    EXPECT_EQ(r->request_count, 1) << "one worker of two";
+    put(kWorker, 340, 300);
+    EXPECT_TRUE(type_limit_reached(0, kWorker));
+    ai_request(0, kRequestWorker, kWorker, 50, nullptr);
+    EXPECT_EQ(r->request_count, 1);
+    ai_request(0, kRequestBuilding, kWorker, 50, nullptr);
+    EXPECT_EQ(r->request_count, 2) << "limits hold only for the unit kinds";
+    EXPECT_FALSE(type_limit_reached(0, 300)) << "no limit past the classic types";
+}
+
+TEST_F(AiTownsTest, TheBankerReservesAndReleasesCosts) {
+    units_dat.minerals[kBarracks] = 150;
+    units_dat.gas[kBarracks]      = 25;
+    units_dat.minerals[kWorker]   = 50;
+    put(kHall, 640, 480);  // supply for the cost checks
+    AiPlayer* r        = ai_player(0);
+    AiTown*   town     = new_town(0, 640, 480);
+    r->budget_minerals = 500;
+    r->budget_gas      = 100;
+    ai_request_for_town(0, town, kTownTaskUnit, kBarracks, 90);
+    ai_request_for_town(0, town, kTownTaskUnit, kWorker, 60);
+    EXPECT_EQ(r->reserved_minerals, 200);
+    EXPECT_EQ(r->reserved_gas, 25);
+    EXPECT_EQ(top_request_kind(0), kRequestBuilding);
+    EXPECT_EQ(top_request_data(0), town);
+
+    ai_request_done(0);  // the barracks was placed: off the reservations and the budget
+    EXPECT_EQ(r->reserved_minerals, 50);
+    EXPECT_EQ(r->reserved_gas, 0);
+    EXPECT_EQ(r->budget_minerals, 350);
+    EXPECT_EQ(r->budget_gas, 75);
+    EXPECT_EQ(top_request_kind(0), kRequestWorker);
+    ai_request_drop(0);  // dropped: off the reservations only
+    EXPECT_EQ(r->reserved_minerals, 0);
+    EXPECT_EQ(r->budget_minerals, 350);
+
+    // Reservations never fall below 0; a morphed type's own request only pops.
+    ai_request(0, kRequestBuilding, kBarracks, 10, town);
+    ai_request_done(0);
+    EXPECT_EQ(r->reserved_minerals, 0);
+    EXPECT_EQ(r->budget_minerals, 200);
+    ai_request_unit(0, nullptr, kMorphedUnit, 70, 0, true);
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"1/63@70", "1/61@69", "1/61@69"}))
+        << "the two units it is made from follow one priority lower";
+
+    // The budget covers a cost check only as far as it reaches.
+    player_minerals[0] = 1000;
+    r->budget_minerals = 40;
+    r->budget_supply   = 100;
+    EXPECT_FALSE(ai_can_pay_unit(0, kWorker)) << "the player has the money, the budget does not";
+    r->budget_minerals = 50;
+    EXPECT_TRUE(ai_can_pay_unit(0, kWorker));
+    r->flags |= kAiArmyStronger;
+    ai_request_unit(0, nullptr, kSoldier, 70, 0, false);
+    EXPECT_EQ(r->request_count, 0) << "an unforced request while the army is the stronger";
+}
+
+TEST_F(AiTownsTest, ResourceSharesFollowTheReservations) {
+    struct Case {
+        int32_t reserved_minerals, reserved_gas, minerals, gas;
+        int     want_minerals, want_gas;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 0, 100, 0},         // no gas wanted
+        {0, 100, 0, 0, 0, 100},         // only gas wanted
+        {300, 200, 1000, 100, 0, 100},  // minerals in hand, gas short
+        {300, 100, 1000, 500, 75, 25},  // both in hand: in proportion
+        {300, 100, 100, 500, 100, 0},   // minerals short, gas in hand
+        {300, 100, 100, 50, 75, 25},    // both short: in proportion
+    };
+    for (const Case& c : cases) {
+        AiPlayer* r          = ai_player(0);
+        r->reserved_minerals = c.reserved_minerals;
+        r->reserved_gas      = c.reserved_gas;
+        player_minerals[0]   = c.minerals;
+        player_gas[0]        = c.gas;
+        int m                = -1;
+        int g                = -1;
+        resource_shares(0, &m, &g);
+        EXPECT_EQ(m, c.want_minerals) << c.reserved_minerals << "/" << c.reserved_gas;
+        EXPECT_EQ(g, c.want_gas) << c.reserved_minerals << "/" << c.reserved_gas;
+    }
+}
+
+// --- the town step
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(AiTownsTest, TheTownStepTurnsMissingTasksIntoRequestsByPriority) {
+    base(640, 480, 3);
+    AiTown* town = found_town_at(0, 640, 480, 0);
+    ASSERT_NE(town, nullptr);
+    town->wanted_workers = 5;
+    add_town_task(town, kTownTaskUnit, 1, kHall, 95, false);    // has it
+    add_town_task(town, kTownTaskUnit, 9, kWorker, 60, false);  // 5 wanted, 3 there
+    add_town_task(town, kTownTaskUnit, 2, kBarracks, 90, false);
+    add_town_task(town, kTownTaskUpgrade, 2, kUpgrade, 40, false);
+    add_town_task(town, kTownTaskTech, 1, kTech, 30, false);
+    manage_towns(0);
+    const std::vector<std::string> all = {"3/111@90", "3/111@90", "4/7@60", "4/7@60",
+                                          "5/3@40",   "5/3@40",   "6/5@30"};
+    EXPECT_EQ(pop_all(0), all);
+    EXPECT_NE(ai_player(0)->flags & kAiResearchDone, 0)
+        << "the research flag is cleared only by script players";
+
+    // Under attack the unit tasks wait; upgrades and techs are still asked for.
+    town->danger_countdown = 1;
+    manage_towns(0);
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"5/3@40", "5/3@40", "6/5@30"}));
+
+    // A player that follows its scripts closely lowers each further research by one.
+    town->danger_countdown = 0;
+    set_ai_player_flag(0, kAiScriptFlag);
+    manage_towns(0);
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"3/111@90", "3/111@90", "4/7@60", "4/7@60", "5/3@40",
+                                                    "5/3@39", "6/5@28"}));
+    EXPECT_EQ(ai_player(0)->flags & kAiResearchDone, 0);
+}
+
+TEST_F(AiTownsTest, TheSupplyStepNeverDividesBySupplyOfNothing) {
+    units_dat.supply_provided[kHall]   = 0;
+    units_dat.supply_required[kWorker] = 2;
+    base(640, 480, 3);
+    AiTown* town = found_town_at(0, 640, 480, 0);
+    ASSERT_NE(town, nullptr);
+    units_dat.supply_provided[kSupply] = 0;
+    request_supply(town);
+    EXPECT_EQ(ai_player(0)->request_count, 0) << "a supply unit that provides nothing is not asked for";
+    units_dat.supply_provided[kSupply] = 16;
+    request_supply(town);
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"3/109@140"})) << "no supply free: urgent";
+}
+
+// --- the saved chunk
+// ---------------------------------------------------------------------------------------------------------
+
+class AiTownsSaved : public AiTownsTest {
+protected:
+    std::vector<uint8_t> save_bytes(const char* name) {
+        const std::string path = tmp_ / name;
+        FILE*             f    = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        EXPECT_EQ(save_towns(f), 1);
+        EXPECT_EQ(save_ai_players(f), 1);
+        std::fclose(f);
+        f = std::fopen(path.c_str(), "rb");
+        std::vector<uint8_t> bytes;
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+        return bytes;
+    }
+    int load_file(const char* name) {
+        const std::string path = tmp_ / name;
+        FILE*             f    = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        const int ok = load_towns(5, f) != 0 && load_ai_players(5, f) != 0 ? 1 : 0;
+        std::fclose(f);
+        return ok;
+    }
+    // Two towns with workers, buildings, tasks and a heap that names them.
+    void make_towns() {
+        units_ = base(640, 480, 3);
+        put(kGeyser, 900, 900, kNeutralPlayer);
+        AiTown* a = found_town_at(0, 640, 480, 0);
+        units_.push_back(put(kBarracks, 1200, 480));
+        units_.push_back(put(kWorker, 1200, 600));
+        AiTown* b = found_town_at(0, 1200, 480, 0);
+        add_town_task(a, kTownTaskUnit, 9, kWorker, 60, false);
+        add_town_task(b, kTownTaskUpgrade, 2, kUpgrade, 40, false);
+        a->wanted_workers                             = 6;
+        a->danger_countdown                           = 1;
+        unit_building_link(units_[4])->slot_kinds[0]  = kSlotOwnerTown;
+        unit_building_link(units_[4])->slot_owners[0] = a;
+        ai_request_for_town(0, a, kTownTaskUnit, kWorker, 60);
+        ai_request_for_town(0, b, kTownTaskUpgrade, kUpgrade, 40);
+        ai_request_free_unit(0, kSoldier, 20);
+    }
+
+    test_support::TempFolder tmp_;
+    std::vector<CUnit*>      units_;
+};
+
+TEST_F(AiTownsSaved, TownsAndTheHeapSaveLoadAndSaveAlike) {
+    make_towns();
+    const std::vector<uint8_t> first = save_bytes("first.bin");
+    AiTown* const              a     = last_town(0);
+    init_towns();
+    reset_ai_players();
+    for (CUnit* u : units_) {
+        u->ai = nullptr;
+    }
+    ASSERT_EQ(load_file("first.bin"), 1);
+    EXPECT_EQ(save_bytes("second.bin"), first) << "save, load and save again give the same bytes";
+    ASSERT_EQ(town_count(0), 2);
+    EXPECT_EQ(last_town(0), a) << "the towns come back at their pool places";
+    EXPECT_EQ(unit_town(units_[1]), a) << "each unit has its link again";
+    EXPECT_EQ(a->worker_count, 3);
+    EXPECT_EQ(a->main_building, units_[0]);
+    EXPECT_EQ(unit_building_link(units_[4])->slot_owners[0], a);
+    EXPECT_EQ(top_request_data(0), a) << "the heap names its towns again";
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"4/7@60", "5/3@40", "8/0@20"}));
+}
+
+TEST_F(AiTownsSaved, DamagedTownsAreRefusedAndTheRunningOnesStay) {
+    struct Damage {
+        const char*                  what;
+        std::function<void(AiTown*)> spoil;
+    };
+    const Damage damages[] = {
+        {"a worker link of the building kind",
+         [](AiTown* t) { t->first_worker->link.kind = kAiLinkBuilding; }},
+        {"a worker on another town's list", [](AiTown* t) { t->first_worker->town = t->previous; }},
+        {"a worker list that loops",
+         [](AiTown* t) {
+             AiWorkerLink* second = next_worker(t->first_worker);
+             second->link.next    = &t->first_worker->link;
+         }},
+        {"a town of another player on the list", [](AiTown* t) { t->player = 3; }},
+        {"a link whose unit is gone", [](AiTown* t) { t->first_worker->unit = nullptr; }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        TearDown();
+        SetUp();
+        units_.clear();
+        make_towns();
+        const std::vector<uint8_t> good        = save_bytes("good.bin");
+        AiTown*                    town        = last_town(0);
+        AiWorkerLink               kept_first  = *town->first_worker;
+        AiWorkerLink               kept_second = *next_worker(town->first_worker);
+        AiTown                     kept_town   = *town;
+        d.spoil(town);
+        save_bytes("bad.bin");
+        *town->first_worker              = kept_first;
+        *next_worker(town->first_worker) = kept_second;
+        *town                            = kept_town;
+        // The damaged town list is first; restore the exact good state before loading the bad file.
+        ASSERT_EQ(save_bytes("again.bin"), good);
+        EXPECT_EQ(load_file("bad.bin"), 0);
+        EXPECT_EQ(save_bytes("after.bin"), good) << "nothing changed";
+    }
+}
+
+TEST_F(AiTownsSaved, ExtendedPlayersKeepTheirTownsThroughASave) {
+    extended_players_enabled                = true;
+    get_player_slot(player_slots, 40)->type = kSlotComputerGame;
+    put(kWorker, 500, 500, 40);
+    AiTown* town = found_town_at(40, 500, 500, 0);
+    ASSERT_NE(town, nullptr);
+    add_town_task(town, kTownTaskUnit, 4, kWorker, 70, false);
+    const std::vector<uint8_t> first = save_bytes("ext.bin");
+    init_towns();
+    ASSERT_EQ(load_file("ext.bin"), 1);
+    EXPECT_EQ(first_town(40), town);
+    EXPECT_EQ(save_bytes("ext2.bin"), first);
+    get_player_slot(player_slots, 40)->type = kSlotInactive;
+    extended_players_enabled                = false;
+}
+
+}  // namespace
