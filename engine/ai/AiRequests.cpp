@@ -6,6 +6,7 @@
 #include "ai/AiTownRules.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
@@ -483,7 +484,7 @@ void request_supply(AiTown* town) {
         if (u->unit_type == kTypePsionicSupply && (u->status & kUnitCompleted) == 0) {
             warping = true;
         }
-        if ((u->status & kUnitDisabled) != 0 && ai_region_is_clear(player, unit_region(u))) {
+        if ((u->status & kUnitDisabled) != 0 && unit_region_is_clear(u)) {
             stuck = true;
         }
     }
