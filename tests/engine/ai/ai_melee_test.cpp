@@ -81,9 +81,8 @@ TEST_F(AiMelee, AComputerSlotStartsItsRacesMeleeScriptAtItsStartLocation) {
     EXPECT_EQ(thread->area_bottom, 801);
     EXPECT_FALSE(ai_script_flag_set(1)) << "the melee game type leaves the script flag alone";
 
-    // The first AI frame runs the thread. Its first opcode founds a town; towns are not built yet, and a
-    // town that cannot be founded ends the thread, so the requests its script goes on to make (workers, a
-    // supply unit, an army) wait for the towns and the economy.
+    // The first AI frame runs the thread. Its first opcode founds a town; the player has no unit to found
+    // it with, and a town that cannot be founded ends the thread.
     ai_frame();
     EXPECT_EQ(ai_thread_run_list.head, nullptr);
     EXPECT_EQ(ai_players[1].flags & kAiHasTown, 0);

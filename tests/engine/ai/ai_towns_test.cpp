@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,18 +14,23 @@
 #include "engine/ai/AiTownRules.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
+#include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
+#include "engine/pathing/Sai_path_areas.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/child_process.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_aiscript.h"
 
 namespace {
 
@@ -423,6 +429,174 @@ TEST_F(AiTownsTest, TheSupplyStepNeverDividesBySupplyOfNothing) {
     units_dat.supply_provided[kSupply] = 16;
     request_supply(town);
     EXPECT_EQ(pop_all(0), (std::vector<std::string>{"3/109@140"})) << "no supply free: urgent";
+}
+
+// --- the worker step
+// ---------------------------------------------------------------------------------------------------------
+
+// A town of 10 workers on resource area 1 (one geyser, with the town's own gas building on it).
+class AiTownWorkers : public AiTownsTest {
+protected:
+    AiTown* gas_town() {
+        std::memset(&resource_areas, 0, sizeof resource_areas);
+        resource_areas.count    = 1;
+        resource_areas.areas[1] = ResourceArea{640, 480, 8, 1, 1, kAreaOccupied, 3000, 5000};
+        AiTown* town            = new_town(0, 640, 480);
+        town_add_unit(town, put(kHall, 640, 480));
+        gas_ = put(kGasBuilding, 900, 480);
+        town_add_unit(town, gas_);
+        for (int i = 0; i < 10; ++i) {
+            town_add_unit(town, put(kWorker, 400 + 32 * i, 700));
+        }
+        town->resource_area = 1;
+        town->area_changed  = 0;  // the gas site stays the town's own building
+        town->mineral_unit  = put(kMinerals, 640, 300, kNeutralPlayer);
+        return town;
+    }
+    static std::string jobs(const AiTown* town) {
+        std::string out;
+        for (const AiWorkerLink* w = town->first_worker; w != nullptr; w = next_worker(w)) {
+            out += std::to_string(w->job);
+        }
+        return out;
+    }
+    CUnit* gas_ = nullptr;
+};
+
+TEST_F(AiTownWorkers, WorkersDivideBetweenMineralsAndGasByTheShares) {
+    struct Case {
+        const char* what;
+        int32_t     reserved_minerals, reserved_gas, gas;
+        const char* jobs;
+    };
+    const Case cases[] = {
+        {"a gas share of 30: three on the gas site", 70, 30, 100, "2221111111"},
+        {"no gas wanted and gas in store: all on minerals", 100, 0, 900, "1111111111"},
+        {"no gas wanted, little gas: the low-gas floor of 10 workers", 100, 0, 100, "2211111111"},
+        {"all gas wanted: four a geyser", 0, 100, 900, "2222111111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        AiTown*   town       = gas_town();
+        AiPlayer* r          = ai_player(0);
+        r->reserved_minerals = c.reserved_minerals;
+        r->reserved_gas      = c.reserved_gas;
+        player_minerals[0]   = 1000;
+        player_gas[0]        = c.gas;
+        assign_town_jobs(town);
+        EXPECT_EQ(jobs(town), c.jobs);
+        EXPECT_EQ(town->gas_sites[0], gas_);
+        EXPECT_GT(town->wanted_workers, 0) << "the area's worker need";
+    }
+}
+
+TEST_F(AiTownWorkers, AnIdleWorkerIsRetriedAndAPoorTownExpands) {
+    AiTown* town = gas_town();
+    // A second, free area for the expansion.
+    resource_areas.count              = 2;
+    resource_areas.areas[2]           = ResourceArea{1600, 1400, 8, 1, 0, 0, 8 * 1500, 5000};
+    AiWorkerLink* idle                = town->first_worker;
+    elapsed_game_seconds              = 60;
+    player_minerals[0]                = 100;
+    AiScriptThread* thread            = nullptr;
+    ai_player(0)->expansion_script    = 7;
+    ai_frame_state.worker_step_cursor = kAiClassicPlayers - 1;  // the next step is player 0's
+    ai_worker_step();
+    EXPECT_EQ(idle->retries, 1) << "60 seconds without a sign of work";
+    EXPECT_EQ(idle->countdown, 10);
+    EXPECT_EQ(idle->stamp, 60u);
+    EXPECT_EQ(idle->unit->order_id, kOrderComputerIdle);
+    for (AiScriptThread* t = ai_thread_run_list.head; t != nullptr; t = t->next) {
+        thread = t;
+    }
+    ASSERT_NE(thread, nullptr) << "a town short of mining slots starts its expansion script";
+    EXPECT_EQ(thread->position, 7u);
+    EXPECT_EQ(thread->flags >> kAiThreadAreaShift, 2u) << "for the free area";
+    EXPECT_NE(area_flags(2) & kAreaClaimed, 0) << "the chosen area is claimed, never chosen twice";
+    EXPECT_EQ(ai_choose_expansion(0, 1, 2), 0);
+}
+
+// --- a computer player's whole town
+// ---------------------------------------------------------------------------------------------------------
+
+// The human race's melee script of the fixture's script file for player 0, with a hall, four workers and a
+// mineral field at its start location, run through the computer players' frame. The digest is the saved
+// form of the towns and the records with the heap.
+class AiTownGame : public AiTownsTest {
+protected:
+    std::string run_game(int frames) {
+        // A fresh scene each time: in the copy the test's first run has been made as well.
+        TearDown();
+        SetUp();
+        script_ = fixture::assemble_ai_script(fixture::demo_ai_script_text(false), false);
+        EXPECT_TRUE(set_ai_script_file(kAiScriptFileClassic, script_.bytes.data(),
+                                       static_cast<uint32_t>(script_.bytes.size())));
+        start_locations[0] = {640, 480};
+        base(640, 480, 4);
+        put(kMinerals, 640, 300, kNeutralPlayer);
+        put(kMinerals, 720, 300, kNeutralPlayer);
+        put(kGeyser, 1000, 480, kNeutralPlayer);
+        init_captains(0);
+        init_captains(1);
+        init_region_ai();
+        const int32_t box[4] = {639, 479, 641, 481};
+        start_ai_script(ai_script_id("VMCu"), 0, box);
+        for (int f = 1; f <= frames; ++f) {
+            ai_frame();
+            if (f % 16 == 0) {
+                ++elapsed_game_seconds;
+            }
+        }
+        const std::string path = tmp_ / "game.bin";
+        FILE*             file = std::fopen(path.c_str(), "wb");
+        EXPECT_EQ(save_towns(file), 1);
+        EXPECT_EQ(save_ai_players(file), 1);
+        std::fclose(file);
+        file          = std::fopen(path.c_str(), "rb");
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a over the saved bytes
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+            hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+        }
+        std::fclose(file);
+        return std::to_string(hash);
+    }
+    void TearDown() override {
+        free_captains();
+        free_ai_scripts();
+        std::memset(start_locations, 0, sizeof start_locations);
+        AiTownsTest::TearDown();
+    }
+
+    test_support::TempFolder   tmp_;
+    fixture::AssembledAiScript script_;
+};
+
+// The town step reaches player 0 at frames 57 and 121 (one player each 8 frames); its worker step after
+// the first gives the town its area and its wanted workers, so the second asks for the missing ones.
+TEST_F(AiTownGame, AComputerFoundsItsTownAndAsksForItsTasksAlikeInTwoProcesses) {
+    const std::string digest = run_game(121);
+    ASSERT_EQ(town_count(0), 1);
+    const AiTown* town = first_town(0);
+    EXPECT_EQ(town->worker_count, 4);
+    EXPECT_NE(town->main_building, nullptr);
+    EXPECT_EQ(town->resource_area, 1) << "the area of its start location";
+    EXPECT_NE(town->mineral_unit, nullptr);
+    EXPECT_GE(town->wanted_workers, 6);
+    EXPECT_EQ(town_task_count(town->tasks[0]), 1);
+    EXPECT_EQ(town->tasks[0].id, kHall);
+    EXPECT_EQ(town_task_count(town->tasks[2]), 1) << "the script went on to its supply task";
+    EXPECT_EQ(town->tasks[2].id, kSupply);
+    EXPECT_EQ(pop_all(0), (std::vector<std::string>{"4/7@80", "4/7@80", "3/109@60"}))
+        << "two more workers, then the supply building";
+
+    ::setenv("VANTRELL_AI_TOWN_DIGEST", digest.c_str(), 1);
+    test_support::run_in_child([this] {
+        const char* parent = std::getenv("VANTRELL_AI_TOWN_DIGEST");
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(run_game(121), parent);
+    });
 }
 
 // --- the saved chunk
