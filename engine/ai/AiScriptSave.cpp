@@ -12,22 +12,12 @@
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/compress.h"
+#include "platform/little_endian.h"
 
 namespace {
 
 constexpr size_t   kSavedThreadSize   = 52;
 constexpr uint32_t kVersionZeroOffset = 176;  // version-0 saves had script files 176 bytes shorter in front
-
-void put32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-uint32_t get32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
 
 uint32_t index_of(const AiScriptThread* thread) {
     return thread == nullptr ? 0 : static_cast<uint32_t>(ai_thread_index(thread)) + 1;
@@ -55,7 +45,7 @@ void encode_thread(const AiScriptThread& t, uint8_t* out) {
         t.flags,
     };
     for (int i = 0; i < 13; ++i) {
-        put32(out + 4 * i, fields[i]);
+        plat::write_le32(out + 4 * i, fields[i]);
     }
 }
 
@@ -101,7 +91,7 @@ int save_ai_threads(FILE* file) {
     for (int i = 0; i < capacity; ++i) {
         encode_thread(ai_script_threads[i], pool.data() + kSavedThreadSize * static_cast<size_t>(i));
     }
-    put32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
+    plat::write_le32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
     if (classic_layout()) {
         if (write_compressed_block(pool.data(), pool.size(), file) == 0) {
             return 0;
@@ -111,8 +101,8 @@ int save_ai_threads(FILE* file) {
         return 0;
     }
     uint8_t heads[8];
-    put32(heads, 0);
-    put32(heads + 4, index_of(ai_thread_run_list.head));
+    plat::write_le32(heads, 0);
+    plat::write_le32(heads + 4, index_of(ai_thread_run_list.head));
     return write_compressed_block(heads, sizeof heads, file) != 0 ? 1 : 0;
 }
 
@@ -140,21 +130,21 @@ int load_ai_threads(uint32_t version, FILE* file) {
     for (int i = 0; i < capacity; ++i) {
         const uint8_t* in = pool.data() + kSavedThreadSize * static_cast<size_t>(i);
         LoadedThread&  t  = loaded[static_cast<size_t>(i)];
-        t.next            = get32(in);
-        t.prev            = get32(in + 4);
-        t.position        = get32(in + 8);
-        t.wait            = get32(in + 12);
-        t.player          = get32(in + 16);
+        t.next            = plat::read_le32(in);
+        t.prev            = plat::read_le32(in + 4);
+        t.position        = plat::read_le32(in + 8);
+        t.wait            = plat::read_le32(in + 12);
+        t.player          = plat::read_le32(in + 16);
         for (int k = 0; k < 4; ++k) {
-            t.area[k] = static_cast<int32_t>(get32(in + 20 + 4 * k));
+            t.area[k] = static_cast<int32_t>(plat::read_le32(in + 20 + 4 * k));
         }
-        t.centre_x = static_cast<int32_t>(get32(in + 36));
-        t.centre_y = static_cast<int32_t>(get32(in + 40));
-        t.town     = get32(in + 44);
-        t.flags    = get32(in + 48);
+        t.centre_x = static_cast<int32_t>(plat::read_le32(in + 36));
+        t.centre_y = static_cast<int32_t>(plat::read_le32(in + 40));
+        t.town     = plat::read_le32(in + 44);
+        t.flags    = plat::read_le32(in + 48);
     }
-    const uint32_t       free_head = get32(pool.data() + pool.size() - 4);
-    const uint32_t       run_head  = get32(heads + 4);
+    const uint32_t       free_head = plat::read_le32(pool.data() + pool.size() - 4);
+    const uint32_t       run_head  = plat::read_le32(heads + 4);
     std::vector<uint8_t> marks(static_cast<size_t>(capacity), 0);
     if (free_head > static_cast<uint32_t>(capacity) || run_head > static_cast<uint32_t>(capacity) ||
         !walk_list(loaded, run_head, 1, marks) || !walk_list(loaded, free_head, 2, marks)) {

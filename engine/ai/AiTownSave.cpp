@@ -15,6 +15,7 @@
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
 #include "pathing/Sai_path_areas.h"
+#include "platform/little_endian.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_ai.h"
 #include "units/CUnit.h"
@@ -26,26 +27,6 @@ constexpr size_t kSavedWorkerSize   = 24;
 constexpr size_t kSavedBuildingSize = 44;
 constexpr size_t kSavedTownSize     = 460;
 constexpr size_t kSavedHeadSize     = 8;
-
-void put32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-uint32_t get32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
-void put16(uint8_t* out, uint16_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t get16(const uint8_t* in) {
-    return static_cast<uint16_t>(in[0] | in[1] << 8);
-}
 
 uint32_t worker_number(const AiUnitRecord* link) {
     return link == nullptr
@@ -174,44 +155,47 @@ int save_towns(FILE* file) {
     for (int i = 0; i < links; ++i) {
         const AiWorkerLink& w   = ai_worker_links[i];
         uint8_t*            out = workers.data() + kSavedWorkerSize * static_cast<size_t>(i);
-        put32(out, worker_number(w.link.next));
-        put32(out + 4, worker_number(w.link.prev));
+        plat::write_le32(out, worker_number(w.link.next));
+        plat::write_le32(out + 4, worker_number(w.link.prev));
         out[8]  = w.link.kind;
         out[9]  = w.job;
         out[10] = w.retries;
         out[11] = w.countdown;
-        put32(out + 12, w.stamp);
-        put32(out + 16, unit_number(w.unit));
-        put32(out + 20, town_number(w.town));
+        plat::write_le32(out + 12, w.stamp);
+        plat::write_le32(out + 16, unit_number(w.unit));
+        plat::write_le32(out + 20, town_number(w.town));
     }
     AiWorkerLink* free_w = *town_free_workers_head();
-    put32(workers.data() + workers.size() - 4, free_w == nullptr ? 0 : worker_number(&free_w->link));
+    plat::write_le32(workers.data() + workers.size() - 4,
+                     free_w == nullptr ? 0 : worker_number(&free_w->link));
 
     std::vector<uint8_t> buildings(kSavedBuildingSize * static_cast<size_t>(links) + 4, 0);
     for (int i = 0; i < links; ++i) {
         const AiBuildingLink& b   = ai_building_links[i];
         uint8_t*              out = buildings.data() + kSavedBuildingSize * static_cast<size_t>(i);
-        put32(out, building_number(b.link.next));
-        put32(out + 4, building_number(b.link.prev));
+        plat::write_le32(out, building_number(b.link.next));
+        plat::write_le32(out + 4, building_number(b.link.prev));
         out[8] = b.link.kind;
         std::memcpy(out + 9, b.slot_kinds, kProductionSlots);
-        put32(out + 16, unit_number(b.unit));
-        put32(out + 20, town_number(b.town));
+        plat::write_le32(out + 16, unit_number(b.unit));
+        plat::write_le32(out + 20, town_number(b.town));
         for (int s = 0; s < kProductionSlots; ++s) {
-            put32(out + 24 + 4 * s, slot_owner_number(b.slot_kinds[s], b.slot_owners[s]));
+            plat::write_le32(out + 24 + 4 * s, slot_owner_number(b.slot_kinds[s], b.slot_owners[s]));
         }
     }
     AiBuildingLink* free_b = *town_free_buildings_head();
-    put32(buildings.data() + buildings.size() - 4, free_b == nullptr ? 0 : building_number(&free_b->link));
+    plat::write_le32(buildings.data() + buildings.size() - 4,
+                     free_b == nullptr ? 0 : building_number(&free_b->link));
 
     std::vector<uint8_t> pool(kSavedTownSize * static_cast<size_t>(towns) + 4, 0);
     for (int i = 0; i < towns; ++i) {
         const AiTown& t   = ai_towns[i];
         uint8_t*      out = pool.data() + kSavedTownSize * static_cast<size_t>(i);
-        put32(out, town_number(t.next));
-        put32(out + 4, town_number(t.previous));
-        put32(out + 12, t.first_worker == nullptr ? 0 : worker_number(&t.first_worker->link));
-        put32(out + 20, t.first_building == nullptr ? 0 : building_number(&t.first_building->link));
+        plat::write_le32(out, town_number(t.next));
+        plat::write_le32(out + 4, town_number(t.previous));
+        plat::write_le32(out + 12, t.first_worker == nullptr ? 0 : worker_number(&t.first_worker->link));
+        plat::write_le32(out + 20,
+                         t.first_building == nullptr ? 0 : building_number(&t.first_building->link));
         out[24] = t.player;
         out[26] = t.worker_count;
         out[27] = t.wanted_workers;
@@ -219,28 +203,28 @@ int save_towns(FILE* file) {
         out[29] = t.area_changed;
         out[30] = t.danger_countdown;
         out[31] = t.has_buildings;
-        put16(out + 32, static_cast<uint16_t>(t.centre_x));
-        put16(out + 34, static_cast<uint16_t>(t.centre_y));
+        plat::write_le16(out + 32, static_cast<uint16_t>(t.centre_x));
+        plat::write_le16(out + 34, static_cast<uint16_t>(t.centre_y));
         const CUnit* units[6] = {t.main_building, t.repair_worker, t.mineral_unit,
                                  t.gas_sites[0],  t.gas_sites[1],  t.gas_sites[2]};
         for (int k = 0; k < 6; ++k) {
-            put32(out + 36 + 4 * k, unit_number(units[k]));
+            plat::write_le32(out + 36 + 4 * k, unit_number(units[k]));
         }
         for (int k = 0; k < kTownTaskCount; ++k) {
             uint8_t* task = out + 60 + 4 * k;
             task[0]       = t.tasks[k].packed;
             task[1]       = t.tasks[k].priority;
-            put16(task + 2, t.tasks[k].id);
+            plat::write_le16(task + 2, t.tasks[k].id);
         }
     }
-    put32(pool.data() + pool.size() - 4, town_number(*town_free_towns_head()));
+    plat::write_le32(pool.data() + pool.size() - 4, town_number(*town_free_towns_head()));
 
     if (write_pool(workers, file) == 0 || write_pool(buildings, file) == 0 || write_pool(pool, file) == 0) {
         return 0;
     }
     uint8_t heads[kSavedHeadSize * kAiMaxPlayers] = {};
     for (int p = 0; p < list_players(); ++p) {
-        put32(heads + kSavedHeadSize * p + 4, town_number(first_town(p)));
+        plat::write_le32(heads + kSavedHeadSize * p + 4, town_number(first_town(p)));
     }
     if (write_compressed_block(heads, kSavedHeadSize * kAiClassicPlayers, file) == 0) {
         return 0;
@@ -278,24 +262,36 @@ int load_towns(uint32_t, FILE* file) {
     for (int i = 0; i < links; ++i) {
         const uint8_t* in = workers.data() + kSavedWorkerSize * static_cast<size_t>(i);
         LoadedLink&    l  = w[static_cast<size_t>(i)];
-        l                 = {get32(in),      get32(in + 4),  in[8],          {in[9], in[10], in[11], 0, 0},
-                             get32(in + 12), get32(in + 16), get32(in + 20), {}};
+        l                 = {plat::read_le32(in),
+                             plat::read_le32(in + 4),
+                             in[8],
+                             {in[9], in[10], in[11], 0, 0},
+                             plat::read_le32(in + 12),
+                             plat::read_le32(in + 16),
+                             plat::read_le32(in + 20),
+                             {}};
         const uint8_t* bi = buildings.data() + kSavedBuildingSize * static_cast<size_t>(i);
         LoadedLink&    k  = b[static_cast<size_t>(i)];
-        k = {get32(bi), get32(bi + 4),  bi[8],          {bi[9], bi[10], bi[11], bi[12], bi[13]},
-             0,         get32(bi + 16), get32(bi + 20), {}};
+        k                 = {plat::read_le32(bi),
+                             plat::read_le32(bi + 4),
+                             bi[8],
+                             {bi[9], bi[10], bi[11], bi[12], bi[13]},
+                             0,
+                             plat::read_le32(bi + 16),
+                             plat::read_le32(bi + 20),
+                             {}};
         for (int s = 0; s < kProductionSlots; ++s) {
-            k.owners[s] = get32(bi + 24 + 4 * s);
+            k.owners[s] = plat::read_le32(bi + 24 + 4 * s);
         }
     }
     std::vector<LoadedTown> t(static_cast<size_t>(towns));
     for (int i = 0; i < towns; ++i) {
         const uint8_t* in  = pool.data() + kSavedTownSize * static_cast<size_t>(i);
         LoadedTown&    l   = t[static_cast<size_t>(i)];
-        l.next             = get32(in);
-        l.prev             = get32(in + 4);
-        l.first_worker     = get32(in + 12);
-        l.first_building   = get32(in + 20);
+        l.next             = plat::read_le32(in);
+        l.prev             = plat::read_le32(in + 4);
+        l.first_worker     = plat::read_le32(in + 12);
+        l.first_building   = plat::read_le32(in + 20);
         l.player           = in[24];
         l.worker_count     = in[26];
         l.wanted_workers   = in[27];
@@ -303,14 +299,14 @@ int load_towns(uint32_t, FILE* file) {
         l.area_changed     = in[29];
         l.danger_countdown = in[30];
         l.has_buildings    = in[31];
-        l.centre_x         = static_cast<int16_t>(get16(in + 32));
-        l.centre_y         = static_cast<int16_t>(get16(in + 34));
+        l.centre_x         = static_cast<int16_t>(plat::read_le16(in + 32));
+        l.centre_y         = static_cast<int16_t>(plat::read_le16(in + 34));
         for (int k = 0; k < 6; ++k) {
-            l.units[k] = get32(in + 36 + 4 * k);
+            l.units[k] = plat::read_le32(in + 36 + 4 * k);
         }
         for (int k = 0; k < kTownTaskCount; ++k) {
             const uint8_t* task = in + 60 + 4 * k;
-            l.tasks[k]          = {task[0], task[1], get16(task + 2)};
+            l.tasks[k]          = {task[0], task[1], plat::read_le16(task + 2)};
         }
     }
 
@@ -328,7 +324,7 @@ int load_towns(uint32_t, FILE* file) {
 
     bool ok = true;
     for (int p = 0; ok && p < list_players(); ++p) {
-        const uint32_t head = get32(heads + kSavedHeadSize * p + 4);
+        const uint32_t head = plat::read_le32(heads + kSavedHeadSize * p + 4);
         uint32_t       mark = static_cast<uint32_t>(p) + 1;
         ok                  = head <= static_cast<uint32_t>(towns) &&
              loader.walk(
@@ -376,9 +372,9 @@ int load_towns(uint32_t, FILE* file) {
                  },
                  "a player's town list is not well linked");
     }
-    const uint32_t free_w = get32(workers.data() + workers.size() - 4);
-    const uint32_t free_b = get32(buildings.data() + buildings.size() - 4);
-    const uint32_t free_t = get32(pool.data() + pool.size() - 4);
+    const uint32_t free_w = plat::read_le32(workers.data() + workers.size() - 4);
+    const uint32_t free_b = plat::read_le32(buildings.data() + buildings.size() - 4);
+    const uint32_t free_t = plat::read_le32(pool.data() + pool.size() - 4);
     const uint32_t kFree  = 0xFFFFFFFFu;
     ok =
         ok && free_w <= static_cast<uint32_t>(links) && free_b <= static_cast<uint32_t>(links) &&
@@ -494,7 +490,8 @@ int load_towns(uint32_t, FILE* file) {
     *town_free_buildings_head() = reinterpret_cast<AiBuildingLink*>(building_at(free_b));
     *town_free_towns_head()     = town_at(free_t);
     for (int p = 0; p < kAiMaxPlayers; ++p) {
-        *town_list_head(p) = p < list_players() ? town_at(get32(heads + kSavedHeadSize * p + 4)) : nullptr;
+        *town_list_head(p) =
+            p < list_players() ? town_at(plat::read_le32(heads + kSavedHeadSize * p + 4)) : nullptr;
     }
     return 1;
 }

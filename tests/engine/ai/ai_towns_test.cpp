@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
         std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
+        std::memcpy(saved_starts_, start_locations, sizeof saved_starts_);
         scene_.start();
         production_scene::make_types();
         clone_type(kHall, kSupply);
@@ -92,6 +93,9 @@ protected:
         ai_frame_state = {};
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
+        std::memcpy(start_locations, saved_starts_, sizeof saved_starts_);
+        std::memset(&resource_areas, 0, sizeof resource_areas);
+        elapsed_game_seconds = 0;
         map_tile_flags.clear();
     }
 
@@ -126,6 +130,7 @@ protected:
     Scene      scene_;
     PlayerSlot saved_slots_[kClassicPlayerSlots];
     uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+    MapPoint16 saved_starts_[8];
 };
 
 // --- founding, counting, gas sites
@@ -565,7 +570,6 @@ protected:
     void TearDown() override {
         free_captains();
         free_ai_scripts();
-        std::memset(start_locations, 0, sizeof start_locations);
         AiTownsTest::TearDown();
     }
 
