@@ -198,6 +198,8 @@ void eud_start_game() {
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
+    // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
+    eud_clear_items();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
     eud_reset_game_state();
 }
