@@ -141,3 +141,16 @@ TEST(FixtureCorpus, TheLanSeedsAreWholeFrameRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The memory-address seeds are whole access records of 10 bytes that touch items the map serves.
+TEST(FixtureCorpus, TheMemoryAddressSeedsAreWholeAccessRecords) {
+    test_support::TempFolder tmp;
+    for (const auto& seed : seeds_of(tmp, "eud_fuzz")) {
+        EXPECT_FALSE(seed.empty());
+        EXPECT_EQ(seed.size() % 10, 0u);
+    }
+}
+
+}  // namespace
