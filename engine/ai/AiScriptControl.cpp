@@ -230,13 +230,70 @@ AiStep op_hold_until_town_started(AiOpcodeCall& call) {
     return hold_until_town(call, false);
 }
 
-// Opcodes 57 and 58 read the town's centre and the regions around it, which only the towns can give.
-AiStep op_town_walk(AiOpcodeCall& call) {
+// Opcode 57: by the race of the owner of the enemy unit nearest to the town: the human race, or no enemy,
+// to the first position, the swarm race to the second, the psionic race to the third.
+AiStep op_jump_by_enemy_race(AiOpcodeCall& call) {
     if (call.thread->town == nullptr) {
         return needs_town(call);
     }
-    log_ai_script("AI script opcode %d is not built", call.opcode);
-    return AiStep::ended;
+    switch (nearest_enemy_race(call.thread->town)) {
+        case 1:
+            return jump_to(call, call.operands[0]);
+        case 0:
+            return jump_to(call, call.operands[1]);
+        case 2:
+            return jump_to(call, call.operands[2]);
+        default:
+            return AiStep::next;
+    }
+}
+
+// The ring of opcode 58's walk, and the most regions it takes. The walk keeps no record of the regions it
+// has seen, so among regions of no size it could go round for ever; past the bound it ends as a walk that
+// found too little ground.
+constexpr int kGroundWalkRing  = 625;
+constexpr int kGroundWalkBound = 65536;
+
+// Opcode 58: jumps when the ground reachable around the town, walked breadth-first through the regions'
+// first neighbour lists and counted again each time a region is reached, stays below amount x 32 tiles.
+AiStep op_jump_if_small_ground(AiOpcodeCall& call) {
+    if (call.thread->town == nullptr) {
+        return needs_town(call);
+    }
+    const uint32_t wanted = call.operands[0] * 32;
+    if (wanted == 0) {
+        return AiStep::next;
+    }
+    if (pathing_data == nullptr || region_count() <= 0) {
+        return jump_to(call, call.operands[1]);
+    }
+    uint16_t ring[kGroundWalkRing];
+    int      take = 0;
+    int      put  = 0;
+    uint32_t sum  = 0;
+    ring[put]     = region_at(call.thread->town->centre_x, call.thread->town->centre_y);
+    put           = (put + 1) % kGroundWalkRing;
+    for (int taken = 0; taken < kGroundWalkBound; ++taken) {
+        const uint16_t region = ring[take];
+        take                  = (take + 1) % kGroundWalkRing;
+        if (region >= region_count()) {
+            break;
+        }
+        const PathRegion& r = pathing_data->regions[region];
+        sum += r.tile_count;
+        if (sum >= wanted) {
+            return AiStep::next;
+        }
+        const uint16_t* neighbours = region_neighbors(r);
+        for (int n = 0; n < r.walkable_neighbor_count; ++n) {
+            ring[put] = neighbours[n];
+            put       = (put + 1) % kGroundWalkRing;
+        }
+        if (take == put) {
+            break;
+        }
+    }
+    return jump_to(call, call.operands[1]);
 }
 
 AiStep op_jump_if_town_count(AiOpcodeCall& call) {
@@ -370,8 +427,9 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
         case 95:
             return op_jump_by_level_byte;
         case 57:
+            return op_jump_by_enemy_race;
         case 58:
-            return op_town_walk;
+            return op_jump_if_small_ground;
         case 112:
             return op_jump_if_town_count;
         case 97:

@@ -709,4 +709,26 @@ TEST_F(AiScriptActions, TownOpcodesWithoutATownGoOnAndAFailedFoundingEndsTheThre
     EXPECT_EQ(town_task_count(first_town(0)->tasks[1]), 0) << "a count of 31 adds no task";
 }
 
+// Opcode 57 jumps by the race of the owner of the enemy building nearest to the town: human or none to
+// the first place, swarm to the second, psionic to the third; the thread marks itself only at the third.
+TEST_F(AiScriptActions, TheNearestEnemysRaceChoosesTheJump) {
+    const std::string script =
+        "found_town\njump_by_enemy_race human swarm psionic\nhuman: end_thread\nswarm: end_thread\npsionic: ";
+    unit_of(kWorker, 0, 400, 400);
+    struct Case {
+        int  race;
+        bool marks;
+    };
+    for (const Case& c : {Case{2, true}, Case{0, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.race);
+        player_slots[1].race = static_cast<uint8_t>(c.race);
+        EXPECT_EQ(run(script), false) << "no enemy building yet: the first place";
+        CUnit* hall = unit_of(kHall, 1, 900, 400);
+        EXPECT_EQ(run(script), c.marks);
+        remove_unit(hall);
+    }
+    EXPECT_TRUE(run("found_town\njump_if_small_ground 0 small\nmark_thread\nend_thread\nsmall: end_thread"))
+        << "no ground is too little for an amount of 0";
+}
+
 }  // namespace
