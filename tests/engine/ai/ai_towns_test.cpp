@@ -22,6 +22,7 @@
 #include "engine/pathing/Sai_path_areas.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitOwner.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
@@ -268,6 +269,41 @@ TEST_F(AiTownsTest, TasksAreAddedInOrderForComputerSlotsOnly) {
     AiTown* human        = new_town(0, 100, 100);
     add_town_task(human, kTownTaskUnit, 1, kWorker, 80, false);
     EXPECT_EQ(town_task_count(human->tasks[0]), 0) << "a town of a slot that is not a computer's";
+}
+
+// Made and placed units join the town of whoever made or placed them; a unit that becomes another keeps
+// its town; a unit of a human player is not the AI's.
+TEST_F(AiTownsTest, MadeAndPlacedUnitsJoinTheirMakersTown) {
+    const std::vector<CUnit*> units = base(640, 480, 1);
+    AiTown*                   town  = found_town_at(0, 640, 480, 0);
+    ASSERT_NE(town, nullptr);
+    CUnit* trained = put(kWorker, 700, 600);
+    ai_unit_trained(units[0], trained);
+    EXPECT_EQ(unit_town(trained), town) << "the hall's new worker";
+    EXPECT_EQ(town->worker_count, 2);
+
+    CUnit* barracks = put(kBarracks, 1000, 480);
+    ai_building_placed(units[1], barracks);
+    EXPECT_EQ(unit_town(barracks), town) << "the worker's new building";
+    EXPECT_NE(unit_building_link(barracks), nullptr);
+
+    // A worker that becomes its building (the swarm race's way) leaves the worker list for the building list.
+    ASSERT_TRUE(change_unit_type(trained, kSupply));
+    ai_worker_became_building(trained);
+    EXPECT_EQ(unit_town(trained), town);
+    EXPECT_NE(unit_building_link(trained), nullptr);
+    EXPECT_EQ(unit_worker_link(trained), nullptr);
+    EXPECT_EQ(town->worker_count, 1);
+
+    // A type change in place keeps the town: the hall becomes the town's main building again.
+    ai_unit_changed(units[0]);
+    EXPECT_EQ(unit_town(units[0]), town);
+    EXPECT_EQ(town->main_building, units[0]);
+
+    CUnit* theirs = put(kWorker, 300, 900, 1);
+    CUnit* made   = put(kWorker, 340, 900, 1);
+    ai_unit_trained(theirs, made);
+    EXPECT_EQ(made->ai, nullptr) << "a human player's units are left alone";
 }
 
 // --- the heap and the banker
