@@ -262,6 +262,14 @@ TEST_F(EudScene, AnAccessNoItemServesIsLoggedOnceAndStopsTheTriggersOnce) {
     eud_not_served(0x1000 + 4 * 9999, false);
     EXPECT_TRUE(eud_triggers_stopped()) << "the key that brings the set to 10,000 stops them";
 
+    // Under "map" every item of the finished map is logged.
+    ::setenv("VANTRELL_EUD", "map", 1);
+    restart();
+    const uint32_t before_map = eud_log_line_count();
+    eud_build_trigger_lists();
+    EXPECT_GE(eud_log_line_count() - before_map, eud_items().size());
+    EXPECT_TRUE(eud_recently_logged("item 0x1505E670 0x400 kovel.dll's data, read only"));
+
     // The switch is compared exactly.
     ::setenv("VANTRELL_EUD", "Trace", 1);
     restart();
@@ -416,6 +424,13 @@ TEST_F(EudScene, ANodeOutsideEveryNodeAreaIsNotServedAndEndsTheList) {
     EXPECT_TRUE(switch_set(30));
     EXPECT_FALSE(switch_set(31));
     EXPECT_TRUE(eud_triggers_stopped());
+    // The dumps show the accesses before it and the node that was running.
+    EXPECT_TRUE(eud_recently_logged("  the 1 accesses before it:"));
+    EXPECT_TRUE(eud_recently_logged("    node 0x00000000 write 0x006DE004 = 0x0059CCA8"))
+        << "the test wrote the link before any node ran";
+    EXPECT_TRUE(eud_recently_logged("  in node 0x006DE000, flags 0x"));
+    EXPECT_TRUE(
+        eud_recently_logged("    a0 type 13 player 0x00000000 unit 0 mod 4 value 0x0000001E loc 0x00000000"));
 }
 
 TEST_F(EudScene, TheGamesBlocksArePlacedWithTheirPointersAndIscriptIsPutBackAfterTheGame) {
