@@ -159,9 +159,10 @@ int32_t player_gas_now(int player) {
     return g == nullptr ? 0 : *g;
 }
 
+// The race whose types race_unit_type gives the player (the human race for a slot without a known race).
 int player_race(int player) {
     const PlayerSlot* slot = get_player_slot(player_slots, player);
-    return slot == nullptr ? 1 : slot->race;
+    return slot != nullptr && slot->race < 3 ? slot->race : 1;
 }
 
 // An upgrade's levels done, with those in research by the player's live units.

@@ -855,7 +855,8 @@ void ai_budget_pending_builds(int player, int32_t* minerals, int32_t* gas) {
                 continue;
             }
             const int type = u->build_queue[u->build_queue_slot % kBuildQueueSize];
-            if (type >= unit_type_count() || !can_afford_unit(player, type, true, false)) {
+            if (type == kNoUnitType || type >= unit_type_count() ||
+                !can_afford_unit(player, type, true, false)) {
                 continue;
             }
             *minerals -= units_dat.minerals[type];
