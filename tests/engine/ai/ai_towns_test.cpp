@@ -11,6 +11,7 @@
 
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiScriptOpcodes.h"
 #include "engine/ai/AiTownRules.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
@@ -28,6 +29,7 @@
 #include "engine/units/unit_links.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/path_test_map.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -304,6 +306,48 @@ TEST_F(AiTownsTest, MadeAndPlacedUnitsJoinTheirMakersTown) {
     CUnit* made   = put(kWorker, 340, 900, 1);
     ai_unit_trained(theirs, made);
     EXPECT_EQ(made->ai, nullptr) << "a human player's units are left alone";
+}
+
+// Opcode 58 walks the regions around the town's centre, counting their tiles (again each time one is
+// reached), and jumps only when the walk ends below amount x 32 tiles: a town in a walled pocket has
+// little ground, one in the open has plenty.
+TEST(AiGroundWalk, ATownInASmallPocketJumpsAndOneInTheOpenGoesOn) {
+    test_support::PathTestMap map(64, 64);
+    map.set_tiles(0, 0, 64, 64, true);
+    map.set_tiles(8, 8, 9, 17, false);  // a 8 x 8 pocket with walls all round
+    map.set_tiles(16, 8, 17, 17, false);
+    map.set_tiles(8, 8, 17, 9, false);
+    map.set_tiles(8, 16, 17, 17, false);
+    test_support::BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    init_towns();
+    AiTown* pocket = new_town(0, 12 * 32 + 16, 12 * 32 + 16);
+    AiTown* open   = new_town(0, 40 * 32, 40 * 32);
+    ASSERT_NE(pocket, nullptr);
+    struct Case {
+        AiTown*     town;
+        uint32_t    amount;
+        bool        jumps;
+        const char* what;
+    };
+    const Case cases[] = {
+        {pocket, 1, false, "32 tiles: the pocket's 49 are enough"},
+        {pocket, 10, true, "320 tiles: the pocket has too few"},
+        {open, 10, false, "the open ground has them"},
+        {pocket, 0, false, "an amount of 0 never jumps"},
+    };
+    const AiOpcodeRoutine routine = ai_control_opcode_routine(58);
+    ASSERT_NE(routine, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScriptThread thread{};
+        thread.town     = c.town;
+        thread.position = 77;
+        AiOpcodeCall call{&thread, 58, 70, {c.amount, 500, 0}, nullptr};
+        EXPECT_EQ(routine(call), AiStep::next);
+        EXPECT_EQ(thread.position, c.jumps ? 500u : 77u);
+    }
+    init_towns();
 }
 
 // --- the heap and the banker
