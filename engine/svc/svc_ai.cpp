@@ -59,6 +59,23 @@ bool guard_post_near(int, int32_t, int32_t) {
     return false;
 }
 
+void soldier_step(CUnit*) {
+    SVC_NOT_BUILT_ONCE("soldier_step (the soldiers' movement)");
+}
+
+void guard_take_unit(void*, CUnit*) {
+    SVC_NOT_BUILT_ONCE("guard_take_unit (the computer players' guard posts)");
+}
+
+bool empty_guard_post_ready(int, int) {
+    SVC_NOT_BUILT_ONCE("empty_guard_post_ready (the computer players' guard posts)");
+    return false;
+}
+
+void hurry_guard_rebuild(int, int) {
+    SVC_NOT_BUILT_ONCE("hurry_guard_rebuild (the computer players' guard posts)");
+}
+
 void order_soldier_to_region(CUnit*, int, int32_t, int32_t) {
     SVC_NOT_BUILT_ONCE("order_soldier_to_region (the soldiers' movement)");
 }

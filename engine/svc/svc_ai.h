@@ -42,6 +42,12 @@ void add_guard_post(int player, int type, int32_t x, int32_t y);
 bool guard_post_near(int player, int32_t x, int32_t y);
 
 void step_captain(int player, int region);
+// What the units' AI orders call of the soldiers' movement and the guard posts: soldier_step moves nothing,
+// no guard post takes a unit, none is empty and waiting to be rebuilt.
+void soldier_step(CUnit* unit);
+void guard_take_unit(void* guard, CUnit* unit);
+bool empty_guard_post_ready(int player, int type);
+void hurry_guard_rebuild(int player, int type);
 // order_soldier_to_region: a soldier's move to (x, y) with the order (soldier movement); the unit is left
 // where it is while soldier movement is not built.
 void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ai/AiUnitOrders.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
@@ -285,6 +286,10 @@ void run_collision(CUnit* u, int, const char* name) {
     collision_order_handler(name)(u);
 }
 
+void run_ai(CUnit* u, int, const char* name) {
+    ai_order_handler(name)(u);
+}
+
 void run_production(CUnit* u, int, const char* name) {
     production_order_handler(name)(u);
 }
@@ -432,6 +437,9 @@ Column column_of(const char* name) {
     }
     if (collision_order_handler(name) != nullptr) {
         return {run_collision, name};
+    }
+    if (ai_order_handler(name) != nullptr) {
+        return {run_ai, name};
     }
     if (production_order_handler(name) != nullptr) {
         return {run_production, name};

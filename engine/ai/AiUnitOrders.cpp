@@ -1,0 +1,780 @@
+#include "ai/AiUnitOrders.h"
+
+#include <cstring>
+
+#include "ai/AiLevel.h"
+#include "ai/AiRequests.h"
+#include "ai/AiTowns.h"
+#include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
+#include "base/player_slot.h"
+#include "net/net_slots.h"
+#include "pathing/Sai_path_spots.h"
+#include "svc/svc_ai.h"
+#include "svc/svc_unit_actions.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/CUnitAttackOrders.h"
+#include "units/CUnitHarvest.h"
+#include "units/CUnitOrders.h"
+#include "units/CUnitProduction.h"
+#include "units/CUnitRequirements.h"
+#include "units/CUnitResearch.h"
+#include "units/CUnitResourceSearch.h"
+#include "units/PlayerTables.h"
+#include "units/UnitsDat.h"
+
+namespace {
+
+// Orders the AI gives.
+constexpr int kOrderRepair         = 34;
+constexpr int kOrderPlaceAddon     = 36;
+constexpr int kOrderLarvaMorph     = 42;  // the swarm race's makers morph into what they make
+constexpr int kOrderBuildingMorph  = 43;
+constexpr int kOrderResearchTech   = 75;
+constexpr int kOrderUpgrade        = 76;
+constexpr int kOrderGather         = 79;
+constexpr int kOrderReturnMinerals = 84;
+constexpr int kOrderReturnGas      = 90;
+constexpr int kOrderMorphing       = 106;
+constexpr int kOrderMorphingBld    = 150;
+constexpr int kOrderSiegeMode      = 98;
+constexpr int kOrderBurrow         = 116;
+constexpr int kOrderHoldPosition   = 18;
+constexpr int kOrderMergeA         = 183;
+constexpr int kOrderMergeB         = 105;
+
+// Requirement errors after which a request can never be served by this producer: it is dropped.
+bool refusal_is_final(int32_t code) {
+    return code == 2 || code == 7 || code == 8 || code == 13 || code == 21 || code == 23;
+}
+
+constexpr int32_t kErrorWrongRace = 25;
+
+// How long a producer waits after serving (or finding nothing) before it looks at the heap again.
+constexpr uint32_t kProducerPauseBusy  = 45;
+constexpr uint32_t kProducerPauseShort = 3;
+
+// A rich player (both resources above 1,500) turns idle producers to surplus units first.
+constexpr int32_t kRichMinerals = 1501;
+constexpr int32_t kRichGas      = 1501;
+// Without a wanted type, surplus production needs 600 minerals and 300 gas.
+constexpr int32_t kSurplusMinerals = 600;
+constexpr int32_t kSurplusGas      = 300;
+
+// The race worker types and the gas source.
+constexpr int kGasSource   = 188;
+constexpr int kNoTypeLeft  = 228;  // a wanted type of "nothing": no surplus at all
+constexpr int kSpotRange   = 64;
+constexpr int kAnyTownType = 109;  // the human race's supply unit: any town of the player may build it
+
+bool is_slot_type(int player, int type) {
+    const PlayerSlot* slot = get_player_slot(player_slots, player);
+    return slot != nullptr && slot->type == type;
+}
+
+int race_group_of(int type) {
+    return units_dat.group_flags[type] & (kGroupSwarm | kGroupHuman | kGroupPsionic);
+}
+
+bool can_make(int type, int player, const CUnit* producer) {
+    return can_make_unit_type(type, player, producer) == 1;
+}
+
+// The refusal check: a final requirement error drops the top request; the caller then serves the next.
+bool drop_refused(int player) {
+    if (!refusal_is_final(last_requirement_error())) {
+        return false;
+    }
+    ai_request_drop(player);
+    return true;
+}
+
+int32_t player_minerals_now(int player) {
+    return *player_minerals_entry(player_minerals, player);
+}
+
+int32_t player_gas_now(int player) {
+    return *player_gas_entry(player_gas, player);
+}
+
+bool is_completed(const CUnit* u) {
+    return (u->status & kUnitCompleted) != 0;
+}
+
+// The captain of the producer's region asks for the type.
+int queue_surplus(int player, CUnit* producer, int type, int priority, bool forced) {
+    ai_request_unit(player, captain_of_unit(producer), type, priority, kAiCaptainsContent, forced);
+    return top_request_kind(player) != kRequestNone ? 1 : 0;
+}
+
+// makeable: can_make_unit_type answers 1 and the type's limit is not reached.
+bool makeable(int player, const CUnit* producer, int type) {
+    return can_make(type, player, producer) && !type_limit_reached(player, type);
+}
+
+// The producer table of surplus production: what an idle producer of each type makes; -1 nothing.
+int surplus_choice(int player, const CUnit* producer) {
+    auto can       = [&](int type) { return makeable(player, producer, type); };
+    auto unlimited = [&](int type) { return !type_limit_reached(player, type); };
+    switch (producer->unit_type) {
+        case 35:
+            return can(38) ? 38 : can(43) ? 43 : -1;
+        case 111:
+            return unlimited(0) ? 0 : can(1) ? 1 : -1;
+        case 113:
+            return can(3) ? 3 : can(5) ? 5 : -1;
+        case 114:
+            return unlimited(8) ? 8 : can(12) ? 12 : -1;
+        case 155:
+            return can(83) ? 83 : -1;
+        case 160:
+            return can(66) ? 66 : unlimited(65) ? 65 : -1;
+        case 167:
+            return unlimited(70) ? 70 : can(72) ? 72 : -1;
+        default:
+            return -1;
+    }
+}
+
+// The worker's gathering target by its job; null when there is none to take.
+CUnit* gather_target(AiWorkerLink* link, CUnit* worker) {
+    AiTown* town = link->town;
+    if (link->job == kWorkerJobMinerals) {
+        CUnit* m = town->mineral_unit;
+        if (m == nullptr || resource_is_busy(m)) {
+            const bool near = town->worker_count < 13;
+            m = find_free_mineral_field_near(worker, worker->position_x, worker->position_y, !near);
+        }
+        if (m == nullptr) {
+            m = town_gas_site(town, 3, 1);
+        }
+        if (m == nullptr) {
+            m = town_gas_site(town, 2, 1);
+        }
+        return m;
+    }
+    const int n = link->job - kWorkerJobGasFirst + 1;
+    CUnit*    g = town_gas_site(town, 3, n);
+    if (g == nullptr) {
+        g = town_gas_site(town, 3, 1);
+    }
+    if (g == nullptr) {
+        g = town_gas_site(town, 2, 1);
+    }
+    return g != nullptr ? g : town->mineral_unit;
+}
+
+// A carried load goes home before the next trip.
+bool return_cargo(CUnit* worker) {
+    if (worker->carried_kind == 0) {
+        return false;
+    }
+    order_unit(worker, (worker->status & kUnitHarvesting) && worker->carried_kind == 1
+                           ? kOrderReturnGas
+                           : kOrderReturnMinerals);
+    return true;
+}
+
+// Repairs of the human race's workers: the first unfinished building of the town without a repairer in a
+// clear region, else the completed one missing the most whole hit points.
+bool repair_town_buildings(AiTown* town, CUnit* worker) {
+    CUnit*  choice = nullptr;
+    int32_t gap    = 0;
+    for (AiBuildingLink* b = town->first_building; b != nullptr; b = next_building(b)) {
+        CUnit* u = b->unit;
+        if (u == nullptr || u->being_healed != 0 || !unit_region_is_clear(u)) {
+            continue;
+        }
+        if (!is_completed(u)) {
+            choice = u;
+            break;
+        }
+        int32_t full = units_dat.hit_points[u->unit_type] >> 8;
+        if (handicaps_on()) {
+            full = handicap_scale_fixed(units_dat.hit_points[u->unit_type], u->owner) >> 8;
+        }
+        const int32_t missing = full - ((u->hit_points + 255) >> 8);
+        if (missing > gap) {
+            gap    = missing;
+            choice = u;
+        }
+    }
+    if (choice == nullptr) {
+        return false;
+    }
+    order_unit_at_unit(worker, kOrderRepair, choice);
+    choice->being_healed = 1;
+    return true;
+}
+
+// A maker for a morph: the first free unit of the type whose link is a guard or a soldier of a quiet
+// captain (idle, defending, watching), else the last one that serves any other captain.
+CUnit* morph_candidate(int player, int type) {
+    CUnit* fallback = nullptr;
+    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        if (u->unit_type != type || unit_is_dead(u) || u->order_target_unit != nullptr || u->ai == nullptr) {
+            continue;
+        }
+        if (u->ai->kind == kAiLinkGuard) {
+            return u;
+        }
+        const AiSoldier* s = soldier_of(u);
+        if (s == nullptr) {
+            continue;
+        }
+        const uint8_t state = s->captain->state;
+        if (state == kCaptainIdle || state == kCaptainDefend || state == kCaptainWatch) {
+            return u;
+        }
+        fallback = u;
+    }
+    return fallback;
+}
+
+// The pair a merge takes: the first two guards or soldiers of quiet or staging captains (kind 67 with more
+// than 74 energy), else any two soldiers: the first and the last met (kind 61) or the two with the least
+// energy (kind 67).
+bool merge_pair(int player, int kind, CUnit* pair[2]) {
+    CUnit*    found[2]   = {};
+    int       count      = 0;
+    CUnit*    first      = nullptr;
+    CUnit*    last       = nullptr;
+    CUnit*    least      = nullptr;
+    CUnit*    next_least = nullptr;
+    const int busy       = kind == 61 ? kOrderMergeA : kOrderMergeB;
+    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        if (u->unit_type != kind || unit_is_dead(u) || !is_completed(u) || (u->status & kUnitInTransport) ||
+            u->ai == nullptr || u->order_id == busy) {
+            continue;
+        }
+        const AiSoldier* s     = soldier_of(u);
+        const bool       guard = u->ai->kind == kAiLinkGuard;
+        bool             quiet = guard;
+        if (s != nullptr) {
+            const uint8_t st = s->captain->state;
+            quiet            = st == kCaptainIdle || st == kCaptainDefend || st == kCaptainWatch ||
+                    st == kCaptainStage || st == kCaptainAssault;
+        }
+        if (quiet && (kind != 67 || (u->energy >> 8) > 74) && count < 2) {
+            found[count++] = u;
+        }
+        if (s == nullptr) {
+            continue;
+        }
+        first = first == nullptr ? u : first;
+        last  = u;
+        if (least == nullptr || u->energy < least->energy) {
+            next_least = least;
+            least      = u;
+        } else if (next_least == nullptr || u->energy < next_least->energy) {
+            next_least = u;
+        }
+    }
+    if (count == 2) {
+        pair[0] = found[0];
+        pair[1] = found[1];
+        return true;
+    }
+    pair[0] = kind == 61 ? first : least;
+    pair[1] = kind == 61 ? last : next_least;
+    return pair[0] != nullptr && pair[1] != nullptr && pair[0] != pair[1];
+}
+
+// The queue slot a new production takes: the first empty one from the current slot.
+int queue_slot_for(const CUnit* unit) {
+    for (int i = 0; i < kBuildQueueSize; ++i) {
+        const int slot = (unit->build_queue_slot + i) % kBuildQueueSize;
+        if (unit->build_queue[slot] == kNoTypeLeft) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// --- the dispatcher's names ---
+
+AiOrderHandler ai_order_handler(const char* name) {
+    struct Entry {
+        const char*    name;
+        AiOrderHandler handler;
+    };
+    static const Entry kEntries[] = {
+        {"order_computer_idle", &order_ai_idle},
+        {"order_computer_idle_inside", &secondary_ai_idle},
+        {"order_rescuable_wait", &order_rescue_wait},
+        {"order_neutral_turn_hostile", &order_turn_hostile},
+    };
+    for (const Entry& e : kEntries) {
+        if (name != nullptr && std::strcmp(name, e.name) == 0) {
+            return e.handler;
+        }
+    }
+    return nullptr;
+}
+
+// --- order 156 ---
+
+void order_ai_idle(CUnit* unit) {
+    if (unit->order_timer != 0) {
+        return;
+    }
+    unit->order_timer = static_cast<uint8_t>(scale_ai_reaction(unit, 15));
+    if (ai_excluded_unit(unit)) {
+        return;
+    }
+    if (unit->unit_type == 35 || unit->unit_type == 34) {
+        // The larva's wander and the leader's flight to safety belong to the unit code and the reactions to
+        // attacks.
+        run_unbuilt_order_handler(unit, 156,
+                                  unit->unit_type == 35 ? "larva_wander_step" : "unit_flee_to_safety");
+        return;
+    }
+    if (unit->ai == nullptr) {
+        order_unit(unit, units_dat.ai_idle_order[unit->unit_type]);
+        return;
+    }
+    if (ai_special_ability(unit) == 1) {
+        return;
+    }
+    switch (unit->ai->kind) {
+        case kAiLinkWorker:
+            worker_ai_step(unit);
+            break;
+        case kAiLinkBuilding: {
+            const int done    = ai_producer_step(unit);
+            unit->order_timer = static_cast<uint8_t>(
+                scale_ai_reaction(unit, done == 1 ? kProducerPauseBusy : kProducerPauseShort));
+            break;
+        }
+        case kAiLinkSoldier:
+            soldier_step(unit);
+            unit->order_timer = static_cast<uint8_t>(scale_ai_reaction(unit, kProducerPauseShort));
+            break;
+        default:
+            order_unit(unit, units_dat.ai_idle_order[unit->unit_type]);
+            return;
+    }
+    if (unit->order_id != kOrderComputerIdle && unit->order_id != 2) {
+        return;
+    }
+    // The field armies' siege and burrow stances, once a unit stands where it was sent.
+    if (unit_at_move_target(unit) == 0) {
+        return;
+    }
+    if (unit->unit_type == 5) {
+        if (!ai_script_flag_set(unit->owner) && tech_use_allowed(5, unit->owner, unit) == 1) {
+            order_unit(unit, kOrderSiegeMode);
+        }
+    } else if ((units_dat.flags[unit->unit_type] & kTypeBurrowable) && !(unit->status & kUnitBurrowed) &&
+               unit->unit_type != 41 && tech_use_allowed(11, unit->owner, unit) == 1) {
+        order_unit(unit, kOrderBurrow);
+    }
+}
+
+void secondary_ai_idle(CUnit* unit) {
+    if (unit->status & kUnitInBuilding) {
+        run_unbuilt_order_handler(unit, 156, "idle_target_search");
+    }
+}
+
+// --- producers ---
+
+bool producer_fits(int type, const CUnit* producer) {
+    const uint8_t wanted = units_dat.group_flags[type];
+    const uint8_t have   = units_dat.group_flags[producer->unit_type];
+    bool          fits   = false;
+    if (wanted & kGroupHuman) {
+        fits = (have & kGroupHuman) != 0;
+    } else if (wanted & kGroupSwarm) {
+        fits = (have & kGroupSwarm) != 0;
+    } else {
+        fits = (have & kGroupPsionic) != 0;
+    }
+    if (!fits) {
+        set_requirement_error(kErrorWrongRace);
+    }
+    return fits;
+}
+
+int ai_producer_step(CUnit* unit) {
+    const int player = unit->owner;
+    if (unit->unit_type == 42 || unit->unit_type == 107 || unit->unit_type == 108) {
+        // The supply unit's wait spot, the caster's spells and the missile building's missile come with the
+        // soldiers' movement and the spell use.
+        run_unbuilt_order_handler(unit, 156, "ai_producer_special");
+    }
+    AiBuildingLink* link = unit_building_link(unit);
+    if (link == nullptr) {
+        return 0;
+    }
+    // Each pass serves the top request or drops it for good; a drop shortens the heap, so the passes end.
+    for (int pass = 0; pass <= kAiRequestSlots; ++pass) {
+        int retry = 0;
+        if (player_minerals_now(player) >= kRichMinerals && player_gas_now(player) >= kRichGas &&
+            unit->build_queue[unit->build_queue_slot % kBuildQueueSize] == kNoTypeLeft) {
+            retry = ai_surplus_unit(player, unit, 160);
+        }
+        const int kind = top_request_kind(player);
+        const int id   = top_request_id(player);
+        void*     data = top_request_data(player);
+        switch (kind) {
+            case kRequestNone:
+                if (ai_surplus_unit(player, unit, 50) == 0) {
+                    return 1;
+                }
+                return ai_train_request(player, unit, 1) > 0 ? 1 : 0;
+            case kRequestUnit:
+            case kRequestGuard: {
+                const int answer = ai_train_request(player, unit, retry);
+                if (answer < 0) {
+                    continue;  // refused and dropped: the next request at once
+                }
+                return answer;
+            }
+            case kRequestBuilding:
+                if (!ai_can_pay_unit(player, id)) {
+                    return 0;
+                }
+                if (id == 42) {
+                    if (unit->unit_type == 35 && unit_queue_production(unit, id)) {
+                        link->slot_kinds[0]  = kSlotOwnerTown;
+                        link->slot_owners[0] = link->town;
+                        order_unit(unit, kOrderLarvaMorph);
+                        ai_request_done(player);
+                    }
+                    return 0;
+                }
+                if (id == 132 || id == 133 || id == 137 || id == 144 || id == 146) {
+                    if (data != link->town) {
+                        return 0;
+                    }
+                    if (producer_fits(id, unit) && can_make(id, player, unit)) {
+                        if (!unit_queue_production(unit, id)) {
+                            return 0;
+                        }
+                        order_unit(unit, kOrderBuildingMorph);
+                        ai_request_done(player);
+                        return 1;
+                    }
+                    if (drop_refused(player)) {
+                        continue;
+                    }
+                    return 0;
+                }
+                return 0;  // a worker of the town builds it
+            case kRequestWorker:
+                if (data == link->town) {
+                    if (!producer_fits(id, unit)) {
+                        // a race mismatch: the error stays for the refusal check of the next pass
+                    } else if (can_make(id, player, unit) && ai_can_pay_unit(player, id)) {
+                        if (type_limit_reached(player, id)) {
+                            ai_request_drop(player);
+                        } else if (unit_queue_production(unit, id)) {
+                            if (unit->unit_type == 35) {
+                                order_unit(unit, kOrderLarvaMorph);
+                            } else {
+                                unit_set_secondary_order(unit, kOrderTrain);
+                            }
+                            ai_request_done(player);
+                        }
+                    }
+                }
+                return 1;
+            case kRequestUpgrade:
+            case kRequestTech: {
+                const bool upgrade = kind == kRequestUpgrade;
+                const int  allowed = upgrade ? upgrade_research_allowed(id, player, unit)
+                                             : tech_research_allowed(id, player, unit);
+                if (allowed != 1) {
+                    if (drop_refused(player)) {
+                        continue;
+                    }
+                    return 1;
+                }
+                const bool pay = upgrade ? ai_can_pay_upgrade(player, id) : ai_can_pay_tech(player, id);
+                if (pay && (upgrade ? unit_start_upgrade(unit, id) : unit_start_research(unit, id))) {
+                    order_unit(unit, upgrade ? kOrderUpgrade : kOrderResearchTech);
+                    ai_request_done(player);
+                }
+                return 1;
+            }
+            case kRequestAddOn:
+                ai_place_addon(player, unit);
+                if (top_request_kind(player) != kRequestAddOn || top_request_data(player) != data ||
+                    top_request_id(player) != id) {
+                    continue;  // placed or dropped: the next request
+                }
+                return 1;
+            case kRequestFree:
+                if (id != 84) {
+                    return 0;
+                }
+                if (!producer_fits(id, unit) || !can_make(id, player, unit)) {
+                    if (drop_refused(player)) {
+                        continue;
+                    }
+                    return 0;
+                }
+                if (!ai_can_pay_unit(player, id)) {
+                    return 0;
+                }
+                if (type_limit_reached(player, id)) {
+                    ai_request_drop(player);
+                    return 0;
+                }
+                if (!unit_queue_production(unit, id)) {
+                    return 0;
+                }
+                link->slot_kinds[0]  = kSlotOwnerFreeA;
+                link->slot_owners[0] = nullptr;
+                unit_set_secondary_order(unit, kOrderTrain);
+                ai_request_done(player);
+                return 1;
+            default:
+                return 1;
+        }
+    }
+    return 1;
+}
+
+// ai_train_request's answer: 1 served, 0 waiting or nothing to do, -1 refused and dropped (the producer
+// step serves the next request).
+int ai_train_request(int player, CUnit* producer, int retry) {
+    const int kind  = top_request_kind(player);
+    const int id    = top_request_id(player);
+    void*     data  = top_request_data(player);
+    CUnit*    maker = producer;
+    if (id == 63 || id == 68) {
+        CUnit* pair[2] = {};
+        if (!merge_pair(player, id == 63 ? 61 : 67, pair)) {
+            ai_request_drop(player);
+            return 0;
+        }
+        const int order = id == 63 ? kOrderMergeA : kOrderMergeB;
+        order_unit_at_unit(pair[0], order, pair[1]);
+        order_unit_at_unit(pair[1], order, pair[0]);
+        ai_request_done(player);
+        return 0;
+    }
+    if (id == 44 || id == 62 || id == 103) {
+        maker = morph_candidate(player, id == 103 ? 38 : 43);
+        if (maker == nullptr) {
+            ai_request_drop(player);
+            return 0;
+        }
+    }
+    if (!producer_fits(id, maker) || !can_make(id, player, maker)) {
+        if (drop_refused(player)) {
+            return retry ? 0 : -1;
+        }
+        return 0;
+    }
+    if (!ai_can_pay_unit(player, id)) {
+        if (ai_script_flag_set(player)) {
+            return 0;  // the request waits for the money
+        }
+        ai_request_drop(player);
+        return retry ? 0 : -1;
+    }
+    if (type_limit_reached(player, id)) {
+        ai_request_drop(player);
+        return 0;
+    }
+    if (maker != producer) {
+        // The morphing unit leaves the AI and, once made, serves whoever asked.
+        if (!unit_queue_production(maker, id)) {
+            return 0;
+        }
+        ai_forget_unit(maker);
+        if (kind == kRequestGuard) {
+            guard_take_unit(data, maker);
+        } else if (kind == kRequestUnit) {
+            assign_soldier(static_cast<AiCaptain*>(data), maker, true);
+        }
+    } else {
+        AiBuildingLink* link = unit_building_link(maker);
+        const int       slot = queue_slot_for(maker);
+        if (!unit_queue_production(maker, id)) {
+            return 0;
+        }
+        if (link != nullptr && slot >= 0) {
+            link->slot_kinds[slot]  = static_cast<uint8_t>(kind);
+            link->slot_owners[slot] = data;
+        }
+    }
+    ai_request_done(player);
+    if (maker->unit_type == 35 || maker->unit_type == 38 || maker->unit_type == 43) {
+        order_unit(maker, kOrderLarvaMorph);
+    } else {
+        unit_set_secondary_order(maker, kOrderTrain);
+    }
+    return 1;
+}
+
+void ai_place_addon(int player, CUnit* producer) {
+    AiBuildingLink* link = unit_building_link(producer);
+    const int       id   = top_request_id(player);
+    if (link == nullptr || top_request_data(player) != link->town) {
+        return;
+    }
+    if (!producer_fits(id, producer) || !can_make(id, player, producer)) {
+        drop_refused(player);
+        return;
+    }
+    if (!ai_can_pay_unit(player, id)) {
+        return;
+    }
+    int32_t x     = 0;
+    int32_t y     = 0;
+    bool    found = find_build_spot_near_worker(producer, id, &x, &y, false) != 0;
+    if (!found && ai_script_flag_set(player)) {
+        found = find_build_spot_for_unit(producer, id, producer->position_x, producer->position_y, &x, &y,
+                                         true, kSpotRange) != 0;
+    }
+    if (!found) {
+        ai_request_drop(player);
+        return;
+    }
+    ai_request_done(player);
+    clear_order_queue(producer);
+    producer->variant1.building.addon_build_type = static_cast<uint16_t>(id);
+    order_unit_with_type_at_point(producer, kOrderPlaceAddon, id, x, y);
+}
+
+int ai_surplus_unit(int player, CUnit* producer, int priority) {
+    if (!is_completed(producer) || producer->order_id == kOrderMorphing ||
+        producer->order_id == kOrderMorphingBld || producer->secondary_order_id != kOrderNothing) {
+        return 0;
+    }
+    AiPlayer* r      = ai_player(player);
+    const int wanted = r->wanted_type;
+    r->wanted_type   = 0;
+    if (wanted == 0) {
+        if (player_minerals_now(player) < kSurplusMinerals || player_gas_now(player) < kSurplusGas ||
+            (r->flags & kAiNoSurplus)) {
+            return 0;
+        }
+    } else {
+        const int t = wanted - 1;
+        if (empty_guard_post_ready(player, t)) {
+            hurry_guard_rebuild(player, t);
+        } else if (t == kNoTypeLeft) {
+            return 0;
+        } else {
+            return queue_surplus(player, producer, t, priority, true);
+        }
+    }
+    const int choice = surplus_choice(player, producer);
+    return choice < 0 ? 0 : queue_surplus(player, producer, choice, priority, false);
+}
+
+// --- workers ---
+
+void worker_ai_step(CUnit* unit) {
+    AiWorkerLink* link = unit_worker_link(unit);
+    if (link == nullptr) {
+        return;
+    }
+    if (link->countdown != 0) {
+        --link->countdown;
+        return;
+    }
+    link->stamp  = game_seconds();
+    AiTown* town = link->town;
+    if (town == nullptr) {
+        return;
+    }
+    if (race_group_of(unit->unit_type) == kGroupHuman && repair_town_buildings(town, unit)) {
+        return;
+    }
+    if (worker_build_request(town, unit) == 1) {
+        return;
+    }
+    CUnit* hall = town->main_building;
+    if (hall == nullptr || !unit_is_resource_depot(hall)) {
+        return;
+    }
+    CUnit* current = unit->variant2.worker.harvest_target;
+    if (link->job == kWorkerJobMinerals && current != nullptr && unit->carried_kind == 0) {
+        return;  // a worker already gathering keeps its resource
+    }
+    if (return_cargo(unit)) {
+        return;
+    }
+    CUnit* target = gather_target(link, unit);
+    if (target != nullptr && target->unit_type != kGasSource && is_completed(target)) {
+        order_unit_at_unit(unit, kOrderGather, target);
+        target->ai_action_flag |= 0x01;
+    }
+}
+
+int worker_build_request(AiTown* town, CUnit* worker) {
+    AiWorkerLink* link   = unit_worker_link(worker);
+    const int     player = worker->owner;
+    const int     id     = top_request_id(player);
+    if (link == nullptr || top_request_kind(player) != kRequestBuilding ||
+        (top_request_data(player) != town && id != kAnyTownType) || link->retries > 2) {
+        return 0;
+    }
+    const int type = id;
+    if (!producer_fits(type, worker) || !can_make(type, player, worker) || !ai_can_pay_unit(player, type)) {
+        return 0;
+    }
+    int32_t x      = town->centre_x;
+    int32_t y      = town->centre_y;
+    bool    found  = false;
+    int32_t spot_x = 0;
+    int32_t spot_y = 0;
+    if (type == 110 || type == 157 || type == 149) {
+        CUnit* source = town_gas_site(town, 1, 1);
+        if (source == nullptr) {
+            return 0;
+        }
+        found  = true;
+        spot_x = source->position_x;
+        spot_y = source->position_y;
+    } else {
+        found = find_build_spot_for_unit(worker, type, x, y, &spot_x, &spot_y, true, kSpotRange) != 0;
+    }
+    if (!found) {
+        ai_request_drop(player);
+        return 0;
+    }
+    const int order = worker_build_order(worker, worker->unit_type == 7    ? 30
+                                                 : worker->unit_type == 41 ? 25
+                                                 : worker->unit_type == 64 ? 31
+                                                                           : 0);
+    if (order == 0) {
+        return 0;
+    }
+    ai_request_done(player);
+    clear_order_queue(worker);
+    order_unit_with_type_at_point(worker, order, type, spot_x, spot_y);
+    return 1;
+}
+
+// --- special abilities ---
+
+int ai_special_ability(CUnit* unit) {
+    const int type = unit->unit_type;
+    if (type == 124 || type == 144 || type == 146 || type == 162) {
+        if (unit->order_id != kOrderHoldPosition) {
+            order_unit(unit, kOrderHoldPosition);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// --- rescue ---
+
+void order_rescue_wait(CUnit* unit) {
+    run_unbuilt_order_handler(unit, 161, "order_rescue_wait");
+}
+
+void order_turn_hostile(CUnit* unit) {
+    run_unbuilt_order_handler(unit, 162, "order_turn_hostile");
+}

@@ -1,0 +1,46 @@
+// AI unit orders: the computer player's decisions reach its units through a few unit orders that the order
+// dispatcher runs for computer-controlled units. The idle order 156 looks at the unit's AI link and lets
+// producers serve the request heap, workers gather, build and repair, and soldiers act; the rescue orders
+// 161 and 162 hand units over.
+//
+// Producers and workers serve only the top of the heap: what a town, captain or guard post wants most is
+// made first, and a refused top request (a requirement the player cannot meet) is dropped so that the next
+// one is tried at once. The heap is rebuilt at each town step, so a dropped request comes back only then: a
+// drop never leads straight back to the same request.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct AiTown;
+
+using AiOrderHandler = void (*)(CUnit* unit);
+// ai_order_handler: the handler of one of the AI's unit orders by the dispatcher's column name, null for
+// a name that is not one of them.
+AiOrderHandler ai_order_handler(const char* name);
+
+// order_ai_idle: order 156.
+void order_ai_idle(CUnit* unit);
+// secondary_ai_idle: secondary order 156; a unit inside a building or transport looks for a target.
+void secondary_ai_idle(CUnit* unit);
+// order_rescue_wait: order 161: the first human unit close by takes the unit (a depot: all its owner's).
+void order_rescue_wait(CUnit* unit);
+// order_turn_hostile: order 162: the unit's owner turns on the owner of its remembered attacker.
+void order_turn_hostile(CUnit* unit);
+
+// ai_producer_step: a producer with a building link serves the heap; 1 when the step is done for now.
+int ai_producer_step(CUnit* unit);
+// ai_train_request: serves request kinds 0, 1 and 2 (a unit for the heap's top, a captain or a guard post).
+int ai_train_request(int player, CUnit* producer, int retry);
+// ai_place_addon: serves kind 7.
+void ai_place_addon(int player, CUnit* producer);
+// ai_surplus_unit: 1 when a request for surplus production was queued.
+int ai_surplus_unit(int player, CUnit* producer, int priority);
+// worker_ai_step: a worker's step: repairs, the top building request, then gathering.
+void worker_ai_step(CUnit* unit);
+// worker_build_request: 1 when the worker took the heap's top building request of its town.
+int worker_build_request(AiTown* town, CUnit* worker);
+// producer_fits: the producer's race group may make the type; else requirement error 25 is set.
+bool producer_fits(int type, const CUnit* producer);
+// ai_special_ability: 1 when the unit was given something to do.
+int ai_special_ability(CUnit* unit);

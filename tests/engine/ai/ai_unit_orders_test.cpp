@@ -1,0 +1,229 @@
+// The computer players' unit orders on the unit scene: order 156 lets a town's producer serve the top of
+// the request heap when the player can pay, a worker build at a legal spot or gather, and an idle producer
+// of a rich player make surplus units. Player 0 is a computer of the human race, player 1 a human enemy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/ai/AiRequests.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/AiUnitOrders.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
+#include "engine/net/net_slots.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitProduction.h"
+#include "engine/units/CUnitRequirements.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "tests/support/production_scene.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+using namespace unit_scene;
+using production_scene::clone_type;
+using production_scene::kBarracks;
+
+constexpr int kSupply = 109;  // the human race's supply building, built by the town's workers
+constexpr int kNoType = 228;
+
+class AiUnitOrders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
+        scene_.start();
+        production_scene::make_types();
+        // The engine's own requirement lists, as a dat file that leaves them to it.
+        for (uint16_t& w : units_dat.requirements) {
+            w = kRequirementOffsetUnbuilt;
+        }
+        for (uint16_t& w : orders_dat.requirements) {
+            w = kRequirementOffsetUnbuilt;
+        }
+        clone_type(kHall, kSupply);
+        units_dat.flags[kSupply] = kTypeBuilding;
+        production_scene::set_box(kSupply, 32, 32);
+        for (int t = 0; t < kClassicUnitTypes; ++t) {
+            units_dat.ai_idle_order[t] = kOrderComputerIdle;
+        }
+        units_dat.supply_provided[kHall] = 200;
+        units_dat.minerals[kWorker]      = 50;
+        units_dat.minerals[kSupply]      = 100;
+        for (int s = 0; s < kClassicPlayerSlots; ++s) {
+            player_slots[s].type = kSlotInactive;
+            for (int t = 0; t < kClassicPlayerSlots; ++t) {
+                player_alliances[s][t] = s == t ? 1 : 0;
+            }
+            player_minerals[s] = 0;
+            player_gas[s]      = 0;
+        }
+        player_slots[0].type = kSlotComputerGame;
+        player_slots[0].race = 1;
+        player_slots[1].type = kSlotHumanOccupied;
+        elapsed_game_seconds = 0;
+        init_towns();
+        reset_ai_players();
+        init_captains(0);
+        init_captains(1);
+        hall_   = production_scene::put(kHall, 640, 480, 0);
+        worker_ = production_scene::put(kWorker, 560, 600, 0);
+        ASSERT_NE(hall_, nullptr);
+        ASSERT_NE(worker_, nullptr);
+        town_ = found_town_at(0, 640, 480, 0);
+        ASSERT_NE(town_, nullptr);
+        ASSERT_NE(unit_building_link(hall_), nullptr);
+        ASSERT_NE(unit_worker_link(worker_), nullptr);
+    }
+    void TearDown() override {
+        free_captains();
+        init_towns();
+        reset_ai_players();
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
+    }
+
+    // pay: the player has the money and the town step's budget says it may spend it.
+    static void pay(int32_t minerals, int32_t gas = 0) {
+        player_minerals[0]            = minerals;
+        player_gas[0]                 = gas;
+        ai_player(0)->budget_minerals = minerals;
+        ai_player(0)->budget_gas      = gas;
+        ai_player(0)->budget_supply   = 100;
+    }
+
+    // step: one run of order 156 for the unit, its order timer run out.
+    static void step(CUnit* u) {
+        u->order_timer = 0;
+        order_ai_idle(u);
+    }
+
+    static bool queued(const CUnit* u, int type) {
+        for (uint16_t t : u->build_queue) {
+            if (t == type) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Scene      scene_;
+    CUnit*     hall_   = nullptr;
+    CUnit*     worker_ = nullptr;
+    AiTown*    town_   = nullptr;
+    PlayerSlot saved_slots_[kClassicPlayerSlots];
+    uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+};
+
+// The top request waits while the player cannot pay for it; once it can, the town's hall trains the worker
+// it asked for, the request is done and the hall's slot remembers the town.
+TEST_F(AiUnitOrders, AProducerServesTheTopRequestWhenThePlayerCanPay) {
+    ai_request(0, kRequestWorker, kWorker, 80, town_);
+    pay(0);
+    step(hall_);
+    EXPECT_FALSE(queued(hall_, kWorker));
+    EXPECT_EQ(top_request_kind(0), kRequestWorker) << "the request waits for the money";
+
+    pay(500);
+    step(hall_);
+    EXPECT_TRUE(queued(hall_, kWorker));
+    EXPECT_EQ(top_request_kind(0), kRequestNone);
+    EXPECT_EQ(hall_->secondary_order_id, kOrderTrain);
+    EXPECT_GT(hall_->order_timer, 0) << "the producer pauses after its step";
+
+    // A request of another town is not this hall's to serve.
+    AiTown* other = new_town(0, 1500, 1500);
+    ai_request(0, kRequestWorker, kWorker, 80, other);
+    const int before = ai_player(0)->request_count;
+    step(hall_);
+    EXPECT_EQ(ai_player(0)->request_count, before);
+}
+
+// A worker takes the town's top building request, is sent to build it at a spot the spot search found and
+// the request is done; without a request it gathers from the town's mineral unit.
+TEST_F(AiUnitOrders, AWorkerBuildsAtASpotThenGathers) {
+    pay(500);
+    ai_request(0, kRequestBuilding, kSupply, 60, town_);
+    step(worker_);
+    EXPECT_EQ(worker_->order_id, 30) << "the human worker's build order";
+    EXPECT_EQ(top_request_kind(0), kRequestNone);
+    EXPECT_NE(worker_->order_target_x, 0);
+
+    CUnit* minerals = production_scene::put(kMinerals, 640, 700, kNeutralPlayer);
+    ASSERT_NE(minerals, nullptr);
+    town_->mineral_unit            = minerals;
+    unit_worker_link(worker_)->job = kWorkerJobMinerals;
+    order_unit(worker_, kOrderComputerIdle);
+    step(worker_);
+    EXPECT_EQ(worker_->order_id, 79) << "gather";
+    EXPECT_EQ(worker_->order_target_unit, minerals);
+}
+
+// A worker found idle three times takes no more building requests.
+TEST_F(AiUnitOrders, ARetriedWorkerLeavesBuildingToOthers) {
+    pay(500);
+    ai_request(0, kRequestBuilding, kSupply, 60, town_);
+    unit_worker_link(worker_)->retries = 3;
+    EXPECT_EQ(worker_build_request(town_, worker_), 0);
+    EXPECT_EQ(top_request_kind(0), kRequestBuilding);
+    unit_worker_link(worker_)->retries = 2;
+    EXPECT_EQ(worker_build_request(town_, worker_), 1);
+}
+
+// With an empty heap and at least 600 minerals and 300 gas an idle barracks asks its captain for its first
+// type until that type's limit is reached, then for its second.
+TEST_F(AiUnitOrders, SurplusProductionFollowsTheProducerTable) {
+    CUnit* barracks = production_scene::put(kBarracks, 900, 480, 0);
+    ASSERT_NE(barracks, nullptr);
+    barracks->status |= kUnitCompleted;
+    clone_type(kSoldier, 1);
+    // The second type of the table needs buildings 117 and 112 of the player.
+    for (int t : {112, 117}) {
+        clone_type(kHall, t);
+        ASSERT_NE(production_scene::put(t, 1300 + 200 * (t - 112), 1200, 0), nullptr);
+    }
+    struct Case {
+        int32_t minerals;
+        int32_t gas;
+        uint8_t limit_of_0;
+        int     expected;  // the type requested, -1 none
+    } cases[] = {{600, 300, 0, 0}, {599, 300, 0, -1}, {600, 299, 0, -1}, {600, 300, 255, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minerals << "/" << c.gas << " limit " << int{c.limit_of_0});
+        while (top_request_kind(0) != kRequestNone) {
+            ai_request_drop(0);
+        }
+        pay(c.minerals, c.gas);
+        ai_player(0)->type_limits[0] = c.limit_of_0;
+        const int answer             = ai_surplus_unit(0, barracks, 50);
+        EXPECT_EQ(answer, c.expected < 0 ? 0 : 1);
+        if (c.expected >= 0) {
+            EXPECT_EQ(top_request_kind(0), kRequestUnit);
+            EXPECT_EQ(top_request_id(0), c.expected);
+        }
+    }
+    // The player's wanted type goes first, forced, and is taken.
+    ai_player(0)->type_limits[0] = 0;
+    while (top_request_kind(0) != kRequestNone) {
+        ai_request_drop(0);
+    }
+    ai_player(0)->wanted_type = kSoldier + 1;
+    pay(0);
+    EXPECT_EQ(ai_surplus_unit(0, barracks, 50), 1);
+    EXPECT_EQ(top_request_id(0), kSoldier);
+    EXPECT_EQ(ai_player(0)->wanted_type, 0);
+    ai_player(0)->wanted_type = kNoType + 1;
+    EXPECT_EQ(ai_surplus_unit(0, barracks, 50), 0) << "type 228 asks for nothing";
+}
+
+// Race groups: a human unit needs a human producer; the mismatch leaves requirement error 25.
+TEST_F(AiUnitOrders, AProducerOfAnotherRaceDoesNotFit) {
+    EXPECT_TRUE(producer_fits(kWorker, hall_));
+    EXPECT_FALSE(producer_fits(kSwarmWorker, hall_));
+    EXPECT_EQ(last_requirement_error(), 25);
+}
+
+}  // namespace
