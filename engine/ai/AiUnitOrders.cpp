@@ -8,6 +8,8 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
+#include "console/status.h"
+#include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/Sai_path_spots.h"
 #include "svc/svc_ai.h"
@@ -17,32 +19,36 @@
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitOrders.h"
+#include "units/CUnitOwner.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitResearch.h"
 #include "units/CUnitResourceSearch.h"
 #include "units/PlayerTables.h"
+#include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 
 namespace {
 
 // Orders the AI gives.
-constexpr int kOrderRepair         = 34;
-constexpr int kOrderPlaceAddon     = 36;
-constexpr int kOrderLarvaMorph     = 42;  // the swarm race's makers morph into what they make
-constexpr int kOrderBuildingMorph  = 43;
-constexpr int kOrderResearchTech   = 75;
-constexpr int kOrderUpgrade        = 76;
-constexpr int kOrderGather         = 79;
-constexpr int kOrderReturnMinerals = 84;
-constexpr int kOrderReturnGas      = 90;
-constexpr int kOrderMorphing       = 106;
-constexpr int kOrderMorphingBld    = 150;
-constexpr int kOrderSiegeMode      = 98;
-constexpr int kOrderBurrow         = 116;
-constexpr int kOrderHoldPosition   = 18;
-constexpr int kOrderMergeA         = 183;
-constexpr int kOrderMergeB         = 105;
+constexpr int     kOrderRepair         = 34;
+constexpr int     kOrderPlaceAddon     = 36;
+constexpr int     kOrderLarvaMorph     = 42;  // the swarm race's makers morph into what they make
+constexpr int     kOrderBuildingMorph  = 43;
+constexpr int     kOrderResearchTech   = 75;
+constexpr int     kOrderUpgrade        = 76;
+constexpr int     kOrderGather         = 79;
+constexpr int     kOrderReturnMinerals = 84;
+constexpr int     kOrderReturnGas      = 90;
+constexpr int     kOrderMorphing       = 106;
+constexpr int     kOrderMorphingBld    = 150;
+constexpr int     kOrderSiegeMode      = 98;
+constexpr int     kOrderBurrow         = 116;
+constexpr int     kOrderHoldPosition   = 18;
+constexpr int     kOrderMergeA         = 183;
+constexpr int     kOrderRescuedInside  = 5;
+constexpr int32_t kRescueReach         = 64;
+constexpr int     kOrderMergeB         = 105;
 
 // Requirement errors after which a request can never be served by this producer: it is dropped.
 bool refusal_is_final(int32_t code) {
@@ -305,7 +311,6 @@ AiOrderHandler ai_order_handler(const char* name) {
         {"order_computer_idle", &order_ai_idle},
         {"order_computer_idle_inside", &secondary_ai_idle},
         {"order_rescuable_wait", &order_rescue_wait},
-        {"order_neutral_turn_hostile", &order_turn_hostile},
     };
     for (const Entry& e : kEntries) {
         if (name != nullptr && std::strcmp(name, e.name) == 0) {
@@ -772,9 +777,43 @@ int ai_special_ability(CUnit* unit) {
 // --- rescue ---
 
 void order_rescue_wait(CUnit* unit) {
-    run_unbuilt_order_handler(unit, 161, "order_rescue_wait");
-}
-
-void order_turn_hostile(CUnit* unit) {
-    run_unbuilt_order_handler(unit, 162, "order_turn_hostile");
+    if (unit->order_timer != 0) {
+        return;
+    }
+    unit->order_timer = 1;
+    CUnit** found =
+        find_units_in_rect(FinderRect{unit->position_x - kRescueReach, unit->position_y - kRescueReach,
+                                      unit->position_x + kRescueReach, unit->position_y + kRescueReach});
+    CUnit* rescuer = nullptr;
+    for (CUnit** at = found; *at != nullptr; ++at) {
+        if (is_slot_type((*at)->owner, kSlotHumanOccupied)) {
+            rescuer = *at;
+            break;
+        }
+    }
+    finder_pop_result();
+    if (rescuer == nullptr) {
+        return;
+    }
+    const int to   = rescuer->owner;
+    auto      hand = [to](CUnit* u) {
+        set_unit_owner(u, to, true);
+        order_unit(u,
+                   (u->status & kUnitInBuilding) ? kOrderRescuedInside : units_dat.idle_order[u->unit_type]);
+    };
+    if (unit_is_resource_depot(unit)) {
+        // A rescued base comes with everything its owner has.
+        const int from = unit->owner;
+        CUnit*    next = nullptr;
+        for (CUnit* u = first_player_unit(from); u != nullptr; u = next) {
+            next = u->player_next;
+            if (!unit_is_dead(u)) {
+                hand(u);
+            }
+        }
+    } else {
+        hand(unit);
+    }
+    notice_alert(unit);
+    console_mark_dirty();
 }

@@ -1,7 +1,7 @@
 // AI unit orders: the computer player's decisions reach its units through a few unit orders that the order
 // dispatcher runs for computer-controlled units. The idle order 156 looks at the unit's AI link and lets
 // producers serve the request heap, workers gather, build and repair, and soldiers act; the rescue orders
-// 161 and 162 hand units over.
+// 161 hands units over to the player who finds them.
 //
 // Producers and workers serve only the top of the heap: what a town, captain or guard post wants most is
 // made first, and a refused top request (a requirement the player cannot meet) is dropped so that the next
@@ -25,8 +25,6 @@ void order_ai_idle(CUnit* unit);
 void secondary_ai_idle(CUnit* unit);
 // order_rescue_wait: order 161: the first human unit close by takes the unit (a depot: all its owner's).
 void order_rescue_wait(CUnit* unit);
-// order_turn_hostile: order 162: the unit's owner turns on the owner of its remembered attacker.
-void order_turn_hostile(CUnit* unit);
 
 // ai_producer_step: a producer with a building link serves the heap; 1 when the step is done for now.
 int ai_producer_step(CUnit* unit);

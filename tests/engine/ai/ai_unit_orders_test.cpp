@@ -226,4 +226,32 @@ TEST_F(AiUnitOrders, AProducerOfAnotherRaceDoesNotFit) {
     EXPECT_EQ(last_requirement_error(), 25);
 }
 
+// A rescuable unit goes to the first human player whose unit comes within 64 pixels; a rescued base brings
+// every unit of its owner along.
+TEST_F(AiUnitOrders, RescuedUnitsJoinTheHumanWhoFindsThem) {
+    CUnit* lone     = production_scene::put(kSoldier, 300, 300, 2);
+    CUnit* far      = production_scene::put(kSoldier, 1500, 1500, 3);
+    CUnit* depot    = production_scene::put(kHall, 1200, 300, 3);
+    CUnit* finder_a = production_scene::put(kSoldier, 300, 400, 1);
+    ASSERT_NE(lone, nullptr);
+    ASSERT_NE(depot, nullptr);
+    ASSERT_NE(finder_a, nullptr);
+    lone->order_timer = 0;
+    order_rescue_wait(lone);
+    EXPECT_EQ(lone->owner, 2) << "nobody within 64 pixels yet";
+    EXPECT_EQ(lone->order_timer, 1);
+    CUnit* finder_b = production_scene::put(kSoldier, 340, 300, 1);
+    ASSERT_NE(finder_b, nullptr);
+    lone->order_timer = 0;
+    order_rescue_wait(lone);
+    EXPECT_EQ(lone->owner, 1);
+
+    CUnit* finder_c = production_scene::put(kSoldier, 1200, 350, 1);
+    ASSERT_NE(finder_c, nullptr);
+    depot->order_timer = 0;
+    order_rescue_wait(depot);
+    EXPECT_EQ(depot->owner, 1);
+    EXPECT_EQ(far->owner, 1) << "the base's owner hands over everything";
+}
+
 }  // namespace
