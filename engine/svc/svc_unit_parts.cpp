@@ -42,10 +42,6 @@ void ai_unit_completed(CUnit*) {
     NOT_BUILT("ai_unit_completed");
 }
 
-void ai_unit_removed(CUnit*) {
-    NOT_BUILT("ai_unit_removed");
-}
-
 void ai_disabled_alert(CUnit*) {
     NOT_BUILT("ai_disabled_alert");
 }

@@ -36,7 +36,6 @@ void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
 void ai_unit_completed(CUnit* unit);
-void ai_unit_removed(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);

@@ -676,7 +676,8 @@ void remove_unit(CUnit* u) {
     if (is_building(type)) {
         request_target_mark_reset();
     }
-    ai_unit_removed(u);
+    // Out of every computer player's captains, towns and guard posts, as a unit that is gone.
+    ai_forget_unit(u, true);
     if (u->status & kUnitGroundedBuilding) {
         cancel_addon_construction(u);
         unit_detach_addon(u);

@@ -137,12 +137,7 @@ TEST_F(CaptainArrays, EverySlotInPlayGetsOneCaptainPerRegion) {
 // would give the captain of player 0 in region 2,505 the id of player 1's captain in region 5.
 TEST_F(CaptainArrays, MoreThanTheClassicRegionCountKeepsCaptainsApart) {
     test_support::PathTestMap map(256, 256);
-    map.set_tiles(0, 0, 256, 256, false);
-    for (int ty = 2; ty < 250; ty += 5) {
-        for (int tx = 2; tx < 256; tx += 5) {
-            map.set_tiles(tx, ty, tx + 1, ty + 1, true);
-        }
-    }
+    test_support::add_pocket_terrain(map);
     test_support::BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
     ASSERT_GT(region_count(), kClassicCaptainCount);
@@ -419,6 +414,23 @@ TEST_F(Captains, ForgettingAUnitClearsSlotsNeedsAndItsSoldierLink) {
             remove_unit_silently(worker);
         }
     }
+}
+
+// Removing a unit takes it out of the captains: a dead soldier's record goes back to the pool, and an enemy
+// that a captain held as its threat leaves the slot.
+TEST_F(Captains, ARemovedUnitLeavesItsArmyAndEveryThreatSlot) {
+    CUnit* mine  = soldier_at(100, 100);
+    CUnit* enemy = soldier_at(140, 140, 1);
+    assign_soldier(captain_at(0, west_), mine, true);
+    captain_at(0, west_)->ground_threat = enemy;
+    add_unit_slots_region(0, west_);
+    const int free_before = soldier_pool_free();
+    remove_unit(mine);
+    remove_unit(enemy);
+    EXPECT_EQ(soldier_pool_free(), free_before + 1);
+    EXPECT_EQ(captain_at(0, west_)->soldiers, nullptr);
+    EXPECT_EQ(captain_at(0, west_)->ground_soldiers, 0);
+    EXPECT_EQ(captain_at(0, west_)->ground_threat, nullptr);
 }
 
 TEST_F(Captains, QueriesReadTheUnitsCaptain) {

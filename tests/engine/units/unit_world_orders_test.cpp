@@ -810,7 +810,10 @@ TEST_F(WorldOrders, SuicideAttacksNeverKillTheirUnitBeforeTheAnimationSignals) {
 }
 
 TEST_F(WorldOrders, ComputerGuardOrdersWithoutAComputerRecordStayInert) {
-    CUnit* u = place(kSoldier, 600, 400, 0);
+    // The type's computer idle order is the idle order itself, as the tables give it to fighting units: a
+    // unit without a record that lands in it stays there.
+    units_dat.ai_idle_order[kSoldier] = kOrderComputerIdle;
+    CUnit* u                          = place(kSoldier, 600, 400, 0);
     order_unit_at_point(u, 163, 700, 400);
     steps(60);
     EXPECT_EQ(u->order_id, 163) << "without a record the return order only walks";
