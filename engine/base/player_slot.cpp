@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/threads.h"
+#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "port/svc/svc_replay.h"
 
 namespace {
 

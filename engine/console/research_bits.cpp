@@ -5,8 +5,8 @@
 
 #include "base/player_slot.h"
 #include "platform/threads.h"
+#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "port/svc/svc_replay.h"
 
 uint8_t tech_research_bits[kClassicBitPlayers][kTechBitBytes]       = {};
 uint8_t upgrade_research_bits[kClassicBitPlayers][kUpgradeBitBytes] = {};

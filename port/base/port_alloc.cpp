@@ -294,14 +294,34 @@ KovelBlockHeader* kovel_block_header(const void* block) {
 
 namespace {
 
+constinit std::atomic<const KovelBlockHooks*> block_hooks{nullptr};
+
+void track_block(void* block, uint64_t size, const char* tag, int32_t line) {
+    const KovelBlockHooks* hooks = block_hooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->track != nullptr) {
+        hooks->track(block, size, tag, line);
+    }
+}
+
+void untrack_block(void* block) {
+    const KovelBlockHooks* hooks = block_hooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->untrack != nullptr) {
+        hooks->untrack(block);
+    }
+}
+
 void* alloc_tracked(uint32_t size, const char* tag, int32_t line, bool zero) {
     void* block = alloc_raw(size, zero);
     snapprobe_track_block(block, size, tag, line);
-    track_state_block(block, size, tag, line);
+    track_block(block, size, tag, line);
     return block;
 }
 
 }  // namespace
+
+void kovel_set_block_hooks(const KovelBlockHooks* hooks) {
+    block_hooks.store(hooks, std::memory_order_release);
+}
 
 void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
     (void)flags;
@@ -324,14 +344,15 @@ int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
         return 0;
     }
     snapprobe_untrack_block(block);
-    untrack_state_block(block);
+    untrack_block(block);
     release_raw(header);
     return 1;
 }
 
 void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, uint32_t flags) {
     if (block == nullptr) {
-        return alloc_raw(size, true);
+        // A block made here is a block like kovel_alloc's: the hooks hear of it too.
+        return alloc_tracked(size, tag, line, true);
     }
     KovelBlockHeader* header = kovel_block_header(block);
     if (header == nullptr) {
@@ -340,8 +361,8 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     }
     if (size <= header->size) {
         header->size = size;
-        untrack_state_block(block);
-        track_state_block(block, size, tag, line);
+        untrack_block(block);
+        track_block(block, size, tag, line);
         return block;
     }
     if ((flags & KOVEL_REALLOC_NO_MOVE) != 0) {
@@ -352,8 +373,8 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     std::memset(static_cast<char*>(moved) + header->size, 0, size - header->size);
     snapprobe_untrack_block(block);
     snapprobe_track_block(moved, size, tag, line);
-    untrack_state_block(block);
-    track_state_block(moved, size, tag, line);
+    untrack_block(block);
+    track_block(moved, size, tag, line);
     release_raw(header);
     return moved;
 }

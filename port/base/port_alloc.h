@@ -72,6 +72,19 @@ bool kovel_guard_heap_requested(const char* value);
 // True when this run's blocks are placed in front of guard pages.
 bool kovel_guard_heap_on();
 
+// --- the hooks of the rewinds' tracked heap blocks
+// The rewinds copy the blocks of a few allocation sites (port/replay's state-region registry). The registry
+// installs its hooks here at program start, so that the allocator needs nothing of the folders above it.
+// Both run on any thread and inside an allocation: they must not allocate through this allocator.
+struct KovelBlockHooks {
+    void (*track)(void* block, uint64_t size, const char* tag, int32_t line);  // made, resized or moved
+    void (*untrack)(void* block);                                              // freed, or before a resize
+};
+
+// kovel_set_block_hooks: the hooks every block made, resized or freed from now on is reported to (null:
+// none). The table must outlive every allocation.
+void kovel_set_block_hooks(const KovelBlockHooks* hooks);
+
 // Plain memory routines of the base library. A missing pointer with a non-zero count sets last error 87 and
 // does nothing (compare then gives 0).
 void kovel_mem_copy(void* destination, const void* source, uint32_t count);

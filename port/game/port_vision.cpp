@@ -19,8 +19,8 @@
 #include "engine/units/CUnitDetection.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "port/svc/svc_replay.h"
 
 namespace {
 

@@ -27,20 +27,13 @@ void snapprobe_untrack_block(void* block) {
     (void)block;
 }
 
-void track_state_block(void* block, uint64_t size, const char* tag, int32_t line) {
-    (void)block;
-    (void)size;
-    (void)tag;
-    (void)line;
-}
-
-void untrack_state_block(void* block) {
-    (void)block;
-}
-
-// --- state regions ----------------------------------------------------------------------------------------
-void register_state_region(void*, uint64_t) {
-    svc_not_built("register_state_region");
+// --- rewind snapshots -------------------------------------------------------------------------------------
+void drop_all_snapshots() {
+    // Said once, with a flag safe on any thread: the free hook of the allocator calls this.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        svc_not_built("rewind snapshots (drop_all_snapshots has none to drop)");
+    }
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------

@@ -9,12 +9,11 @@
 // allocation of its own.
 void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t line);
 void snapprobe_untrack_block(void* block);
-void track_state_block(void* block, uint64_t size, const char* tag, int32_t line);
-void untrack_state_block(void* block);
 
-// --- state regions (registered by tables that live outside the engine's data image) -------------------
-// register_state_region: a memory region that snapshots and rewinds copy.
-void register_state_region(void* base, uint64_t size);
+// --- rewind snapshots ------------------------------------------------------------------------------------
+// drop_all_snapshots: forgets every snapshot, whose pages no longer match the state's memory (a tracked
+// block was made, resized or freed). Snapshots are not built: there is nothing to drop. Runs on any thread.
+void drop_all_snapshots();
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Copies the records of player slots 12 to 64 for the replay.
