@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/player_slot.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
+#include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
@@ -22,9 +22,6 @@
 #include "units/CUnitQueries.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
-
-static_assert(std::endian::native == std::endian::little,
-              "saved records are copied field by field as stored");
 
 CaptainSweep captain_sweep = {};
 
@@ -216,32 +213,33 @@ bool captain_clear(const AiCaptain* c) {
 
 // --- the saved form ---
 
-class Writer {
-public:
-    explicit Writer(uint8_t* at) : at_(at) {}
-    template <typename T>
-    void put(T value) {
-        std::memcpy(at_, &value, sizeof value);
-        at_ += sizeof value;
+// Cursors over a saved record's bytes: numbers go little-endian whatever the host's order.
+struct SavedOut {
+    uint8_t* at;
+    void     u8(uint8_t v) { *at++ = v; }
+    void     u16(uint16_t v) {
+            plat::write_le16(at, v);
+            at += 2;
     }
-
-private:
-    uint8_t* at_;
+    void u32(uint32_t v) {
+        plat::write_le32(at, v);
+        at += 4;
+    }
 };
 
-class Reader {
-public:
-    explicit Reader(const uint8_t* at) : at_(at) {}
-    template <typename T>
-    T get() {
-        T value{};
-        std::memcpy(&value, at_, sizeof value);
-        at_ += sizeof value;
-        return value;
+struct SavedIn {
+    const uint8_t* at;
+    uint8_t        u8() { return *at++; }
+    uint16_t       u16() {
+              const uint16_t v = plat::read_le16(at);
+              at += 2;
+              return v;
     }
-
-private:
-    const uint8_t* at_;
+    uint32_t u32() {
+        const uint32_t v = plat::read_le32(at);
+        at += 4;
+        return v;
+    }
 };
 
 int32_t stride_for(int32_t length) {
@@ -274,35 +272,32 @@ uint32_t index_id(const AiUnitRecord* link) {
 }
 
 void encode_soldier(const AiSoldier& s, uint8_t* out) {
-    Writer w(out);
-    w.put<uint32_t>(index_id(s.link.next));
-    w.put<uint32_t>(index_id(s.link.prev));
-    w.put<uint8_t>(s.link.kind);
-    w.put<uint8_t>(0);
-    w.put<uint16_t>(0);
-    w.put<uint32_t>(unit_to_id(s.unit));
-    w.put<uint32_t>(captain_to_id(s.captain));
+    SavedOut w{out};
+    w.u32(index_id(s.link.next));
+    w.u32(index_id(s.link.prev));
+    w.u8(s.link.kind);
+    w.u8(0);
+    w.u16(0);
+    w.u32(unit_to_id(s.unit));
+    w.u32(captain_to_id(s.captain));
 }
 
 void encode_captain(const AiCaptain& c, uint8_t* out) {
-    Writer w(out);
-    w.put(c.region);
-    w.put(c.target_region);
-    w.put(c.player);
-    w.put(c.state);
-    w.put(c.priority);
-    w.put(c.hold_steps);
-    w.put(c.flags);
-    w.put(c.retry_count);
+    SavedOut w{out};
+    w.u16(c.region);
+    w.u16(c.target_region);
+    for (uint8_t v : {c.player, c.state, c.priority, c.hold_steps, c.flags, c.retry_count}) {
+        w.u8(v);
+    }
     for (uint16_t v : {c.ground_soldiers, c.need_ground, c.need_air, c.ground_here, c.air_here,
                        c.ground_total, c.air_total, c.enemy_air, c.enemy_ground}) {
-        w.put(v);
+        w.u16(v);
     }
     for (const CUnit* u : {c.air_threat, c.ground_threat, c.lead_soldier, c.detector}) {
-        w.put<uint32_t>(unit_to_id(u));
+        w.u32(unit_to_id(u));
     }
-    w.put<uint32_t>(0);  // the pool reference: the same pool in every run
-    w.put<uint32_t>(index_id(c.soldiers != nullptr ? &c.soldiers->link : nullptr));
+    w.u32(0);  // the pool reference: the same pool in every run
+    w.u32(index_id(c.soldiers != nullptr ? &c.soldiers->link : nullptr));
 }
 
 // A loaded link index: outside the pool is none.
@@ -331,7 +326,12 @@ bool chain_sound(AiSoldier* head, std::vector<uint8_t>& seen, const std::vector<
 }
 
 int read_u32_block(FILE* file, uint32_t* value) {
-    return read_compressed_block(value, sizeof *value, file);
+    uint8_t bytes[4];
+    if (read_compressed_block(bytes, sizeof bytes, file) == 0) {
+        return 0;
+    }
+    *value = plat::read_le32(bytes);
+    return 1;
 }
 
 }  // namespace
@@ -778,8 +778,9 @@ int save_captains(FILE* file) {
     if (pool.empty()) {
         reset_pool();  // a game saved before its set-up made the pool: the fresh pool it would have made
     }
-    const uint32_t count = static_cast<uint32_t>(array_length);
-    if (write_compressed_block(&count, sizeof count, file) == 0) {
+    uint8_t count[4];
+    plat::write_le32(count, static_cast<uint32_t>(array_length));
+    if (write_compressed_block(count, sizeof count, file) == 0) {
         return 0;
     }
     std::vector<uint8_t> bytes(pool.size() * kSavedSoldierSize + 4);
@@ -787,14 +788,14 @@ int save_captains(FILE* file) {
         encode_soldier(pool[i], bytes.data() + i * kSavedSoldierSize);
     }
     const uint32_t head = index_id(free_head != nullptr ? &free_head->link : nullptr);
-    std::memcpy(bytes.data() + pool.size() * kSavedSoldierSize, &head, 4);
+    plat::write_le32(bytes.data() + pool.size() * kSavedSoldierSize, head);
     const bool classic = pool.size() == 1000 && ai_town_capacity() == 100;
     if (classic) {
         if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
             return 0;
         }
     } else if (write_compressed_block(bytes.data(), bytes.size() - 4, file) == 0 ||
-               write_compressed_block(&head, sizeof head, file) == 0) {
+               write_compressed_block(bytes.data() + pool.size() * kSavedSoldierSize, 4, file) == 0) {
         return 0;
     }
     std::vector<uint8_t> records(static_cast<size_t>(array_length) * kSavedCaptainSize);
@@ -848,21 +849,21 @@ int load_captains(uint32_t, FILE* file) {
         refs[p]   = arrays[p].get();
     }
     for (size_t i = 0; i < room; ++i) {
-        Reader     r(pool_bytes.data() + i * kSavedSoldierSize);
+        SavedIn    r{pool_bytes.data() + i * kSavedSoldierSize};
         AiSoldier& s  = records[i];
-        AiSoldier* nx = soldier_in(records, r.get<uint32_t>());
-        AiSoldier* pv = soldier_in(records, r.get<uint32_t>());
+        AiSoldier* nx = soldier_in(records, r.u32());
+        AiSoldier* pv = soldier_in(records, r.u32());
         s.link.next   = nx != nullptr ? &nx->link : nullptr;
         s.link.prev   = pv != nullptr ? &pv->link : nullptr;
-        s.link.kind   = r.get<uint8_t>();
-        (void)r.get<uint8_t>();
-        (void)r.get<uint16_t>();
-        s.unit    = unit_in(r.get<uint32_t>());
-        s.captain = captain_from_id_in(r.get<uint32_t>(), refs, players, length);
+        s.link.kind   = r.u8();
+        (void)r.u8();
+        (void)r.u16();
+        s.unit    = unit_in(r.u32());
+        s.captain = captain_from_id_in(r.u32(), refs, players, length);
     }
     uint32_t head_id = 0;
-    std::memcpy(&head_id, pool_bytes.data() + room * kSavedSoldierSize, 4);
-    AiSoldier* head = soldier_in(records, head_id);
+    head_id          = plat::read_le32(pool_bytes.data() + room * kSavedSoldierSize);
+    AiSoldier* head  = soldier_in(records, head_id);
 
     std::vector<uint8_t> seen(room, 0);
     if (!chain_sound(head, seen, records)) {
@@ -871,26 +872,26 @@ int load_captains(uint32_t, FILE* file) {
     for (int p = 0; p < players && length > 0; ++p) {
         const uint8_t* bytes = captain_bytes[static_cast<size_t>(p)].data();
         for (int32_t i = 0; i < length; ++i) {
-            Reader     r(bytes + static_cast<size_t>(i) * kSavedCaptainSize);
+            SavedIn    r{bytes + static_cast<size_t>(i) * kSavedCaptainSize};
             AiCaptain& c    = arrays[p][static_cast<size_t>(i)];
-            c.region        = r.get<uint16_t>();
-            c.target_region = r.get<uint16_t>();
-            c.player        = r.get<uint8_t>();
-            c.state         = r.get<uint8_t>();
-            c.priority      = r.get<uint8_t>();
-            c.hold_steps    = r.get<uint8_t>();
-            c.flags         = r.get<uint8_t>();
-            c.retry_count   = r.get<uint8_t>();
+            c.region        = r.u16();
+            c.target_region = r.u16();
+            c.player        = r.u8();
+            c.state         = r.u8();
+            c.priority      = r.u8();
+            c.hold_steps    = r.u8();
+            c.flags         = r.u8();
+            c.retry_count   = r.u8();
             for (uint16_t* v : {&c.ground_soldiers, &c.need_ground, &c.need_air, &c.ground_here, &c.air_here,
                                 &c.ground_total, &c.air_total, &c.enemy_air, &c.enemy_ground}) {
-                *v = r.get<uint16_t>();
+                *v = r.u16();
             }
             for (CUnit** slot : {&c.air_threat, &c.ground_threat, &c.lead_soldier, &c.detector}) {
-                *slot = unit_in(r.get<uint32_t>());
+                *slot = unit_in(r.u32());
             }
-            (void)r.get<uint32_t>();
+            (void)r.u32();
             c.pool     = records.data();
-            c.soldiers = soldier_in(records, r.get<uint32_t>());
+            c.soldiers = soldier_in(records, r.u32());
             if (c.player != p || c.region != i) {
                 return 0;  // a record out of its place: the block is not this game's captains
             }

@@ -18,6 +18,7 @@
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "tests/support/ai_seats.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -53,17 +54,12 @@ protected:
         units_dat.supply_provided[kHall] = 200;
         units_dat.minerals[kWorker]      = 50;
         units_dat.minerals[kSupply]      = 100;
+        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}});
+        player_slots[0].race = 1;
         for (int s = 0; s < kClassicPlayerSlots; ++s) {
-            player_slots[s].type = kSlotInactive;
-            for (int t = 0; t < kClassicPlayerSlots; ++t) {
-                player_alliances[s][t] = s == t ? 1 : 0;
-            }
             player_minerals[s] = 0;
             player_gas[s]      = 0;
         }
-        player_slots[0].type = kSlotComputerGame;
-        player_slots[0].race = 1;
-        player_slots[1].type = kSlotHumanOccupied;
         elapsed_game_seconds = 0;
         init_towns();
         reset_ai_players();

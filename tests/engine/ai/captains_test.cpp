@@ -23,6 +23,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/ai_seats.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -185,15 +186,7 @@ protected:
     void SetUp() override {
         scene_.start();
         extended_players_enabled = false;
-        for (int s = 0; s < kClassicPlayerSlots; ++s) {
-            player_slots[s].type = kSlotInactive;
-            for (int t = 0; t < kClassicPlayerSlots; ++t) {
-                player_alliances[s][t] = s == t ? 1 : 0;
-            }
-        }
-        player_slots[0].type = kSlotComputerGame;
-        player_slots[1].type = kSlotHumanOccupied;
-        player_slots[2].type = kSlotComputerGame;
+        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotComputerGame}});
         reset_ai_players();
         // The soldier's weapon does harm, so that its type has a ground strength to take off a need.
         weapons_dat.damage[0]        = 6;

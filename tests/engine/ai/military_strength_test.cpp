@@ -17,6 +17,7 @@
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "tests/support/ai_seats.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -96,15 +97,7 @@ protected:
     // made again.
     void new_game() {
         scene_.start();
-        for (int s = 0; s < kClassicPlayerSlots; ++s) {
-            player_slots[s].type = kSlotInactive;
-            for (int t = 0; t < kClassicPlayerSlots; ++t) {
-                player_alliances[s][t] = s == t ? 1 : 0;
-            }
-        }
-        player_slots[0].type   = kSlotComputerGame;
-        player_slots[1].type   = kSlotHumanOccupied;
-        player_slots[2].type   = kSlotComputerGame;
+        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotComputerGame}});
         player_alliances[2][3] = 1;  // player 3 is player 2's ally
         production_scene::clone_type(kSoldier, kCritter);
         weapons_dat.damage[0]        = 6;
