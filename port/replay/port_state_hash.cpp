@@ -8,6 +8,7 @@
 
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
+#include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
 #include "port/replay/port_state_walks.h"
@@ -24,6 +25,12 @@ constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi, 
                                                      kDomainSprites, kDomainObjects, kDomainPlayers};
 constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
 constexpr size_t  kDumpNameLimit                  = 259;
+
+void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
 
 // The walks the program has; a domain whose walk is not built yet stays null.
 constexpr StateDomainWalker    kDefaultWalkers[kStateDomainCount] = {hash_units_domain,   hash_objects_domain,
@@ -286,11 +293,16 @@ uint32_t state_hash_difference(const PortStateHash& a, const PortStateHash& b) {
     return bits;
 }
 
+char state_dump_letter(int32_t domain) {
+    return domain >= 0 && domain < kStateDomainCount ? kDumpLetters[domain] : '?';
+}
+
 bool dump_state_words(const char* path) {
     for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
         // A cut name would write another file than the one asked for: refused instead.
-        std::string name = std::string(path) + '.' + kDumpLetters[domain];
-        if (name.size() > kDumpNameLimit) {
+        std::string       name       = std::string(path) + '.' + kDumpLetters[domain];
+        const std::string index_name = name + kDumpIndexSuffix;
+        if (index_name.size() > kDumpNameLimit) {
             log_printf(kReplayLog, "state dump: the name %.40s... is longer than %zu characters", path,
                        kDumpNameLimit);
             return false;
@@ -300,15 +312,31 @@ bool dump_state_words(const char* path) {
             log_printf(kReplayLog, "state dump: cannot write %s", name.c_str());
             return false;
         }
-        const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
+        std::vector<StateDumpMark> marks;
+        const StateDomainWalker    walk = walkers[domain].load(std::memory_order_acquire);
         if (walk != nullptr) {
             StateHasher hasher;
-            hasher.dump = file;
+            hasher.dump  = file;
+            hasher.marks = &marks;
             walk(&hasher);
         }
         const bool written = std::ferror(file) == 0;
         if (std::fclose(file) != 0 || !written) {
             log_printf(kReplayLog, "state dump: writing %s failed", name.c_str());
+            return false;
+        }
+        std::vector<uint8_t> index;
+        index.reserve(marks.size() * kDumpMarkBytes);
+        for (const StateDumpMark& mark : marks) {
+            put_le(index, mark.table, 4);
+            put_le(index, mark.slot, 4);
+            put_le(index, mark.first_word, 8);
+            put_le(index, mark.words, 4);
+            put_le(index, mark.records, 4);
+        }
+        std::string error;
+        if (!plat::write_file_atomic(index_name, index.data(), index.size(), &error)) {
+            log_printf(kReplayLog, "state dump: writing %s failed: %s", index_name.c_str(), error.c_str());
             return false;
         }
     }

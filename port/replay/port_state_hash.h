@@ -38,14 +38,27 @@ struct PortStateHash {
 };
 static_assert(sizeof(PortStateHash) == 64);
 
+// One entry of a dump's index: from word first_word on, the words are records of `table` (a walk's own
+// table number) starting at `slot`; `records` records in each `words` words, or one record however long
+// for words 0.
+struct StateDumpMark {
+    uint32_t table;
+    uint32_t slot;
+    uint64_t first_word;
+    uint32_t words;
+    uint32_t records;
+};
+
 // One running hash. A word list makes it a collector (words are kept, not hashed); a dump file makes it a
-// hasher that also writes every word fed as 8 little-endian bytes.
+// hasher that also writes every word fed as 8 little-endian bytes, and a mark list keeps where each
+// record's words begin.
 struct StateHasher {
-    uint64_t               seed  = 0;
-    std::FILE*             dump  = nullptr;
-    std::vector<uint64_t>* words = nullptr;
-    uint64_t               count = 0;
-    uint64_t               lanes[4]{};
+    uint64_t                    seed  = 0;
+    std::FILE*                  dump  = nullptr;
+    std::vector<uint64_t>*      words = nullptr;
+    std::vector<StateDumpMark>* marks = nullptr;
+    uint64_t                    count = 0;
+    uint64_t                    lanes[4]{};
 };
 
 // The seed of a domain's hasher.
@@ -63,6 +76,14 @@ void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* value
 // n words taken from 16-byte cells: word i is word i mod k of cell i / k (k 1 or 2); no length word.
 void     hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t k);
 uint64_t hasher_finish(const StateHasher* hasher);
+// hasher_mark: the word fed `ahead` words from now starts a record of `table` at `slot` (or, with words
+// and records, a run of such records); noted only by a hasher that keeps marks, so walks mark freely.
+inline void hasher_mark(StateHasher* hasher, uint32_t table, uint32_t slot, uint32_t words = 0,
+                        uint32_t records = 0, uint32_t ahead = 0) {
+    if (hasher->marks != nullptr) {
+        hasher->marks->push_back(StateDumpMark{table, slot, hasher->count + ahead, words, records});
+    }
+}
 
 // "units", "objects", "players", "map", "sprites", "ai"; "?" for anything else.
 const char* state_domain_name(int32_t domain);
@@ -96,9 +117,15 @@ uint64_t fold_state_hash(const PortStateHash& record);
 // The report bits of the domains (and kStateRandomBit) in which two records differ.
 uint32_t state_hash_difference(const PortStateHash& a, const PortStateHash& b);
 
-// dump_state_words: every domain's words written to "<path>.<letter>" (U, O, P, M, S, A), in the order fed.
-// False when a file cannot be made (the ones written before stay) or a name would not fit 259 characters.
-bool dump_state_words(const char* path);
+// dump_state_words: every domain's words written to "<path>.<letter>" (U, O, P, M, S, A), in the order fed,
+// and its index to "<path>.<letter>.index" (per mark: table and slot as 32-bit, first word as 64-bit, words
+// and records as 32-bit, little-endian). False when a file cannot be made (the ones written before stay)
+// or a name would not fit 259 characters.
+bool                    dump_state_words(const char* path);
+inline constexpr char   kDumpIndexSuffix[] = ".index";
+inline constexpr size_t kDumpMarkBytes     = 24;
+// The file letter of a domain's dump ('?' for anything else).
+char state_dump_letter(int32_t domain);
 
 // take_state_hash_stats: per domain the milliseconds and words, the total milliseconds and the number of
 // hashes since the last call; clears them. Answers the total milliseconds.

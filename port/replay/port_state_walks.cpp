@@ -1,6 +1,7 @@
 #include "port/replay/port_state_walks.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "engine/console/research_bits.h"
 #include "engine/game/victory_state.h"
@@ -118,24 +119,28 @@ void hash_units_domain(StateHasher* hasher) {
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
+                    hasher_mark(h, kWalkUnits, static_cast<uint32_t>(s + 1));
                     hasher_feed(h, static_cast<uint64_t>(s));
                     hash_unit_record(h, &unit_table.records[s + 1]);
                 }
             }
         },
         nullptr);
+    hasher_mark(hasher, kWalkPlayerUnitHeads, 0, 1, 1);
     for (int32_t p = 0; p < state_walk_slots(); ++p) {
         const int64_t s = unit_slot(first_player_unit(p));
         hasher_feed(hasher, s >= 0 ? static_cast<uint64_t>(s) : kListSeparator);
     }
 }
 
-void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles) {
+void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles, uint32_t table) {
     const int32_t words = (state_walk_slots() + 63) / 64;
     if (words == 2) {
+        hasher_mark(hasher, table, 0, 2, 1, 1);
         hasher_feed_bytes(hasher, grid, tiles * 16);
         return;
     }
+    hasher_mark(hasher, table, 0, 1, 1, 1);
     hasher_feed(hasher, static_cast<uint64_t>(words) * tiles * 8);
     hasher_feed_cells(hasher, static_cast<size_t>(words) * tiles, grid, words);
 }
@@ -143,24 +148,27 @@ void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles) {
 void hash_map_domain(StateHasher* hasher) {
     const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
     const size_t flags = tiles < map_tile_flags.size() ? tiles : map_tile_flags.size();
+    hasher_mark(hasher, kWalkTileFlags, 0, 1, 1);
     hasher_feed_tile_flags(hasher, flags, map_tile_flags.data());
     const size_t ids = tiles < map_tile_grid.size() ? tiles : map_tile_grid.size();
+    hasher_mark(hasher, kWalkTiles, 0, 1, 4, 1);
     hasher_feed_bytes(hasher, map_tile_grid.data(), ids * 2);
     size_t          creep_bytes = 0;
     const uint16_t* creep       = get_creep_tile_grid(&creep_bytes);
     if (creep == nullptr) {
         hasher_feed(hasher, 0);
     } else {
+        hasher_mark(hasher, kWalkCreep, 0, 1, 4, 1);
         hasher_feed_bytes(hasher, creep, creep_bytes);
     }
     if (!extended_players_enabled) {
         return;
     }
     if (const VisionMask128* fog = extended_fog_grid(); fog != nullptr) {
-        hash_fog_cells(hasher, fog, tiles);
+        hash_fog_cells(hasher, fog, tiles, kWalkFog);
     }
     if (const VisionMask128* unexplored = extended_unexplored_grid(); unexplored != nullptr) {
-        hash_fog_cells(hasher, unexplored, tiles);
+        hash_fog_cells(hasher, unexplored, tiles, kWalkUnexplored);
     }
     const int32_t slots = state_walk_slots();
     const int32_t words = (slots + 63) / 64;
@@ -169,15 +177,18 @@ void hash_map_domain(StateHasher* hasher) {
             const CUnit*        u        = &unit_table.records[s];
             const VisionMask128 cells[3] = {get_unit_parasite_ext(u), get_unit_blind_mask(u),
                                             get_unit_visibility_mask(u)};
+            hasher_mark(hasher, kWalkUnitMasks, static_cast<uint32_t>(s));
             hasher_feed(hasher, static_cast<uint64_t>(24 * words));
             hasher_feed_cells(hasher, static_cast<size_t>(3 * words), cells, words);
         }
         for (int32_t p = 0; p < slots; ++p) {
             const VisionMask128 mask = get_shared_vision_mask(p);
+            hasher_mark(hasher, kWalkSharedVision, static_cast<uint32_t>(p));
             hasher_feed(hasher, static_cast<uint64_t>(8 * words));
             hasher_feed_cells(hasher, static_cast<size_t>(words), &mask, words);
         }
     } else {
+        hasher_mark(hasher, kWalkUnitMasks, 1, 1, 1);
         for (int32_t s = 1; s <= unit_table.capacity; ++s) {
             const CUnit* u = &unit_table.records[s];
             hasher_feed(hasher,
@@ -386,6 +397,7 @@ void hash_objects_domain(StateHasher* hasher) {
             // Free records too: a new bullet takes over its record's speed and heading, and the free
             // list's order decides which record it gets.
             for (int32_t i = first; i < end; ++i) {
+                hasher_mark(h, kWalkBullets, static_cast<uint32_t>(i));
                 hasher_feed(h, static_cast<uint64_t>(i));
                 hash_bullet(h, bullet_table.records[i]);
             }
@@ -396,6 +408,7 @@ void hash_objects_domain(StateHasher* hasher) {
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             for (int32_t i = first; i < end; ++i) {
+                hasher_mark(h, kWalkOrderNodes, static_cast<uint32_t>(i));
                 hasher_feed(h, static_cast<uint64_t>(i));
                 hash_order_node(h, order_pool.records[i]);
             }
@@ -407,6 +420,7 @@ void hash_objects_domain(StateHasher* hasher) {
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
+                    hasher_mark(h, kWalkThingies, static_cast<uint32_t>(i));
                     hasher_feed(h, static_cast<uint64_t>(i));
                     hash_thingy(h, t);
                 }
@@ -415,6 +429,7 @@ void hash_objects_domain(StateHasher* hasher) {
         nullptr);
     const CFlingy& flingy = flingy_table.records[0];
     if (flingy.sprite != nullptr) {
+        hasher_mark(hasher, kWalkFlingy, 0);
         hasher_feed(hasher, 0);
         RecordForm f;
         f.u32(flingy.prev != nullptr ? 1 : 0);
@@ -431,6 +446,7 @@ void hash_sprites_domain(StateHasher* hasher) {
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             for (int32_t s = first; s < end; ++s) {
                 if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
+                    hasher_mark(h, kWalkUnitSprites, static_cast<uint32_t>(s + 1));
                     hash_sprite(h, unit_table.records[s + 1].sprite);
                 }
             }
@@ -441,6 +457,7 @@ void hash_sprites_domain(StateHasher* hasher) {
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             for (int32_t i = first; i < end; ++i) {
                 if (bullet_table.records[i].sprite != nullptr) {
+                    hasher_mark(h, kWalkBulletSprites, static_cast<uint32_t>(i));
                     hash_sprite(h, bullet_table.records[i].sprite);
                 }
             }
@@ -452,6 +469,7 @@ void hash_sprites_domain(StateHasher* hasher) {
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
+                    hasher_mark(h, kWalkThingySprites, static_cast<uint32_t>(i));
                     hash_sprite(h, t.sprite);
                 }
             }
@@ -465,7 +483,11 @@ namespace {
 
 thread_local std::vector<uint8_t> row_buffer;
 
+// The players' tables are numbered in the order they are fed; a dump's index names them by that number.
+thread_local uint32_t player_table_number = 0;
+
 void feed_block(StateHasher* hasher, const void* data, size_t bytes) {
+    hasher_mark(hasher, kWalkPlayerTables, player_table_number++);
     hasher_feed_bytes(hasher, bytes == 0 ? nullptr : data, bytes);
 }
 
@@ -512,6 +534,7 @@ void hash_alliances(StateHasher* hasher) {
 }
 
 void hash_players_domain(StateHasher* hasher) {
+    player_table_number    = 0;
     const bool    extended = extended_players_enabled;
     const int32_t slots    = state_walk_slots();
     const size_t  ext12    = extended_count(slots, kClassicPlayerSlots);
@@ -602,6 +625,7 @@ void hash_players_domain(StateHasher* hasher) {
         feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));
     }
     for (int32_t p = 0; p < slots; ++p) {
+        hasher_mark(hasher, kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
             hasher_feed(hasher,
@@ -612,4 +636,34 @@ void hash_players_domain(StateHasher* hasher) {
                         (static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
         }
     }
+}
+
+const char* state_walk_table_name(uint32_t table) {
+    static constexpr const char* kNames[] = {
+        "?",
+        "unit list",
+        "unit",
+        "player's first unit",
+        "tile flags",
+        "tile",
+        "creep tile",
+        "fog tile",
+        "unexplored tile",
+        "unit vision masks",
+        "shared vision",
+        "bullet",
+        "order node",
+        "thingy",
+        "flingy",
+        "unit's sprite",
+        "bullet's sprite",
+        "thingy's sprite",
+        "player table",
+        "player's research",
+    };
+    static_assert(std::size(kNames) == kWalkPlayerResearch + 1);
+    if (table == 0 || table >= std::size(kNames)) {
+        return "table";
+    }
+    return kNames[table];
 }

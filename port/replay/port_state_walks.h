@@ -27,7 +27,8 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher);
 void hash_unit_record(StateHasher* hasher, const CUnit* unit);
 
 // hash_fog_cells: a grid of 128-bit cells, one per tile, as wide as the game's slots need.
-void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles);
+// `table` names the grid in a dump's index.
+void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles, uint32_t table);
 
 // hash_sprite: a sprite by its slot, type, owner and place, its state, its primary image and every image of
 // its list that is game state (not the feedback images of the local selection); 0 for a sprite not in the
@@ -40,6 +41,31 @@ void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, 
                       int32_t width);
 // hash_alliances: the classic 12 x 12 alliance bytes, and with extended players the slots x slots square.
 void hash_alliances(StateHasher* hasher);
+
+// The walks' tables as a dump's index names them.
+enum StateWalkTable : uint32_t {
+    kWalkUnitLists = 1,
+    kWalkUnits,
+    kWalkPlayerUnitHeads,
+    kWalkTileFlags,
+    kWalkTiles,
+    kWalkCreep,
+    kWalkFog,
+    kWalkUnexplored,
+    kWalkUnitMasks,
+    kWalkSharedVision,
+    kWalkBullets,
+    kWalkOrderNodes,
+    kWalkThingies,
+    kWalkFlingy,
+    kWalkUnitSprites,
+    kWalkBulletSprites,
+    kWalkThingySprites,
+    kWalkPlayerTables,
+    kWalkPlayerResearch,
+};
+// "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
+const char* state_walk_table_name(uint32_t table);
 
 void hash_units_domain(StateHasher* hasher);
 void hash_players_domain(StateHasher* hasher);

@@ -1,0 +1,158 @@
+// Comparing two dumps of one game: one changed record of each domain is named by its domain, table and
+// slot; the same state agrees; damaged or missing dumps are errors, never differences.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/mapload.h"
+#include "engine/motion/CBullet.h"
+#include "engine/motion/COrder.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "platform/files.h"
+#include "port/replay/port_state_dumps.h"
+#include "port/replay/port_state_hash.h"
+#include "port/replay/port_state_walks.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class StateDumpGame : public fight_game::FightGame {
+protected:
+    void SetUp() override {
+        fight_game::FightGame::SetUp();
+        choose_map();
+        enable_game_random(true);
+        ready_ = start_game();
+        ASSERT_EQ(ready_, 1);
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        for (int f = 0; f < 10; ++f) {
+            run_headless_frames(1);
+        }
+    }
+    void TearDown() override {
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        enable_game_random(false);
+        end_game(ready_);
+        fight_game::FightGame::TearDown();
+    }
+
+    int ready_ = 0;
+};
+
+TEST_F(StateDumpGame, OneChangedRecordIsNamedByDomainTableAndSlot) {
+    test_support::TempFolder folder;
+    const std::string        before = folder / "before";
+    ASSERT_TRUE(dump_state_words(before.c_str()));
+
+    CUnit* unit = first_visible_unit();
+    ASSERT_NE(unit, nullptr);
+    const auto unit_slot   = static_cast<uint32_t>(unit - unit_table.records);
+    int32_t    free_bullet = -1;
+    for (int32_t i = bullet_table.capacity - 1; i >= 0 && free_bullet < 0; --i) {
+        free_bullet = bullet_table.records[i].sprite == nullptr ? i : -1;
+    }
+    ASSERT_GE(free_bullet, 0);
+    const int32_t last_node = order_pool.capacity - 1;
+
+    struct Case {
+        const char*           what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        int32_t               domain;
+        uint32_t              table;
+        uint32_t              slot;
+    };
+    const Case cases[] = {
+        {"a unit's hit points", [&] { unit->hit_points += 1; }, [&] { unit->hit_points -= 1; }, kDomainUnits,
+         kWalkUnits, unit_slot},
+        {"a free bullet's speed", [&] { bullet_table.records[free_bullet].current_speed += 1; },
+         [&] { bullet_table.records[free_bullet].current_speed -= 1; }, kDomainObjects, kWalkBullets,
+         static_cast<uint32_t>(free_bullet)},
+        {"a free order node", [&] { order_pool.records[last_node].target_x += 1; },
+         [&] { order_pool.records[last_node].target_x -= 1; }, kDomainObjects, kWalkOrderNodes,
+         static_cast<uint32_t>(last_node)},
+        {"a tile's flags", [] { map_tile_flags[9] ^= 1u; }, [] { map_tile_flags[9] ^= 1u; }, kDomainMap,
+         kWalkTileFlags, 9},
+        {"a tile of the grid, four to a word", [] { map_tile_grid[7] ^= 1u; }, [] { map_tile_grid[7] ^= 1u; },
+         kDomainMap, kWalkTiles, 7},
+        {"a player's minerals, the first players' table", [] { player_minerals[1] += 1; },
+         [] { player_minerals[1] -= 1; }, kDomainPlayers, kWalkPlayerTables, 0},
+        {"a unit's sprite", [&] { unit->sprite->elevation += 1; }, [&] { unit->sprite->elevation -= 1; },
+         kDomainSprites, kWalkUnitSprites, unit_slot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string after = folder / "after";
+        c.change();
+        ASSERT_TRUE(dump_state_words(after.c_str()));
+        c.undo();
+        const StateDumpDifference difference = compare_state_dumps(before, after);
+        ASSERT_TRUE(difference.read) << difference.error;
+        EXPECT_TRUE(difference.differs);
+        EXPECT_EQ(difference.domain, c.domain);
+        EXPECT_EQ(difference.table, c.table) << difference.text;
+        EXPECT_EQ(difference.slot, c.slot) << difference.text;
+        EXPECT_NE(difference.text.find(state_domain_name(c.domain)), std::string::npos) << difference.text;
+        EXPECT_NE(difference.text.find(state_walk_table_name(c.table)), std::string::npos) << difference.text;
+    }
+
+    const std::string again = folder / "again";
+    ASSERT_TRUE(dump_state_words(again.c_str()));
+    const StateDumpDifference same = compare_state_dumps(before, again);
+    EXPECT_TRUE(same.read) << same.error;
+    EXPECT_FALSE(same.differs) << same.text;
+}
+
+TEST_F(StateDumpGame, ADumpWithMoreWordsAndBrokenFilesAreToldApart) {
+    test_support::TempFolder folder;
+    const std::string        a = folder / "a";
+    const std::string        b = folder / "b";
+    ASSERT_TRUE(dump_state_words(a.c_str()));
+    ASSERT_TRUE(dump_state_words(b.c_str()));
+
+    // One more word at the end of the map's dump: the difference is where the shorter one ends.
+    std::vector<uint8_t> map_words;
+    ASSERT_TRUE(plat::read_file(b + ".M", map_words));
+    const uint64_t words = map_words.size() / 8;
+    map_words.insert(map_words.end(), 8, 0);
+    ASSERT_TRUE(plat::write_file_atomic(b + ".M", map_words.data(), map_words.size()));
+    StateDumpDifference longer = compare_state_dumps(a, b);
+    ASSERT_TRUE(longer.read) << longer.error;
+    EXPECT_EQ(longer.domain, kDomainMap);
+    EXPECT_EQ(longer.word, words);
+
+    // A torn word, a torn index and a missing file are errors that name the file.
+    struct Broken {
+        const char* suffix;
+        size_t      keep;
+    };
+    for (const Broken& broken : {Broken{".U", 13}, Broken{".O.index", 5}}) {
+        ASSERT_TRUE(dump_state_words(b.c_str()));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(plat::read_file(b + broken.suffix, bytes));
+        ASSERT_GE(bytes.size(), broken.keep);
+        bytes.resize(broken.keep);
+        ASSERT_TRUE(plat::write_file_atomic(b + broken.suffix, bytes.data(), bytes.size()));
+        const StateDumpDifference torn = compare_state_dumps(a, b);
+        EXPECT_FALSE(torn.read);
+        EXPECT_FALSE(torn.differs);
+        EXPECT_NE(torn.error.find(broken.suffix), std::string::npos) << torn.error;
+    }
+    ASSERT_TRUE(dump_state_words(b.c_str()));
+    std::remove((b + ".P.index").c_str());
+    const StateDumpDifference missing = compare_state_dumps(a, b);
+    EXPECT_FALSE(missing.read);
+    EXPECT_NE(missing.error.find(".P.index"), std::string::npos) << missing.error;
+}
+
+}  // namespace
