@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "motion/saved_objects.h"
 #include "net/ControlCommands.h"
 #include "net/NetTurns.h"
+#include "net/net_record.h"
 #include "net/net_slots.h"
 #include "pathing/sai_LoadSave.h"
 #include "port/base/port_version.h"
@@ -35,6 +37,8 @@
 #include "port/replay/port_replay_checks.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
+#include "shell/wndproc.h"
+#include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"
 #include "svc/svc_missing.h"
@@ -69,6 +73,7 @@ constexpr uint32_t kTagPathing   = save_section_tag("PATH");
 constexpr uint32_t kTagAi        = save_section_tag("AI  ");
 constexpr uint32_t kTagDats      = save_section_tag("DATS");
 constexpr uint32_t kTagView      = save_section_tag("VIEW");
+constexpr uint32_t kTagCommands  = save_section_tag("RCMD");
 
 // The bit of the STRS length that marks the wide (extended) string form.
 constexpr uint32_t kWideStringsBit = 0x80000000u;
@@ -175,7 +180,7 @@ bool write_selection(FILE* file) {
     return write_narrowed_u32_block(ids.data(), static_cast<uint32_t>(ids.size()), file) == 1;
 }
 
-bool write_sections(FILE* file) {
+bool write_sections(FILE* file, bool with_commands) {
     std::string why;
     auto        section = [&](uint32_t tag, const char* name) {
         if (begin_save_section(file, tag) != 1) {
@@ -186,7 +191,19 @@ bool write_sections(FILE* file) {
     if (!section(kTagPlayers, "player") || !write_block(file, player_slots, sizeof player_slots)) {
         return refuse("the player slots could not be written");
     }
+    // Outside a campaign the block keeps the map path relative to the folders it lies in, so the save still
+    // finds its map when the install moves; the running game keeps its whole path.
+    char whole_path[sizeof current_map_path];
+    std::memcpy(whole_path, current_map_path, sizeof whole_path);
+    if (current_mission_index == 0) {
+        // The field is saved whole: nothing of the longer path may stay behind the shorter one's end.
+        const std::string relative = relative_map_path(whole_path);
+        std::memset(current_map_path, 0, sizeof current_map_path);
+        std::memcpy(current_map_path, relative.data(),
+                    std::min(relative.size(), sizeof current_map_path - 1));
+    }
     const std::vector<uint8_t> block = capture_game_state_block();
+    std::memcpy(current_map_path, whole_path, sizeof whole_path);
     if (!section(kTagGame, "game") || !write_block(file, block.data(), block.size()) ||
         !write_saved_u32(file, static_cast<uint32_t>(local_player_slot))) {
         return refuse("the game-state block could not be written");
@@ -273,6 +290,9 @@ bool write_sections(FILE* file) {
     if (!section(kTagView, "view") || !write_saved_u32(file, screen_position_x) ||
         !write_saved_u32(file, screen_position_y)) {
         return refuse("the view could not be written");
+    }
+    if (with_commands && (!section(kTagCommands, "recorded command") || write_recorded_commands(file) != 1)) {
+        return refuse("the recorded commands could not be written");
     }
     if (end_save_section(file) != 1) {
         return refuse("the last section could not be closed");
@@ -618,7 +638,19 @@ bool walk_save_sections(FILE* file) {
             return refuse("the saved game cannot be read");
         }
     }
-    if (std::ftell(file) != static_cast<long>(st.st_size)) {
+    const long at = std::ftell(file);
+    if (at == static_cast<long>(st.st_size)) {
+        return true;
+    }
+    // A save with its recorded commands holds them in one more section, which ends the file.
+    uint8_t  bytes[kSaveSectionHeaderSize];
+    uint32_t tag = 0, length = 0;
+    if (at >= 0 && fread_all(bytes, sizeof bytes, file)) {
+        std::memcpy(&tag, bytes, 4);
+        std::memcpy(&length, bytes + 16, 4);
+    }
+    if (tag != kTagCommands ||
+        static_cast<uint64_t>(at) + kSaveSectionHeaderSize + length != static_cast<uint64_t>(st.st_size)) {
         return refuse("the saved game has bytes after its last section");
     }
     return true;
@@ -696,12 +728,7 @@ const char* saved_game_error() {
 
 int save_game(uint32_t identifier, const char* name, int with_commands) {
     error_text.clear();
-    if (with_commands != 0) {
-        svc_not_built("saved games with their recorded commands");
-        refuse("saves with recorded commands are not built yet");
-        return 0;
-    }
-    if (game_forbids_saving()) {
+    if (with_commands == 0 && game_forbids_saving()) {
         refuse("this game type does not allow saving");
         return 0;
     }
@@ -714,7 +741,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     if (path.empty()) {
         char folder[kMaxClassicPath];
         if (!save_name_is_acceptable(name) ||
-            save_folder_path(local_player_name, folder, sizeof folder, false) == 0) {
+            save_folder_path(local_player_name, folder, sizeof folder, with_commands != 0) == 0) {
             refuse("the save name or the player's name cannot become a file in the save folder");
             return 0;
         }
@@ -722,7 +749,10 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
             refuse(std::string("the save folder \"") + folder + "\" could not be made");
             return 0;
         }
-        path = std::string(folder) + name + save_file_extension();
+        path = std::string(folder) + name + (with_commands != 0 ? ".rep" : save_file_extension());
+        const char* saving = get_network_text(109);
+        show_wait_box(
+            (std::string(saving != nullptr ? saving : "Saving game...") + " \"" + name + "\"").c_str());
     }
     int humans = 0;
     for (int s = 0; s < 8; ++s) {
@@ -747,7 +777,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     }
     // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
     remove_power_sources();
-    ok = ok && write_sections(file);
+    ok = ok && write_sections(file, with_commands != 0);
     rebuild_power_sources();
     // The old save of that name is replaced only by a whole new one: a failed write is dropped and the old
     // file stays as it was.
@@ -817,6 +847,16 @@ void close_saved_game() {
 
 namespace {
 
+// The block applied; it keeps the map path relative to its folders, and outside a campaign the path leads to
+// the map again from this install (a map that is not found keeps the saved path: the restore reads no map).
+void apply_restored_block(const std::vector<uint8_t>& block) {
+    apply_game_state_block(block);
+    char resolved[sizeof current_map_path] = {};
+    if (current_mission_index == 0 && resolve_map_path(current_map_path, resolved, sizeof resolved)) {
+        std::memcpy(current_map_path, resolved, sizeof resolved);
+    }
+}
+
 // A failed header or restore ends the restoring state with the file.
 int abandon_restore() {
     close_open_file();
@@ -844,7 +884,7 @@ int read_saved_game_header() {
     restored_identifier   = game_settings.save_request;
     restored_local_player = static_cast<int>(header.local);
     std::memcpy(player_slots, header.slots, sizeof header.slots);
-    apply_game_state_block(header.block);
+    apply_restored_block(header.block);
     restored_block = std::move(header.block);
     return 1;
 }
@@ -865,7 +905,7 @@ int restore_saved_game() {
         return abandon_restore();
     }
     close_open_file();
-    apply_game_state_block(restored_block);
+    apply_restored_block(restored_block);
     restored_block.clear();
     // The set-up seeded the synced generator; the saved one goes on where it was.
     const GameRandomState& counts = restored_random_counts();

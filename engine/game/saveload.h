@@ -95,3 +95,72 @@ int read_saved_game_record(const char* path, uint8_t* out_record);
 
 // set_save_path_override: the state checks' temporary save goes to this path instead (null: none).
 void set_save_path_override(const char* path);
+
+// --- the lists of saves and the player's requests
+// ----------------------------------------------------------------
+
+// One save of the current kind: its file, its base name, its identifier (GameSettings byte 28), its whole
+// record and the file's time (nanoseconds since 1970).
+struct SavedGameEntry {
+    std::string path;
+    char        name[28];
+    uint32_t    identifier;
+    uint8_t     record[kSavedRecordSize];
+    int64_t     file_time;
+};
+using SavedGameCallback = void (*)(const SavedGameEntry& entry, void* context);
+
+// The most saves the lists show, and the in-game menu's limit for a new one.
+inline constexpr int kSaveListRoom = 128;
+
+/*
+==========
+list_saved_games
+
+Passes every usable save of the current kind in the save folder to the callback, oldest file first (a file
+of the same time as files already listed goes before them); hidden files, folders, other extensions, names
+of 32 or more characters and files whose record cannot be read are left out. The number passed.
+==========
+*/
+int list_saved_games(SavedGameCallback callback, void* context);
+
+// delete_saved_game: removes the save of that name and kind; 1 when it was removed. Names that would leave
+// the save folder remove nothing.
+int delete_saved_game(const char* name);
+// delete_player_saves: removes every visible save of the current kind in that player's own save folder (a
+// profile that goes); the number removed.
+int delete_player_saves(const char* player_name);
+
+/*
+==========
+find_saved_game_by_id
+
+Searches the multiplayer save folder and the folders below it for a save whose record carries that
+identifier; 1 and its path in out_path, or 0.
+==========
+*/
+int find_saved_game_by_id(uint32_t identifier, char* out_path, size_t out_length);
+
+// can_request_save: saving is open to this player now: in a network game two minutes after its last
+// request at the earliest.
+bool can_request_save();
+
+/*
+==========
+request_save
+
+The in-game menu's save: the name is cut to 27 characters and its closing blanks removed. 0 the save
+command was sent, 1 a save of that name exists and overwrite is 0, 2 a new save would pass the list's room,
+3 the name cannot become a file in the save folder, 4 the old save of that name cannot be replaced, 5 the
+command could not be sent (another player saves for all).
+==========
+*/
+int request_save(const char* name, int overwrite);
+
+// load_saved_game_by_name: sends the load command for the listed save of that name; false when none is listed
+// or the command could not be sent.
+bool load_saved_game_by_name(const char* name);
+
+// The map path as a save keeps it: inside the base folder, the game folder or a maps folder it is made
+// relative to it ("maps\..." for a maps folder); a path that is not absolute keeps only its file name.
+std::string relative_map_path(const std::string& path);

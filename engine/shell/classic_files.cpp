@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/data/port_kovelfile.h"
+#include "port/start/port_launch_options.h"
 #include "shell/error.h"
 
 namespace {
@@ -182,4 +184,47 @@ bool create_folder_path(const char* path) {
         }
     }
     return true;
+}
+
+bool may_replace_file(const char* path) {
+    const std::string native = plat::classic_to_native(path != nullptr ? path : "");
+    if (!plat::file_exists(native)) {
+        return true;
+    }
+    std::error_code                    error;
+    const std::filesystem::file_status status = std::filesystem::status(native, error);
+    return !error &&
+           (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+}
+
+bool resolve_map_path(const char* name, char* out, size_t room) {
+    if (name == nullptr || *name == '\0' || out == nullptr || room == 0) {
+        return false;
+    }
+    const std::string given(name);
+    auto              take = [&](const std::string& path) {
+        if (path.empty() || path.size() >= room || !plat::file_exists(path)) {
+            return false;
+        }
+        std::snprintf(out, room, "%s", path.c_str());
+        return true;
+    };
+    const bool absolute =
+        (given.size() > 1 && given[1] == ':') || given.rfind("\\\\", 0) == 0 || given[0] == '/';
+    if (absolute) {
+        return take(plat::classic_to_native(given));
+    }
+    char folder[kMaxClassicPath];
+    if (plat::is_contained_name(given)) {
+        if (kovel_get_base_path(folder, sizeof folder, 0) != 0 && folder[0] != '\0' &&
+            take(plat::join_path(folder, plat::classic_to_native(given)))) {
+            return true;
+        }
+        if (get_game_folder(folder, sizeof folder, 0) != 0 && folder[0] != '\0' &&
+            take(plat::join_path(folder, plat::classic_to_native(given)))) {
+            return true;
+        }
+    }
+    const std::optional<std::string> in_maps = find_maps_file(given);
+    return in_maps.has_value() && take(*in_maps);
 }

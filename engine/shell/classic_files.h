@@ -32,3 +32,13 @@ bool fwrite_all(const void* buffer, size_t count, FILE* file);
 bool delete_file_forced(const char* path, bool clear_read_only);
 // create_folder_path: creates every folder along the path (see the routine for what counts as success).
 bool create_folder_path(const char* path);
+
+// may_replace_file: a file at that (classic or native) path may be replaced by a new one: it is missing, or
+// the user has not made it read-only. A read-only save or replay is kept.
+bool may_replace_file(const char* path);
+
+// resolve_map_path: the file a map name leads to. A name with a drive letter, starting with two backslashes
+// or (here) with the root folder's separator is taken as given; any other name is looked for under the base
+// folder, then under the game folder, then as "maps\..." under the maps folders. True (and the path in out)
+// for the first that is an existing file, never a folder.
+bool resolve_map_path(const char* name, char* out, size_t room);

@@ -50,6 +50,11 @@ void show_ok_box(const char* text) {
     svc_not_built("the OK box");
 }
 
+void show_wait_box(const char* text) {
+    std::fprintf(stderr, "vantrell: %s\n", text != nullptr ? text : "");
+    svc_not_built("the wait box");
+}
+
 void show_typing_cursor(bool) {
     svc_not_built("show_typing_cursor");
 }

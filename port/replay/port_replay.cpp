@@ -75,14 +75,7 @@ std::string replays_folder() {
 
 // Whether an existing file may be replaced by the new one: a file the user has made read-only is kept.
 bool may_replace(const std::string& classic_path) {
-    const std::string native = plat::classic_to_native(classic_path);
-    if (!plat::file_exists(native)) {
-        return true;
-    }
-    std::error_code                    error;
-    const std::filesystem::file_status status = std::filesystem::status(native, error);
-    return !error &&
-           (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+    return may_replace_file(classic_path.c_str());
 }
 
 // The magic, header and command log of a replay being written; false on a failing write.

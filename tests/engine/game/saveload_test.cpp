@@ -3,6 +3,7 @@
 // leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +16,12 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
+#include "engine/game/saveload_block.h"
 #include "engine/map/mapstr.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
+#include "engine/shell/classic_files.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
@@ -92,6 +96,31 @@ SaveMap map_save(const Bytes& b) {
         at += 20 + length;
     }
     return m;
+}
+
+// The first part of two saves that differs (the record, a section by its name), or "" when none does; the
+// text headers, which name their files, are not compared.
+std::string first_different_part(const Bytes& a, const Bytes& b) {
+    const SaveMap ma = map_save(a);
+    const SaveMap mb = map_save(b);
+    if (!std::equal(a.begin() + static_cast<long>(ma.format_word), a.begin() + static_cast<long>(ma.tag),
+                    b.begin() + static_cast<long>(mb.format_word), b.begin() + static_cast<long>(mb.tag))) {
+        return "the record";
+    }
+    if (ma.sections.size() != mb.sections.size()) {
+        return "the list of sections";
+    }
+    for (size_t i = 0; i < ma.sections.size(); ++i) {
+        const SaveMap::Section& x = ma.sections[i].second;
+        const SaveMap::Section& y = mb.sections[i].second;
+        if (ma.sections[i].first != mb.sections[i].first ||
+            !std::equal(
+                a.begin() + static_cast<long>(x.body), a.begin() + static_cast<long>(x.body + x.length),
+                b.begin() + static_cast<long>(y.body), b.begin() + static_cast<long>(y.body + y.length))) {
+            return ma.sections[i].first;
+        }
+    }
+    return "";
 }
 
 // A compressed block's bytes, and the range a block in memory holds.
@@ -293,10 +322,7 @@ TEST_F(SavedGame, ALoadedGameGoesOnFrameForFrameAsTheGameThatWasSaved) {
             EXPECT_EQ(test_support::frame_digest(), at_save) << what;
             ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << what << ": " << saved_game_error();
             const Bytes again = read(save_path("Fen Siege again"));
-            const auto  body  = [](const Bytes& b) { return map_save(b).format_word; };
-            EXPECT_TRUE(std::equal(saved.begin() + static_cast<long>(body(saved)), saved.end(),
-                                   again.begin() + static_cast<long>(body(again)), again.end()))
-                << what << ": saved again at once, the game writes other bytes";
+            EXPECT_EQ(first_different_part(saved, again), "") << what << ": saved again at once";
             test_support::expect_same_digests(unsaved, frames_with_orders(kFramesAfter), what.c_str());
             EXPECT_EQ(frame_counter, last_one) << what;
             finish_game();
@@ -538,6 +564,204 @@ TEST_F(SavedGame, FoldersAndExtensionsFollowTheKindOfGame) {
     multiplayer_game = false;
     ASSERT_EQ(kovel_set_base_path(""), 1);
     EXPECT_EQ(save_folder_path(kPlayer, folder, sizeof folder, false), 0) << "no base folder: no saves";
+}
+
+// The list of saves in the order of their files' times, oldest first; equal times: the later-listed first.
+std::vector<std::string> listed_names() {
+    std::vector<std::string> names;
+    list_saved_games([](const SavedGameEntry& e,
+                        void* out) { static_cast<std::vector<std::string>*>(out)->push_back(e.name); },
+                     &names);
+    return names;
+}
+
+// Sets a file's time to that many seconds before one moment shared by the test's files.
+void set_file_age(const std::string& path, int seconds_ago) {
+    static const std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(path, now - std::chrono::seconds(seconds_ago));
+}
+
+TEST_F(SavedGame, TheListShowsTheSavesOfTheKindOldestFirstAndDeletesThem) {
+    ASSERT_TRUE(begin_new_game());
+    const std::string folder = base_ + "/save/" + kPlayer + "/";
+    for (const char* name : {"Alder", "Birch", "Cedar", "Damson"}) {
+        ASSERT_EQ(save_game(static_cast<uint32_t>(name[0]), name, 0), 1) << saved_game_error();
+    }
+    set_file_age(folder + "Alder.snx", 10);
+    set_file_age(folder + "Birch.snx", 30);
+    set_file_age(folder + "Cedar.snx", 20);
+    set_file_age(folder + "Damson.snx", 20);
+    // What the list leaves out: a hidden copy, a folder, another kind, a long name, a file that is no save.
+    const Bytes save = read(folder + "Alder.snx");
+    ASSERT_TRUE(plat::write_file_atomic(folder + ".Hidden.snx", save.data(), save.size()));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "Other Kind.sng", save.data(), save.size()));
+    ASSERT_TRUE(
+        plat::write_file_atomic(folder + "A name of thirty-two characters.snx", save.data(), save.size()));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "Notes.snx", "not a save"));
+    std::filesystem::create_directories(folder + "Folder.snx");
+
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"Birch", "Damson", "Cedar", "Alder"}));
+    uint32_t birch = 0;
+    list_saved_games(
+        [](const SavedGameEntry& e, void* out) {
+            if (std::string(e.name) == "Birch") {
+                *static_cast<uint32_t*>(out) = e.identifier;
+            }
+        },
+        &birch);
+    EXPECT_EQ(birch, static_cast<uint32_t>('B')) << "the identifier the save was made with";
+
+    EXPECT_EQ(delete_saved_game("Birch"), 1);
+    EXPECT_EQ(delete_saved_game("Birch"), 0) << "already gone";
+    EXPECT_EQ(delete_saved_game("../Wren/Alder"), 0);
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"Damson", "Cedar", "Alder"}));
+    EXPECT_EQ(delete_player_saves(kPlayer), 3);
+    EXPECT_EQ(delete_player_saves(".."), 0);
+    EXPECT_TRUE(listed_names().empty());
+    EXPECT_TRUE(plat::file_exists(folder + ".Hidden.snx")) << "hidden files are not the player's saves";
+    EXPECT_TRUE(plat::file_exists(folder + "Other Kind.sng"));
+    finish_game();
+}
+
+TEST_F(SavedGame, ANetworkGamesSaveIsFoundByItsIdentifierInTheFolderTree) {
+    ASSERT_TRUE(begin_new_game());
+    ASSERT_EQ(save_game(0x5EED, "Marsh", 0), 1) << saved_game_error();
+    ASSERT_EQ(save_game(0x0BEE, "Heath", 0), 1) << saved_game_error();
+    const std::string deep = base_ + "/maps/save/autumn/late/";
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(save_path("Marsh"), deep + "Marsh.mlx");
+    std::filesystem::copy_file(save_path("Heath"), base_ + "/maps/save/Heath.mlx");
+    std::filesystem::copy_file(save_path("Heath"), base_ + "/maps/save/Heath Other Kind.mlt");
+    char path[260];
+    EXPECT_EQ(find_saved_game_by_id(0x5EED, path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), deep + "Marsh.mlx");
+    EXPECT_EQ(find_saved_game_by_id(0x0BEE, path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), base_ + "/maps/save/Heath.mlx");
+    EXPECT_EQ(find_saved_game_by_id(0x1234, path, sizeof path), 0);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(find_saved_game_by_id(0x5EED, path, 8), 0) << "a path that does not fit is no answer";
+    EXPECT_FALSE(multiplayer_game) << "the search leaves the kind of game as it was";
+    finish_game();
+}
+
+// The in-game menu's requests: each answer, then the commands at work in the game's next frames.
+TEST_F(SavedGame, SaveAndLoadRequestsAnswerAndSendTheirCommands) {
+    ASSERT_TRUE(begin_new_game());
+    EXPECT_TRUE(can_request_save());
+    EXPECT_EQ(request_save("Fen Siege   ", 0), 0) << "sent, the closing blanks cut";
+    frames(3);
+    ASSERT_TRUE(plat::file_exists(save_path(kName))) << "the save command saved the game";
+    EXPECT_TRUE(can_request_save()) << "a single-player game may save at any time";
+    multiplayer_game = true;
+    EXPECT_FALSE(can_request_save()) << "a network game waits two minutes after a request";
+    multiplayer_game = false;
+
+    struct Case {
+        const char* name;
+        int         overwrite;
+        int         answer;
+    };
+    const Case cases[] = {{"Fen Siege", 0, 1},
+                          {"fen siege", 0, 1},
+                          {"Fen Siege", 1, 0},
+                          {"../Fen Siege", 1, 3},
+                          {"", 0, 3},
+                          {"   ", 0, 3},
+                          {"A name much longer than the room of a save name", 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(request_save(c.name, c.overwrite), c.answer) << c.name;
+    }
+    frames(3);
+    EXPECT_TRUE(plat::file_exists(save_path("A name much longer than the")))
+        << "the name was cut to 27 characters";
+
+    // A save the user made read-only is not replaced; a new save past the list's room is refused.
+    std::filesystem::permissions(save_path(kName), std::filesystem::perms::owner_read);
+    EXPECT_EQ(request_save(kName, 1), 4);
+    std::filesystem::permissions(save_path(kName), std::filesystem::perms::owner_all);
+    const Bytes save = read(save_path(kName));
+    for (int i = 0; i < kSaveListRoom - 2; ++i) {
+        const std::string copy = save_path("Copy " + std::to_string(i));
+        ASSERT_TRUE(plat::write_file_atomic(copy, save.data(), save.size()));
+    }
+    EXPECT_EQ(list_saved_games(nullptr, nullptr), kSaveListRoom);
+    EXPECT_EQ(request_save("One Too Many", 0), 2);
+    EXPECT_EQ(request_save(kName, 1), 0) << "replacing a listed save adds none";
+
+    EXPECT_FALSE(load_saved_game_by_name("No Such Save"));
+    EXPECT_TRUE(load_saved_game_by_name("fen siege"));
+    frames(3);
+    EXPECT_TRUE(is_restoring_saved_game()) << "the load command opened the save";
+    finish_game();
+}
+
+TEST_F(SavedGame, TheMapPathIsKeptRelativeToItsFoldersAndFoundAgainOnLoad) {
+    char game_folder[260];
+    ASSERT_NE(get_game_folder(game_folder, sizeof game_folder, 0), 0u);
+    struct Case {
+        std::string path;
+        std::string kept;
+    };
+    const Case cases[] = {{base_ + "/maps/fens/fen_skirmish.kxm", "maps/fens/fen_skirmish.kxm"},
+                          {std::string(game_folder) + "/fen_skirmish.kxm", "fen_skirmish.kxm"},
+                          {"/elsewhere/fen_skirmish.kxm", "/elsewhere/fen_skirmish.kxm"},
+                          {"C:\\maps\\fen_skirmish.kxm", "C:\\maps\\fen_skirmish.kxm"},
+                          {"fens\\fen_skirmish.kxm", "fen_skirmish.kxm"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(relative_map_path(c.path), c.kept) << c.path;
+    }
+
+    // A game on a map inside the base folder: its block names the map relative to it, and the loaded game
+    // has the whole path again.
+    const std::string inside = base_ + "/maps/fens/fen_skirmish.kxm";
+    std::filesystem::create_directories(base_ + "/maps/fens");
+    std::filesystem::copy_file(map_path_, inside);
+    ASSERT_TRUE(begin_new_game(inside));
+    ASSERT_STREQ(current_map_path, inside.c_str());
+    ASSERT_EQ(save_game(3, kName, 0), 1) << saved_game_error();
+    finish_game();
+    const Bytes             save   = read(save_path(kName));
+    const SaveMap           layout = map_save(save);
+    const SaveMap::Section& game   = layout.at("GAME");
+    const Bytes             block  = uncompressed(Bytes(save.begin() + static_cast<long>(game.body),
+                                                        save.begin() + static_cast<long>(game.body + game.length)),
+                                                  game_state_block_size());
+    const std::string       text(block.begin(), block.end());
+    EXPECT_NE(text.find(std::string("maps/fens/fen_skirmish.kxm") + '\0'), std::string::npos);
+    EXPECT_EQ(text.find(base_), std::string::npos) << "the base folder is not in the block";
+    current_map_path[0] = '\0';
+    ASSERT_EQ(open_saved_game(0, kName), 1) << saved_game_error();
+    ASSERT_EQ(start_restored_game(), 1) << saved_game_error();
+    EXPECT_STREQ(current_map_path, inside.c_str());
+    finish_game();
+
+    char found[260];
+    EXPECT_TRUE(resolve_map_path("maps/fens/fen_skirmish.kxm", found, sizeof found));
+    EXPECT_EQ(std::string(found), inside);
+    EXPECT_TRUE(resolve_map_path(inside.c_str(), found, sizeof found));
+    EXPECT_FALSE(resolve_map_path((base_ + "/maps/fens").c_str(), found, sizeof found)) << "a folder";
+    EXPECT_FALSE(resolve_map_path("maps/fens/missing.kxm", found, sizeof found));
+    EXPECT_FALSE(resolve_map_path("maps/fens/fen_skirmish.kxm", found, 8)) << "no room";
+}
+
+TEST_F(SavedGame, ASaveWithItsRecordedCommandsKeepsThemBehindTheLastSection) {
+    ASSERT_TRUE(begin_new_game());
+    frames(5);
+    ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();
+    const std::string path  = base_ + "/maps/replays/Marsh Run.rep";
+    const Bytes       saved = read(path);
+    const SaveMap     m     = map_save(saved);
+    ASSERT_FALSE(m.sections.empty());
+    EXPECT_EQ(m.sections.back().first, "RCMD");
+    EXPECT_EQ(m.sections[m.sections.size() - 2].first, "VIEW");
+    finish_game();
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+    EXPECT_EQ(start_restored_game(), 1) << saved_game_error();
+    finish_game();
+    Bytes longer = saved;
+    longer.insert(longer.end(), {0, 0});
+    ASSERT_TRUE(plat::write_file_atomic(path, longer.data(), longer.size()));
+    EXPECT_EQ(open_saved_game_path(path.c_str()), 0) << "the commands' section must end the file";
 }
 
 }  // namespace
