@@ -34,6 +34,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_eud.h"
+#include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
@@ -730,6 +731,10 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     error_text.clear();
     if (with_commands == 0 && game_forbids_saving()) {
         refuse("this game type does not allow saving");
+        return 0;
+    }
+    if (eud_blocks_saving()) {
+        refuse("a map that writes memory cannot be saved");
         return 0;
     }
     // A map that writes memory changes what no saved game keeps.

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
+#include "port/game/port_eud.h"
 #include "port/start/port_launch_options.h"
 #include "shell/classic_files.h"
 
@@ -214,7 +215,9 @@ int find_saved_game_by_id(uint32_t identifier, char* out_path, size_t out_length
 }
 
 bool can_request_save() {
-    // memory-address mode: eud_blocks_saving()
+    if (eud_blocks_saving()) {
+        return false;
+    }
     return !multiplayer_game || !requested_before ||
            plat::tick_count_ms() - last_request_ms > kSaveRequestGapMs;
 }
