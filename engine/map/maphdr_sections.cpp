@@ -445,7 +445,7 @@ int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void*) {
     return read_triggers_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
 }
 
-int read_map_vqte(const ScenarioSectionRef* section, uint32_t size, void*) {
+int read_map_vqte(const ScenarioSectionRef* section, uint32_t /*size*/, void*) {
     std::vector<uint8_t> body;
     if (!copy_body(section, &body)) {
         return 0;

@@ -14,22 +14,6 @@ void ai_production_slot_closed(CUnit*, int) {
     SVC_NOT_BUILT_ONCE("ai_production_slot_closed");
 }
 
-void announce_unit_ready(CUnit*) {
-    SVC_NOT_BUILT_ONCE("announce_unit_ready");
-}
-
-void announce_work_complete(CUnit*) {
-    SVC_NOT_BUILT_ONCE("announce_work_complete");
-}
-
-void announce_research_complete(CUnit*) {
-    SVC_NOT_BUILT_ONCE("announce_research_complete");
-}
-
-void announce_upgrade_complete(CUnit*) {
-    SVC_NOT_BUILT_ONCE("announce_upgrade_complete");
-}
-
 void show_unit_error_text(CUnit*, int) {
     SVC_NOT_BUILT_ONCE("show_unit_error_text");
 }
@@ -50,8 +34,4 @@ bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
 int ai_harvest_bonus(const CUnit*) {
     SVC_NOT_BUILT_ONCE("ai_harvest_bonus");
     return 0;
-}
-
-void announce_site_blocked(CUnit*) {
-    SVC_NOT_BUILT_ONCE("announce_site_blocked");
 }

@@ -19,11 +19,6 @@ void ai_production_slot_moved(CUnit* producer, int from, int to);
 void ai_production_slot_closed(CUnit* producer, int slot);
 
 // --- game loop notices
-void announce_unit_ready(CUnit* unit);
-// announce_work_complete: the worker's race's work-complete sound and portrait, for the local player.
-void announce_work_complete(CUnit* worker);
-void announce_research_complete(CUnit* building);
-void announce_upgrade_complete(CUnit* building);
 // show_unit_error_text: the status text with the unit's error sound, for its owner.
 void show_unit_error_text(CUnit* unit, int text);
 // player_status_notice: a status text as a notice of a kind (the HUD's event list).
@@ -39,8 +34,3 @@ void close_invalid_placement_box();
 bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* depletes);
 // ai_harvest_bonus: what the computer players add to a load.
 int ai_harvest_bonus(const CUnit* worker);
-
-// --- the swarm race's computer players and notices
-// announce_site_blocked: the site-blocked sound and talking portrait of the worker's race, for its owner.
-void announce_site_blocked(CUnit* worker);
-// --- carried cargo, statistics, healing

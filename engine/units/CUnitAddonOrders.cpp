@@ -46,7 +46,6 @@ constexpr int      kOrderRise            = 74;
 constexpr int      kOrderTurretFollows   = 24;
 constexpr int      kOrderStayOnTarget    = 100;
 constexpr int      kTextAddonBlocked     = 856;
-constexpr int      kSoundSiteBlocked     = 144;  // + the race
 constexpr int      kAnimationLanding     = 17;
 constexpr int      kAnimationLiftOff     = 18;
 constexpr int      kAnimationTransform   = 13;
@@ -125,12 +124,6 @@ bool on_next_waypoint_or_heading(const CUnit* u) {
     return (u->position_x == u->next_waypoint_x && u->position_y == u->next_waypoint_y) ||
            u->velocity_direction == direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
                                                        u->next_target_waypoint_y);
-}
-
-void announce_site_blocked(const CUnit* u) {
-    if (u->owner == local_player_slot && !replay_playing) {
-        play_sound_at_unit(kSoundSiteBlocked + unit_type_race(u->unit_type), nullptr);
-    }
 }
 
 // The top-left tile of a building of the unit's type centred on (x, y), rounding toward zero.
@@ -368,7 +361,7 @@ void order_construct_addon(CUnit* u) {
             if (!(addon->status & kUnitCompleted)) {
                 return;
             }
-            announce_work_complete(u);
+            notice_construction_complete(u, u->unit_type);
             unit_attach_addon(u, addon);
         } else if (!(addon->status & kUnitCompleted)) {
             unit_cancel_construction(addon);
@@ -490,7 +483,7 @@ void order_land(CUnit* u) {
             int row;
             site_tile_at(u->unit_type, tx, ty, &col, &row);
             if (check_landing_site(u, u->owner, col, row, u->unit_type) != kSiteFine) {
-                announce_site_blocked(u);
+                notice_placement_refused(u);
                 if (first_queued_order(u) == kOrderBuildAddon) {
                     remove_first_queued_order(u);
                 }

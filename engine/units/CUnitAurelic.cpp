@@ -424,7 +424,7 @@ void order_merge_finish(CUnit* u) {
     unit_update_movement_layer(u);
     unit_set_button_set(u, u->unit_type);
     console_mark_dirty();
-    announce_unit_ready(u);
+    notice_unit_ready(u);
     queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
     end_uninterruptible_order(u);
 }

@@ -136,7 +136,7 @@ bool unit_build_step(CUnit* u, int32_t gain, bool strict) {
         finish_unit(u);
     }
     if (!(u->status & kUnitGroundedBuilding)) {
-        announce_unit_ready(u);
+        notice_unit_ready(u);
     } else if (unit_type_race(u->unit_type) == 1) {
         unit_attach_nearby_addon(u);
     }
@@ -349,7 +349,7 @@ void finish_construct_order(CUnit* u, CUnit* b) {
     play(u, 12);
     if (b != nullptr) {
         b->connected_unit = nullptr;
-        announce_work_complete(u);
+        notice_construction_complete(u, u->unit_type);
         if (((b->status & kUnitCompleted) && is_gas_building_type(b->unit_type) && b->owner == u->owner) ||
             is_mineral_field(b)) {
             order_unit_at_unit(u, 79, b);

@@ -66,13 +66,6 @@ void set_designator_marker(CUnit* u, CThingy* t) {
     std::memcpy(&u->variant2.words[0], &t, sizeof t);
 }
 
-// Heads for where the victim will be, as a lead chase aims.
-void unit_lead_chase(CUnit* u, const CUnit* victim) {
-    CFlingy probe = *unit_flingy(u);
-    flingy_intercept(&probe, unit_flingy(const_cast<CUnit*>(victim)));
-    move_to_point(u, probe.move_target_x, probe.move_target_y);
-}
-
 int32_t sprite_y(const CUnit* u) {
     return u->sprite != nullptr ? u->sprite->y : u->position_y;
 }

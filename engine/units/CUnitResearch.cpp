@@ -2,6 +2,7 @@
 
 #include "console/research_bits.h"
 #include "console/status.h"
+#include "game/UnitSounds.h"
 #include "game/cheats.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
@@ -172,7 +173,7 @@ void order_research(CUnit* b) {
         if (before != 0 && !get_tech_researched(b->owner, tech) && !fast_build()) {
             return;
         }
-        announce_research_complete(b);
+        notice_research_complete(b);
         set_tech_researched(b->owner, tech, 1);
         console_mark_dirty();
         clear_tech_in_progress(tech, b->owner);
@@ -191,7 +192,7 @@ void order_upgrade(CUnit* b) {
         if (before != 0 && level(b, upgrade) < target && !fast_build()) {
             return;
         }
-        announce_upgrade_complete(b);
+        notice_upgrade_complete(b);
         if (level(b, upgrade) < target && level(b, upgrade) < get_upgrade_max(b->owner, upgrade)) {
             set_upgrade_level(b->owner, upgrade, static_cast<uint8_t>(target));
             apply_upgrade_to_units(b, upgrade);

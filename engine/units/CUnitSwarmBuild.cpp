@@ -108,7 +108,7 @@ void give_up_on_site(CUnit* u) {
 }
 
 void end_go_to_site(CUnit* u) {
-    announce_site_blocked(u);
+    notice_placement_refused(u);
     if (first_queued_order(u) == kOrderBecome) {
         remove_first_queued_order(u);
     }
@@ -300,7 +300,7 @@ void order_go_to_build_site(CUnit* u) {
             sprite_set_shadow_offset(u->sprite, 0);
             sprite_thaw_shadow(u->sprite);
             if (u->status & kUnitMoveGaveUp) {
-                announce_site_blocked(u);
+                notice_placement_refused(u);
                 if (first_queued_order(u) == kOrderBecome) {
                     remove_first_queued_order(u);
                 }
@@ -425,7 +425,7 @@ void order_grow_building(CUnit* u) {
             break;
         case 5:
             play(u, 15);
-            announce_work_complete(u);
+            notice_construction_complete(u, u->unit_type);
             u->order_state = 6;
             break;
         default: {

@@ -195,7 +195,7 @@ void order_morph_unit(CUnit* u) {
             if (queued == 41 || queued == 42) {
                 ai_unit_produced(u);
             }
-            announce_unit_ready(u);
+            notice_unit_ready(u);
             u->build_queue[u->build_queue_slot] = kNoUnitType;
             if (units_dat.construction_image[queued] != 0) {
                 unit_replace_main_image(u, true);
