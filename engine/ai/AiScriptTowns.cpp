@@ -11,8 +11,6 @@
 #include "ai/AiScriptOpcodes.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
-#include "base/player_slot.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
 #include "svc/svc_ai.h"
@@ -42,13 +40,12 @@ AiStep town_founded(AiOpcodeCall& call, AiTown* town) {
     if (town == nullptr) {
         return AiStep::ended;
     }
-    const int player       = ai_call_player(call);
-    call.thread->town      = town;
-    AiPlayer* record       = ai_player(player);
-    record->flags          = static_cast<uint16_t>(record->flags | kAiHasTown);
-    record->level_byte     = ai_frame_state.founding_level;
-    const PlayerSlot* slot = get_player_slot(player_slots, player);
-    if (slot != nullptr && slot->type == kSlotComputerGame) {
+    const int player   = ai_call_player(call);
+    call.thread->town  = town;
+    AiPlayer* record   = ai_player(player);
+    record->flags      = static_cast<uint16_t>(record->flags | kAiHasTown);
+    record->level_byte = ai_frame_state.founding_level;
+    if (ai_is_computer_slot(player)) {
         for (int region = 0; region < region_count(); ++region) {
             step_captain(player, region);
         }

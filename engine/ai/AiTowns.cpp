@@ -9,7 +9,6 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
 #include "svc/svc_ai.h"
@@ -52,11 +51,6 @@ bool in_play(int player) {
 
 AiTown*& head_of(int player) {
     return town_heads[player];
-}
-
-bool is_computer_slot(int player) {
-    const PlayerSlot* slot = get_player_slot(player_slots, player);
-    return slot != nullptr && slot->type == kSlotComputerGame;
 }
 
 bool order_is_busy_for_pull(int order) {
@@ -766,7 +760,7 @@ CUnit* nearest_unit_of_player(int player, int owner, int32_t x, int32_t y) {
 // --- tasks ---
 
 void add_town_task(AiTown* town, int kind, int count, int id, int priority, bool whole_player) {
-    if (town == nullptr || !is_computer_slot(town->player) || count < 1 || count > 31) {
+    if (town == nullptr || !ai_is_computer_slot(town->player) || count < 1 || count > 31) {
         return;
     }
     // A unit task keeps at most 30 units of a type that exists.
@@ -788,7 +782,7 @@ void add_town_task(AiTown* town, int kind, int count, int id, int priority, bool
 // --- the unit code's hooks ---
 
 void ai_add_to_first_town(CUnit* unit) {
-    if (unit == nullptr || !is_computer_slot(unit->owner)) {
+    if (unit == nullptr || !ai_is_computer_slot(unit->owner)) {
         return;
     }
     town_add_unit(first_town(unit->owner), unit);
@@ -914,15 +908,10 @@ void deliver_produced_unit(CUnit* maker, CUnit* unit) {
     create_guard_for_unit(unit);
 }
 
-bool computer_owned(const CUnit* unit) {
-    const PlayerSlot* slot = unit == nullptr ? nullptr : get_player_slot(player_slots, unit->owner);
-    return slot != nullptr && slot->type == kSlotComputerGame;
-}
-
 }  // namespace
 
 void ai_unit_made(CUnit* maker, CUnit* unit) {
-    if (maker == nullptr || unit == nullptr || !computer_owned(maker)) {
+    if (maker == nullptr || unit == nullptr || !ai_is_computer_slot(maker->owner)) {
         return;
     }
     ai_track_type34_unit(unit);
@@ -948,7 +937,8 @@ void ai_unit_made(CUnit* maker, CUnit* unit) {
 }
 
 void ai_building_placed(CUnit* worker, CUnit* building) {
-    if (worker == nullptr || building == nullptr || worker->ai == nullptr || !computer_owned(worker)) {
+    if (worker == nullptr || building == nullptr || worker->ai == nullptr ||
+        !ai_is_computer_slot(worker->owner)) {
         return;
     }
     AiTown* town = unit_town(worker);

@@ -63,10 +63,6 @@ uint8_t slot_type(int player) {
     return slot == nullptr ? static_cast<uint8_t>(kSlotInactive) : slot->type;
 }
 
-bool is_computer_slot(int player) {
-    return slot_type(player) == kSlotComputerGame;
-}
-
 void clear_chase_marks(CUnit* first) {
     for (CUnit* u = first; u != nullptr; u = u->next) {
         u->status &= ~kUnitChaseGivenUp;
@@ -433,7 +429,7 @@ void ai_town_step() {
     }
     const int player = s.town_step_cursor;
     AiPlayer* r      = ai_player(player);
-    if (!is_computer_slot(player) || (r->flags & kAiHasTown) == 0) {
+    if (!ai_is_computer_slot(player) || (r->flags & kAiHasTown) == 0) {
         return;
     }
     for (uint8_t* countdown :
@@ -557,6 +553,10 @@ int load_ai(uint32_t version, FILE* file) {
 }
 
 // --- accessors ---
+
+bool ai_is_computer_slot(int player) {
+    return slot_type(player) == kSlotComputerGame;
+}
 
 bool ai_script_flag_set(int player) {
     return (ai_player(player)->flags & kAiScriptFlag) != 0;
@@ -714,7 +714,7 @@ void clear_attack_force(int player, bool with_timer) {
 // --- the lead unit ---
 
 void ai_track_type34_unit(CUnit* unit) {
-    if (unit == nullptr || unit->unit_type != kLeadUnitType || !is_computer_slot(unit->owner)) {
+    if (unit == nullptr || unit->unit_type != kLeadUnitType || !ai_is_computer_slot(unit->owner)) {
         return;
     }
     AiPlayer* r = ai_player(unit->owner);

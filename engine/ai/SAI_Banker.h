@@ -176,6 +176,8 @@ void encode_ai_player(const AiPlayer& record, uint8_t* out);
 void decode_ai_player(const uint8_t* in, AiPlayer* record);
 
 // --- accessors used by the other AI code and by the unit code -------------------------------------------
+// ai_is_computer_slot: the player's slot is a computer's (slot type 1), the only players the AI steps.
+bool ai_is_computer_slot(int player);
 bool ai_script_flag_set(int player);
 void set_ai_player_flag(int player, uint32_t flags);
 void clear_ai_player_flag(int player, uint32_t flags);
