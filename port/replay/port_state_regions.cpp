@@ -1,5 +1,6 @@
 #include "port/replay/port_state_regions.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -148,6 +149,19 @@ std::vector<PortStateRegion> state_regions_from(size_t first) {
 
 bool state_block_site_matches(const char* tag, int32_t line) {
     if (tag == nullptr) {
+        return false;
+    }
+    // Every allocation, global new's included, passes here: most tags are turned away by their first letter.
+    static constexpr auto kFirstLetters = [] {
+        std::array<bool, 256> letters{};
+        for (const BlockSite& site : kTrackedBlockSites) {
+            const auto c = static_cast<unsigned char>(site.tag[0]);
+            letters[c]   = true;
+            letters[c >= 'a' && c <= 'z' ? c - 'a' + 'A' : (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)] = true;
+        }
+        return letters;
+    }();
+    if (!kFirstLetters[static_cast<unsigned char>(tag[0])]) {
         return false;
     }
     for (const BlockSite& site : kTrackedBlockSites) {
