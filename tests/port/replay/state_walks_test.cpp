@@ -3,7 +3,9 @@
 // what is only the local player's (notice timers, the fog pass's display bit) changes none.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/base/engine_capacities.h"
@@ -20,6 +22,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
+#include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
@@ -137,9 +140,27 @@ protected:
     int ready_ = 0;
 };
 
+// VANTRELL_STATE_TRACE names a file that takes the game's per-frame hashes (little-endian 64-bit words):
+// tools/test-all compares those of builds by two compilers at two optimisation levels.
+void write_state_trace(const std::vector<uint64_t>& hashes) {
+    const char* path = std::getenv("VANTRELL_STATE_TRACE");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    for (const uint64_t hash : hashes) {
+        for (int i = 0; i < 8; ++i) {
+            bytes.push_back(static_cast<uint8_t>(hash >> (8 * i)));
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size(), &error)) << error;
+}
+
 TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
     const std::vector<uint64_t> first = play(kFrames);
     ASSERT_EQ(first.size(), kWalked * (kFrames + 1));
+    write_state_trace(first);
     for (size_t d = 0; d < kWalked; ++d) {
         if (kWalkedDomains[d] != kDomainMap && kWalkedDomains[d] != kDomainPlayers) {
             EXPECT_NE(first[d], first[first.size() - kWalked + d])
