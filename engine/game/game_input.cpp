@@ -5,7 +5,9 @@
 #include "console/textbox.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
+#include "game/game_menu.h"
 #include "game/game_setup.h"
+#include "game/okcancel.h"
 #include "game/victory.h"
 #include "map/mapload.h"
 #include "net/TurnBuffer.h"
@@ -132,10 +134,10 @@ void centre_view_on_unit(const CUnit* unit) {
 bool menu_command(int command) {
     switch (command) {
         case kCmdQuitProgram:
-            open_quit_dialog("rez\\quit.bin");
+            open_quit_menu();
             return true;
         case kCmdQuitToMenu:
-            open_quit_dialog(replay_playing ? "rez\\quitrepl.bin" : "rez\\quit2mnu.bin");
+            open_leave_menu();
             return true;
         case kCmdOptionsMenu:
             open_options_menu();

@@ -548,10 +548,9 @@ int trigger_is_skipping() {
 // --- set-up ---------------------------------------------------------------------------------------------
 
 void init_victory_state(bool restoring) {
-    victory_state.dialog_open      = false;
-    victory_state.dialog_answered  = false;
-    victory_state.results_reported = false;
-    victory_state.dialog_result    = 0;
+    victory_state.dialog_open   = false;
+    victory_state.dialog_result = 0;
+    reset_end_dialog_state();
     if (!restoring) {
         elapsed_game_seconds = 0;
         countdown_seconds    = 0;

@@ -51,9 +51,8 @@ int result_button_proc(DialogControl* control, DialogEvent* event) {
 
 int result_button_init_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser && event->user_code == kUserInit) {
-        control->flags |= kCtrlWideLook;
-        control->frame_base = kButtonFrameTable[4];
-        control->handler    = &result_button_proc;
+        set_control_frame_base(control, 4, kCtrlWideLook);
+        control->handler = &result_button_proc;
     } else if (event->type == kEventUser && event->user_code == kUserActivate) {
         return answer_with_id(control, event);
     }

@@ -12,12 +12,7 @@
 
 #include <cstdint>
 
-struct DialogControl;
-struct DialogEvent;
-
-// The first picture frames of dialog buttons; entry 4 (frame 112) is the wide three-picture look.
-inline constexpr uint16_t kButtonFrameTable[8] = {3, 83, 0, 103, 112, 121, 130, 140};
-inline constexpr uint32_t kCtrlWideLook        = 0x20000000;
+#include "dialogs/modeless.h"
 
 int result_button_proc(DialogControl* control, DialogEvent* event);
 int result_button_init_proc(DialogControl* control, DialogEvent* event);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/modeless.h"
+#include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs/dlg.h"
+#include "dialogs/opt_dlgs.h"
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"

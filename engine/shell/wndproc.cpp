@@ -11,6 +11,7 @@
 #include "dialogs/cinematic.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/snd_dlgs.h"
 #include "net/net_glue.h"
 #include "platform/clock.h"
 #include "platform/window.h"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dialogs/opt_dlgs.h"
 #include "dialogs/tbl.h"
 #include "game/gamedata.h"
 #include "platform/clock.h"
@@ -809,6 +810,13 @@ void restart_shared_sound() {
     if (!buffer_playing(s.shared)) {
         s.shared->SetVolume(attenuation_of(classic_options.sound_volume * 99 / 100));
         s.shared->Play(0, 0, 0);
+    }
+}
+
+void set_interface_sound_volume(int32_t volume) {
+    SoundState& s = st();
+    if (s.shared != nullptr) {
+        s.shared->SetVolume(volume);
     }
 }
 

@@ -76,13 +76,16 @@ bool     sfx_enabled();
 int32_t  get_playing_sfx(int32_t sounds[8], int32_t priorities[8]);
 
 // The start-up and shut-down, volumes and streams.
-bool  sound_init(void* window);
-void  sound_shutdown();
-void  apply_sound_options();
-void  toggle_music();
-void  toggle_sound();
-void  stop_all_sound();
-void  restart_shared_sound();
+bool sound_init(void* window);
+void sound_shutdown();
+void apply_sound_options();
+void toggle_music();
+void toggle_sound();
+void stop_all_sound();
+void restart_shared_sound();
+// set_interface_sound_volume: the shared interface sound's volume (hundredths of a decibel), when it is
+// loaded.
+void  set_interface_sound_volume(int32_t volume);
 void* open_sound_stream(const char* path);
 void* stream_sfx(uint32_t sound);
 void  stop_sound_streams();

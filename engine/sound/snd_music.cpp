@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"

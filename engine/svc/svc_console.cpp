@@ -17,21 +17,6 @@ int cursor_state() {
 void show_game_cursor(bool) {
     svc_not_built("showing and hiding the game cursor");
 }
-bool wait_dialog_open() {
-    return false;
-}
-void open_quit_dialog(const char*) {
-    svc_not_built("the quit dialogs");
-}
-void open_options_menu() {
-    svc_not_built("the options menu");
-}
-void open_help_menu() {
-    svc_not_built("the help menu");
-}
-void open_game_menu() {
-    svc_not_built("the game menu");
-}
 void open_save_dialog() {
     svc_not_built("the save dialog");
 }

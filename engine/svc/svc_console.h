@@ -15,14 +15,9 @@ void placement_box_click(DialogEvent* event);
 // cursor_state: above 10 while a dialog owns the pointer.
 int  cursor_state();
 void show_game_cursor(bool shown);
-bool wait_dialog_open();
-void open_quit_dialog(const char* dialog_file);
-void open_options_menu();
-void open_help_menu();
 // The minimap's buttons: the messaging dialog and the diplomacy (alliance) dialog.
 void open_message_dialog();
 void open_alliance_dialog();
-void open_game_menu();
 void open_save_dialog();
 void open_load_dialog();
 void toggle_leaderboard_rows();

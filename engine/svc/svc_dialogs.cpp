@@ -5,8 +5,6 @@
 #include "svc/svc_missing.h"
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Filled from the registry-style settings by the dialog layer; zero (nothing pending) until it is built.
-ClassicOptions classic_options = {};
 
 void set_cursor(int cursor) {
     (void)cursor;

@@ -5,23 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// The classic options record's flags word (0x200 "intro" and 0x800 "introX": an intro not played yet).
-inline constexpr uint32_t kOptionIntroNotPlayed          = 0x200;
-inline constexpr uint32_t kOptionExpansionIntroNotPlayed = 0x800;
-
-struct ClassicOptions {
-    uint32_t flags;
-    uint32_t game_speed;
-    uint32_t mouse_scroll_speed;
-    uint32_t key_scroll_speed;
-    uint32_t multiplayer_mouse_scroll_speed;
-    uint32_t multiplayer_key_scroll_speed;
-    uint32_t music_volume;  // 0xFFFFFFFF: not chosen yet
-    uint32_t sound_volume;
-    uint32_t next_tip;
-};
-extern ClassicOptions classic_options;
-
 // Switches the mouse cursor.
 void set_cursor(int cursor);
 // --- the console panel (not built yet): whether a screen point lies over it (false: the game view covers

@@ -58,8 +58,6 @@ protected:
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // Shuts the classic sound down; safe to call when sound never started.
 void stop_sound_device();
-// Reads the CPU-throttle setting.
-void load_cpu_throttle();
 
 // --- the engine's initialisation ---
 void video_options_load();
@@ -70,4 +68,3 @@ bool sound_init(void* window);
 
 // --- the message pump ---
 void poll_sound_streams();
-bool cpu_throttle_on();

@@ -130,3 +130,23 @@ bool grp_row_opaque_at(const GrpFrame& frame, int x, int y) {
     });
     return opaque;
 }
+
+uint8_t grp_pixel(const GrpHeader* grp, int frame, int x, int y) {
+    if (grp == nullptr || frame < 0 || frame >= grp_frame_count(grp)) {
+        return 0;
+    }
+    const GrpFrame& record = grp_frames(grp)[frame];
+    if (x < 0 || y < 0 || x >= record.width || y >= record.height) {
+        return 0;
+    }
+    // Only the rows of this frame are read: a point below the last row never reaches the next frame's data.
+    const uint8_t* data   = record.data + read16(record.data + 2 * y);
+    const uint8_t* end    = data + 2 * static_cast<size_t>(record.width) + 2;
+    uint8_t        colour = 0;
+    walk_row(data, end, x + 1, [&](int at, uint8_t value) {
+        if (at == x) {
+            colour = value;
+        }
+    });
+    return colour;
+}

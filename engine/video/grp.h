@@ -53,3 +53,7 @@ bool grp_decode_frame(const GrpHeader* grp, int frame, std::vector<int16_t>* pix
 
 // grp_row_opaque_at: whether pixel x of row y of the frame is opaque, reading the row's run-length data.
 bool grp_row_opaque_at(const GrpFrame& frame, int x, int y);
+
+// grp_pixel: the colour index at (x, y) of a frame, the point relative to the frame's own box; 0 for a
+// transparent pixel, a point outside the frame, a frame past the count or row data that ends early.
+uint8_t grp_pixel(const GrpHeader* grp, int frame, int x, int y);

@@ -90,14 +90,14 @@ BuiltinDialog glue_popup_ok_cancel() {
             {}};
 }
 
-// A fatal error: its title, the message and one button to leave.
+// A fatal error: the message (-10), its detail (-20) and one button to leave.
 BuiltinDialog fatal_dialog() {
-    return {
-        "rez\\dlgFatal.bin",
-        {frame(120, 120, 400, 240, 0x8), with_text(control(2, 9, 16, 12, 383, 31, 368, 20, 0x80C), "Error"),
-         control(1, 9, 16, 40, 383, 183, 368, 144, 0x808),
-         with_text(control(-2, 1, 148, 196, 251, 223, 104, 28, 0xA18), kOkButton)},
-        {}};
+    return {"rez\\dlgFatal.bin",
+            {frame(120, 120, 400, 240, 0x8),
+             with_text(control(-10, 10, 16, 12, 383, 63, 368, 52, 0x80C), "Error"),
+             control(-20, 10, 16, 72, 383, 183, 368, 112, 0x808),
+             with_text(control(-2, 1, 148, 196, 251, 223, 104, 28, 0xA18), kOkButton)},
+            {}};
 }
 
 // The box shown while the game waits for something (a file, a player): a frame and its message.
@@ -106,13 +106,13 @@ BuiltinDialog wait_dialog() {
         "rez\\wait.bin", {frame(176, 200, 288, 80, 0x8), control(1, 9, 12, 12, 275, 67, 264, 56, 0x808)}, {}};
 }
 
-// The mission objectives: a title, the objectives' text and a button to go back to the game.
+// The mission objectives: a title, the objectives' text (2) and the button that goes back (-3).
 BuiltinDialog objectives_dialog() {
     return {"rez\\objctdlg.bin",
             {frame(152, 96, 336, 256, 0x8),
-             with_text(control(2, 9, 16, 12, 319, 31, 304, 20, 0x80C), "Objectives"),
-             control(1, 9, 16, 40, 319, 199, 304, 160, 0x808),
-             with_text(control(-2, 1, 116, 212, 219, 239, 104, 28, 0xA18), kOkButton)},
+             with_text(control(1, 9, 16, 12, 319, 31, 304, 20, 0x80C), "Objectives"),
+             control(2, 9, 16, 40, 319, 199, 304, 160, 0x808),
+             with_text(control(-3, 2, 116, 212, 219, 239, 104, 28, 0x218), kOkButton)},
             {}};
 }
 
@@ -128,6 +128,8 @@ constexpr uint32_t kButtonFlags  = 0x218;
 constexpr uint32_t kDefaultFlags = 0xA18;
 constexpr uint32_t kTitleFlags   = 0x80C;
 constexpr uint32_t kLabelFlags   = 0x808;
+// A label that is never shown: the handler takes its text for another control.
+constexpr uint32_t kHiddenLabel = 0x800;
 
 BuiltinControl button(int16_t id, int16_t x, int16_t y, const std::string& text, bool is_default = false) {
     return with_text(placed(id, is_default ? 1 : 2, x, y, 224, 28, is_default ? kDefaultFlags : kButtonFlags),
@@ -138,15 +140,21 @@ BuiltinControl title(int16_t width, const std::string& text) {
     return with_text(placed(2, 11, 16, 12, static_cast<uint16_t>(width - 32), 20, kTitleFlags), text);
 }
 
-BuiltinDialog menu(const char* name, const char* heading, const std::vector<std::string>& buttons) {
+// A menu: one column of buttons, each with the id its menu's choice routine answers to; the title takes an
+// id no button uses. The cancel button (-3) goes back.
+struct MenuButton {
+    int16_t     id;
+    std::string text;
+};
+BuiltinDialog menu(const char* name, const char* heading, const std::vector<MenuButton>& buttons) {
     const uint16_t height = static_cast<uint16_t>(52 + 36 * buttons.size() + 8);
-    BuiltinDialog  d{
-        name,
-        {frame(160, static_cast<int16_t>((480 - height) / 2), 256, height, 0x8), title(256, heading)},
-        {}};
+    BuiltinDialog  d{name,
+                    {frame(160, static_cast<int16_t>((480 - height) / 2), 256, height, 0x8),
+                      with_text(placed(40, 11, 16, 12, 224, 20, kTitleFlags), heading)},
+                    {}};
     for (size_t i = 0; i < buttons.size(); ++i) {
-        d.controls.push_back(button(static_cast<int16_t>(3 + i), 16, static_cast<int16_t>(48 + 36 * i),
-                                    buttons[i], i + 1 == buttons.size()));
+        d.controls.push_back(button(buttons[i].id, 16, static_cast<int16_t>(48 + 36 * i), buttons[i].text,
+                                    buttons[i].id == -2));
     }
     return d;
 }
@@ -307,18 +315,59 @@ BuiltinDialog race_text_box(const char* name) {
     return d;
 }
 
+// The end-mission menu: restart (1), leave (2), quit the program (3), back (-3); the hidden labels -10 to
+// -13 hold the texts that control 2 takes in a multiplayer game or a replay.
+// The end dialogs: the headlines -20 (won or lost), -23 (a draw) and -21 (voted out of the game) start
+// hidden and the handler shows one; the hidden labels -22 and -10 hold the default button's texts of a
+// multiplayer game; control 1 goes on playing (victory) or is a hidden button (defeat).
+BuiltinDialog victory_dialog() {
+    return {"rez\\wmission.bin",
+            {frame(160, 140, 320, 200, 0x8), with_text(placed(-20, 10, 16, 24, 288, 40, 0x800), "Victory!"),
+             with_text(placed(-23, 10, 16, 24, 288, 40, 0x800), "The game is a draw."),
+             with_text(placed(-21, 10, 16, 24, 288, 40, 0x800), "You were voted out of the game."),
+             with_text(placed(-22, 9, 16, 72, 288, 20, kHiddenLabel), hotkey('l', "Leave Game")),
+             with_text(placed(-10, 9, 16, 96, 288, 20, kHiddenLabel), hotkey('e', "End Game")),
+             with_text(placed(1, 2, 168, 156, 136, 28, kButtonFlags), hotkey('c', "Continue Playing")),
+             with_text(placed(-2, 1, 16, 156, 136, 28, kDefaultFlags), kOkButton)},
+            {}};
+}
+
+BuiltinDialog defeat_dialog() {
+    return {
+        "rez\\lmission.bin",
+        {frame(160, 140, 320, 200, 0x8), with_text(placed(-20, 10, 16, 24, 288, 40, 0x800), "Mission Failed"),
+         with_text(placed(-21, 10, 16, 24, 288, 40, 0x800), "You were voted out of the game."),
+         with_text(placed(1, 2, 168, 156, 136, 28, kButtonFlags), hotkey('c', "Continue")),
+         with_text(placed(-2, 1, 16, 156, 136, 28, kDefaultFlags), kOkButton)},
+        {}};
+}
+
 BuiltinDialog abort_menu() {
-    return menu("rez\\abrtmenu.bin", "Game Menu",
-                {hotkey('s', "Save Game"), hotkey('l', "Load Game"), hotkey('o', "Options"),
-                 hotkey('h', "Help"), hotkey('m', "Mission Objectives"), hotkey('a', "Abort Mission"),
-                 hotkey('x', "Exit Program"), hotkey('r', "Return to Game")});
+    BuiltinDialog     d       = menu("rez\\abrtmenu.bin", "End Mission",
+                                     {{1, hotkey('r', "Restart Mission")},
+                                      {2, hotkey('q', "Quit Mission")},
+                                      {3, hotkey('x', "Exit Program")},
+                                      {-3, hotkey('p', "Previous")}});
+    const std::string leave[] = {hotkey('l', "Leave Game"), hotkey('s', "Surrender Game"),
+                                 hotkey('q', "Quit Mission"), hotkey('e', "End Replay")};
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(
+            with_text(placed(static_cast<int16_t>(-10 - i), 9, 16, 12, 224, 20, kHiddenLabel), leave[i]));
+    }
+    return d;
 }
 
 BuiltinDialog game_menu() {
     return menu("rez\\gamemenu.bin", "Game Menu",
-                {hotkey('s', "Save Game"), hotkey('l', "Load Game"), hotkey('p', "Pause Game"),
-                 hotkey('o', "Options"), hotkey('h', "Help"), hotkey('m', "Mission Objectives"),
-                 hotkey('e', "End Mission"), hotkey('x', "Exit Program"), hotkey('r', "Return to Game")});
+                {{1, hotkey('s', "Save Game")},
+                 {2, hotkey('l', "Load Game")},
+                 {7, hotkey('p', "Pause Game")},
+                 {8, hotkey('u', "Resume Game")},
+                 {3, hotkey('o', "Options")},
+                 {4, hotkey('h', "Help")},
+                 {5, hotkey('m', "Mission Objectives")},
+                 {6, hotkey('e', "End Mission")},
+                 {-3, hotkey('r', "Return to Game")}});
 }
 
 // The alliances of the other seven players: allied and shared vision, one row each.
@@ -588,23 +637,28 @@ BuiltinDialog timeout_dialog() {
     return d;
 }
 
-// A volume: its name, the slider and its two ends.
-void add_slider(BuiltinDialog& d, int16_t id, int16_t y, const std::string& text) {
-    d.controls.push_back(label(id, 9, 16, y, 100, 20, text));
-    d.controls.push_back(placed(static_cast<int16_t>(id + 1), 6, 120, y, 184, 20, 0x218));
+// A volume: its name (label_id), the slider (id) and its two ends.
+void add_slider(BuiltinDialog& d, int16_t id, int16_t label_id, int16_t y, const std::string& text) {
+    d.controls.push_back(label(label_id, 9, 16, y, 100, 20, text));
+    d.controls.push_back(placed(id, 6, 120, y, 184, 20, 0x218));
+    d.controls.push_back(
+        label(static_cast<int16_t>(label_id + 1), 9, 120, static_cast<int16_t>(y + 22), 60, 16, "Low"));
+    d.controls.push_back(
+        label(static_cast<int16_t>(label_id + 2), 10, 244, static_cast<int16_t>(y + 22), 60, 16, "High"));
 }
 
+// The sound options: the music (1) and sound (2) sliders and the four sound check boxes 3 to 6.
 BuiltinDialog sound_dialog() {
-    BuiltinDialog d{"rez\\snd_dlg.bin", {frame(160, 80, 320, 320, 0x8), title(320, "Sound")}, {}};
-    add_slider(d, 3, 44, "Music");
-    add_slider(d, 5, 72, "Sounds");
-    add_slider(d, 7, 100, "Speech");
-    d.controls.push_back(label(9, 9, 120, 124, 60, 16, "Low"));
-    d.controls.push_back(label(10, 10, 244, 124, 60, 16, "High"));
-    d.controls.push_back(check_box(11, 16, 152, 288, hotkey('u', "Unit Speech")));
-    d.controls.push_back(check_box(12, 16, 176, 288, hotkey('a', "Unit Acknowledgements")));
-    d.controls.push_back(check_box(13, 16, 200, 288, hotkey('b', "Background Sounds")));
-    d.controls.push_back(check_box(14, 16, 224, 288, hotkey('t', "Tutorial Messages")));
+    BuiltinDialog d{
+        "rez\\snd_dlg.bin",
+        {frame(160, 80, 320, 320, 0x8), with_text(placed(20, 11, 16, 12, 288, 20, kTitleFlags), "Sound")},
+        {}};
+    add_slider(d, 1, 21, 44, "Music");
+    add_slider(d, 2, 24, 88, "Sounds");
+    d.controls.push_back(check_box(3, 16, 152, 288, hotkey('u', "Unit Speech")));
+    d.controls.push_back(check_box(4, 16, 176, 288, hotkey('a', "Unit Acknowledgements")));
+    d.controls.push_back(check_box(5, 16, 200, 288, hotkey('b', "Building Sounds")));
+    d.controls.push_back(check_box(6, 16, 224, 288, hotkey('t', "Transmission Texts")));
     d.controls.push_back(text_button(-2, 16, 276, 136, kOkButton, true));
     d.controls.push_back(text_button(-3, 168, 276, 136, kCancelButton));
     // The classic file ends with these three bytes after its texts; they are kept as they stand.
@@ -612,19 +666,24 @@ BuiltinDialog sound_dialog() {
     return d;
 }
 
+// The speed options: the game speed (1), mouse scroll (2) and key scroll (3) sliders and the CPU throttle
+// check box (4).
 BuiltinDialog speed_dialog() {
-    BuiltinDialog d{"rez\\spd_dlg.bin", {frame(120, 80, 400, 320, 0x8), title(400, "Game Speed")}, {}};
-    d.controls.push_back(placed(3, 6, 16, 44, 368, 20, 0x218));
+    BuiltinDialog d{"rez\\spd_dlg.bin",
+                    {frame(120, 80, 400, 320, 0x8),
+                     with_text(placed(20, 11, 16, 12, 368, 20, kTitleFlags), "Game Speed")},
+                    {}};
+    d.controls.push_back(placed(1, 6, 16, 44, 368, 20, 0x218));
     const char* speeds[] = {"Slowest", "Slower", "Slow", "Normal", "Fast", "Faster", "Fastest"};
     for (int i = 0; i < 7; ++i) {
-        d.controls.push_back(
-            label(static_cast<int16_t>(4 + i), 11, static_cast<int16_t>(16 + 52 * i), 68, 52, 16, speeds[i]));
+        d.controls.push_back(label(static_cast<int16_t>(21 + i), 11, static_cast<int16_t>(16 + 52 * i), 68,
+                                   52, 16, speeds[i]));
     }
-    d.controls.push_back(label(11, 9, 16, 100, 368, 20, "Mouse Scroll Speed"));
-    d.controls.push_back(placed(12, 6, 16, 124, 368, 20, 0x218));
-    d.controls.push_back(label(13, 9, 16, 156, 368, 20, "Key Scroll Speed"));
-    d.controls.push_back(placed(14, 6, 16, 180, 368, 20, 0x218));
-    d.controls.push_back(picture(15, 16, 220, 368, 2));
+    d.controls.push_back(label(28, 9, 16, 100, 368, 20, "Mouse Scroll Speed"));
+    d.controls.push_back(placed(2, 6, 16, 124, 368, 20, 0x218));
+    d.controls.push_back(label(29, 9, 16, 156, 368, 20, "Key Scroll Speed"));
+    d.controls.push_back(placed(3, 6, 16, 180, 368, 20, 0x218));
+    d.controls.push_back(check_box(4, 16, 220, 368, hotkey('c', "CPU Throttle")));
     d.controls.push_back(text_button(-2, 16, 276, 176, kOkButton, true));
     d.controls.push_back(text_button(-3, 208, 276, 176, kCancelButton));
     return d;
@@ -839,9 +898,8 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
           with_text(placed(-2, 1, 148, 280, 104, 28, kDefaultFlags), kOkButton)},
          {}},
         menu("rez\\helpmenu.bin", "Help",
-             {hotkey('k', "Keystroke"), hotkey('t', "Tips"), hotkey('p', "Previous")}),
-        question("rez\\lmission.bin", "Mission Failed", hotkey('r', "Restart Mission"),
-                 hotkey('q', "Quit Mission")),
+             {{1, hotkey('k', "Keystroke")}, {2, hotkey('t', "Tips")}, {-3, hotkey('p', "Previous")}}),
+        defeat_dialog(),
         {"rez\\loadgame.bin",
          {frame(120, 80, 400, 320, 0x8), title(400, "Load Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
           with_text(placed(-2, 1, 16, 280, 176, 28, kDefaultFlags), hotkey('l', "Load")),
@@ -862,21 +920,21 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         ok_dialog(),
         ok_cancel_dialog(),
         menu("rez\\options.bin", "Options",
-             {hotkey('s', "Sound"), hotkey('g', "Game Speed"), hotkey('v', "Video"), hotkey('h', "Help"),
-              hotkey('p', "Previous")}),
-        menu("rez\\quit.bin", "Quit Mission",
-             {hotkey('e', "End Mission"), hotkey('r', "Restart Mission"), hotkey('x', "Exit Program"),
-              hotkey('p', "Previous")}),
+             {{1, hotkey('g', "Game Speed")},
+              {2, hotkey('s', "Sound")},
+              {3, hotkey('v', "Video")},
+              {4, hotkey('n', "Network")},
+              {-3, hotkey('p', "Previous")}}),
+        question("rez\\quit.bin", "Exit Program", hotkey('x', "Exit Program"), hotkey('p', "Previous"), true),
         {"rez\\quit2mnu.bin",
          {frame(160, 150, 320, 196, 0x8), title(320, "Quit to Main Menu"), placed(3, 5, 16, 34, 288, 2, 0x8),
-          placed(1, 9, 16, 40, 288, 60, kLabelFlags),
+          placed(4, 9, 16, 40, 288, 60, kLabelFlags),
           with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), hotkey('q', "Quit to Main Menu")),
-          with_text(placed(4, 2, 168, 116, 136, 28, kButtonFlags), hotkey('x', "Exit Program")),
+          with_text(placed(1, 2, 168, 116, 136, 28, kButtonFlags), hotkey('r', "Return to Game")),
           with_text(placed(-3, 2, 92, 152, 136, 28, kButtonFlags), kCancelButton)},
          {}},
-        menu("rez\\quitrepl.bin", "Quit Replay",
-             {hotkey('e', "End Replay"), hotkey('r', "Restart Replay"), hotkey('x', "Exit Program"),
-              hotkey('p', "Previous")}),
+        question("rez\\quitrepl.bin", "Quit Replay", hotkey('e', "End Replay"), hotkey('p', "Previous"),
+                 true),
         question("rez\\restart.bin", "Restart Mission", hotkey('r', "Restart Mission"), kCancelButton, true),
         {"rez\\savegame.bin",
          {frame(120, 64, 400, 352, 0x8), title(400, "Save Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
@@ -923,13 +981,7 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         race_text_box("rez\\stextbox.bin"),
         video_dialog(),
         wait_dialog(),
-        {"rez\\wmission.bin",
-         {frame(120, 100, 400, 280, 0x8), title(400, "Victory!"), placed(3, 5, 16, 34, 368, 2, 0x8),
-          placed(1, 9, 96, 44, 288, 160, kLabelFlags), placed(5, 5, 16, 44, 64, 64, 0x8),
-          with_text(placed(-2, 1, 16, 240, 112, 28, kDefaultFlags), hotkey('c', "Continue")),
-          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('s', "Save Replay")),
-          with_text(placed(7, 2, 272, 240, 112, 28, kButtonFlags), hotkey('r', "Restart Mission"))},
-         {}},
+        victory_dialog(),
     };
     return rows;
 }

@@ -322,6 +322,8 @@ public:
         init_towns();
         reset_ai_players();
         ai_frame_state = {};
+        // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog.
+        init_victory_state(false);
         // A game on one copy is a network game of one player on the single-machine provider, playing
         // slot 0 as network id 0.
         if (!open_single_machine_game("Scene", 1)) {

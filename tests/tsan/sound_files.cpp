@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/dialogs/tbl.h"
 #include "engine/game/gamedata.h"
 #include "engine/shell/engine_main.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/sound/snd.h"
 #include "engine/sound/snd_music.h"
 #include "engine/svc/svc_dialogs.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/los.h"

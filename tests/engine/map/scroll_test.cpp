@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dialogs/modeless.h"
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/terrain_view.h"

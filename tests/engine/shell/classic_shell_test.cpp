@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/shell/classic_files.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/map/mapload.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"

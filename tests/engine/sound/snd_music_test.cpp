@@ -1,6 +1,7 @@
 // The music over a fake stream and clock: the track chain, the quiet start's swell, the cross-fade, the
 // blocking fade-out, the lowered volume and the music option.
 #include "engine/sound/snd_music.h"
+#include "engine/dialogs/opt_dlgs.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,7 @@
 // Sound effects on an injected clock and file loader: channels by priority and flags, the 80 ms rule, the
 // sound thread's hand-over, eviction, the volume options and the switch keys.
 #include "engine/sound/snd.h"
+#include "engine/dialogs/opt_dlgs.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -80,9 +81,7 @@ protected:
         ASSERT_TRUE(sound_init(nullptr));
         g_loads = 0;
     }
-    void TearDown() override {
-        sound_stage::stop_test_sound();
-    }
+    void TearDown() override { sound_stage::stop_test_sound(); }
     // Plays a sound and lets the thread load and start it.
     int32_t play_loaded(uint32_t sound, int32_t volume = 0, const CUnit* unit = nullptr) {
         const int32_t r = play_sfx(sound, volume, 0, unit);

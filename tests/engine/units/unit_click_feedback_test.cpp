@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/console/textbox.h"
+#include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/UnitSounds.h"
 #include "engine/map/los.h"
 #include "engine/motion/CThingy.h"

@@ -1,0 +1,313 @@
+// The in-game menus over a headless single-player game: F10's menu chain, the sound and speed option
+// dialogs with their snapshot and delayed volumes, the CPU throttle, the options' round trip through the
+// settings store, the pause a menu holds, and the events a menu keeps from the game.
+#include "engine/game/game_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/game/snd_dlgs.h"
+#include "engine/game/victory.h"
+#include "engine/net/GameCommand.h"
+#include "engine/net/net_slots.h"
+#include "engine/shell/classic_registry.h"
+#include "port/base/port_registry.h"
+#include "port/base/port_settings.h"
+#include "tests/support/menu_stage.h"
+
+namespace {
+
+using menu_stage::MenuStage;
+using menu_stage::sent_commands;
+
+class GameMenu : public MenuStage {};
+
+bool same_options(const ClassicOptions& a, const ClassicOptions& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+DialogControl* slider(int id) {
+    return dialog_find_control(open_modeless_dialog, id);
+}
+
+TEST_F(GameMenu, TheChainGoesBackToItsParentAndTheGameMenuEndsIt) {
+    open_game_menu();
+    ASSERT_NE(open_modeless_dialog, nullptr);
+    EXPECT_TRUE(open_has(6, "End Mission"));
+    EXPECT_EQ(ingame_menu_depth, 1);
+    EXPECT_TRUE(game_paused) << "a single-player game pauses under the menu";
+    EXPECT_TRUE(shown(2)) << "load is offered in single player";
+    EXPECT_FALSE(shown(7)) << "the menu's own pause leaves nothing to pause";
+
+    press(3);  // options
+    EXPECT_TRUE(open_has(1, "Game Speed"));
+    EXPECT_FALSE(shown(4)) << "the network options are for multiplayer games";
+    EXPECT_EQ(ingame_menu_depth, 2);
+    press(kIdCancel);
+    EXPECT_TRUE(open_has(6, "End Mission")) << "cancelled, the options go back to the game menu";
+    press(6);  // end mission
+    press(1);  // restart
+    EXPECT_TRUE(open_has(-2, "Restart"));
+    press(kIdCancel);
+    EXPECT_TRUE(open_has(3, "Exit Program")) << "back to the end-mission menu";
+    press(1);
+    press(kIdDefault);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0][0], kCmdRestart);
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "restarting closes the menus";
+    EXPECT_EQ(ingame_menu_depth, 0);
+    EXPECT_FALSE(game_paused);
+    EXPECT_FALSE(ingame_input_held());
+
+    // Opened by its own key the options menu has no parent: its cancel closes it.
+    open_options_menu();
+    EXPECT_EQ(ingame_menu_depth, 1);
+    press(kIdCancel);
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    EXPECT_EQ(ingame_menu_depth, 0);
+
+    open_game_menu();
+    press(kIdCancel);
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    EXPECT_FALSE(game_paused);
+}
+
+TEST_F(GameMenu, ThePauseIsRenewedAcrossTheChainNotStacked) {
+    dialog_test::clock_now = 1000;
+    open_game_menu();
+    const uint32_t before  = paused_seconds_left_out;
+    dialog_test::clock_now = 3700;
+    press(3);
+    EXPECT_EQ(paused_seconds_left_out - before, 2u) << "the pause before the switch is off the game clock";
+    EXPECT_TRUE(game_paused);
+    dialog_test::clock_now = 4800;
+    press(kIdCancel);
+    press(kIdCancel);
+    EXPECT_EQ(paused_seconds_left_out - before, 3u) << "only the second pause's own second is added";
+    EXPECT_FALSE(game_paused);
+}
+
+TEST_F(GameMenu, AMenuSwallowsPressesButNotReleases) {
+    open_game_menu();
+    const struct {
+        uint16_t type;
+        uint16_t key;
+        int      taken;
+    } cases[] = {
+        {kEventKeyDown, 'Z', 1}, {kEventKeyRepeat, 'Z', 1}, {kEventChar, 'z', 1},
+        {kEventKeyUp, 'Z', 0},   {kEventMiddleDown, 0, 0},  {kEventWheelUp, 0, 0},
+        {kEventLeftDown, 0, 1},  {kEventLeftUp, 0, 1},      {kEventRightDown, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        // Far from every control, so that only the menu's own handling answers.
+        EXPECT_EQ(dialog_test::dispatch(c.type, 2, 470, c.key), c.taken);
+    }
+    EXPECT_NE(open_modeless_dialog, nullptr);
+}
+
+TEST_F(GameMenu, F10ThenOptionsThenSoundAppliesAfterFiveQuietTicksAndCancelRestores) {
+    const ClassicOptions before = classic_options;
+    open_game_menu();
+    press(3);
+    press(2);  // sound
+    ASSERT_NE(slider(1), nullptr);
+    EXPECT_EQ(scroll_bar_get_pos(slider(1)), 25);
+    EXPECT_EQ(scroll_bar_get_pos(slider(2)), 50);
+    EXPECT_NE(slider(1)->flags & kCtrlDisabled, 0u) << "no sound started: the sliders are disabled";
+
+    scroll_bar_set_pos(slider(1), 40);
+    ticks(4);
+    EXPECT_EQ(classic_options.music_volume, 25u) << "the dialog's own count runs from its opening";
+    ticks(1);
+    EXPECT_EQ(classic_options.music_volume, 40u);
+    scroll_bar_set_pos(slider(1), 70);
+    scroll_bar_set_pos(slider(2), 10);
+    ticks(3);
+    scroll_bar_set_pos(slider(1), 80);  // a running count is not restarted
+    ticks(1);
+    EXPECT_EQ(classic_options.music_volume, 40u);
+    ticks(1);
+    EXPECT_EQ(classic_options.music_volume, 80u);
+    EXPECT_EQ(classic_options.sound_volume, 10u);
+
+    press(3);  // unit speech off
+    EXPECT_EQ(classic_options.flags & kOptionUnitSpeech, 0u);
+    press(kIdCancel);
+    EXPECT_TRUE(same_options(classic_options, before)) << "cancel restores what the dialog found";
+    EXPECT_TRUE(open_has(1, "Game Speed")) << "the options menu shows again";
+    EXPECT_EQ(options_dialog_count, 0);
+
+    press(2);
+    scroll_bar_set_pos(slider(2), 90);
+    press(6);  // transmission texts on
+    press(kIdDefault);
+    EXPECT_EQ(classic_options.sound_volume, 90u) << "OK takes the sliders at once";
+    EXPECT_NE(classic_options.flags & kOptionTransmissionTexts, 0u);
+    EXPECT_TRUE(open_has(1, "Game Speed"));
+    EXPECT_EQ(ingame_menu_depth, 1) << "a confirmed option dialog leaves the options menu as the chain";
+}
+
+TEST_F(GameMenu, TheSoundDialogOpenedByItselfClosesWhenDone) {
+    open_sound_dialog();
+    ASSERT_NE(slider(1), nullptr);
+    press(kIdDefault);
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    EXPECT_FALSE(game_paused);
+    EXPECT_EQ(options_dialog_count, 0);
+}
+
+TEST_F(GameMenu, TheSpeedDialogSendsItsSpeedOnlyWhenConfirmedAndOnlyInSinglePlayer) {
+    open_speed_dialog();
+    EXPECT_EQ(scroll_bar_get_pos(slider(1)), 4);
+    EXPECT_EQ(slider(1)->flags & kCtrlDisabled, 0u);
+    scroll_bar_set_pos(slider(1), 6);
+    scroll_bar_set_pos(slider(2), 1);
+    scroll_bar_set_pos(slider(3), 5);
+    EXPECT_EQ(classic_options.mouse_scroll_speed, 1u) << "the scroll speeds change at once";
+    EXPECT_EQ(classic_options.key_scroll_speed, 5u);
+    EXPECT_EQ(classic_options.game_speed, 4u) << "the game speed waits for the command";
+    press(kIdDefault);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{kCmdGameSpeed, 6}));
+
+    // Cancelled, nothing is sent and the scroll speeds come back.
+    open_speed_dialog();
+    scroll_bar_set_pos(slider(2), 6);
+    press(kIdCancel);
+    EXPECT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(classic_options.mouse_scroll_speed, 1u);
+
+    // In a multiplayer game the speed is not the player's: the slider is disabled and OK sends nothing; the
+    // scroll sliders edit the multiplayer pair.
+    sent_commands.clear();
+    multiplayer_game                               = true;
+    classic_options.multiplayer_mouse_scroll_speed = 2;
+    open_speed_dialog();
+    EXPECT_NE(slider(1)->flags & kCtrlDisabled, 0u);
+    EXPECT_EQ(scroll_bar_get_pos(slider(2)), 2);
+    scroll_bar_set_pos(slider(2), 0);
+    press(kIdDefault);
+    EXPECT_TRUE(sent_commands.empty());
+    EXPECT_EQ(classic_options.multiplayer_mouse_scroll_speed, 0u);
+    EXPECT_EQ(classic_options.mouse_scroll_speed, 1u);
+    EXPECT_FALSE(game_paused) << "a multiplayer game runs on under its dialogs";
+}
+
+TEST_F(GameMenu, TheCpuThrottleFlipsKeepsOnOkAndComesBackOnCancel) {
+    set_cpu_throttle(false);
+    open_speed_dialog();
+    EXPECT_EQ(control(4)->value, 0u);
+    press(4);
+    EXPECT_TRUE(cpu_throttle_on());
+    press(kIdDefault);
+    EXPECT_TRUE(cpu_throttle_on());
+    open_speed_dialog();
+    EXPECT_EQ(control(4)->value, 1u) << "the check mark shows the throttle";
+    press(4);
+    EXPECT_FALSE(cpu_throttle_on());
+    press(kIdCancel);
+    EXPECT_TRUE(cpu_throttle_on()) << "cancel gives back the throttle the dialog found";
+    set_cpu_throttle(false);
+}
+
+TEST_F(GameMenu, TheCpuThrottleIsKeptOnlyByAnOrderlyExit) {
+    PortSettings store(tmp_.path());
+    set_cpu_throttle(true);
+    read_cpu_throttle(store);
+    EXPECT_TRUE(cpu_throttle_on()) << "an absent value leaves the throttle";
+    save_cpu_throttle(store, 0);
+    set_cpu_throttle(false);
+    save_cpu_throttle(store, 1);  // a fatal exit writes nothing
+    read_cpu_throttle(store);
+    EXPECT_TRUE(cpu_throttle_on());
+    set_cpu_throttle(false);
+    save_cpu_throttle(store, 0);
+    set_cpu_throttle(true);
+    read_cpu_throttle(store);
+    EXPECT_FALSE(cpu_throttle_on());
+}
+
+TEST_F(GameMenu, TheOptionsTheDialogsEditComeBackFromTheSettingsStore) {
+    open_sound_dialog();
+    scroll_bar_set_pos(slider(1), 0);
+    scroll_bar_set_pos(slider(2), 100);
+    press(4);  // acknowledgements off
+    press(6);  // transmission texts on
+    press(kIdDefault);
+    open_speed_dialog();
+    scroll_bar_set_pos(slider(2), 6);
+    scroll_bar_set_pos(slider(3), 0);
+    press(kIdDefault);
+    classic_options.game_speed                     = 2;
+    classic_options.next_tip                       = 17;
+    classic_options.multiplayer_key_scroll_speed   = 5;
+    classic_options.multiplayer_mouse_scroll_speed = 1;
+    classic_options.flags &= ~(kOptionIntroNotPlayed | kOptionTips);
+    classic_options.flags |= kOptionExpansionIntroNotPlayed;
+    const ClassicOptions edited = classic_options;
+
+    PortSettings store(tmp_.path());
+    save_registry_settings(store, 0);
+    classic_options = {};
+    load_registry_settings(store);
+    EXPECT_TRUE(same_options(classic_options, edited));
+    EXPECT_EQ(classic_options.music_volume, 0u);
+    EXPECT_EQ(classic_options.sound_volume, 100u);
+    EXPECT_EQ(classic_options.flags & kOptionUnitNoise, 0u);
+}
+
+TEST_F(GameMenu, TheGameMenuShowsWhatTheGameAllows) {
+    // A multiplayer game runs on under the menu: the pause and resume buttons follow it on the menu's timer.
+    multiplayer_game     = true;
+    player_slots[0].type = kSlotHumanOccupied;
+    local_player_slot    = 0;
+    reset_pauses();
+    open_game_menu();
+    EXPECT_FALSE(game_paused);
+    EXPECT_FALSE(shown(2)) << "no load in a multiplayer game";
+    EXPECT_TRUE(shown(7));
+    EXPECT_FALSE(shown(8));
+    game_paused = true;
+    dialog_test::clock_now += 201;
+    dialog_poll_timers();
+    EXPECT_FALSE(shown(7));
+    EXPECT_TRUE(shown(8)) << "the local player's pause can be resumed";
+    press(8);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0][0], kCmdResume);
+    EXPECT_NE(open_modeless_dialog, nullptr) << "the menu stays";
+    game_paused          = false;
+    player_slots[0].type = 0;
+    GameMenuAvailability a{};
+    game_menu_availability(&a);
+    EXPECT_EQ(a.single_player, 0);
+    EXPECT_EQ(a.load_offered, 0);
+    EXPECT_EQ(a.leave_kind, 1u);
+    modeless_dialog_close(true);
+    multiplayer_game = false;
+
+    replay_playing = true;
+    game_menu_availability(&a);
+    EXPECT_EQ(a.leave_kind, 4u);
+    EXPECT_EQ(a.save_offered, 0);
+    open_leave_menu();
+    EXPECT_TRUE(open_has(-2, "End Replay")) << "the leave key offers to leave the replay";
+    press(kIdDefault);
+    EXPECT_FALSE(game_running);
+    EXPECT_EQ(next_game_state, 6) << "a replay left in a game without the expansion returns to the menus";
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+}
+
+TEST_F(GameMenu, CancellingOptionsDuringAReplayKeepsItsSpeed) {
+    replay_playing = true;
+    open_sound_dialog();
+    classic_options.game_speed   = 1;
+    classic_options.music_volume = 3;
+    press(kIdCancel);
+    EXPECT_EQ(classic_options.game_speed, 1u);
+    EXPECT_EQ(classic_options.music_volume, 25u);
+}
+
+}  // namespace
