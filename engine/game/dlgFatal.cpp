@@ -171,7 +171,7 @@ void show_fatal_dialog(const char* message, const char* detail) {
         open_fatal           = nullptr;
         dialog_close(older);
     }
-    DialogControl* dialog = dialog_load(kFatalDialogFile, &load_file_whole, nullptr, kTag, __LINE__);
+    DialogControl* dialog = dialog_load(kFatalDialogFile, &load_ingame_dialog_file, nullptr, kTag, __LINE__);
     if (dialog == nullptr) {
         return;
     }

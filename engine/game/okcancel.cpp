@@ -138,7 +138,7 @@ bool show_box(const char* file, const char* text, BoxCompletion completion) {
     if (message_box_pending()) {
         return false;
     }
-    DialogControl* dialog = dialog_load(file, &load_file_whole, nullptr, kTag, __LINE__);
+    DialogControl* dialog = dialog_load(file, &load_ingame_dialog_file, nullptr, kTag, __LINE__);
     if (dialog == nullptr) {
         return false;
     }
@@ -150,7 +150,7 @@ bool show_box(const char* file, const char* text, BoxCompletion completion) {
 }
 
 int16_t run_box(const char* file, const char* text, bool translucent, const char* tile_file) {
-    DialogControl* dialog = dialog_load(file, &load_file_whole, nullptr, kTag, __LINE__);
+    DialogControl* dialog = dialog_load(file, &load_ingame_dialog_file, nullptr, kTag, __LINE__);
     if (dialog == nullptr) {
         return kIdCancel;
     }
@@ -202,7 +202,7 @@ void show_wait_dialog(const char* text) {
     if (wait_box != nullptr) {
         return;
     }
-    DialogControl* dialog = dialog_load(kWaitBoxFile, &load_file_whole, nullptr, kTag, __LINE__);
+    DialogControl* dialog = dialog_load(kWaitBoxFile, &load_ingame_dialog_file, nullptr, kTag, __LINE__);
     if (dialog == nullptr) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "map/ingame_dialogs.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "console/pause.h"
@@ -128,13 +129,30 @@ void modeless_dialog_prepare() {
     context_help_hide();
 }
 
+void* load_ingame_dialog_file(const char* name, void* buffer, uint32_t* size, int32_t tag_line) {
+    void* bytes = load_file_whole_opt(name, buffer, size, true, 0, "gamedata", tag_line);
+    if (bytes == nullptr) {
+        std::fprintf(stderr, "vantrell: the dialog file %s is missing or empty; it does not open\n", name);
+    }
+    return bytes;
+}
+
 void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*)) {
     modeless_dialog_prepare();
-    DialogControl* dialog = dialog_load(file, &load_file_whole, nullptr, "modeless.cpp", 63);
-    if (dialog != nullptr) {
-        open_modeless_dialog = dialog;
-        dialog_open(dialog, handler);
+    DialogControl* dialog = dialog_load(file, &load_ingame_dialog_file, nullptr, "modeless.cpp", 63);
+    if (dialog == nullptr) {
+        // Nothing opened: the game gets back what the preparation took from it.
+        if (!multiplayer_game) {
+            resume_game(true);
+        }
+        if (in_game()) {
+            restore_accelerators();
+        }
+        clear_ingame_input_held();
+        return;
     }
+    open_modeless_dialog = dialog;
+    dialog_open(dialog, handler);
 }
 
 void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogControl*, DialogEvent*)) {

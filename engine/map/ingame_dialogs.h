@@ -21,6 +21,14 @@ int result_button_init_proc(DialogControl* control, DialogEvent* event);
 void reset_ingame_menu_depth();
 // modeless_dialog_prepare: the game screen readied for a modeless dialog or a menu panel (above).
 void modeless_dialog_prepare();
+/*
+==========
+load_ingame_dialog_file: the loader of the in-game dialogs' files: a file that is missing or empty is
+reported on stderr and gives null, so that the dialog does not open and the running game goes on, where the
+classic loader ended the program and lost the game; every other failure stays fatal.
+==========
+*/
+void* load_ingame_dialog_file(const char* name, void* buffer, uint32_t* size, int32_t tag_line);
 // modeless_dialog_open: the preparation, then the dialog loaded and opened without waiting as the one
 // modeless dialog. modeless_dialog_open_loaded: the same for a dialog already loaded.
 void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*));

@@ -300,6 +300,14 @@ TEST_F(GameMenu, TheGameMenuShowsWhatTheGameAllows) {
     EXPECT_EQ(open_modeless_dialog, nullptr);
 }
 
+TEST_F(GameMenu, AMissingMenuFileOpensNothingAndTheGameGoesOn) {
+    modeless_dialog_open("rez\\nosuch.bin", &menu_dialog_proc);
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    EXPECT_FALSE(game_paused);
+    EXPECT_FALSE(ingame_input_held());
+    EXPECT_TRUE(game_running);
+}
+
 TEST_F(GameMenu, CancellingOptionsDuringAReplayKeepsItsSpeed) {
     replay_playing = true;
     open_sound_dialog();
