@@ -403,32 +403,6 @@ void set_up_victory(DialogControl* dialog) {
     }
 }
 
-int victory_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit:
-                set_up_victory(dialog);
-                break;
-            case kUserActivate:
-                victory_state.dialog_result = dialog_result;
-                if (dialog_result == kIdDefault) {
-                    stop_game_loop(kStateAfterVictory);
-                } else if (dialog_result == kPlayOn) {
-                    show_system_message(get_network_text(16), 0);
-                }
-                victory_state.dialog_answered = true;
-                break;
-            case kUserDestroy:
-                modeless_dialog_close(false);
-                victory_state.dialog_open = false;
-                break;
-            default:
-                break;
-        }
-    }
-    return control_event_default(dialog, event);
-}
-
 void defeat_timer_done(DialogControl* dialog, uint16_t) {
     stop_game_loop(kStateAfterDefeat);
     dialog_close(dialog);
@@ -448,21 +422,32 @@ void set_up_defeat(DialogControl* dialog) {
     dialog_set_timer(dialog, kDefeatTimer, kDefeatDialogMs, &defeat_timer_done);
 }
 
-int defeat_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+// The answer of an end dialog or of the new menu's end panel: the default button (-2) ends the game, a
+// victory's second button (1) plays on with a message; either way the dialog counts as answered.
+void settle_end_answer(bool victory, int result) {
+    victory_state.dialog_result = result;
+    if (result == kIdDefault) {
+        stop_game_loop(victory ? kStateAfterVictory : kStateAfterDefeat);
+    } else if (result == kPlayOn && victory) {
+        show_system_message(get_network_text(16), 0);
+    }
+    victory_state.dialog_answered = true;
+}
+
+// The events both end dialogs share: their set-up, the answer, and the close that gives the game back.
+int end_dialog_proc(DialogControl* dialog, DialogEvent* event, bool victory) {
     if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit:
-                set_up_defeat(dialog);
+                victory ? set_up_victory(dialog) : set_up_defeat(dialog);
                 break;
             case kUserActivate:
-                victory_state.dialog_result = dialog_result;
-                if (dialog_result == kIdDefault) {
-                    stop_game_loop(kStateAfterDefeat);
-                }
-                victory_state.dialog_answered = true;
+                settle_end_answer(victory, dialog_result);
                 break;
             case kUserDestroy:
-                dialog_kill_timer(dialog, kDefeatTimer);
+                if (!victory) {
+                    dialog_kill_timer(dialog, kDefeatTimer);
+                }
                 modeless_dialog_close(false);
                 victory_state.dialog_open = false;
                 break;
@@ -471,6 +456,14 @@ int defeat_dialog_proc(DialogControl* dialog, DialogEvent* event) {
         }
     }
     return control_event_default(dialog, event);
+}
+
+int victory_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    return end_dialog_proc(dialog, event, true);
+}
+
+int defeat_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    return end_dialog_proc(dialog, event, false);
 }
 
 void open_end_dialog(bool victory) {
@@ -552,17 +545,7 @@ void answer_end_panel(bool victory, bool keep_playing) {
         }
         return;
     }
-    victory_state.dialog_result = keep_playing ? kPlayOn : kIdDefault;
-    if (victory) {
-        if (keep_playing) {
-            show_system_message(get_network_text(16), 0);
-        } else {
-            stop_game_loop(kStateAfterVictory);
-        }
-    } else if (!keep_playing) {
-        stop_game_loop(kStateAfterDefeat);
-    }
-    victory_state.dialog_answered = true;
+    settle_end_answer(victory, keep_playing ? kPlayOn : kIdDefault);
 }
 
 void end_game_from_panel() {
