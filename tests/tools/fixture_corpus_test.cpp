@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/saveload.h"
 #include "engine/net/net_record.h"
 #include "engine/pathing/sai_LoadSave.h"
+#include "engine/shell/engine_main.h"
 #include "engine/sprites/iscript.h"
 #include "engine/video/font.h"
 #include "engine/video/grp.h"
@@ -92,6 +94,25 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
             EXPECT_EQ(frames, (i == 0 ? std::vector<int32_t>{4, 9} : std::vector<int32_t>{})) << i;
             free_replay_map_data();
         }
+    }
+    {
+        // The saves open (their header and every section's framing whole) and their header step applies them.
+        const uint8_t was = expansion_mode;
+        expansion_mode    = 1;
+        const auto seeds  = seeds_of(tmp, "save_fuzz");
+        ASSERT_EQ(seeds.size(), 3u);
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            const std::string path = tmp / ("seed" + std::to_string(i) + ".snx");
+            ASSERT_TRUE(plat::write_file_atomic(path, seeds[i].data(), seeds[i].size()));
+            uint8_t record[kSavedRecordSize];
+            EXPECT_EQ(read_saved_game_record(path.c_str(), record), 0) << i;
+            ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << i << ": " << saved_game_error();
+            EXPECT_EQ(read_saved_game_header(), 1) << i << ": " << saved_game_error();
+            EXPECT_EQ(saved_game_id(), 7u) << i;
+            close_saved_game();
+            clear_restoring_flag();
+        }
+        expansion_mode = was;
     }
     for (const std::string target :
          {"casc_storage_fuzz", "compressed_block_fuzz", "zip_fuzz", "json_fuzz", "settings_fuzz",
