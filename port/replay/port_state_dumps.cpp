@@ -4,18 +4,11 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 
 namespace {
-
-uint64_t read_le(const uint8_t* bytes, int count) {
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = (value << 8) | bytes[i];
-    }
-    return value;
-}
 
 bool read_dump(const std::string& path, int32_t domain, std::vector<uint8_t>& words,
                std::vector<StateDumpMark>& marks, std::string& error) {
@@ -41,9 +34,8 @@ bool read_dump(const std::string& path, int32_t domain, std::vector<uint8_t>& wo
     marks.clear();
     for (size_t at = 0; at < index.size(); at += kDumpMarkBytes) {
         const uint8_t* m = index.data() + at;
-        marks.push_back(StateDumpMark{
-            static_cast<uint32_t>(read_le(m, 4)), static_cast<uint32_t>(read_le(m + 4, 4)), read_le(m + 8, 8),
-            static_cast<uint32_t>(read_le(m + 16, 4)), static_cast<uint32_t>(read_le(m + 20, 4))});
+        marks.push_back(StateDumpMark{plat::read_le32(m), plat::read_le32(m + 4), plat::read_le64(m + 8),
+                                      plat::read_le32(m + 16), plat::read_le32(m + 20)});
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
 #include "port/replay/port_state_walks.h"
@@ -25,12 +26,6 @@ constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi, 
                                                      kDomainSprites, kDomainObjects, kDomainPlayers};
 constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
 constexpr size_t  kDumpNameLimit                  = 259;
-
-void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
 
 // The walks the program has; a domain whose walk is not built yet stays null.
 constexpr StateDomainWalker    kDefaultWalkers[kStateDomainCount] = {hash_units_domain,   hash_objects_domain,
@@ -325,14 +320,14 @@ bool dump_state_words(const char* path) {
             log_printf(kReplayLog, "state dump: writing %s failed", name.c_str());
             return false;
         }
-        std::vector<uint8_t> index;
-        index.reserve(marks.size() * kDumpMarkBytes);
-        for (const StateDumpMark& mark : marks) {
-            put_le(index, mark.table, 4);
-            put_le(index, mark.slot, 4);
-            put_le(index, mark.first_word, 8);
-            put_le(index, mark.words, 4);
-            put_le(index, mark.records, 4);
+        std::vector<uint8_t> index(marks.size() * kDumpMarkBytes);
+        for (size_t i = 0; i < marks.size(); ++i) {
+            uint8_t* m = index.data() + i * kDumpMarkBytes;
+            plat::write_le32(m, marks[i].table);
+            plat::write_le32(m + 4, marks[i].slot);
+            plat::write_le64(m + 8, marks[i].first_word);
+            plat::write_le32(m + 16, marks[i].words);
+            plat::write_le32(m + 20, marks[i].records);
         }
         std::string error;
         if (!plat::write_file_atomic(index_name, index.data(), index.size(), &error)) {

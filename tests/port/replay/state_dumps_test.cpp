@@ -11,6 +11,7 @@
 #include "engine/map/mapload.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
+#include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
@@ -89,6 +90,8 @@ TEST_F(StateDumpGame, OneChangedRecordIsNamedByDomainTableAndSlot) {
          [] { player_minerals[1] -= 1; }, kDomainPlayers, kWalkPlayerTables, 0},
         {"a unit's sprite", [&] { unit->sprite->elevation += 1; }, [&] { unit->sprite->elevation -= 1; },
          kDomainSprites, kWalkUnitSprites, unit_slot},
+        {"an image of a unit's sprite", [&] { unit->sprite->primary->frame += 1; },
+         [&] { unit->sprite->primary->frame -= 1; }, kDomainSprites, kWalkUnitSprites, unit_slot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

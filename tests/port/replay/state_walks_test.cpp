@@ -23,6 +23,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
@@ -147,11 +148,9 @@ void write_state_trace(const std::vector<uint64_t>& hashes) {
     if (path == nullptr || *path == '\0') {
         return;
     }
-    std::vector<uint8_t> bytes;
-    for (const uint64_t hash : hashes) {
-        for (int i = 0; i < 8; ++i) {
-            bytes.push_back(static_cast<uint8_t>(hash >> (8 * i)));
-        }
+    std::vector<uint8_t> bytes(hashes.size() * 8);
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        plat::write_le64(bytes.data() + 8 * i, hashes[i]);
     }
     std::string error;
     ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size(), &error)) << error;
