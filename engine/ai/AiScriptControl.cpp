@@ -11,6 +11,7 @@
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/msglines.h"
 #include "game/victory.h"
 #include "pathing/PathingData.h"
 #include "shell/error.h"
@@ -25,7 +26,6 @@ namespace {
 // The random draw of opcode 48 is counted under this caller id.
 constexpr uint8_t kRandomIdJumpAtRandom = 52;
 // How long opcode 39's chat line shows.
-constexpr int kChatMilliseconds = 7000;
 
 AiStep jump_to(AiOpcodeCall& call, uint32_t position) {
     call.thread->position = position;
@@ -318,7 +318,7 @@ AiStep op_leave_subscript(AiOpcodeCall& call) {
 }
 
 AiStep op_chat_and_jump(AiOpcodeCall& call) {
-    show_chat_message(ai_call_player(call), call.text, kChatMilliseconds);
+    show_chat_message(call.text, ai_call_player(call));
     return jump_to(call, call.operands[0]);
 }
 

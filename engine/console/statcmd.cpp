@@ -11,6 +11,7 @@
 #include "console/statbtn.h"
 #include "console/status.h"
 #include "console/textbox.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -169,8 +170,8 @@ void fill_costs(const CommandButton& b, int kind) {
 
 void show_tooltip_text(DialogControl* c, const std::string& text) {
     card.tooltip = text;
-    show_context_help_box(card.tooltip.c_str(), c->rect.left + card.dialog->rect.left,
-                          c->rect.top + card.dialog->rect.top - 1);
+    show_context_help_above(c->rect.left + card.dialog->rect.left, c->rect.top + card.dialog->rect.top - 1,
+                            card.tooltip.c_str());
 }
 
 void hide_tooltip() {

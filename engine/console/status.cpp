@@ -6,6 +6,7 @@
 
 #include "console/statcmd.h"
 #include "console/textbox.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
 #include "dialogs/tbl.h"
@@ -28,7 +29,9 @@
 
 namespace {
 
-constexpr const char* kTag = "status.cpp";
+constexpr const char* kTag                = "status.cpp";
+constexpr int         kClassicLayoutWidth = 640;
+constexpr uint16_t    kMenuButtonHelpText = 814;  // the menu button's name
 
 // The built-in decoration rectangles of races 0, 1, 2 and the replay console, in screen pixels of the
 // 640 x 480 frame; each list ends with x = -1.
@@ -68,6 +71,12 @@ struct ConsoleState {
     int                  console_top     = 0;  // first row with any non-zero pixel
     int                  console_opaque  = 0;  // first row after it whose pixels are all non-zero
     std::vector<uint8_t> health_bar_colours;
+    std::vector<uint8_t> shape;  // 1 where the console picture has a pixel; its width is shape_width
+    int                  shape_width  = 0;
+    int                  shape_height = 0;
+    int                  asked_x      = -1;  // the last point asked and its answer
+    int                  asked_y      = -1;
+    bool                 asked_over   = false;
 };
 
 ConsoleState console;
@@ -80,6 +89,13 @@ int console_offset() {
 void record_console_edges(const CBitmap& picture) {
     console.console_top    = picture.height;
     console.console_opaque = picture.height;
+    console.shape_width    = picture.width;
+    console.shape_height   = picture.height;
+    console.asked_x        = -1;
+    console.shape.assign(static_cast<size_t>(picture.width) * picture.height, 0);
+    for (size_t i = 0; i < console.shape.size(); ++i) {
+        console.shape[i] = picture.data[i] != 0 ? 1 : 0;
+    }
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* row  = picture.data + static_cast<size_t>(y) * picture.width;
         const bool     any  = std::any_of(row, row + picture.width, [](uint8_t p) { return p != 0; });
@@ -136,8 +152,10 @@ void menu_button_help(DialogControl* control, DialogEvent* event) {
     DialogControl* over = dialog_control_at(dialog_of(control), event);
     if (over != nullptr && over->id == 1) {
         if (!menu_help_shown) {
-            menu_help_shown = true;
-            show_context_help_text(814);
+            menu_help_shown        = true;
+            const DialogControl* d = dialog_of(control);
+            show_context_help_above(d->rect.left + over->rect.left, d->rect.top + over->rect.top - 1,
+                                    stat_txt_string(kMenuButtonHelpText));
         }
     } else if (menu_help_shown) {
         menu_help_shown = false;
@@ -190,6 +208,25 @@ int console_race() {
     return console.race;
 }
 
+bool console_shape_at(int x, int y) {
+    if (console.shape.empty() || y < console.console_top) {
+        return false;
+    }
+    const int column = x - console_offset();
+    // Below the first full row the console covers the whole classic layout.
+    if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth && !console_is_spread()) {
+        return true;
+    }
+    if (x == console.asked_x && y == console.asked_y) {
+        return console.asked_over;
+    }
+    console.asked_x    = x;
+    console.asked_y    = y;
+    console.asked_over = column >= 0 && column < console.shape_width && y < console.shape_height &&
+                         console.shape[static_cast<size_t>(y) * console.shape_width + column] != 0;
+    return console.asked_over;
+}
+
 char console_race_letter() {
     static const char letters[] = {'s', 'v', 'a', 'n'};
     return letters[std::clamp(console.race, 0, 3)];
@@ -237,6 +274,10 @@ void console_unload() {
     free_stat_txt();
     console.loaded = false;
     console.health_bar_colours.clear();
+    console.shape.clear();
+    console.shape_width  = 0;
+    console.shape_height = 0;
+    console.asked_x      = -1;
     set_console_shown_unit(nullptr);
     std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
 }

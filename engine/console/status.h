@@ -82,5 +82,9 @@ DialogControl* console_menu_button_dialog();
 bool tips_at_start_enabled();
 void toggle_tips_at_start();
 
+// console_shape_at: whether the screen point lies on the console picture's pixels (the loaded console's
+// shape; nothing without one). Below the picture's first full row the whole classic layout counts.
+bool console_shape_at(int x, int y);
+
 // The health-bar colours of "game\thpbar.pcx" (one row of the picture), loaded with the console.
 const uint8_t* console_health_bar_colours(int* count);

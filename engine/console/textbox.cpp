@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "console/cur.h"
 #include "console/pause.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -54,6 +55,7 @@ void begin_target_order(int unit_order, int ground_order, int other_order) {
     set_prompt_text(get_network_text(kTargetPromptText));
     set_game_input_handlers();
     set_cursor(kTargetCursor);
+    set_minimap_cursor_mode(kTargetCursor);
     switch_button_set(kSetCancelTarget);
 }
 
@@ -62,6 +64,7 @@ void cancel_target_order() {
     set_prompt_text(nullptr);
     set_game_input_handlers();
     set_cursor(kArrowCursor);
+    set_minimap_cursor_mode(kArrowCursor);
     switch_button_set(kSetNone);
 }
 

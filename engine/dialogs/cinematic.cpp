@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "console/cur.h"
 #include "port/video/port_kovelvid.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
@@ -70,7 +71,7 @@ int play_cinematic(int n) {
     if (path == nullptr) {
         return 0;
     }
-    hide_cursor();
+    cursor_hide();
     reset_input_handlers();
     use_default_accelerators();
     set_input_handler(kEventChar, cinematic_input);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_front.h"
@@ -64,7 +65,7 @@ void caret_blink(DialogControl* control, uint16_t) {
 void show_cursor_again(DialogControl* control) {
     if (control->edit.typing != 0) {
         control->edit.typing = 0;
-        show_typing_cursor(true);
+        cursor_show();
         for (int type : {kEventMouseMove, kEventLeftDown, kEventRightDown}) {
             if (captured_control(type) == control) {
                 control_release_input(control);
@@ -75,7 +76,7 @@ void show_cursor_again(DialogControl* control) {
 
 void hide_cursor_for_typing(DialogControl* control) {
     if (control->edit.typing == 0) {
-        show_typing_cursor(false);
+        cursor_hide();
         control_capture_event(control, kEventMouseMove);
         control_capture_event(control, kEventLeftDown);
         control_capture_event(control, kEventRightDown);

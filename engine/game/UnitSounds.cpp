@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/globals_map.h"
+#include "console/msglines.h"
 #include "dialogs/opt_dlgs.h"
 #include "map/los.h"
 #include "sound/snd.h"

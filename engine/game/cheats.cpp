@@ -9,6 +9,7 @@
 #include "base/globals_map.h"
 #include "base/idea.h"
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
@@ -87,7 +88,6 @@ const MissionPrefix kMissionPrefixes[6] = {
 // Texts of the network string table shown when cheats are turned on or off.
 inline constexpr int kTextCheatOn  = 65;
 inline constexpr int kTextCheatOff = 66;
-inline constexpr int kMessageMs    = 7000;
 
 // The upgrade that the all-upgrades code leaves alone, and the count of upgrade ids it walks.
 inline constexpr int kUpgradeLeftAlone = 60;
@@ -277,7 +277,7 @@ void apply_cheat_flags(uint32_t flags, const char*) {
         ~(kCheatBothResources | kCheatFirstResource | kCheatSecondResource | kCheatAllUpgrades);
     if (game_running && flags != old) {
         const char* text = get_network_text(flags < old ? kTextCheatOff : kTextCheatOn);
-        show_chat_message(-1, text != nullptr ? text : "", kMessageMs);
+        show_chat_message(text != nullptr ? text : "", -1);
     }
     console_mark_dirty();
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "console/cur.h"
 #include "console/textbox.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"

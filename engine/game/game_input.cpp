@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/cur.h"
 #include "console/textbox.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
@@ -26,14 +27,15 @@ GameViewPositions game_view = {};
 
 namespace {
 
-inline constexpr int      kDialogOwnsPointer = 10;
-inline constexpr int      kArrowCursor       = 228;
-inline constexpr int      kNoTargetKind      = 228;
-inline constexpr int      kFastestSpeed      = 6;
-inline constexpr int      kViewTopOffset     = 192;  // a centred tile sits this far below the view's top
-inline constexpr uint16_t kKeyEscape         = 27;
-inline constexpr uint16_t kHeldButtons       = kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld;
-inline constexpr uint16_t kUnknownStartTile  = 0xFFFF;
+// The scroll arrows (cursors 11 to 18) show while the mouse scrolls the view: clicks then do nothing.
+inline constexpr int      kLastPlainCursor  = 10;
+inline constexpr int      kArrowCursor      = 0;
+inline constexpr int      kNoTargetKind     = 228;
+inline constexpr int      kFastestSpeed     = 6;
+inline constexpr int      kViewTopOffset    = 192;  // a centred tile sits this far below the view's top
+inline constexpr uint16_t kKeyEscape        = 27;
+inline constexpr uint16_t kHeldButtons      = kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld;
+inline constexpr uint16_t kUnknownStartTile = 0xFFFF;
 
 using Action = void (*)(DialogEvent* event);
 
@@ -239,14 +241,14 @@ void restore_game_input_after(int cursor) {
 }
 
 void forward_left(DialogEvent* event) {
-    if (cursor_state() > kDialogOwnsPointer || left_action == nullptr) {
+    if (get_cursor() > kLastPlainCursor || left_action == nullptr) {
         return;
     }
     left_action(event);
 }
 
 void forward_right(DialogEvent* event) {
-    if (cursor_state() > kDialogOwnsPointer) {
+    if (get_cursor() > kLastPlainCursor) {
         return;
     }
     if (point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
@@ -265,7 +267,7 @@ void begin_drag_scroll(DialogEvent* event) {
     const int32_t range_y = std::max(1, map_size.height_pixels - view_height());
     game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
     game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
-    show_game_cursor(false);
+    cursor_hide();
     set_input_handler(kEventMouseMove, &drag_scroll);
 }
 
@@ -278,7 +280,7 @@ void drag_scroll(DialogEvent* event) {
 }
 
 void end_drag_scroll(DialogEvent*) {
-    show_game_cursor(true);
+    cursor_show();
     set_input_handler(kEventMouseMove, nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/msglines.h"
 #include "console/pause.h"
 #include "console/status.h"
 #include "game/game_setup.h"
@@ -166,6 +167,7 @@ void game_logic_frame() {
 
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
 void refresh_game_visuals() {
+    expire_message_lines();
     console_update();
 }
 

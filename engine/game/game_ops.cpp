@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/msglines.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"

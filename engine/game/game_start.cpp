@@ -14,6 +14,7 @@
 #include "base/game_random.h"
 #include "base/globals_map.h"
 #include "console/game_palette.h"
+#include "console/msglines.h"
 #include "console/pause.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -359,6 +360,8 @@ int start_game() {
     }
     // The fog is drawn as the local player sees it.
     set_local_viewer(local_player_slot);
+    load_text_colours();
+    init_message_lines();
     console_load();
     load_stat_txt();
     if (replay_playing) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "dialogs/modeless.h"

@@ -6,6 +6,8 @@
 #include "ai/AiScript.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
+#include "console/cur.h"
+#include "console/msglines.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -198,7 +200,7 @@ int action_pause_game(TriggerAction*) {
     }
     save_accelerators();
     use_default_accelerators();
-    show_game_cursor(false);
+    cursor_hide();
     game_paused = true;
     trigger_set_paused_game();
     trigger_paused_game = true;
@@ -206,7 +208,7 @@ int action_pause_game(TriggerAction*) {
 }
 
 void restore_after_trigger_pause() {
-    show_game_cursor(true);
+    cursor_show();
     set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     restore_accelerators();
 }

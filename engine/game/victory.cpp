@@ -7,6 +7,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/leaderboard.h"
@@ -611,6 +612,6 @@ void skip_cinematic_triggers() {
         victory_state.wait_remaining[local_player_slot] = 0;
         stop_sound_streams();
         end_portrait_transmission();
-        clear_message_lines();
+        clear_text_lines();
     }
 }

@@ -8,6 +8,7 @@
 #include "ai/Teams.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"

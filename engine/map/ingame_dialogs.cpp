@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/cur.h"
 #include "console/pause.h"
 #include "console/textbox.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"

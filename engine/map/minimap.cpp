@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "console/status.h"
 #include "console/textbox.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -56,11 +58,13 @@ namespace {
 constexpr char kTag[] = "minimap.cpp";
 
 // The picture's control id and the panel's buttons.
-constexpr int kPictureId      = 1;
-constexpr int kTerrainButton  = 2;
-constexpr int kMessageButton  = 3;
-constexpr int kAllianceButton = 4;
-constexpr int kMinimapSide    = 128;
+constexpr int      kPictureId         = 1;
+constexpr int      kTerrainButton     = 2;
+constexpr int      kMessageButton     = 3;
+constexpr int      kAllianceButton    = 4;
+constexpr uint16_t kTerrainHiddenText = 810;
+constexpr uint16_t kTerrainShownText  = 811;
+constexpr int      kMinimapSide       = 128;
 // Timers of the panel.
 constexpr uint16_t kTimerFullRedraw = 1;
 constexpr uint16_t kTimerViewCheck  = 2;
@@ -891,7 +895,10 @@ void minimap_button_activate(int id) {
             minimap_terrain_hidden = !minimap_terrain_hidden;
         }
         minimap_redraw_all();
-        show_context_help_text(minimap_terrain_hidden ? 810 : 811);
+        int x = 0, y = 0;
+        last_mouse_position(&x, &y);
+        show_context_help(x, y,
+                          stat_txt_string(minimap_terrain_hidden ? kTerrainHiddenText : kTerrainShownText));
     } else if (id == kMessageButton) {
         context_help_hide();
         open_message_dialog();

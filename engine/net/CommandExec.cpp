@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"

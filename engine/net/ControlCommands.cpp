@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/pause.h"
 #include "game/cheats.h"
 #include "game/game_loop.h"

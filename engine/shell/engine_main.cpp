@@ -10,6 +10,7 @@
 
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "console/cur.h"
 #include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/cur.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/cheats.h"
@@ -223,8 +225,8 @@ void engine_init() {
     load_cursors();
     dialogs_init();
     set_dialog_background(&screen_bitmap);
-    init_context_help();
-    add_exit_callback(&free_context_help);
+    context_help_init();
+    add_exit_callback(&context_help_free);
     // The summary names only what was read: a part whose loader is not built says so on its own line.
     std::string read = "the menus' fonts, the accelerator tables, the network texts";
     load_map_data();

@@ -1,5 +1,7 @@
 #include "shell/wndproc.h"
 
+#include "console/cur.h"
+#include "console/msglines.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
 

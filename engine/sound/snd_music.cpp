@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/msglines.h"
 #include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -179,7 +180,7 @@ void start_music_track(int32_t track) {
     if (m.ops.on_network_drive(m.file)) {
         if (program_state == 3) {
             const char* text = get_network_text(140);
-            show_chat_message(8, text != nullptr ? text : "", 8000);
+            show_chat_message(text != nullptr ? text : "", 8);
         }
         return;
     }
@@ -354,7 +355,7 @@ void music_poll() {
 void toggle_extra_music() {
     const bool  back = ms().track == kExtraTrack;
     const char* text = get_network_text(back ? 66 : 65);
-    show_chat_message(-1, text != nullptr ? text : "", 7000);
+    show_chat_message(text != nullptr ? text : "", -1);
     start_music_track(back ? 1 : kExtraTrack);
 }
 

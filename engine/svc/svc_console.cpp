@@ -11,12 +11,6 @@ void begin_building_placement(int, int) {
 void placement_box_click(DialogEvent*) {
     svc_not_built("the building placement box");
 }
-int cursor_state() {
-    return 0;
-}
-void show_game_cursor(bool) {
-    svc_not_built("showing and hiding the game cursor");
-}
 void open_save_dialog() {
     svc_not_built("the save dialog");
 }
@@ -29,9 +23,6 @@ void toggle_leaderboard_rows() {
 void end_portrait_transmission() {
     svc_not_built("the console's talking portrait");
 }
-void clear_message_lines() {
-    svc_not_built("the console's message lines");
-}
 void draw_player_colour_box(DialogControl*, int, int, const DlgRect*) {
     SVC_NOT_BUILT_ONCE("the status list's colour boxes");
 }
@@ -43,9 +34,6 @@ void draw_status_list_label(DialogControl*, int, int, const DlgRect*) {
 }
 void refresh_status_list_box(DialogControl*, uint16_t) {
     SVC_NOT_BUILT_ONCE("the status list's refresh");
-}
-void show_text_line(const char*, uint32_t) {
-    SVC_NOT_BUILT_ONCE("the console's message lines");
 }
 void console_portrait_transmission(int, int32_t, int32_t, uint32_t) {
     SVC_NOT_BUILT_ONCE("the console's talking portrait");

@@ -12,9 +12,6 @@ bool is_placing_building();
 // begin_building_placement: the placement box for a unit type with the order that places it.
 void begin_building_placement(int order, int unit_type);
 void placement_box_click(DialogEvent* event);
-// cursor_state: above 10 while a dialog owns the pointer.
-int  cursor_state();
-void show_game_cursor(bool shown);
 // The minimap's buttons: the messaging dialog and the diplomacy (alliance) dialog.
 void open_message_dialog();
 void open_alliance_dialog();
@@ -23,7 +20,6 @@ void open_load_dialog();
 void toggle_leaderboard_rows();
 // What Escape's skip of cinematic triggers stops of the console: the talking portrait and the message lines.
 void end_portrait_transmission();
-void clear_message_lines();
 // The console's draw functions and refresh of the status list box (rows, icons, title) and its opening.
 struct DialogControl;
 struct DlgRect;
@@ -34,7 +30,6 @@ void refresh_status_list_box(DialogControl* dialog, uint16_t timer_id);
 // The console's message lines and talking portrait, and the subtitles option, that the trigger texts and
 // transmissions use: a line is not shown and no portrait talks until the console is built; the option
 // reads as on (the classic default).
-void show_text_line(const char* text, uint32_t ms);
 void console_portrait_transmission(int unit_type, int32_t x, int32_t y, uint32_t ms);
 bool subtitles_enabled();
 // The console parts of later work: the portrait, the status list box, the resource line, the data panel

@@ -27,9 +27,6 @@ void count_logged_games() {
 void count_player_action(int, const uint8_t*, int) {
     svc_not_built("the HUD's action counter");
 }
-void show_chat_message(const char*, int, bool) {
-    svc_not_built("show_chat_message");
-}
 bool check_state_record(const uint8_t*) {
     svc_not_built("the state checks");
     return true;

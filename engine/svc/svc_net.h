@@ -29,7 +29,6 @@ void count_logged_games();
 // that it is not built and refuses: a command it would carry out has no effect, a state check never drops
 // anyone.
 void count_player_action(int player, const uint8_t* command, int length);
-void show_chat_message(const char* text, int seat, bool from_replay);
 // check_state_record: true when the check value matches the local record (no record exists yet, so no
 // player is ever dropped on its account).
 bool check_state_record(const uint8_t* command);

@@ -108,10 +108,6 @@ void show_status_text(int, int) {
     NOT_BUILT("show_status_text");
 }
 
-void show_player_error(int, int) {
-    NOT_BUILT("show_player_error");
-}
-
 void report_network_text(int, int) {
     NOT_BUILT("report_network_text");
 }

@@ -68,8 +68,6 @@ bool    expansion_enabled();
 
 // --- notices and texts
 void show_status_text(int player, int text);
-// show_player_error: the console's error line (status text `text`, 7 seconds) for the local player.
-void show_player_error(int text, int player);
 void report_network_text(int player, int text);
 void show_site_refused(int type, int32_t x, int32_t y);
 // unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.

@@ -5,6 +5,7 @@
 
 #include "base/game_random.h"
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"

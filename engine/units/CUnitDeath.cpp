@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/game_setup.h"

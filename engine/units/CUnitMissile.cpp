@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/player_slot.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CFlingy.h"

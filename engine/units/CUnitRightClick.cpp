@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/cur.h"
+#include "console/msglines.h"
 #include "console/textbox.h"
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "console/cur.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
@@ -1009,7 +1010,7 @@ void update_selection_box(DialogEvent* event) {
 void on_selection_drag_end(int x, int y) {
     update_selection_box(x, y);
     restore_game_handlers();
-    set_cursor(cursor_for_point());
+    set_cursor(cursor_for_mouse());
     erase_selection_box_quiet();
     int32_t l = 0, t = 0, r = 0, b = 0;
     if (!view_screen_to_map(box.left, box.top, &l, &t) ||

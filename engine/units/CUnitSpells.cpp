@@ -5,6 +5,7 @@
 
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
+#include "console/msglines.h"
 #include "game/UnitSounds.h"
 #include "map/Gamemap.h"
 #include "motion/CFlingy.h"

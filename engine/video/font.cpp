@@ -464,6 +464,20 @@ int classic_text_fit(const char* text, int width) {
     return static_cast<int>(p - text);
 }
 
+const char* classic_text_wrap(const char* text, int width, const char** line_end) {
+    *line_end = text;
+    if (text == nullptr || current_font == nullptr) {
+        return text;
+    }
+    const TextRect kept = text_clip;
+    text_clip.left      = 0;
+    text_clip.right     = static_cast<int16_t>(std::clamp(width, 0, 32767));
+    const char* next    = text;
+    break_line(text, text + std::strlen(text), 0, true, line_end, &next);
+    text_clip = kept;
+    return next;
+}
+
 void draw_text_run(const char* p, const char* end, bool draw) {
     if (current_font == nullptr) {
         return;

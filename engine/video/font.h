@@ -80,6 +80,12 @@ const uint8_t* current_text_colours();
 const char* draw_classic_text(int x, int y, const char* text);
 int         classic_text_width(const char* text);
 int         classic_text_fit(const char* text, int width);
+/*
+ classic_text_wrap: where the line that starts at text ends within width pixels, breaking after whole words
+ (a word wider than the line is cut, taking at least one character), as block drawing breaks it; returns
+ where the next line starts (after a line feed) and sets *line_end. Nothing fits without a font.
+*/
+const char* classic_text_wrap(const char* text, int width, const char** line_end);
 
 bool font_glyph_by_index(const ClassicFont* font, int index, FontGlyph* glyph);
 bool font_glyph_of(uint32_t code_point, FontGlyph* glyph);

@@ -8,7 +8,7 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
-#include "engine/svc/svc_console.h"
+#include "engine/console/msglines.h"
 #include "port/base/port_log.h"
 #include "port/game/port_eud.h"
 

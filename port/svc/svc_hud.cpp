@@ -16,3 +16,24 @@ int console_panel_shift(const DialogControl*) {
     return 0;
 }
 void hud_cursor_clip_rect(KovelRect*) {}
+
+bool hud_design_active() {
+    return false;
+}
+bool hud_draws_cursor() {
+    return false;
+}
+bool hud_point_in_console(int, int) {
+    return false;
+}
+bool console_switched_off() {
+    return false;
+}
+bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
+    return false;
+}
+void hud_hide_tooltip() {}
+void hud_adjust_tooltip_rect(KovelRect*) {}
+bool console_is_spread() {
+    return false;
+}

@@ -17,3 +17,16 @@ bool hud_replaces_panel(const DialogControl* dialog);
 int console_panel_shift(const DialogControl* dialog);
 // Adjusts a whole-screen cursor rectangle to the HUD's layout; without a HUD it stays.
 void hud_cursor_clip_rect(KovelRect* rect);
+
+// --- the cursor and the context help ---
+// No HUD design exists yet: none is active, none draws the cursor or hit-tests the console, the console is
+// never switched off, and no design shows a tooltip of its own (the classic box shows it).
+bool hud_design_active();
+bool hud_draws_cursor();
+bool hud_point_in_console(int x, int y);
+bool console_switched_off();
+bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
+void hud_hide_tooltip();
+void hud_adjust_tooltip_rect(KovelRect* rect);
+// console_is_spread: the console's panels spread over a wide screen (never without a HUD design).
+bool console_is_spread();

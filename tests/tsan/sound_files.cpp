@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/console/msglines.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/dialogs/tbl.h"
 #include "engine/game/gamedata.h"
@@ -123,7 +124,7 @@ int kovel_reg_load_value(const char*, const char*, uint32_t, uint32_t*) {
 const char* get_network_text(int) {
     return nullptr;
 }
-void           show_chat_message(int, const char*, int) {}
+void           show_chat_message(const char*, int, bool) {}
 ClassicOptions classic_options = {};
 int16_t        program_state   = 0;
 

@@ -1,0 +1,69 @@
+// Context help: the small box of text shown next to the mouse over console buttons, the minimap and other
+// controls.
+//
+// The text is drawn into a 160 x 92 bitmap of its own, which screen layer 1 shows at the box's rectangle;
+// only the part the text needs is shown. Dialogs that compose into a back buffer keep what lay under the box
+// in a second bitmap of the same size, draw the box into the buffer and put the pixels back afterwards. When
+// a HUD design draws the game's interface it may show the help itself; the classic box then stays hidden.
+#pragma once
+
+#include <cstdint>
+
+struct CBitmap;
+
+inline constexpr int kContextHelpWidth  = 160;
+inline constexpr int kContextHelpHeight = 92;
+inline constexpr int kContextHelpLayer  = 1;
+
+struct ContextHelpRect {
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+};
+
+// context_help_init: both bitmaps, the box parked at (0, 0) with no size, layer 1 on with its routine.
+void context_help_init();
+// context_help_free: the exit callback: both bitmaps freed and layer 1 off.
+void context_help_free(uint8_t exit_code = 0);
+
+/*
+==========
+show_context_help
+
+Shows a text next to a screen point: a title line (its hot key in parentheses), further lines after a line
+feed. A HUD design is offered the title, key and body first. The classic box holds the whole text in the
+small font and is moved left (up) so that it ends inside the screen.
+==========
+*/
+void show_context_help(int x, int y, const char* text);
+// show_context_help_above: the classic box for a text with its left edge at x and its bottom at y, moved
+// left when it would pass the screen's right edge (the command card's tooltip).
+void show_context_help_above(int x, int bottom, const char* text);
+
+// context_help_set_rect: shows the box's current bitmap in the inclusive rectangle.
+void context_help_set_rect(int left, int top, int right, int bottom);
+// context_help_hide: the HUD's tooltip and the box hidden, the box parked at the screen's bottom-right.
+void            context_help_hide();
+CBitmap*        context_help_bitmap();
+ContextHelpRect context_help_rect();
+bool            context_help_shown();
+
+// The dialog interplay: what lies under the box (moved by -dx, -dy) saved from a dialog's picture, clipped
+// to the picture; the box drawn into a back buffer at that place, and the saved pixels put back. Drawing
+// and restoring do nothing while the box is hidden.
+void context_help_save_under(const CBitmap* picture, int dx, int dy);
+void context_help_draw_into(CBitmap* buffer);
+void context_help_restore_into(CBitmap* buffer);
+
+/*
+==========
+split_context_help
+
+Splits a help text into its title (to the first line feed), its key text and its body: a title ending in
+" (...)" whose parenthesised part with the blank is at most 11 characters is cut before it, the inside
+becoming the key. The outputs are NUL-ended within their rooms.
+==========
+*/
+void split_context_help(const char* text, char* title, int title_room, char* key, int key_room, char* body,
+                        int body_room);

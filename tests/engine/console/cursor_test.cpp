@@ -1,0 +1,278 @@
+// The mouse cursor over the fixture's console and cursors (frame f of cursor n filled with its own colour,
+// 8 x 8 pixels whose corner lands on the mouse point): loading, animation on the stage's clock, drawing as
+// layer 0, the choice by point, view edge and targeting, and the console's shape under the mouse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/console/cur.h"
+#include "engine/console/msglines.h"
+#include "engine/console/status.h"
+#include "engine/console/textbox.h"
+#include "engine/game/game_input.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/los.h"
+#include "engine/map/scroll.h"
+#include "engine/map/terrain_view.h"
+#include "engine/shell/wndproc.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_view.h"
+#include "engine/units/CUnit.h"
+#include "engine/video/cacheblit.h"
+#include "platform/window.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_console.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace {
+
+using namespace unit_scene;
+using dialog_test::clock_now;
+
+bool screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
+    *x = sx + static_cast<int32_t>(screen_position_x);
+    *y = sy + static_cast<int32_t>(screen_position_y);
+    return true;
+}
+void whole_view(int32_t* l, int32_t* t, int32_t* r, int32_t* b) {
+    *l = static_cast<int32_t>(screen_position_x);
+    *t = static_cast<int32_t>(screen_position_y);
+    *r = *l + 640;
+    *b = *t + 480;
+}
+int view_w() {
+    return 640;
+}
+int view_h() {
+    return 480;
+}
+const ViewServices kView{&screen_to_map, &whole_view, &view_w, &view_h, nullptr};
+
+void move_mouse(int x, int y) {
+    engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
+    cursor_follow_mouse(x, y);
+}
+
+class CursorTest : public dialog_test::DialogStage {
+protected:
+    void SetUp() override {
+        DialogStage::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        std::string                       error;
+        const std::string                 path  = tmp_.path() + "/Console.mpq";
+        std::vector<fixture::ArchiveFile> files = fixture::console_files();
+        for (fixture::ArchiveFile& f : fixture::cursor_files()) {
+            files.push_back(std::move(f));
+        }
+        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
+        local_race       = 1;
+        replay_playing   = false;
+        multiplayer_game = false;
+        console_load();
+        load_stat_txt();
+        load_cursors();
+        set_view_services(&kView);
+        reset_scroll_state();
+        screen_position_x = 0;
+        screen_position_y = 0;
+        view_limit_x      = 2048;
+        view_limit_y      = 2048;
+        release_cursor_hold();
+    }
+    void TearDown() override {
+        if (is_targeting()) {
+            cancel_target_order();
+        }
+        set_view_services(nullptr);
+        free_cursors();
+        console_unload();
+        kovel_archive_close(archive_);
+        selection_stage::end_selections();
+        DialogStage::TearDown();
+    }
+    test_support::TempFolder tmp_;
+    Scene                    scene_;
+    KovelArchive*            archive_ = nullptr;
+};
+
+TEST_F(CursorTest, CursorsAnimateEvery100MsAndASingleFrameNeverSteps) {
+    EXPECT_EQ(get_cursor(), kCursorArrow);
+    EXPECT_EQ(cursor_file_name(18), std::string("ScrollUL.grp"));
+    clock_now += 500;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 0) << "the arrow has one frame and never steps";
+
+    set_cursor(kCursorTargetEnemy);  // cursor 3: two frames
+    ASSERT_EQ(fixture::cursor_frame_count(3), 2);
+    clock_now += 1;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 1) << "the first step is due at once";
+    clock_now += 99;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 1);
+    clock_now += 1;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 0) << "the counter runs on modulo the frame count";
+
+    set_cursor(kCursorTargetNeutral);  // cursor 2: four frames, the counter goes on from where it was
+    clock_now += 100;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 3);
+}
+
+// The compositor puts back what lay under layer 0 after each pass, so the layer's routine is run here on
+// the screen itself.
+void draw_layer_zero() {
+    std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * screen_bitmap.height);
+    current_surface = &screen_bitmap;
+    if (screen_layers[kCursorLayer].on) {
+        screen_layers[kCursorLayer].draw(screen_layers[kCursorLayer].user, nullptr);
+    }
+    current_surface = nullptr;
+}
+
+TEST_F(CursorTest, TheCursorDrawsAsLayerZero) {
+    move_mouse(100, 120);
+    cursor_show();
+    EXPECT_EQ(screen_layers[kCursorLayer].x, 100);
+    EXPECT_EQ(screen_layers[kCursorLayer].width, 8);
+    draw_layer_zero();
+    EXPECT_EQ(pixel(100, 120), fixture::cursor_colour(0, 0)) << "the frame's corner lands on the mouse";
+    EXPECT_EQ(pixel(107, 127), fixture::cursor_colour(0, 0));
+    EXPECT_EQ(pixel(108, 128), 0);
+    EXPECT_EQ(pixel(99, 119), 0);
+
+    set_cursor(kCursorMagnifyEnemy);
+    move_mouse(636, 476);
+    draw_layer_zero();
+    EXPECT_EQ(pixel(639, 479), fixture::cursor_colour(7, 0)) << "clipped at the screen's corner";
+    EXPECT_EQ(pixel(636, 476), fixture::cursor_colour(7, 0));
+
+    cursor_hide();
+    EXPECT_FALSE(cursor_shown());
+    draw_layer_zero();
+    EXPECT_EQ(pixel(639, 479), 0);
+
+    // Into a dialog's back buffer whose corner lies at (600, 440).
+    cursor_show();
+    std::vector<uint8_t> pixels(64 * 64, 0);
+    CBitmap              buffer{64, 64, pixels.data()};
+    draw_cursor_into(&buffer, 600, 440);
+    EXPECT_EQ(pixels[static_cast<size_t>(36) * 64 + 36], fixture::cursor_colour(7, 0));
+    EXPECT_EQ(pixels[static_cast<size_t>(35) * 64 + 35], 0);
+}
+
+TEST_F(CursorTest, TheCursorFollowsThePointTheViewEdgeAndTheOrderWaiting) {
+    CUnit* own     = seen_unit(kSoldier, 200, 150, 0);
+    CUnit* enemy   = seen_unit(kSoldier, 300, 150, 1);
+    CUnit* neutral = seen_unit(kSoldier, 400, 150, kNeutralPlayer);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(neutral, nullptr);
+    struct Case {
+        const char* what;
+        int         x, y;
+        uint32_t    view_x, view_y;
+        bool        targeting;
+        int         cursor;
+    };
+    const Case cases[] = {
+        {"bare ground", 100, 100, 64, 64, false, kCursorArrow},
+        {"an own unit", 200, 150, 0, 0, false, kCursorMagnifyFriend},
+        {"an enemy", 300, 150, 0, 0, false, kCursorMagnifyEnemy},
+        {"a neutral unit", 400, 150, 0, 0, false, kCursorMagnifyNeutral},
+        {"targeting the ground", 100, 100, 0, 0, true, kCursorTargetNone},
+        {"targeting an own unit", 200, 150, 0, 0, true, kCursorTargetFriend},
+        {"targeting an enemy", 300, 150, 0, 0, true, kCursorTargetEnemy},
+        {"targeting a neutral unit", 400, 150, 0, 0, true, kCursorTargetNeutral},
+        {"the left edge at the map's left end", 0, 100, 0, 64, false, kCursorArrow},
+        {"the left edge with room", 0, 100, 64, 64, false, 17},
+        {"the right edge", 638, 100, 64, 64, false, 13},
+        {"the top edge", 100, 1, 64, 64, false, 11},
+        {"the top-left corner with room both ways", 0, 0, 64, 64, false, 18},
+        {"the top-left corner at the map's corner", 0, 0, 0, 0, false, kCursorArrow},
+        {"the bottom-right corner", 639, 479, 64, 64, false, 14},
+        {"the top-right corner", 639, 0, 64, 64, false, 12},
+        {"the bottom-left corner", 0, 479, 64, 64, false, 16},
+        {"the bottom edge", 100, 479, 64, 64, false, 15},
+        {"the console", 320, 400, 0, 0, false, kCursorArrow},
+        {"the console while targeting", 320, 400, 0, 0, true, kCursorArrow},
+        {"beside the console's raised panel", 100, 310, 0, 0, true, kCursorTargetNone},
+        {"on the raised panel", 500, 310, 0, 0, true, kCursorArrow},
+        {"the scroll arrow wins over targeting", 0, 100, 64, 64, true, 17},
+    };
+    for (const Case& c : cases) {
+        screen_position_x = c.view_x;
+        screen_position_y = c.view_y;
+        if (c.targeting) {
+            begin_target_order(10, 6, 6);
+        }
+        move_mouse(c.x, c.y);
+        update_game_cursor();
+        EXPECT_EQ(get_cursor(), c.cursor) << c.what;
+        if (c.targeting) {
+            cancel_target_order();
+        }
+    }
+
+    // While held (a dialog is open) the game leaves the cursor alone.
+    screen_position_x = 0;
+    screen_position_y = 0;
+    move_mouse(300, 150);
+    set_cursor(kCursorArrow);
+    hold_cursor();
+    update_game_cursor();
+    EXPECT_EQ(get_cursor(), kCursorArrow);
+    release_cursor_hold();
+    update_game_cursor();
+    EXPECT_EQ(get_cursor(), kCursorMagnifyEnemy);
+
+    // A replay's viewer, who sees every player, has no enemies.
+    const uint8_t kept_viewers = replay_viewer_bits;
+    const bool    kept_reveal  = replay_reveal_all;
+    replay_viewer_bits         = 0xFF;
+    replay_reveal_all          = true;
+    replay_playing             = true;
+    update_game_cursor();
+    EXPECT_EQ(get_cursor(), kCursorMagnifyFriend);
+    replay_playing     = false;
+    replay_viewer_bits = kept_viewers;
+    replay_reveal_all  = kept_reveal;
+}
+
+TEST_F(CursorTest, TheConsoleShapeDecidesWhatLiesOverIt) {
+    struct Case {
+        int  x, y;
+        bool over;
+    };
+    const Case cases[] = {
+        {0, 299, false}, {639, 299, false}, {399, 300, false}, {400, 300, true},  {639, 319, true},
+        {0, 319, false}, {0, 320, true},    {320, 479, true},  {399, 310, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(point_over_console(c.x, c.y), c.over) << c.x << ", " << c.y;
+        EXPECT_EQ(point_over_console(c.x, c.y), c.over) << c.x << ", " << c.y << " (asked again)";
+    }
+    console_unload();
+    EXPECT_FALSE(point_over_console(320, 479)) << "no console, nothing over it";
+    console_load();
+}
+
+TEST_F(CursorTest, TheGameTextColoursLoadFromTheirPicture) {
+    load_text_colours();
+    for (int table = 0; table < 24; ++table) {
+        for (int entry = 0; entry < 8; ++entry) {
+            EXPECT_EQ(font_colour_tables[8 * table + entry], fixture::text_colour_entry(table, entry));
+        }
+    }
+}
+
+}  // namespace
