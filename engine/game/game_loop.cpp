@@ -263,7 +263,9 @@ int run_headless_frames(int frames) {
         step_game_frames(false);
         frames_per_pass = keep;
         run += frames_last_pass;
-        if (frame_stop_reason == kStopWaitingTurn && !network_turn()) {
+        // A turn that is not in yet stops the run; it is asked for again by the turn gate, never here, so
+        // that each turn is taken at its own turn boundary on every copy.
+        if (frame_stop_reason == kStopWaitingTurn) {
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/StateCheck.h"
 #include "net/UnitCommands.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"

@@ -16,6 +16,7 @@
 #include "map/minimap.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/net_player.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "shell/wndproc.h"

@@ -8,8 +8,10 @@
 #include "game/game_setup.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
+#include "net/StateCheck.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
+#include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
 #include "platform/clock.h"
@@ -257,6 +259,7 @@ void reset_turn_state_for_lobby() {
 
 void set_game_started() {
     game_started = 1;
+    reset_state_checks();
     queue_state_check();
 }
 

@@ -9,6 +9,8 @@
 #include "game/game_loop.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/StateCheck.h"
+#include "net/net_player.h"
 #include "net/netapi.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
@@ -173,8 +175,8 @@ bool queue_command(const uint8_t* command, size_t length) {
 
 bool flush_turn_buffer() {
     // Every turn of a running game holds one sync command. The state check queued after each send is it;
-    // a turn that does not open with one gets a keep-alive in front (always so while state checks are not
-    // built), and an empty turn is the keep-alive alone.
+    // a turn that does not open with one (one begun before the game started) gets a keep-alive in front,
+    // and an empty turn is the keep-alive alone.
     if (turn_buffer.fill == 0 || (game_started == 1 && !is_sync_command(turn_buffer.bytes[0]))) {
         std::memmove(turn_buffer.bytes + 1, turn_buffer.bytes, static_cast<size_t>(turn_buffer.fill));
         turn_buffer.bytes[0] = kCmdKeepAlive;

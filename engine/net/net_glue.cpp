@@ -10,6 +10,8 @@
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "net/NetTurns.h"
+#include "net/net_lan_provider.h"
+#include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
 #include "net/seating.h"
@@ -511,7 +513,8 @@ void show_network_error(int code, const char* text, const char* file, int line) 
     const char* message = get_network_text(code);
     char        numbered[32];
     if (message == nullptr || *message == '\0') {
-        std::snprintf(numbered, sizeof numbered, "network error %d (0x%X)", code, static_cast<unsigned>(code));
+        std::snprintf(numbered, sizeof numbered, "network error %d (0x%X)", code,
+                      static_cast<unsigned>(code));
         message = numbered;
     }
     show_network_error_box(message, detail, game_running);
@@ -529,8 +532,9 @@ void show_deferred_network_error() {
 
 void leave_network_game(int reason) {
     reset_turn_state();
+    // The last messages get a second to go out; a relay this copy hosts goes on serving the others meanwhile.
     if (multiplayer_game) {
-        plat::sleep_ms(kLeaveWaitMs);
+        lan_wait_serving(kLeaveWaitMs);
     }
     netapi_leave_game(replay_playing ? static_cast<uint32_t>(kLeaveQuit) : static_cast<uint32_t>(reason));
 }
@@ -538,7 +542,7 @@ void leave_network_game(int reason) {
 void quit_network_provider() {
     leave_network_game(kLeaveQuit);
     if (multiplayer_game) {
-        plat::sleep_ms(kLeaveWaitMs);
+        lan_wait_serving(kLeaveWaitMs);
     }
     netapi_reset();
     reset_lobby();

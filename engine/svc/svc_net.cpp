@@ -27,36 +27,6 @@ void count_logged_games() {
 void count_player_action(int, const uint8_t*, int) {
     svc_not_built("the HUD's action counter");
 }
-bool check_state_record(const uint8_t*) {
-    svc_not_built("the state checks");
-    return true;
-}
-void queue_state_check() {
-    svc_not_built("the state checks");
-}
-void make_state_check() {
-    svc_not_built("the state checks");
-}
-void update_net_players() {
-    svc_not_built("the network players' state");
-}
-bool wait_for_players() {
-    svc_not_built("waiting for players");
-    return false;
-}
-void drop_unsynced_players() {
-    svc_not_built("dropping unsynced players");
-}
-// The set-up's answer (net/net_glue.h), declared here because this folder does not include the net folder.
-bool network_game_in_progress();
-
-bool is_lowest_active_player() {
-    if (!network_game_in_progress()) {
-        return true;
-    }
-    svc_not_built("the network players' table");
-    return false;
-}
 void process_lobby_turns() {
     svc_not_built("the lobby messages");
 }
@@ -68,20 +38,6 @@ void set_lobby_state(int) {
     svc_not_built("the lobby messages");
 }
 
-int32_t lowest_active_network_id() {
-    svc_not_built("the network players' table (lowest active player)");
-    return -1;
-}
-bool network_player_active(int32_t) {
-    svc_not_built("the network players' table");
-    return false;
-}
-void set_network_player_status_bit(int32_t, int, bool) {
-    svc_not_built("the network players' table");
-}
-void handle_player_left(int32_t, int, int) {
-    svc_not_built("handle_player_left");
-}
 void set_replay_game_speed(uint32_t, uint32_t, bool) {
     svc_not_built("the replay's speed control");
 }
@@ -105,23 +61,11 @@ void clear_player_outcomes() {
 void clear_results_reported() {
     SVC_NOT_BUILT_ONCE("the players' results");
 }
-void clear_pending_leaves() {
-    SVC_NOT_BUILT_ONCE("the network players' departures");
-}
-void clear_network_player_table() {
-    SVC_NOT_BUILT_ONCE("the network players' table");
-}
 void stop_start_countdown() {
     SVC_NOT_BUILT_ONCE("the lobby's start countdown");
 }
 void set_heard_chat_mask(uint16_t) {
     SVC_NOT_BUILT_ONCE("the chat recipients");
-}
-void on_player_joined(const NetEvent*) {
-    svc_not_built("the network players' arrivals");
-}
-void on_player_left(const NetEvent*) {
-    svc_not_built("the network players' departures");
 }
 void show_service_text(const NetEvent*) {
     svc_not_built("the service texts of the chat");

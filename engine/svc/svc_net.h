@@ -29,33 +29,12 @@ void count_logged_games();
 // that it is not built and refuses: a command it would carry out has no effect, a state check never drops
 // anyone.
 void count_player_action(int player, const uint8_t* command, int length);
-// check_state_record: true when the check value matches the local record (no record exists yet, so no
-// player is ever dropped on its account).
-bool check_state_record(const uint8_t* command);
-void queue_state_check();
-void make_state_check();
-void update_net_players();
-// wait_for_players: pumps until every turn is in or the player gives up; the turns' arrival.
-bool wait_for_players();
-void drop_unsynced_players();
-// is_lowest_active_player: whether the local network player is the lowest active one (a game on one copy:
-// always; a network game needs the network players' table).
-bool is_lowest_active_player();
 void process_lobby_turns();
 // receive_chat_message: a chat line (or whisper) message from a network player; the bytes used.
 int receive_chat_message(int sender, const uint8_t* data, int length, bool whisper);
 // set_lobby_state: the lobby's state (1 while turns carry lobby messages).
 void set_lobby_state(int state);
 
-// --- what the game-control commands use of the network players' table and of replays ---
-// lowest_active_network_id: the lowest network id still in the game; -1 while the table is not built (a
-// network game's save command then saves nothing).
-int32_t lowest_active_network_id();
-// network_player_active / set_network_player_status_bit: the state byte and status word of a network id.
-bool network_player_active(int32_t network_id);
-void set_network_player_status_bit(int32_t network_id, int bit, bool on);
-// handle_player_left: a player's departure, played back from a replay with network id -1.
-void handle_player_left(int32_t network_id, int seat, int reason);
 // set_replay_game_speed: a replay's speed, multiplier and pause.
 void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
 // replay_playback_paused / set_replay_paused: the replay viewer's own pause of the playback (a replay that
@@ -73,13 +52,9 @@ struct NetEvent;
 int  parse_game_statistics(const char* text, uint8_t* record);
 void clear_player_outcomes();
 void clear_results_reported();
-void clear_pending_leaves();
-void clear_network_player_table();
 void stop_start_countdown();
 void set_heard_chat_mask(uint16_t mask);
-// The event handlers the set-up registers with the provider.
-void on_player_joined(const NetEvent* event);
-void on_player_left(const NetEvent* event);
+// The handler of the service's texts that the set-up registers with the provider.
 void show_service_text(const NetEvent* event);
 // The lobby: its reset and message queues, its list of removed names, its first steps once a game is
 // created or joined (false until the lobby is built), the creator's own player information.

@@ -19,6 +19,7 @@
 #include "engine/motion/COrder.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/pathing/sai_LoadSave.h"
+#include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
@@ -35,16 +36,19 @@ inline uint64_t fnv_bytes(uint64_t h, const void* data, size_t size) {
     return h;
 }
 
-// The saved forms of the object tables, in one byte string.
-inline std::vector<uint8_t> saved_object_tables() {
+// The saved forms of the object tables, in one byte string; the image and sprite tables only
+// `with_display`.
+inline std::vector<uint8_t> saved_object_tables(bool with_display = true) {
     FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
     if (out == nullptr) {
         return {};
     }
     std::string error;
-    EXPECT_TRUE(save_images(out, &error)) << error;
-    EXPECT_TRUE(save_sprites(out, &error)) << error;
+    if (with_display) {
+        EXPECT_TRUE(save_images(out, &error)) << error;
+        EXPECT_TRUE(save_sprites(out, &error)) << error;
+    }
     EXPECT_TRUE(save_flingies(out, &error)) << error;
     EXPECT_TRUE(save_thingies(out, &error)) << error;
     EXPECT_TRUE(save_bullets(out, &error)) << error;
@@ -62,10 +66,29 @@ inline std::vector<uint8_t> saved_object_tables() {
     return bytes;
 }
 
+inline uint64_t unit_fields_digest(uint64_t h, bool with_sprites);
+
 inline uint64_t frame_digest() {
     uint64_t                   h      = 0xCBF29CE484222325ull;
     const std::vector<uint8_t> tables = saved_object_tables();
     h                                 = fnv_bytes(h, tables.data(), tables.size());
+    return unit_fields_digest(h, false);
+}
+
+// synced_frame_digest: the frame digest of what every copy of a network game shares. The image and sprite
+// tables also hold what only this copy shows: the local player's selection marks (circles, team circles,
+// bars, their slot and timer) and each image's place on this copy's screen and its redraw mark. In their
+// place each unit's sprite and its images give their other fields.
+inline uint64_t synced_frame_digest() {
+    uint64_t                   h      = 0xCBF29CE484222325ull;
+    const std::vector<uint8_t> tables = saved_object_tables(false);
+    h                                 = fnv_bytes(h, tables.data(), tables.size());
+    return unit_fields_digest(h, true);
+}
+
+// The units' game fields (links as unit indexes), with their sprites' shared fields when asked, then the
+// synced random generator's state and draw count.
+inline uint64_t unit_fields_digest(uint64_t h, bool with_sprites) {
     for (int32_t i = 1; i <= unit_table.capacity; ++i) {
         const CUnit* u = unit_by_index(static_cast<uint32_t>(i));
         if (u == nullptr || u->sprite == nullptr) {
@@ -87,6 +110,18 @@ inline uint64_t frame_digest() {
                                   static_cast<int32_t>(unit_index(u->order_target_unit)),
                                   static_cast<int32_t>(unit_index(u->auto_target))};
         h                      = fnv_bytes(h, fields, sizeof fields);
+        if (with_sprites) {
+            const CSprite* sp       = u->sprite;
+            const int32_t  shared[] = {sp->sprite_id,    sp->player, sp->visibility, sp->elevation,
+                                       sp->flags & 0xF0, sp->x,      sp->y};
+            h                       = fnv_bytes(h, shared, sizeof shared);
+            for (const CImage* image = sp->first_image; image != nullptr; image = image->next) {
+                const int32_t look[] = {image->image_id, image->direction, image->flags & ~kImageRedraw,
+                                        image->x_offset, image->y_offset,  image->frameset,
+                                        image->frame,    image->map_x,     image->map_y};
+                h                    = fnv_bytes(h, look, sizeof look);
+            }
+        }
     }
     const uint32_t random[2] = {get_random_state(), static_cast<uint32_t>(get_random_draw_count())};
     return fnv_bytes(h, random, sizeof random);

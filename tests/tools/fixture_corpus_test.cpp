@@ -144,9 +144,10 @@ TEST(FixtureCorpus, ATargetWithoutSeedsIsAnError) {
 // The frame runs are cut whole, to their last byte.
 TEST(FixtureCorpus, TheLanSeedsAreWholeFrameRuns) {
     test_support::TempFolder tmp;
-    for (const char* target : {"link_frame_fuzz", "relay_message_fuzz"}) {
+    for (const char* target : {"link_frame_fuzz", "relay_message_fuzz", "lan_provider_fuzz"}) {
         for (const auto& seed : seeds_of(tmp, target)) {
-            size_t               at    = 0;
+            // The provider's seeds open with the copy's own slot byte.
+            size_t               at    = std::string(target) == "lan_provider_fuzz" ? 1 : 0;
             int                  count = 0;
             uint8_t              type  = 0;
             std::vector<uint8_t> payload;

@@ -141,8 +141,9 @@ TEST_F(Turns, CommandsRunOneTurnAfterTheyAreQueued) {
     ASSERT_TRUE(network_turn());
     EXPECT_EQ(player_selection_unit(0, 0), nullptr) << "the primed turn ran; the select is in flight";
     EXPECT_EQ(turns_in_flight().size(), 1u);
-    EXPECT_EQ(turns_in_flight()[0][0], 0x05) << "the turn's sync command";
-    EXPECT_EQ(turns_in_flight()[0][1], 0x09);
+    ASSERT_GE(turns_in_flight()[0].size(), 8u);
+    EXPECT_EQ(turns_in_flight()[0][0], 0x37) << "the turn's sync command: its state check";
+    EXPECT_EQ(turns_in_flight()[0][7], 0x09);
     ASSERT_TRUE(network_turn());
     EXPECT_EQ(player_selection_unit(0, 0), b) << "the whole list goes last unit first";
     EXPECT_EQ(player_selection_unit(0, 1), a);
@@ -168,26 +169,32 @@ TEST_F(Turns, ATurnWithoutExactlyOneSyncCommandMarksItsPlayer) {
 TEST_F(Turns, AFullBufferGoesOutBeforeTheCommandThatDoesNotFit) {
     program_state = 3;
     set_turn_buffer_limit(128);
+    // The buffer opens with the state check a turn of a running game carries.
+    ASSERT_EQ(turn_buffer.fill, 7);
+    const Bytes check(turn_buffer.bytes, turn_buffer.bytes + 7);
+    EXPECT_EQ(check[0], 0x37);
     Bytes filler;
-    while (filler.size() + 10 <= 120) {
-        filler.insert(filler.end(), {0x1A, 0, 0x1A, 0, 0x1A, 0, 0x1A, 0, 0x1A, 0});
+    while (filler.size() + 2 <= 120 - check.size()) {
+        filler.insert(filler.end(), {0x1A, 0});
     }
-    filler.insert(filler.end(), {0x1A, 0, 0x1A, 0, 0x1A, 0, 0x1A, 0, 0x1A, 0});
-    filler.resize(120);
     ASSERT_TRUE(queue_command(filler.data(), filler.size()));
-    EXPECT_EQ(turn_buffer.fill, 120);
+    EXPECT_EQ(turn_buffer.fill, 119);
     ASSERT_TRUE(send_cmd_right_click(300, 300, nullptr, kNoUnitType, false));
-    EXPECT_EQ(turn_buffer.fill, 10) << "the click opens the next buffer";
+    EXPECT_EQ(turn_buffer.fill, 7 + 10) << "the click opens the next buffer, behind the next check";
     const std::vector<Bytes> flight = turns_in_flight();
     ASSERT_EQ(flight.size(), 2u);
-    Bytes turn = {0x05};  // the sync command a turn of a running game opens with
+    Bytes turn = check;
     turn.insert(turn.end(), filler.begin(), filler.end());
     EXPECT_EQ(flight[1], turn);
-    EXPECT_EQ(turn_buffer.bytes[0], 0x14);
+    EXPECT_EQ(turn_buffer.bytes[0], 0x37);
+    EXPECT_EQ(turn_buffer.bytes[7], 0x14);
 
     // With the pipe full the command is dropped and the sender says so.
     provider_turn_count = 15;
-    filler.resize(120);
+    filler.assign(120, 0);
+    for (size_t i = 0; i < filler.size(); i += 2) {
+        filler[i] = 0x1A;
+    }
     empty_turn_buffer();
     ASSERT_TRUE(queue_command(filler.data(), filler.size()));
     EXPECT_FALSE(queue_command(filler.data(), filler.size())) << "the pipe is full";
@@ -254,6 +261,7 @@ TEST_F(Turns, SelectionChangesSendTheShorterForm) {
 }
 
 TEST_F(Turns, SaveAndLoadCommandsCarryTheirNameCut) {
+    empty_turn_buffer();  // without the queued state check, the commands' own bytes are the buffer
     ASSERT_TRUE(send_cmd_save_game("Ashfall Ridge at dusk, the long siege"));
     EXPECT_EQ(turn_buffer.fill, 27 + 6);
     EXPECT_EQ(turn_buffer.bytes[0], 0x06);

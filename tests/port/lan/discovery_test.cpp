@@ -1,11 +1,5 @@
 // Discovery broadcasts, so its tests run only inside a network namespace of their own (unshare -rn: a new
 // user and network namespace holding nothing but a loopback device), never on the host's network.
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -23,65 +17,13 @@
 #include "port/lan/port_relay_host.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/outside_tool.h"
+#include "tests/support/network_namespace.h"
 
 using lan_test::poll_until;
 
 namespace {
 
-constexpr const char* kNamespaceMark = "VANTRELL_TEST_NETNS";
-
-bool bring_loopback_up() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq     request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    if (s >= 0) {
-        ::close(s);
-    }
-    return up;
-}
-
-// Runs the body in a copy of the test program inside a fresh network namespace; the outer test passes when
-// the copy's checks did.
-void run_in_network_namespace(const std::function<void()>& body) {
-    const auto*       info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
-    if (const char* mark = std::getenv(kNamespaceMark)) {
-        if (test == mark) {
-            ASSERT_TRUE(bring_loopback_up()) << "cannot bring up the namespace's loopback device";
-            body();
-        }
-        return;
-    }
-    if (::access("/usr/bin/unshare", X_OK) != 0) {
-        SKIP_OR_FAIL_WITHOUT_TOOL("unshare (util-linux) is missing");
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv(kNamespaceMark, test.c_str(), 1);
-        const std::string filter = "--gtest_filter=" + test;
-        char*             argv[] = {const_cast<char*>("unshare"), const_cast<char*>("-rn"),
-                                    const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
-        // /proc/self/exe is read by unshare after the exec, so name this program by its own path first.
-        char self[4096] = {};
-        if (::readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-            argv[2] = self;
-        }
-        ::execv("/usr/bin/unshare", argv);
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the namespace copy did not end normally";
-    ASSERT_NE(WEXITSTATUS(status), 127) << "unshare could not start the namespace copy";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks inside the network namespace failed (see above)";
-}
+using test_support::run_in_network_namespace;
 
 PortLanGameAnswer sample_game(uint32_t number) {
     PortLanGameAnswer g;

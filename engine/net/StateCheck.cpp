@@ -1,0 +1,145 @@
+#include "net/StateCheck.h"
+
+#include <cstring>
+
+#include "base/game_random.h"
+#include "game/game_loop.h"
+#include "game/game_setup.h"
+#include "net/GameCommand.h"
+#include "net/TurnBuffer.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_map.h"
+#include "svc/svc_missing.h"
+#include "units/CUnit.h"
+#include "units/PlayerTables.h"
+
+namespace {
+
+constexpr uint32_t kDisplayOnlyTileBit = 0xBFFFFFFF;
+constexpr int      kResourcePlayers    = 12;
+
+StateCheckRecord records[kStateCheckRing];
+int              ring_slot = 0;
+uint8_t          schedule[kStateCheckSchedule];
+int              schedule_length   = 0;
+int              schedule_position = 0;
+uint32_t         tile_row          = 0;
+
+uint32_t rol(uint32_t v, int n) {
+    return v << n | v >> (32 - n);
+}
+
+uint32_t unit_hash(const CUnit& u) {
+    uint32_t e =
+        rol(static_cast<uint32_t>(u.shields) ^ (static_cast<uint32_t>(u.unit_type) * 8), 3) ^ u.energy;
+    e = rol(e, 3) ^ static_cast<uint32_t>(u.sprite != nullptr ? u.sprite->x : 0);
+    e = rol(e, 3) ^ static_cast<uint32_t>(u.sprite != nullptr ? u.sprite->y : 0);
+    e = rol(e, 3) ^ static_cast<uint32_t>((u.hit_points + 255) / 256);
+    return rol(e, 3);
+}
+
+uint32_t tile_row_hash() {
+    const uint32_t width  = map_size.width_tiles;
+    const uint32_t height = map_size.height_tiles;
+    if (width == 0 || height == 0 || map_tile_flags.size() < static_cast<size_t>(width) * height) {
+        return 0;
+    }
+    if (tile_row >= height) {
+        tile_row = 0;
+    }
+    uint32_t        t   = 0;
+    const uint32_t* row = map_tile_flags.data() + static_cast<size_t>(tile_row) * width;
+    for (uint32_t x = 0; x < width; ++x) {
+        t = rol(t ^ (row[x] & kDisplayOnlyTileBit), 3);
+    }
+    tile_row = tile_row + 1 < height ? tile_row + 1 : 0;
+    return t;
+}
+
+}  // namespace
+
+uint32_t state_check_units_hash() {
+    uint32_t h = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        h = rol(h ^ unit_hash(*u), 3);
+    }
+    return h;
+}
+
+uint32_t state_check_resources_hash() {
+    uint32_t d = 0;
+    uint32_t e = 0;
+    for (int i = kResourcePlayers - 1; i >= 0; --i) {
+        d ^= static_cast<uint32_t>(player_minerals[i]);
+        e = rol(d, 3) ^ static_cast<uint32_t>(player_gas[i]);
+        d = rol(e, 3);
+    }
+    uint32_t f = get_random_state() ^ rol(e, 6);
+    f          = rol(f, 3) ^ frame_counter;
+    return rol(f, 3);
+}
+
+void reset_state_checks() {
+    ring_slot         = 0;
+    schedule_position = 0;
+    schedule_length   = 0;
+    std::memset(schedule, 0, sizeof schedule);
+    std::memset(records, 0, sizeof records);
+    tile_row = 0;
+    if (multiplayer_game) {
+        schedule[0]     = 1;
+        schedule[1]     = 2;
+        schedule_length = 2;
+    }
+    make_state_check();
+}
+
+void make_state_check() {
+    ring_slot    = (ring_slot + 1) % kStateCheckRing;
+    uint8_t kind = 0;
+    if (schedule_length > 0) {
+        schedule_position = (schedule_position + 1) % schedule_length;
+        kind              = schedule[schedule_position];
+    }
+    const bool was = enable_game_random(false);
+    uint32_t   h   = static_cast<uint32_t>(ring_slot);
+    if (kind == 1) {
+        h = state_check_units_hash();
+    } else if (kind == 2) {
+        h = state_check_resources_hash();
+    }
+    enable_game_random(was);
+    const uint32_t    v = tile_row_hash() ^ h;
+    StateCheckRecord& r = records[ring_slot];
+    r                   = StateCheckRecord{};
+    r.check_value       = static_cast<uint16_t>((v >> 16) ^ v);
+    r.kind              = kind;
+    // The sprite rows' fold and the minimap's sample are not part of this build's records (see the header).
+}
+
+void queue_state_check() {
+    const StateCheckRecord& r                          = records[ring_slot];
+    const uint8_t           command[kStateCheckLength] = {kCmdStateCheck,
+                                                          static_cast<uint8_t>(ring_slot * 16 + r.kind),
+                                                          static_cast<uint8_t>(r.check_value),
+                                                          static_cast<uint8_t>(r.check_value >> 8),
+                                                          r.fold_byte,
+                                                          static_cast<uint8_t>(r.start_row),
+                                                          r.minimap_count};
+    queue_command(command, sizeof command);
+}
+
+bool check_state_record(const uint8_t* command) {
+    SVC_NOT_BUILT_ONCE("the sprite rows' and the minimap's parts of the state checks");
+    const StateCheckRecord& r     = records[command[1] >> 4];
+    const uint16_t          value = static_cast<uint16_t>(command[2] | command[3] << 8);
+    return value == r.check_value && (command[1] & 0x0F) == r.kind;
+}
+
+const StateCheckRecord& state_check_record(int slot) {
+    return records[slot & (kStateCheckRing - 1)];
+}
+
+int state_check_ring_slot() {
+    return ring_slot;
+}

@@ -1,0 +1,361 @@
+// Games among copies of the program over the local-network provider: two or three copies of this test
+// program, started inside a network namespace of the test's own, create and join one game on the fixture's
+// fight map through discovery and the relay the creator hosts, and play it in lock-step, each copy giving
+// its own player's orders. Every copy writes the digest of every frame it ran; the test compares them. A
+// headless lobby stands in for the set-up screens: every joiner is welcome and the game starts once all
+// are in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
+#include "engine/map/mapload.h"
+#include "engine/net/NetTurns.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_lan_provider.h"
+#include "engine/net/net_player.h"
+#include "engine/net/net_slots.h"
+#include "engine/net/netapi.h"
+#include "engine/shell/engine_main.h"
+#include "engine/units/CUnit.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/start/port_record_run.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test_support::lan_copy_number;
+
+constexpr int         kFrames      = 240;
+constexpr int         kAfterFrames = 60;  // played past the compared frames, so no copy runs short of steps
+constexpr int32_t     kCopiesMs    = 120000;
+constexpr uint64_t    kLobbyMs     = 15000;
+constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
+const char* const     kNames[]     = {"Mirelle", "Tobin", "Oswin"};
+
+struct Plan {
+    int      copies   = 2;
+    int      leaver   = -1;  // the copy that leaves the game
+    int      leave_at = 0;
+    int      staller  = -1;  // the copy whose turns stop for a while
+    int      stall_at = 0;
+    uint32_t stall_ms = 0;
+    int      spoiler  = -1;  // the copy whose state is made to differ
+    int      spoil_at = 0;
+};
+
+// What a copy reports: how often it waited for players, the outcome of each slot, its digests.
+struct Report {
+    uint32_t              waits       = 0;
+    uint32_t              own         = 0;
+    uint8_t               outcomes[8] = {};
+    std::vector<uint64_t> digests;
+};
+
+int  wait_passes = 0;
+void count_wait_pass() {
+    ++wait_passes;
+}
+
+// The lobby that takes every joiner in.
+void welcome(const NetEvent*) {}
+
+int      copy_callback_listed = 0;
+uint32_t listed_id            = 0;
+bool     take_listing(const NetGameListing* game) {
+        listed_id = game->game_id;
+        ++copy_callback_listed;
+        return true;
+}
+
+uint32_t present_players() {
+    int32_t  lowest = 0, highest = 0;
+    uint32_t count = 0;
+    netapi_player_info(&lowest, &highest, &count);
+    return count;
+}
+
+void pump_messages() {
+    uint32_t       sender = 0;
+    const uint8_t* data   = nullptr;
+    uint32_t       length = 0;
+    netapi_receive_message(&sender, &data, &length);
+}
+
+class LanGame : public fight_game::FightGame {
+protected:
+    void TearDown() override {
+        netapi_reset();
+        multiplayer_game = false;
+        set_wait_dialog_pump(nullptr);
+        fight_game::FightGame::TearDown();
+    }
+
+    // The headless lobby: copy 0 creates, the others find the game by discovery and join; then everyone
+    // waits until all are in, and the creator closes the game.
+    uint32_t open_lobby(int k, int copies) {
+        EXPECT_EQ(start_network_provider(kProviderLocalNetwork), 1);
+        EXPECT_TRUE(netapi_register_event(2, &welcome));
+        uint32_t own = kNoNetSlot;
+        if (k == 0) {
+            EXPECT_TRUE(netapi_create_game_ex("Fen Skirmish", "", "fen", 0, 0, 0, nullptr, 0,
+                                              static_cast<uint32_t>(copies), kNames[k], "", &own));
+        } else {
+            const uint64_t until = plat::tick_count_ms() + kLobbyMs;
+            while (listed_id == 0 && plat::tick_count_ms() < until) {
+                netapi_enum_games(0, 0, &take_listing, nullptr);
+                plat::sleep_ms(20);
+            }
+            EXPECT_NE(listed_id, 0u) << "copy " << k << " heard no game";
+            // Joiners that ask at once may find the relay busy with another: try again a few times.
+            for (int tries = 0; tries < 20 && own == kNoNetSlot; ++tries) {
+                if (!netapi_join_game(listed_id, 0, "", kNames[k], "", &own)) {
+                    plat::sleep_ms(50);
+                }
+            }
+            EXPECT_NE(own, kNoNetSlot) << "copy " << k << " could not join";
+        }
+        const uint64_t until = plat::tick_count_ms() + kLobbyMs;
+        while (present_players() < static_cast<uint32_t>(copies) && plat::tick_count_ms() < until) {
+            pump_messages();
+            plat::sleep_ms(2);
+        }
+        EXPECT_EQ(present_players(), static_cast<uint32_t>(copies));
+        if (k == 0) {
+            uint32_t mode = 0;
+            EXPECT_TRUE(netapi_game_info(kGameInfoMode, &mode, sizeof mode, nullptr));
+            EXPECT_TRUE(netapi_set_game_mode(mode | 8, false));
+        }
+        return own;
+    }
+
+    // The game as the lobby starts it: each present network id plays the slot of its number.
+    void start_lan_game(uint32_t own, int copies) {
+        ScenarioHeader header{};
+        ASSERT_EQ(load_map_for_game(map_path_.c_str(), &header, false), 1);
+        game_settings    = {};
+        multiplayer_game = true;
+        for (int i = 0; i < copies; ++i) {
+            player_slots[i].type       = kSlotHumanOccupied;
+            player_slots[i].network_id = i;
+            std::snprintf(player_slots[i].name, sizeof player_slots[i].name, "%s", kNames[i]);
+        }
+        map_network_players(own);
+        local_network_id = own;
+        clear_net_players();
+        for (int i = 0; i < copies; ++i) {
+            set_net_player(i, 0, 0, 5);
+        }
+        clear_pending_leaves();
+        reset_drop_vote();
+        program_state = 3;
+        reset_turn_state();
+        set_turn_buffer_limit(max_message_size);
+        last_turn_time = static_cast<uint32_t>(plat::tick_count_ms());
+        set_record_run_options(read_record_run_options("", "5"));
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        fill_game_settings_zero_fields();
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        send_turns();
+        set_game_started();
+    }
+
+    // Plays until `frames` frames ran or the game ended; a digest after every frame.
+    std::vector<uint64_t> play(int frames, const std::function<void(uint32_t)>& each_frame) {
+        std::vector<uint64_t> digests;
+        const uint64_t        until = plat::tick_count_ms() + kCopiesMs;
+        // The loop's schedule starts once; then one frame per pass, as the run loop steps them.
+        run_headless_frames(0);
+        const int32_t keep = frames_per_pass;
+        frames_per_pass    = 1;
+        while (frame_counter < static_cast<uint32_t>(frames) && game_running &&
+               plat::tick_count_ms() < until) {
+            const uint32_t before = frame_counter;
+            apply_lag_correction(game_clock_ms());
+            step_game_frames(false);
+            if (frame_counter != before) {
+                digests.push_back(test_support::synced_frame_digest());
+                each_frame(frame_counter);
+            } else {
+                plat::sleep_ms(1);
+            }
+        }
+        frames_per_pass = keep;
+        return digests;
+    }
+
+    void play_copy(int k, const Plan& plan) {
+        const uint32_t own = open_lobby(k, plan.copies);
+        ASSERT_FALSE(HasFailure());
+        start_lan_game(own, plan.copies);
+        set_wait_dialog_pump(&count_wait_pass);
+        Report report;
+        report.own     = own;
+        bool left      = false;
+        report.digests = play(kFrames + kAfterFrames, [&](uint32_t frame) {
+            if (k == plan.staller && frame == static_cast<uint32_t>(plan.stall_at)) {
+                plat::sleep_ms(plan.stall_ms);
+            }
+            if (k == plan.spoiler && frame == static_cast<uint32_t>(plan.spoil_at)) {
+                // One unit of this copy alone gets a point of energy: the copies no longer agree.
+                for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                    if (u->owner == local_player_slot) {
+                        ++u->energy;
+                        break;
+                    }
+                }
+            }
+            if (k == plan.leaver && frame == static_cast<uint32_t>(plan.leave_at) && !left) {
+                left = true;
+                leave_network_game(3);
+                stop_game_loop(4);
+            }
+        });
+        report.waits   = static_cast<uint32_t>(wait_passes);
+        for (int s = 0; s < 8; ++s) {
+            report.outcomes[s] = static_cast<uint8_t>(get_game_outcome(s));
+        }
+        if (game_running) {
+            stop_game_loop(4);
+        }
+        set_game_clock(nullptr);
+        end_game(0);
+        set_record_run_options(read_record_run_options("", ""));
+        // The report: waits, own slot, outcomes, then the digests.
+        std::vector<uint8_t> bytes(8 + 8 + report.digests.size() * 8);
+        std::memcpy(bytes.data(), &report.waits, 4);
+        std::memcpy(bytes.data() + 4, &report.own, 4);
+        std::memcpy(bytes.data() + 8, report.outcomes, 8);
+        std::memcpy(bytes.data() + 16, report.digests.data(), report.digests.size() * 8);
+        const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".bin";
+        ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
+    }
+
+    // Runs the plan's copies inside a network namespace; in the namespace copy, the copies' reports.
+    std::vector<Report> run_plan(const Plan& plan) {
+        std::vector<Report> reports;
+        test_support::run_in_network_namespace([&] {
+            if (lan_copy_number() < 0) {
+                out_.emplace();
+                ::setenv(kOutVar, out_->path().c_str(), 1);
+            }
+            const std::vector<int> codes =
+                test_support::run_copies(plan.copies, kCopiesMs, [&](int k) { play_copy(k, plan); });
+            if (lan_copy_number() >= 0) {
+                if (HasFailure()) {
+                    std::exit(1);
+                }
+                return;
+            }
+            for (int k = 0; k < plan.copies; ++k) {
+                EXPECT_EQ(codes[k], 0) << "copy " << k << " failed (see above)";
+                std::vector<uint8_t> bytes;
+                Report               r;
+                if (plat::read_file(*out_ / ("copy" + std::to_string(k) + ".bin"), bytes) &&
+                    bytes.size() >= 16) {
+                    std::memcpy(&r.waits, bytes.data(), 4);
+                    std::memcpy(&r.own, bytes.data() + 4, 4);
+                    std::memcpy(r.outcomes, bytes.data() + 8, 8);
+                    r.digests.resize((bytes.size() - 16) / 8);
+                    std::memcpy(r.digests.data(), bytes.data() + 16, r.digests.size() * 8);
+                } else {
+                    ADD_FAILURE() << "copy " << k << " wrote no report";
+                }
+                reports.push_back(std::move(r));
+            }
+        });
+        return reports;
+    }
+
+    // Whether this process is the one the outer test runs in (not a namespace copy nor a game copy).
+    static bool outer() { return std::getenv(test_support::kNamespaceMark) == nullptr; }
+    static bool namespace_copy() { return !outer() && lan_copy_number() < 0; }
+
+    std::optional<test_support::TempFolder> out_;
+};
+
+std::vector<uint64_t> first(const std::vector<uint64_t>& d, size_t n) {
+    return std::vector<uint64_t>(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(std::min(n, d.size())));
+}
+
+TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
+    Plan plan;
+    plan.copies                 = 2;
+    plan.staller                = 1;
+    plan.stall_at               = 80;
+    plan.stall_ms               = 3500;
+    const std::vector<Report> r = run_plan(plan);
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 2u);
+    ASSERT_GE(r[0].digests.size(), static_cast<size_t>(kFrames));
+    ASSERT_GE(r[1].digests.size(), static_cast<size_t>(kFrames));
+    test_support::expect_same_digests(first(r[0].digests, kFrames), first(r[1].digests, kFrames),
+                                      "the creator and the joiner");
+    EXPECT_NE(r[0].digests[10], r[0].digests[kFrames - 1]) << "the game moved";
+    EXPECT_GT(r[0].waits, 0u) << "the creator waited for the late turns";
+    EXPECT_EQ(r[1].waits, 0u);
+    EXPECT_EQ(r[0].own, 0u);
+    EXPECT_EQ(r[1].own, 1u);
+}
+
+TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
+    Plan plan;
+    plan.copies                 = 3;
+    plan.leaver                 = 2;
+    plan.leave_at               = 100;
+    const std::vector<Report> r = run_plan(plan);
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 3u);
+    // The leaver's slot is the one whose own number it was given.
+    const uint32_t gone = r[2].own;
+    ASSERT_LT(gone, 3u);
+    for (int k : {0, 1}) {
+        ASSERT_GE(r[k].digests.size(), static_cast<size_t>(kFrames)) << k;
+        EXPECT_EQ(r[k].outcomes[gone], kOutcomeDefeat) << "copy " << k << " saw slot " << gone << " quit";
+    }
+    test_support::expect_same_digests(first(r[0].digests, kFrames), first(r[1].digests, kFrames),
+                                      "the two copies that stayed");
+    // Up to its departure the leaver played the same game.
+    ASSERT_GE(r[2].digests.size(), static_cast<size_t>(plan.leave_at));
+    test_support::expect_same_digests(first(r[2].digests, plan.leave_at), first(r[0].digests, plan.leave_at),
+                                      "the leaver before it left");
+}
+
+TEST_F(LanGame, ACopyWhoseStateDiffersIsDropped) {
+    Plan plan;
+    plan.copies                 = 2;
+    plan.spoiler                = 1;
+    plan.spoil_at               = 60;
+    const std::vector<Report> r = run_plan(plan);
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 2u);
+    // Up to the change the copies agree; then the creator's state checks find the joiner out of step and
+    // drop it, and goes on alone.
+    ASSERT_GE(r[0].digests.size(), static_cast<size_t>(kFrames));
+    test_support::expect_same_digests(first(r[0].digests, plan.spoil_at - 1),
+                                      first(r[1].digests, plan.spoil_at - 1), "the copies before the change");
+    EXPECT_EQ(r[0].outcomes[1], kOutcomeLeft) << "the creator dropped the joiner";
+    EXPECT_EQ(r[0].outcomes[0], kOutcomeNone);
+}
+
+}  // namespace
