@@ -594,35 +594,11 @@ void lan_wait_serving(uint32_t ms) {
 }
 
 bool lan_game_info(int kind, const void** data, uint32_t* size, bool* text) {
-    const LanGame& g = lan().game;
-    *text            = false;
-    switch (kind) {
-        case kGameInfoName:
-        case kGameInfoPassword:
-        case kGameInfoStats: {
-            const std::string& t = kind == kGameInfoName       ? g.name
-                                   : kind == kGameInfoPassword ? g.password
-                                                               : g.stats;
-            *data                = t.c_str();
-            *size                = static_cast<uint32_t>(t.size() + 1);
-            *text                = true;
-            return true;
-        }
-        case kGameInfoMode:
-            *data = &g.mode;
-            *size = sizeof g.mode;
-            return true;
-        case kGameInfoData:
-            *data = g.data.data();
-            *size = static_cast<uint32_t>(g.data.size());
-            return true;
-        case kGameInfoMaxPlayers:
-            *data = &g.max_players;
-            *size = sizeof g.max_players;
-            return true;
-        default:
-            return false;
-    }
+    const LanGame&      g = lan().game;
+    const NetGameFields game{g.name.c_str(), g.password.c_str(), g.stats.c_str(),
+                             &g.mode,        g.data.data(),      static_cast<uint32_t>(g.data.size()),
+                             &g.max_players};
+    return game_info_field(game, kind, data, size, text);
 }
 
 void lan_caps(NetCaps* caps) {

@@ -173,34 +173,10 @@ bool local_provider_is_creator() {
 }
 
 bool local_provider_game_info(int kind, const void** data, uint32_t* size, bool* text) {
-    *text = kind == kGameInfoName || kind == kGameInfoPassword || kind == kGameInfoStats;
-    switch (kind) {
-        case kGameInfoName:
-            *data = state.name;
-            break;
-        case kGameInfoPassword:
-            *data = state.password;
-            break;
-        case kGameInfoStats:
-            *data = state.stats;
-            break;
-        case kGameInfoMode:
-            *data = &state.mode;
-            *size = sizeof state.mode;
-            return true;
-        case kGameInfoData:
-            *data = state.data.data();
-            *size = static_cast<uint32_t>(state.data.size());
-            return true;
-        case kGameInfoMaxPlayers:
-            *data = &state.max_players;
-            *size = sizeof state.max_players;
-            return true;
-        default:
-            return false;
-    }
-    *size = static_cast<uint32_t>(std::strlen(static_cast<const char*>(*data)) + 1);
-    return true;
+    const NetGameFields game{state.name,        state.password,    state.stats,
+                             &state.mode,       state.data.data(), static_cast<uint32_t>(state.data.size()),
+                             &state.max_players};
+    return game_info_field(game, kind, data, size, text);
 }
 
 void local_provider_set_mode(uint32_t mode, bool clear_password) {

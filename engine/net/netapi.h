@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline constexpr uint32_t kProviderSingleMachine = 0;
 inline constexpr uint32_t kProviderLocalNetwork  = 0x5544504E;  // 'U' 'D' 'P' 'N', U in the high byte
@@ -77,22 +78,64 @@ enum : int {
     kGameInfoMaxPlayers
 };
 
-bool     netapi_init_provider(uint32_t code, const void* client, const void* user, const void* version);
-bool     netapi_reset();
-bool     netapi_caps(NetCaps* caps);
-bool     netapi_enum_providers(const uint32_t* size, NetProviderCallback callback);
-bool     netapi_enum_devices(NetDeviceCallback callback);
-bool     netapi_enum_games(uint32_t category, uint32_t mask, NetGameCallback callback, uint32_t* count);
-bool     netapi_create_game(const char* name, const char* password, const char* stats, uint32_t mode,
-                            const void* data, uint32_t length, uint32_t max_players, const char* player_name,
-                            const char* player_description, uint32_t* own_slot);
-bool     netapi_create_game_ex(const char* name, const char* password, const char* stats, uint32_t mode,
-                               uint32_t extra_1, uint32_t extra_2, const void* data, uint32_t length,
-                               uint32_t max_players, const char* player_name, const char* player_description,
-                               uint32_t* own_slot);
-bool     netapi_join_game(uint32_t game_id, uint32_t unused, const char* password, const char* player_name,
-                          const char* player_description, uint32_t* own_slot);
-bool     netapi_game_info(int kind, void* buffer, uint32_t size, uint32_t* length);
+bool netapi_init_provider(uint32_t code, const void* client, const void* user, const void* version);
+bool netapi_reset();
+bool netapi_caps(NetCaps* caps);
+bool netapi_enum_providers(const uint32_t* size, NetProviderCallback callback);
+bool netapi_enum_devices(NetDeviceCallback callback);
+bool netapi_enum_games(uint32_t category, uint32_t mask, NetGameCallback callback, uint32_t* count);
+bool netapi_create_game(const char* name, const char* password, const char* stats, uint32_t mode,
+                        const void* data, uint32_t length, uint32_t max_players, const char* player_name,
+                        const char* player_description, uint32_t* own_slot);
+bool netapi_create_game_ex(const char* name, const char* password, const char* stats, uint32_t mode,
+                           uint32_t extra_1, uint32_t extra_2, const void* data, uint32_t length,
+                           uint32_t max_players, const char* player_name, const char* player_description,
+                           uint32_t* own_slot);
+bool netapi_join_game(uint32_t game_id, uint32_t unused, const char* password, const char* player_name,
+                      const char* player_description, uint32_t* own_slot);
+bool netapi_game_info(int kind, void* buffer, uint32_t size, uint32_t* length);
+
+// What a provider's game gives netapi_game_info for one kind: a text with its NUL, the mode word, the game
+// data or most players; false for another kind.
+struct NetGameFields {
+    const char*     name;
+    const char*     password;
+    const char*     stats;
+    const uint32_t* mode;
+    const uint8_t*  data;
+    uint32_t        data_size;
+    const uint32_t* max_players;
+};
+inline bool game_info_field(const NetGameFields& game, int kind, const void** data, uint32_t* size,
+                            bool* text) {
+    *text = kind == kGameInfoName || kind == kGameInfoPassword || kind == kGameInfoStats;
+    switch (kind) {
+        case kGameInfoName:
+        case kGameInfoPassword:
+        case kGameInfoStats: {
+            const char* t = kind == kGameInfoName       ? game.name
+                            : kind == kGameInfoPassword ? game.password
+                                                        : game.stats;
+            *data         = t;
+            *size         = static_cast<uint32_t>(std::strlen(t) + 1);
+            return true;
+        }
+        case kGameInfoMode:
+            *data = game.mode;
+            *size = sizeof *game.mode;
+            return true;
+        case kGameInfoData:
+            *data = game.data;
+            *size = game.data_size;
+            return true;
+        case kGameInfoMaxPlayers:
+            *data = game.max_players;
+            *size = sizeof *game.max_players;
+            return true;
+        default:
+            return false;
+    }
+}
 bool     netapi_player_info(int32_t* lowest, int32_t* highest, uint32_t* count);
 bool     netapi_player_caps(uint32_t slot, NetCaps* caps);
 bool     netapi_player_name(uint32_t slot, char* buffer, uint32_t size);

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/game_setup.h"
+#include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
 #include "engine/net/netapi.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
 #include "port/lan/port_lan_bytes.h"
@@ -693,6 +696,36 @@ TEST_F(LanHostedGame, CreationTakesMostPlayersAsTheRelayCanSeatThem) {
     EXPECT_NE(lan_log().find("creator: cannot listen"), std::string::npos);
     EXPECT_FALSE(lan_in_game());
     net_close_listener(taken);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LanHostedGame, TheSecondOfLeavingKeepsTheHostedRelayServing) {
+    uint32_t own = 9;
+    ASSERT_TRUE(netapi_create_game("Cinder Flats", "", "", 0, nullptr, 0, 2, "Mirelle", "", &own));
+    lan_test::Frame answer;
+    const int32_t   tobin = join_bare("", answer);
+    ASSERT_EQ(answer.type, kRelayAdmitted);
+    // What the joiner has had so far is read away.
+    lan_test::Frame f;
+    while (net_read_frame(tobin, f.type, f.payload)) {
+    }
+    multiplayer_game = true;
+    const uint64_t start = plat::tick_count_ms();
+    leave_network_game(3);
+    multiplayer_game = false;
+    EXPECT_GE(plat::tick_count_ms() - start, 1000u);
+    int statuses = 0;
+    EXPECT_TRUE(poll_until([&] {
+        while (net_read_frame(tobin, f.type, f.payload)) {
+            statuses += f.type == kRelayStatus ? 1 : 0;
+        }
+        return !net_is_open(tobin);
+    }));
+    EXPECT_GE(statuses, 1) << "the relay told the joiner whom it waits for while its host left";
+    net_close(tobin);
 }
 
 }  // namespace
