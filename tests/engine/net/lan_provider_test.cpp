@@ -712,7 +712,7 @@ TEST_F(LanHostedGame, TheSecondOfLeavingKeepsTheHostedRelayServing) {
     lan_test::Frame f;
     while (net_read_frame(tobin, f.type, f.payload)) {
     }
-    multiplayer_game = true;
+    multiplayer_game     = true;
     const uint64_t start = plat::tick_count_ms();
     leave_network_game(3);
     multiplayer_game = false;
