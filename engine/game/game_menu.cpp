@@ -16,6 +16,7 @@
 #include "map/mapstr.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
+#include "net/net_player.h"
 #include "net/net_slots.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
