@@ -6,6 +6,7 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "console/msglines.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
 #include "net/CommandExec.h"
@@ -18,7 +19,6 @@
 #include "port/base/port_error.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitSelect.h"
@@ -220,7 +220,7 @@ void on_player_joined(const NetEvent* event) {
         // Nobody joins a game under way.
         netapi_remove_player(event->player, kLeaveQuit);
         if (program_state == kStateInGame) {
-            show_chat_message(-1, "", kSystemLineMs);
+            show_chat_message("", -1);
         }
         return;
     }
@@ -340,7 +340,7 @@ void kick_network_player(int id, const char* text, uint32_t reason) {
     }
     netapi_remove_player(static_cast<uint32_t>(id), reason);
     if (program_state == kStateInGame) {
-        show_chat_message(-1, text_or_empty(text), kSystemLineMs);
+        show_chat_message(text_or_empty(text), -1);
     }
 }
 
