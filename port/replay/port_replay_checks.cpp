@@ -13,10 +13,9 @@
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_replay.h"
 
 namespace {
-
-const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
 
 constexpr size_t kDumpFolderLimit = 259;
 constexpr char   kReplayedSave[]  = "vantrell-replayed-save.tmp";
@@ -71,7 +70,7 @@ void compare_checkpoint(uint32_t frame, const PortStateHash& stored) {
         checks.record.first_difference_frame   = frame;
         checks.record.first_difference_domains = bits;
         log_printf(
-            kReplayLog,
+            replay_log(),
             "differs from the game it recorded at frame %u (domains %#x: units 1, objects 2, players 4, "
             "map 8, sprites 16, ai 32, random state 0x100)",
             frame, bits);
@@ -90,7 +89,7 @@ void reset_replay_checks() {
         checks.record.state       = checks.replay_checkpoints.empty() ? kChecksNone : kChecksPlaying;
         checks.record.checkpoints = static_cast<uint32_t>(checks.replay_checkpoints.size());
         if (!checks.replay_checkpoints.empty()) {
-            log_printf(kReplayLog, "playing a replay with %u checks, the last at frame %u",
+            log_printf(replay_log(), "playing a replay with %u checks, the last at frame %u",
                        checks.record.checkpoints, checks.replay_checkpoints.back().frame);
         }
         return;
@@ -126,7 +125,8 @@ void checkpoint_step(uint32_t frame) {
         const PortStateHash stored = list[checks.checkpoint_cursor++];
         compare_checkpoint(frame, stored);
         if (checks.checkpoint_cursor == list.size()) {
-            log_printf(kReplayLog, "checked %u of %u: %s", checks.record.compared, checks.record.checkpoints,
+            log_printf(replay_log(), "checked %u of %u: %s", checks.record.compared,
+                       checks.record.checkpoints,
                        checks.record.state == kChecksDiffered ? "differs" : "the game it recorded");
         }
     }
@@ -147,7 +147,7 @@ void replay_check_frame() {
     for (; checks.save_cursor < saves.size() && saves[checks.save_cursor] == frame_counter;
          ++checks.save_cursor) {
         if (!remake_save()) {
-            log_printf(kReplayLog, "the save at frame %u could not be made again", frame_counter);
+            log_printf(replay_log(), "the save at frame %u could not be made again", frame_counter);
         }
     }
 }

@@ -12,11 +12,10 @@
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
+#include "port/replay/port_replay.h"
 #include "port/replay/port_state_walks.h"
 
 namespace {
-
-const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
 
 // The first multiplier of the MurmurHash3 64-bit finaliser.
 constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
@@ -91,7 +90,7 @@ uint64_t hash_domain(int32_t domain) {
     const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
     if (walk == nullptr) {
         if (!missing_logged[domain].exchange(true)) {
-            log_printf(kReplayLog, "state hash: the %s domain's walk is not built yet; its hash is left 0",
+            log_printf(replay_log(), "state hash: the %s domain's walk is not built yet; its hash is left 0",
                        state_domain_name(domain));
         }
         return 0;
@@ -298,13 +297,13 @@ bool dump_state_words(const char* path) {
         std::string       name       = std::string(path) + '.' + kDumpLetters[domain];
         const std::string index_name = name + kDumpIndexSuffix;
         if (index_name.size() > kDumpNameLimit) {
-            log_printf(kReplayLog, "state dump: the name %.40s... is longer than %zu characters", path,
+            log_printf(replay_log(), "state dump: the name %.40s... is longer than %zu characters", path,
                        kDumpNameLimit);
             return false;
         }
         std::FILE* file = std::fopen(name.c_str(), "wb");
         if (file == nullptr) {
-            log_printf(kReplayLog, "state dump: cannot write %s", name.c_str());
+            log_printf(replay_log(), "state dump: cannot write %s", name.c_str());
             return false;
         }
         std::vector<StateDumpMark> marks;
@@ -317,7 +316,7 @@ bool dump_state_words(const char* path) {
         }
         const bool written = std::ferror(file) == 0;
         if (std::fclose(file) != 0 || !written) {
-            log_printf(kReplayLog, "state dump: writing %s failed", name.c_str());
+            log_printf(replay_log(), "state dump: writing %s failed", name.c_str());
             return false;
         }
         std::vector<uint8_t> index(marks.size() * kDumpMarkBytes);
@@ -331,7 +330,7 @@ bool dump_state_words(const char* path) {
         }
         std::string error;
         if (!plat::write_file_atomic(index_name, index.data(), index.size(), &error)) {
-            log_printf(kReplayLog, "state dump: writing %s failed: %s", index_name.c_str(), error.c_str());
+            log_printf(replay_log(), "state dump: writing %s failed: %s", index_name.c_str(), error.c_str());
             return false;
         }
     }

@@ -218,16 +218,13 @@ public:
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void bytes(const uint8_t* p, size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
     void feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, bytes_.data(), bytes_.size()); }
+    const uint8_t* data() const { return bytes_.data(); }
+    size_t         size() const { return bytes_.size(); }
 
 private:
     static thread_local std::vector<uint8_t> bytes_;
 };
 thread_local std::vector<uint8_t> RecordForm::bytes_;
-
-uint32_t unit_number_of(const CUnit* unit) {
-    const int64_t s = unit_slot(unit);
-    return s < 0 ? 0 : static_cast<uint32_t>(s + 1);
-}
 
 // The mover fields that bullets and the flingy share, after their list links.
 void append_mover(RecordForm& f, const CFlingy& m) {
@@ -235,7 +232,7 @@ void append_mover(RecordForm& f, const CFlingy& m) {
     f.u32(static_cast<uint32_t>(sprite_index(m.sprite)));
     f.i32(m.move_target_x);
     f.i32(m.move_target_y);
-    f.u32(unit_number_of(m.move_target_unit));
+    f.u32(unit_index(m.move_target_unit));
     f.i32(m.next_waypoint_x);
     f.i32(m.next_waypoint_y);
     f.i32(m.target_waypoint_x);
@@ -262,7 +259,7 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
     f.u32(bullet_number(b.next));
     f.u32(static_cast<uint32_t>(sprite_index(b.sprite)));
     for (const CUnit* unit : {b.move_target_unit, b.target_unit, b.source_unit, b.previous_target}) {
-        f.u32(unit_number_of(unit));
+        f.u32(unit_index(unit));
     }
     visit_plain_bullet_fields(const_cast<CBullet&>(b), [&f](auto& field) {
         if constexpr (sizeof field == 1) {
@@ -285,7 +282,7 @@ void hash_order_node(StateHasher* hasher, const COrder& o) {
     f.u16(o.unit_type);
     f.i32(o.target_x);
     f.i32(o.target_y);
-    f.u32(unit_number_of(o.target_unit));
+    f.u32(unit_index(o.target_unit));
     f.feed(hasher);
 }
 
@@ -481,8 +478,6 @@ void hash_sprites_domain(StateHasher* hasher) {
 
 namespace {
 
-thread_local std::vector<uint8_t> row_buffer;
-
 // The players' tables are numbered in the order they are fed; a dump's index names them by that number.
 thread_local uint32_t player_table_number = 0;
 
@@ -491,10 +486,17 @@ void feed_block(StateHasher* hasher, const void* data, size_t bytes) {
     hasher_feed_bytes(hasher, bytes == 0 ? nullptr : data, bytes);
 }
 
-void pack_u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        row_buffer.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void feed_form(StateHasher* hasher, const RecordForm& form) {
+    feed_block(hasher, form.data(), form.size());
+}
+
+// The extended slots' rows of a per-player byte table whose rows the accessor gives.
+void feed_extended_rows(StateHasher* hasher, int32_t slots, uint8_t* (*row_of)(int), size_t bytes) {
+    RecordForm f;
+    for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
+        f.bytes(row_of(p), bytes);
     }
+    feed_form(hasher, f);
 }
 
 // The extended slots' part of a 12-slot table: slots 12 .. slots - 1, none (a single 0 word) otherwise.
@@ -506,16 +508,16 @@ size_t extended_count(int32_t slots, int32_t classic) {
 
 void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, int32_t stride,
                       int32_t width) {
-    row_buffer.clear();
+    RecordForm f;
     if (width > 0) {
         for (int32_t r = 0; r < rows; ++r) {
             for (int32_t c = 0; c < width; ++c) {
                 // A table that was never touched holds only zeros.
-                pack_u32(table != nullptr ? table[static_cast<size_t>(r) * stride + c] : 0);
+                f.u32(table != nullptr ? table[static_cast<size_t>(r) * stride + c] : 0);
             }
         }
     }
-    feed_block(hasher, row_buffer.data(), row_buffer.size());
+    feed_form(hasher, f);
 }
 
 void hash_alliances(StateHasher* hasher) {
@@ -524,13 +526,13 @@ void hash_alliances(StateHasher* hasher) {
         return;
     }
     const int32_t slots = state_walk_slots();
-    row_buffer.clear();
+    RecordForm    f;
     for (int32_t p = 0; p < slots; ++p) {
         for (int32_t q = 0; q < slots; ++q) {
-            row_buffer.push_back(*player_alliance_entry(p, q));
+            f.u8(*player_alliance_entry(p, q));
         }
     }
-    feed_block(hasher, row_buffer.data(), row_buffer.size());
+    feed_form(hasher, f);
 }
 
 void hash_players_domain(StateHasher* hasher) {
@@ -572,17 +574,16 @@ void hash_players_domain(StateHasher* hasher) {
         }
     }
     hash_alliances(hasher);
-    row_buffer.clear();
-    for (int32_t p = 0; p < kClassicPlayerSlots; ++p) {
-        pack_u32(*player_vision_entry(p));
-    }
-    feed_block(hasher, row_buffer.data(), row_buffer.size());
-    if (extended) {
-        row_buffer.clear();
-        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
-            pack_u32(*player_vision_entry(p));
+    const auto feed_vision = [hasher](int32_t first, int32_t end) {
+        RecordForm f;
+        for (int32_t p = first; p < end; ++p) {
+            f.u32(*player_vision_entry(p));
         }
-        feed_block(hasher, row_buffer.data(), row_buffer.size());
+        feed_form(hasher, f);
+    };
+    feed_vision(0, kClassicPlayerSlots);
+    if (extended) {
+        feed_vision(kClassicPlayerSlots, slots);
     }
     feed_block(hasher, unit_availability, sizeof unit_availability);
     if (extended) {
@@ -590,21 +591,11 @@ void hash_players_domain(StateHasher* hasher) {
     }
     feed_block(hasher, tech_research_bits, sizeof tech_research_bits);
     if (extended) {
-        row_buffer.clear();
-        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
-            const uint8_t* bits = tech_research_bits_of(p);
-            row_buffer.insert(row_buffer.end(), bits, bits + kTechBitBytes);
-        }
-        feed_block(hasher, row_buffer.data(), row_buffer.size());
+        feed_extended_rows(hasher, slots, tech_research_bits_of, kTechBitBytes);
     }
     feed_block(hasher, upgrade_research_bits, sizeof upgrade_research_bits);
     if (extended) {
-        row_buffer.clear();
-        for (int32_t p = kClassicPlayerSlots; p < slots; ++p) {
-            const uint8_t* bits = upgrade_research_bits_of(p);
-            row_buffer.insert(row_buffer.end(), bits, bits + kUpgradeBitBytes);
-        }
-        feed_block(hasher, row_buffer.data(), row_buffer.size());
+        feed_extended_rows(hasher, slots, upgrade_research_bits_of, kUpgradeBitBytes);
     }
     // The game's results and each pass's outcomes, then who takes part and who waits: the end of a game
     // and the triggers' waits read them.
@@ -615,11 +606,11 @@ void hash_players_domain(StateHasher* hasher) {
             feed_block(hasher, bytes + 8, ext8);
         }
     }
-    row_buffer.clear();
+    RecordForm waits;
     for (int32_t p = 0; p < (extended ? slots : 8); ++p) {
-        pack_u32(victory_state.wait_remaining[p]);
+        waits.u32(victory_state.wait_remaining[p]);
     }
-    feed_block(hasher, row_buffer.data(), row_buffer.size());
+    feed_form(hasher, waits);
     feed_block(hasher, start_locations, sizeof start_locations);
     if (extended) {
         feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));

@@ -9,6 +9,7 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_replay.h"
 #include "port/replay/port_state_walks.h"
 #include "port/start/port_launch_options.h"
 
@@ -20,6 +21,11 @@ uint32_t get_random_state() {
 
 int32_t get_random_draw_count() {
     return 0;
+}
+
+const PortLogChannel& replay_log() {
+    static const PortLogChannel channel = {"vantrell_replay.log", kLogAppend, ""};
+    return channel;
 }
 
 int log_printf(const PortLogChannel& channel, const char* format, ...) {
