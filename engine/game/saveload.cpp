@@ -16,6 +16,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/okcancel.h"
 #include "game/saveload_block.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
@@ -34,12 +35,10 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_eud.h"
-#include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"
 #include "svc/svc_missing.h"
@@ -727,6 +726,30 @@ const char* saved_game_error() {
 // --- saving
 // --------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The wait box a save put up comes down when the save ends, however it ends: the save is over when
+// save_game returns, and a box left up would hold the game. A box that was already up is not this save's.
+class SaveWaitBox {
+public:
+    void show(const std::string& text) {
+        if (!wait_dialog_open()) {
+            show_wait_dialog(text.c_str());
+            shown_ = wait_dialog_open();
+        }
+    }
+    ~SaveWaitBox() {
+        if (shown_) {
+            close_wait_dialog();
+        }
+    }
+
+private:
+    bool shown_ = false;
+};
+
+}  // namespace
+
 int save_game(uint32_t identifier, const char* name, int with_commands) {
     error_text.clear();
     if (with_commands == 0 && game_forbids_saving()) {
@@ -743,6 +766,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         return 0;
     }
     std::string path = override_path;
+    SaveWaitBox wait_box;
     if (path.empty()) {
         char folder[kMaxClassicPath];
         if (!save_name_is_acceptable(name) ||
@@ -756,8 +780,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         }
         path = std::string(folder) + name + (with_commands != 0 ? ".rep" : save_file_extension());
         const char* saving = get_network_text(109);
-        show_wait_box(
-            (std::string(saving != nullptr ? saving : "Saving game...") + " \"" + name + "\"").c_str());
+        wait_box.show(std::string(saving != nullptr ? saving : "Saving game...") + " \"" + name + "\"");
     }
     int humans = 0;
     for (int s = 0; s < 8; ++s) {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
+#include "port/start/port_observe.h"
 
 namespace {
 
@@ -134,8 +135,11 @@ void checkpoint_step(uint32_t frame) {
 
 void replay_check_frame() {
     checkpoint_step(frame_counter);
-    if (checks.record.state != kChecksNone && checks.hook != nullptr) {
-        checks.hook();
+    if (checks.record.state != kChecksNone) {
+        if (checks.hook != nullptr) {
+            checks.hook();
+        }
+        call_observe_frame_hook();
     }
     if (!replay_playing) {
         return;

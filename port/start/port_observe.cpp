@@ -20,6 +20,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
 
@@ -163,11 +164,20 @@ uint32_t unit_capacity() {
     return static_cast<uint32_t>(unit_table.capacity > 0 ? unit_table.capacity : engine_capacities.units);
 }
 
+// The check record in the order tools read it: the state, the first differing frame and its domains come
+// first; the counts and the text follow.
 void check_status(uint32_t* out21) {
-    if (out21 != nullptr) {
-        std::memset(out21, 0, 21 * sizeof(uint32_t));
+    if (out21 == nullptr) {
+        return;
     }
-    svc_not_built("the observed check status (the state checks)");
+    const PortReplayCheck& record = replay_check_record();
+    out21[0]                      = record.state;
+    out21[1]                      = record.first_difference_frame;
+    out21[2]                      = record.first_difference_domains;
+    out21[3]                      = record.checkpoints;
+    out21[4]                      = record.compared;
+    static_assert(sizeof record.text == 16 * sizeof(uint32_t));
+    std::memcpy(out21 + 5, record.text, sizeof record.text);
 }
 
 uint64_t state_hash(PortStateHash* out) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
+#include "port/start/port_observe.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -157,6 +159,53 @@ TEST_F(ReplayChecks, AReplayKeepsTheFirstDifferenceAndComparesAgainAfterARewind)
     reset_replay_checks();
     run_frames(1, 24);
     EXPECT_EQ(replay_check_record().first_difference_domains, kStateRandomBit);
+}
+
+uint32_t observed_frames = 0;
+void     count_observed_frame() {
+        ++observed_frames;
+}
+
+// A tool's frame hook runs once a frame exactly while the checks are on, and the table's check status gives
+// the state, the first differing frame and its domains in the order tools read them.
+TEST_F(ReplayChecks, TheToolsFrameHookRunsWhileTheChecksAreOnAndTheStatusShowsTheFirstDifference) {
+    const ObserveTable* table = qm_observe();
+    table->set_frame_hook(count_observed_frame);
+    observed_frames = 0;
+    reset_replay_checks();
+    run_frames(1, 48);
+    EXPECT_EQ(observed_frames, 48u) << "once for each checked frame";
+    const std::vector<PortStateHash> live = recorded_checkpoints();
+
+    extended_players_enabled = false;
+    reset_replay_checks();
+    run_frames(1, 10);
+    EXPECT_EQ(observed_frames, 48u) << "a classic game runs no checks and calls no hook";
+    uint32_t status[21];
+    std::memset(status, 0xAB, sizeof status);
+    table->check_status(status);
+    for (uint32_t word : status) {
+        EXPECT_EQ(word, 0u);
+    }
+
+    extended_players_enabled = true;
+    for (uint64_t& w : fake_state) {
+        w = 0;
+    }
+    replay_playing = true;
+    set_replay_checkpoints(live);
+    reset_replay_checks();
+    run_frames(1, 48, 30, kDomainUnits);
+    EXPECT_EQ(observed_frames, 96u);
+    table->check_status(status);
+    EXPECT_EQ(status[0], kChecksDiffered);
+    EXPECT_EQ(status[1], 48u) << "the first checkpoint after the change";
+    EXPECT_EQ(status[2], 1u << kDomainUnits);
+    EXPECT_EQ(status[3], 2u) << "checkpoints";
+    EXPECT_EQ(status[4], 2u) << "compared";
+    table->set_frame_hook(nullptr);
+    run_frames(49, 60);
+    EXPECT_EQ(observed_frames, 96u) << "the hook taken away";
 }
 
 TEST_F(ReplayChecks, TheDumpSwitchWritesItsFrameAndASaveThatCannotBeMadeAgainIsLogged) {

@@ -100,7 +100,7 @@ TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
     hash_game_state(&ours);
     EXPECT_EQ(std::memcmp(&ours, &a->hash, sizeof ours), 0) << "the state hash of the same frame";
     for (uint32_t word : a->check_status) {
-        EXPECT_EQ(word, 0u) << "the state checks are not built: the record stays zero";
+        EXPECT_EQ(word, 0u) << "a classic game runs no state checks: the record stays zero";
     }
 
     EXPECT_EQ(choose_game_seed(1234), 0x5EEDu) << "the seed the tool fixed";
