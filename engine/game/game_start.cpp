@@ -43,6 +43,7 @@
 #include "net/seating.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
+#include "port/base/port_log.h"
 #include "port/game/port_eud.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -372,6 +373,10 @@ int start_game() {
         local_player_mask_high = 0xFF00;
     } else {
         start_command_recording();
+        if (saved_game_restoring && adopt_restored_commands() == 0) {
+            log_printf(replay_log(),
+                       "the saved game's recorded commands could not be kept; its replay starts at the load");
+        }
     }
     reset_replay_checks();
     report_missing_setup_steps();

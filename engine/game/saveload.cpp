@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ uint32_t    restored_random_state = 0;
 // of its values for a new game (the trigger waits, the pass and leaderboard counters, the unit step's
 // staggers), and a restored game goes on with the saved ones.
 std::vector<uint8_t> restored_block;
+// The recorded commands a save carried, checked whole, waiting for the restored game's new recording.
+std::vector<uint8_t> restored_commands;
 
 bool refuse(const std::string& text) {
     error_text = text;
@@ -552,6 +555,21 @@ bool restore_sections(FILE* file) {
     if (leave_save_section(file) != 1) {
         return refuse("the view section holds less than it claims");
     }
+    // A save made with its commands carries them last; their frames are checked against the game's frame
+    // once the block is applied.
+    const int commands = open_save_section(file, kTagCommands);
+    if (commands < 0) {
+        return refuse("the recorded command section is damaged");
+    }
+    if (commands == 1) {
+        const char* bad = nullptr;
+        if (read_saved_recorded_commands(file, INT32_MAX, &restored_commands, &bad) != 1) {
+            return refuse(std::string("the recorded commands are damaged: ") + bad);
+        }
+        if (leave_save_section(file) != 1) {
+            return refuse("the recorded command section holds less than it claims");
+        }
+    }
     if (!finish_units_load(&why)) {
         return refuse("the units could not finish their restore: " + why);
     }
@@ -928,13 +946,21 @@ int restore_saved_game() {
         refuse("the saved game's header was not read before its restore");
         return abandon_restore();
     }
+    restored_commands.clear();
     if (!restore_sections(file)) {
         free_map_strings();
+        restored_commands.clear();
         return abandon_restore();
     }
     close_open_file();
     apply_restored_block(restored_block);
     restored_block.clear();
+    if (const char* bad = check_recorded_stream(restored_commands.data(), restored_commands.size(),
+                                                static_cast<int32_t>(frame_counter))) {
+        restored_commands.clear();
+        refuse(std::string("the recorded commands are damaged: ") + bad);
+        return abandon_restore();
+    }
     // The set-up seeded the synced generator; the saved one goes on where it was.
     const GameRandomState& counts = restored_random_counts();
     const int32_t          on     = game_random_state.enabled;
@@ -962,6 +988,15 @@ bool is_restoring_saved_game() {
 
 void clear_restoring_flag() {
     saved_game_restoring = false;
+}
+
+int adopt_restored_commands() {
+    if (restored_commands.empty()) {
+        return 1;
+    }
+    const int adopted = adopt_recorded_commands(restored_commands);
+    restored_commands.clear();
+    return adopted;
 }
 
 int read_saved_game_record(const char* path, uint8_t* out_record) {

@@ -69,6 +69,9 @@ uint32_t saved_game_id();
 void     clear_saved_game_identifier();
 bool     is_restoring_saved_game();
 void     clear_restoring_flag();
+// adopt_restored_commands: the recorded commands the restored save carried go in front of the new game's
+// recording, so that its replay holds the whole game; 1, or 0 when the recording could not take them.
+int adopt_restored_commands();
 
 // The text of the last refused save or load.
 const char* saved_game_error();

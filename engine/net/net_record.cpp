@@ -217,27 +217,117 @@ int write_recorded_commands(FILE* file) {
     return write_compressed_block(recorder->buffer.data(), used, file) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// The stored form read into `out`; a length the file cannot hold is refused before room is made for it.
+bool read_stored_stream(FILE* file, std::vector<uint8_t>& out) {
+    out.clear();
+    uint8_t length[4] = {};
+    if (read_compressed_block(length, sizeof length, file) == 0) {
+        return false;
+    }
+    const uint32_t used = read_le32(length);
+    if (used == 0) {
+        return true;
+    }
+    if (used > static_cast<uint32_t>(kRecorderMaxBytes) || !compressed_block_fits(used, file)) {
+        return false;
+    }
+    try {
+        out.resize(used);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return read_compressed_block(out.data(), used, file) != 0;
+}
+
+}  // namespace
+
 int read_recorded_commands(FILE* file) {
     if (recorder == nullptr) {
         start_command_recording();
     }
     recorder->used       = 0;
     recorder->open_block = -1;
-    uint8_t length[4]    = {};
-    if (read_compressed_block(length, sizeof length, file) == 0) {
+    std::vector<uint8_t> stream;
+    if (!read_stored_stream(file, stream) || !reserve_room(static_cast<int64_t>(stream.size()))) {
         return 0;
     }
-    const uint32_t used = read_le32(length);
-    if (used == 0) {
-        return 1;
+    std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    recorder->used = static_cast<int32_t>(stream.size());
+    return 1;
+}
+
+const char* check_recorded_stream(const uint8_t* stream, size_t used, int32_t last_frame) {
+    int32_t previous = -1;
+    size_t  at       = 0;
+    while (at < used) {
+        if (used - at < static_cast<size_t>(kBlockHeader)) {
+            return "a block header is cut";
+        }
+        const int32_t frame = static_cast<int32_t>(read_le32(stream + at));
+        if (frame < previous) {
+            return "a frame number goes back";
+        }
+        if (frame < 0 || frame > last_frame) {
+            return "a frame lies after the game's own";
+        }
+        previous             = frame;
+        const size_t payload = stream[at + 4];
+        at += kBlockHeader;
+        if (payload > static_cast<size_t>(kRecordBlockPayloadMax) || payload > used - at) {
+            return "a block runs past the stream's end";
+        }
+        const size_t block_end = at + payload;
+        while (at < block_end) {
+            if (block_end - at < 2) {
+                return "a command is cut";
+            }
+            const int32_t length = measure_command(stream + at + 1, static_cast<int32_t>(block_end - at - 1));
+            if (length <= 0) {
+                return "a command is malformed or runs past its block";
+            }
+            at += 1 + static_cast<size_t>(length);
+        }
     }
-    if (used > static_cast<uint32_t>(kRecorderMaxBytes) || !reserve_room(used)) {
+    return nullptr;
+}
+
+int read_saved_recorded_commands(FILE* file, int32_t last_frame, std::vector<uint8_t>* out,
+                                 const char** why) {
+    *why = nullptr;
+    std::vector<uint8_t> stream;
+    if (!read_stored_stream(file, stream)) {
+        *why = "the stored stream cannot be read";
         return 0;
     }
-    if (read_compressed_block(recorder->buffer.data(), used, file) == 0) {
+    *why = check_recorded_stream(stream.data(), stream.size(), last_frame);
+    if (*why != nullptr) {
         return 0;
     }
-    recorder->used = static_cast<int32_t>(used);
+    *out = std::move(stream);
+    return 1;
+}
+
+int adopt_recorded_commands(const std::vector<uint8_t>& stream) {
+    if (recorder == nullptr || !recorder->recording || !reserve_room(static_cast<int64_t>(stream.size()))) {
+        return 0;
+    }
+    close_open_block();
+    if (recorder->used != 0) {
+        return 0;  // the stream goes in front of this game's own commands, never among them
+    }
+    std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    recorder->used = static_cast<int32_t>(stream.size());
+    if (!stream.empty()) {
+        // The last block's frame: a command of that frame still to come opens a block of its own.
+        size_t at = 0, last = 0;
+        while (at < stream.size()) {
+            last = at;
+            at += kBlockHeader + stream[at + 4];
+        }
+        recorder->block_frame = static_cast<int32_t>(read_le32(stream.data() + last));
+    }
     return 1;
 }
 

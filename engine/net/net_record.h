@@ -82,6 +82,22 @@ int read_recorded_commands(FILE* file);
 
 /*
 ==========
+check_recorded_stream / read_saved_recorded_commands / adopt_recorded_commands
+
+A saved game's recorded commands are checked whole before the restored game takes them: every block inside
+the stream, every command measured inside its block, frame numbers that never go back and none after the
+saved game's frame. check_recorded_stream gives null for a sound stream, else what is wrong.
+read_saved_recorded_commands reads the stored form into `out` and checks it: 1, or 0 with the reason in
+`why` (`out` untouched). adopt_recorded_commands puts the checked stream in front of a new recording that
+holds nothing yet, recording going on behind it: 1, or 0 when there is no such recording.
+==========
+*/
+const char* check_recorded_stream(const uint8_t* stream, size_t used, int32_t last_frame);
+int read_saved_recorded_commands(FILE* file, int32_t last_frame, std::vector<uint8_t>* out, const char** why);
+int adopt_recorded_commands(const std::vector<uint8_t>& stream);
+
+/*
+==========
 append_recorded_bytes
 
 Appends bytes already in stream form (a watcher's feed of a game), keeping the open block. 1, or 0 without

@@ -764,4 +764,100 @@ TEST_F(SavedGame, ASaveWithItsRecordedCommandsKeepsThemBehindTheLastSection) {
     EXPECT_EQ(open_saved_game_path(path.c_str()), 0) << "the commands' section must end the file";
 }
 
+// The stored form of a command stream: its length as a block of 4 bytes, then the stream as a block.
+Bytes stored_stream(const Bytes& stream) {
+    Bytes length(4);
+    put_le32(length, 0, static_cast<uint32_t>(stream.size()));
+    Bytes out = compressed(length);
+    if (!stream.empty()) {
+        const Bytes body = compressed(stream);
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+// One block of the stream: the frame, the payload's length, the payload.
+Bytes stream_block(uint32_t frame, const Bytes& payload, int claimed = -1) {
+    Bytes out(4);
+    put_le32(out, 0, frame);
+    out.push_back(static_cast<uint8_t>(claimed >= 0 ? claimed : static_cast<int>(payload.size())));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes recorded_stream() {
+    const uint8_t* bytes = nullptr;
+    int            open = -1, frame = 0;
+    const int      used = get_recorded_stream(&bytes, &open, &frame);
+    return used > 0 ? Bytes(bytes, bytes + used) : Bytes{};
+}
+
+// A game loaded from a save that kept its commands records on behind them, so that its replay holds the
+// whole game; a save whose commands do not add up is refused with the reason, and the file stays as it was.
+TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesAreRefused) {
+    ASSERT_TRUE(begin_new_game(reserves_path_));
+    frames_with_orders(20);
+    ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();
+    const Bytes before = recorded_stream();
+    ASSERT_GT(before.size(), 10u) << "the orders of frame 12 were recorded";
+    const std::string path  = base_ + "/maps/replays/Marsh Run.rep";
+    const Bytes       saved = read(path);
+    finish_game();
+
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+    ASSERT_EQ(start_restored_game(), 1) << saved_game_error();
+    EXPECT_EQ(recorded_stream(), before) << "the loaded game's recording starts with the saved commands";
+    const uint32_t at_load = frame_counter;
+    frames_with_orders(40);  // the attack order of frame 50 is recorded behind them
+    const Bytes after = recorded_stream();
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_GT(le32(after, before.size()), at_load) << "the next block is a later frame's";
+    finish_game();
+
+    // Damaged streams inside an otherwise sound save.
+    const Bytes command = {0, 0x0F, 2};  // player 0 sets the game speed
+    struct Case {
+        std::string what;
+        Bytes       body;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    auto              join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    cases.push_back({"a frame number that goes back",
+                     stored_stream(join({stream_block(9, command), stream_block(4, command)})), "goes back"});
+    cases.push_back({"a frame after the saved game's", stored_stream(stream_block(5000, command)), "after"});
+    cases.push_back({"a block longer than the stream", stored_stream(stream_block(3, command, 40)), "past"});
+    cases.push_back(
+        {"a block header cut short", stored_stream(join({stream_block(3, command), Bytes{1, 0}})), "cut"});
+    cases.push_back(
+        {"a command that is no command", stored_stream(stream_block(3, Bytes{0, 0xFE, 0, 0})), "malformed"});
+    cases.push_back({"a command cut inside its block", stored_stream(stream_block(3, Bytes{0})), "cut"});
+    {
+        Bytes body = stored_stream(stream_block(3, command));
+        body[body.size() - 2] ^= 0x41;
+        cases.push_back({"a stream block whose checksum fails", body, "cannot be read"});
+    }
+    const std::string damaged = tmp_ / "damaged.rep";
+    for (const Case& c : cases) {
+        const Bytes bytes = with_section_body(saved, "RCMD", c.body);
+        ASSERT_TRUE(plat::write_file_atomic(damaged, bytes.data(), bytes.size())) << c.what;
+        ASSERT_EQ(open_saved_game_path(damaged.c_str()), 1) << c.what << ": " << saved_game_error();
+        EXPECT_EQ(start_restored_game(), 0) << c.what;
+        const std::string why = saved_game_error();
+        EXPECT_NE(why.find("recorded commands"), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        EXPECT_EQ(read(damaged), bytes) << c.what << ": the refused file is left as it was";
+        end_game(0);
+    }
+    EXPECT_EQ(read(path), saved);
+}
+
 }  // namespace
