@@ -1,6 +1,7 @@
 #include "ai/AiRequests.h"
 
 #include "ai/AiLevel.h"
+#include "ai/AiRegionOperations.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiTownRules.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AiRegionOperations.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/AiLevel.h"
+#include "ai/AiRegionOperations.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"

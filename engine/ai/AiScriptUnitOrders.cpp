@@ -7,6 +7,7 @@
 // game picks the same one.
 #include <cstdint>
 
+#include "ai/AiRegionOperations.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/AiTowns.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/AiLevel.h"
+#include "ai/AiRegionOperations.h"
 #include "ai/AiScript.h"
 #include "ai/AiTownRules.h"
 #include "ai/SAI_Banker.h"
@@ -930,7 +931,7 @@ void ai_unit_made(CUnit* maker, CUnit* unit) {
         return;
     }
     if (unit->unit_type == 40) {
-        assign_to_attack_at(unit);
+        assign_to_attack_at(unit, unit);
         return;
     }
     deliver_produced_unit(maker, unit);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/AiLevel.h"
+#include "ai/AiRegionOperations.h"
 #include "ai/AiRequests.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
@@ -212,79 +213,6 @@ bool repair_town_buildings(AiTown* town, CUnit* worker) {
     order_unit_at_unit(worker, kOrderRepair, choice);
     choice->being_healed = 1;
     return true;
-}
-
-// A maker for a morph: the first free unit of the type whose link is a guard or a soldier of a quiet
-// captain (idle, defending, watching), else the last one that serves any other captain.
-CUnit* morph_candidate(int player, int type) {
-    CUnit* fallback = nullptr;
-    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
-        if (u->unit_type != type || unit_is_dead(u) || u->order_target_unit != nullptr || u->ai == nullptr) {
-            continue;
-        }
-        if (u->ai->kind == kAiLinkGuard) {
-            return u;
-        }
-        const AiSoldier* s = soldier_of(u);
-        if (s == nullptr) {
-            continue;
-        }
-        const uint8_t state = s->captain->state;
-        if (state == kCaptainIdle || state == kCaptainDefend || state == kCaptainWatch) {
-            return u;
-        }
-        fallback = u;
-    }
-    return fallback;
-}
-
-// The pair a merge takes: the first two guards or soldiers of quiet or staging captains (kind 67 with more
-// than 74 energy), else any two soldiers: the first and the last met (kind 61) or the two with the least
-// energy (kind 67).
-bool merge_pair(int player, int kind, CUnit* pair[2]) {
-    CUnit*    found[2]   = {};
-    int       count      = 0;
-    CUnit*    first      = nullptr;
-    CUnit*    last       = nullptr;
-    CUnit*    least      = nullptr;
-    CUnit*    next_least = nullptr;
-    const int busy       = kind == 61 ? kOrderMergeA : kOrderMergeB;
-    for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
-        if (u->unit_type != kind || unit_is_dead(u) || !is_completed(u) || (u->status & kUnitInTransport) ||
-            u->ai == nullptr || u->order_id == busy) {
-            continue;
-        }
-        const AiSoldier* s     = soldier_of(u);
-        const bool       guard = u->ai->kind == kAiLinkGuard;
-        bool             quiet = guard;
-        if (s != nullptr) {
-            const uint8_t st = s->captain->state;
-            quiet            = st == kCaptainIdle || st == kCaptainDefend || st == kCaptainWatch ||
-                    st == kCaptainStage || st == kCaptainAssault;
-        }
-        if (quiet && (kind != 67 || (u->energy >> 8) > 74) && count < 2) {
-            found[count++] = u;
-        }
-        if (s == nullptr) {
-            continue;
-        }
-        first = first == nullptr ? u : first;
-        last  = u;
-        if (least == nullptr || u->energy < least->energy) {
-            next_least = least;
-            least      = u;
-        } else if (next_least == nullptr || u->energy < next_least->energy) {
-            next_least = u;
-        }
-    }
-    if (count == 2) {
-        pair[0] = found[0];
-        pair[1] = found[1];
-        return true;
-    }
-    pair[0] = kind == 61 ? first : least;
-    pair[1] = kind == 61 ? last : next_least;
-    return pair[0] != nullptr && pair[1] != nullptr && pair[0] != pair[1];
 }
 
 // The queue slot a new production takes: the first empty one from the current slot.
@@ -554,7 +482,7 @@ int ai_train_request(int player, CUnit* producer, int retry) {
     CUnit*    maker = producer;
     if (id == 63 || id == 68) {
         CUnit* pair[2] = {};
-        if (!merge_pair(player, id == 63 ? 61 : 67, pair)) {
+        if (!find_merge_pair(player, id == 63 ? 61 : 67, pair)) {
             ai_request_drop(player);
             return 0;
         }
@@ -565,7 +493,7 @@ int ai_train_request(int player, CUnit* producer, int retry) {
         return 0;
     }
     if (id == 44 || id == 62 || id == 103) {
-        maker = morph_candidate(player, id == 103 ? 38 : 43);
+        maker = find_morph_candidate(player, id == 103 ? 38 : 43);
         if (maker == nullptr) {
             ai_request_drop(player);
             return 0;

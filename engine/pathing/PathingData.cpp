@@ -201,6 +201,10 @@ int region_obstacle_groups(uint16_t region) {
     return region_ref(region).obstacle_groups;
 }
 
+uint16_t region_size(uint16_t region) {
+    return region_ref(region).tile_count;
+}
+
 bool region_is_inaccessible(uint16_t region) {
     return region_ref(region).kind == kKindInaccessible;
 }

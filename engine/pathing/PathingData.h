@@ -159,11 +159,14 @@ int region_neighbor_list(uint16_t region, const uint16_t** list);
 int  region_neighbor_list_all(uint16_t region, const uint16_t** list);
 int  region_obstacle_groups(uint16_t region);
 bool region_is_inaccessible(uint16_t region);
-bool position_is_inaccessible(int32_t x, int32_t y);
-bool tile_value_is_inaccessible(uint16_t value);
-bool units_in_same_region_group(const CUnit* a, const CUnit* b);
-bool unit_region_group_matches(const CUnit* unit, int32_t x, int32_t y);
-bool unit_can_reach_point(const CUnit* unit, int32_t x, int32_t y);
+// region_size: the region's size in tiles, the measure the computer players compare with fixed sizes; 0 for
+// an id outside the map's regions.
+uint16_t region_size(uint16_t region);
+bool     position_is_inaccessible(int32_t x, int32_t y);
+bool     tile_value_is_inaccessible(uint16_t value);
+bool     units_in_same_region_group(const CUnit* a, const CUnit* b);
+bool     unit_region_group_matches(const CUnit* unit, int32_t x, int32_t y);
+bool     unit_can_reach_point(const CUnit* unit, int32_t x, int32_t y);
 
 // Raw tile-map entry at tile (tx, ty), clamped to the map; kRegionNone when no block exists.
 uint16_t tile_map_value(int32_t tx, int32_t ty);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiRegionOperations.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"

@@ -42,14 +42,6 @@ void guard_unit_lost(CUnit*) {
 // --- the guard posts, captains and attacks the script opcodes call
 // ------------------- Each reports once: a script may run the same opcode every frame.
 
-void defend_region(int, int, bool) {
-    SVC_NOT_BUILT_ONCE("defend_region (the captains)");
-}
-
-void defend_approaches(int, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE("defend_approaches (the captains)");
-}
-
 void add_guard_post(int, int, int32_t, int32_t) {
     SVC_NOT_BUILT_ONCE("add_guard_post (the computer players' guard posts)");
 }
@@ -93,26 +85,6 @@ void send_army_to_attack(int, int) {
     SVC_NOT_BUILT_ONCE("send_army_to_attack (the computer players' attacks)");
 }
 
-void mark_defend_regions(int) {
-    SVC_NOT_BUILT_ONCE("mark_defend_regions (the computer players' captains)");
-}
-
-void alert_region_at(int, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE("alert_region_at (the computer players' captains)");
-}
-
-void idle_captains_in_area(int, const int32_t*) {
-    SVC_NOT_BUILT_ONCE("idle_captains_in_area (the computer players' captains)");
-}
-
-void settle_isolated_regions(int) {
-    SVC_NOT_BUILT_ONCE("settle_isolated_regions (the computer players' captains)");
-}
-
-void help_allied_bases(int) {
-    SVC_NOT_BUILT_ONCE("help_allied_bases (the computer players' captains)");
-}
-
 void mark_defence_build_regions(int, int) {
     SVC_NOT_BUILT_ONCE("mark_defence_build_regions (the computer players' captains)");
 }
@@ -120,14 +92,6 @@ void mark_defence_build_regions(int, int) {
 bool defence_builds_done(int, int) {
     SVC_NOT_BUILT_ONCE("defence_builds_done (the computer players' captains)");
     return true;
-}
-
-void assign_to_captain_at(CUnit*, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE("assign_to_captain_at (the computer players' captains)");
-}
-
-void mark_base_region_of_unit(int, CUnit*) {
-    SVC_NOT_BUILT_ONCE("mark_base_region_of_unit (the computer players' captains)");
 }
 
 int32_t ai_region_danger(int, uint16_t) {
@@ -152,10 +116,6 @@ void fill_shelters(int, AiTown*) {
 
 void request_type124_building(int, AiTown*) {
     SVC_NOT_BUILT_ONCE("request_type124_building (the computer players' defence requests)");
-}
-
-void assign_to_attack_at(CUnit*) {
-    SVC_NOT_BUILT_ONCE("assign_to_attack_at (the computer players' attacks)");
 }
 
 void create_guard_for_unit(CUnit*) {

@@ -33,10 +33,6 @@ struct AiTown;
 struct AiScriptThread;
 struct AiCaptain;
 
-// defend_region: the captain of the region defends it (strong or not); defend_approaches: the regions
-// around (x, y) that lead to it are defended.
-void defend_region(int player, int region, bool strong);
-void defend_approaches(int player, int32_t x, int32_t y);
 void add_guard_post(int player, int type, int32_t x, int32_t y);
 // guard_post_near: some guard post of the player lies within 288 pixels of (x, y).
 bool guard_post_near(int player, int32_t x, int32_t y);
@@ -54,17 +50,10 @@ void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
 // prepare_attack: 0 when an attack is staged or being staged, 1 when not (the answer while not built).
 int  prepare_attack(int player, int32_t x, int32_t y, int restamp, int second_pass);
 void send_army_to_attack(int player, int all);
-void mark_defend_regions(int player);
-void alert_region_at(int player, int32_t x, int32_t y);
-void idle_captains_in_area(int player, const int32_t* rect);
-void settle_isolated_regions(int player);
-void help_allied_bases(int player);
 void mark_defence_build_regions(int player, int type);
 // defence_builds_done: no captain of the player still wants a building of the type (no captain exists
 // while not built, so none does).
 bool defence_builds_done(int player, int type);
-void assign_to_captain_at(CUnit* unit, int32_t x, int32_t y);
-void mark_base_region_of_unit(int player, CUnit* unit);
 
 // --- what the resource areas ask of the computer players' military side ------------------------------------
 // ai_region_danger: the danger the player's captains see in the region; 0 (none known) while not built.
@@ -80,7 +69,6 @@ bool safe_route_exists(int player, uint16_t from, uint16_t to);
 void     free_empty_guards(int player);
 void     fill_shelters(int player, AiTown* town);
 void     request_type124_building(int player, AiTown* town);
-void     assign_to_attack_at(CUnit* unit);
 void     create_guard_for_unit(CUnit* unit);
 bool     guard_post_take_unit(void* guard, CUnit* unit);
 uint32_t guard_to_id(const void* guard);
