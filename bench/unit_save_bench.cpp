@@ -86,7 +86,8 @@ void BM_UnitTableLoad(benchmark::State& state) {
                 std::rewind(reference);
                 read_compressed_block(plain.data(), plain.size(), reference);
                 for (size_t k = 0; k < count; ++k) {
-                    std::memcpy(&scratch[k], plain.data() + k * (4 + kUnitSavedSize) + 4, kUnitSavedSize);
+                    std::memcpy(static_cast<void*>(&scratch[k]), plain.data() + k * (4 + kUnitSavedSize) + 4,
+                                kUnitSavedSize);
                 }
             });
     }

@@ -372,7 +372,7 @@ void ai_request_free_unit(int player, int type, int priority) {
 
 int top_request_kind(int player) {
     const AiPlayer* r = ai_player(player);
-    return r->request_count == 0 ? kRequestNone : r->requests[0].kind;
+    return r->request_count == 0 ? static_cast<int>(kRequestNone) : static_cast<int>(r->requests[0].kind);
 }
 
 int top_request_id(int player) {

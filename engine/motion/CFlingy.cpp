@@ -121,7 +121,7 @@ void load_flingy_dat_file() {
 
 void reset_flingies() {
     install_mover_script_hooks();
-    std::memset(flingy_table.records, 0, sizeof(flingy_table.records));
+    std::memset(static_cast<void*>(flingy_table.records), 0, sizeof(flingy_table.records));
     flingy_table.free_list   = {};
     flingy_table.active_list = {};
     list_link_behind_head(flingy_table.free_list, &flingy_table.records[0]);

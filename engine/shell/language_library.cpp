@@ -191,7 +191,7 @@ const uint8_t* load_resource_data(void* module, int number, int type, uint32_t* 
 }
 
 bool read_dialog_template(const uint8_t* d, uint32_t size, ClassicDialogText* out) {
-    if (d == nullptr || size < 18 || (d[0] | d[1] << 8) == 1 && (d[2] | d[3] << 8) == 0xFFFF) {
+    if (d == nullptr || size < 18 || ((d[0] | d[1] << 8) == 1 && (d[2] | d[3] << 8) == 0xFFFF)) {
         return false;  // too short, or the extended form, which no classic library uses
     }
     const uint32_t style = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;

@@ -79,6 +79,9 @@ struct CUnit {
     // A whole record copied over another (a test restoring a unit) is copied byte for byte, and the
     // reference index learns what the copy names.
     CUnit& operator=(const CUnit& other);
+    // A copy made outside the table (a test keeping a unit's state) is a plain snapshot: no index names it.
+    CUnit()                   = default;
+    CUnit(const CUnit& other) = default;
 
     // --- the mover head, shared with CFlingy
     CUnit*   prev;

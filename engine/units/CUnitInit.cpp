@@ -153,7 +153,7 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (!made) {
         return false;
     }
-    std::memset(&u->variant1, 0, sizeof u->variant1);
+    std::memset(static_cast<void*>(&u->variant1), 0, sizeof u->variant1);
     u->carried_kind    = 0;
     u->detection_timer = 0;
     u->unit_type       = static_cast<uint16_t>(type);
@@ -214,8 +214,8 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
 }
 
 int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
-    std::memset(&u->variant2, 0, sizeof u->variant2);
-    std::memset(&u->variant3, 0, sizeof u->variant3);
+    std::memset(static_cast<void*>(&u->variant2), 0, sizeof u->variant2);
+    std::memset(static_cast<void*>(&u->variant3), 0, sizeof u->variant3);
     u->cloak_prev = nullptr;
     u->cloak_next = nullptr;
     clear_span(&u->order_queue_head, &u->kill_count);

@@ -18,7 +18,7 @@ using namespace unit_scene;
 // A hand-made idle, completed unit record: the checks read fields only, so no sprite or list is needed.
 CUnit idle_unit(int type, int owner = 0) {
     CUnit u;
-    std::memset(&u, 0, sizeof u);
+    std::memset(static_cast<void*>(&u), 0, sizeof u);
     u.unit_type = static_cast<uint16_t>(type);
     u.owner     = static_cast<uint8_t>(owner);
     u.status    = kUnitCompleted;

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         reset_selections();
         set_selection_maximum(255);
-        std::memset(units_, 0, sizeof units_);
+        std::memset(static_cast<void*>(units_), 0, sizeof units_);
         units_dat.rank[1] = 5;
         units_dat.rank[2] = 9;
         units_dat.rank[3] = 9;
