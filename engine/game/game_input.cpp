@@ -9,6 +9,7 @@
 #include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/okcancel.h"
+#include "game/saveload.h"
 #include "game/victory.h"
 #include "map/mapload.h"
 #include "net/TurnBuffer.h"

@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/saveload.h"
 #include "game/snd_dlgs.h"
 #include "game/tiled_dialog.h"
 #include "game/trigaction_flow.h"

@@ -164,6 +164,22 @@ int request_save(const char* name, int overwrite);
 // or the command could not be sent.
 bool load_saved_game_by_name(const char* name);
 
+/*
+==========
+open_save_dialog / open_load_dialog
+
+The classic in-game dialogs, each the one modeless dialog over the game. The save dialog opens only for the
+lowest active player of a game that allows saving, when a save may be asked for and no replay plays: the
+saves listed, a name box (27 characters, none of network text 17, no blank first), Delete for the selected
+save after a question, and Save sending the save command, asking first before a save of that name is
+replaced. The load dialog (single player, no replay) sends the load command for the chosen save.
+==========
+*/
+inline constexpr const char* kSaveDialogFile = "rez\\savegame.bin";
+inline constexpr const char* kLoadDialogFile = "rez\\loadgame.bin";
+void                         open_save_dialog();
+void                         open_load_dialog();
+
 // The map path as a save keeps it: inside the base folder, the game folder or a maps folder it is made
 // relative to it ("maps\..." for a maps folder); a path that is not absolute keeps only its file name.
 std::string relative_map_path(const std::string& path);

@@ -11,12 +11,6 @@ void begin_building_placement(int, int) {
 void placement_box_click(DialogEvent*) {
     svc_not_built("the building placement box");
 }
-void open_save_dialog() {
-    svc_not_built("the save dialog");
-}
-void open_load_dialog() {
-    svc_not_built("the load dialog");
-}
 void toggle_leaderboard_rows() {
     svc_not_built("the leaderboard");
 }

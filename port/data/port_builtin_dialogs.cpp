@@ -936,11 +936,13 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         question("rez\\quitrepl.bin", "Quit Replay", hotkey('e', "End Replay"), hotkey('p', "Previous"),
                  true),
         question("rez\\restart.bin", "Restart Mission", hotkey('r', "Restart Mission"), kCancelButton, true),
+        // The list, the name box and Delete are controls 1 to 3; the title is control 4, which the
+        // replays' use of the dialog retitles.
         {"rez\\savegame.bin",
-         {frame(120, 64, 400, 352, 0x8), title(400, "Save Game"), placed(1, 12, 16, 40, 368, 228, 0x808),
-          placed(4, 8, 16, 276, 368, 24, 0x808),
+         {frame(120, 64, 400, 352, 0x8), with_text(placed(4, 11, 16, 12, 368, 20, kTitleFlags), "Save Game"),
+          placed(1, 12, 16, 40, 368, 228, 0x808), placed(2, 8, 16, 276, 368, 24, 0x818),
           with_text(placed(-2, 1, 16, 312, 112, 28, kDefaultFlags), hotkey('s', "Save")),
-          with_text(placed(5, 2, 144, 312, 112, 28, kButtonFlags), hotkey('d', "Delete")),
+          with_text(placed(3, 2, 144, 312, 112, 28, kButtonFlags), hotkey('d', "Delete")),
           with_text(placed(-3, 2, 272, 312, 112, 28, kButtonFlags), kCancelButton)},
          {}},
         sound_dialog(),

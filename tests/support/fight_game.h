@@ -139,8 +139,10 @@ inline std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners   = 
     return fixture::write_scenario(plan);
 }
 
-// The program's start (its archives and the image tables) and what the set-up screens leave for a game.
-class FightGame : public ::testing::Test {
+// The program's start (its archives and the image tables) and what the set-up screens leave for a game,
+// over a stage of its own (a test that also needs the dialogs' stage names it).
+template <class Stage>
+class FightGameOn : public Stage {
 protected:
     void SetUp() override {
         saved_expansion_ = expansion_mode;
@@ -158,6 +160,8 @@ protected:
                                                fight_map({0, 6, 6, 5, 6, 6, 0, 0, 0, 0, 0, 7}), {}, &error))
             << error;
         ASSERT_TRUE(fixture::write_mpq(tmp_ / "GameData.mpq", game_data_files(), &error)) << error;
+        // The stage's own archives are written now, before this one opens.
+        Stage::SetUp();
         ASSERT_EQ(kovel_archive_open((tmp_ / "GameData.mpq").c_str(), 1000, 0, &data_), 1);
         ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
             << error;
@@ -185,6 +189,7 @@ protected:
         current_map_path[0]            = '\0';
         new_local_game_requested       = false;
         local_player_name[0]           = '\0';
+        Stage::TearDown();
     }
 
     // The set-up screens: the map chosen, its two open slots seated, the local player in slot 0.
@@ -206,5 +211,7 @@ protected:
     KovelArchive*                data_            = nullptr;
     uint8_t                      saved_expansion_ = 0;
 };
+
+class FightGame : public FightGameOn<::testing::Test> {};
 
 }  // namespace fight_game
