@@ -6,6 +6,7 @@
 // act only once the player's difficulty level allows an attack (AiLevel.h): before that they go on at once.
 #include <cstdint>
 
+#include "ai/AiAttacks.h"
 #include "ai/AiLevel.h"
 #include "ai/AiRegionOperations.h"
 #include "ai/AiScriptActions.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiAttacks.h"
 #include "ai/AiRequests.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
@@ -578,6 +579,18 @@ void ai_add_income(int player, int32_t minerals, int32_t gas) {
     r->budget_gas += gas;
 }
 
+namespace {
+
+// An attack timer whose stamp would be 0 reads as not armed and would never fire: such a stamp is taken one
+// game second earlier instead, so the attack still leaves (a second early). A second later would not do:
+// stamped at game second 0, the clock would stand below the stamp, and the unsigned difference the check
+// takes would wrap and fire the attack at once.
+uint32_t armed_stamp(uint32_t stamp) {
+    return stamp == 0 ? UINT32_MAX : stamp;
+}
+
+}  // namespace
+
 void arm_attack_timer(int player, uint32_t n) {
     AiPlayer* r = ai_player(player);
     if (n == 0) {
@@ -586,7 +599,7 @@ void arm_attack_timer(int player, uint32_t n) {
         }
         n = 20;
     }
-    r->attack_timer = game_seconds() + n - 180;
+    r->attack_timer = armed_stamp(game_seconds() + n - 180);
 }
 
 int attack_timer_due(int player) {
@@ -608,7 +621,7 @@ void set_gathering_captain(int player, int region, bool force) {
         r->gathering_captain = static_cast<uint16_t>(region + 1);
         return;
     }
-    r->attack_timer      = game_seconds();
+    r->attack_timer      = armed_stamp(game_seconds());
     r->gathering_captain = static_cast<uint16_t>(region + 1);
 }
 

@@ -13,12 +13,6 @@ void step_captains() {
 void request_captain_units(int) {
     SVC_NOT_BUILT_ONCE("request_captain_units (the computer players' captains)");
 }
-void compare_army_strengths() {
-    SVC_NOT_BUILT_ONCE("compare_army_strengths (the computer players' attacks)");
-}
-void clear_staging_captains(int) {
-    SVC_NOT_BUILT_ONCE("clear_staging_captains (the computer players' attacks)");
-}
 
 // --- the guard posts ---
 void init_guards() {
@@ -74,15 +68,6 @@ void order_soldier_to_region(CUnit*, int, int32_t, int32_t) {
 
 void step_captain(int, int) {
     SVC_NOT_BUILT_ONCE("step_captain (the computer players' captains)");
-}
-
-int prepare_attack(int, int32_t, int32_t, int, int) {
-    SVC_NOT_BUILT_ONCE("prepare_attack (the computer players' attacks)");
-    return 1;
-}
-
-void send_army_to_attack(int, int) {
-    SVC_NOT_BUILT_ONCE("send_army_to_attack (the computer players' attacks)");
 }
 
 void mark_defence_build_regions(int, int) {

@@ -12,11 +12,9 @@ void ai_take_placed_unit(CUnit* unit);
 // Each reports once that it is not built; the steps do nothing, the saved parts write and read nothing (the
 // state they would hold does not exist yet), so a game runs with its scripts and records alone.
 
-// The captains, their requests and attacks.
+// The captains and their requests.
 void step_captains();
 void request_captain_units(int player);
-void compare_army_strengths();
-void clear_staging_captains(int player);
 
 // The guard posts.
 void init_guards();
@@ -47,9 +45,6 @@ void hurry_guard_rebuild(int player, int type);
 // order_soldier_to_region: a soldier's move to (x, y) with the order (soldier movement); the unit is left
 // where it is while soldier movement is not built.
 void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
-// prepare_attack: 0 when an attack is staged or being staged, 1 when not (the answer while not built).
-int  prepare_attack(int player, int32_t x, int32_t y, int restamp, int second_pass);
-void send_army_to_attack(int player, int all);
 void mark_defence_build_regions(int player, int type);
 // defence_builds_done: no captain of the player still wants a building of the type (no captain exists
 // while not built, so none does).
