@@ -7,6 +7,7 @@
 // whatever else the script does after them.
 #include <cstdint>
 
+#include "ai/AiGuards.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/AiTowns.h"

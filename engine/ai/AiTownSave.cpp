@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ai/AiGuards.h"
 #include "ai/AiScript.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"

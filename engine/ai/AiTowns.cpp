@@ -1,4 +1,5 @@
 #include "ai/AiTowns.h"
+#include "ai/AiGuards.h"
 
 #include <cstring>
 
@@ -896,7 +897,7 @@ void deliver_produced_unit(CUnit* maker, CUnit* unit) {
         unlink_from_town(unit);  // a morph: the building link was the maker's own
     }
     if (kind == kSlotOwnerGuard) {
-        if (guard_post_take_unit(owner, unit)) {
+        if (attach_guard_unit(owner, unit)) {
             return;
         }
         kind  = kSlotOwnerCaptain;

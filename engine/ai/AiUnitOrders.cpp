@@ -1,4 +1,5 @@
 #include "ai/AiUnitOrders.h"
+#include "ai/AiGuards.h"
 
 #include <cstring>
 
@@ -523,7 +524,9 @@ int ai_train_request(int player, CUnit* producer, int retry) {
         }
         ai_forget_unit(maker);
         if (kind == kRequestGuard) {
-            guard_take_unit(data, maker);
+            if (!attach_guard_unit(data, maker)) {
+                assign_soldier(captain_of_unit(maker), maker, false);  // the post was filled meanwhile
+            }
         } else if (kind == kRequestUnit) {
             assign_soldier(static_cast<AiCaptain*>(data), maker, true);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/AiGuards.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
@@ -310,7 +311,7 @@ bool passes_place(const CUnit* attacker, const CUnit* candidate, int region) {
     int32_t post_x = 0;
     int32_t post_y = 0;
     if (attacker != nullptr && ai_record_kind(attacker) == kAiLinkGuard &&
-        ai_guard_position(attacker, &post_x, &post_y)) {
+        guard_position(attacker, &post_x, &post_y)) {
         return unit_region(candidate) == region_at(post_x, post_y) ||
                (within_of_point(candidate, post_x, post_y, kGuardWatch) &&
                 within_of_point(attacker, post_x, post_y, kGuardWatch));

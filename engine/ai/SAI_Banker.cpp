@@ -1,4 +1,5 @@
 #include "ai/SAI_Banker.h"
+#include "ai/AiGuards.h"
 
 #include <bit>
 #include <cstring>

@@ -16,32 +16,17 @@ void ai_take_placed_unit(CUnit* unit);
 void step_captains();
 void request_captain_units(int player);
 
-// The guard posts.
-void init_guards();
-int  save_guards(FILE* file);
-int  load_guards(uint32_t version, FILE* file);
-void rebuild_guards(int player);
-void guard_unit_lost(CUnit* unit);
-
-// --- what the script opcodes that act on the world call of the guard posts, resource areas, captains
+// --- what the script opcodes that act on the world call of the resource areas, captains
 // and attacks (ai/AiScriptTowns.cpp, ai/AiScriptAttacks.cpp, ai/AiScriptUnitOrders.cpp) ---
-// Each reports once that it is not built and refuses: no guard post, claim or captain state changes and
+// Each reports once that it is not built and refuses: no claim or captain state changes and
 // no attack is staged, so a script that needs one goes on as if the world had said no.
 struct AiTown;
 struct AiScriptThread;
 struct AiCaptain;
 
-void add_guard_post(int player, int type, int32_t x, int32_t y);
-// guard_post_near: some guard post of the player lies within 288 pixels of (x, y).
-bool guard_post_near(int player, int32_t x, int32_t y);
-
 void step_captain(int player, int region);
-// What the units' AI orders call of the soldiers' movement and the guard posts: soldier_step moves nothing,
-// no guard post takes a unit, none is empty and waiting to be rebuilt.
+// What the units' AI orders call of the soldiers' movement: soldier_step moves nothing.
 void soldier_step(CUnit* unit);
-void guard_take_unit(void* guard, CUnit* unit);
-bool empty_guard_post_ready(int player, int type);
-void hurry_guard_rebuild(int player, int type);
 // order_soldier_to_region: a soldier's move to (x, y) with the order (soldier movement); the unit is left
 // where it is while soldier movement is not built.
 void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
@@ -57,14 +42,7 @@ int32_t ai_region_danger(int player, uint16_t region);
 // built no captain holds a threat, so every such way is safe (true).
 bool safe_route_exists(int player, uint16_t from, uint16_t to);
 
-// --- what the towns call of the guard posts and the captains' later steps -------------------------------
-// Each reports once that it is not built: no empty post is freed, no shelter filled, no type-124 building
-// asked for, no unit sent to an attack or made a guard, and no post takes a unit (false), so the unit is
-// offered to its region's captain instead. Saved slot owners of guard posts are 0 and load as none.
-void     free_empty_guards(int player);
-void     fill_shelters(int player, AiTown* town);
-void     request_type124_building(int player, AiTown* town);
-void     create_guard_for_unit(CUnit* unit);
-bool     guard_post_take_unit(void* guard, CUnit* unit);
-uint32_t guard_to_id(const void* guard);
-void*    guard_from_id(uint32_t id);
+// --- what the towns call of the captains' later steps ----------------------------------------------------
+// Each reports once that it is not built: no shelter filled, no type-124 building asked for.
+void fill_shelters(int player, AiTown* town);
+void request_type124_building(int player, AiTown* town);

@@ -174,11 +174,6 @@ CUnit* ai_merge_targets(CUnit*, CUnit*, CUnit*) {
     return nullptr;
 }
 
-bool ai_strayed_from_post(CUnit*) {
-    NOT_BUILT("ai_strayed_from_post");
-    return false;
-}
-
 void ai_retarget(CUnit*, CUnit*) {
     NOT_BUILT("ai_retarget");
 }
@@ -192,23 +187,9 @@ int mode_research_rule() {
     return 0;
 }
 
-bool ai_guard_position(const CUnit*, int32_t*, int32_t*) {
-    NOT_BUILT("ai_guard_position");
-    return false;
-}
-
 bool ai_unit_has_work(CUnit*) {
     NOT_BUILT("ai_unit_has_work");
     return false;
-}
-
-bool ai_return_to_post(CUnit*) {
-    NOT_BUILT("ai_return_to_post");
-    return false;
-}
-
-void ai_record_guard_point(CUnit*) {
-    NOT_BUILT("ai_record_guard_point");
 }
 
 bool ai_target_reachable(CUnit*, int32_t, int32_t) {

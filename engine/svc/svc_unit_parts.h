@@ -39,12 +39,10 @@ void ai_unit_completed(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-// The computer player's side of a unit's target choice: told of attacks, the merge of two candidates,
-// whether it strayed from its guard post (a test, no order), and the retarget of its group. Refusals (none,
-// false) while not built.
+// The computer player's side of a unit's target choice: told of attacks, the merge of two candidates, and
+// the retarget of its group. Refusals (none, false) while not built.
 void   ai_unit_attacked(CUnit* unit, CUnit* attacker);
 CUnit* ai_merge_targets(CUnit* unit, CUnit* a, CUnit* b);
-bool   ai_strayed_from_post(CUnit* unit);
 void   ai_retarget(CUnit* unit, CUnit* target);
 void   ai_unit_entered_transport(CUnit* unit, CUnit* transport);
 void   ai_transport_unload_failed(CUnit* transport);
@@ -81,12 +79,8 @@ int mode_research_rule();
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
-// The computer players' side of the orders. ai_guard_position: a guard post's position.
-bool ai_guard_position(const CUnit* unit, int32_t* x, int32_t* y);
+// The computer players' side of the orders.
 bool ai_unit_has_work(CUnit* unit);
-// ai_return_to_post: true when the unit strayed from its guard post and was sent back.
-bool ai_return_to_post(CUnit* unit);
-void ai_record_guard_point(CUnit* unit);
 // ai_target_reachable: the computer player's reachability check of a point for the unit.
 bool ai_target_reachable(CUnit* unit, int32_t x, int32_t y);
 // ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/AiGuards.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
@@ -347,6 +348,11 @@ void order_subunit_guard(CUnit* u) {
 }
 
 void order_attack_unit(CUnit* u) {
+    const CUnit* target = u->order_target_unit;
+    if (is_computer(u) && (target == nullptr || !(units_dat.flags[target->unit_type] & kTypeBuilding)) &&
+        guard_return_to_post(u, false)) {
+        return;
+    }
     unit_choose_attack_target(u);
     if (unit_attack_unit_step(u)) {
         unit_attack_step(u, kAnimationGndAttkRpt);
@@ -681,8 +687,7 @@ void order_computer_guard_post(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_record_kind(u) == kAiLinkGuard && ai_guard_position(u, &x, &y) &&
-        (sprite_x(u) != x || sprite_y(u) != y)) {
+    if (guard_position(u, &x, &y) && (sprite_x(u) != x || sprite_y(u) != y)) {
         if (u->unit_type == kTypeDeploying) {
             queue_unit_order_plain(u, kOrderUndeploy, false);
         }
@@ -711,7 +716,7 @@ void order_computer_return_to_guard(CUnit* u) {
         return;
     }
     if (unit_at_move_target(u) != 0) {
-        ai_record_guard_point(u);
+        set_guard_post(u, sprite_x(u), sprite_y(u));
         order_unit(u, 2);
     }
 }

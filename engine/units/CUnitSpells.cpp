@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/AiGuards.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "console/msglines.h"
@@ -656,7 +657,7 @@ void order_heal_idle(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_record_kind(u) != kAiLinkGuard || !ai_guard_position(u, &x, &y)) {
+    if (ai_record_kind(u) != kAiLinkGuard || !guard_position(u, &x, &y)) {
         order_unit(u, kOrderComputerIdle);
     } else if (u->sprite != nullptr && (u->sprite->x != x || u->sprite->y != y)) {
         order_unit_at_point(u, 163, x, y);

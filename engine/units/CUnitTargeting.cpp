@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/AiGuards.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
@@ -330,16 +331,6 @@ bool point_reachable_for(CUnit* unit, int32_t x, int32_t y) {
     return unit->ai == nullptr || ai_target_reachable(unit, x, y);
 }
 
-// A computer unit without a guard post counts as at it.
-bool ai_unit_at_guard_point(const CUnit* unit) {
-    int32_t x = 0;
-    int32_t y = 0;
-    if (ai_record_kind(unit) != kAiLinkGuard || !ai_guard_position(unit, &x, &y) || unit->sprite == nullptr) {
-        return true;
-    }
-    return unit->sprite->x == x && unit->sprite->y == y;
-}
-
 // The owner of a unit that was hit sees where the shot came from, one tile around it.
 void reveal_attacker_to(int owner, const CUnit* attacker) {
     const bool in_air = (attacker->status & kUnitInAir) != 0;
@@ -378,7 +369,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     const CUnit* base  = unit_type_is_subunit(unit) && unit->subunit != nullptr ? unit->subunit : unit;
     const int    order = base->order_id;
     if (order >= kOrderRoom || orders_dat.fleeable[order] == 0 || !(unit->status & kUnitCanMove) ||
-        !ai_unit_at_guard_point(unit) || unit_cover_chance(unit) >= 255) {
+        !guard_at_post(unit) || unit_cover_chance(unit) >= 255) {
         return;
     }
     int32_t x = 0;
@@ -406,9 +397,7 @@ void flee_point(int32_t* x, int32_t* y, const CUnit* attacker, CUnit* unit) {
         }
         *x = cx;
         *y = cy;
-        if (unit->ai != nullptr) {
-            ai_record_guard_point(unit);
-        }
+        set_guard_post(unit, cx, cy);
         return;
     }
 }
@@ -716,7 +705,7 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         if (!ai_allows_search(unit)) {
             return false;
         }
-        CUnit* found = ai_strayed_from_post(unit) ? nullptr : find_attack_target(unit);
+        CUnit* found = guard_return_to_post(unit, true) ? nullptr : find_attack_target(unit);
         if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
             return false;
         }
