@@ -35,7 +35,6 @@ constexpr uint32_t kWaitExtra            = 5;
 constexpr int32_t  kPostReach            = 192;  // a guard this near its post is at it
 constexpr int      kOrderReturnToGuard   = 163;
 constexpr int      kOrderPatrol          = 152;  // a guard on patrol is not called back
-constexpr int      kOrderComputerIdle    = 156;
 
 // The per-player list heads: the classic 8, then the extended 57 that snapshots copy once extended players
 // are on.

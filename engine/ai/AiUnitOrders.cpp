@@ -6,6 +6,7 @@
 #include "ai/AiLevel.h"
 #include "ai/AiRegionOperations.h"
 #include "ai/AiRequests.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"

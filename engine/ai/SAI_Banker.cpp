@@ -9,6 +9,7 @@
 #include "ai/AiRequests.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/AiTowns.h"
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
@@ -402,6 +403,7 @@ void init_ai() {
     reset_ai_players();
     init_guards();
     init_captains(0);
+    reset_safe_route_maps();
     load_ai_scripts();
     init_towns();
     ai_frame_state.town_step_countdown = 60;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AiLevel.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "base/compress.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/AiRegionOperations.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"

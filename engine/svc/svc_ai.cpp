@@ -17,14 +17,6 @@ void request_captain_units(int) {
 // --- the captains and attacks the script opcodes call
 // ------------------- Each reports once: a script may run the same opcode every frame.
 
-void soldier_step(CUnit*) {
-    SVC_NOT_BUILT_ONCE("soldier_step (the soldiers' movement)");
-}
-
-void order_soldier_to_region(CUnit*, int, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE("order_soldier_to_region (the soldiers' movement)");
-}
-
 void step_captain(int, int) {
     SVC_NOT_BUILT_ONCE("step_captain (the computer players' captains)");
 }
@@ -41,11 +33,6 @@ bool defence_builds_done(int, int) {
 int32_t ai_region_danger(int, uint16_t) {
     SVC_NOT_BUILT_ONCE("ai_region_danger (the captains' danger of a region)");
     return 0;
-}
-
-bool safe_route_exists(int, uint16_t, uint16_t) {
-    SVC_NOT_BUILT_ONCE("safe_route_exists (the computer players' safe routes)");
-    return true;
 }
 
 // --- what the towns call of the captains' later steps ---

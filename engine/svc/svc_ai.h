@@ -25,11 +25,6 @@ struct AiScriptThread;
 struct AiCaptain;
 
 void step_captain(int player, int region);
-// What the units' AI orders call of the soldiers' movement: soldier_step moves nothing.
-void soldier_step(CUnit* unit);
-// order_soldier_to_region: a soldier's move to (x, y) with the order (soldier movement); the unit is left
-// where it is while soldier movement is not built.
-void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
 void mark_defence_build_regions(int player, int type);
 // defence_builds_done: no captain of the player still wants a building of the type (no captain exists
 // while not built, so none does).
@@ -38,9 +33,6 @@ bool defence_builds_done(int player, int type);
 // --- what the resource areas ask of the computer players' military side ------------------------------------
 // ai_region_danger: the danger the player's captains see in the region; 0 (none known) while not built.
 int32_t ai_region_danger(int player, uint16_t region);
-// safe_route_exists: the way between two regions of one group crosses no region an enemy holds; while not
-// built no captain holds a threat, so every such way is safe (true).
-bool safe_route_exists(int player, uint16_t from, uint16_t to);
 
 // --- what the towns call of the captains' later steps ----------------------------------------------------
 // Each reports once that it is not built: no shelter filled, no type-124 building asked for.

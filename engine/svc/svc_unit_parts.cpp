@@ -169,11 +169,6 @@ void ai_unit_attacked(CUnit*, CUnit*) {
     NOT_BUILT("ai_unit_attacked");
 }
 
-CUnit* ai_merge_targets(CUnit*, CUnit*, CUnit*) {
-    NOT_BUILT("ai_merge_targets");
-    return nullptr;
-}
-
 void ai_retarget(CUnit*, CUnit*) {
     NOT_BUILT("ai_retarget");
 }
@@ -189,11 +184,6 @@ int mode_research_rule() {
 
 bool ai_unit_has_work(CUnit*) {
     NOT_BUILT("ai_unit_has_work");
-    return false;
-}
-
-bool ai_target_reachable(CUnit*, int32_t, int32_t) {
-    NOT_BUILT("ai_target_reachable");
     return false;
 }
 

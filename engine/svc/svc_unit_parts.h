@@ -39,13 +39,11 @@ void ai_unit_completed(CUnit* unit);
 void ai_disabled_alert(CUnit* unit);
 void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-// The computer player's side of a unit's target choice: told of attacks, the merge of two candidates, and
-// the retarget of its group. Refusals (none, false) while not built.
-void   ai_unit_attacked(CUnit* unit, CUnit* attacker);
-CUnit* ai_merge_targets(CUnit* unit, CUnit* a, CUnit* b);
-void   ai_retarget(CUnit* unit, CUnit* target);
-void   ai_unit_entered_transport(CUnit* unit, CUnit* transport);
-void   ai_transport_unload_failed(CUnit* transport);
+// The computer player's side of a unit's target choice: told of attacks, and the retarget of its group.
+void ai_unit_attacked(CUnit* unit, CUnit* attacker);
+void ai_retarget(CUnit* unit, CUnit* target);
+void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
+void ai_transport_unload_failed(CUnit* transport);
 // ai_note_spell_cast: the computer player learns that its caster cast.
 void ai_note_spell_cast(CUnit* unit);
 bool player_no_longer_counts(int player);
@@ -81,8 +79,6 @@ int mode_research_rule();
 
 // The computer players' side of the orders.
 bool ai_unit_has_work(CUnit* unit);
-// ai_target_reachable: the computer player's reachability check of a point for the unit.
-bool ai_target_reachable(CUnit* unit, int32_t x, int32_t y);
 // ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the
 // member's step.
 bool ai_attack_group_step(CUnit* unit);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/AiGuards.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
@@ -640,7 +641,7 @@ void order_computer_attack_move(CUnit* u) {
         const bool same_group =
             region_count() == 0 ||
             region_group(region_of_point(x, y)) == region_group(region_of_point(sprite_x(u), sprite_y(u)));
-        if (same_group && ai_target_reachable(u, x, y)) {
+        if (same_group && unit_safe_route_to(u, x, y)) {
             return;
         }
         stop_unit(u);

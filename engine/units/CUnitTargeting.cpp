@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "ai/AiGuards.h"
+#include "ai/AiSoldierMoves.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
@@ -328,7 +329,7 @@ bool point_reachable_for(CUnit* unit, int32_t x, int32_t y) {
         region_group(region_at(x, y)) != region_group(region_at(unit->sprite->x, unit->sprite->y))) {
         return false;
     }
-    return unit->ai == nullptr || ai_target_reachable(unit, x, y);
+    return unit->ai == nullptr || unit_safe_route_to(unit, x, y);
 }
 
 // The owner of a unit that was hit sees where the shot came from, one tile around it.
@@ -693,12 +694,12 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         unit->auto_target = nullptr;
         remembered        = nullptr;
     }
-    CUnit* pick = ai_merge_targets(unit, ai_merge_targets(unit, current, proposal), remembered);
+    CUnit* pick = pick_better_target(unit, pick_better_target(unit, current, proposal), remembered);
     if (pick != nullptr && (program_rules_apply() || game_is_extended()) &&
         !unit_in_weapon_range(unit, pick) && unit_box_distance(unit, pick) > 512) {
         CUnit* near = find_attack_target(unit);
         if (passes_pick_tests(unit, near, allow_harmless, avoid_unreachable)) {
-            pick = ai_merge_targets(unit, pick, near);
+            pick = pick_better_target(unit, pick, near);
         }
     }
     if (pick == nullptr) {
@@ -709,7 +710,7 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
             return false;
         }
-        pick = ai_merge_targets(unit, found, nullptr);
+        pick = pick_better_target(unit, found, nullptr);
         if (pick == nullptr) {
             return false;
         }

@@ -1,0 +1,77 @@
+// Soldier movement, safe routes and detectors: the captains move armies by handing soldiers from region to
+// region; this turns that into unit orders. A soldier sent to a region is spread around its destination so
+// that an army does not pile onto one point, soldiers keep with their army's lead unit, idle soldiers walk
+// back to their captain's region, detector units are lent to attacking armies, and idle computer units wait
+// in regions their player defends.
+//
+// The safe-route map answers whether a computer unit may walk from one region to another without crossing a
+// region where its player's captain sees an enemy threat: such a region may end a route but is never
+// crossed. One map per player, built from the origin region and kept for 10 game seconds while the origin
+// stays the same, since the threats it reads change only with the captain sweep.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+// How long a player's safe-route map is reused for the same origin, in game seconds.
+inline constexpr uint32_t kSafeRouteMapLifetime = 10;
+// Safe-route map bytes.
+enum : uint8_t {
+    kSafeRouteOutside = 0,
+    kSafeRouteFront   = 1,  // only while the map is built
+    kSafeRouteOn      = 2,
+};
+
+// --- safe routes -----------------------------------------------------------------------------------------
+// reset_safe_route_maps: every player's map unbuilt (game set-up).
+void reset_safe_route_maps();
+// build_safe_route_map: the player's map from the origin region, stamped with the current game second.
+void build_safe_route_map(int player, uint16_t origin);
+// safe_route_map_byte: the byte of the player's current map for the region (0 outside the map's room).
+uint8_t safe_route_map_byte(int player, uint16_t region);
+// safe_route_map_room: the bytes each map holds (the pathing's region capacity).
+int32_t safe_route_map_room();
+// safe_route_exists: the way from one region to another of the same region group crosses no region where the
+// player's captain holds a threat (true for a player outside play, the same region, a neighbour, or an
+// origin whose air threat can be fought from the air).
+bool safe_route_exists(int player, uint16_t from, uint16_t to);
+// safe_route_between_points: safe_route_exists between the regions of two points.
+bool safe_route_between_points(int player, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// unit_safe_route_to: safe_route_exists for the unit's owner from the unit's region to the point's.
+bool unit_safe_route_to(const CUnit* unit, int32_t x, int32_t y);
+
+// --- soldiers ---------------------------------------------------------------------------------------------
+// spread_destination: the point a soldier standing in region `from` goes to when sent to (x, y) along a
+// safe route: three synced random numbers (use id 56) turn and push the destination about the region's
+// centre; (x, y) itself when the point would leave the map or (x, y)'s region group.
+void spread_destination(uint16_t from, int32_t x, int32_t y, int32_t* out_x, int32_t* out_y);
+// order_soldier_to_region: a soldier's move order to (x, y), spread when the way is safe.
+void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
+// soldier_step: the order step of a soldier with nothing to do: take shelter, fight, or walk back to the
+// captain's region (to the lead unit's while an attacking army waits for a unit not ready).
+void soldier_step(CUnit* unit);
+// soldier_rejoin_captain: a soldier standing on its move target outside its captain's region walks back.
+void soldier_rejoin_captain(CUnit* unit);
+// soldier_near_lead: the soldier may go on with its army (it is close enough to the lead unit, or the army
+// has none to keep with).
+bool soldier_near_lead(const CUnit* unit);
+// soldier_should_regroup: some soldier of the unit's army near it fell behind the army's lead unit.
+bool soldier_should_regroup(const CUnit* unit);
+
+// --- detectors and waiting places ------------------------------------------------------------------------
+// lend_detector: 1 when the unit became the detector of the first attacking army that has none.
+int lend_detector(CUnit* unit);
+// detector_step: 1 while the unit serves an army (it holds near the army's region centre or goes there);
+// 0 when its army went back to other work, which frees the detector slot.
+int detector_step(CUnit* unit);
+// choose_wait_region: where an idle unit of a computer player waits: the centre of a neighbouring region the
+// player defends (its captain gets `picked`), else of the nearest such region, else of its own.
+void choose_wait_region(CUnit* unit, int32_t* x, int32_t* y);
+// choose_spot_in_defended_region: a point near the centre of a defended base region of the unit's owner,
+// false when none fits (another region group, inaccessible, or a type-13 unit of the owner close by).
+bool choose_spot_in_defended_region(CUnit* unit, int32_t* x, int32_t* y);
+
+// pick_better_target: the better of two target candidates for a computer unit: what it may attack and
+// chase, armed before unarmed, what can hit back, what is in range, then the nearer; null when neither.
+CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second);
