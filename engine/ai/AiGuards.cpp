@@ -5,6 +5,7 @@
 
 #include "ai/AiLevel.h"
 #include "ai/AiRequests.h"
+#include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
@@ -321,6 +322,19 @@ AiGuard* guard_post_of(const CUnit* unit) {
 }
 
 // --- posts and their units ---
+
+void guard_unit_created(CUnit* unit) {
+    if (unit == nullptr || ai_excluded_unit(unit) || !player_in_play(unit->owner) ||
+        unit->owner == kNeutralPlayer) {
+        return;
+    }
+    ai_track_type34_unit(unit);
+    if ((units_dat.ai_internal[unit->unit_type] & kUnitsDatTownBuilding) != 0) {
+        ai_add_to_first_town(unit);
+    } else {
+        create_guard_for_unit(unit);
+    }
+}
 
 void create_guard_for_unit(CUnit* unit) {
     if (unit == nullptr || unit->ai != nullptr || !player_in_play(unit->owner) ||

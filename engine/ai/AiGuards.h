@@ -56,6 +56,10 @@ int32_t guard_pool_capacity();
 AiGuard* guard_post_of(const CUnit* unit);
 
 // --- posts and their units -------------------------------------------------------------------------------
+// guard_unit_created: the AI's hook for a new unit (or one that changed hands): of a computer player in play,
+// a type of the town's buildings joins the player's first town, any other becomes a guard. Units the AI
+// leaves alone and the neutral player's are ignored.
+void guard_unit_created(CUnit* unit);
 // create_guard_for_unit: a unit of a computer player whose type is not one of the town's buildings takes
 // the empty post of its type whose home is exactly its position, else a new post at the head of the list.
 // Nothing when the pool is empty or the unit already has an AI link.

@@ -159,8 +159,15 @@ TEST_F(GuardPosts, NewUnitsTakeAPostAtTheirPlace) {
     CUnit* elsewhere = guard_at(700, 300);
     EXPECT_NE(guard_post_of(elsewhere), post);
     EXPECT_EQ(posts(0), 2);
+    guard_unit_created(elsewhere);
+    EXPECT_EQ(posts(0), 2) << "a unit with a link keeps it";
 
+    CUnit* hooked = production_scene::put(kSoldier, 500, 300, 0);
+    guard_unit_created(hooked);
+    EXPECT_EQ(ai_record_kind(hooked), kAiLinkGuard) << "the new-unit hook makes a guard";
+    EXPECT_EQ(posts(0), 3);
     CUnit* human = production_scene::put(kSoldier, 400, 400, 1);
+    guard_unit_created(human);
     create_guard_for_unit(human);
     EXPECT_EQ(human->ai, nullptr) << "a human player's unit";
     EXPECT_EQ(posts(1), 0);
