@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int      kNeutralPlayer        = 11;
 constexpr uint8_t  kUnitsDatTownBuilding = 0x2;  // units.dat AI flag: the type joins its town's buildings
 constexpr uint8_t  kMostLosses           = 100;
 constexpr uint32_t kWaitAfterLoss        = 300;  // game seconds
