@@ -113,10 +113,6 @@ bool defends(const AiCaptain* c) {
     return in_states(c, {kCaptainDefend, kCaptainWatch});
 }
 
-int32_t region_tiles(uint16_t region) {
-    return pathing_data != nullptr && region < kRegionRoom ? pathing_data->regions[region].tile_count : 0;
-}
-
 void centre_of(uint16_t region, int32_t* x, int32_t* y) {
     region_center_xy(region, x, y);
 }
@@ -454,7 +450,7 @@ bool soldier_near_lead(const CUnit* unit) {
         return true;
     }
     const uint16_t lead_region = unit_region(lead);
-    if (region_tiles(lead_region) > kLargeRegion &&
+    if (region_size(lead_region) > kLargeRegion &&
         safe_route_exists(unit->owner, unit_region(unit), lead_region) &&
         distance_between(unit, lead) > kLeadKeep) {
         int32_t x = 0;
@@ -486,7 +482,7 @@ bool soldier_should_regroup(const CUnit* unit) {
         int32_t        cx          = 0;
         int32_t        cy          = 0;
         centre_of(c->region, &cx, &cy);
-        if (region_tiles(unit_region(r)) > kLargeRegion &&
+        if (region_size(unit_region(r)) > kLargeRegion &&
             safe_route_exists(r->owner, unit_region(r), lead_region) &&
             distance_between(r, lead) > kLeadKeep && distance_to(r, cx, cy) > kCaptainReach &&
             distance_between(r, unit) > kRegroupApart) {

@@ -1,6 +1,7 @@
 // The seats of the computer-player tests: which classic slots play, as what, and everyone at war.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -23,5 +24,24 @@ inline void seat_players(std::initializer_list<std::pair<int, int>> seats) {
         player_slots[slot].type = static_cast<uint8_t>(type);
     }
 }
+
+// SeatTables: keeps the classic slot table and the alliances as a test found them.
+class SeatTables {
+public:
+    SeatTables() {
+        std::memcpy(slots_, player_slots, sizeof slots_);
+        std::memcpy(alliances_, player_alliances, sizeof alliances_);
+    }
+    ~SeatTables() {
+        std::memcpy(player_slots, slots_, sizeof slots_);
+        std::memcpy(player_alliances, alliances_, sizeof alliances_);
+    }
+    SeatTables(const SeatTables&)            = delete;
+    SeatTables& operator=(const SeatTables&) = delete;
+
+private:
+    PlayerSlot slots_[kClassicPlayerSlots];
+    uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+};
 
 }  // namespace test_support

@@ -11,7 +11,10 @@
 #include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitStep.h"
+#include "engine/units/DatTables.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/unit_scene_data.h"
@@ -55,6 +58,20 @@ inline void set_box(int type, int half_w, int half_h) {
                                         static_cast<int16_t>(half_w - 1), static_cast<int16_t>(half_h - 1)};
     units_dat_placement_box[type] =
         UnitPlacementBox{static_cast<uint16_t>(2 * half_w), static_cast<uint16_t>(2 * half_h)};
+}
+
+// computer_player_rules: every requirement list left to the engine's own and every type's computer idle
+// order 156, as the computer players' tests of producers and towns need them.
+inline void computer_player_rules() {
+    for (uint16_t& w : units_dat.requirements) {
+        w = kRequirementOffsetUnbuilt;
+    }
+    for (uint16_t& w : orders_dat.requirements) {
+        w = kRequirementOffsetUnbuilt;
+    }
+    for (int t = 0; t < kClassicUnitTypes; ++t) {
+        units_dat.ai_idle_order[t] = kOrderComputerIdle;
+    }
 }
 
 // make_types: the scene's extra types and the map's tile words (every tile seen and explored by everyone).

@@ -6,9 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
@@ -31,8 +28,8 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/production_scene.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -45,19 +42,9 @@ constexpr int kSoldierFrames = 45;  // the soldier's build time: a wait of 45 / 
 class GuardPosts : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
-        std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
         scene_.start();
         production_scene::make_types();
-        for (uint16_t& w : units_dat.requirements) {
-            w = kRequirementOffsetUnbuilt;
-        }
-        for (uint16_t& w : orders_dat.requirements) {
-            w = kRequirementOffsetUnbuilt;
-        }
-        for (int t = 0; t < kClassicUnitTypes; ++t) {
-            units_dat.ai_idle_order[t] = kOrderComputerIdle;
-        }
+        production_scene::computer_player_rules();
         units_dat.supply_provided[kHall] = 200;
         units_dat.build_time[kSoldier]   = kSoldierFrames;
         units_dat.minerals[kSoldier]     = 50;
@@ -87,8 +74,6 @@ protected:
         init_towns();
         init_guards();
         reset_ai_players();
-        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
-        std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
     }
 
     static void pay(int32_t minerals) {
@@ -127,12 +112,11 @@ protected:
         return n;
     }
 
-    Scene      scene_;
-    CUnit*     hall_     = nullptr;
-    CUnit*     barracks_ = nullptr;
-    AiTown*    town_     = nullptr;
-    PlayerSlot saved_slots_[kClassicPlayerSlots];
-    uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+    test_support::SeatTables seats_;
+    Scene                    scene_;
+    CUnit*                   hall_     = nullptr;
+    CUnit*                   barracks_ = nullptr;
+    AiTown*                  town_     = nullptr;
 };
 
 // A new unit of a computer player becomes a guard at the place it appeared; one made where an empty post of
@@ -339,41 +323,27 @@ TEST_F(GuardPosts, StrayedGuardsReturnToTheirPost) {
 
 // --- the saved form ---
 
-std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// saved_guards: the guard part of the AI chunk as save_guards writes it now.
+std::vector<uint8_t> saved_guards() {
+    test_support::File f(std::tmpfile());
+    EXPECT_EQ(save_guards(f.get()), 1);
+    return test_support::file_bytes(f.get());
 }
 
-int save_to(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return 0;
-    }
-    const int ok = save_guards(f);
-    std::fclose(f);
-    return ok;
-}
-
-int load_from(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return 0;
-    }
-    const int ok = load_guards(3, f);
-    std::fclose(f);
-    return ok;
+int load_guards_from(const std::vector<uint8_t>& bytes) {
+    test_support::File f = test_support::file_with(bytes);
+    return load_guards(3, f.get());
 }
 
 // The posts, their units, the lists and the free list's order come back from a save, and saving again gives
-// the same bytes; free records are saved cleared. A short or damaged save is refused and the posts stay as
+// the same bytes. A short or damaged save is refused and the posts stay as
 // they were.
 TEST_F(GuardPosts, SavedPostsRoundTripAndDamagedOnesAreRefused) {
-    test_support::TempFolder tmp;
-    CUnit*                   a     = guard_at(300, 300);
-    CUnit*                   b     = guard_at(1500, 600);
-    AiGuard*                 empty = add_guard_post(0, kTank, 1200, 1200);
-    empty->rebuild_stamp           = 77;
-    empty->lost_count              = 4;
+    CUnit*   a           = guard_at(300, 300);
+    CUnit*   b           = guard_at(1500, 600);
+    AiGuard* empty       = add_guard_post(0, kTank, 1200, 1200);
+    empty->rebuild_stamp = 77;
+    empty->lost_count    = 4;
     set_guard_post(b, 1400, 650);
     add_guard_post(0, kSoldier, 10, 10);
     free_empty_guards(0);  // frees both empty posts: the free list's head is a used record now
@@ -382,13 +352,11 @@ TEST_F(GuardPosts, SavedPostsRoundTripAndDamagedOnesAreRefused) {
     const uint32_t id_a = guard_to_id(guard_post_of(a));
     const uint32_t id_b = guard_to_id(guard_post_of(b));
 
-    const std::string first  = tmp / "guards1.bin";
-    const std::string second = tmp / "guards2.bin";
-    ASSERT_EQ(save_to(first), 1);
+    const std::vector<uint8_t> first = saved_guards();
     init_guards();
     a->ai = nullptr;
     b->ai = nullptr;
-    ASSERT_EQ(load_from(first), 1);
+    ASSERT_EQ(load_guards_from(first), 1);
     EXPECT_EQ(guard_to_id(guard_post_of(a)), id_a) << "the unit gets its link back";
     EXPECT_EQ(guard_to_id(guard_post_of(b)), id_b);
     EXPECT_EQ(guard_post_of(b)->post_x, 1400);
@@ -397,34 +365,20 @@ TEST_F(GuardPosts, SavedPostsRoundTripAndDamagedOnesAreRefused) {
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->type, kTank);
     EXPECT_EQ(head->rebuild_stamp, 88u);
-    ASSERT_EQ(save_to(second), 1);
-    EXPECT_EQ(file_bytes(first), file_bytes(second)) << "saving again gives the same bytes";
+    EXPECT_EQ(saved_guards(), first) << "saving again gives the same bytes";
 
     // Damage: cut short, and a block of the right size whose lists do not hold together.
-    const std::vector<uint8_t> whole = file_bytes(first);
-    const std::string          cut   = tmp / "cut.bin";
-    {
-        std::ofstream out(cut, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(whole.data()),
-                  static_cast<std::streamsize>(whole.size() / 2));
-    }
-    EXPECT_EQ(load_from(cut), 0);
+    EXPECT_EQ(load_guards_from(std::vector<uint8_t>(first.begin(), first.begin() + first.size() / 2)), 0);
+    std::vector<uint8_t> records(kSavedGuardPoolSize, 0);
+    records[0] = 1;  // record 1 names itself as the next: a loop the load must not follow
+    records[8] = kAiLinkGuard;
+    std::vector<uint8_t> heads(8 * kSavedGuardHeadSize, 0);
+    heads[4] = 1;  // player 0's list starts at record 1
+    test_support::File looped(std::tmpfile());
+    ASSERT_NE(write_compressed_block(records.data(), records.size(), looped.get()), 0);
+    ASSERT_NE(write_compressed_block(heads.data(), heads.size(), looped.get()), 0);
+    EXPECT_EQ(load_guards_from(test_support::file_bytes(looped.get())), 0);
 
-    const std::string looped = tmp / "looped.bin";
-    {
-        std::vector<uint8_t> records(kSavedGuardPoolSize, 0);
-        // Record 1 names itself as the next: a loop the load must not follow.
-        records[0] = 1;
-        records[8] = kAiLinkGuard;
-        std::vector<uint8_t> heads(8 * kSavedGuardHeadSize, 0);
-        heads[4] = 1;  // player 0's list starts at record 1
-        FILE* f  = std::fopen(looped.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_NE(write_compressed_block(records.data(), records.size(), f), 0);
-        ASSERT_NE(write_compressed_block(heads.data(), heads.size(), f), 0);
-        std::fclose(f);
-    }
-    EXPECT_EQ(load_from(looped), 0);
     EXPECT_EQ(guard_to_id(guard_post_of(a)), id_a) << "a refused load loses nothing";
     EXPECT_EQ(posts(0), 3);
 }

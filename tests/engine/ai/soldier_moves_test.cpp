@@ -31,23 +31,6 @@
 
 namespace {
 
-// Keeps the slot tables and alliances as a test found them.
-class SlotTables {
-public:
-    SlotTables() {
-        std::memcpy(classic_, player_slots, sizeof classic_);
-        std::memcpy(alliances_, player_alliances, sizeof alliances_);
-    }
-    ~SlotTables() {
-        std::memcpy(player_slots, classic_, sizeof classic_);
-        std::memcpy(player_alliances, alliances_, sizeof alliances_);
-    }
-
-private:
-    PlayerSlot classic_[kClassicPlayerSlots];
-    uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-};
-
 // Switches the synced generator on, seeded, for one test.
 class SyncedRandom {
 public:
@@ -98,7 +81,7 @@ protected:
 
     test_support::PathTestMap  map_{256, 256};
     test_support::BuiltPathMap built_{map_};
-    SlotTables                 slots_;
+    test_support::SeatTables   slots_;
     CUnit                      threat_{};  // only its address is held, as a captain's threat slot
 };
 
@@ -203,11 +186,11 @@ protected:
         return 0;
     }
 
-    SlotTables        slots_;
-    unit_scene::Scene scene_;
-    uint16_t          west_ = 0;
-    uint16_t          east_ = 0;
-    uint8_t           interruptible_[kOrderRoom];
+    test_support::SeatTables slots_;
+    unit_scene::Scene        scene_;
+    uint16_t                 west_ = 0;
+    uint16_t                 east_ = 0;
+    uint8_t                  interruptible_[kOrderRoom];
 };
 
 // A soldier's move: spread (three draws of use id 56) only along a safe route; blocked by a wall, or with
