@@ -18,6 +18,7 @@
 #include "console/statcmd.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
+#include "game/help.h"
 #include "game/leaderboard.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr char kResultsDialogs[]  = "the end-of-game results dialogs";
 constexpr char kMenuScreens[]     = "the classic menu screens";
-constexpr char kHelpScreen[]      = "the help screen";
 constexpr char kSaveLoadDialogs[] = "the save and load dialogs";
 constexpr char kSoundOptions[]    = "the sound and speed options dialogs";
 constexpr char kPortraitPanel[]   = "the console's portrait";
@@ -177,7 +177,7 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4620C0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x462E40, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x463350, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x464810, RoutineKind::kControlHandler, R(handler_not_built<kHelpScreen>)},
+        {0x464810, RoutineKind::kControlHandler, R(help_list_proc)},
         {0x464D20, RoutineKind::kImageRoutine, R(status_bars_not_built)},
         {0x467E50, RoutineKind::kSectionHandler, R(read_map_type)},
         {0x467F40, RoutineKind::kSectionHandler, R(read_map_version)},

@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/help.h"
 #include "game/saveload.h"
 #include "game/snd_dlgs.h"
 #include "game/tiled_dialog.h"
@@ -250,7 +251,7 @@ bool game_menu_choice(int id) {
 bool help_menu_choice(int id) {
     switch (id) {
         case 1:
-            svc_not_built("the help screen");
+            open_help_screen();
             return false;
         case 2:
             svc_not_built("the tips dialog");

@@ -894,7 +894,7 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         ready_room("rez\\glurdys.bin", {2, 1}),
         score_dialog(),
         {"rez\\help.bin",
-         {frame(120, 80, 400, 320, 0x8), title(400, "Keystroke Help"), placed(1, 12, 16, 40, 368, 228, 0x808),
+         {frame(120, 80, 400, 320, 0x8), title(400, "Keystroke Help"), placed(1, 12, 16, 40, 368, 228, 0x818),
           with_text(placed(-2, 1, 148, 280, 104, 28, kDefaultFlags), kOkButton)},
          {}},
         menu("rez\\helpmenu.bin", "Help",

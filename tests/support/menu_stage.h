@@ -24,6 +24,7 @@
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -61,6 +62,9 @@ protected:
         std::vector<fixture::ArchiveFile> files{{"dlgs\\tile.grp", fixture::write_tile_grp()},
                                                 {"dlgs\\big.grp", fixture::write_tile_grp(32)},
                                                 {"dlgs\\flat.grp", fixture::write_tile_grp(0)}};
+        for (fixture::ArchiveFile& f : fixture::help_files()) {
+            files.push_back(std::move(f));
+        }
         for (const std::string& name : fixture::ingame_menu_dialog_names()) {
             const BuiltinDialog* row = find_builtin_dialog_row(name.c_str());
             ASSERT_NE(row, nullptr) << name;
