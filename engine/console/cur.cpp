@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
@@ -14,7 +15,6 @@
 #include "port/svc/svc_presenter.h"
 #include "shell/appexi.h"
 #include "shell/wndproc.h"
-#include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_net.h"
 #include "svc/svc_view.h"

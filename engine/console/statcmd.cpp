@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/classic_code.h"
+#include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/status.h"
 #include "console/textbox.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/statcmd_cond.h"
 #include "console/textbox.h"
@@ -450,6 +451,6 @@ void act_cancel_target(uint16_t, uint8_t) {
 
 void act_cancel_placement(uint16_t, uint8_t) {
     if (is_placing_building()) {
-        end_building_placement();
+        cancel_building_placement();
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cur.h"
+#include "console/placebox.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -162,7 +163,7 @@ void show_fatal_dialog(const char* message, const char* detail) {
         return;
     }
     if (is_placing_building()) {
-        end_building_placement();
+        cancel_building_placement();
     }
     if (ingame_text_box_open()) {
         text_box_toggle(nullptr, 0);

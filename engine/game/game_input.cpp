@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/cur.h"
+#include "console/placebox.h"
 #include "console/textbox.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
@@ -62,7 +63,7 @@ bool inside_game_view(int x, int y) {
 // --- building placement and targeted orders
 
 void cancel_placement_click(DialogEvent*) {
-    end_building_placement();
+    cancel_building_placement();
 }
 
 // The click that gives a waiting order its target: the unit under the point, or a remembered building
@@ -95,7 +96,7 @@ void cancel_mode_click() {
     if (is_targeting()) {
         cancel_targeting();
     } else if (is_placing_building()) {
-        end_building_placement();
+        cancel_building_placement();
     } else {
         set_cursor(kArrowCursor);
     }
@@ -103,7 +104,7 @@ void cancel_mode_click() {
 
 void choose_mode_handlers() {
     if (is_placing_building()) {
-        left_action  = &placement_box_click;
+        left_action  = &placement_click;
         right_action = &cancel_placement_click;
     } else if (is_targeting()) {
         left_action  = &targeted_order_click;
@@ -223,7 +224,7 @@ void set_game_input_handlers() {
 }
 
 void resume_after_pause(int) {
-    end_building_placement();
+    cancel_building_placement();
     cancel_targeting();
     set_game_input_handlers();
 }

@@ -4,8 +4,10 @@
 
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/cur.h"
 #include "console/msglines.h"
 #include "console/pause.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
@@ -168,6 +170,8 @@ void game_logic_frame() {
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
 void refresh_game_visuals() {
     expire_message_lines();
+    update_game_cursor();
+    update_placement_box();
     console_update();
 }
 

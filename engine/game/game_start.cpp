@@ -16,6 +16,7 @@
 #include "console/game_palette.h"
 #include "console/msglines.h"
 #include "console/pause.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
@@ -363,6 +364,7 @@ int start_game() {
     set_local_viewer(local_player_slot);
     load_text_colours();
     init_message_lines();
+    init_building_placement();
     console_load();
     load_stat_txt();
     if (replay_playing) {
@@ -385,6 +387,7 @@ int start_game() {
 
 void end_game(int save_the_replay) {
     game_running = false;
+    free_placement_pictures();
     console_unload();
     stop_game_palette_effect();
     netapi_leave_game(0x40000001);

@@ -9,6 +9,7 @@
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
@@ -474,7 +475,7 @@ void open_end_dialog(bool victory) {
     report_results_once();
     victory_state.dialog_open = true;
     if (is_placing_building()) {
-        end_building_placement();
+        cancel_building_placement();
     }
     if (ingame_text_box_open()) {
         text_box_toggle(nullptr, 0);

@@ -5,6 +5,7 @@
 
 #include "console/cur.h"
 #include "console/pause.h"
+#include "console/placebox.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -117,7 +118,7 @@ void modeless_dialog_prepare() {
     }
     if (in_game()) {
         if (is_placing_building()) {
-            end_building_placement();
+            cancel_building_placement();
         }
         if (is_targeting()) {
             cancel_target_order();

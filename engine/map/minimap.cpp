@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/engine_capacities.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "net/GameCommand.h"
 #include "sprites/CSprite.h"
@@ -323,7 +324,7 @@ void cmd_build(const uint8_t* b, int) {
         CUnit*        best   = nullptr;
         int64_t       best_d = 0;
         for (CUnit* u = first_selected_unit(); u != nullptr; u = next_selected_unit()) {
-            if (!can_build_with_order(order, type, u) || u->sprite == nullptr) {
+            if (!build_order_allowed(order, type, u) || u->sprite == nullptr) {
                 continue;
             }
             const int64_t dx = u->sprite->x - cx;
@@ -338,10 +339,10 @@ void cmd_build(const uint8_t* b, int) {
     };
     run_single_unit(pick, [&](CUnit* u) {
         if (tx >= map_size.width_tiles || ty >= map_size.height_tiles ||
-            !can_build_with_order(order, type, u)) {
+            !build_order_allowed(order, type, u)) {
             return;
         }
-        place_build_order(order, type, tile);
+        carry_out_build(order, type, tile);
     });
 }
 

@@ -2,15 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-bool is_placing_building() {
-    return false;  // no placement can start while the placement box is not built
-}
-void begin_building_placement(int, int) {
-    svc_not_built("the building placement box");
-}
-void placement_box_click(DialogEvent*) {
-    svc_not_built("the building placement box");
-}
 void toggle_leaderboard_rows() {
     svc_not_built("the leaderboard");
 }

@@ -1,17 +1,12 @@
-// What the game's input handlers use of the building placement box, the cursor, the game menus and
-// dialogs, the leaderboard, the unit sounds' timer and the trigger runner, none of them built yet. Each
-// reports once that it is not built: no placement is ever under way, the pointer belongs to the game, and
-// a menu or dialog that would open stays closed.
+// What the game's input handlers use of the game's dialogs, the leaderboard, the console's portrait and
+// status list, none of them built yet. Each reports once that it is not built: a dialog that would open
+// stays closed.
 #pragma once
 
 #include <cstdint>
 
 struct DialogEvent;
 
-bool is_placing_building();
-// begin_building_placement: the placement box for a unit type with the order that places it.
-void begin_building_placement(int order, int unit_type);
-void placement_box_click(DialogEvent* event);
 // The minimap's buttons: the messaging dialog and the diplomacy (alliance) dialog.
 void open_message_dialog();
 void open_alliance_dialog();

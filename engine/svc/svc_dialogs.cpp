@@ -15,7 +15,3 @@ void show_ok_box(const char* text) {
     std::fprintf(stderr, "vantrell: %s\n", text != nullptr ? text : "");
     svc_not_built("the OK box");
 }
-
-void end_building_placement() {
-    svc_not_built("end_building_placement");
-}

@@ -17,6 +17,3 @@ const char* filter_profanity(const char* text, char* buffer, size_t size);
 
 // show_ok_box: a message the user must acknowledge (the OK box is not built: the text goes to stderr).
 void show_ok_box(const char* text);
-
-// end_building_placement: the building placement box put away, if one is up. The placement box is not built.
-void end_building_placement();

@@ -22,10 +22,6 @@ void player_status_notice(int, int, int) {
     SVC_NOT_BUILT_ONCE("player_status_notice");
 }
 
-void close_invalid_placement_box() {
-    SVC_NOT_BUILT_ONCE("close_invalid_placement_box");
-}
-
 bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
     SVC_NOT_BUILT_ONCE("mutator_resource_load");
     return false;

@@ -25,8 +25,6 @@ void show_unit_error_text(CUnit* unit, int text);
 void player_status_notice(int player, int text, int kind);
 
 // --- the console
-// close_invalid_placement_box: a shown placement box closes when its choice is no longer allowed.
-void close_invalid_placement_box();
 
 // --- the mutators of game modes
 // mutator_resource_load: the load, and whether it is taken from the amount, of a resource under the

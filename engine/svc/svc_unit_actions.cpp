@@ -3,13 +3,6 @@
 #include "svc/svc_missing.h"
 #include "units/CUnit.h"
 
-bool can_build_with_order(int, int, const CUnit*) {
-    svc_not_built("can_build_with_order (building placement)");
-    return false;
-}
-void place_build_order(int, int, uint32_t) {
-    svc_not_built("place_build_order (building placement)");
-}
 int worker_build_order(const CUnit* worker, int default_order) {
     if (worker != nullptr && worker->unit_type >= 256) {
         SVC_NOT_BUILT_ONCE("worker_build_order (mod races)");

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "ai/AiTowns.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/cheats.h"
@@ -161,6 +162,7 @@ bool immobile_armed(const CUnit* u) {
 void refresh_local_placement() {
     if (is_placing_building()) {
         close_invalid_placement_box();
+        refresh_placement_markers();
     }
 }
 

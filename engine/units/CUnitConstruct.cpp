@@ -4,6 +4,7 @@
 
 #include "ai/AiTowns.h"
 #include "base/game_random.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/cheats.h"

@@ -244,17 +244,15 @@ void order_flag_beacon_watch(CUnit* u) {
 }
 
 void order_flag_beacon_move(CUnit* u) {
-    // The placement refusals by result code 1..11, shown to the local owner.
-    static const int kRefusalTexts[] = {853, 852, 854, 856, 860, 861, 862, 859, 858, 857, 855};
-    const int32_t    x               = u->order_target_x;
-    const int32_t    y               = u->order_target_y;
-    const int32_t    w               = units_dat_placement_box[u->unit_type].width;
-    const int32_t    h               = units_dat_placement_box[u->unit_type].height;
-    const int result = check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32, u->unit_type, 0,
-                                        false, false, false);
+    const int32_t x      = u->order_target_x;
+    const int32_t y      = u->order_target_y;
+    const int32_t w      = units_dat_placement_box[u->unit_type].width;
+    const int32_t h      = units_dat_placement_box[u->unit_type].height;
+    const int     result = check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32, u->unit_type, 0,
+                                            false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            show_status_text(u->owner, kRefusalTexts[result - 1]);
+            show_status_text(u->owner, build_site_refusal_text(result));
         }
     } else {
         move_unit_to(u, x, y);

@@ -7,6 +7,7 @@
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
@@ -746,6 +747,7 @@ void remove_unit(CUnit* u) {
         sprite_set_player(u->sprite, kNeutralPlayer);
         u->status |= kUnitCompleted;
         add_completed_unit(u, false);
+        mark_new_resource(u);
         return;
     }
     stop_unit(u);

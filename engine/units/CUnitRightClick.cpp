@@ -4,6 +4,7 @@
 
 #include "console/cur.h"
 #include "console/msglines.h"
+#include "console/placebox.h"
 #include "console/textbox.h"
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
@@ -703,7 +704,7 @@ CThingy* show_click_feedback(int32_t x, int32_t y, CUnit* target) {
 }
 
 void on_selection_emptied() {
-    end_building_placement();
+    cancel_building_placement();
     if (is_targeting()) {
         cancel_target_order();
     }
