@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/cur.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "port/base/port_alloc.h"
@@ -232,6 +234,74 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     }
 }
 
+// A cursor frame is at most this wide and high: the back-buffer pixels under it are kept in a table of
+// that size while the cursor is drawn into the buffer.
+constexpr int kMaxCursorSide = 128;
+
+bool meets(const DlgRect& r, int x, int y, int width, int height) {
+    return width > 0 && height > 0 && x <= r.right && y <= r.bottom && x + width - 1 >= r.left &&
+           y + height - 1 >= r.top;
+}
+
+// What lay under the cursor in a back buffer, clipped to the buffer.
+struct CursorSaveArea {
+    int     x = 0, y = 0, width = 0, height = 0;  // in the buffer
+    uint8_t pixels[kMaxCursorSide * kMaxCursorSide];
+};
+CursorSaveArea cursor_saved;
+
+void copy_rows(const uint8_t* src, int src_pitch, uint8_t* dst, int dst_pitch, int width, int height) {
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(dst + static_cast<size_t>(row) * dst_pitch, src + static_cast<size_t>(row) * src_pitch,
+                    static_cast<size_t>(width));
+    }
+}
+
+// dialog_blit_to_screen: a back buffer onto the screen frame with the context help box and the cursor drawn
+// into it for the copy and its own pixels put back afterwards, so that the screen gets both over the new
+// picture at once instead of waiting for their own layers.
+void dialog_blit_to_screen(DialogControl* d, const DlgRect& r, CBitmap* screen) {
+    CBitmap&              back = d->dialog.back;
+    const ContextHelpRect box  = context_help_rect();
+    const bool            help = context_help_shown() && meets(r, box.x, box.y, box.width, box.height);
+    if (help) {
+        context_help_save_under(&back, d->rect.left, d->rect.top);
+        context_help_draw_into(&back);
+    }
+    const ScreenLayer& cursor_layer = screen_layers[kCursorLayer];
+    cursor_saved.width              = 0;
+    if (cursor_layer.on != 0 && back.data != nullptr &&
+        meets(r, cursor_layer.x, cursor_layer.y, cursor_layer.width, cursor_layer.height)) {
+        const int left = std::max(cursor_layer.x - d->rect.left, 0);
+        const int top  = std::max(cursor_layer.y - d->rect.top, 0);
+        const int right =
+            std::min({cursor_layer.x - d->rect.left + std::min<int>(cursor_layer.width, kMaxCursorSide),
+                      static_cast<int>(back.width)});
+        const int bottom =
+            std::min({cursor_layer.y - d->rect.top + std::min<int>(cursor_layer.height, kMaxCursorSide),
+                      static_cast<int>(back.height)});
+        if (left < right && top < bottom) {
+            cursor_saved.x      = left;
+            cursor_saved.y      = top;
+            cursor_saved.width  = right - left;
+            cursor_saved.height = bottom - top;
+            copy_rows(back.data + static_cast<size_t>(top) * back.width + left, back.width,
+                      cursor_saved.pixels, kMaxCursorSide, cursor_saved.width, cursor_saved.height);
+            draw_cursor_into(&back, d->rect.left, d->rect.top);
+        }
+    }
+    dialog_blit(d, r, screen, 0, 0, kBlitCopy);
+    if (cursor_saved.width > 0) {
+        copy_rows(cursor_saved.pixels, kMaxCursorSide,
+                  back.data + static_cast<size_t>(cursor_saved.y) * back.width + cursor_saved.x, back.width,
+                  cursor_saved.width, cursor_saved.height);
+        cursor_saved.width = 0;
+    }
+    if (help) {
+        context_help_restore_into(&back);
+    }
+}
+
 // The dirty rectangles, inclusive, at most 255: past that the rest is drawn as one, so that no dirty
 // control waits for a redraw that never comes.
 std::vector<DlgRect> take_dirty_rects() {
@@ -398,7 +468,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
                                 composition->rect.top, kBlitCopy);
                 }
             } else {
-                dialog_blit(d, r, screen, 0, 0, kBlitCopy);
+                dialog_blit_to_screen(d, r, screen);
             }
         }
     }

@@ -3,6 +3,7 @@
 // layer 0, the choice by point, view edge and targeting, and the console's shape under the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
+#include "engine/dialogs/CtxtHelp.h"
+#include "engine/dialogs/dlg.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/los.h"
@@ -168,6 +171,47 @@ TEST_F(CursorTest, TheCursorDrawsAsLayerZero) {
     draw_cursor_into(&buffer, 600, 440);
     EXPECT_EQ(pixels[static_cast<size_t>(36) * 64 + 36], fixture::cursor_colour(7, 0));
     EXPECT_EQ(pixels[static_cast<size_t>(35) * 64 + 35], 0);
+}
+
+// A dialog copied onto the screen carries the help box and the cursor over its new picture at once, and
+// its back buffer keeps its own pixels.
+TEST_F(CursorTest, ADialogCopiedToTheScreenCarriesTheHelpBoxAndTheCursor) {
+    set_classic_font(&font_);
+    context_help_init();
+    DialogControl* d = dialog_test::load_row({dialog_test::root(100, 100, 200, 150)});
+    dialog_open(d, nullptr);
+    show_context_help(130, 120, "Help");
+    const ContextHelpRect box = context_help_rect();
+    move_mouse(250, 200);
+    cursor_show();
+    refresh_screen();
+    const std::vector<uint8_t> back(
+        d->dialog.back.data, d->dialog.back.data + size_t{d->dialog.back.width} * d->dialog.back.height);
+
+    std::fill(screen_.begin(), screen_.end(), uint8_t{0});
+    dialogs_invalidate_all();
+    dialog_layer_draw(nullptr, nullptr);  // the dialog layer alone, without layers 0 and 1
+    EXPECT_EQ(pixel(box.x, box.y), interface_colour(16)) << "the help box's outline";
+    EXPECT_EQ(pixel(box.x + 1, box.y + box.height - 2), interface_colour(15));
+    EXPECT_EQ(pixel(250, 200), fixture::cursor_colour(0, 0)) << "the cursor";
+    EXPECT_EQ(pixel(257, 207), fixture::cursor_colour(0, 0));
+    EXPECT_EQ(pixel(258, 208), interface_colour(12)) << "the dialog's own fill beside them";
+    EXPECT_EQ(std::vector<uint8_t>(d->dialog.back.data, d->dialog.back.data + size_t{d->dialog.back.width} *
+                                                                                  d->dialog.back.height),
+              back)
+        << "the back buffer is put back";
+
+    // Away from the dialog neither is drawn by it.
+    move_mouse(20, 20);
+    context_help_hide();
+    std::fill(screen_.begin(), screen_.end(), uint8_t{0});
+    dialogs_invalidate_all();
+    dialog_layer_draw(nullptr, nullptr);
+    EXPECT_EQ(pixel(250, 200), interface_colour(12));
+    EXPECT_EQ(pixel(box.x, box.y), interface_colour(12));
+    EXPECT_EQ(pixel(20, 20), 0);
+    context_help_free();
+    set_classic_font(nullptr);
 }
 
 TEST_F(CursorTest, TheCursorFollowsThePointTheViewEdgeAndTheOrderWaiting) {
