@@ -253,7 +253,9 @@ int read_recorded_commands(FILE* file) {
     if (!read_stored_stream(file, stream) || !reserve_room(static_cast<int64_t>(stream.size()))) {
         return 0;
     }
-    std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    if (!stream.empty()) {
+        std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    }
     recorder->used = static_cast<int32_t>(stream.size());
     return 1;
 }

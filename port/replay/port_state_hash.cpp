@@ -26,10 +26,10 @@ constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi, 
 constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
 constexpr size_t  kDumpNameLimit                  = 259;
 
-// The walks the program has; a domain whose walk is not built yet stays null.
+// The walks the program has.
 constexpr StateDomainWalker    kDefaultWalkers[kStateDomainCount] = {hash_units_domain,   hash_objects_domain,
                                                                      hash_players_domain, hash_map_domain,
-                                                                     hash_sprites_domain, nullptr};
+                                                                     hash_sprites_domain, hash_ai_domain};
 std::atomic<StateDomainWalker> walkers[kStateDomainCount]         = {kDefaultWalkers[0], kDefaultWalkers[1],
                                                                      kDefaultWalkers[2], kDefaultWalkers[3],
                                                                      kDefaultWalkers[4], kDefaultWalkers[5]};

@@ -651,8 +651,10 @@ const char* state_walk_table_name(uint32_t table) {
         "thingy's sprite",
         "player table",
         "player's research",
+        "computer players' part",
+        "computer player's record",
     };
-    static_assert(std::size(kNames) == kWalkPlayerResearch + 1);
+    static_assert(std::size(kNames) == kWalkAiRecords + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

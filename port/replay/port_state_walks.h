@@ -63,6 +63,8 @@ enum StateWalkTable : uint32_t {
     kWalkThingySprites,
     kWalkPlayerTables,
     kWalkPlayerResearch,
+    kWalkAiParts,
+    kWalkAiRecords,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);
@@ -72,3 +74,6 @@ void hash_players_domain(StateHasher* hasher);
 void hash_objects_domain(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);
+// hash_ai_domain: the computer players' saved chunk, part by part, with each AI record's unused request
+// entries cleared.
+void hash_ai_domain(StateHasher* hasher);

@@ -57,3 +57,4 @@ void hash_map_domain(StateHasher*) {}
 void hash_objects_domain(StateHasher*) {}
 void hash_players_domain(StateHasher*) {}
 void hash_sprites_domain(StateHasher*) {}
+void hash_ai_domain(StateHasher*) {}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -35,8 +37,8 @@ namespace {
 using fight_game::still_clock;
 
 constexpr int     kFrames          = 60;
-constexpr int32_t kWalkedDomains[] = {kDomainUnits, kDomainObjects, kDomainPlayers, kDomainMap,
-                                      kDomainSprites};
+constexpr int32_t kWalkedDomains[] = {kDomainUnits, kDomainObjects, kDomainPlayers,
+                                      kDomainMap,   kDomainSprites, kDomainAi};
 constexpr size_t  kWalked          = std::size(kWalkedDomains);
 
 std::vector<uint64_t> walk_words(StateDomainWalker walk) {
@@ -161,7 +163,9 @@ TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
     ASSERT_EQ(first.size(), kWalked * (kFrames + 1));
     write_state_trace(first);
     for (size_t d = 0; d < kWalked; ++d) {
-        if (kWalkedDomains[d] != kDomainMap && kWalkedDomains[d] != kDomainPlayers) {
+        // No computer player plays this fight, and its map and players' tables stay as they were.
+        if (kWalkedDomains[d] != kDomainMap && kWalkedDomains[d] != kDomainPlayers &&
+            kWalkedDomains[d] != kDomainAi) {
             EXPECT_NE(first[d], first[first.size() - kWalked + d])
                 << "the fight changes the " << state_domain_name(kWalkedDomains[d]) << " over its frames";
         }
@@ -259,6 +263,48 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     again.seed = state_domain_seed(kDomainUnits);
     hasher_feed_words(&again, words.size(), words.data());
     EXPECT_EQ(hasher_finish(&again), units);
+    end();
+}
+
+TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverRequests) {
+    set_up_game();
+    run_headless_frames(5);
+    const uint64_t ai = domain_hash(kDomainAi);
+    EXPECT_NE(ai, 0u);
+    EXPECT_EQ(state_hash_missing_domains(), 0u);
+
+    // A captain's need and a soldier-pool link are the computer players' state, and nothing else's.
+    AiCaptain* captain = captain_at(1, 1);
+    ASSERT_NE(captain, nullptr);
+    const uint64_t units = domain_hash(kDomainUnits);
+    captain->need_ground += 3;
+    EXPECT_NE(domain_hash(kDomainAi), ai);
+    EXPECT_EQ(domain_hash(kDomainUnits), units);
+    captain->need_ground -= 3;
+    EXPECT_EQ(domain_hash(kDomainAi), ai);
+
+    // Request entries past the count are what served requests left behind; entries in it count.
+    AiPlayer* record = ai_player(0);
+    ASSERT_LT(record->request_count, kAiRequestSlots);
+    const AiRequest kept = record->requests[record->request_count];
+    record->requests[record->request_count].priority ^= 0x5A;
+    record->requests[record->request_count].id ^= 0x0123;
+    EXPECT_EQ(domain_hash(kDomainAi), ai) << "left-over entries change no hash";
+    record->request_count += 1;
+    EXPECT_NE(domain_hash(kDomainAi), ai);
+    record->request_count -= 1;
+    record->requests[record->request_count] = kept;
+    record->reserved_minerals += 50;
+    EXPECT_NE(domain_hash(kDomainAi), ai);
+    record->reserved_minerals -= 50;
+    EXPECT_EQ(domain_hash(kDomainAi), ai);
+
+    // The walk is the same collected or fed straight.
+    const std::vector<uint64_t> words = walk_words(hash_ai_domain);
+    StateHasher                 again;
+    again.seed = state_domain_seed(kDomainAi);
+    hasher_feed_words(&again, words.size(), words.data());
+    EXPECT_EQ(hasher_finish(&again), ai);
     end();
 }
 
