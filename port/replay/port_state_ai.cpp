@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/pathing/Sai_path_areas.h"
-#include "engine/svc/svc_ai.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"
