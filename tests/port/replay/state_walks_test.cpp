@@ -17,6 +17,7 @@
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
+#include "engine/pathing/Sai_path_areas.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
@@ -297,6 +298,15 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
     record->reserved_minerals += 50;
     EXPECT_NE(domain_hash(kDomainAi), ai);
     record->reserved_minerals -= 50;
+    EXPECT_EQ(domain_hash(kDomainAi), ai);
+
+    // An area of the resource-area table, even one past the count, is the computer players' too.
+    resource_areas.areas[200].minerals += 8;
+    EXPECT_NE(domain_hash(kDomainAi), ai);
+    resource_areas.areas[200].minerals -= 8;
+    resource_areas.countdown += 1;
+    EXPECT_NE(domain_hash(kDomainAi), ai);
+    resource_areas.countdown -= 1;
     EXPECT_EQ(domain_hash(kDomainAi), ai);
 
     // The walk is the same collected or fed straight.
