@@ -16,6 +16,7 @@
 #include "game/victory.h"
 #include "map/ingame_dialogs.h"
 #include "map/mapstr.h"
+#include "menus/glue.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
@@ -24,7 +25,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 

@@ -14,6 +14,7 @@
 #include "game/saveload.h"
 #include "game/trigaction_units.h"
 #include "map/minimap.h"
+#include "menus/gluLogin.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_player.h"
@@ -304,30 +305,5 @@ CommandHandler control_command_handler(uint8_t opcode) {
 }
 
 bool is_invalid_file_name(const char* name) {
-    if (name == nullptr || name[0] == '\0') {
-        return true;
-    }
-    for (const char* c = name; *c != '\0'; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (u < 0x20 || std::strchr("\\/:*?\"<>|", u) != nullptr) {
-            return true;
-        }
-    }
-    // A device name stays a device with any extension.
-    std::string  stem(name);
-    const size_t dot = stem.find('.');
-    if (dot != std::string::npos) {
-        stem.resize(dot);
-    }
-    while (!stem.empty() && stem.back() == ' ') {
-        stem.pop_back();
-    }
-    for (char& c : stem) {
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    }
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
-        return true;
-    }
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    return name == nullptr || is_invalid_file_name(name, std::strlen(name) + 1, false);
 }

@@ -19,7 +19,6 @@ The handler of a game-control opcode, or null for the other opcodes.
 */
 CommandHandler control_command_handler(uint8_t opcode);
 
-// is_invalid_file_name: a name that may not become a file: empty, holding a character of the forbidden set
-// (control characters and \ / : * ? " < > |), or a reserved device name (CON, PRN, AUX, NUL, COM1..9,
-// LPT1..9, with or without an extension).
+// is_invalid_file_name: the menus' check of a player or file name (menus/gluLogin.h) over a NUL-ended name
+// without folders.
 bool is_invalid_file_name(const char* name);

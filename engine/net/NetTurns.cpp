@@ -6,6 +6,7 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/StateCheck.h"
@@ -18,7 +19,6 @@
 #include "port/base/port_error.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 

@@ -9,6 +9,7 @@
 #include "console/msglines.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
+#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
@@ -19,7 +20,6 @@
 #include "port/base/port_error.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitSelect.h"
 

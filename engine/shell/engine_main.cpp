@@ -18,6 +18,8 @@
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "game/snd_dlgs.h"
+#include "menus/glue.h"
+#include "menus/title.h"
 #include "net/netapi.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -305,7 +307,7 @@ void engine_run() {
     startup_ready();
     add_exit_callback([](uint8_t) { free_image_tables(); });
     if (program_state != 4) {
-        close_title_dialog();
+        title_close();
     }
     for (;;) {
         engine_state_pass();

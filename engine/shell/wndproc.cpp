@@ -14,6 +14,8 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/snd_dlgs.h"
+#include "menus/glue.h"
+#include "menus/title.h"
 #include "net/net_glue.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -31,7 +33,6 @@
 #include "shell/language_library.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_net.h"
 #include "svc/svc_sound.h"
 #include "video/vidblit.h"
@@ -442,7 +443,7 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
         case kMsgSysCommand:
             switch (wparam & 0xFFF0) {
                 case kSysCommandClose:
-                    if (title_dialog_up()) {
+                    if (title_screen_open()) {
                         return 0;
                     }
                     if (game_in_progress()) {

@@ -1,34 +1,30 @@
-// What the engine shell uses of the classic menu screens.
+// What the engine shell and the classic menus use of the menu screens that are not built yet: the campaign
+// screens and the single-player start, and the multiplayer glue's error popup.
 #pragma once
 
 #include <cstdint>
 
-// The classic menu screen that runs next.
-extern int32_t glue_screen;
-
-// The classic menus: run until the program state leaves 4, 6 and 7.
-void glue_menu_loop();
-void credits_run();
-void epilog_run();
-// True when the expansion's data is present.
-bool is_expansion_installed();
 // Plays the pending campaign cinematic and marks none pending.
 void play_campaign_cinematic();
 void continue_campaign(int how);
-void title_screen();
-void close_title_dialog();
-
-// --- the engine's initialisation ---
-// Remembers whether the expansion's data is there ("rez\epilogX.txt" opens).
-void detect_expansion();
-bool title_dialog_up();
-void glue_return_to_main_menu();
 
 // --- the map loader's block ---
 // add_briefing_trigger: keeps one 2,400-byte briefing trigger of the map; 0 when no more can be kept (and
 // for every one until the briefing screen is built).
 int add_briefing_trigger(const uint8_t* trigger);
 
-// --- the game templates' texts ---
-// front_end_text: text n of the front end's table ("rez\gluAll.tbl"); "" while the menus are not built.
-const char* front_end_text(int n);
+// --- the menu loop's block ---
+// setup_single_player_mission: sets up a campaign mission for a pending start; false (and a note) until the
+// campaign screens are built.
+bool setup_single_player_mission(int mission, int race, bool expansion);
+// set_mission_ready_mark: makes the next game set-up load the mission's map again.
+void set_mission_ready_mark();
+// current_campaign_mission: the campaign mission being played, 0 for none (always none until the
+// campaign screens are built).
+int current_campaign_mission();
+// close_error_popup: closes the multiplayer glue's open error popup (there is none until it is built).
+void close_error_popup();
+
+// --- the engine shell's block ---
+void credits_run();
+void epilog_run();

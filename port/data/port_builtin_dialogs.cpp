@@ -73,20 +73,39 @@ BuiltinDialog ok_cancel_dialog() {
 }
 
 // The menus' popups are wider than the game's boxes and sit higher on the screen.
+// The menus' buttons are animated buttons without animations: their text is drawn in their text rectangle,
+// the whole button. OK takes Enter and Cancel Escape.
+constexpr uint32_t kMenuButtonFlags = 0x218;
+constexpr uint32_t kMenuOkFlags     = kMenuButtonFlags | 0x80000;
+constexpr uint32_t kMenuCancelFlags = kMenuButtonFlags | 0x40;
+
+BuiltinControl menu_button(int16_t id, int16_t x, int16_t y, uint16_t width, const std::string& text,
+                           uint32_t flags = kMenuButtonFlags) {
+    BuiltinControl c = with_text(control(id, 14, x, y, static_cast<int16_t>(x + width - 1),
+                                         static_cast<int16_t>(y + 28), width, 29, flags),
+                                 text);
+    c.further[2]     = static_cast<uint16_t>(width - 1);
+    c.further[3]     = 28;
+    c.more[2]        = static_cast<uint16_t>(width - 1);
+    c.more[3]        = 28;
+    return c;
+}
+
+// The menu popups: 1 OK, 2 the text, 3 Cancel.
 BuiltinDialog glue_popup_ok() {
     return {"rez\\gluPOk.bin",
             {with_text(frame(140, 120, 360, 200, 0x8), "Ok"),
-             with_text(control(-2, 1, 101, 159, 258, 187, 158, 29, 0x218), kOkButton),
-             control(1, 9, 10, 10, 349, 149, 340, 140, 0x808)},
+             menu_button(1, 101, 159, 158, kOkButton, kMenuOkFlags),
+             control(2, 9, 10, 10, 349, 149, 340, 140, 0x808)},
             {}};
 }
 
 BuiltinDialog glue_popup_ok_cancel() {
     return {"rez\\gluPOkCancel.bin",
             {with_text(frame(140, 120, 360, 200, 0x8), "Ok Cancel"),
-             with_text(control(-2, 1, 17, 159, 174, 187, 158, 29, 0x218), kOkButton),
-             with_text(control(-3, 2, 186, 159, 343, 187, 158, 29, 0x218), kCancelButton),
-             control(1, 9, 10, 10, 349, 149, 340, 140, 0x808)},
+             menu_button(1, 17, 159, 158, kOkButton, kMenuOkFlags),
+             menu_button(3, 186, 159, 158, kCancelButton, kMenuCancelFlags),
+             control(2, 9, 10, 10, 349, 149, 340, 140, 0x808)},
             {}};
 }
 
@@ -226,6 +245,10 @@ BuiltinControl animated(int16_t id, int16_t x, int16_t y, uint16_t width, uint16
     if (!text.empty()) {
         c = with_text(c, text);
     }
+    // The button answers the pointer over its whole rectangle (record bytes 54 to 61) and draws its text
+    // in it (bytes 70 to 77).
+    c.further[2] = static_cast<uint16_t>(width - 1);
+    c.further[3] = static_cast<uint16_t>(height - 1);
     c.more[2]    = static_cast<uint16_t>(width - 1);
     c.more[3]    = static_cast<uint16_t>(height - 1);
     c.animations = std::move(animations);
@@ -390,11 +413,14 @@ BuiltinDialog alliances_dialog() {
     return d;
 }
 
+// The page viewer's six text places: left, right, top, bottom, centre and lower left.
 BuiltinDialog credits_dialog() {
-    BuiltinDialog d = screen("rez\\credits.bin", nullptr);
-    for (int i = 0; i < 5; ++i) {
-        d.controls.push_back(
-            label(static_cast<int16_t>(2 + i), 11, 40, static_cast<int16_t>(120 + 48 * i), 560, 40));
+    BuiltinDialog d{"rez\\credits.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    const int16_t places[6][4] = {{16, 120, 288, 240}, {336, 120, 288, 240}, {40, 16, 560, 96},
+                                  {40, 368, 560, 96},  {120, 160, 400, 160}, {16, 400, 288, 64}};
+    for (int i = 0; i < 6; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(1 + i), i == 4 ? 10 : 9, places[i][0], places[i][1],
+                                   static_cast<uint16_t>(places[i][2]), static_cast<uint16_t>(places[i][3])));
     }
     return d;
 }
@@ -521,44 +547,57 @@ BuiltinDialog join_game_dialog() {
     return d;
 }
 
+// The menu screens' three sliding pieces: a heading from the left, a frame from the bottom, a note from
+// the right.
+void add_sliding_pieces(BuiltinDialog& d, const char* heading, int16_t frame_top, uint16_t frame_height) {
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, heading));
+    d.controls.push_back(placed(2, 5, 36, frame_top, 568, frame_height, 0x8));
+    d.controls.push_back(label(3, 9, 456, 48, 168, 20));
+}
+
+// The load game screen: 4 Load, 5 Cancel, 6 the saves, 7 Delete, 8 the chosen save's description.
 BuiltinDialog load_game_screen() {
-    BuiltinDialog d = screen("rez\\gluLoad.bin", "Load Saved Game");
-    d.controls.push_back(placed(3, 12, 40, 48, 384, 340, 0x808));
-    d.controls.push_back(placed(4, 7, 424, 48, 16, 340, 0x8));
-    d.controls.push_back(label(5, 9, 456, 48, 152, 120));
-    d.controls.push_back(text_button(6, 40, 424, 158, hotkey('d', "Delete")));
-    d.controls.push_back(text_button(-2, 262, 424, 158, hotkey('l', "Load"), true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    BuiltinDialog d{"rez\\gluLoad.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    add_sliding_pieces(d, "Load Saved Game", 44, 348);
+    d.controls.push_back(menu_button(4, 262, 424, 158, hotkey('l', "Load"), kMenuOkFlags));
+    d.controls.push_back(menu_button(5, 442, 424, 158, kCancelButton, kMenuCancelFlags));
+    d.controls.push_back(placed(6, 12, 40, 48, 384, 340, 0x808));
+    d.controls.push_back(menu_button(7, 40, 424, 158, hotkey('d', "Delete")));
+    d.controls.push_back(label(8, 9, 456, 72, 152, 120));
     return d;
 }
 
+// The login screen: 4 OK, 5 Cancel, 6 New, 7 Delete, 8 the profiles, 9 a note.
 BuiltinDialog login_dialog() {
-    BuiltinDialog d = screen("rez\\gluLogin.bin", "Select ID");
-    d.controls.push_back(label(3, 9, 160, 88, 320, 20, "Name"));
-    d.controls.push_back(placed(4, 12, 160, 112, 304, 220, 0x808));
-    d.controls.push_back(placed(5, 7, 464, 112, 16, 220, 0x8));
-    d.controls.push_back(text_button(6, 160, 344, 158, hotkey('n', "New ID")));
-    d.controls.push_back(text_button(7, 322, 344, 158, hotkey('d', "Delete ID")));
-    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    BuiltinDialog d{"rez\\gluLogin.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    add_sliding_pieces(d, "Select ID", 108, 232);
+    d.controls.push_back(menu_button(4, 262, 424, 158, kOkButton, kMenuOkFlags));
+    d.controls.push_back(menu_button(5, 442, 424, 158, kCancelButton, kMenuCancelFlags));
+    d.controls.push_back(menu_button(6, 160, 344, 158, hotkey('n', "New ID")));
+    d.controls.push_back(menu_button(7, 322, 344, 158, hotkey('d', "Delete ID")));
+    d.controls.push_back(placed(8, 12, 160, 112, 320, 220, 0x808));
+    d.controls.push_back(label(9, 9, 160, 88, 320, 20, "Name"));
     return d;
 }
 
 // The main menu: four animated buttons, an animation and its highlighted form each.
 BuiltinDialog main_menu() {
+    // 2 exit, 3 single player, 4 multiplayer, 5 the editor, 8 intro, 9 credits, 10 the version label; 11
+    // an animated button without animations of its own.
     BuiltinDialog     d       = screen("rez\\gluMain.bin", nullptr);
-    const std::string texts[] = {hotkey('s', "Single Player"), hotkey('m', "Multiplayer"),
-                                 hotkey('e', "Editor"), hotkey('x', "Exit Program")};
+    const std::string texts[] = {hotkey('x', "Exit Program"), hotkey('s', "Single Player"),
+                                 hotkey('m', "Multiplayer"), hotkey('e', "Editor")};
+    const int16_t     ids[]   = {2, 3, 4, 5};
+    const int16_t     xs[]    = {400, 40, 400, 40};
+    const int16_t     ys[]    = {240, 60, 60, 240};
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(
-            animated(static_cast<int16_t>(2 + i), static_cast<int16_t>(i % 2 == 0 ? 40 : 400),
-                     static_cast<int16_t>(i < 2 ? 60 : 240), 200, 160, shown_and_highlighted(), texts[i]));
+        d.controls.push_back(animated(ids[i], xs[i], ys[i], 200, 160, shown_and_highlighted(), texts[i]));
     }
-    d.controls.push_back(text_button(6, 40, 424, 158, hotkey('i', "Intro")));
-    d.controls.push_back(text_button(7, 442, 424, 158, hotkey('c', "Credits")));
-    d.controls.push_back(label(8, 11, 160, 16, 320, 24, "Dunmarrow"));
-    d.controls.push_back(label(9, 9, 16, 460, 200, 16));
+    d.controls.push_back(label(6, 11, 160, 16, 320, 24, "Dunmarrow"));
+    d.controls.push_back(menu_button(8, 40, 424, 158, hotkey('i', "Intro")));
+    d.controls.push_back(menu_button(9, 442, 424, 158, hotkey('c', "Credits")));
     d.controls.push_back(label(10, 10, 424, 460, 200, 16));
+    d.controls.push_back(animated(11, 240, 424, 158, 29, {}));
     return d;
 }
 
@@ -838,16 +877,18 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         custom_game_dialog(),
         question("rez\\gluDelCh.bin", nullptr, kOkButton, kCancelButton),
         campaign_choice("rez\\gluExpCmpgn.bin", ""),
+        // The game-mode popup: 2 its text, 3 Cancel, 6 the classic game, 7 the expansion.
         {"rez\\gluGameMode.bin",
-         {frame(160, 140, 320, 200, 0x8), title(320, "Select Game"),
-          with_text(placed(3, 2, 48, 48, 224, 28, kButtonFlags), hotkey('o', "Original")),
-          with_text(placed(4, 2, 48, 88, 224, 28, kButtonFlags), hotkey('a', "Ashen Rim")),
-          with_text(placed(-3, 2, 48, 148, 224, 28, kButtonFlags), kCancelButton)},
+         {frame(160, 140, 320, 200, 0x8), placed(2, 9, 16, 12, 288, 28, kLabelFlags),
+          menu_button(6, 48, 48, 224, hotkey('o', "Original")),
+          menu_button(7, 48, 88, 224, hotkey('a', "Ashen Rim")),
+          menu_button(3, 48, 148, 224, kCancelButton, kMenuCancelFlags)},
          {}},
+        // The campaign history: 1 OK, 3 Cancel, 6 the missions.
         {"rez\\gluHist.bin",
-         {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8), title(640, "History"),
-          placed(3, 9, 40, 48, 560, 360, kLabelFlags),
-          with_text(placed(-2, 1, 456, 424, 158, 29, kDefaultFlags), kOkButton)},
+         {frame(0, 0, 640, 480, 0x8), title(640, "History"), placed(6, 12, 40, 48, 560, 360, 0x808),
+          menu_button(1, 262, 424, 158, kOkButton, kMenuOkFlags),
+          menu_button(3, 442, 424, 158, kCancelButton, kMenuCancelFlags)},
          {}},
         join_game_dialog(),
         load_game_screen(),
@@ -876,18 +917,17 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
           with_text(placed(-2, 1, 16, 116, 136, 28, kDefaultFlags), kOkButton),
           with_text(placed(-3, 2, 168, 116, 136, 28, kButtonFlags), kCancelButton)},
          {}},
+        // The text entry: 1 OK, 2 the prompt, 3 Cancel, 4 the edit box.
         {"rez\\gluPEdit.bin",
          {frame(140, 120, 360, 200, 0x8), placed(2, 9, 10, 10, 340, 90, kLabelFlags),
-          placed(1, 8, 10, 112, 340, 24, 0x808),
-          with_text(control(-2, 1, 17, 159, 174, 187, 158, 29, 0x218), kOkButton),
-          with_text(control(-3, 2, 186, 159, 343, 187, 158, 29, 0x218), kCancelButton)},
+          placed(4, 8, 10, 112, 340, 24, 0x818), menu_button(1, 17, 159, 158, kOkButton, kMenuOkFlags),
+          menu_button(3, 186, 159, 158, kCancelButton, kMenuCancelFlags)},
          {}},
         glue_popup_ok(),
         glue_popup_ok_cancel(),
         {"rez\\gluPOkSplit.bin",
-         {frame(140, 120, 360, 200, 0x8), placed(1, 9, 10, 10, 340, 70, kLabelFlags),
-          placed(2, 9, 10, 84, 340, 66, kLabelFlags),
-          with_text(control(-2, 1, 101, 159, 258, 187, 158, 29, 0x218), kOkButton)},
+         {frame(140, 120, 360, 200, 0x8), placed(2, 9, 10, 10, 340, 70, kLabelFlags),
+          placed(5, 9, 10, 84, 340, 66, kLabelFlags), menu_button(1, 101, 159, 158, kOkButton, kMenuOkFlags)},
          {}},
         ready_room("rez\\glurdya.bin", {2}),
         ready_room("rez\\glurdyv.bin", {3}),
@@ -965,18 +1005,22 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         resources_panel(),
         teams_dialog(),
         timeout_dialog(),
+        // The tips: 1 next, 2 the check box, 3 previous, -10 the tip's text, -2 OK.
         {"rez\\tips_dlg.bin",
-         {frame(120, 100, 400, 280, 0x8), title(400, "Tips"), placed(1, 9, 16, 40, 368, 160, kLabelFlags),
-          with_text(placed(4, 4, 16, 208, 368, 20, 0x218), hotkey('s', "Show tips at the start")),
-          with_text(placed(5, 2, 16, 240, 112, 28, kButtonFlags), hotkey('p', "Previous")),
-          with_text(placed(6, 2, 144, 240, 112, 28, kButtonFlags), hotkey('n', "Next")),
+         {frame(120, 100, 400, 280, 0x8), with_text(placed(-1, 11, 16, 12, 368, 20, kTitleFlags), "Tips"),
+          placed(-10, 9, 16, 40, 368, 160, kLabelFlags),
+          with_text(placed(2, 4, 16, 208, 368, 20, 0x218), hotkey('s', "Show tips at the start")),
+          with_text(placed(3, 2, 16, 240, 112, 28, kButtonFlags), hotkey('p', "Previous")),
+          with_text(placed(1, 2, 144, 240, 112, 28, kButtonFlags), hotkey('n', "Next")),
           with_text(placed(-2, 1, 272, 240, 112, 28, kDefaultFlags), kOkButton)},
          {}},
+        // The title: its picture, the heading, -10 the text that blinks and -11 its low-memory form.
         {"rez\\titledlg.bin",
          {frame(0, 0, 640, 480, 0x8), placed(1, 5, 0, 0, 640, 480, 0x8),
           with_text(placed(2, 11, 120, 360, 400, 24, kTitleFlags), "Dunmarrow"),
-          placed(3, 11, 120, 392, 400, 16, kLabelFlags), placed(4, 11, 120, 412, 400, 16, kLabelFlags),
-          with_text(placed(5, 11, 120, 440, 400, 16, kLabelFlags), "Loading...")},
+          placed(3, 11, 120, 392, 400, 16, kLabelFlags),
+          with_text(placed(-11, 11, 120, 412, 400, 16, kLabelFlags), "Loading..."),
+          with_text(placed(-10, 11, 120, 440, 400, 16, kLabelFlags), "Loading...")},
          {}},
         race_text_box("rez\\atextbox.bin"),
         race_text_box("rez\\vtextbox.bin"),

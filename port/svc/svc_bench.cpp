@@ -17,3 +17,10 @@ bool bench_run_seed(uint32_t*) {
     }
     return false;
 }
+
+bool bench_start_pending_replay() {
+    if (!get_launch_options().bench_replay.empty()) {
+        svc_not_built("benchmark replays (--bench-replay)");
+    }
+    return false;
+}

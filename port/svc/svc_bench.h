@@ -8,3 +8,5 @@ void finish_bench_game();
 
 // bench_run_seed: true with the seed when a benchmark run is set up and fixes the seed of its games.
 bool bench_run_seed(uint32_t* seed);
+// bench_start_pending_replay: starts a waiting benchmark replay; none waits while benchmarks are not built.
+bool bench_start_pending_replay();

@@ -85,3 +85,24 @@ void set_text_scale(int percent) {
     (void)percent;
     svc_not_built("set_text_scale");
 }
+
+int front_main(int* expansion_flag) {
+    if (expansion_flag != nullptr) {
+        *expansion_flag = 0;
+    }
+    SVC_NOT_BUILT_ONCE("the new front end (the classic main menu shows)");
+    return -1;
+}
+
+bool front_start_prepared() {
+    svc_not_built("the new front end's prepared start");
+    return false;
+}
+
+bool front_handed_single_player() {
+    return false;
+}
+
+const char* front_pending_setup_choice() {
+    return nullptr;
+}

@@ -36,3 +36,11 @@ int decode_text_char(const char* text, const char* end, uint32_t* code_point);
 const char* text_cut_point(const char* text, const char* limit);
 // set_text_scale: the classic text drawing scale, 50 to 100 percent.
 void set_text_scale(int percent);
+
+// --- the classic main menu and login screen ---
+// The front end is not built: front_main answers -1 (off), so the classic main menu shows; nothing is ever
+// prepared, handed over or pending.
+int         front_main(int* expansion_flag);
+bool        front_start_prepared();
+bool        front_handed_single_player();
+const char* front_pending_setup_choice();

@@ -16,3 +16,10 @@ void start_lab_worker() {
     svc_not_built("the AI lab worker (--lab-worker)");
     show_start_failure("lab worker", "%s", "The AI lab worker (--lab-worker) is not built yet.");
 }
+
+bool lab_next_game() {
+    if (is_lab_worker()) {
+        svc_not_built("the AI lab's next game");
+    }
+    return false;
+}

@@ -50,3 +50,7 @@ bool replay_is_paused() {
     SVC_NOT_BUILT_ONCE("the replay player (its pause state)");
     return false;
 }
+
+bool start_replay_to_watch() {
+    return false;
+}

@@ -25,3 +25,7 @@ void reset_replay_seek();
 
 // replay_is_paused: whether the replay that plays is paused by its viewer (false: replays are not built).
 bool replay_is_paused();
+
+// --- the menus' block ---
+// start_replay_to_watch: starts a replay that waits to be watched; none waits while replays are not built.
+bool start_replay_to_watch();

@@ -2,6 +2,7 @@
 
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/map/mapload.h"
+#include "engine/menus/glue.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/language_library.h"

@@ -1,0 +1,509 @@
+// The login screen and the classic player profiles.
+#include "menus/gluLogin.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/compress.h"
+#include "dialogs/dlg.h"
+#include "game/saveload.h"
+#include "menus/gluPopup.h"
+#include "menus/glue.h"
+#include "net/net_glue.h"
+#include "platform/ascii.h"
+#include "platform/files.h"
+#include "port/base/port_log.h"
+#include "port/base/port_settings.h"
+#include "port/data/port_kovelfile.h"
+#include "port/svc/svc_front.h"
+#include "shell/classic_files.h"
+#include "shell/engine_main.h"
+#include "shell/error.h"
+#include "shell/wndproc.h"
+
+namespace {
+
+const PortLogChannel kFrontLog = {"vantrell_front.log", kLogFresh, ""};
+
+constexpr int      kOkButton     = 4;
+constexpr int      kCancelButton = 5;
+constexpr int      kNewButton    = 6;
+constexpr int      kDeleteButton = 7;
+constexpr int      kProfileList  = 8;
+constexpr uint16_t kNewTimer     = 87;
+
+const char* const kReservedNames[] = {"nul",  "con",  "prn",  "aux",  "conin$", "conout$", "clock$",
+                                      "com1", "com2", "com3", "com4", "com5",   "com6",    "com7",
+                                      "com8", "com9", "lpt1", "lpt2", "lpt3",   "lpt4",    "lpt5",
+                                      "lpt6", "lpt7", "lpt8", "lpt9"};
+
+// Characters that no file name may hold, whatever network text 17 says.
+constexpr const char* kNeverInNames = "\\/:*?\"<>|";
+
+void store_in_settings(const char* name) {
+    settings_set_text("vantrell", "profile", name);
+}
+void (*profile_store)(const char*) = &store_in_settings;
+
+PlayerProfile  profiles[kProfileListRoom];
+int            profile_count = 0;
+DialogControl* login_list    = nullptr;
+
+const char* flow_extension() {
+    return glue_multiplayer != 0 ? ".mpc" : ".spc";
+}
+
+std::string profile_folder() {
+    char base[1024];
+    kovel_get_base_path(base, sizeof base, 1);
+    return std::string(base) + "characters/";
+}
+
+void new_record(const char* name, PlayerProfile* out) {
+    std::memset(out, 0, sizeof *out);
+    out->magic       = kProfileMagic;
+    out->multiplayer = glue_multiplayer != 0 ? 1 : 0;
+    out->created     = static_cast<uint32_t>(std::time(nullptr));
+    std::snprintf(out->name, sizeof out->name, "%s", name != nullptr ? name : "");
+}
+
+bool write_record(const PlayerProfile* record) {
+    char path[1100];
+    if (!profile_path(record->name, path, sizeof path)) {
+        return false;
+    }
+    if (!plat::create_directories(profile_folder())) {
+        return false;
+    }
+    // The stream writes a temporary file that replaces the profile only when it closes whole: a failed
+    // write keeps the old profile.
+    FILE* file = pfopen(path, kPfopenWrite);
+    if (file == nullptr) {
+        return false;
+    }
+    if (write_compressed_block(record, sizeof *record, file) == 0) {
+        pfabandon(file);
+        return false;
+    }
+    if (!pfclose(file)) {
+        return false;
+    }
+    return true;
+}
+
+void add_found(const PlayerProfile& record, void*) {
+    login_add_profile(record);
+}
+
+void remember_profiles() {
+    profile_count = 0;
+    enumerate_player_profiles(&add_found, nullptr);
+}
+
+void fill_list(DialogControl* list) {
+    list_box_set_redraw(list, false);
+    list_box_clear(list);
+    for (int i = 0; i < profile_count; ++i) {
+        list_box_add_item(list, profiles[i].name, 0);
+    }
+    list_box_set_redraw(list, true);
+    if (profile_count > 0) {
+        list_box_select(list, 0);
+    }
+}
+
+void set_buttons(DialogControl* dialog, bool enabled) {
+    for (int id : {kDeleteButton, kOkButton}) {
+        if (DialogControl* b = dialog_find_control(dialog, id)) {
+            control_set_disabled(b, !enabled);
+        }
+    }
+}
+
+void new_profile_tick(DialogControl* control, uint16_t id) {
+    dialog_kill_timer(control, id);
+    if (login_list != nullptr) {
+        login_new_profile(login_list);
+    }
+}
+
+// Inserts a record at its place by creation time (after records of the same time); its index.
+int insert_sorted(const PlayerProfile& record) {
+    int at = 0;
+    while (at < profile_count && profiles[at].created <= record.created) {
+        ++at;
+    }
+    std::memmove(&profiles[at + 1], &profiles[at],
+                 sizeof(PlayerProfile) * static_cast<size_t>(profile_count - at));
+    profiles[at] = record;
+    ++profile_count;
+    return at;
+}
+
+void delete_selected(DialogControl* dialog) {
+    if (login_list == nullptr) {
+        return;
+    }
+    const int sel = list_box_get_selection(login_list);
+    if (sel == kNoItem || sel >= profile_count || !glue_popup_ok_cancel(glue_string(24))) {
+        return;
+    }
+    const PlayerProfile gone = profiles[sel];
+    delete_player_saves(gone.name);
+    if (!delete_player_profile(gone.name)) {
+        return;
+    }
+    std::memmove(&profiles[sel], &profiles[sel + 1],
+                 sizeof(PlayerProfile) * static_cast<size_t>(profile_count - sel - 1));
+    --profile_count;
+    list_box_remove_item(login_list, sel);
+    if (profile_count == 0) {
+        set_buttons(dialog, false);
+        list_box_select(login_list, kNoItem);
+    } else {
+        list_box_select(login_list, sel < profile_count ? sel : profile_count - 1);
+    }
+    login_update_buttons(login_list);
+}
+
+const ControlProc kHandlers[9] = {nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  &animated_button_plain_proc,
+                                  &animated_button_plain_proc,
+                                  &animated_button_plain_proc,
+                                  &animated_button_plain_proc,
+                                  &login_list_callback,
+                                  nullptr};
+
+const GlueSlideItem kSlides[3] = {{1, 0}, {2, 3}, {3, 2}};
+
+// The screen that follows OK.
+void next_screen_after_login() {
+    if (glue_multiplayer != 0) {
+        const uint32_t code = get_network_provider();
+        if (code == 0x4D4F444D || code == 0x4D444D58) {  // "MODM", "MDMX"
+            glue_screen = 20;
+        } else if (code == 0x5343424C) {  // "SCBL"
+            glue_screen = 21;
+        } else {
+            glue_screen = 10;
+        }
+        return;
+    }
+    glue_screen = expansion_mode != 0 ? 22 : 6;
+    if (const char* choice = front_pending_setup_choice(); choice != nullptr && choice[0] != '\0') {
+        glue_screen = choice[0] == 's' ? 11 : 12;
+    }
+}
+
+}  // namespace
+
+// --- names
+// --------------------------------------------------------------------------------------------------
+bool is_invalid_file_name(const char* text, size_t size, bool path) {
+    if (text == nullptr || size == 0 || std::memchr(text, 0, size) == nullptr) {
+        return true;
+    }
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u >= 1 && u <= 31) {
+            return true;
+        }
+    }
+    std::string forbidden = kNeverInNames;
+    if (const char* listed = get_network_text(17)) {
+        forbidden.append(listed, std::min<size_t>(std::strlen(listed), 63));
+    }
+    if (path) {
+        std::erase_if(forbidden, [](char c) { return c == '/' || c == '\\'; });
+    }
+    const char* at = text;
+    // A drive only leads a path: in a plain name "C:" would name a place on another drive.
+    if (path && ((at[0] | 0x20) >= 'a' && (at[0] | 0x20) <= 'z') && at[1] == ':') {
+        at += 2;
+    }
+    for (const char* c = at; *c != '\0'; ++c) {
+        if (forbidden.find(*c) != std::string::npos) {
+            return true;
+        }
+    }
+    if (path) {
+        for (const char* c = at; *c != '\0'; ++c) {
+            if (*c == '/' || *c == '\\') {
+                at = c + 1;
+            }
+        }
+    }
+    if (*at == '\0') {
+        return true;
+    }
+    std::string base(at, std::strcspn(at, "."));
+    // The system drops trailing spaces of a name, so "con " is the device too.
+    while (!base.empty() && base.back() == ' ') {
+        base.pop_back();
+    }
+    for (const char* reserved : kReservedNames) {
+        if (plat::ascii_iequal(base, reserved)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- profile files
+// ------------------------------------------------------------------------------------------
+bool profile_path(const char* name, char* out, size_t size) {
+    if (is_invalid_file_name(name, kProfileNameSize, false)) {
+        return false;
+    }
+    const std::string path = profile_folder() + name + flow_extension();
+    return std::snprintf(out, size, "%s", path.c_str()) < static_cast<int>(size);
+}
+
+bool create_player_profile(const char* name, PlayerProfile* out) {
+    if (is_invalid_file_name(name, kProfileNameSize, false)) {
+        return false;
+    }
+    new_record(name, out);
+    return write_record(out);
+}
+
+bool load_player_profile(const char* name, PlayerProfile* out) {
+    new_record(name, out);
+    char path[1100];
+    if (!profile_path(name, path, sizeof path)) {
+        return false;
+    }
+    FILE* file = pfopen(path, kPfopenRead);
+    if (file == nullptr) {
+        return false;
+    }
+    PlayerProfile record{};
+    bool          read = read_compressed_block(&record, sizeof record, file) == 1;
+    if (!read) {
+        std::memset(&record, 0, sizeof record);
+        read =
+            std::fseek(file, 0, SEEK_SET) == 0 && read_compressed_block(&record, kOldProfileSize, file) == 1;
+    }
+    pfclose(file);
+    if (!read || record.magic != kProfileMagic) {
+        return false;
+    }
+    // The file's name is the profile's: a record that names another player (or no NUL-ended one) takes it.
+    if (std::memchr(record.name, 0, sizeof record.name) == nullptr || std::strcmp(record.name, name) != 0) {
+        std::memset(record.name, 0, sizeof record.name);
+        std::snprintf(record.name, sizeof record.name, "%s", name);
+    }
+    *out = record;
+    return true;
+}
+
+bool save_player_profile(const PlayerProfile* record) {
+    return record != nullptr && write_record(record);
+}
+
+bool delete_player_profile(const char* name) {
+    char path[1100];
+    return profile_path(name, path, sizeof path) && plat::remove_file(path);
+}
+
+int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context) {
+    const std::string extension = flow_extension();
+    int               passed    = 0;
+    for (const plat::DirEntry& e : plat::list_directory(profile_folder())) {
+        if (e.is_directory || e.name.empty() || e.name[0] == '.') {
+            continue;
+        }
+        const size_t dot = e.name.rfind('.');
+        if (dot == std::string::npos || !plat::ascii_iequal(e.name.substr(dot), extension)) {
+            continue;
+        }
+        const std::string name = e.name.substr(0, dot);
+        PlayerProfile     record;
+        if (name.size() < static_cast<size_t>(kProfileNameSize) &&
+            load_player_profile(name.c_str(), &record)) {
+            callback(record, context);
+            ++passed;
+        }
+    }
+    return passed;
+}
+
+// --- the screen
+// ---------------------------------------------------------------------------------------------
+void set_profile_store(void (*store)(const char* name)) {
+    profile_store = store != nullptr ? store : &store_in_settings;
+}
+
+bool login_add_profile(const PlayerProfile& record) {
+    if (profile_count >= kProfileListRoom || record.multiplayer != (glue_multiplayer != 0 ? 1u : 0u)) {
+        return false;
+    }
+    insert_sorted(record);
+    return true;
+}
+
+void login_forget_profiles() {
+    profile_count = 0;
+}
+
+int login_profile_count() {
+    return profile_count;
+}
+
+const PlayerProfile* login_profile(int index) {
+    return index >= 0 && index < profile_count ? &profiles[index] : nullptr;
+}
+
+void login_update_buttons(DialogControl* list) {
+    const int sel = list_box_get_selection(list);
+    set_buttons(dialog_of(list), sel != kNoItem && profile_count > 0);
+}
+
+void login_new_profile(DialogControl* list) {
+    if (profile_count >= kProfileListRoom) {
+        glue_popup_ok(glue_string(26));
+        return;
+    }
+    char name[kProfileNameSize] = {};
+    if (!glue_popup_edit(glue_string(23), name, sizeof name, get_network_text(17))) {
+        return;
+    }
+    if (is_invalid_file_name(name, sizeof name, false)) {
+        const char* refused = get_network_text(6);
+        glue_popup_ok(refused != nullptr ? refused : "");
+        return;
+    }
+    for (int i = 0; i < profile_count; ++i) {
+        if (plat::ascii_iequal(profiles[i].name, name)) {
+            glue_popup_ok(glue_string(25));
+            return;
+        }
+    }
+    PlayerProfile record;
+    if (!create_player_profile(name, &record)) {
+        glue_popup_ok(glue_string(27));
+        return;
+    }
+    const int at = insert_sorted(record);
+    list_box_insert_item(list, at, profiles[at].name, 0);
+    list_box_select(list, at);
+    set_buttons(dialog_of(list), true);
+}
+
+int login_list_callback(DialogControl* list, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserOpen:
+                list->flags |= kCtrlNoFrame;
+                login_list = list;
+                break;
+            case kUserInit: {
+                const int result = list_box_proc(list, event);
+                set_buttons(dialog_of(list), false);
+                fill_list(list);
+                login_update_buttons(list);
+                return result;
+            }
+            case kUserDestroy:
+                list_box_clear(list);
+                login_list = nullptr;
+                break;
+            case kUserSetValue: {
+                const int result = list_box_proc(list, event);
+                login_update_buttons(list);
+                return result;
+            }
+            default:
+                break;
+        }
+    }
+    return list_box_proc(list, event);
+}
+
+int login_callback(DialogControl* dialog, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserOpen:
+                glue_dialog_init(dialog, kHandlers, 9, nullptr);
+                glue_slide_in_begin(dialog, kSlides, 3, 0);
+                break;
+            case kUserInit:
+                remember_profiles();
+                if (profile_count == 0) {
+                    dialog_set_timer(dialog, kNewTimer, 50, &new_profile_tick);
+                }
+                glue_dialog_activate(dialog);
+                break;
+            case kUserDestroy:
+                profile_count = 0;
+                break;
+            case kUserActivate:
+                switch (dialog_result) {
+                    case kOkButton: {
+                        const int sel = login_list != nullptr ? list_box_get_selection(login_list) : kNoItem;
+                        if (sel == kNoItem || sel >= profile_count) {
+                            return 1;
+                        }
+                        set_local_player_name(profiles[sel].name);
+                        profile_store(profiles[sel].name);
+                        glue_slide_out_begin(dialog);
+                        return 1;
+                    }
+                    case kNewButton:
+                        if (login_list != nullptr) {
+                            login_new_profile(login_list);
+                        }
+                        return 1;
+                    case kDeleteButton:
+                        delete_selected(dialog);
+                        return 1;
+                    default:
+                        glue_slide_out_begin(dialog);
+                        return 1;
+                }
+            default:
+                break;
+        }
+    } else if ((event->type == kEventWheelUp || event->type == kEventWheelDown) && login_list != nullptr &&
+               login_list->list.scroll_bar != nullptr) {
+        control_send_user_event(login_list->list.scroll_bar,
+                                event->type == kEventWheelUp ? kUserStepBack : kUserStepForward, 0);
+        return 1;
+    }
+    return dialog_proc(dialog, event);
+}
+
+void glue_login() {
+    bool skipped = false;
+    if (glue_multiplayer == 0 && front_handed_single_player()) {
+        std::string   chosen;
+        PlayerProfile record;
+        if (settings_get_text("vantrell", "profile", chosen) &&
+            load_player_profile(chosen.c_str(), &record)) {
+            set_local_player_name(record.name);
+            log_printf(kFrontLog, "front: profile %s, the screen passed", record.name);
+            skipped = true;
+        }
+    }
+    if (!skipped) {
+        DialogControl* dialog = glue_load_patch_dialog(kLoginFile);
+        if (dialog == nullptr) {
+            fatal_errorf("the login screen \"%s\" is not in the game data", kLoginFile);
+        }
+        const int result = dialog_run_modal(dialog, &login_callback);
+        if (result != kOkButton) {
+            if (result == kCancelButton && glue_multiplayer != 0) {
+                stop_network_provider();
+            }
+            glue_screen = result == kCancelButton && glue_multiplayer != 0 ? 2 : 0;
+            glue_screen_leave();
+            return;
+        }
+    }
+    next_screen_after_login();
+    glue_screen_leave();
+}
