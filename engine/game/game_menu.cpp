@@ -17,6 +17,7 @@
 #include "map/ingame_dialogs.h"
 #include "map/mapstr.h"
 #include "menus/glue.h"
+#include "menus/tips.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
@@ -254,7 +255,7 @@ bool help_menu_choice(int id) {
             open_help_screen();
             return false;
         case 2:
-            svc_not_built("the tips dialog");
+            open_tips_dialog(true);
             return false;
         case kIdCancel:
             return go_back(&open_game_menu);

@@ -32,7 +32,6 @@
 #include "map/mapstr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
-#include "menus/glue.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -232,11 +231,6 @@ void set_local_player_ids() {
 }
 
 int start_game() {
-    // A game is never ended at once by the return to the main menu that a fatal error of the last one
-    // asked for: the menus that lead here have taken it.
-    if (glue_screen == kGlueReturnScreen) {
-        glue_screen = kGlueMainMenuScreen;
-    }
     music_fade_out();
     if (replay_playing && start_replay_map() == 0) {
         return 0;

@@ -144,6 +144,14 @@ const uint16_t     kGlueSounds[]       = {165, 166, 167, 168, 169, 170, 171, 172
 uint32_t           last_hover_sound_ms = 0;
 bool               hover_sound_played  = false;
 
+void note_texts_loaded() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        add_exit_callback(&free_glue_texts);
+    }
+}
+
 void sleep_wait(uint32_t ms) {
     plat::sleep_ms(ms);
 }
@@ -164,13 +172,6 @@ void free_background() {
     }
     background.picture = {};
     background.art_set = -1;
-}
-
-void free_glue_texts(uint8_t) {
-    if (glue_texts != nullptr) {
-        tbl_free(glue_texts, kTag);
-        glue_texts = nullptr;
-    }
 }
 
 // The control sounds: a button pressed down or entered plays the hover sound at most once in 200 ms.
@@ -731,10 +732,17 @@ bool glue_slide_closing() {
 
 // --- texts, files and small services
 // ------------------------------------------------------------------------
+void free_glue_texts(uint8_t) {
+    if (glue_texts != nullptr) {
+        tbl_free(glue_texts, kTag);
+        glue_texts = nullptr;
+    }
+}
+
 const char* glue_string(int index) {
     if (glue_texts == nullptr) {
         glue_texts = tbl_load(kGlueTextsFile, &load_file_whole, kTag, __LINE__);
-        add_exit_callback(&free_glue_texts);
+        note_texts_loaded();
     }
     const char* text = tbl_string(glue_texts, static_cast<uint32_t>(index));
     return text != nullptr ? text : "";
@@ -749,7 +757,7 @@ const char* glue_string_if_present(int index) {
         }
         glue_texts = tbl_from_bytes(bytes, size, kTag);
         free_block(bytes, kTag, __LINE__);
-        add_exit_callback(&free_glue_texts);
+        note_texts_loaded();
     }
     return glue_string(index);
 }

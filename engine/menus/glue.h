@@ -80,6 +80,8 @@ void glue_slide_tick(DialogControl* dialog, uint16_t timer_id);
 // ----------------------------------------------------------------------------------------
 // glue_string: text n of "rez\gluAll.tbl" (read once); "" past its end.
 const char* glue_string(int index);
+// free_glue_texts: the exit callback that frees the table (read again on the next use).
+void free_glue_texts(uint8_t exit_code);
 // glue_string_if_present: the same for callers outside the menus, "" when the data hold no such table.
 const char* glue_string_if_present(int index);
 void        glue_set_control_text(DialogControl* dialog, int id, const char* text);

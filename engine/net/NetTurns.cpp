@@ -265,6 +265,10 @@ void set_game_started() {
 
 void clear_network_error_shown() {
     network_error_shown = false;
+    // Whoever clears the error (the main menu, a new game) has also taken the menus' return it asked for.
+    if (glue_screen == kErrorReturnScreen) {
+        glue_screen = kGlueMainMenuScreen;
+    }
 }
 
 void raise_game_error(int text_number, const char* text, const char* file, int line, bool fatal) {

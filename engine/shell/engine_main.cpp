@@ -18,6 +18,7 @@
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "game/snd_dlgs.h"
+#include "menus/credits.h"
 #include "menus/glue.h"
 #include "menus/title.h"
 #include "net/netapi.h"

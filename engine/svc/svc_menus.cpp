@@ -26,16 +26,6 @@ void set_mission_ready_mark() {
     svc_not_built("the campaign's mission-ready mark");
 }
 
-int current_campaign_mission() {
-    return 0;
-}
+int campaign_mission = 0;
 
 void close_error_popup() {}
-
-void credits_run() {
-    svc_not_built("the credits");
-}
-
-void epilog_run() {
-    svc_not_built("the epilogue");
-}

@@ -19,12 +19,8 @@ int add_briefing_trigger(const uint8_t* trigger);
 bool setup_single_player_mission(int mission, int race, bool expansion);
 // set_mission_ready_mark: makes the next game set-up load the mission's map again.
 void set_mission_ready_mark();
-// current_campaign_mission: the campaign mission being played, 0 for none (always none until the
-// campaign screens are built).
-int current_campaign_mission();
+// The campaign mission being played, 0 for none: the campaign screens set it once they are built (until
+// then nothing does, and the tips and mission texts see none).
+extern int campaign_mission;
 // close_error_popup: closes the multiplayer glue's open error popup (there is none until it is built).
 void close_error_popup();
-
-// --- the engine shell's block ---
-void credits_run();
-void epilog_run();

@@ -16,6 +16,7 @@
 #include "engine/menus/glue.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
+#include "engine/video/vidinimo.h"
 #include "platform/window.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
@@ -49,10 +50,15 @@ inline void play(DialogControl* dialog) {
     // A mouse move each pass, so that timers and queued clicks come due through the real message pump.
     plat::post_window_message({nullptr, plat::kMsgMouseMove, 0, plat::pack_position(1 + passes % 2, 1)});
     // A run that the script lost control of ends the program plainly instead of spinning.
-    if (passes > 20000) {
+    if (passes == 20000) {
         ADD_FAILURE() << "the script did not end the menus (step " << script_at << ")";
+    }
+    if (passes >= 20000) {
         program_state = 2;
         glue_screen   = kGlueReturnScreen;
+        if (first_open_dialog() != nullptr) {
+            dialog_close(first_open_dialog());
+        }
     }
 }
 
@@ -152,9 +158,11 @@ protected:
             ASSERT_NE(row, nullptr) << name;
             dialogs.push_back({name, builtin_dialog_bytes(*row)});
         }
-        std::string       error;
-        const std::string path = tmp_.path() + "/Glue.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, fixture::glue_files(dialogs), &error)) << error;
+        std::string                       error;
+        const std::string                 path  = tmp_.path() + "/Glue.mpq";
+        std::vector<fixture::ArchiveFile> files = fixture::glue_files(dialogs);
+        files.push_back({"dlgs\\tile.grp", fixture::write_tile_grp()});  // the tips' tiled look
+        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
         ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
         char base[1024];
         kovel_get_base_path(base, sizeof base, 0);
@@ -180,7 +188,12 @@ protected:
         glue_screen      = 0;
         glue_multiplayer = 0;
         kovel_set_base_path(old_base_.c_str());
+        free_glue_texts(0);  // read from this test's archive
+        if (palette_faded_out()) {
+            palette_fade_in(0);  // the menus leave the screen faded out for whatever comes next
+        }
         kovel_archive_close(archive_);
+        detect_expansion();  // without this test's archive
         DialogStage::TearDown();
     }
 

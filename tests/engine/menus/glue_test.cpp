@@ -170,3 +170,32 @@ TEST_F(GlueLoop, SinglePlayerLoginMakesAndChoosesANewProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlueLoop, WithoutSavedGamesTheLoadScreenOffersNothingToLoad) {
+    for (uint8_t expansion : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(expansion);
+        expansion_mode   = expansion;
+        glue_screen      = 13;
+        bool checked     = false;
+        script           = {on_screen(13, 6),
+                            [&](DialogControl*) {
+                      for (int id : {4, 7}) {
+                          EXPECT_NE(find(id)->flags & kCtrlDisabled, 0u) << id;
+                      }
+                      EXPECT_EQ(list_box_get_count(find(6)), 0);
+                      checked = true;
+                      return true;
+                  },
+                            press(5)};
+        script_at        = 0;
+        dialog_idle_hook = &glue_idle_check_return;
+        glue_load_game();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(glue_screen, expansion != 0 ? 22 : 6) << "Cancel goes back to the campaign screen";
+    }
+    expansion_mode = 0;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "engine/menus/gluPopup.h"
 #include "engine/menus/glue.h"
 #include "engine/shell/init.h"
+#include "engine/video/vidinimo.h"
 #include "tests/engine/menus/glue_stage.h"
 
 namespace {
@@ -12,7 +13,15 @@ namespace {
 using namespace glue_stage;
 using namespace dialog_test;
 using GluePopups = GlueStage;
-using GlueSlides = DialogStage;
+class GlueSlides : public DialogStage {
+protected:
+    void TearDown() override {
+        if (palette_faded_out()) {
+            palette_fade_in(0);
+        }
+        DialogStage::TearDown();
+    }
+};
 
 TEST_F(GlueSlides, EachTickMovesAQuarterOfWhatIsLeftAndAtLeastFourPixels) {
     // Control 1 ends 3 pixels from the left edge, control 2 100 pixels; control 3 follows them and waits.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/dialogs/dlg.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/glue.h"
@@ -10,9 +11,13 @@
 #include "engine/svc/svc_menus.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/data/port_builtin_dialog.h"
+#include "port/data/port_builtin_dialogs.h"
+#include "port/data/port_kovelfile.h"
 #include "port/start/port_survey.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_mpq.h"
 
 namespace {
 
@@ -32,6 +37,18 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
     };
     // Earlier tests may have left a map chosen; without one the set-up fails before it reads any data.
     current_map_path[0] = '\0';
+    // The credits and the epilogue show their pages in their viewer, which closes as soon as it runs.
+    test_support::TempFolder                tmp;
+    const std::string                       pages = "</SCREENCENTER>the end</PAGE>";
+    const std::vector<fixture::ArchiveFile> files = {
+        {"rez\\credits.bin", builtin_dialog_bytes(*find_builtin_dialog_row("rez\\credits.bin"))},
+        {"rez\\crdt_lst.txt", std::vector<uint8_t>(pages.begin(), pages.end())},
+        {"rez\\epilog.txt", std::vector<uint8_t>(pages.begin(), pages.end())}};
+    std::string error;
+    ASSERT_TRUE(fixture::write_mpq(tmp / "Pages.mpq", files, &error)) << error;
+    KovelArchive* archive = nullptr;
+    ASSERT_EQ(kovel_archive_open((tmp / "Pages.mpq").c_str(), 2000, 0, &archive), 1);
+    dialog_idle_hook = [](DialogControl* viewer) { dialog_close(viewer); };
     for (const Case& c : cases) {
         program_state = c.state;
         restart_flag  = 0;
@@ -43,6 +60,8 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
             EXPECT_EQ(glue_screen, 0) << c.state;
         }
     }
+    dialog_idle_hook = nullptr;
+    kovel_archive_close(archive);
 }
 
 TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {

@@ -1,0 +1,24 @@
+// A fatal network error asks the menus to go back to the main menu (screen 25), and the menu loop takes that
+// request before the next game. Tests run games without the menus: the request of one test is taken here,
+// as the menus would, before the next test starts, so that it never ends that test's game.
+#include <gtest/gtest.h>
+
+#include "engine/menus/glue.h"
+
+namespace {
+
+class MenuReturnListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (glue_screen == kGlueReturnScreen) {
+            glue_screen = kGlueMainMenuScreen;
+        }
+    }
+};
+
+const bool registered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new MenuReturnListener);
+    return true;
+}();
+
+}  // namespace
