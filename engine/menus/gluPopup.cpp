@@ -161,13 +161,6 @@ void update_ok(DialogControl* dialog) {
 
 bool replace_mark = false;
 
-// The line height of the font a font flag chooses (0 when that font is not loaded).
-int font_line_height(uint32_t flag) {
-    const int slot = flag == kCtrlFontSmall ? 0 : flag == kCtrlFontLarge ? 2 : flag == kCtrlFontBold ? 3 : 1;
-    const ClassicFont* font = font_slots[slot];
-    return font != nullptr && font->size > 7 ? font->bytes[7] : 0;
-}
-
 bool history_listed(const CampaignEntry& e, int furthest) {
     return e.mission <= furthest && e.history_text != 0;
 }
@@ -300,7 +293,11 @@ void fit_text_font(DialogControl* control) {
             return;
         }
         control_select_font(control);
-        const int font_height = font_line_height(kOrder[at]);
+        const uint32_t flag        = kOrder[at];
+        const int      font_height = glue_font_line_height(flag == kCtrlFontSmall   ? 0
+                                                           : flag == kCtrlFontLarge ? 2
+                                                           : flag == kCtrlFontBold  ? 3
+                                                                                    : 1);
         if (classic_text_width(text) * 10 / width + 10 < (height * 10 + 10) / (font_height + 1)) {
             return;
         }

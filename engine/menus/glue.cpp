@@ -774,6 +774,11 @@ void glue_set_control_text(DialogControl* dialog, int id, const char* text) {
     }
 }
 
+int glue_font_line_height(int slot) {
+    const ClassicFont* font = slot >= 0 && slot < kFontSlots ? font_slots[slot] : nullptr;
+    return font != nullptr && font->size > 7 ? font->bytes[7] : 0;
+}
+
 DialogControl* glue_load_patch_dialog(const char* name) {
     uint32_t size  = 0;
     void*    bytes = load_file_whole_opt(name, nullptr, &size, true, 0, kTag, __LINE__);

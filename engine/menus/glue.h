@@ -85,6 +85,8 @@ void free_glue_texts(uint8_t exit_code);
 // glue_string_if_present: the same for callers outside the menus, "" when the data hold no such table.
 const char* glue_string_if_present(int index);
 void        glue_set_control_text(DialogControl* dialog, int id, const char* text);
+// glue_font_line_height: the line height of the font in slot 0 to 3 (0 when the slot holds none).
+int glue_font_line_height(int slot);
 // glue_load_patch_dialog: a dialog of the game data; null when the data do not hold it.
 DialogControl* glue_load_patch_dialog(const char* name);
 // make_game_path: a POSIX path under the game folder; an absolute name stays as it is, and a drive

@@ -100,11 +100,6 @@ void load_tips() {
     }
 }
 
-int font_line_height(int slot) {
-    const ClassicFont* font = font_slots[slot];
-    return font != nullptr && font->size > 7 ? font->bytes[7] : 0;
-}
-
 const ControlProc kHandlers[3] = {&tips_step_button_proc, &tips_check_proc, &tips_step_button_proc};
 
 }  // namespace
@@ -179,7 +174,7 @@ void tips_show(DialogControl* dialog, int delta) {
     text->text = const_cast<char*>(current_tip_text());
     // A tip that fits the large font's lines takes it; a longer one the normal font.
     set_classic_font(font_slots[2]);
-    const int line  = font_line_height(2);
+    const int line  = glue_font_line_height(2);
     const int lines = line > 0 ? rect_height(text->rect) / line : 0;
     text->flags &= ~kCtrlFontFlags;
     if (classic_text_width(text->text) < (lines - 1) * rect_width(text->rect)) {
