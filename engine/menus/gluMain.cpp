@@ -53,7 +53,7 @@ void start_map_editor() {
     glue_popup_ok(glue_string(1));
 }
 
-bool expansion_chosen(bool expansion) {
+bool expansion_chosen() {
     product_code = kExpansionCode;
     set_survey_product_code(product_code);
     if (!require_game_data(168, kExpansionCampaigns)) {
@@ -83,7 +83,7 @@ int settle_game(int answer, bool expansion) {
         return answer;
     }
     if (expansion) {
-        return expansion_chosen(true) ? answer : kAnswerStay;
+        return expansion_chosen() ? answer : kAnswerStay;
     }
     return classic_chosen(answer == kAnswerSingle) ? answer : kAnswerStay;
 }
@@ -142,7 +142,7 @@ bool choose_game_mode(bool multiplayer) {
     if (answer == kPopupClassicGame) {
         taken = classic_chosen(!multiplayer);
     } else if (answer == kPopupExpansion) {
-        taken = expansion_chosen(true);
+        taken = expansion_chosen();
     }
     dialog_result = kept;
     return taken;
