@@ -179,6 +179,7 @@ protected:
         expansion_mode   = 0;
         detect_expansion();
         login_forget_profiles();
+        glue_screen_leave();  // no slide or menu dialog of an earlier test
     }
     void TearDown() override {
         set_glue_pass_hook(nullptr);

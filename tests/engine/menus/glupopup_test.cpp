@@ -16,6 +16,7 @@ using GluePopups = GlueStage;
 class GlueSlides : public DialogStage {
 protected:
     void TearDown() override {
+        glue_screen_leave();  // the slide state, as a screen's end leaves it
         if (palette_faded_out()) {
             palette_fade_in(0);
         }
