@@ -95,13 +95,6 @@ bool first_missile_caller(int player, CUnit** caller, CUnit** building) {
     return false;
 }
 
-// The building's missile is claimed for the caller, so no other caller's search takes it meanwhile.
-void claim_missile(CUnit* building, CUnit* caller) {
-    if (CUnit* missile = building->variant2.link.linked) {
-        missile->connected_unit = caller;
-    }
-}
-
 AiStep cast_at_area(AiOpcodeCall& call, int type, int tech, int order) {
     const uint16_t cost = tech_dat.energy[tech];
     for (CUnit* unit = first_player_unit(ai_call_player(call)); unit != nullptr; unit = unit->player_next) {

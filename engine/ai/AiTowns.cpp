@@ -790,6 +790,10 @@ void ai_add_to_first_town(CUnit* unit) {
     town_add_unit(first_town(unit->owner), unit);
 }
 
+void ai_take_placed_unit(CUnit* unit) {
+    ai_add_to_first_town(unit);
+}
+
 void ai_worker_changed(CUnit* unit) {
     AiTown* town = unit_town(unit);
     if (town == nullptr) {

@@ -196,6 +196,9 @@ void ai_unit_made(CUnit* maker, CUnit* unit);
 void ai_building_placed(CUnit* worker, CUnit* building);
 // ai_add_to_first_town: the unit joins its computer owner's newest town.
 void ai_add_to_first_town(CUnit* unit);
+// ai_take_placed_unit: a unit the map placed joins its computer owner's newest town (none before the
+// owner's scripts found one: the town takes every free unit then).
+void ai_take_placed_unit(CUnit* unit);
 // ai_worker_changed / ai_building_changed: a unit's type changed in place; it joins its town again.
 void ai_worker_changed(CUnit* unit);
 void ai_building_changed(CUnit* unit);

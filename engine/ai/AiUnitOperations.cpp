@@ -125,3 +125,9 @@ void set_player_vision(int player, int other, bool on) {
         *mask = on ? (*mask | (1u << player)) : (*mask & ~(1u << player));
     }
 }
+
+void claim_missile(CUnit* building, CUnit* caller) {
+    if (CUnit* missile = building->variant2.link.linked) {
+        missile->connected_unit = caller;
+    }
+}

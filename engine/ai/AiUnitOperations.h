@@ -28,3 +28,6 @@ void send_units_to_town_area(int player, const FinderRect& rect);
 // set_player_vision: `player` sees with `other`'s vision (the player's bit in other's shared-vision mask),
 // or no longer does.
 void set_player_vision(int player, int other, bool on);
+// claim_missile: the launch building's missile is kept for the caller, so that no other caller's search
+// takes it before the strike.
+void claim_missile(CUnit* building, CUnit* caller);

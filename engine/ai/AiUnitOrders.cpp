@@ -52,6 +52,9 @@ constexpr int     kOrderMergeA         = 183;
 constexpr int     kOrderRescuedInside  = 5;
 constexpr int32_t kRescueReach         = 64;
 constexpr int     kOrderMergeB         = 105;
+constexpr int     kOrderBuildMissile   = 124;
+constexpr int     kLaunchBuilding      = 108;
+constexpr int     kMissile             = 14;
 
 // Requirement errors after which a request can never be served by this producer: it is dropped.
 bool refusal_is_final(int32_t code) {
@@ -217,6 +220,17 @@ bool repair_town_buildings(AiTown* town, CUnit* worker) {
     return true;
 }
 
+// A launch building without its missile makes one when the player may have another and can pay for it.
+void arm_launch_building(int player, CUnit* building) {
+    if (type_limit_reached(player, kMissile) || !producer_fits(kMissile, building) ||
+        !can_make(kMissile, player, building) || !ai_can_pay_unit(player, kMissile) ||
+        !unit_queue_production(building, kMissile)) {
+        return;
+    }
+    order_unit(building, kOrderBuildMissile);
+    unit_set_secondary_order(building, kOrderTrain);
+}
+
 // The queue slot a new production takes: the first empty one from the current slot.
 int queue_slot_for(const CUnit* unit) {
     for (int i = 0; i < kBuildQueueSize; ++i) {
@@ -336,10 +350,13 @@ bool producer_fits(int type, const CUnit* producer) {
 
 int ai_producer_step(CUnit* unit) {
     const int player = unit->owner;
-    if (unit->unit_type == 42 || unit->unit_type == 107 || unit->unit_type == 108) {
-        // The supply unit's wait spot, the caster's spells and the missile building's missile come with the
-        // soldiers' movement and the spell use.
+    if (unit->unit_type == 42) {
+        // The supply unit's wait spot comes with the soldiers' movement.
         run_unbuilt_order_handler(unit, 156, "ai_producer_special");
+    } else if (unit->unit_type == 107) {
+        ai_cast_spells(unit, false);
+    } else if (unit->unit_type == kLaunchBuilding) {
+        arm_launch_building(player, unit);
     }
     AiBuildingLink* link = unit_building_link(unit);
     if (link == nullptr) {

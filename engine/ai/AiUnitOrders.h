@@ -42,3 +42,11 @@ int worker_build_request(AiTown* town, CUnit* worker);
 bool producer_fits(int type, const CUnit* producer);
 // ai_special_ability: 1 when the unit was given something to do.
 int ai_special_ability(CUnit* unit);
+// ai_cast_spells: 1 when the unit was given a spell order (or keeps one); forced casts even while the
+// player's spell pause runs, and searches with the in-combat radii.
+int ai_cast_spells(CUnit* unit, bool forced);
+// ai_note_spell_cast: one of the player's units cast: its other casters wait for the town step's countdown.
+void ai_note_spell_cast(CUnit* unit);
+// ai_unit_has_work: the orders that wait for targets first offer the unit to its computer player, whose
+// casters may cast; true when the unit was given (or keeps) a cast.
+bool ai_unit_has_work(CUnit* unit);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "game/gametype.h"
@@ -23,7 +24,6 @@
 #include "port/svc/svc_presenter.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"

@@ -2,10 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-void ai_take_placed_unit(CUnit*) {
-    svc_not_built("ai_take_placed_unit");
-}
-
 // --- the captains ---
 void step_captains() {
     SVC_NOT_BUILT_ONCE("step_captains (the computer players' captains)");

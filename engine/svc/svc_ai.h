@@ -5,8 +5,6 @@
 #include <cstdio>
 
 struct CUnit;
-// ai_take_placed_unit: a unit the map placed joins its computer player's unit lists when the owner is one.
-void ai_take_placed_unit(CUnit* unit);
 
 // --- what the computer players' set-up, frame and saved chunk call (ai/SAI_Banker.cpp) ---------------------
 // Each reports once that it is not built; the steps do nothing, the saved parts write and read nothing (the

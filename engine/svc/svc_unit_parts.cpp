@@ -46,10 +46,6 @@ void ai_disabled_alert(CUnit*) {
     NOT_BUILT("ai_disabled_alert");
 }
 
-void ai_note_spell_cast(CUnit*) {
-    NOT_BUILT("ai_note_spell_cast");
-}
-
 void ai_ninth_frame_alert(CUnit*) {
     NOT_BUILT("ai_ninth_frame_alert");
 }
@@ -180,11 +176,6 @@ void sprite_resort(CSprite*) {
 int mode_research_rule() {
     NOT_BUILT("mode_research_rule");
     return 0;
-}
-
-bool ai_unit_has_work(CUnit*) {
-    NOT_BUILT("ai_unit_has_work");
-    return false;
 }
 
 bool ai_attack_group_step(CUnit*) {

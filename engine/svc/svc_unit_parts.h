@@ -44,8 +44,6 @@ void ai_unit_attacked(CUnit* unit, CUnit* attacker);
 void ai_retarget(CUnit* unit, CUnit* target);
 void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
 void ai_transport_unload_failed(CUnit* transport);
-// ai_note_spell_cast: the computer player learns that its caster cast.
-void ai_note_spell_cast(CUnit* unit);
 bool player_no_longer_counts(int player);
 
 // find_unit_for_build_centre: the unit a building of the power-supply kind is placed around, near the point;
@@ -77,8 +75,6 @@ int mode_research_rule();
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
-// The computer players' side of the orders.
-bool ai_unit_has_work(CUnit* unit);
 // ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the
 // member's step.
 bool ai_attack_group_step(CUnit* unit);

@@ -4,6 +4,7 @@
 
 #include "ai/AiGuards.h"
 #include "ai/AiSoldierMoves.h"
+#include "ai/AiUnitOrders.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"

@@ -92,3 +92,9 @@ int mod_unit_classic_type(int) {
     SVC_NOT_BUILT_ONCE("mod unit types (mods are not built)");
     return -1;
 }
+
+const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
+    SVC_NOT_BUILT_ONCE("mod_ai_spell_table (mods are not built)");
+    *count = 0;
+    return nullptr;
+}

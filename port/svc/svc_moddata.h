@@ -54,3 +54,17 @@ const char* mod_text(uint32_t n);
 uint16_t mod_card_text(int16_t card_text, uint16_t current_text);
 // mod_unit_classic_type: the classic type that a mod unit type (256 and up) is modelled on; -1 without mods.
 int mod_unit_classic_type(int type);
+
+// --- the computer players' spell casting ---
+// One row of a mod's AI spell table: a caster type, the order and tech it casts, the unit code's target
+// search by kind (20: the crowd search within the row's range) and that range.
+struct ModAiSpellRow {
+    uint16_t unit_type;
+    uint16_t order;
+    uint16_t tech;
+    uint8_t  search;
+    int32_t  range;
+};
+// mod_ai_spell_table: the active mod's rows, in the order they are tried; none (count 0) until mods are
+// built, so a mod caster casts nothing.
+const ModAiSpellRow* mod_ai_spell_table(size_t* count);

@@ -222,6 +222,41 @@ TEST_F(AiUnitOrders, AProducerOfAnotherRaceDoesNotFit) {
     EXPECT_EQ(last_requirement_error(), 25);
 }
 
+// A launch building of the town makes its missile once the player can pay, unless the player may have no
+// more missiles; it then still serves the heap as any producer.
+TEST_F(AiUnitOrders, ALaunchBuildingMakesItsMissileWhenThePlayerMayHaveOne) {
+    constexpr int kLaunchPad = 108;
+    constexpr int kMissile   = 14;
+    clone_type(kHall, kLaunchPad);
+    units_dat.flags[kLaunchPad] = kTypeBuilding;
+    production_scene::set_box(kLaunchPad, 32, 32);
+    clone_type(kSoldier, kMissile);
+    units_dat.minerals[kMissile] = 100;
+    CUnit* pad                   = production_scene::put(kLaunchPad, 900, 480, 0);
+    ASSERT_NE(pad, nullptr);
+    town_add_unit(town_, pad);
+    ASSERT_NE(unit_building_link(pad), nullptr);
+    struct Case {
+        const char* what;
+        int32_t     minerals;
+        uint8_t     limit;
+        bool        made;
+    } cases[] = {
+        {"no money", 0, 0, false},
+        {"no more missiles", 500, 255, false},
+        {"money and room", 500, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pay(c.minerals);
+        ai_player(0)->type_limits[kMissile] = c.limit;
+        step(pad);
+        EXPECT_EQ(queued(pad, kMissile), c.made);
+        EXPECT_EQ(pad->order_id == 124, c.made);
+        EXPECT_EQ(pad->secondary_order_id == kOrderTrain, c.made);
+    }
+}
+
 // A rescuable unit goes to the first human player whose unit comes within 64 pixels; a rescued base brings
 // every unit of its owner along.
 TEST_F(AiUnitOrders, RescuedUnitsJoinTheHumanWhoFindsThem) {
