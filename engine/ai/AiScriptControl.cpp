@@ -4,6 +4,7 @@
 // so a target past the end of the file ends the thread with a log line at its next opcode.
 #include <cstdint>
 
+#include "ai/AiAttacks.h"
 #include "ai/AiLevel.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
@@ -302,6 +303,27 @@ AiStep op_jump_if_town_count(AiOpcodeCall& call) {
                : AiStep::next;
 }
 
+// The attack tests stage an attack at the thread's centre to find their target; the staging belongs to the
+// attack code, which also clears what a test staged.
+AiStep op_jump_unless_force_stronger(AiOpcodeCall& call) {
+    const AiScriptThread* t = call.thread;
+    return attack_force_stronger(ai_call_player(call), t->centre_x, t->centre_y)
+               ? AiStep::next
+               : jump_to(call, call.operands[0]);
+}
+
+AiStep op_jump_unless_rush(AiOpcodeCall& call) {
+    const AiScriptThread* t       = call.thread;
+    const int             pattern = static_cast<int>(call.operands[0]);
+    return check_enemy_rush(ai_call_player(call), pattern, t->centre_x, t->centre_y)
+               ? AiStep::next
+               : jump_to(call, call.operands[1]);
+}
+
+AiStep op_hold_while_attacking(AiOpcodeCall& call) {
+    return attack_under_way(ai_call_player(call)) ? AiStep::retry : AiStep::next;
+}
+
 // --- calls, text and thread control -----------------------------------------------------------------------
 
 AiStep op_enter_subscript(AiOpcodeCall& call) {
@@ -432,6 +454,12 @@ AiOpcodeRoutine ai_control_opcode_routine(int opcode) {
             return op_jump_if_small_ground;
         case 112:
             return op_jump_if_town_count;
+        case 66:
+            return op_jump_unless_force_stronger;
+        case 73:
+            return op_jump_unless_rush;
+        case 99:
+            return op_hold_while_attacking;
         case 97:
             return op_stop_marked_threads;
         case 98:

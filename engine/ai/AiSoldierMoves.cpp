@@ -5,6 +5,7 @@
 
 #include "ai/AiLevel.h"
 #include "ai/AiTownRules.h"
+#include "ai/AiUnitOrders.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
@@ -404,7 +405,7 @@ void soldier_step(CUnit* unit) {
             return;
         }
     }
-    if (ai_unit_pick_target(unit, false, true, false)) {
+    if (ai_cast_spells(unit, false) == 1 || ai_unit_pick_target(unit, false, true, false)) {
         return;
     }
     uint16_t destination = c->region;

@@ -47,7 +47,6 @@ constexpr int     kOrderMorphing       = 106;
 constexpr int     kOrderMorphingBld    = 150;
 constexpr int     kOrderSiegeMode      = 98;
 constexpr int     kOrderBurrow         = 116;
-constexpr int     kOrderHoldPosition   = 18;
 constexpr int     kOrderMergeA         = 183;
 constexpr int     kOrderRescuedInside  = 5;
 constexpr int32_t kRescueReach         = 64;
@@ -220,6 +219,21 @@ bool repair_town_buildings(AiTown* town, CUnit* worker) {
     return true;
 }
 
+// A damaged, movable machine of the human race that is not a worker, builds nothing and is not in an attack.
+bool wants_repair(const CUnit* u) {
+    const int type = u->unit_type;
+    if (race_group_of(type) != kGroupHuman || (units_dat.flags[type] & kTypeMechanical) == 0 ||
+        (units_dat.flags[type] & kTypeWorker) != 0 || (u->status & kUnitCanMove) == 0 ||
+        unit_in_attack(u, false)) {
+        return false;
+    }
+    if (u->current_build_unit != nullptr ||
+        u->build_queue[u->build_queue_slot % kBuildQueueSize] != kNoTypeLeft) {
+        return false;
+    }
+    return (u->hit_points + 255) >> 8 < units_dat.hit_points[type] >> 8;
+}
+
 // A launch building without its missile makes one when the player may have another and can pay for it.
 void arm_launch_building(int player, CUnit* building) {
     if (type_limit_reached(player, kMissile) || !producer_fits(kMissile, building) ||
@@ -255,6 +269,8 @@ AiOrderHandler ai_order_handler(const char* name) {
         {"order_computer_idle", &order_ai_idle},
         {"order_computer_idle_inside", &secondary_ai_idle},
         {"order_rescuable_wait", &order_rescue_wait},
+        {"order_computer_region_guard", &order_ai_detector},
+        {"order_neutral_turn_hostile", &order_turn_hostile},
     };
     for (const Entry& e : kEntries) {
         if (name != nullptr && std::strcmp(name, e.name) == 0) {
@@ -305,6 +321,12 @@ void order_ai_idle(CUnit* unit) {
         default:
             order_unit(unit, units_dat.ai_idle_order[unit->unit_type]);
             return;
+    }
+    if (wants_repair(unit)) {
+        // A damaged machine of the human race goes to be mended; the unit code's search for the one who
+        // mends it is not built, so it finds nobody and the step ends as it would without a helper.
+        run_unbuilt_order_handler(unit, 156, "helper_search");
+        return;
     }
     if (unit->order_id != kOrderComputerIdle && unit->order_id != 2) {
         return;
@@ -708,19 +730,6 @@ int worker_build_request(AiTown* town, CUnit* worker) {
     clear_order_queue(worker);
     order_unit_with_type_at_point(worker, order, type, spot_x, spot_y);
     return 1;
-}
-
-// --- special abilities ---
-
-int ai_special_ability(CUnit* unit) {
-    const int type = unit->unit_type;
-    if (type == 124 || type == 144 || type == 146 || type == 162) {
-        if (unit->order_id != kOrderHoldPosition) {
-            order_unit(unit, kOrderHoldPosition);
-        }
-        return 0;
-    }
-    return 0;
 }
 
 // --- rescue ---

@@ -23,6 +23,12 @@ AiOrderHandler ai_order_handler(const char* name);
 void order_ai_idle(CUnit* unit);
 // secondary_ai_idle: secondary order 156; a unit inside a building or transport looks for a target.
 void secondary_ai_idle(CUnit* unit);
+// order_ai_detector: order 159: a detector lent to an army keeps with it, else waits where its player
+// defends.
+void order_ai_detector(CUnit* unit);
+// order_turn_hostile: order 162: the remembered attacker makes the unit's owner a computer player at war
+// with the attacker's, and all its units answer.
+void order_turn_hostile(CUnit* unit);
 // order_rescue_wait: order 161: the first human unit close by takes the unit (a depot: all its owner's).
 void order_rescue_wait(CUnit* unit);
 

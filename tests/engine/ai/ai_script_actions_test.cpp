@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiAttacks.h"
 #include "engine/ai/AiLevel.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
 #include "engine/ai/AiTowns.h"
+#include "engine/ai/MilitaryStrength.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
+#include "engine/pathing/PathingData.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitCargo.h"
 #include "engine/units/CUnitDetection.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMissile.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/DatTables.h"
@@ -729,6 +734,67 @@ TEST_F(AiScriptActions, TheNearestEnemysRaceChoosesTheJump) {
     }
     EXPECT_TRUE(run("found_town\njump_if_small_ground 0 small\nmark_thread\nend_thread\nsmall: end_thread"))
         << "no ground is too little for an amount of 0";
+}
+
+// The attack tests of the scripts: opcode 66 goes on while the listed force outweighs the enemies at the
+// target the test stages, 73 while the enemy's army matches the pattern, and 99 waits while a captain of the
+// player attacks. The test's own staged attack never leaves 73 with an armed timer.
+TEST_F(AiScriptActions, AttackTestsJumpOrWaitByWhatTheAttackCodeAnswers) {
+    weapons_dat.damage[0]        = 6;
+    weapons_dat.damage_factor[0] = 1;
+    weapons_dat.cooldown[0]      = 15;
+    weapons_dat.max_range[0]     = 128;
+    for (int t = 0; t < kClassicUnitTypes; ++t) {
+        units_dat.ai_idle_order[t] = 23;  // the counted units stand
+    }
+    build_strength_tables();
+    init_captains(0);
+    init_captains(1);
+    elapsed_game_seconds = 100;
+    finish_unit(unit_of(kHall, 0, kCentreX, kCentreY));
+    finish_unit(unit_of(kHall, 1, 1800, 1800));
+    const uint32_t      one = type_ground_strength(kSoldier);
+    std::vector<CUnit*> guards;
+    for (int i = 0; i < 3; ++i) {
+        CUnit* g = unit_of(kSoldier, 1, 1700 + 30 * i, 1700);
+        finish_unit(g);
+        g->ground_strength = static_cast<uint16_t>(i < 1 ? one : 0);
+        g->air_strength    = 0;
+        guards.push_back(g);
+    }
+    struct Case {
+        const char* what;
+        const char* ops;
+        int         enemy_strong;  // guards with strength
+        int         attacking;     // a captain of the player in this state before the run
+        bool        marks;
+    } cases[] = {
+        {"a force of 2 against 1 goes on", "jump_unless_force_stronger away", 1, kCaptainIdle, true},
+        {"a force of 2 against 3 jumps", "jump_unless_force_stronger away", 3, kCaptainIdle, false},
+        {"an army the pattern takes goes on", "jump_unless_rush 2 away", 3, kCaptainIdle, true},
+        {"a pattern beyond the table jumps", "jump_unless_rush 14 away", 3, kCaptainIdle, false},
+        {"no attack under way goes on", "hold_while_attacking", 1, kCaptainIdle, true},
+        {"an attack under way waits", "hold_while_attacking", 1, kCaptainAttack, false},
+        {"a staged attack waits", "hold_while_attacking", 1, kCaptainStage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_attack_force(0, true);
+        for (int r = 1; r < captain_count(); ++r) {
+            captain_at(0, r)->state = kCaptainIdle;
+        }
+        ai_player(0)->attack_force[0] = kSoldier + 1;
+        ai_player(0)->attack_force[1] = kSoldier + 1;
+        for (int i = 0; i < 3; ++i) {
+            guards[i]->ground_strength = static_cast<uint16_t>(i < c.enemy_strong ? one : 0);
+        }
+        captain_at(0, region_at(100, 1900))->state = static_cast<uint8_t>(c.attacking);
+        EXPECT_EQ(run(std::string(c.ops) + "\nmark_thread\nend_thread\naway: end_thread\n"), c.marks);
+        if (std::string(c.ops).rfind("hold", 0) == 0 && !c.marks) {
+            EXPECT_EQ(thread_->wait, 30u) << "the thread waits to try again";
+        }
+    }
+    free_captains();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The computer players' unit abilities and orders 159 and 162: a commander charges to an attacked unit, the
+// tower types hold, a detector without an army waits where its player defends and serves an attacking army
+// once it may be lent, and an attacked neutral turns its whole side against the attacker.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/ai/AiUnitOrders.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
+#include "engine/base/player_slot.h"
+#include "engine/net/net_slots.h"
+#include "engine/pathing/PathingData.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitOrders.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "tests/support/ai_seats.h"
+#include "tests/support/production_scene.h"
+#include "tests/support/unit_scene.h"
+
+namespace {
+
+using namespace unit_scene;
+
+class AiUnitAbilities : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
+        scene_.start();
+        for (int t = 0; t < kClassicUnitTypes; ++t) {
+            units_dat.ai_idle_order[t] = 23;
+        }
+        for (int t : {71, 124, 2}) {
+            production_scene::clone_type(kSoldier, t);
+        }
+        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotNeutral}});
+        reset_ai_players();
+        init_captains(0);
+        init_captains(1);
+    }
+    void TearDown() override {
+        free_captains();
+        reset_ai_players();
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
+    }
+    static CUnit* unit_at(int type, int x, int y, int player) {
+        CUnit* u = seen_unit(type, x, y, player);
+        return u;
+    }
+
+    Scene      scene_;
+    PlayerSlot saved_slots_[kClassicPlayerSlots];
+    uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+};
+
+// A commander charges to the first unit of its owner within 640 pixels that has an attacker to answer; a
+// unit farther away, or one not attacked, leaves it to its link's step. Tower types hold and go on.
+TEST_F(AiUnitAbilities, ACommanderChargesToAnAttackedUnitAndTowersHold) {
+    CUnit* commander = unit_at(71, 1000, 1000, 0);
+    CUnit* far       = unit_at(kSoldier, 1000 + 700, 1000, 0);
+    CUnit* near      = unit_at(kSoldier, 1000 + 300, 1000 + 100, 0);
+    CUnit* enemy     = unit_at(kSoldier, 1500, 1500, 1);
+    ASSERT_NE(commander, nullptr);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    far->auto_target = enemy;
+    EXPECT_EQ(ai_special_ability(commander), 0) << "the attacked unit is beyond the box";
+    near->auto_target = enemy;
+    EXPECT_EQ(ai_special_ability(commander), 1);
+    EXPECT_EQ(commander->order_id, 14);
+    EXPECT_EQ(commander->order_target_x, near->position_x);
+    EXPECT_EQ(commander->order_target_y, near->position_y);
+
+    CUnit* tower = unit_at(124, 600, 600, 0);
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(ai_special_ability(tower), 0) << "holding runs beside the link's step";
+    EXPECT_EQ(tower->order_id, 18);
+    EXPECT_EQ(ai_special_ability(unit_at(kSoldier, 400, 400, 0)), 0) << "a type without an ability";
+}
+
+// The detector order steps every 15 frames: without an army to serve it waits at a spot its player defends;
+// once the player lends detectors and an army attacks, it becomes that army's detector.
+TEST_F(AiUnitAbilities, ADetectorWaitsUntilAnAttackingArmyTakesIt) {
+    CUnit* detector = unit_at(kSoldier, 300, 300, 0);
+    ASSERT_NE(detector, nullptr);
+    order_unit(detector, 159);
+    detector->order_state = 0;
+    detector->order_timer = 0;
+    order_ai_detector(detector);
+    EXPECT_EQ(detector->order_state, 2) << "no army to serve";
+    EXPECT_EQ(detector->order_timer, 15);
+    order_ai_detector(detector);
+    EXPECT_EQ(detector->order_state, 2) << "the timer runs";
+
+    CUnit* soldier = unit_at(kSoldier, 1500, 1500, 0);
+    ASSERT_NE(soldier, nullptr);
+    AiCaptain* army = captain_of_unit(soldier);
+    assign_soldier(army, soldier, true);
+    set_captain_state(army, kCaptainAttack);
+    detector->order_timer = 0;
+    order_ai_detector(detector);
+    EXPECT_EQ(detector->order_state, 2) << "the player lends no detectors yet";
+    ai_player(0)->flags |= kAiLendDetector;
+    detector->order_timer = 0;
+    order_ai_detector(detector);
+    EXPECT_EQ(detector->order_state, 1);
+    EXPECT_EQ(army->detector, detector);
+
+    set_captain_state(army, kCaptainIdle);
+    detector->order_timer = 0;
+    order_ai_detector(detector);
+    EXPECT_EQ(detector->order_state, 0) << "the army went home: the detector is free again";
+    EXPECT_EQ(army->detector, nullptr);
+}
+
+// An attacked neutral becomes a computer player at war with the attacker's owner both ways; the unit
+// attacks, its side takes its posts, and the remembered attacker is forgotten. A hidden attacker changes
+// nothing but the memory.
+TEST_F(AiUnitAbilities, AnAttackedNeutralTurnsItsSideAgainstTheAttacker) {
+    units_dat.attack_unit_order[kSoldier]    = 10;
+    units_dat.return_to_idle_order[kSoldier] = 3;
+    player_alliances[2][1] = player_alliances[1][2] = 1;
+    CUnit* neutral                                  = unit_at(kSoldier, 600, 600, 2);
+    CUnit* other                                    = unit_at(kSoldier, 900, 900, 2);
+    CUnit* attacker                                 = unit_at(kSoldier, 650, 600, 1);
+    ASSERT_NE(neutral, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(attacker, nullptr);
+
+    attacker->sprite->flags |= kSpriteHidden;
+    neutral->auto_target = attacker;
+    order_turn_hostile(neutral);
+    EXPECT_EQ(player_slots[2].type, kSlotNeutral) << "a hidden attacker turns nobody";
+    EXPECT_EQ(neutral->auto_target, nullptr);
+
+    attacker->sprite->flags &= static_cast<uint8_t>(~kSpriteHidden);
+    neutral->auto_target = attacker;
+    order_turn_hostile(neutral);
+    EXPECT_EQ(player_slots[2].type, kSlotComputerGame);
+    EXPECT_EQ(player_alliances[2][1], 0);
+    EXPECT_EQ(player_alliances[1][2], 0);
+    EXPECT_EQ(neutral->order_id, 10);
+    EXPECT_EQ(neutral->order_target_unit, attacker);
+    EXPECT_EQ(other->order_id, 3) << "the rest of the side takes its return-to-idle order";
+    EXPECT_EQ(neutral->auto_target, nullptr);
+}
+
+}  // namespace
