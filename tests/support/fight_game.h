@@ -59,12 +59,14 @@ inline int32_t still_clock() {
 // The fight's data baked into the files (every game reads its tables afresh): soldiers guard, see 7 tiles,
 // answer right clicks by moving or attacking, may take every order the built-in requirements allow, and
 // shoot shots of flingy 7 -> sprite 1 -> image 1, whose script flies and hits.
+inline constexpr int kComputerIdleColumn = 12;  // soldiers of computer players guard too
 inline constexpr int kRightClickColumn   = 28;
 inline constexpr int kRequirementsColumn = 17;  // of orders.dat; 0xFFFF: from the built-in table
 
 inline void fight_tables(unit_scene::UnitSceneTables& t) {
     t.units.set(23, kSoldier, 7)
         .set(kRightClickColumn, kSoldier, 1)
+        .set(kComputerIdleColumn, kSoldier, fight_scene::kGuard)
         .set(13, kSoldier, fight_scene::kGuard)
         .set(14, kSoldier, fight_scene::kGuard);
     for (int o = 0; o < 189; ++o) {
