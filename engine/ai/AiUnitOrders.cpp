@@ -7,6 +7,7 @@
 #include "ai/AiRegionOperations.h"
 #include "ai/AiRequests.h"
 #include "ai/AiSoldierMoves.h"
+#include "ai/AiTownRules.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
@@ -27,6 +28,8 @@
 #include "units/CUnitRequirements.h"
 #include "units/CUnitResearch.h"
 #include "units/CUnitResourceSearch.h"
+#include "units/CUnitSpawnling.h"
+#include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -290,11 +293,14 @@ void order_ai_idle(CUnit* unit) {
     if (ai_excluded_unit(unit)) {
         return;
     }
-    if (unit->unit_type == 35 || unit->unit_type == 34) {
-        // The larva's wander and the leader's flight to safety belong to the unit code and the reactions to
-        // attacks.
-        run_unbuilt_order_handler(unit, 156,
-                                  unit->unit_type == 35 ? "larva_wander_step" : "unit_flee_to_safety");
+    if (unit->unit_type == 35) {
+        // The maker that morphs into what it makes wanders by its producer as it would under anyone.
+        order_spawnling_wander(unit);
+        return;
+    }
+    if (unit->unit_type == 34) {
+        // The leader's flight to safety belongs to the reactions to attacks.
+        run_unbuilt_order_handler(unit, 156, "unit_flee_to_safety");
         return;
     }
     if (unit->ai == nullptr) {
@@ -372,9 +378,14 @@ bool producer_fits(int type, const CUnit* producer) {
 
 int ai_producer_step(CUnit* unit) {
     const int player = unit->owner;
-    if (unit->unit_type == 42) {
-        // The supply unit's wait spot comes with the soldiers' movement.
-        run_unbuilt_order_handler(unit, 156, "ai_producer_special");
+    if (unit->unit_type == kTypeSwarmSupply) {
+        // The swarm's supply unit does not hover where it was made: it waits where its player defends.
+        if (unit_at_move_target(unit) != 0) {
+            int32_t x = 0;
+            int32_t y = 0;
+            choose_wait_region(unit, &x, &y);
+            set_move_target_point(unit, x, y);
+        }
     } else if (unit->unit_type == 107) {
         ai_cast_spells(unit, false);
     } else if (unit->unit_type == kLaunchBuilding) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/ai/AiGuards.h"
 #include "engine/ai/AiUnitOrders.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
@@ -38,10 +39,13 @@ protected:
         }
         test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotNeutral}});
         reset_ai_players();
+        init_guards();
         init_captains(0);
         init_captains(1);
     }
     void TearDown() override {
+        // The turned side's units took guard posts; none may outlive the scene's units.
+        init_guards();
         free_captains();
         reset_ai_players();
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
