@@ -12,16 +12,20 @@
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "net/net_glue.h"
+#include "net/net_slots.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_front.h"
+#include "port/svc/svc_modes.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
 #include "shell/wndproc.h"
+#include "svc/svc_menus.h"
+#include "units/PlayerTables.h"
 
 namespace {
 
@@ -506,4 +510,48 @@ void glue_login() {
     }
     next_screen_after_login();
     glue_screen_leave();
+}
+
+// --- computer players' names
+// --------------------------------------------------------------------------------
+namespace {
+
+const char* const kSlotSuffixes[9] = {"", " II", " III", " IV", " V", " VI", " VII", " VIII", " IX"};
+
+bool holds_computer(const PlayerSlot* slot) {
+    return slot != nullptr && (slot->type == kSlotComputerGame || slot->type == kSlotComputer);
+}
+
+void set_slot_name(PlayerSlot* slot, const char* text, const char* suffix) {
+    std::memset(slot->name, 0, sizeof slot->name);
+    std::snprintf(slot->name, sizeof slot->name, "%s%s", text != nullptr ? text : "", suffix);
+}
+
+}  // namespace
+
+void name_computer_players() {
+    const int expansion = expansion_mode != 0 ? 116 : 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        PlayerSlot& p = player_slots[slot];
+        if (!holds_computer(&p)) {
+            continue;
+        }
+        const int   base = (p.race == kRaceSkor ? 37 : p.race == kRaceAurelic ? 45 : 29) + expansion;
+        const char* text = get_network_text(base + player_color_of_slot(slot));
+        set_slot_name(&p, text != nullptr ? text : get_network_text(11), "");
+    }
+    if (extended_players_enabled) {
+        for (int slot = 8; slot < kMaxPlayerSlots; ++slot) {
+            PlayerSlot* p = slot == 11 ? nullptr : get_player_slot(player_slots, slot);
+            if (!holds_computer(p)) {
+                continue;
+            }
+            const int offset = p->race == kRaceSkor ? 8 : p->race == kRaceAurelic ? 16 : 0;
+            const int base   = expansion != 0 ? 145 : 29;
+            set_slot_name(p, get_network_text(slot % 8 + offset + base), kSlotSuffixes[slot / 8]);
+        }
+    }
+    if (glue_multiplayer == 0 && (campaign_mission == 15 || campaign_mission == 17)) {
+        player_slots[2].name[0] = '\0';
+    }
 }

@@ -52,6 +52,10 @@ name (con, con.txt and "con " alike; console is a name).
 */
 bool is_invalid_file_name(const char* text, size_t size, bool path);
 
+// name_computer_players: the names of the computer players of the game being set up, by race and colour
+// (network texts; text 11 when a name is missing), with " II" to " IX" for the extended slots.
+void name_computer_players();
+
 // set_profile_store: where OK keeps the chosen profile for the next start (by default the setting
 // "profile" of the section "vantrell"); tests give their own, null restores the setting.
 void set_profile_store(void (*store)(const char* name));

@@ -7,9 +7,15 @@
 #include "engine/menus/gluLogin.h"
 #include "engine/menus/gluPopup.h"
 #include "engine/menus/glue.h"
+#include "engine/net/net_slots.h"
+#include "engine/shell/wndproc.h"
+#include "engine/svc/svc_menus.h"
+#include "engine/units/PlayerTables.h"
 #include "platform/files.h"
+#include "port/svc/svc_modes.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace {
 
@@ -164,6 +170,98 @@ TEST_F(ProfileFiles, TheListKeepsCreationOrderAndRefusesThe251st) {
     login_new_profile(nullptr);
     EXPECT_EQ(shown, fixture::glue_text(26));
     EXPECT_EQ(login_profile_count(), kProfileListRoom);
+}
+
+}  // namespace
+
+namespace {
+
+class ComputerNames : public Profiles {
+protected:
+    void SetUp() override {
+        Profiles::SetUp();
+        // Network texts 1 to 160 ("net 1" ...), so that text 161 and up are missing.
+        std::vector<std::string> texts;
+        for (int n = 1; n <= 160; ++n) {
+            texts.push_back("net " + std::to_string(n));
+        }
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_.path() + "/Net.mpq",
+                                       {{"rez\\network.tbl", fixture::write_tbl(texts)}}, &error))
+            << error;
+        ASSERT_EQ(kovel_archive_open((tmp_.path() + "/Net.mpq").c_str(), 2500, 0, &net_), 1);
+        load_network_texts();
+        std::memcpy(kept_, player_slots, sizeof kept_);
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memcpy(kept_order_, player_colour_order, sizeof kept_order_);
+        for (int i = 0; i < 8; ++i) {
+            player_colour_order[i] = static_cast<uint8_t>(i);  // each slot its own colour
+        }
+    }
+    void TearDown() override {
+        std::memcpy(player_slots, kept_, sizeof kept_);
+        std::memcpy(player_colour_order, kept_order_, sizeof kept_order_);
+        extended_players_enabled = false;
+        campaign_mission         = 0;
+        expansion_mode           = 0;
+        free_network_texts();
+        kovel_archive_close(net_);
+        Profiles::TearDown();
+    }
+    KovelArchive* net_ = nullptr;
+    PlayerSlot    kept_[kClassicPlayerSlots];
+    uint8_t       kept_order_[8];
+};
+
+TEST_F(ComputerNames, ComputersAreNamedByRaceAndColour) {
+    const struct {
+        int     slot;
+        uint8_t type;
+        uint8_t race;
+    } seats[] = {{0, kSlotHuman, kRaceSkor},
+                 {1, kSlotComputerGame, kRaceSkor},
+                 {2, kSlotComputer, kRaceAurelic},
+                 {3, kSlotComputerGame, kRaceVelkar},
+                 {4, kSlotClosed, kRaceSkor}};
+    for (const auto& s : seats) {
+        player_slots[s.slot].type = s.type;
+        player_slots[s.slot].race = s.race;
+        std::snprintf(player_slots[s.slot].name, sizeof player_slots[s.slot].name, "seat %d", s.slot);
+    }
+    name_computer_players();
+    EXPECT_STREQ(player_slots[0].name, "seat 0") << "a human keeps the name";
+    EXPECT_STREQ(player_slots[1].name, "net 38");  // Skor from 37, colour 1
+    EXPECT_STREQ(player_slots[2].name, "net 47");  // Aurelic from 45, colour 2
+    EXPECT_STREQ(player_slots[3].name, "net 32");  // Velkar from 29, colour 3
+    EXPECT_STREQ(player_slots[4].name, "seat 4");
+    // In expansion mode the names start 116 later; a missing text gives text 11.
+    expansion_mode = 1;
+    name_computer_players();
+    EXPECT_STREQ(player_slots[1].name, "net 154");
+    EXPECT_STREQ(player_slots[2].name, "net 11") << "text 163 is missing";
+    EXPECT_STREQ(player_slots[3].name, "net 148");
+    // Two campaign missions keep slot 2 nameless.
+    campaign_mission = 15;
+    name_computer_players();
+    EXPECT_STREQ(player_slots[2].name, "");
+}
+
+TEST_F(ComputerNames, ExtendedSlotsTakeTheirRowsNameAndANumeral) {
+    extended_players_enabled = true;
+    PlayerSlot* nine         = get_player_slot(player_slots, 9);
+    PlayerSlot* eleven       = get_player_slot(player_slots, 11);
+    PlayerSlot* forty        = get_player_slot(player_slots, 40);
+    ASSERT_TRUE(nine != nullptr && eleven != nullptr && forty != nullptr);
+    for (PlayerSlot* p : {nine, eleven, forty}) {
+        p->type = kSlotComputerGame;
+        p->race = kRaceAurelic;
+        std::snprintf(p->name, sizeof p->name, "kept");
+    }
+    name_computer_players();
+    EXPECT_STREQ(nine->name, "net 46 II");  // 9 mod 8 + 16 + 29
+    EXPECT_STREQ(eleven->name, "kept") << "slot 11 is the map's neutral player";
+    EXPECT_STREQ(forty->name, "net 45 VI");  // 40 mod 8 + 16 + 29, 40 / 8
+    nine->type = forty->type = eleven->type = 0;
 }
 
 }  // namespace
