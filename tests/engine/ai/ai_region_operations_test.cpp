@@ -23,22 +23,6 @@
 
 namespace {
 
-class SlotTables {
-public:
-    SlotTables() {
-        std::memcpy(classic_, player_slots, sizeof classic_);
-        std::memcpy(alliances_, player_alliances, sizeof alliances_);
-    }
-    ~SlotTables() {
-        std::memcpy(player_slots, classic_, sizeof classic_);
-        std::memcpy(player_alliances, alliances_, sizeof alliances_);
-    }
-
-private:
-    PlayerSlot classic_[kClassicPlayerSlots];
-    uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-};
-
 std::vector<uint16_t> neighbours_of(uint16_t region) {
     const uint16_t* list = nullptr;
     const int       n    = region_neighbor_list_all(region, &list);
@@ -89,8 +73,8 @@ protected:
         return 0;
     }
 
-    SlotTables        slots_;
-    unit_scene::Scene scene_;
+    test_support::SeatTables seats_;
+    unit_scene::Scene        scene_;
 };
 
 // The first pass clears every base mark and makes bases of the idle neighbours of regions whose captains

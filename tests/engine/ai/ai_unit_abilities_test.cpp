@@ -28,8 +28,6 @@ using namespace unit_scene;
 class AiUnitAbilities : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
-        std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
         scene_.start();
         for (int t = 0; t < kClassicUnitTypes; ++t) {
             units_dat.ai_idle_order[t] = 23;
@@ -48,17 +46,14 @@ protected:
         init_guards();
         free_captains();
         reset_ai_players();
-        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
-        std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
     }
     static CUnit* unit_at(int type, int x, int y, int player) {
         CUnit* u = seen_unit(type, x, y, player);
         return u;
     }
 
-    Scene      scene_;
-    PlayerSlot saved_slots_[kClassicPlayerSlots];
-    uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+    test_support::SeatTables seats_;
+    Scene                    scene_;
 };
 
 // A commander charges to the first unit of its owner within 640 pixels that has an attacker to answer; a
