@@ -427,16 +427,17 @@ void soldier_step(CUnit* unit) {
     order_soldier_to_region(unit, kOrderMove, x, y);
 }
 
-void soldier_rejoin_captain(CUnit* unit) {
+bool soldier_rejoin_captain(CUnit* unit) {
     const AiSoldier* s = soldier_of(unit);
     if (s == nullptr || is_building(unit) || unit->position_x != unit->move_target_x ||
         unit->position_y != unit->move_target_y || unit_region(unit) == s->captain->region) {
-        return;
+        return false;
     }
     int32_t x = 0;
     int32_t y = 0;
     centre_of(s->captain->region, &x, &y);
     order_unit_at_point(unit, unit->unit_type == kTypeLeader ? kOrderLeaderMove : kOrderArmyMove, x, y);
+    return true;
 }
 
 bool soldier_near_lead(const CUnit* unit) {
@@ -491,6 +492,28 @@ bool soldier_should_regroup(const CUnit* unit) {
         }
     }
     return false;
+}
+
+bool soldier_group_step(CUnit* unit) {
+    const AiSoldier* s = soldier_of(unit);
+    if (s == nullptr || is_building(unit)) {
+        return false;
+    }
+    CUnit* lead = s->captain->lead_soldier;
+    if (lead != nullptr && lead != unit) {
+        if (!soldier_near_lead(unit)) {
+            move_to_point(unit, lead->position_x, lead->position_y);
+            return true;
+        }
+        if (army_has_order96_unit(unit)) {
+            stop_unit_here(unit);
+            return true;
+        }
+    } else if (lead == unit && soldier_should_regroup(unit)) {
+        stop_unit_here(unit);
+        return true;
+    }
+    return soldier_rejoin_captain(unit);
 }
 
 // --- detectors and waiting places ---

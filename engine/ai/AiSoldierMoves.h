@@ -51,13 +51,20 @@ void order_soldier_to_region(CUnit* unit, int order, int32_t x, int32_t y);
 // soldier_step: the order step of a soldier with nothing to do: take shelter, fight, or walk back to the
 // captain's region (to the lead unit's while an attacking army waits for a unit not ready).
 void soldier_step(CUnit* unit);
-// soldier_rejoin_captain: a soldier standing on its move target outside its captain's region walks back.
-void soldier_rejoin_captain(CUnit* unit);
+// soldier_rejoin_captain: a soldier standing on its move target outside its captain's region walks back;
+// true when it was sent.
+bool soldier_rejoin_captain(CUnit* unit);
 // soldier_near_lead: the soldier may go on with its army (it is close enough to the lead unit, or the army
 // has none to keep with).
 bool soldier_near_lead(const CUnit* unit);
 // soldier_should_regroup: some soldier of the unit's army near it fell behind the army's lead unit.
 bool soldier_should_regroup(const CUnit* unit);
+
+// soldier_group_step: the army's rules for a member of a computer attack group in its group move (order
+// 158): a member falling behind the lead unit goes to it, and waits while another member waits to unload;
+// the lead waits while members lag behind; a member that arrived outside its captain's region is sent on.
+// True when the rules decided the member's step.
+bool soldier_group_step(CUnit* unit);
 
 // --- detectors and waiting places ------------------------------------------------------------------------
 // lend_detector: 1 when the unit became the detector of the first attacking army that has none.

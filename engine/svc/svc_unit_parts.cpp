@@ -178,11 +178,6 @@ int mode_research_rule() {
     return 0;
 }
 
-bool ai_attack_group_step(CUnit*) {
-    NOT_BUILT("ai_attack_group_step");
-    return false;
-}
-
 void ai_missile_call_near(CUnit*) {
     NOT_BUILT("ai_missile_call_near");
 }

@@ -75,9 +75,7 @@ int mode_research_rule();
 
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
-// ai_attack_group_step: the rules of a computer attack group for one member; true when they decided the
-// member's step.
-bool ai_attack_group_step(CUnit* unit);
+// The computer players' side of the orders.
 void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);

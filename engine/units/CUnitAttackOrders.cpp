@@ -656,7 +656,7 @@ void order_computer_group_attack_move(CUnit* u) {
         return;
     }
     u->order_timer = kSearchWait;
-    if (ai_record_kind(u) == kAiLinkSoldier && ai_attack_group_step(u)) {
+    if (soldier_group_step(u)) {
         return;
     }
     if (unit_at_move_target(u) == 0) {

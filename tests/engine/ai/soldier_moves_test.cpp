@@ -169,6 +169,11 @@ protected:
         }
         return u;
     }
+    // hold_still: the unit's move target is where it stands.
+    static void hold_still(CUnit* u) {
+        u->move_target_x = u->position_x;
+        u->move_target_y = u->position_y;
+    }
     // far_region: a region of the west group that is not the origin nor one of its neighbours, and its
     // centre.
     static uint16_t far_region(uint16_t origin, int32_t* x, int32_t* y) {
@@ -339,6 +344,48 @@ TEST_F(SoldierMoves, AnIdleSoldierWalksBackToItsCaptain) {
     EXPECT_EQ(u->order_id, 2) << "at its captain's region it holds";
     EXPECT_EQ(u->move_target_x, u->position_x);
     EXPECT_EQ(u->move_target_y, u->position_y);
+}
+
+// The group move's rules: a member behind its army's lead unit (more than 128 away, and far from its
+// captain's region) goes to the lead; the lead waits while such a member lags; a member that arrived outside
+// its captain's region is sent on with order 158; with the army together nothing is decided.
+TEST_F(SoldierMoves, AttackGroupsKeepWithTheirLead) {
+    // The army's captain is of a region far from both: more than 384 from the member.
+    int32_t cx = 0;
+    int32_t cy = 0;
+    region_center_xy(east_, &cx, &cy);
+    CUnit* lead = soldier(unit_scene::kSoldier, 200, 1000);
+    ASSERT_GT(region_size(unit_region(lead)), 59) << "the scene's open ground makes large regions";
+    AiCaptain* c = captain_at(0, east_);
+    assign_soldier(c, lead, true);
+    c->state        = kCaptainAttack;
+    c->lead_soldier = lead;
+    CUnit* member   = create_unit(unit_scene::kSoldier, 200, 1000 - 350, 0);
+    member->status |= kUnitCompleted;
+    set_unit_order(member, kOrderNothing);
+    assign_soldier(c, member, true);
+    ASSERT_TRUE(safe_route_exists(0, unit_region(member), unit_region(lead)));
+
+    hold_still(member);
+    EXPECT_FALSE(soldier_near_lead(member));
+    EXPECT_TRUE(soldier_group_step(member)) << "the member goes to its lead";
+    EXPECT_EQ(member->move_target_x, lead->position_x);
+    EXPECT_EQ(member->move_target_y, lead->position_y);
+    EXPECT_TRUE(soldier_should_regroup(lead));
+    EXPECT_TRUE(soldier_group_step(lead)) << "the lead waits";
+
+    c->state = kCaptainAttackLarge;  // a large army no longer keeps together
+    EXPECT_TRUE(soldier_near_lead(member));
+    EXPECT_FALSE(soldier_should_regroup(lead));
+    hold_still(lead);
+    EXPECT_TRUE(soldier_group_step(lead)) << "arrived outside its captain's region: sent on";
+    EXPECT_EQ(lead->order_id, 158);
+    EXPECT_EQ(lead->order_target_x, cx);
+    EXPECT_EQ(lead->order_target_y, cy);
+    c->state        = kCaptainAttack;
+    c->lead_soldier = nullptr;
+    EXPECT_TRUE(soldier_near_lead(member)) << "an army without a lead";
+    EXPECT_FALSE(soldier_group_step(create_unit(unit_scene::kSoldier, 300, 300, 0))) << "not a soldier";
 }
 
 // A detector is lent only while the player allows it, to the first army that attacks and has none; once that
