@@ -70,12 +70,19 @@ AiUnitRecord* link_of(AiGuard* g) {
     return g != nullptr ? &g->link : nullptr;
 }
 
-void reset_pool() {
-    pool.assign(static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom)), AiGuard{});
-    for (size_t i = 0; i < pool.size(); ++i) {
-        pool[i].link.next = i + 1 < pool.size() ? &pool[i + 1].link : nullptr;
-        pool[i].link.prev = i > 0 ? &pool[i - 1].link : nullptr;
+// fresh_records: a pool of the live capacity, every record free in index order (the free list's head is
+// the first record).
+std::vector<AiGuard> fresh_records() {
+    std::vector<AiGuard> records(static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom)));
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].link.next = i + 1 < records.size() ? &records[i + 1].link : nullptr;
+        records[i].link.prev = i > 0 ? &records[i - 1].link : nullptr;
     }
+    return records;
+}
+
+void reset_pool() {
+    pool      = fresh_records();
     free_head = pool.data();
 }
 
@@ -219,8 +226,13 @@ void rebuild_empty_post(int player, AiGuard* g) {
 
 // --- the saved form ---
 
-uint32_t index_id(const AiUnitRecord* link) {
-    return link == nullptr ? 0 : guard_to_id(link);
+// index_in: the 1-based index of the record in the records, 0 for none.
+uint32_t index_in(const std::vector<AiGuard>& records, const AiUnitRecord* link) {
+    const AiGuard* g = reinterpret_cast<const AiGuard*>(link);
+    if (g == nullptr || records.empty() || g < records.data() || g >= records.data() + records.size()) {
+        return 0;
+    }
+    return static_cast<uint32_t>(g - records.data()) + 1;
 }
 
 AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
@@ -228,9 +240,9 @@ AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
                                                                                           : nullptr;
 }
 
-void encode_guard(const AiGuard& g, bool free, uint8_t* out) {
-    plat::write_le32(out + 0, index_id(g.link.next));
-    plat::write_le32(out + 4, index_id(g.link.prev));
+void encode_guard(const std::vector<AiGuard>& records, const AiGuard& g, bool free, uint8_t* out) {
+    plat::write_le32(out + 0, index_in(records, g.link.next));
+    plat::write_le32(out + 4, index_in(records, g.link.prev));
     out[8] = free ? 0 : g.link.kind;
     out[9] = free ? 0 : g.lost_count;
     plat::write_le16(out + 10, 0);
@@ -530,21 +542,32 @@ void* guard_from_id(uint32_t id) {
 }
 
 int save_guards(FILE* file) {
+    // The state hash writes this part on worker threads: it reads the posts and changes nothing. A game saved
+    // before its set-up made the pool saves the fresh pool it would have made.
+    std::vector<AiGuard>        fresh;
+    const std::vector<AiGuard>* records = &pool;
+    const AiGuard*              head    = free_head;
     if (pool.empty()) {
-        reset_pool();  // a game saved before its set-up made the pool: the fresh pool it would have made
+        fresh   = fresh_records();
+        records = &fresh;
+        head    = fresh.data();
     }
-    std::vector<uint8_t> free_marks(pool.size(), 0);
-    for (AiGuard* g = free_head; g != nullptr && free_marks[static_cast<size_t>(g - pool.data())] == 0;
-         g          = next_guard(g)) {
-        free_marks[static_cast<size_t>(g - pool.data())] = 1;
+    const size_t         count = records->size();
+    std::vector<uint8_t> free_marks(count, 0);
+    for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
+        const size_t i = static_cast<size_t>(g - records->data());
+        if (free_marks[i] != 0) {
+            break;
+        }
+        free_marks[i] = 1;
     }
-    std::vector<uint8_t> bytes(pool.size() * kSavedGuardSize + 4);
-    for (size_t i = 0; i < pool.size(); ++i) {
-        encode_guard(pool[i], free_marks[i] != 0, bytes.data() + i * kSavedGuardSize);
+    std::vector<uint8_t> bytes(count * kSavedGuardSize + 4);
+    for (size_t i = 0; i < count; ++i) {
+        encode_guard(*records, (*records)[i], free_marks[i] != 0, bytes.data() + i * kSavedGuardSize);
     }
-    uint8_t* head_bytes = bytes.data() + pool.size() * kSavedGuardSize;
-    plat::write_le32(head_bytes, index_id(link_of(free_head)));
-    if (classic_capacities(pool.size())) {
+    uint8_t* head_bytes = bytes.data() + count * kSavedGuardSize;
+    plat::write_le32(head_bytes, index_in(*records, head != nullptr ? &head->link : nullptr));
+    if (classic_capacities(count)) {
         if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
             return 0;
         }
@@ -554,11 +577,11 @@ int save_guards(FILE* file) {
     }
     for (int first = 0; first < players_saved();
          first += first == 0 ? kAiClassicPlayers : kAiExtendedPlayers) {
-        const int            count = first == 0 ? kAiClassicPlayers : kAiExtendedPlayers;
-        std::vector<uint8_t> heads(static_cast<size_t>(count) * kSavedGuardHeadSize, 0);
-        for (int p = 0; p < count; ++p) {
+        const int            players = first == 0 ? kAiClassicPlayers : kAiExtendedPlayers;
+        std::vector<uint8_t> heads(static_cast<size_t>(players) * kSavedGuardHeadSize, 0);
+        for (int p = 0; p < players; ++p) {
             plat::write_le32(heads.data() + static_cast<size_t>(p) * kSavedGuardHeadSize + 4,
-                             index_id(link_of(head_of(first + p))));
+                             index_in(*records, link_of(head_of(first + p))));
         }
         if (write_compressed_block(heads.data(), heads.size(), file) == 0) {
             return 0;

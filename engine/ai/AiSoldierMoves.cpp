@@ -9,9 +9,11 @@
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
+#include "base/compress.h"
 #include "base/game_random.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
+#include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
@@ -314,6 +316,52 @@ bool safe_route_between_points(int player, int32_t x1, int32_t y1, int32_t x2, i
 
 bool unit_safe_route_to(const CUnit* unit, int32_t x, int32_t y) {
     return unit != nullptr && safe_route_exists(unit->owner, unit_region(unit), region_at(x, y));
+}
+
+int save_safe_routes(FILE* file) {
+    const int32_t        room = map_room();
+    std::vector<uint8_t> bytes(kSavedSafeRouteHeader + static_cast<size_t>(room));
+    for (int p = 0; p < ai_players_in_play(); ++p) {
+        const SafeRouteMap& m = map_of(p);
+        std::fill(bytes.begin(), bytes.end(), 0);
+        plat::write_le32(bytes.data(), m.built_second);
+        plat::write_le16(bytes.data() + 4, m.origin);
+        bytes[6] = m.built ? 1 : 0;
+        if (m.built) {
+            std::copy(m.bytes, m.bytes + room, bytes.begin() + kSavedSafeRouteHeader);
+        }
+        if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int load_safe_routes(uint32_t, FILE* file) {
+    const int32_t                     room    = map_room();
+    const int                         players = ai_players_in_play();
+    std::vector<std::vector<uint8_t>> blocks(static_cast<size_t>(players));
+    for (auto& bytes : blocks) {
+        bytes.resize(kSavedSafeRouteHeader + static_cast<size_t>(room));
+        if (read_compressed_block(bytes.data(), bytes.size(), file) == 0) {
+            return 0;
+        }
+        const bool map_bytes_sound =
+            std::all_of(bytes.begin() + kSavedSafeRouteHeader, bytes.end(),
+                        [](uint8_t b) { return b == kSafeRouteOutside || b == kSafeRouteOn; });
+        if (bytes[6] > 1 || bytes[7] != 0 || !map_bytes_sound) {
+            return 0;  // a finished map holds only 0 and 2
+        }
+    }
+    for (int p = 0; p < players; ++p) {
+        const std::vector<uint8_t>& bytes = blocks[static_cast<size_t>(p)];
+        SafeRouteMap&               m     = map_of(p);
+        m.built_second                    = plat::read_le32(bytes.data());
+        m.origin                          = plat::read_le16(bytes.data() + 4);
+        m.built                           = bytes[6] != 0;
+        std::copy(bytes.begin() + kSavedSafeRouteHeader, bytes.end(), m.bytes);
+    }
+    return 1;
 }
 
 // --- soldiers ---

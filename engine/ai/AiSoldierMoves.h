@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct CUnit;
 
@@ -32,6 +33,14 @@ void build_safe_route_map(int player, uint16_t origin);
 uint8_t safe_route_map_byte(int player, uint16_t region);
 // safe_route_map_room: the bytes each map holds (the pathing's region capacity).
 int32_t safe_route_map_room();
+// save_safe_routes / load_safe_routes: every player's map in the AI chunk (after the guard posts), since a
+// map kept for 10 game seconds decides routes a fresh one might not: one block per player slot in play, a
+// header (build second, origin, built) and the map's bytes. 1 on success, 0 on the first failure; a load
+// that fails (short, or a block for another room or with bytes no map holds) leaves the maps as they were.
+// Saving changes nothing (the state hash writes it on worker threads).
+inline constexpr size_t kSavedSafeRouteHeader = 8;
+int                     save_safe_routes(FILE* file);
+int                     load_safe_routes(uint32_t version, FILE* file);
 // safe_route_exists: the way from one region to another of the same region group crosses no region where the
 // player's captain holds a threat (true for a player outside play, the same region, a neighbour, or an
 // origin whose air threat can be fought from the air).

@@ -542,16 +542,18 @@ int load_ai_players(uint32_t version, FILE* file) {
 }
 
 int save_ai(FILE* file) {
-    return save_captains(file) != 0 && save_guards(file) != 0 && save_towns(file) != 0 &&
-                   save_ai_players(file) != 0 && save_ai_threads(file) != 0 && save_region_ai(file) != 0
+    return save_captains(file) != 0 && save_guards(file) != 0 && save_safe_routes(file) != 0 &&
+                   save_towns(file) != 0 && save_ai_players(file) != 0 && save_ai_threads(file) != 0 &&
+                   save_region_ai(file) != 0
                ? 1
                : 0;
 }
 
 int load_ai(uint32_t version, FILE* file) {
     return load_captains(version, file) != 0 && load_guards(version, file) != 0 &&
-                   load_towns(version, file) != 0 && load_ai_players(version, file) != 0 &&
-                   load_ai_threads(version, file) != 0 && load_region_ai(version, file) != 0
+                   load_safe_routes(version, file) != 0 && load_towns(version, file) != 0 &&
+                   load_ai_players(version, file) != 0 && load_ai_threads(version, file) != 0 &&
+                   load_region_ai(version, file) != 0
                ? 1
                : 0;
 }

@@ -13,6 +13,7 @@
 #include "engine/ai/MilitaryStrength.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/base/compress.h"
 #include "engine/base/game_random.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
@@ -26,6 +27,7 @@
 #include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/unit_scene.h"
 
@@ -122,6 +124,40 @@ TEST_F(RegionChain, RoutesReachPastTheClassicRegionsAndStopAtThreats) {
     EXPECT_FALSE(safe_route_exists(0, 1, 0)) << "region 0 lies in another group";
     EXPECT_TRUE(safe_route_exists(8, 1, kCount - 1)) << "player 8 is not in play";
     EXPECT_TRUE(safe_route_exists(0, 5, 5));
+}
+
+// The maps go into the saved game: a loaded game keeps answering from the map of before the save for the
+// rest of its 10 seconds, and saving again gives the same bytes. A block holding a byte no finished map has,
+// or one cut short, is refused and the maps stay as they were.
+TEST_F(RegionChain, SavedMapsKeepTheirAnswers) {
+    EXPECT_TRUE(safe_route_exists(0, 1, kCount - 1));
+    test_support::File saved(std::tmpfile());
+    ASSERT_EQ(save_safe_routes(saved.get()), 1);
+    const std::vector<uint8_t> bytes = test_support::file_bytes(saved.get());
+
+    captain_at(0, 3000)->ground_threat = &threat_;
+    reset_safe_route_maps();
+    test_support::File in = test_support::file_with(bytes);
+    ASSERT_EQ(load_safe_routes(3, in.get()), 1);
+    elapsed_game_seconds = 105;
+    EXPECT_TRUE(safe_route_exists(0, 1, kCount - 1)) << "the loaded map, not one rebuilt past the threat";
+    test_support::File again(std::tmpfile());
+    ASSERT_EQ(save_safe_routes(again.get()), 1);
+    EXPECT_EQ(test_support::file_bytes(again.get()), bytes);
+
+    std::vector<uint8_t> block(kSavedSafeRouteHeader + static_cast<size_t>(safe_route_map_room()), 0);
+    block[6]                         = 1;
+    block[kSavedSafeRouteHeader + 5] = kSafeRouteFront;
+    test_support::File damaged(std::tmpfile());
+    for (int p = 0; p < 8; ++p) {
+        ASSERT_NE(write_compressed_block(block.data(), block.size(), damaged.get()), 0);
+    }
+    std::rewind(damaged.get());
+    EXPECT_EQ(load_safe_routes(3, damaged.get()), 0);
+    test_support::File cut =
+        test_support::file_with(std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    EXPECT_EQ(load_safe_routes(3, cut.get()), 0);
+    EXPECT_EQ(safe_route_map_byte(0, kCount - 1), kSafeRouteOn) << "a refused load loses nothing";
 }
 
 // --- soldiers on the unit scene ---
