@@ -13,6 +13,7 @@
 
 #include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiSoldierMoves.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
@@ -34,6 +35,7 @@ struct AiPart {
 constexpr AiPart kPartsBeforeRecords[] = {
     {"captains", save_captains},
     {"guard posts", save_guards},
+    {"safe routes", save_safe_routes},
     {"towns", save_towns},
 };
 constexpr AiPart kPartsAfterRecords[] = {
