@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "console/statbars.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
 #include "console/status.h"
@@ -75,10 +76,6 @@ int briefing_action_not_built(const void*) {
 void image_routine_stand_in(CImage*) {
     svc_not_built(
         "a classic image routine named by classic data (the image table names its routines by number)");
-}
-
-void status_bars_not_built(CImage*) {
-    svc_not_built("the unit status bars");
 }
 
 void right_click_elsewhere(DialogEvent*) {
@@ -178,7 +175,7 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x462E40, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x463350, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x464810, RoutineKind::kControlHandler, R(help_list_proc)},
-        {0x464D20, RoutineKind::kImageRoutine, R(status_bars_not_built)},
+        {0x464D20, RoutineKind::kImageRoutine, R(draw_status_bar_image)},
         {0x467E50, RoutineKind::kSectionHandler, R(read_map_type)},
         {0x467F40, RoutineKind::kSectionHandler, R(read_map_version)},
         {0x4680D0, RoutineKind::kSectionHandler, R(read_map_dimensions)},

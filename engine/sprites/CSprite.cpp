@@ -7,6 +7,7 @@
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "console/statbars.h"
 #include "map/los.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"

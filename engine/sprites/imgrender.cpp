@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/classic_code.h"
+#include "console/statbars.h"
 #include "dialogs/dlg.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -127,8 +129,15 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
         case 10:
             (flipped ? draw_grp_frame_shadow_flipped : draw_grp_frame_shadow)(x, y, frame, &rect);
             break;
-        case 11:
+        case 11: {
+            // The status bars are drawn by the routine the code address table keeps under the bars'
+            // classic address, so that the console's drawing is reached the way classic data names it.
+            const auto bars = classic_routine_as<ImageRoutine>(kStatusBarRoutine, RoutineKind::kImageRoutine);
+            if (bars != nullptr) {
+                bars(const_cast<CImage*>(image));
+            }
             break;
+        }
         case 12:
             draw_warp_texture(image, x, y, frame, &rect, flipped);
             break;

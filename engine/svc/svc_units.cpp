@@ -17,14 +17,6 @@ bool image_draw_filter(int, int, int) {
     svc_not_built("image_draw_filter");
     return true;
 }
-bool unit_bar_has_shields(const CUnit*) {
-    svc_not_built("unit_bar_has_shields");
-    return false;
-}
-bool unit_bar_has_energy(const CUnit*) {
-    svc_not_built("unit_bar_has_energy");
-    return false;
-}
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 namespace {

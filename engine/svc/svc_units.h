@@ -34,9 +34,6 @@ bool unit_uses_alternate_spark(const CUnit* unit);
 bool position_is_ground(int x, int y);
 // image_draw_filter: whether the image is drawn for the player.
 bool image_draw_filter(int image_id, int draw_function, int player);
-// unit_has_shields / unit_has_energy: the bar image's extra rows.
-bool unit_bar_has_shields(const CUnit* unit);
-bool unit_bar_has_energy(const CUnit* unit);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // What the pathfinder reads and writes of a unit. The units subsystem installs its table of these routines;
