@@ -14,6 +14,7 @@
 #include "game/tiled_dialog.h"
 #include "game/trigaction_flow.h"
 #include "game/victory.h"
+#include "game/vid_dlg.h"
 #include "map/ingame_dialogs.h"
 #include "map/mapstr.h"
 #include "menus/glue.h"
@@ -268,16 +269,16 @@ bool options_menu_choice(int id) {
     switch (id) {
         case 1:
         case 2:
+        case 3:
             // The option dialog counts the options menu that opened it, so that it shows the menu again.
             ++options_dialog_count;
             if (id == 1) {
                 open_speed_dialog();
-            } else {
+            } else if (id == 2) {
                 open_sound_dialog();
+            } else {
+                open_video_dialog();
             }
-            return false;
-        case 3:
-            svc_not_built("the video options dialog");
             return false;
         case 4:
             svc_not_built("the network options dialog (rez\\netdlg.bin)");

@@ -60,7 +60,6 @@ protected:
 void stop_sound_device();
 
 // --- the engine's initialisation ---
-void video_options_load();
 bool load_sfxdata();
 void free_sfxdata(uint8_t exit_code);
 // Starts the classic sound on the game window; false when no device could be opened.

@@ -808,16 +808,16 @@ BuiltinDialog teams_dialog() {
     return d;
 }
 
+// The video options: the gamma slider (1), the colour cycling check box (2) and the option buttons of the
+// unit portraits modes 0 to 2 (3 to 5).
 BuiltinDialog video_dialog() {
     BuiltinDialog d{"rez\\video.bin", {frame(160, 100, 320, 280, 0x8), title(320, "Video")}, {}};
-    d.controls.push_back(label(3, 9, 16, 44, 100, 20, "Gamma"));
-    d.controls.push_back(placed(4, 6, 120, 44, 184, 20, 0x218));
-    d.controls.push_back(label(5, 9, 120, 68, 60, 16, "Low"));
-    d.controls.push_back(label(6, 10, 244, 68, 60, 16, "High"));
-    d.controls.push_back(check_box(7, 16, 100, 288, hotkey('p', "Unit Portraits")));
-    d.controls.push_back(check_box(8, 16, 124, 288, hotkey('a', "Animated Portraits")));
-    d.controls.push_back(check_box(9, 16, 148, 288, hotkey('s', "Smooth Scrolling")));
-    d.controls.push_back(check_box(10, 16, 172, 288, hotkey('c', "Cursor Trails")));
+    add_slider(d, 1, 20, 44, "Gamma");
+    d.controls.push_back(check_box(2, 16, 100, 288, hotkey('c', "Color Cycling")));
+    d.controls.push_back(label(23, 9, 16, 124, 288, 16, "Unit Portraits"));
+    d.controls.push_back(with_text(placed(3, 3, 32, 144, 272, 16, 0x218), hotkey('n', "None")));
+    d.controls.push_back(with_text(placed(4, 3, 32, 164, 272, 16, 0x218), hotkey('s', "Still")));
+    d.controls.push_back(with_text(placed(5, 3, 32, 184, 272, 16, 0x218), hotkey('a', "Animated")));
     d.controls.push_back(text_button(-2, 16, 236, 136, kOkButton, true));
     d.controls.push_back(text_button(-3, 168, 236, 136, kCancelButton));
     return d;
