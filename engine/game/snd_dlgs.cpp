@@ -48,10 +48,6 @@ void take_volumes(DialogControl* dialog) {
 
 // --- the sound dialog
 
-void sound_slider_changed(DialogControl* owner, int, int, int) {
-    start_apply_delay(owner);
-}
-
 int sound_slider_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
@@ -60,7 +56,7 @@ int sound_slider_proc(DialogControl* control, DialogEvent* event) {
             const uint32_t volume =
                 control->id == 1 ? classic_options.music_volume : classic_options.sound_volume;
             scroll_bar_set_pos(control, volume <= 100 ? static_cast<int>(volume) : 0);
-            control->bar.changed = &sound_slider_changed;
+            control->bar.changed = &sound_dialog_slider_changed;
             if (!sound_started()) {
                 control_disable(control);
             }
@@ -223,6 +219,10 @@ int speed_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }
 
 }  // namespace
+
+void sound_dialog_slider_changed(DialogControl* owner, int, int, int) {
+    start_apply_delay(owner);
+}
 
 void open_sound_dialog() {
     modeless_dialog_open(kSoundDialogFile, &sound_dialog_proc);

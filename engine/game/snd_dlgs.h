@@ -10,10 +10,15 @@
 
 #include <cstdint>
 
+struct DialogControl;
+
 inline constexpr const char* kSoundDialogFile = "rez\\snd_dlg.bin";
 inline constexpr const char* kSpeedDialogFile = "rez\\spd_dlg.bin";
 
 void open_sound_dialog();
+// sound_dialog_slider_changed: a slider's change callback in an option dialog with a snapshot: the apply
+// waits five ticks from the first move of a quiet dialog (a running count is not restarted).
+void sound_dialog_slider_changed(DialogControl* owner, int position, int maximum, int extra);
 // open_speed_dialog: the CPU throttle's value kept first, for a cancel to restore.
 void open_speed_dialog();
 

@@ -5,6 +5,7 @@
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_menu.h"
+#include "game/snd_dlgs.h"
 #include "map/ingame_dialogs.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
@@ -37,25 +38,13 @@ struct SavedVideo {
 };
 SavedVideo saved;
 
-OptionsSnapshot* snapshot_of(DialogControl* control) {
-    return static_cast<OptionsSnapshot*>(dialog_of(control)->user);
-}
-
-// A move waits for the running count; only a quiet dialog starts a new one.
-void gamma_slider_changed(DialogControl* owner, int, int, int) {
-    OptionsSnapshot* snapshot = snapshot_of(owner);
-    if (snapshot != nullptr && snapshot->delay == 0) {
-        snapshot->delay = kOptionsApplyDelay;
-    }
-}
-
 int gamma_slider_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
             scroll_bar_set_range(control, kLowestGamma, kHighestGamma, 0);
             scroll_bar_set_steps(control, 10, 1);
             scroll_bar_set_pos(control, get_gamma());
-            control->bar.changed = &gamma_slider_changed;
+            control->bar.changed = &sound_dialog_slider_changed;
         } else if (event->user_code == kUserOpen) {
             control->flags |= kLargeSlider;
         }

@@ -17,6 +17,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
+#include "tests/support/command_recorder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -24,14 +25,8 @@ namespace {
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> sent;
-void               record_command(const uint8_t* bytes, size_t length) {
-                  sent.emplace_back(bytes, bytes + length);
-}
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kRecorder{&record_command, &no_turn};
+using command_recorder::kRecorder;
+using command_recorder::sent;
 
 // The records live in a pool that keeps their addresses (the selection copy points at them); each is
 // value-initialised, all zero.

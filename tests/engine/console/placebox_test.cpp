@@ -33,6 +33,8 @@
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/command_recorder.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
@@ -46,33 +48,10 @@ using namespace unit_scene;
 using namespace production_scene;
 using Bytes = std::vector<uint8_t>;
 
-bool screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    *x = sx + static_cast<int32_t>(screen_position_x);
-    *y = sy + static_cast<int32_t>(screen_position_y);
-    return true;
-}
-void whole_view(int32_t* l, int32_t* t, int32_t* r, int32_t* b) {
-    *l = static_cast<int32_t>(screen_position_x);
-    *t = static_cast<int32_t>(screen_position_y);
-    *r = *l + 640;
-    *b = *t + 480;
-}
-int view_w() {
-    return 640;
-}
-int view_h() {
-    return 480;
-}
-const ViewServices kView{&screen_to_map, &whole_view, &view_w, &view_h, nullptr};
+using plain_view::kView;
 
-std::vector<Bytes> sent;
-void               record_command(const uint8_t* bytes, size_t length) {
-                  sent.emplace_back(bytes, bytes + length);
-}
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kRecorder{&record_command, &no_turn};
+using command_recorder::kRecorder;
+using command_recorder::sent;
 
 void move_mouse(int x, int y) {
     engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
