@@ -808,13 +808,12 @@ BuiltinDialog teams_dialog() {
     return d;
 }
 
-// The video options: the gamma slider (1), the colour cycling check box (2) and the option buttons of the
-// unit portraits modes 0 to 2 (3 to 5).
+// The video options, in the classic file's 12 controls: the gamma slider (1) with its labels, the colour
+// cycling check box (2) and the option buttons of the unit portraits modes 0 to 2 (3 to 5).
 BuiltinDialog video_dialog() {
     BuiltinDialog d{"rez\\video.bin", {frame(160, 100, 320, 280, 0x8), title(320, "Video")}, {}};
     add_slider(d, 1, 20, 44, "Gamma");
     d.controls.push_back(check_box(2, 16, 100, 288, hotkey('c', "Color Cycling")));
-    d.controls.push_back(label(23, 9, 16, 124, 288, 16, "Unit Portraits"));
     d.controls.push_back(with_text(placed(3, 3, 32, 144, 272, 16, 0x218), hotkey('n', "None")));
     d.controls.push_back(with_text(placed(4, 3, 32, 164, 272, 16, 0x218), hotkey('s', "Still")));
     d.controls.push_back(with_text(placed(5, 3, 32, 184, 272, 16, 0x218), hotkey('a', "Animated")));
