@@ -16,6 +16,7 @@
 #include "game/victory.h"
 #include "net/CommandExec.h"
 #include "net/TurnBuffer.h"
+#include "net/net_chat.h"
 #include "svc/svc_game.h"
 #include "svc/svc_net.h"
 #include "video/font.h"
@@ -185,7 +186,7 @@ void send_chat(const char* text) {
     } else if (state == kChatAllies) {
         set_recipients_allies();
     }
-    send_chat_to_recipients(text);
+    send_game_chat(text);
     set_chat_recipient_mask(kept);
 }
 

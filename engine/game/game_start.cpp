@@ -37,7 +37,9 @@
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
+#include "net/PlayerResults.h"
 #include "net/net_glue.h"
+#include "net/net_player.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -104,7 +106,7 @@ void open_later_slots_to_computers() {
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
     svc_not_built("the console's HUD look");
-    svc_not_built("the game clock and the score record");
+    svc_not_built("the score record");
 }
 
 // The map loader clears the current path as it starts, so it is handed a copy of it.
@@ -381,12 +383,25 @@ int start_game() {
         }
     }
     reset_replay_checks();
+    if (!saved_game_restoring) {
+        reset_drop_vote();
+    }
+    // A network game's clock starts with the lobby's start message.
+    if (!multiplayer_game) {
+        start_game_clock();
+    }
+    // The saved game keeps no real seconds of its own yet: a restored game's clock starts from 0.
+    set_carried_seconds(0);
     report_missing_setup_steps();
     return 1;
 }
 
 void end_game(int save_the_replay) {
     game_running = false;
+    stop_game_clock();
+    if (is_online_service_game()) {
+        report_game_results();
+    }
     free_placement_pictures();
     console_unload();
     stop_game_palette_effect();
@@ -418,5 +433,4 @@ void end_game(int save_the_replay) {
     } else if (save_the_replay != 0) {
         save_game_replay();
     }
-    svc_not_built("the game clock and the results at a game's end");
 }

@@ -28,6 +28,7 @@
 #include "map/los.h"
 #include "menus/gluMain.h"
 #include "net/CommandExec.h"
+#include "net/PlayerResults.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
@@ -564,11 +565,9 @@ void reset_end_dialog_state() {
 }
 
 void report_results_once() {
-    if (!is_online_service_game() || victory_state.results_reported) {
-        return;
+    if (is_online_service_game()) {
+        report_game_results();
     }
-    victory_state.results_reported = true;
-    svc_not_built("reporting an online-service game's results");
 }
 
 void check_end_dialog() {

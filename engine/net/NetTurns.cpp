@@ -11,6 +11,7 @@
 #include "net/GameCommand.h"
 #include "net/StateCheck.h"
 #include "net/TurnBuffer.h"
+#include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"

@@ -11,6 +11,8 @@
 #include "map/mapload.h"
 #include "menus/glue.h"
 #include "net/NetTurns.h"
+#include "net/PlayerResults.h"
+#include "net/net_chat.h"
 #include "net/net_lan_provider.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"

@@ -34,7 +34,6 @@ constexpr int      kTextDropped   = 76;
 constexpr int      kSystemLineMs  = 10000;
 constexpr uint8_t  kCmdPlayerLeft = 0x57;
 constexpr int      kWaitSeconds   = 45;
-constexpr uint64_t kWaitMemoryMs  = 120000;
 constexpr uint64_t kWaitTickMs    = 1000;
 constexpr uint32_t kWaitNapMs     = 5;
 constexpr uint8_t  kNoSeat        = 8;
@@ -429,13 +428,18 @@ void list_waited_players() {
     }
 }
 
+void set_last_wait_end(uint64_t ms) {
+    wait.ended_once = true;
+    wait.ended_ms   = ms;
+}
+
 bool wait_for_players() {
     if (wait.view.waiting) {
         return false;
     }
     const uint64_t start = now_ms();
     int            count = kWaitSeconds;
-    if (wait.ended_once && start - wait.ended_ms <= kWaitMemoryMs) {
+    if (wait.ended_once && start - wait.ended_ms <= kNetWaitMemoryMs) {
         count = std::clamp(wait.view.countdown - 2, 0, kWaitSeconds);
     }
     wait.view              = NetWaitView{};

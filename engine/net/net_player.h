@@ -113,6 +113,10 @@ within 120 s) and enabling the drop once the count reaches 0. Whether the turns 
 ==========
 */
 bool wait_for_players();
+// A wait that ended no more than this long ago makes the next one start lower.
+inline constexpr uint64_t kNetWaitMemoryMs = 120000;
+// set_last_wait_end: when the last wait ended (the game clock's start sets it a memory's length back).
+void set_last_wait_end(uint64_t ms);
 // The window's side of the waiting dialog: called once per pass of the wait, where the dialog's messages are
 // handled (null: none). Its buttons: the drop, which acts only while enabled, and the cancel.
 using NetWaitPump = void (*)();

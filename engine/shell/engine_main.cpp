@@ -21,6 +21,7 @@
 #include "menus/credits.h"
 #include "menus/glue.h"
 #include "menus/title.h"
+#include "net/NetGamesLog.h"
 #include "net/netapi.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -258,7 +259,7 @@ void write_survey_product_files(uint8_t exit_code) {
             continue;
         }
         set_survey_product_code(product);
-        count_logged_games();
+        count_network_games();
         write_survey_product_data("Game", kGameFiles, 1);
     }
     launch_survey_tool();

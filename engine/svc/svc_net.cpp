@@ -7,32 +7,12 @@
 int32_t local_player_slot = 0;
 bool    replay_playing    = false;
 
-const char* const* network_game_protocol_names() {
-    svc_not_built("network_game_protocol_names");
-    return nullptr;
-}
-
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-bool log_network_game(uint32_t provider_code) {
-    (void)provider_code;
-    svc_not_built("the network-game log");
-    return false;
-}
-
-void count_logged_games() {
-    svc_not_built("count_logged_games");
-}
-
 // --- the command stream's neighbours not built yet ---------------------------------------------------------
 void count_player_action(int, const uint8_t*, int) {
     svc_not_built("the HUD's action counter");
 }
 void process_lobby_turns() {
     svc_not_built("the lobby messages");
-}
-int receive_chat_message(int, const uint8_t*, int, bool) {
-    svc_not_built("receive_chat_message");
-    return 0;
 }
 void set_lobby_state(int) {
     svc_not_built("the lobby messages");
@@ -51,24 +31,8 @@ void set_replay_paused(bool) {
     SVC_NOT_BUILT_ONCE("the replay viewer's pause");
 }
 // --- the network game set-up's neighbours ----------------------------------------------------------------
-int parse_game_statistics(const char*, uint8_t*) {
-    svc_not_built("the statistics text of advertised games");
-    return 0;
-}
-void clear_player_outcomes() {
-    SVC_NOT_BUILT_ONCE("the players' outcome bytes");
-}
-void clear_results_reported() {
-    SVC_NOT_BUILT_ONCE("the players' results");
-}
 void stop_start_countdown() {
     SVC_NOT_BUILT_ONCE("the lobby's start countdown");
-}
-void set_heard_chat_mask(uint16_t) {
-    SVC_NOT_BUILT_ONCE("the chat recipients");
-}
-void show_service_text(const NetEvent*) {
-    svc_not_built("the service texts of the chat");
 }
 void reset_lobby() {
     SVC_NOT_BUILT_ONCE("the lobby messages");
@@ -108,20 +72,7 @@ bool open_network_saved_game(uint32_t) {
 }
 void close_network_saved_game() {}
 
-void send_chat_to_recipients(const char*) {
-    svc_not_built("sending chat to the recipients");
-}
-
 void set_recipients_allies() {
-    SVC_NOT_BUILT_ONCE("the chat recipients");
-}
-
-uint32_t chat_recipient_mask() {
-    SVC_NOT_BUILT_ONCE("the chat recipients");
-    return 0;
-}
-
-void set_chat_recipient_mask(uint32_t) {
     SVC_NOT_BUILT_ONCE("the chat recipients");
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/compress.h"
-#include "engine/svc/svc_net.h"
+#include "engine/net/NetGamesLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
