@@ -9,6 +9,7 @@
 #include "console/pause.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
+#include "game/allyfltr.h"
 #include "game/cheats.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
@@ -184,7 +185,7 @@ void send_chat(const char* text) {
     if (state == kChatEveryone) {
         set_chat_recipient_mask(kAllRecipients);
     } else if (state == kChatAllies) {
-        set_recipients_allies();
+        recipients_allies();
     }
     send_game_chat(text);
     set_chat_recipient_mask(kept);

@@ -19,6 +19,7 @@
 #include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
+#include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -314,6 +315,9 @@ int start_game() {
         reset_selections();
         clear_hotkey_groups();
         init_alliances();
+        // The allies' recipients come from this game's alliances, not from the choices a last game left.
+        reset_recipient_choice();
+        recompute_ally_recipients();
         reset_pauses();
     }
     init_victory_state(saved_game_restoring);

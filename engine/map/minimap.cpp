@@ -9,6 +9,7 @@
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"

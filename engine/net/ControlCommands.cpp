@@ -7,6 +7,7 @@
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/pause.h"
+#include "game/allyfltr.h"
 #include "game/cheats.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"

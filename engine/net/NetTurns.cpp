@@ -13,6 +13,7 @@
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_glue.h"
+#include "net/net_lobby.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"

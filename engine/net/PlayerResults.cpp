@@ -11,6 +11,7 @@
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "svc/svc_net.h"
 
@@ -117,19 +118,6 @@ void put_line(TextOut& out, const uint8_t* chars, size_t room) {
     out.put(kCr);
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // One comma-ended hexadecimal field; false for another character or a value wider than the field.
 bool read_field(const char*& p, int bytes, uint32_t fallback, uint32_t* out) {
     if (*p == ',') {
@@ -139,7 +127,7 @@ bool read_field(const char*& p, int bytes, uint32_t fallback, uint32_t* out) {
     }
     uint64_t v = 0;
     for (; *p != ','; ++p) {
-        const int d = hex_digit(*p);
+        const int d = plat::hex_digit_value(static_cast<unsigned char>(*p));
         if (d < 0) {
             return false;
         }

@@ -177,6 +177,10 @@ void set_chat_room_sink(ChatRoomSink sink) {
     chat.room = sink;
 }
 
+void chat_room_system_line(const char* text) {
+    add_to_room(nullptr, text);
+}
+
 // --- chat commands -----------------------------------------------------------------------------------------
 
 const char* find_slot_by_name(const char* text, const char* word, size_t word_length, int* slot,

@@ -34,6 +34,8 @@ void     set_chat_recipient_mask(uint32_t mask);
 // The room's side: a line under a sender's name, or a system line (name null). Null: no room to show in.
 using ChatRoomSink = void (*)(const char* name, const char* text);
 void set_chat_room_sink(ChatRoomSink sink);
+// chat_room_system_line: a system line of the lobby's chat room.
+void chat_room_system_line(const char* text);
 
 // --- sending ---
 /*

@@ -14,6 +14,7 @@
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
 #include "net/net_lan_provider.h"
+#include "net/net_lobby.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -399,6 +400,10 @@ bool is_game_creator() {
 
 void clear_game_creator() {
     game_creator = false;
+}
+
+void set_game_creator(bool creator) {
+    game_creator = creator;
 }
 
 bool is_online_service_game() {

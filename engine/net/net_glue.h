@@ -99,6 +99,8 @@ void close_game_lobby();
 
 bool is_game_creator();
 void clear_game_creator();
+// set_game_creator: this copy created the game (the headless lobby of tests and tools says so itself).
+void set_game_creator(bool creator);
 bool is_online_service_game();
 
 // Listing: the games of the last listing, sorted by name without regard to case.

@@ -8,11 +8,13 @@
 #include "base/game_random.h"
 #include "console/msglines.h"
 #include "game/game_setup.h"
+#include "game/gametype.h"
 #include "game/victory.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
+#include "net/net_lobby.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -226,10 +228,24 @@ void on_player_joined(const NetEvent* event) {
     if (!is_game_creator()) {
         return;
     }
-    // The lobby that would take a joiner in is not part of this build: every join is refused as in a
-    // lobby that does not take players.
-    svc_not_built("the lobby's answer to a join");
-    netapi_remove_player(event->player, kRefuseJoin);
+    if (get_lobby_state() != 4) {
+        refuse_join(id, kRefuseJoin);
+        return;
+    }
+    if (id == 0) {
+        lobby_refused_status(kRefuseJoin);
+        return;
+    }
+    char name[kNameRoom] = {};
+    if (provider_name(id, name) && is_removed_name(name)) {
+        refuse_join(id, kRefuseRemoved);
+        return;
+    }
+    SVC_NOT_BUILT_ONCE("the map transfer's receivers");
+    if (uses_map_settings()) {
+        send_force_names(id);
+    }
+    send_game_info(id);
 }
 
 void on_player_left(const NetEvent* event) {

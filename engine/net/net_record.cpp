@@ -319,7 +319,9 @@ int adopt_recorded_commands(const std::vector<uint8_t>& stream) {
     if (recorder->used != 0) {
         return 0;  // the stream goes in front of this game's own commands, never among them
     }
-    std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    if (!stream.empty()) {
+        std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
+    }
     recorder->used = static_cast<int32_t>(stream.size());
     if (!stream.empty()) {
         // The last block's frame: a command of that frame still to come opens a block of its own.

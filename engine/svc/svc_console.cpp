@@ -28,14 +28,6 @@ bool subtitles_enabled() {
     return true;
 }
 
-void open_message_dialog() {
-    svc_not_built("open_message_dialog");
-}
-
-void open_alliance_dialog() {
-    svc_not_built("open_alliance_dialog");
-}
-
 void console_load_portrait() {
     svc_not_built("the console's portrait");
 }

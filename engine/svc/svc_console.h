@@ -7,9 +7,6 @@
 
 struct DialogEvent;
 
-// The minimap's buttons: the messaging dialog and the diplomacy (alliance) dialog.
-void open_message_dialog();
-void open_alliance_dialog();
 void toggle_leaderboard_rows();
 // What Escape's skip of cinematic triggers stops of the console: the talking portrait and the message lines.
 void end_portrait_transmission();

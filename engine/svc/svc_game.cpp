@@ -12,14 +12,6 @@ void request_vision_frame() {
     svc_not_built("request_vision_frame");
 }
 
-int chat_recipient_choice() {
-    svc_not_built("the chat recipients");
-    return -1;
-}
-void recompute_ally_recipients() {
-    svc_not_built("the chat recipients");
-}
-
 void raise_pending_error() {}
 bool hotkey_settings_in_use() {
     return false;

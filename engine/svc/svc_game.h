@@ -21,12 +21,6 @@ void init_game_data_loader();
 // instead of at its 100-frame turn.
 void request_vision_frame();
 
-// --- what the game-control commands use of the chat recipients ---
-// chat_recipient_choice: the local player's recipients (8 all players, 9 allies; -1 while the chat
-// recipients are not built); recompute_ally_recipients: the mask of the allies' choice again.
-int  chat_recipient_choice();
-void recompute_ally_recipients();
-
 // --- the window procedure and the message pump ---
 void raise_pending_error();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.

@@ -11,12 +11,6 @@ bool    replay_playing    = false;
 void count_player_action(int, const uint8_t*, int) {
     svc_not_built("the HUD's action counter");
 }
-void process_lobby_turns() {
-    svc_not_built("the lobby messages");
-}
-void set_lobby_state(int) {
-    svc_not_built("the lobby messages");
-}
 
 void set_replay_game_speed(uint32_t, uint32_t, bool) {
     svc_not_built("the replay's speed control");
@@ -33,16 +27,6 @@ void set_replay_paused(bool) {
 // --- the network game set-up's neighbours ----------------------------------------------------------------
 void stop_start_countdown() {
     SVC_NOT_BUILT_ONCE("the lobby's start countdown");
-}
-void reset_lobby() {
-    SVC_NOT_BUILT_ONCE("the lobby messages");
-}
-void free_lobby_removed_names() {
-    SVC_NOT_BUILT_ONCE("the lobby messages");
-}
-bool open_lobby(bool, uint16_t) {
-    svc_not_built("the lobby messages (opening a lobby)");
-    return false;
 }
 bool choose_network_device(uint32_t provider) {
     // Neither the single machine nor the local network has devices to choose among ("UDPN").
@@ -71,10 +55,6 @@ bool open_network_saved_game(uint32_t) {
     return false;
 }
 void close_network_saved_game() {}
-
-void set_recipients_allies() {
-    SVC_NOT_BUILT_ONCE("the chat recipients");
-}
 
 bool chat_cmd_replay(const char*) {
     SVC_NOT_BUILT_ONCE("the replay's chat commands");

@@ -15,9 +15,6 @@ extern bool    replay_playing;
 // that it is not built and refuses: a command it would carry out has no effect, a state check never drops
 // anyone.
 void count_player_action(int player, const uint8_t* command, int length);
-void process_lobby_turns();
-// set_lobby_state: the lobby's state (1 while turns carry lobby messages).
-void set_lobby_state(int state);
 
 // set_replay_game_speed: a replay's speed, multiplier and pause.
 void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
@@ -32,11 +29,6 @@ void set_replay_paused(bool paused);
 // "nothing there" and a step that would open something fails.
 struct NetEvent;
 void stop_start_countdown();
-// The lobby: its reset and message queues, its list of removed names, its first steps once a game is
-// created or joined (false until the lobby is built), the creator's own player information.
-void reset_lobby();
-void free_lobby_removed_names();
-bool open_lobby(bool creator, uint16_t statistics_word);
 // The menus: the device a provider uses (the single-machine provider has none to choose), the map transfer
 // of a lobby (false until it is built), the error box and the fatal-error dialog, and whether either can be
 // shown now (false while the screen is faded out or no dialog is open: the error is kept).
@@ -50,7 +42,6 @@ void show_network_error_box(const char* text, const char* detail, bool in_game);
 bool open_network_saved_game(uint32_t identifier);
 void close_network_saved_game();
 
-// The chat recipients of the allies' choice, and a replay's chat commands ("/replay ..."), which run and
-// answer true. Neither is built yet: no ally is chosen and no replay command is known.
-void set_recipients_allies();
+// A replay's chat commands ("/replay ..."), which run and answer true; not built yet: no replay command is
+// known.
 bool chat_cmd_replay(const char* text);

@@ -393,23 +393,27 @@ BuiltinDialog game_menu() {
                  {-3, hotkey('r', "Return to Game")}});
 }
 
-// The alliances of the other seven players: allied and shared vision, one row each.
+// The alliances: up to eight players (all of them in a replay), each row a colour square, the name, the
+// allied and the shared-vision boxes (ids 30 + 4 x row on); 25 the allied-victory box, 27 the allied column's
+// heading.
 BuiltinDialog alliances_dialog() {
-    BuiltinDialog d{"rez\\allyfltr.bin", {frame(100, 60, 440, 360, 0x8), title(440, "Alliances")}, {}};
+    BuiltinDialog d{"rez\\allyfltr.bin", {frame(100, 40, 440, 400, 0x8), title(440, "Alliances")}, {}};
     d.controls.push_back(label(3, 9, 48, 40, 200, 16, "Player"));
-    d.controls.push_back(label(4, 11, 256, 40, 64, 16, "Allied"));
+    d.controls.push_back(label(27, 11, 256, 40, 64, 16, "Allied"));
     d.controls.push_back(label(5, 11, 328, 40, 96, 16, "Shared Vision"));
-    for (int i = 0; i < 7; ++i) {
-        const auto y  = static_cast<int16_t>(64 + 32 * i);
-        const auto id = static_cast<int16_t>(10 + 4 * i);
+    for (int i = 0; i < 8; ++i) {
+        const auto y  = static_cast<int16_t>(64 + 30 * i);
+        const auto id = static_cast<int16_t>(30 + 4 * i);
         d.controls.push_back(picture(id, 16, y, 24, 24));
         d.controls.push_back(
             label(static_cast<int16_t>(id + 1), 9, 48, static_cast<int16_t>(y + 4), 200, 16));
         d.controls.push_back(check_box(static_cast<int16_t>(id + 2), 280, static_cast<int16_t>(y + 4), 16));
         d.controls.push_back(check_box(static_cast<int16_t>(id + 3), 368, static_cast<int16_t>(y + 4), 16));
     }
-    d.controls.push_back(text_button(-2, 48, 316, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 234, 316, 158, kCancelButton));
+    d.controls.push_back(check_box(25, 48, 312, 16));
+    d.controls.push_back(label(26, 9, 72, 312, 200, 16, "Allied Victory"));
+    d.controls.push_back(text_button(-2, 48, 352, 158, kOkButton, true));
+    d.controls.push_back(text_button(-3, 234, 352, 158, kCancelButton));
     return d;
 }
 
@@ -784,27 +788,30 @@ BuiltinDialog resources_panel() {
     return d;
 }
 
-// The teams of all eight players: race, name, team and what each shares.
+// The teams: a row per team (ids 30 + 6 x row on: a colour square, the team's name, its members, the allied
+// and the shared-vision boxes, one spare), 25 the allied-victory box, 27 the allied column's heading.
 BuiltinDialog teams_dialog() {
-    BuiltinDialog d{"rez\\teamfltr.bin", {frame(80, 40, 480, 400, 0x8), title(480, "Teams")}, {}};
-    d.controls.push_back(label(3, 9, 48, 40, 160, 16, "Player"));
-    d.controls.push_back(label(4, 11, 216, 40, 112, 16, "Team"));
-    d.controls.push_back(label(5, 11, 336, 40, 56, 16, "Allied"));
+    BuiltinDialog d{"rez\\teamfltr.bin", {frame(80, 20, 480, 440, 0x8), title(480, "Teams")}, {}};
+    d.controls.push_back(label(3, 9, 48, 40, 160, 16, "Team"));
+    d.controls.push_back(label(4, 11, 216, 40, 112, 16, "Players"));
+    d.controls.push_back(label(27, 11, 336, 40, 56, 16, "Allied"));
     d.controls.push_back(label(6, 11, 400, 40, 64, 16, "Vision"));
     for (int i = 0; i < 8; ++i) {
         const auto y  = static_cast<int16_t>(64 + 36 * i);
-        const auto id = static_cast<int16_t>(10 + 6 * i);
+        const auto id = static_cast<int16_t>(30 + 6 * i);
         d.controls.push_back(picture(id, 16, y, 24, 24));
         d.controls.push_back(
             label(static_cast<int16_t>(id + 1), 9, 48, static_cast<int16_t>(y + 4), 160, 16));
         d.controls.push_back(
-            placed(static_cast<int16_t>(id + 2), 13, 216, static_cast<int16_t>(y + 2), 112, 20, 0x808));
+            label(static_cast<int16_t>(id + 2), 9, 216, static_cast<int16_t>(y + 4), 112, 16));
         d.controls.push_back(check_box(static_cast<int16_t>(id + 3), 356, static_cast<int16_t>(y + 4), 16));
         d.controls.push_back(check_box(static_cast<int16_t>(id + 4), 424, static_cast<int16_t>(y + 4), 16));
         d.controls.push_back(check_box(static_cast<int16_t>(id + 5), 448, static_cast<int16_t>(y + 4), 16));
     }
-    d.controls.push_back(text_button(-2, 64, 360, 168, kOkButton, true));
-    d.controls.push_back(text_button(-3, 248, 360, 168, kCancelButton));
+    d.controls.push_back(check_box(25, 48, 356, 16));
+    d.controls.push_back(label(26, 9, 72, 356, 200, 16, "Allied Victory"));
+    d.controls.push_back(text_button(-2, 64, 396, 168, kOkButton, true));
+    d.controls.push_back(text_button(-3, 248, 396, 168, kCancelButton));
     return d;
 }
 
@@ -946,13 +953,16 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
          {}},
         minimap_dialog(),
         {"rez\\minimappreview.bin", {frame(0, 0, 136, 136, 0x8), placed(1, 5, 4, 4, 128, 128, 0x8)}, {}},
+        // Who receives the chat: one player (or team) of the list in 4, everyone, or the allies.
         {"rez\\msgfltr.bin",
-         {frame(160, 150, 320, 180, 0x8), title(320, "Send Message"), placed(1, 8, 16, 40, 288, 24, 0x808),
-          with_text(placed(3, 3, 16, 76, 288, 16, 0x218), hotkey('a', "To Allies")),
-          with_text(placed(4, 3, 16, 96, 288, 16, 0x218), hotkey('e', "To Everyone")),
-          with_text(placed(5, 3, 16, 116, 288, 16, 0x218), hotkey('b', "To Observers")),
-          with_text(placed(-2, 1, 16, 140, 136, 28, kDefaultFlags), kOkButton),
-          with_text(placed(-3, 2, 168, 140, 136, 28, kButtonFlags), kCancelButton)},
+         {frame(160, 130, 320, 220, 0x8),
+          with_text(placed(9, 11, 16, 12, 288, 20, kTitleFlags), "Send Messages To"),
+          with_text(placed(1, 3, 16, 40, 288, 16, 0x218), hotkey('o', "One Player")),
+          with_text(placed(2, 3, 16, 60, 288, 16, 0x218), hotkey('e', "Everyone")),
+          with_text(placed(3, 3, 16, 80, 288, 16, 0x218), hotkey('a', "Allies")),
+          placed(4, 13, 16, 104, 288, 24, 0x808),
+          with_text(placed(-2, 1, 16, 180, 136, 28, kDefaultFlags), kOkButton),
+          with_text(placed(-3, 2, 168, 180, 136, 28, kButtonFlags), kCancelButton)},
          {}},
         network_dialog(),
         objectives_dialog(),

@@ -13,6 +13,7 @@
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/allyfltr.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -115,18 +116,21 @@ TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
         uint16_t    key_flags;
         uint8_t     state;
         int         label;
+        int         choice = -2;  // the recipients chosen before: -2 all players, -1 allies
     };
-    // The recipient choice is not built, so a network game has no chosen recipients (neither 8 nor 9).
+    // The game's alliances are fixed here: a remembered choice of allies opens to one player.
     const Case cases[] = {
         {"single player", false, 0, kChatSingle, 1},
         {"single player with Shift", false, 0x1, kChatSingle, 1},
         {"Shift opens to everyone", true, 0x1, kChatEveryone, 3},
         {"the other Shift too", true, 0x2, kChatEveryone, 3},
-        {"no chosen recipients: one player", true, 0, kChatOnePlayer, 4},
-        {"Control without changeable alliances", true, 0x4, kChatOnePlayer, 4},
+        {"all players chosen: everyone", true, 0, kChatEveryone, 3},
+        {"allies chosen with fixed alliances: one player", true, 0, kChatOnePlayer, 4, -1},
+        {"Control without changeable alliances", true, 0x4, kChatOnePlayer, 4, -1},
     };
     for (const Case& c : cases) {
         multiplayer_game = c.multiplayer;
+        choose_recipient(c.choice);
         EXPECT_EQ(send_char(13, c.key_flags), 1) << c.what;
         ASSERT_EQ(chat_state(), c.state) << c.what;
         EXPECT_TRUE(ingame_text_box_open()) << c.what;
@@ -141,6 +145,7 @@ TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
         EXPECT_FALSE(shown(6)) << c.what;
     }
     EXPECT_EQ(send_char(27), 0) << "Escape with the box closed is the game's";
+    reset_recipient_choice();
 }
 
 TEST_F(TextBox, TheLineHoldsAtMost78BytesAndNeverHalfACharacter) {

@@ -18,14 +18,14 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         set_map_terrain(nullptr);
         set_unit_pathing_services(nullptr);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(chat_recipient_choice(), -1);
-        open_message_dialog();
+        request_vision_frame();
+        init_game_data_loader();
         EXPECT_EQ(current_map_terrain(), nullptr);
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"the chat recipients", "open_message_dialog", "the map loader (no map has published its terrain)",
-              "units for the pathfinder"}) {
+             {"request_vision_frame", "init_game_data_loader",
+              "the map loader (no map has published its terrain)", "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"
                 << said;

@@ -89,7 +89,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
     };
     const Count counts[] = {
         {"abrtmenu", 10},
-        {"allyfltr", 35},
+        {"allyfltr", 41},
         {"credits", 7},
         {"dlgFatal", 4},
         {"gamemenu", 11},
@@ -148,7 +148,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"statlb", 36},
         {"statport", 3},
         {"statres", 9},
-        {"teamfltr", 56},
+        {"teamfltr", 58},
         {"timeout", 16},
         {"tips_dlg", 7},
         {"titledlg", 6},

@@ -1,0 +1,278 @@
+// Lobby messages on a copy of a five-player local-network game: the queues and their flush into the turn,
+// the countdown, the creator's handling of joins and seat changes, a joiner taking the creator's game
+// information and slot table, and damaged messages that change nothing.
+#include "engine/net/net_lobby.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/game_random.h"
+#include "engine/game/gametype.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_glue.h"
+#include "tests/engine/net/net_copy_fixture.h"
+
+namespace {
+
+using net_test::Bytes;
+
+std::vector<int> refusals;
+void             refused(int code) {
+                refusals.push_back(code);
+}
+const LobbyScreenCalls kScreen{&refused, nullptr, nullptr};
+
+class Lobby : public net_test::NetCopy {
+protected:
+    void SetUp() override {
+        NetCopy::SetUp();
+        program_state = 4;
+        reset_lobby();
+        reset_lobby_slot_map();
+        empty_turn_buffer();
+        refusals.clear();
+        set_lobby_screen_calls(&kScreen);
+        saved_settings_ = game_settings;
+        std::memset(&game_settings, 0, sizeof game_settings);
+        GameTemplate* t      = current_game_template();
+        t->game_type         = 2;
+        t->victory_condition = 1;
+        saved_turns_         = provider_turn_count;
+        provider_turn_count  = 2;
+        set_game_creator(true);
+        // Ids 3 and 4 are still outside: seats 3..7 are open.
+        for (int s = 3; s < 8; ++s) {
+            player_slots[s].type       = 6;
+            player_slots[s].network_id = -1;
+            std::memset(player_slots[s].name, 0, sizeof player_slots[s].name);
+        }
+        net_acting_slot[3] = net_acting_slot[4] = 8;
+        set_lobby_state(4);
+    }
+    void TearDown() override {
+        set_lobby_screen_calls(nullptr);
+        set_game_creator(false);
+        reset_lobby();
+        empty_turn_buffer();
+        game_settings       = saved_settings_;
+        provider_turn_count = saved_turns_;
+        NetCopy::TearDown();
+    }
+    static Bytes turn() {
+        Bytes b(turn_buffer.bytes, turn_buffer.bytes + turn_buffer.fill);
+        empty_turn_buffer();
+        return b;
+    }
+    static Bytes join_request(uint16_t version) {
+        Bytes b = {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, static_cast<uint8_t>(version), 0, 0, 0, 0, 0, 0};
+        return b;
+    }
+    GameSettings saved_settings_{};
+    int32_t      saved_turns_ = 0;
+};
+
+TEST_F(Lobby, OnlyTheLatestOfAKindLeavesInTheFlushOrder) {
+    queue_join_request(0, 1, 5, 0, 0, 0, false);
+    queue_lobby_race(3, 1);
+    queue_lobby_race(3, 2);
+    queue_lobby_swap(1, 2);
+    queue_lobby_slot(player_slots[0]);
+    queue_lobby_slot(player_slots[7]);
+    queue_lobby_progress(40);
+    queue_lobby_start();
+    send_lobby_messages();
+    const Bytes expected = {0x3C,                             // the start first
+                            0x3D, 40,                         // the progress
+                            0x3E, 7,  255, 6, 0, 1,           // slot 7 before slot 0
+                            0x3E, 0,  0,   2, 0, 1,           //
+                            0x41, 3,  2,                      // only the second race change
+                            0x45, 1,  2,                      //
+                            0x40, 0,  0,   0, 0, 0, 0, 0, 0,  // the join request last
+                            1,    0,  5,   0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(turn(), expected);
+    EXPECT_EQ(pending_lobby_messages(), 0);
+    queue_lobby_progress(40);
+    EXPECT_EQ(pending_lobby_messages(), 0) << "an unchanged percentage is not sent again";
+    queue_lobby_start();
+    set_lobby_state(8);
+    send_lobby_messages();
+    EXPECT_TRUE(turn().empty()) << "nothing leaves once the start message is out";
+    set_lobby_state(7);
+    send_lobby_messages();
+    EXPECT_EQ(get_lobby_state(), 8);
+    EXPECT_EQ(turn(), Bytes{0x3C});
+}
+
+TEST_F(Lobby, TheCountdownRunsFromTheStartToTheGame) {
+    handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+    ASSERT_EQ(get_lobby_state(), 5);
+    ASSERT_EQ(lobby_countdown(), 24) << "the larger of 24 and 2 x 2 + 4";
+    std::vector<int> states;
+    Bytes            start;
+    while (lobby_countdown() > 0) {
+        lobby_countdown_step();
+        states.push_back(get_lobby_state());
+        if (get_lobby_state() == 7) {
+            // The next flush sends the start message and waits for it to come back.
+            send_lobby_messages();
+            EXPECT_EQ(get_lobby_state(), 8);
+            start = turn();
+        }
+    }
+    // 24 -> 23 ... 9 -> 8 is the first mark (state 6), 5 -> 4 the start message (7), 1 -> 0 the game (9).
+    ASSERT_EQ(states.size(), 24u);
+    EXPECT_EQ(states[14], 5);
+    EXPECT_EQ(states[15], 6);
+    EXPECT_EQ(states[18], 6);
+    EXPECT_EQ(states[19], 7);
+    EXPECT_EQ(states[22], 8);
+    EXPECT_EQ(states.back(), 9);
+    ASSERT_EQ(start.size(), 13u);
+    EXPECT_EQ(start[0], 0x48);
+    EXPECT_EQ(Bytes(start.begin() + 5, start.end()), Bytes(8, 8)) << "the slot map follows the seed";
+
+    // The start message on a joiner: the seed and the slot map, a map entry above 8 is fatal.
+    set_game_creator(false);
+    set_lobby_state(8);
+    Bytes message = {0x48, 0x78, 0x56, 0x34, 0x12, 0, 1, 2, 3, 8, 8, 8, 8};
+    handle_lobby_turn(0, message.data(), 13);
+    EXPECT_EQ(get_game_seed(), 0x12345678);
+    EXPECT_EQ(lobby_slot_map_entry(2), 2);
+    EXPECT_EQ(lobby_slot_map_entry(7), 8);
+
+    handle_lobby_turn(1, Bytes{0x3C}.data(), 1);
+    EXPECT_EQ(refusals, std::vector<int>{4}) << "a start outside state 4 is refused to the screens";
+}
+
+TEST_F(Lobby, TheCreatorSeatsJoinersAndRefusesWrongVersions) {
+    const Bytes old = join_request(4);
+    handle_lobby_turn(3, old.data(), static_cast<int>(old.size()));
+    std::vector<net_test::SentMessage> out = sent();
+    ASSERT_EQ(out.size(), 3u) << "the refusal three times";
+    for (const auto& m : out) {
+        EXPECT_EQ(m.target, 3);
+        EXPECT_EQ(m.bytes, (Bytes{0x4E, 7}));
+    }
+    EXPECT_EQ(player_slots[3].type, 6);
+
+    const Bytes good = join_request(5);
+    handle_lobby_turn(3, good.data(), static_cast<int>(good.size()));
+    EXPECT_EQ(player_slots[3].type, 2);
+    EXPECT_EQ(player_slots[3].network_id, 3);
+    EXPECT_STREQ(player_slots[3].name, "Keld");
+    out = sent();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().target, -1);
+    EXPECT_EQ(out.back().bytes, (Bytes{0x49, 3, 0, 0, 0})) << "everyone hears of the new player";
+    send_lobby_messages();
+    const Bytes published = turn();
+    int         slots     = 0;
+    for (size_t at = 0; at + 6 <= published.size() && published[at] == 0x3E; at += 6) {
+        ++slots;
+    }
+    EXPECT_EQ(slots, 8) << "the whole slot table is published";
+
+    // The creator's own seat changes: a closed slot, then a swap of two.
+    const Bytes close = {0x44, 5, 2};
+    handle_lobby_turn(0, close.data(), 3);
+    EXPECT_EQ(player_slots[5].type, 8);
+    const Bytes swap = {0x45, 1, 3};
+    handle_lobby_turn(0, swap.data(), 3);
+    EXPECT_STREQ(player_slots[1].name, "Keld");
+    EXPECT_EQ(player_slots[1].slot_id, 1);
+    EXPECT_STREQ(player_slots[3].name, "Tobin");
+}
+
+TEST_F(Lobby, DamagedMessagesChangeNothing) {
+    const PlayerSlot before[8] = {player_slots[0], player_slots[1], player_slots[2], player_slots[3],
+                                  player_slots[4], player_slots[5], player_slots[6], player_slots[7]};
+    const struct {
+        const char* why;
+        int         sender;
+        Bytes       bytes;
+    } turns[] = {
+        {"an unknown opcode ends the walk", 0, {0x99, 0x44, 5, 2}},
+        {"a slot state cut short", 0, {0x44, 5}},
+        {"a slot state from a joiner", 1, {0x44, 5, 2}},
+        {"a slot state past the seats", 0, {0x44, 8, 2}},
+        {"a slot state of no kind", 0, {0x44, 5, 3}},
+        {"a swap of one slot with itself", 0, {0x45, 2, 2}},
+        {"a swap with slot 0", 0, {0x45, 0, 2}},
+        {"a swap from a joiner", 2, {0x45, 1, 2}},
+        {"a join request cut short", 3, {0x40, 0, 0, 0}},
+        {"a sender past the players", 9, {0x44, 5, 2}},
+    };
+    for (const auto& t : turns) {
+        handle_lobby_turn(t.sender, t.bytes.data(), static_cast<int>(t.bytes.size()));
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_EQ(std::memcmp(&player_slots[s], &before[s], sizeof before[s]), 0)
+                << t.why << ", slot " << s;
+        }
+    }
+    EXPECT_TRUE(sent().empty());
+
+    const struct {
+        const char* why;
+        int         sender;
+        Bytes       bytes;
+    } messages[] = {
+        {"a joined notice of 4 bytes", 0, {0x49, 1, 0, 0}},
+        {"a joined notice from a joiner", 1, {0x49, 1, 0, 0, 0}},
+        {"game information cut short", 0, Bytes(62, 0x4A)},
+        {"force names cut short", 0, Bytes(120, 0x4B)},
+        {"a refusal from a joiner", 2, {0x4E, 1}},
+        {"a refusal of 3 bytes", 0, {0x4E, 1, 0}},
+        {"a map piece whose size lies", 0, {0x4F, 5, 0, 1, 2}},
+        {"an end of information with a tail", 0, {0x50, 0}},
+        {"a chat line without its end", 1, {0x4C, 'h', 'i'}},
+        {"another kind", 0, {0x77}},
+        {"nothing at all", 0, {}},
+    };
+    for (const auto& m : messages) {
+        EXPECT_EQ(handle_lobby_message(m.sender, m.bytes.data(), static_cast<int>(m.bytes.size())), 82)
+            << m.why;
+    }
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_EQ(receive_lobby_message(), 81) << "nothing waiting";
+}
+
+TEST_F(Lobby, AJoinerTakesTheGameInformationAndTheSlotTable) {
+    set_game_creator(false);
+    local_network_id = 2;
+    set_lobby_state(2);
+    Bytes info(63, 0);
+    info[0] = 0x4A;
+    info[3] = 128;  // map width
+    info[5] = 96;   // map height
+    for (int s = 0; s < 12; ++s) {
+        info[7 + s]  = s < 8 ? 6 : 7;  // slot types
+        info[19 + s] = 1;              // races
+        info[43 + s] = 1;              // forces
+    }
+    EXPECT_EQ(handle_lobby_message(0, info.data(), 63), 74);
+    EXPECT_EQ(get_lobby_state(), 3);
+    EXPECT_EQ(game_settings.map_width, 128);
+    EXPECT_EQ(player_slots[4].type, 6);
+    send_lobby_messages();
+    const Bytes request = turn();
+    ASSERT_EQ(request.size(), 18u) << "the join request follows";
+    EXPECT_EQ(request[0], 0x40);
+    EXPECT_EQ(request[11], 5) << "the version";
+
+    const Bytes slot = {0x3E, 4, 2, 2, 0, 1};
+    handle_lobby_turn(1, slot.data(), 6);
+    EXPECT_EQ(get_lobby_state(), 3) << "only the creator publishes slots";
+    handle_lobby_turn(0, slot.data(), 6);
+    EXPECT_EQ(get_lobby_state(), 4);
+    EXPECT_EQ(player_slots[4].type, 2);
+    EXPECT_EQ(player_slots[4].network_id, 2);
+    EXPECT_STREQ(player_slots[4].name, "Oswin");
+    EXPECT_EQ(net_acting_slot[2], 4);
+
+    EXPECT_EQ(handle_lobby_message(0, Bytes{0x4E, 1}.data(), 2), 78);
+    EXPECT_EQ(refusals, std::vector<int>{1});
+}
+
+}  // namespace
