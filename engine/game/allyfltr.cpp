@@ -150,7 +150,7 @@ void show_alliance_rows(DialogControl* dialog) {
         }
         if (DialogControl* vision = row_control(dialog, i, vision_part()); vision != nullptr) {
             control_set_value(vision, pending_vision_bit(row.player) ? 1 : 0);
-            control_set_disabled(vision, row.vision_locked != 0 || row.ally_shown == 0 && !replay_playing);
+            control_set_disabled(vision, row.vision_locked != 0 || (row.ally_shown == 0 && !replay_playing));
         }
         if (alliance_dialog.team) {
             std::string& list = alliance_dialog.members[i];

@@ -38,7 +38,6 @@ constexpr uint8_t  kOwnSlot           = 8;
 constexpr size_t   kNameRoom          = 25;
 constexpr size_t   kForceNameRoom     = 30;
 constexpr int      kTextJoined        = 74;
-constexpr int      kSystemLineMs      = 7000;
 constexpr int      kGameErrorSlots    = 96;
 constexpr int      kNetErrorMode      = 81;
 constexpr uint32_t kModeFull          = 2;
