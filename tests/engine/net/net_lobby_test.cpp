@@ -238,6 +238,36 @@ TEST_F(Lobby, DamagedMessagesChangeNothing) {
     EXPECT_EQ(receive_lobby_message(), 81) << "nothing waiting";
 }
 
+// Random bytes from any sender, as turns and as messages, never read past what came (address sanitizer).
+TEST_F(Lobby, RandomBytesAreReadOnlyWithinTheirLength) {
+    uint32_t state = 0x2545F491;
+    auto     next  = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const uint8_t kinds[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x49,
+                             0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x54, 0x05, 0x99};
+    for (int i = 0; i < 3000; ++i) {
+        const size_t n = next() % 70;
+        // Each buffer is exactly as long as it says, so the sanitizer sees any read past it.
+        std::vector<uint8_t> bytes(n);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(next());
+        }
+        if (n > 0 && next() % 2 == 0) {
+            bytes[0] = kinds[next() % sizeof kinds];
+        }
+        const int sender = static_cast<int>(next() % 10);
+        set_lobby_state(4);
+        handle_lobby_turn(sender, bytes.data(), static_cast<int>(n));
+        const int answer = handle_lobby_message(sender, bytes.data(), static_cast<int>(n));
+        EXPECT_TRUE(answer >= 73 && answer <= 82) << answer;
+    }
+    sent();
+}
+
 TEST_F(Lobby, AJoinerTakesTheGameInformationAndTheSlotTable) {
     set_game_creator(false);
     local_network_id = 2;
