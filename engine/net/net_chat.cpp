@@ -7,6 +7,7 @@
 
 #include "console/msglines.h"
 #include "game/game_setup.h"
+#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -19,7 +20,6 @@
 #include "platform/clock.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 

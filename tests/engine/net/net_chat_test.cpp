@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/console/msglines.h"
-#include "engine/svc/svc_menus.h"
+#include "engine/menus/glue.h"
 #include "tests/engine/net/net_copy_fixture.h"
 
 namespace {
