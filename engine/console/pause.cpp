@@ -5,6 +5,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "net/net_record.h"
 #include "net/net_slots.h"
 #include "svc/svc_net.h"
 #include "units/CUnitSelect.h"

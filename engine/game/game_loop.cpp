@@ -182,7 +182,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
     int  count             = 0;
     bool ran_any           = false;
     for (int n = 0; n < frames_per_pass; ++n) {
-        if (replay_playing) {
+        if (replay_playing && !replay_playback_paused()) {
             play_replay_frame();
         }
         bool new_turn = false;
@@ -195,14 +195,16 @@ bool step_game_frames(bool stop_after_replay_commands) {
             break;
         }
         if (window_active_hook() || multiplayer_game) {
-            if (!game_paused) {
+            // A replay's own pause holds its frames as the game's pause does.
+            const bool held = game_paused || (replay_playing && replay_playback_paused());
+            if (!held) {
                 ++frame_counter;
                 game_logic_frame();
                 ++count;
                 ran_any = true;
             }
             run_triggers_for_frame();
-            if (!game_paused) {
+            if (!held) {
                 replay_check_frame();
                 record_run_frame();
             }
@@ -270,6 +272,10 @@ int run_headless_frames(int frames) {
         // A turn that is not in yet stops the run; it is asked for again by the turn gate, never here, so
         // that each turn is taken at its own turn boundary on every copy.
         if (frame_stop_reason == kStopWaitingTurn) {
+            break;
+        }
+        // A held game (its pause, a replay's paused playback) runs no frame however long it is asked.
+        if (frames_last_pass == 0 && (game_paused || (replay_playing && replay_playback_paused()))) {
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "game/game_loop.h"
+#include "game/victory.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -42,6 +43,7 @@ CommandRecorder* recorder      = nullptr;
 bool             exit_hook_set = false;
 bool             damage_logged = false;
 RecordedGroup    playback_group;  // lives as long as playback: the group read ahead waits for its frame
+bool             playback_paused = false;
 
 using plat::read_le32;
 using plat::write_le32;
@@ -139,13 +141,23 @@ void start_command_playback() {
     recorder->read_at    = 0;
     recorder->last_frame = -1;
     playback_group       = {};
+    playback_paused      = false;
 }
 
 void stop_command_playback() {
     if (recorder != nullptr) {
         recorder->reading = false;
     }
-    playback_group = {};
+    playback_group  = {};
+    playback_paused = false;
+}
+
+bool replay_playback_paused() {
+    return playback_paused;
+}
+
+void set_replay_paused(bool paused) {
+    playback_paused = paused;
 }
 
 bool command_recording_on() {
@@ -319,11 +331,9 @@ int adopt_recorded_commands(const std::vector<uint8_t>& stream) {
     if (recorder->used != 0) {
         return 0;  // the stream goes in front of this game's own commands, never among them
     }
-    if (!stream.empty()) {
-        std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
-    }
     recorder->used = static_cast<int32_t>(stream.size());
     if (!stream.empty()) {
+        std::memcpy(recorder->buffer.data(), stream.data(), stream.size());
         // The last block's frame: a command of that frame still to come opens a block of its own.
         size_t at = 0, last = 0;
         while (at < stream.size()) {
@@ -424,10 +434,11 @@ void play_replay_frame() {
     }
     const int32_t now = current_frame();
     if (static_cast<uint32_t>(now) >= replay_frame_count()) {
-        // The replay's controls and the end-of-game dialog would hold the last frame and let the viewer
-        // leave; without them the replay's game ends here, back to the menus.
-        SVC_NOT_BUILT_ONCE("the replay's pause and end-of-game dialog");
-        stop_game_loop(4);
+        // The replay holds its last frame under the end-of-game dialog, from which the viewer leaves.
+        if (!playback_paused) {
+            set_replay_paused(true);
+            open_victory_dialog();
+        }
         return;
     }
     if (now < playback_group.frame) {

@@ -144,7 +144,20 @@ play_replay_frame
 
 Called by the catch-up step once per simulation frame while a replay plays: runs the recorded commands of
 the current frame, each as the player whose slot carries its recorded network id. A recorded id that
-matches no slot drops its command. At the replay's frame count the replay ends.
+matches no slot drops its command. At the replay's frame count the playback pauses and the end-of-game
+dialog opens.
 ==========
 */
 void play_replay_frame();
+
+/*
+==========
+replay_playback_paused / set_replay_paused
+
+The replay's own pause of its playback: no frame of a paused replay runs. The game's pause pauses the
+playback with it; the playback pauses by itself at the replay's frame count. Starting or stopping the
+playback ends the pause.
+==========
+*/
+bool replay_playback_paused();
+void set_replay_paused(bool paused);

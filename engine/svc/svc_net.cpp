@@ -16,14 +16,6 @@ void set_replay_game_speed(uint32_t, uint32_t, bool) {
     svc_not_built("the replay's speed control");
 }
 
-bool replay_playback_paused() {
-    SVC_NOT_BUILT_ONCE("the replay viewer's pause");
-    return false;
-}
-
-void set_replay_paused(bool) {
-    SVC_NOT_BUILT_ONCE("the replay viewer's pause");
-}
 // --- the network game set-up's neighbours ----------------------------------------------------------------
 void stop_start_countdown() {
     SVC_NOT_BUILT_ONCE("the lobby's start countdown");

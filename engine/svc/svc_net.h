@@ -18,10 +18,6 @@ void count_player_action(int player, const uint8_t* command, int length);
 
 // set_replay_game_speed: a replay's speed, multiplier and pause.
 void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
-// replay_playback_paused / set_replay_paused: the replay viewer's own pause of the playback (a replay that
-// is not built yet is never paused by its viewer).
-bool replay_playback_paused();
-void set_replay_paused(bool paused);
 
 // --- what the network game's set-up uses of its neighbours not built yet: the statistics text and the
 // players' results, the network players' table, the lobby and its chat, the menus' map transfer, device

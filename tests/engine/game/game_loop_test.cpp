@@ -7,6 +7,8 @@
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
+#include "engine/net/net_record.h"
+#include "engine/svc/svc_net.h"
 #include "engine/units/Bullets.h"
 #include "tests/support/unit_scene.h"
 
@@ -130,7 +132,17 @@ TEST_F(GameLoop, PausedOrUnfocusedGamesKeepTheScheduleButRunNoFrame) {
     EXPECT_EQ(frame_counter, 0u);
     EXPECT_EQ(next_frame_due, 1042);
 
-    game_paused        = false;
+    // A replay's own pause of its playback holds the frames as well; it ends with the playback.
+    game_paused    = false;
+    replay_playing = true;
+    set_replay_paused(true);
+    next_frame_due = 1000;
+    EXPECT_FALSE(step_game_frames(false));
+    EXPECT_EQ(frame_counter, 0u);
+    stop_command_playback();
+    EXPECT_FALSE(replay_playback_paused());
+    replay_playing = false;
+
     window_active_hook = &window_inactive;
     next_frame_due     = 1000;
     EXPECT_FALSE(step_game_frames(false));

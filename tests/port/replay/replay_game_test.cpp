@@ -133,10 +133,15 @@ protected:
         std::vector<uint64_t> digests;
         if (ready == 1) {
             digests = run_frames(false);
-            EXPECT_FALSE(game_running) << "the replay ends at its frame count";
+            EXPECT_TRUE(game_running) << "the replay holds its last frame for the viewer to leave";
+            EXPECT_TRUE(replay_playback_paused()) << "the playback pauses at the replay's frame count";
             EXPECT_EQ(frame_counter, kFrames);
+            EXPECT_EQ(run_headless_frames(3), 0) << "a paused replay runs no frame";
+            EXPECT_EQ(frame_counter, kFrames);
+            stop_game_loop(4);  // the viewer leaves
         }
         end_game(ready);
+        EXPECT_FALSE(replay_playback_paused()) << "the pause ends with the playback";
         EXPECT_FALSE(replay_playing);
         return digests;
     }
