@@ -312,6 +312,7 @@ int start_game() {
     if (!saved_game_restoring) {
         reset_player_resources();
         set_starting_resources();
+        apply_mutator_starting_resources();
         reset_selections();
         clear_hotkey_groups();
         init_alliances();

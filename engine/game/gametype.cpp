@@ -21,8 +21,11 @@
 #include "svc/svc_game.h"
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/CUnitPlace.h"
 #include "units/CUnitStartUnits.h"
 #include "units/PlayerTables.h"
+#include "units/UnitsDat.h"
 
 namespace {
 
@@ -30,6 +33,9 @@ constexpr const char* kTag = "gametype";
 
 // The flag beacons of capture-the-flag games, one type per race from this one.
 constexpr int kFlagBeaconFirstType = 197;
+constexpr int kBeaconSearchRadius  = 64;
+// The classic start the mutators' resources are measured against.
+constexpr int32_t kClassicStartMinerals = 50;
 
 // A ".got" file: version 3, name, sub-type label, the template.
 constexpr uint32_t kGotSize    = 97;
@@ -336,6 +342,26 @@ void set_starting_resources() {
     }
 }
 
+void set_mutator_starting_resources(int32_t minerals, int32_t gas) {
+    if (minerals == kClassicStartMinerals && gas == 0) {
+        return;
+    }
+    const int count = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    for (int slot = 0; slot < count; ++slot) {
+        *player_minerals_entry(player_minerals, slot)             = minerals;
+        *player_minerals_total_entry(player_minerals_total, slot) = minerals;
+        *player_gas_entry(player_gas, slot)                       = gas;
+        *player_gas_total_entry(player_gas_total, slot)           = gas;
+    }
+}
+
+void apply_mutator_starting_resources() {
+    int32_t minerals = 0, gas = 0;
+    if (mutator_starting_resources(&minerals, &gas)) {
+        set_mutator_starting_resources(minerals, gas);
+    }
+}
+
 // --- lookups
 // ------------------------------------------------------------------------------------------------
 
@@ -589,6 +615,24 @@ void place_flag_beacon(int slot) {
     if (record == nullptr || slot < 0 || slot >= 8) {
         return;
     }
-    const MapPoint16 at = start_location_of(slot);
-    place_completed_unit(kFlagBeaconFirstType + record->race, at.x, at.y, slot);
+    // The spot is the one the slot's first worker would take beside its start location: the beacon
+    // stands where every copy puts it, whatever the beacon's own size.
+    const CUnit* worker = first_player_unit(slot);
+    while (worker != nullptr && (units_dat.flags[worker->unit_type] & kTypeWorker) == 0) {
+        worker = worker->player_next;
+    }
+    if (worker == nullptr) {
+        log_trigger_refusal("slot %d has no worker to place its flag beacon by; it gets none", slot);
+        return;
+    }
+    const MapPoint16 at     = start_location_of(slot);
+    const FinderRect search = {at.x - kBeaconSearchRadius, at.y - kBeaconSearchRadius,
+                               at.x + kBeaconSearchRadius, at.y + kBeaconSearchRadius};
+    int32_t          x = 0, y = 0;
+    if (!find_free_spot_for_unit(worker, at.x, at.y, &x, &y, &search, 1, 0)) {
+        log_trigger_refusal("no free spot near slot %d's start location for its flag beacon; it gets none",
+                            slot);
+        return;
+    }
+    place_completed_unit(kFlagBeaconFirstType + record->race, x, y, slot);
 }

@@ -76,7 +76,14 @@ bool load_trigger_file(const char* path);
 bool load_game_type_triggers();
 // set_starting_resources: every slot's minerals and gas of a new game by the template.
 void set_starting_resources();
-// place_flag_beacon: the capture-the-flag beacon of a slot at its start location.
+// apply_mutator_starting_resources: the mutators' start, when they are on, over the template's;
+// set_mutator_starting_resources: that step for a start of these minerals and gas: the classic 50 and 0
+// change nothing, any other start is every slot's (all 65 with extended players) resources and gathered
+// totals.
+void apply_mutator_starting_resources();
+void set_mutator_starting_resources(int32_t minerals, int32_t gas);
+// place_flag_beacon: the capture-the-flag beacon of a slot, completed, on the free spot (within 64 pixels)
+// that the slot's first worker would take at its start location; none, logged, without a worker or a spot.
 void place_flag_beacon(int slot);
 
 // --- lookups in the list ---

@@ -17,6 +17,7 @@
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
+#include "net/TurnBuffer.h"
 #include "net/net_slots.h"
 #include "port/base/port_string.h"
 #include "port/svc/svc_modes.h"
@@ -283,6 +284,10 @@ int action_display_text(TriggerAction* a) {
 // A single-player centring waits for the view's scroll, which ends the wait when it arrives. Only the local
 // player's view scrolls, so a centring for another human slot finishes at once instead of waiting for an
 // end that never comes.
+void center_view_scroll_ended() {
+    send_cmd_scroll_ended();
+}
+
 int action_center_view(TriggerAction* a) {
     const int player = current_player();
     const int index  = trigger_location_index(a->location);
@@ -305,7 +310,9 @@ int action_center_view(TriggerAction* a) {
     if (!is_local(player)) {
         return 1;
     }
-    start_scroll_animation(x, y, end_player_wait);
+    // The scroll ends on this copy's presentation; its end is sent as a command, so that the wait ends at
+    // the frame the command runs, the same in the replay whatever its speed.
+    start_scroll_animation(x, y, center_view_scroll_ended);
     a->flags |= kActionStarted;
     start_player_wait(player, kWaitUnlimited);
     return 0;

@@ -31,6 +31,7 @@
 #include "units/CUnitStatus.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/CUnitStep.h"
+#include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -520,10 +521,15 @@ int give_unit_to_slot(CUnit* u, int slot) {
     return 1;
 }
 
+bool type_targets_to_attack(const CUnit* unit) {
+    return unit_has_weapon(unit) || is_hangar_type(unit);
+}
+
 void refresh_unit_targets(int player) {
     for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
         const CUnit* target = u->order_target_unit;
-        if (target != nullptr && target->owner != player && players_allied(player, target->owner)) {
+        if (target != nullptr && type_targets_to_attack(u) && target->owner != player &&
+            players_allied(player, target->owner)) {
             u->order_target_unit = nullptr;
             if (u->auto_target == target) {
                 u->auto_target = nullptr;

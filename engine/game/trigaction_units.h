@@ -48,7 +48,17 @@ int create_trigger_unit(uint32_t group, uint32_t unit, uint32_t property_slot, i
 // linked unit); 1 when it changed.
 int give_unit_to_slot(CUnit* unit, int slot);
 
-// refresh_unit_targets: a player's units drop order targets that now belong to an ally.
+/*
+==========
+type_targets_to_attack / refresh_unit_targets
+
+The per-type target table: the types whose order target is the target of an attack, those with a weapon
+of their own or of their subunit and those that attack through their hangar's children. refresh_unit_targets:
+a player's units of those types drop an order target that now belongs to an ally; the others (a worker
+repairing, a healer, a transport) keep theirs, as an ally's unit is still theirs to serve.
+==========
+*/
+bool type_targets_to_attack(const CUnit* unit);
 void refresh_unit_targets(int player);
 
 int action_create_unit_with_properties(TriggerAction* a);

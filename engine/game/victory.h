@@ -255,6 +255,9 @@ void                      start_player_wait(int slot, uint32_t ms);
 bool                      player_wait_active(int slot);
 // end_player_wait: the local player's wait ends at once and a pass is requested.
 void end_player_wait();
+// end_player_wait_of: the same for a slot's wait (the recorded end of a centring's scroll); a slot outside
+// the game does nothing.
+void end_player_wait_of(int slot);
 
 // --- the end of the game and the clocks ---------------------------------------------------------------
 

@@ -137,10 +137,15 @@ bool player_wait_active(int slot) {
 }
 
 void end_player_wait() {
-    if (slot_in_game(local_player_slot)) {
-        victory_state.wait_active[local_player_slot]    = 0;
-        victory_state.wait_remaining[local_player_slot] = 0;
+    end_player_wait_of(local_player_slot);
+}
+
+void end_player_wait_of(int slot) {
+    if (!slot_in_game(slot)) {
+        return;
     }
+    victory_state.wait_active[slot]    = 0;
+    victory_state.wait_remaining[slot] = 0;
     request_trigger_pass();
 }
 

@@ -14,6 +14,7 @@
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/trigaction_units.h"
+#include "game/victory.h"
 #include "map/minimap.h"
 #include "menus/gluLogin.h"
 #include "net/GameCommand.h"
@@ -44,6 +45,8 @@ constexpr int kResumeText = 58;
 constexpr int kPingOwnKind   = 17;
 constexpr int kPingOtherKind = 18;
 
+// The steps of the resume's fade from grey (the menus' fades take as many).
+constexpr int kResumeFadeSteps = 3;
 // The palette a pause greyed, put back by the resume.
 PaletteEntry palette_before_pause[kPaletteSize];
 
@@ -156,11 +159,16 @@ void run_resume(const uint8_t*, int) {
     }
     clock_resync = true;
     resume_game(true);
-    // The colours come back as the fade's target and at once, so that nothing stays grey.
+    // The grey colours fade back to the ones the pause took; the fade ends on them, so nothing stays grey.
+    std::memcpy(fade_source_palette, current_palette, sizeof fade_source_palette);
     set_palette_entries(0, kPaletteSize, palette_before_pause);
-    std::memcpy(current_palette, palette_before_pause, sizeof current_palette);
-    apply_palette();
+    palette_fade_step(kResumeFadeSteps);
     show_named_line(kResumeText, acting_name());
+}
+
+// The acting player's view reached the place a trigger centres it on: that player's wait ends.
+void run_scroll_ended(const uint8_t*, int) {
+    end_player_wait_of(acting_player());
 }
 
 void run_alliance(const uint8_t* command, int) {
@@ -300,6 +308,8 @@ CommandHandler control_command_handler(uint8_t opcode) {
             return run_player_left;
         case kCmdMinimapPing:
             return run_minimap_ping;
+        case kCmdScrollEnded:
+            return run_scroll_ended;
         default:
             return nullptr;
     }

@@ -55,6 +55,8 @@ int wide_fixed_length(uint8_t op) {
             return 3;
         case kCmdWideUnload:
             return 5;
+        case kCmdScrollEnded:
+            return 1;
         default:
             return 0;
     }
@@ -79,7 +81,7 @@ bool is_layout_byte(uint8_t c) {
 }  // namespace
 
 CommandShape command_shape(uint8_t op) {
-    if (op < kCmdKeepAlive || op > kCmdWideUnload) {
+    if (op < kCmdKeepAlive || op > kCmdScrollEnded) {
         return CommandShape::none;
     }
     if (is_counted(op)) {

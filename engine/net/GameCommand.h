@@ -46,6 +46,10 @@ enum : uint8_t {
     kCmdWideResearch   = 0x97,
     kCmdWideUpgrade    = 0x98,
     kCmdWideUnload     = 0xA9,
+    // The program's own: the local view's scroll that a trigger's centring waits for has ended. The end
+    // comes from local presentation; as a recorded command it ends the wait at the same frame on every
+    // copy and in a replay at any speed.
+    kCmdScrollEnded = 0xAA,
 };
 
 // A named command: 5 bytes of header, then a name of at most 27 characters and its NUL.

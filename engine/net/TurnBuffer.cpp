@@ -375,6 +375,13 @@ bool send_cmd_minimap_ping(int32_t x, int32_t y) {
     return queue(b);
 }
 
+bool send_cmd_scroll_ended() {
+    if (replay_playing) {
+        return false;
+    }
+    return queue(Bytes{kCmdScrollEnded});
+}
+
 // --- the game as a whole
 
 bool send_cmd_save_game(const char* name) {

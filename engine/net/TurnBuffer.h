@@ -77,6 +77,9 @@ bool send_cmd_upgrade(int upgrade);
 bool send_cmd_unload(const CUnit* unit);
 bool send_cmd_lift_off();
 bool send_cmd_minimap_ping(int32_t x, int32_t y);
+// send_cmd_scroll_ended: the local view's centring scroll ended (nothing while a replay plays: its recorded
+// command ends the wait).
+bool send_cmd_scroll_ended();
 bool send_cmd_save_game(const char* name);
 bool send_cmd_load_game(uint32_t value, const char* name);
 bool send_cmd_pause();

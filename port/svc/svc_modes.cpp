@@ -111,6 +111,11 @@ bool extended_slot_template(int, uint8_t*) {
 }
 
 // --- the computer players' block ---
+bool mutator_starting_resources(int32_t*, int32_t*) {
+    SVC_NOT_BUILT_ONCE("the mutators' starting resources (game modes)");
+    return false;
+}
+
 int mode_own_player() {
     SVC_NOT_BUILT_ONCE("mode_own_player (game modes)");
     return -1;

@@ -59,6 +59,11 @@ int mark_start_location_owners(const ScenarioSectionRef* section, uint32_t size,
 // there is none.
 bool extended_slot_template(int slot, uint8_t out[4]);
 
+// --- the game start's block ---
+// mutator_starting_resources: the minerals and gas every slot starts with when the mutators are on; false
+// (the template's start holds) while game modes and their mutators are not built.
+bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
+
 // --- the computer players' block ---
 // mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone); -1 while
 // game modes are not built, as no mode plays any player.

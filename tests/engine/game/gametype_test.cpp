@@ -186,4 +186,43 @@ TEST_F(GameTypes, StartingResourcesFollowTheTemplate) {
     EXPECT_EQ(player_minerals[3], 0);
 }
 
+// The mutators' start replaces the template's for every slot, unless it is the classic 50 and 0.
+TEST_F(GameTypes, TheMutatorsStartingResourcesReplaceTheTemplatesExceptTheClassicStart) {
+    struct Case {
+        int32_t minerals, gas;
+        bool    extended;
+        int32_t slot_3_minerals, slot_3_gas, last_slot_minerals;  // the last: slot 40 or 7
+    };
+    const Case cases[] = {
+        {50, 0, false, 400, 0, 9},            // the classic start: the template's holds
+        {50, 25, false, 50, 25, 50},          // gas alone differs
+        {1000, 500, false, 1000, 500, 1000},  // every classic slot, the neutral one too
+        {0, 0, true, 0, 0, 0},                // with extended players all 65 slots
+    };
+    const bool was = extended_players_enabled;
+    for (const Case& c : cases) {
+        extended_players_enabled = c.extended;
+        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            *player_minerals_entry(player_minerals, slot) = 9;
+        }
+        *player_minerals_entry(player_minerals, 3)             = 400;
+        *player_minerals_total_entry(player_minerals_total, 3) = 400;
+        *player_gas_entry(player_gas, 3)                       = 0;
+        *player_gas_total_entry(player_gas_total, 3)           = 0;
+        set_mutator_starting_resources(c.minerals, c.gas);
+        EXPECT_EQ(*player_minerals_entry(player_minerals, 3), c.slot_3_minerals)
+            << c.minerals << "/" << c.gas;
+        EXPECT_EQ(*player_minerals_total_entry(player_minerals_total, 3), c.slot_3_minerals);
+        EXPECT_EQ(*player_gas_entry(player_gas, 3), c.slot_3_gas);
+        EXPECT_EQ(*player_gas_total_entry(player_gas_total, 3), c.slot_3_gas);
+        EXPECT_EQ(*player_minerals_entry(player_minerals, c.extended ? 40 : 7), c.last_slot_minerals)
+            << c.minerals << "/" << c.gas;
+    }
+    extended_players_enabled = was;
+    // The mutators are not there yet: the template's start stands.
+    *player_minerals_entry(player_minerals, 3) = 400;
+    apply_mutator_starting_resources();
+    EXPECT_EQ(*player_minerals_entry(player_minerals, 3), 400);
+}
+
 }  // namespace

@@ -8,8 +8,10 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/gametype.h"
 #include "engine/game/victory.h"
+#include "engine/map/mapload.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/CUnitPlace.h"
 #include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/game_types.h"
@@ -92,6 +94,42 @@ TEST_F(MeleeGame, BothLosingTheirLastBuildingInOnePassIsADraw) {
     // building either: every participant ends the pass with victory, which is a draw for all.
     EXPECT_EQ(get_game_outcome(0), kOutcomeDraw);
     EXPECT_EQ(get_game_outcome(1), kOutcomeDraw);
+}
+
+// A capture-the-flag beacon stands on the spot the slot's first worker would take beside its start location
+// (here its hall stands on the start location itself); a slot without a worker gets none, and says so.
+TEST_F(MeleeGame, AFlagBeaconStandsWhereTheSlotsFirstWorkerWouldStandBesideItsStart) {
+    start_locations[0] = {20 * 32, 20 * 32};
+    start_locations[1] = {40 * 32, 20 * 32};
+    ASSERT_NE(create_unit(kHall, 20 * 32, 20 * 32, 0), nullptr);
+    ASSERT_NE(create_unit(kSoldier, 30 * 32, 30 * 32, 0), nullptr);
+    CUnit* worker = create_unit(unit_scene::kWorker, 34 * 32, 34 * 32, 0);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(create_unit(kSoldier, 40 * 32, 24 * 32, 1), nullptr);
+    const int32_t    sx = start_locations[0].x;
+    const int32_t    sy = start_locations[0].y;
+    const FinderRect search{sx - 64, sy - 64, sx + 64, sy + 64};
+    int32_t          x = 0, y = 0;
+    ASSERT_TRUE(find_free_spot_for_unit(worker, sx, sy, &x, &y, &search, 1, 0));
+
+    const uint32_t refused = trigger_refusal_count();
+    place_flag_beacon(0);
+    place_flag_beacon(1);
+    auto beacon_of = [](int slot) -> CUnit* {
+        for (CUnit* u = first_player_unit(slot); u != nullptr; u = u->player_next) {
+            if (u->unit_type == 197 + player_slots[slot].race) {
+                return u;
+            }
+        }
+        return nullptr;
+    };
+    CUnit* beacon = beacon_of(0);
+    ASSERT_NE(beacon, nullptr);
+    EXPECT_EQ(beacon->position_x, x);
+    EXPECT_EQ(beacon->position_y, y);
+    EXPECT_NE(beacon->status & kUnitCompleted, 0u) << "completed at once";
+    EXPECT_EQ(beacon_of(1), nullptr) << "slot 1 has soldiers only";
+    EXPECT_EQ(trigger_refusal_count(), refused + 1);
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include "engine/base/game_random.h"
 #include "engine/game/trigaction_flow.h"
+#include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
 #include "engine/map/scroll.h"
+#include "engine/net/CommandExec.h"
+#include "engine/net/GameCommand.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_map.h"
@@ -190,6 +196,15 @@ TEST_F(FlowActions, APauseEndsWithItsTriggerAndNeverInMultiplayer) {
     EXPECT_FALSE(game_paused);
 }
 
+std::vector<std::vector<uint8_t>> sent_commands;
+void                              catch_command(const uint8_t* bytes, size_t length) {
+                                 sent_commands.emplace_back(bytes, bytes + length);
+}
+uint32_t catcher_turn() {
+    return 0;
+}
+const UnitCommandStream kCommandCatcher{&catch_command, &catcher_turn};
+
 TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     set_location(2, 1000, 800, 1200, 1000);
     add({}, {action(kCenterView, 0, 0, 0, 0, 2), action(kSetSwitch, 0, 0, 4, kProbeSwitch)});
@@ -197,7 +212,18 @@ TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     EXPECT_TRUE(scroll_animation_active());
     EXPECT_FALSE(switch_set(kProbeSwitch));
     EXPECT_EQ(frames_until_probe(40), -1) << "no time limit: only the scroll's end finishes it";
-    end_player_wait();  // what the scroll's end calls
+    // The scroll's end on this copy is sent as a command; the wait ends only when the command runs, at the
+    // frame its turn (or, in a replay, the recorded stream) gives.
+    sent_commands.clear();
+    set_unit_command_stream(&kCommandCatcher);
+    center_view_scroll_ended();  // what the scroll's end calls
+    set_unit_command_stream(nullptr);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0], std::vector<uint8_t>{kCmdScrollEnded});
+    EXPECT_EQ(frames_until_probe(5), -1) << "the scroll's end alone finishes nothing";
+    set_acting_context(0, 0, 0);
+    execute_commands(sent_commands[0].data(), 1, false);
+    restore_local_context();
     EXPECT_GT(frames_until_probe(3), 0);
     reset_scroll_animation();
 
@@ -229,6 +255,28 @@ TEST_F(FlowActions, AlliancesChangeTowardsTheGroupAndAlliesShareOneStatus) {
         act({action(kAlliance, bad, 1)});
         EXPECT_EQ(*player_alliance_entry(0, 3), 0) << bad;
     }
+}
+
+// Allied, a player's attackers drop their targets among the new ally's units; a unit whose target is no
+// attack's keeps it.
+TEST_F(FlowActions, AnAllianceEndsTheAttacksOnTheNewAllyButNotTheOtherOrders) {
+    CUnit* soldier = create_unit(unit_scene::kSoldier, 300, 300, 0);
+    CUnit* worker  = create_unit(unit_scene::kWorker, 330, 300, 0);
+    CUnit* target  = create_unit(unit_scene::kSoldier, 400, 300, 1);
+    CUnit* enemy   = create_unit(unit_scene::kSoldier, 400, 400, 2);
+    CUnit* guard   = create_unit(unit_scene::kSoldier, 300, 400, 0);
+    ASSERT_TRUE(soldier && worker && target && enemy && guard);
+    ASSERT_TRUE(type_targets_to_attack(soldier));
+    ASSERT_FALSE(type_targets_to_attack(worker));
+    soldier->order_target_unit = target;
+    soldier->auto_target       = target;
+    worker->order_target_unit  = target;
+    guard->order_target_unit   = enemy;
+    act({action(kAlliance, 1, 1)});
+    EXPECT_EQ(soldier->order_target_unit, nullptr) << "the attack on the new ally ends";
+    EXPECT_EQ(soldier->auto_target, nullptr);
+    EXPECT_EQ(worker->order_target_unit, target) << "a worker's target is no attack";
+    EXPECT_EQ(guard->order_target_unit, enemy) << "player 2 is still an enemy";
 }
 
 TEST_F(FlowActions, TextsObjectivesAndTheNextScenario) {

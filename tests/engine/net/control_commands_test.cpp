@@ -1,6 +1,7 @@
 // The game-control commands through the executor, for player 0 acting in seat 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,7 +120,15 @@ TEST_F(ControlCommands, SharedVisionNeedsEveryNamedPlayerAllowed) {
     EXPECT_EQ(*vision, 0x0F07u) << "toward a slot of type 9 sharing is always allowed";
 }
 
-TEST_F(ControlCommands, PauseGreysThePaletteAndResumeGivesItBack) {
+// Entry 1 of each palette the presenter received.
+std::vector<PaletteEntry> presented;
+void                      record_presented(const PaletteEntry* entries, int first, int count) {
+                         if (first <= 1 && first + count > 1) {
+                             presented.push_back(entries[1 - first]);
+    }
+}
+
+TEST_F(ControlCommands, PauseGreysThePaletteAndResumeFadesItBack) {
     std::memset(current_palette, 0, sizeof current_palette);
     current_palette[1] = {200, 100, 0, 0};
     run({0x10});
@@ -130,10 +139,24 @@ TEST_F(ControlCommands, PauseGreysThePaletteAndResumeGivesItBack) {
     EXPECT_EQ(current_palette[1].blue, grey);
     run({0x10});
     EXPECT_TRUE(game_paused) << "a second pause changes nothing";
+    presented.clear();
+    set_palette_sink(&record_presented);
     run({0x11});
+    set_palette_sink(nullptr);
     EXPECT_FALSE(game_paused);
     EXPECT_EQ(current_palette[1].red, 200);
     EXPECT_EQ(current_palette[1].green, 100);
+    // The colours fade back from grey: every step nearer to the old colour, the last one on it.
+    ASSERT_GE(presented.size(), 3u) << "a fade, not a switch";
+    EXPECT_TRUE(std::any_of(presented.begin(), presented.end(), [&](const PaletteEntry& e) {
+        return e.red > grey && e.red < 200;
+    })) << "colours between grey and the old ones were shown";
+    for (size_t i = 1; i < presented.size(); ++i) {
+        EXPECT_GE(presented[i].red, presented[i - 1].red) << i;
+        EXPECT_LE(presented[i].green, presented[i - 1].green) << i;
+    }
+    EXPECT_EQ(presented.back().red, 200);
+    EXPECT_EQ(presented.back().blue, 0);
     run({0x11});
     EXPECT_FALSE(game_paused);
 }
