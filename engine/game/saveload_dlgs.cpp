@@ -225,50 +225,6 @@ int delete_button_proc(DialogControl* control, DialogEvent* event) {
 
 const ControlProc kSaveHandlers[3] = {&save_list_proc, &save_name_proc, &delete_button_proc};
 
-int save_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit:
-                set_up(dialog);
-                break;
-            case kUserOpen: {
-                dialog_set_control_handlers(dialog, kSaveHandlers, 3);
-                const int answer = control_event_default(dialog, event);
-                if (DialogControl* list = dialog_find_control(dialog, kListControl)) {
-                    list_saves(list);
-                }
-                DialogControl* name = dialog_find_control(dialog, kNameControl);
-                if (name != nullptr && !typed_name.empty()) {
-                    edit_box_set_text(name, typed_name.c_str());
-                }
-                typed_name.clear();
-                if (name != nullptr) {
-                    dialog_set_focus(name);
-                }
-                refresh_buttons(dialog, true);
-                return answer;
-            }
-            case kUserDestroy:
-                modeless_dialog_close(false);
-                return dialog_proc(dialog, event);
-            case kUserActivate:
-                if (dialog_result == kIdDefault) {
-                    asked_name = typed_text(dialog);
-                    dialog_close(dialog);
-                    answer_request(request_save(asked_name.c_str(), 0));
-                    return 1;
-                }
-                if (!menu_go_back(&open_game_menu)) {
-                    return dialog_proc(dialog, event);
-                }
-                return 1;
-            default:
-                break;
-        }
-    }
-    return control_event_default(dialog, event);
-}
-
 int load_list_proc(DialogControl* control, DialogEvent* event) {
     const int answer = list_box_proc(control, event);
     if (event->type == kEventUser && event->user_code == kUserSetValue) {
@@ -279,19 +235,33 @@ int load_list_proc(DialogControl* control, DialogEvent* event) {
 
 const ControlProc kLoadHandlers[1] = {&load_list_proc};
 
-int load_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+// The two dialogs' handling: `saving` tells the save dialog (its name box, a save request) from the load
+// dialog (the chosen save loaded).
+int saves_dialog_proc(DialogControl* dialog, DialogEvent* event, bool saving) {
     if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit:
                 set_up(dialog);
                 break;
             case kUserOpen: {
-                dialog_set_control_handlers(dialog, kLoadHandlers, 1);
+                if (saving) {
+                    dialog_set_control_handlers(dialog, kSaveHandlers, 3);
+                } else {
+                    dialog_set_control_handlers(dialog, kLoadHandlers, 1);
+                }
                 const int answer = control_event_default(dialog, event);
                 if (DialogControl* list = dialog_find_control(dialog, kListControl)) {
                     list_saves(list);
                 }
-                refresh_buttons(dialog, false);
+                DialogControl* name = saving ? dialog_find_control(dialog, kNameControl) : nullptr;
+                if (name != nullptr) {
+                    if (!typed_name.empty()) {
+                        edit_box_set_text(name, typed_name.c_str());
+                    }
+                    dialog_set_focus(name);
+                }
+                typed_name.clear();
+                refresh_buttons(dialog, saving);
                 return answer;
             }
             case kUserDestroy:
@@ -299,11 +269,16 @@ int load_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 return dialog_proc(dialog, event);
             case kUserActivate:
                 if (dialog_result == kIdDefault) {
-                    const std::string name = selected_name(dialog);
+                    const std::string name = saving ? typed_text(dialog) : selected_name(dialog);
                     dialog_close(dialog);
-                    ingame_menu_depth = 0;
-                    if (!name.empty()) {
-                        load_saved_game_by_name(name.c_str());
+                    if (saving) {
+                        asked_name = name;
+                        answer_request(request_save(name.c_str(), 0));
+                    } else {
+                        ingame_menu_depth = 0;
+                        if (!name.empty()) {
+                            load_saved_game_by_name(name.c_str());
+                        }
                     }
                     return 1;
                 }
@@ -316,6 +291,14 @@ int load_dialog_proc(DialogControl* dialog, DialogEvent* event) {
         }
     }
     return control_event_default(dialog, event);
+}
+
+int save_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    return saves_dialog_proc(dialog, event, true);
+}
+
+int load_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    return saves_dialog_proc(dialog, event, false);
 }
 
 }  // namespace
