@@ -42,14 +42,6 @@ void ai_unit_completed(CUnit*) {
     NOT_BUILT("ai_unit_completed");
 }
 
-void ai_disabled_alert(CUnit*) {
-    NOT_BUILT("ai_disabled_alert");
-}
-
-void ai_ninth_frame_alert(CUnit*) {
-    NOT_BUILT("ai_ninth_frame_alert");
-}
-
 CUnit* find_unit_for_build_centre(int, int32_t, int32_t) {
     NOT_BUILT("find_unit_for_build_centre");
     return nullptr;
@@ -156,17 +148,13 @@ void ai_transport_unload_failed(CUnit*) {
     NOT_BUILT("ai_transport_unload_failed");
 }
 
+void ai_retarget(CUnit*, CUnit*) {
+    NOT_BUILT("ai_retarget");
+}
+
 bool ai_burrowed_unit_check(CUnit*) {
     NOT_BUILT("ai_burrowed_unit_check");
     return false;
-}
-
-void ai_unit_attacked(CUnit*, CUnit*) {
-    NOT_BUILT("ai_unit_attacked");
-}
-
-void ai_retarget(CUnit*, CUnit*) {
-    NOT_BUILT("ai_retarget");
 }
 
 void sprite_resort(CSprite*) {
@@ -176,10 +164,6 @@ void sprite_resort(CSprite*) {
 int mode_research_rule() {
     NOT_BUILT("mode_research_rule");
     return 0;
-}
-
-void ai_missile_call_near(CUnit*) {
-    NOT_BUILT("ai_missile_call_near");
 }
 
 void ai_designator_done(CUnit*) {

@@ -36,11 +36,8 @@ void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
 void ai_unit_completed(CUnit* unit);
-void ai_disabled_alert(CUnit* unit);
-void ai_ninth_frame_alert(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-// The computer player's side of a unit's target choice: told of attacks, and the retarget of its group.
-void ai_unit_attacked(CUnit* unit, CUnit* attacker);
+// ai_retarget: the computer player re-decides the targets of the unit's group; nothing while not built.
 void ai_retarget(CUnit* unit, CUnit* target);
 void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
 void ai_transport_unload_failed(CUnit* transport);
@@ -76,7 +73,6 @@ int mode_research_rule();
 // --- what the hangar, doodad, death and basic orders call of subsystems not built yet
 
 // The computer players' side of the orders.
-void ai_missile_call_near(CUnit* unit);
 // ai_designator_done: a designator's missile has landed or is gone.
 void ai_designator_done(CUnit* unit);
 void ai_flag_passage_changed();

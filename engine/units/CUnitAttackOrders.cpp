@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiGuards.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/AiUnitOrders.h"
@@ -356,6 +357,9 @@ void order_attack_unit(CUnit* u) {
         return;
     }
     unit_choose_attack_target(u);
+    if (is_computer(u)) {
+        ai_use_self_boost(u);
+    }
     if (unit_attack_unit_step(u)) {
         unit_attack_step(u, kAnimationGndAttkRpt);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
@@ -66,7 +67,7 @@ void call_missile(CUnit* u) {
     flingy_set_target_waypoint(unit_flingy(u), x, y);
     const int32_t sight = unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
-        ai_missile_call_near(u);
+        ai_cloak_unit(u);
     }
     if (!flingy_in_range_of_point(unit_flingy(u), sight * 32, x, y)) {
         move_to_point(u, x, y);

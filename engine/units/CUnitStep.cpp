@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiUnitOrders.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
@@ -880,11 +881,11 @@ void run_unit_order(CUnit* u) {
         return;
     }
     if (!unit_can_act(u)) {
-        ai_disabled_alert(u);
+        notice_disabled_unit(u);
         return;
     }
     if ((u->status & kUnitInAreaEffect) && !(u->status & kUnitCanMove)) {
-        ai_disabled_alert(u);
+        notice_disabled_unit(u);
     }
     if (order >= kFirstModOrder && order < order_count_value) {
         run_unbuilt_order_handler(u, order, "mod_order_behaviour");
@@ -899,7 +900,7 @@ void run_unit_order(CUnit* u) {
         return;
     }
     u->order_process_timer = 8;
-    ai_ninth_frame_alert(u);
+    notice_marked_unit(u);
     u->ai_action_flag = 0;
     run(d.ninth, u, order);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiGuards.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/MilitaryStrength.h"
@@ -412,7 +413,7 @@ void unit_notify_attacked(CUnit* unit, CUnit* attacker, bool reveal) {
         take_auto_target(unit, attacker);
     }
     if (unit->ai != nullptr) {
-        ai_unit_attacked(unit, attacker);
+        ai_unit_attacked(unit, attacker, true, false);
     }
     if (reveal && attacker->sprite != nullptr && !unit_is_hidden_from(attacker, unit->owner)) {
         reveal_attacker_to(unit->owner, attacker);

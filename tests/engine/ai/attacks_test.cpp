@@ -29,46 +29,21 @@
 #include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/attack_scene.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
 
+using test_support::kAllyPlayer;
+using test_support::kHumanPlayer;
 using unit_scene::kHall;
 using unit_scene::kSoldier;
 using unit_scene::kTank;
 using unit_scene::kWorker;
 
-constexpr int kHuman = 1;
-constexpr int kAlly  = 2;
-
-// Keeps the slot tables, alliances, clock and random generator as a test found them.
-class GameTables {
-public:
-    GameTables() : seconds_(elapsed_game_seconds), random_(game_random_state) {
-        std::memcpy(classic_, player_slots, sizeof classic_);
-        std::memcpy(alliances_, player_alliances, sizeof alliances_);
-        std::memcpy(counts_, player_unit_counts, sizeof counts_);
-    }
-    ~GameTables() {
-        std::memcpy(player_slots, classic_, sizeof classic_);
-        std::memcpy(player_alliances, alliances_, sizeof alliances_);
-        std::memcpy(player_unit_counts, counts_, sizeof counts_);
-        elapsed_game_seconds = seconds_;
-        game_random_state    = random_;
-    }
-
-private:
-    PlayerSlot      classic_[kClassicPlayerSlots];
-    uint8_t         alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-    uint32_t        counts_[kCountTableRows][kClassicPlayerSlots];
-    uint32_t        seconds_;
-    GameRandomState random_;
-};
-
-void set_completed(int type, int player, uint32_t n) {
-    *player_row_entry(player_unit_count_row(count_table_ref(kCountCompleted), type), player) = n;
-}
+constexpr int kHuman = kHumanPlayer;
+constexpr int kAlly  = kAllyPlayer;
 
 // Region steps from `from` over the walkable neighbour lists, -1 where none lead.
 std::vector<int> steps_from(uint16_t from) {
@@ -91,60 +66,7 @@ std::vector<int> steps_from(uint16_t from) {
     return steps;
 }
 
-class Attacks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scene_.start();
-        extended_players_enabled = false;
-        test_support::seat_players(
-            {{0, kSlotComputerGame}, {kHuman, kSlotHumanOccupied}, {kAlly, kSlotComputerGame}});
-        reset_ai_players();
-        weapons_dat.damage[0]        = 6;
-        weapons_dat.damage_factor[0] = 1;
-        weapons_dat.cooldown[0]      = 15;
-        weapons_dat.max_range[0]     = 128;
-        build_strength_tables();
-        stand_idle();
-        init_towns();
-        init_captains(0);
-        init_captains(1);
-        elapsed_game_seconds = 100;
-    }
-    void TearDown() override {
-        free_captains();
-        init_towns();
-        reset_ai_players();
-    }
-
-    // The scene's computer idle order column is Die; these units are to stand and be counted.
-    static void stand_idle() {
-        for (int t = 0; t < 228; ++t) {
-            units_dat.ai_idle_order[t] = 23;
-        }
-    }
-    static CUnit* unit_at(int type, int x, int y, int player) {
-        CUnit* u = create_unit(type, x, y, player);
-        EXPECT_NE(u, nullptr);
-        if (u != nullptr) {
-            finish_unit(u);
-        }
-        return u;
-    }
-    // A soldier of the captain of the region it stands in.
-    static CUnit* soldier_at(int x, int y, int player = 0) {
-        CUnit* u = unit_at(kSoldier, x, y, player);
-        assign_soldier(captain_of_unit(u), u, true);
-        EXPECT_NE(soldier_of(u), nullptr);
-        return u;
-    }
-    AiCaptain* staging() const {
-        const uint16_t g = ai_player(0)->gathering_captain;
-        return g == 0 ? nullptr : captain_at(0, g - 1);
-    }
-
-    GameTables        tables_;
-    unit_scene::Scene scene_;
-};
+using Attacks = test_support::AttackScene;
 
 // The territory grows from the player's buildings over free regions; the enemy regions it meets are the
 // frontier, and the free regions beside the frontier are marked without growing on. Without buildings every
@@ -390,12 +312,7 @@ TEST_F(Attacks, TheArmyComparisonLaunchesWhenStrongEnough) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        scene_.start();
-        stand_idle();
-        init_towns();
-        reset_ai_players();
-        init_captains(0);
-        init_captains(1);
+        start();
         for (int p = 0; p < 8; ++p) {
             for (int q = 0; q < 8; ++q) {
                 player_alliances[p][q] = p == q ? 1 : 0;
