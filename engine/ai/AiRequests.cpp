@@ -2,6 +2,7 @@
 
 #include "ai/AiLevel.h"
 #include "ai/AiRegionOperations.h"
+#include "ai/AiReinforce.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiTownRules.h"
@@ -11,7 +12,6 @@
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

@@ -16,7 +16,6 @@
 #include "pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
 #include "shell/error.h"
-#include "svc/svc_ai.h"
 
 AiScriptFile               ai_script_files[2];
 AiScriptThread             ai_script_threads[kAiScriptThreadRoom];

@@ -9,10 +9,10 @@
 #include "ai/AiAttacks.h"
 #include "ai/AiLevel.h"
 #include "ai/AiRegionOperations.h"
+#include "ai/AiReinforce.h"
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
-#include "svc/svc_ai.h"
 #include "units/PlayerTables.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "game/victory.h"
 #include "pathing/PathingData.h"
 #include "shell/error.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"

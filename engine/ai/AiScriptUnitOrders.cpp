@@ -16,7 +16,6 @@
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "net/net_slots.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitAiTargets.h"

@@ -18,7 +18,6 @@
 #include "pathing/Sai_path_areas.h"
 #include "platform/little_endian.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_ai.h"
 #include "units/CUnit.h"
 #include "units/unit_links.h"
 

@@ -13,7 +13,6 @@
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
-#include "svc/svc_ai.h"
 #include "units/CUnit.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitOrders.h"

@@ -16,7 +16,6 @@
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/Sai_path_spots.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

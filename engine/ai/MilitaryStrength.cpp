@@ -221,6 +221,10 @@ uint32_t unit_strength(const CUnit* unit, int kind) {
                                  static_cast<uint64_t>(full));
 }
 
+bool hallucination_is_damaged(const CUnit* unit) {
+    return (unit->status & kUnitHallucination) && whole_life(unit) < std::max<int32_t>(full_life(unit), 1);
+}
+
 void update_unit_strength(CUnit* unit) {
     unit->air_strength    = static_cast<uint16_t>(unit_strength(unit, kStrengthAir));
     unit->ground_strength = static_cast<uint16_t>(unit_strength(unit, kStrengthGround));
@@ -259,10 +263,6 @@ uint32_t cargo_space(const CUnit* unit) {
     return space;
 }
 
-bool damaged_hallucination(const CUnit* unit) {
-    return (unit->status & kUnitHallucination) && whole_life(unit) < std::max<int32_t>(full_life(unit), 1);
-}
-
 // An idle gatherer: a worker standing in its type's idle order, with nothing to carry back.
 bool unit_is_idle_gatherer(const CUnit* unit) {
     return (units_dat.flags[unit->unit_type] & kTypeWorker) && !(unit->status & kUnitHarvesting) &&
@@ -275,7 +275,7 @@ bool within_of_point(const CUnit* unit, int32_t x, int32_t y, int32_t reach) {
 
 int64_t target_score(const CUnit* attacker, const CUnit* candidate, int kind) {
     const int type = candidate->unit_type;
-    if (type_is_worthless(type) || damaged_hallucination(candidate)) {
+    if (type_is_worthless(type) || hallucination_is_damaged(candidate)) {
         return 0;
     }
     if (unit_is_critter(candidate)) {
@@ -326,7 +326,7 @@ bool is_candidate(int player, const CUnit* attacker, const CUnit* u) {
         return false;
     }
     if ((u->status & kUnitInvincible) || ((u->status & kUnitCloakBits) && !unit_detected_by(u, player)) ||
-        damaged_hallucination(u)) {
+        hallucination_is_damaged(u)) {
         return false;
     }
     if (attacker != nullptr && !unit_can_attack_unit(attacker, u, false)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/AiAttacks.h"
+#include "ai/AiReinforce.h"
 #include "ai/AiRequests.h"
 #include "ai/AiScript.h"
 #include "ai/AiScriptActions.h"
@@ -23,7 +24,6 @@
 #include "platform/threads.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_ai.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/PlayerTables.h"

@@ -18,7 +18,6 @@
 #include "platform/threads.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_ai.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/UnitsDat.h"

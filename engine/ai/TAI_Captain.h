@@ -171,6 +171,44 @@ bool   army_has_unready_unit(const AiCaptain* captain);
 bool ai_allows_search(CUnit* unit);
 bool army_has_order96_unit(const CUnit* unit);
 
+// --- the captain sweep and the captain states' steps (TAI_CaptainSteps.cpp) --------------------------------
+// The sweep visits (player count x 333 / 8) captain slots per logic frame in rotation over players and
+// regions, whatever the map, so the AI's cost per frame is bounded. Each player takes captain_sweep_length()
+// - 1 slot steps per cycle: 2,499 while the map's regions fit in the classic 2,500 (the classic rhythm of
+// about 60 frames a cycle), else as many as the map has regions, so that no region is ever left out.
+// Slots past the region count use up steps without work. The enemy sums are recounted once per cycle.
+
+// captain_sweep_length: the slot at which the sweep moves on to the next player.
+int32_t captain_sweep_length();
+// step_captains: one logic frame's part of the sweep.
+void step_captains();
+// step_captain: one step of the state machine of the player's captain of the region.
+void step_captain(int player, int region);
+// choose_captain_targets: the region's air and ground threats; soldiers free to fight are set on them.
+void choose_captain_targets(AiCaptain* captain);
+// captain_give_up: a captain too weak for its needs leaves the region (1); its soldiers go to the captains
+// of the regions they stand in.
+bool captain_give_up(AiCaptain* captain);
+// captain_help_step: a lost captain asks the fittest neighbour to retake its region.
+void captain_help_step(AiCaptain* captain);
+// captain_attack_step: a staging or assaulting captain sends its army once it is complete (or the attack
+// timer ran out), or finds the army another target when it cannot reach its own.
+void captain_attack_step(AiCaptain* captain);
+// choose_next_target: the enemy unit the army goes for next: the nearest grounded building, else the
+// nearest unit, in regions whose captain is idle; null without soldiers or target.
+CUnit* choose_next_target(const AiCaptain* captain);
+// army_is_stranded: a ground army whose player has no transport cannot reach its captain's region.
+bool army_is_stranded(const AiCaptain* captain);
+// move_soldiers: the army of one captain joins another (with call_guards the guards standing in the new
+// region join too; take_casters moves the spellcasters; with loaded_rule loaded units stay unless the
+// player follows its scripts closely).
+void move_soldiers(AiCaptain* from, AiCaptain* to, bool call_guards, bool take_casters, bool loaded_rule);
+// decay_need: a need one captain step later (fast for a player that does not follow its scripts closely).
+uint16_t decay_need(uint16_t need, int player);
+// launch_ready_attack: a counted attack (script opcode 77) whose army is all there is staged at the enemy
+// base area nearest the player's start.
+void launch_ready_attack(int player);
+
 // --- the AI chunk's captain part -------------------------------------------------------------------------
 // save_captains / load_captains: the region count, the soldier pool and every player's captains; 1 on
 // success, 0 on the first failure. A load that fails leaves the captains and the pool as they were.

@@ -17,7 +17,6 @@
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "shell/error.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_game.h"
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"

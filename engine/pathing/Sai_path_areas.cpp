@@ -6,6 +6,7 @@
 #include "ai/AiRegionOperations.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/AiTowns.h"
+#include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
@@ -16,7 +17,6 @@
 #include "pathing/Sai_path.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/direction.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitHarvest.h"
@@ -258,9 +258,9 @@ void cluster_resources(std::vector<ClusterUnit>& units, uint8_t kind) {
     }
 }
 
-// The AI's view of a region that the military side of the computer players keeps.
+// The AI's danger value of a region: the enemy strength its captain counted there at the last sweep cycle.
 int32_t region_danger(int player, uint16_t region) {
-    return ai_region_danger(player, region);
+    return static_cast<int32_t>(region_enemy_strength(player, region, false));
 }
 
 // ai_route_accepted: the computer players' check of the way between the regions of two points; regions of

@@ -14,7 +14,6 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
-#include "svc/svc_ai.h"
 #include "svc/svc_game.h"
 #include "svc/svc_map.h"
 #include "svc/svc_missing.h"

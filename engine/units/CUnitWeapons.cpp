@@ -17,6 +17,7 @@
 #include "svc/svc_units.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
+#include "units/CUnitCargo.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitDisplay.h"
 #include "units/CUnitInit.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kTypeBurrowOnlyGround = 103;  // fires on the ground only while burrowed, needs no turning
+constexpr int kShelterType          = 125;  // fires through the units it carries
 
 const WeaponModHooks* mod_hooks = nullptr;
 
@@ -157,6 +159,17 @@ bool unit_is_weak_type_106(const CUnit* unit) {
         return false;
     }
     return whole_points_up(unit->hit_points) * 100 / unit_max_whole_hit_points(unit) < 50;
+}
+
+bool target_can_hit_back(const CUnit* unit, const CUnit* target) {
+    if (unit == nullptr || target == nullptr || !unit_is_enemy_of_unit(unit, target) ||
+        hallucination_is_damaged(target)) {
+        return false;
+    }
+    if (target->unit_type == kShelterType && transport_has_cargo(target)) {
+        return true;
+    }
+    return unit_can_attack_unit(target, unit, true);
 }
 
 bool unit_can_attack_unit(const CUnit* attacker, const CUnit* target, bool check_detection) {

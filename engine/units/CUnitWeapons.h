@@ -60,6 +60,9 @@ int  unit_air_weapon(const CUnit* unit);
 bool unit_has_weapon(const CUnit* unit);
 bool unit_can_attack_type(const CUnit* unit, int type);
 bool unit_can_attack_unit(const CUnit* attacker, const CUnit* target, bool check_detection);
+// target_can_hit_back: the target is an enemy of the unit, not a damaged hallucination, and can attack it; a
+// shelter (type 125) fires through what it carries, so a loaded one counts.
+bool target_can_hit_back(const CUnit* unit, const CUnit* target);
 bool weapon_can_target(const CUnit* unit, int weapon, const CUnit* target);
 bool unit_type_is_subunit(const CUnit* unit);
 bool unit_type_is_vulnerable(int type);

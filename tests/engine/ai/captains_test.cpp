@@ -30,26 +30,6 @@
 
 namespace {
 
-// Keeps the slot tables and alliances as a test found them.
-class SlotTables {
-public:
-    SlotTables() {
-        std::memcpy(classic_, player_slots, sizeof classic_);
-        std::memcpy(extended_, extended_player_slots(), sizeof extended_);
-        std::memcpy(alliances_, player_alliances, sizeof alliances_);
-    }
-    ~SlotTables() {
-        std::memcpy(player_slots, classic_, sizeof classic_);
-        std::memcpy(extended_player_slots(), extended_, sizeof extended_);
-        std::memcpy(player_alliances, alliances_, sizeof alliances_);
-    }
-
-private:
-    PlayerSlot classic_[kClassicPlayerSlots];
-    PlayerSlot extended_[kMaxPlayerSlots - kClassicPlayerSlots];
-    uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-};
-
 // The file's bytes.
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -89,7 +69,7 @@ protected:
         extended_players_enabled = false;
         reset_ai_players();
     }
-    SlotTables slots_;
+    test_support::SlotTables slots_;
 };
 
 // Every slot in play gets the classic 2,500 records, each naming its region and player, and the fresh
@@ -213,10 +193,10 @@ protected:
         return u;
     }
 
-    SlotTables        slots_;
-    unit_scene::Scene scene_;
-    uint16_t          west_ = 0;
-    uint16_t          east_ = 0;
+    test_support::SlotTables slots_;
+    unit_scene::Scene        scene_;
+    uint16_t                 west_ = 0;
+    uint16_t                 east_ = 0;
 };
 
 TEST_F(Captains, StatesSetTheirPriorityByTheTable) {
