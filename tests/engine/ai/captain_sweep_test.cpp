@@ -17,6 +17,7 @@
 #include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/captain_scene.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/unit_scene.h"
 
@@ -112,52 +113,7 @@ TEST_F(CaptainSweepOnly, SlotsPastTheRegionCountUseUpStepsOnAClassicMap) {
 
 // --- the states, in a game with units ---
 
-class CaptainSteps : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scene_.start();
-        extended_players_enabled = false;
-        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotComputerGame}});
-        reset_ai_players();
-        // The computer players' units stand in their computer idle order, not the data's 0 (dying).
-        for (int type : {unit_scene::kSoldier, unit_scene::kWorker, unit_scene::kFlyer, unit_scene::kHall}) {
-            units_dat.ai_idle_order[type] = kOrderComputerIdle;
-        }
-        weapons_dat.damage[0]        = 6;
-        weapons_dat.damage_factor[0] = 1;
-        weapons_dat.cooldown[0]      = 15;
-        weapons_dat.max_range[0]     = 128;
-        build_strength_tables();
-        scene_.block_tiles(30, 0, 31, 63);
-        init_captains(0);
-        init_captains(1);
-        west_ = region_at(100, 100);
-        east_ = region_at(1500, 100);
-        ASSERT_NE(west_, east_);
-        const uint16_t* list = nullptr;
-        ASSERT_GT(region_neighbor_list(east_, &list), 0);
-        beside_ = list[0];
-    }
-    void TearDown() override {
-        free_captains();
-        reset_ai_players();
-    }
-    static CUnit* unit_at(int type, int x, int y, int player) {
-        CUnit* u = create_unit(type, x, y, player);
-        EXPECT_NE(u, nullptr);
-        if (u != nullptr) {
-            update_unit_strength(u);
-        }
-        return u;
-    }
-    static void centre_of(uint16_t region, int32_t* x, int32_t* y) { region_center_xy(region, x, y); }
-
-    test_support::SlotTables slots_;
-    unit_scene::Scene        scene_;
-    uint16_t                 west_   = 0;
-    uint16_t                 east_   = 0;
-    uint16_t                 beside_ = 0;
-};
+using CaptainSteps = test_support::CaptainScene;
 
 // One step of a captain in each situation: what it becomes and what its needs are afterwards.
 TEST_F(CaptainSteps, OneStepOverATableOfSituations) {
