@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ai/MilitaryStrength.h"
@@ -529,6 +530,55 @@ TEST_F(Captains, SavedCaptainsComeBackWholeAndDamageIsRefused) {
     std::fclose(f);
     EXPECT_EQ(load_from(tied), 0);
     EXPECT_EQ(soldier_of(b)->captain, captain_at(0, west_));
+}
+
+// Captains the sweep has moved through its states (a lost region, the neighbour that waits to retake it, a
+// fight held for a few steps) save whole: written, read back and written again, the same bytes, and every
+// field the steps set comes back.
+TEST_F(Captains, CaptainsTheStepsMovedSaveWhole) {
+    test_support::TempFolder tmp;
+    AiCaptain*               lost = captain_at(0, east_);
+    set_captain_state(lost, kCaptainLost);
+    lost->need_ground = 900;
+    captain_help_step(lost);
+    AiCaptain*      helper = nullptr;
+    const uint16_t* list   = nullptr;
+    const int       count  = region_neighbor_list(east_, &list);
+    for (int i = 0; i < count; ++i) {
+        if (captain_at(0, list[i])->state == kCaptainHelp) {
+            helper = captain_at(0, list[i]);
+        }
+    }
+    ASSERT_NE(helper, nullptr);
+    assign_soldier(helper, soldier_at(1500, 300), true);
+    step_captain(0, helper->region);
+    step_captain(0, helper->region);
+    AiCaptain* fight = captain_at(2, west_);
+    set_captain_state(fight, kCaptainFight);
+    fight->hold_steps = 4;
+    step_captain(2, west_);
+    const AiCaptain helper_before = *helper;
+    const AiCaptain fight_before  = *fight;
+
+    const std::string first = tmp.path() + "first.bin";
+    ASSERT_EQ(save_to(first), 1);
+    ASSERT_EQ(load_from(first), 1);
+    const std::string second = tmp.path() + "second.bin";
+    ASSERT_EQ(save_to(second), 1);
+    EXPECT_EQ(file_bytes(first), file_bytes(second));
+    for (const auto& [before, after] : {std::pair{helper_before, *captain_at(0, helper_before.region)},
+                                        std::pair{fight_before, *captain_at(2, west_)}}) {
+        SCOPED_TRACE(before.region);
+        EXPECT_EQ(after.state, before.state);
+        EXPECT_EQ(after.target_region, before.target_region);
+        EXPECT_EQ(after.retry_count, before.retry_count);
+        EXPECT_EQ(after.hold_steps, before.hold_steps);
+        EXPECT_EQ(after.priority, before.priority);
+        EXPECT_EQ(after.need_air, before.need_air);
+        EXPECT_EQ(after.ground_soldiers, before.ground_soldiers);
+    }
+    EXPECT_EQ(captain_at(0, helper_before.region)->retry_count, 2);
+    EXPECT_EQ(captain_at(2, west_)->hold_steps, 3);
 }
 
 }  // namespace
