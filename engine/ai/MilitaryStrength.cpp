@@ -16,6 +16,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
+#include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
@@ -436,11 +437,31 @@ uint32_t enemy_strength_near(int player, int region, bool air) {
 void recount_enemy_strength() {
     const int     players = ai_players_in_play();
     const int32_t count   = captain_count();
+    // The computer players and their arrays, looked up once: the walk below asks them for every unit.
+    struct Counter {
+        int        player;
+        AiCaptain* captains;
+    };
+    std::vector<Counter> counters;
     for (int p = 0; p < players; ++p) {
         AiCaptain* array = captain_array_of(p);
         for (int32_t r = 1; array != nullptr && r < count; ++r) {
             array[r].enemy_air    = 0;
             array[r].enemy_ground = 0;
+        }
+        const PlayerSlot* slot = get_player_slot(player_slots, p);
+        if (array != nullptr && slot != nullptr && slot->type == kSlotComputerGame) {
+            counters.push_back(Counter{p, array});
+        }
+    }
+    // Who is whose enemy by owner: one table per recount instead of a look-up per unit and player. The
+    // neutral player's units count for their sprite's player, so they keep the full test.
+    const size_t         k = counters.size();
+    std::vector<uint8_t> hostile(static_cast<size_t>(kMaxPlayerSlots) * k, 0);
+    for (int owner = 0; owner < kMaxPlayerSlots; ++owner) {
+        for (size_t i = 0; i < k; ++i) {
+            hostile[static_cast<size_t>(owner) * k + i] =
+                *player_alliance_entry(counters[i].player, owner) == 0;
         }
     }
     for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
@@ -449,18 +470,22 @@ void recount_enemy_strength() {
             continue;
         }
         const uint16_t region = unit_region(u);
-        const bool     air    = (u->status & kUnitInAir) != 0;
-        for (int j = 0; j < players; ++j) {
-            const PlayerSlot* slot = get_player_slot(player_slots, j);
-            if (j == u->owner || slot == nullptr || slot->type != kSlotComputerGame ||
-                !unit_is_enemy_of(j, u)) {
+        if (region >= count) {
+            continue;
+        }
+        const bool     air     = (u->status & kUnitInAir) != 0;
+        const bool     neutral = u->owner == kNeutralPlayer;
+        const uint8_t* enemy_of =
+            &hostile[static_cast<size_t>(std::min<int>(u->owner, kMaxPlayerSlots - 1)) * k];
+        for (size_t i = 0; i < k; ++i) {
+            const Counter& j = counters[i];
+            if (j.player == u->owner || (neutral ? !unit_is_enemy_of(j.player, u) : enemy_of[i] == 0)) {
                 continue;
             }
-            if (AiCaptain* c = captain_at(j, region)) {
-                // The sums are 16-bit and wrap, as the classic tables do.
-                uint16_t& sum = air ? c->enemy_air : c->enemy_ground;
-                sum           = static_cast<uint16_t>(sum + s);
-            }
+            // The sums are 16-bit and wrap, as the classic tables do.
+            AiCaptain& c   = j.captains[region];
+            uint16_t&  sum = air ? c.enemy_air : c.enemy_ground;
+            sum            = static_cast<uint16_t>(sum + s);
         }
     }
 }
