@@ -61,10 +61,7 @@ bool build_world() {
     for (int type : {0, 7, 8, 106}) {
         units_dat.ai_idle_order[type] = kOrderComputerIdle;
     }
-    weapons_dat.damage[0]        = 6;
-    weapons_dat.damage_factor[0] = 1;
-    weapons_dat.cooldown[0]      = 15;
-    weapons_dat.max_range[0]     = 128;
+    unit_scene::arm_soldier_weapon();
     seat_computers();
     reset_ai_players();
     build_strength_tables();

@@ -33,10 +33,7 @@ protected:
                          unit_scene::kTank}) {
             units_dat.ai_idle_order[type] = kOrderComputerIdle;
         }
-        weapons_dat.damage[0]        = 6;
-        weapons_dat.damage_factor[0] = 1;
-        weapons_dat.cooldown[0]      = 15;
-        weapons_dat.max_range[0]     = 128;
+        unit_scene::arm_soldier_weapon();
         build_strength_tables();
         scene_.block_tiles(30, 0, 31, 63);
         init_captains(0);

@@ -379,4 +379,13 @@ private:
     MapTerrain            terrain_{};
 };
 
+// arm_soldier_weapon: the soldier's weapon (0) does harm at a rate, so that the computer players' strength
+// tables rate the soldier above 0 once they are built.
+inline void arm_soldier_weapon() {
+    weapons_dat.damage[0]        = 6;
+    weapons_dat.damage_factor[0] = 1;
+    weapons_dat.cooldown[0]      = 15;
+    weapons_dat.max_range[0]     = 128;
+}
+
 }  // namespace unit_scene

@@ -25,6 +25,7 @@
 #include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/captain_scene.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -162,42 +163,14 @@ TEST_F(CaptainArrays, ClassicMapsKeepTheClassicIds) {
 
 // --- the game: units, states, soldiers ---
 
-class Captains : public ::testing::Test {
+// The scene of the captain tests: the wall's two halves (west_, east_), players 0 and 2 computers.
+class Captains : public test_support::CaptainScene {
 protected:
-    void SetUp() override {
-        scene_.start();
-        extended_players_enabled = false;
-        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotComputerGame}});
-        reset_ai_players();
-        // The soldier's weapon does harm, so that its type has a ground strength to take off a need.
-        weapons_dat.damage[0]        = 6;
-        weapons_dat.damage_factor[0] = 1;
-        weapons_dat.cooldown[0]      = 15;
-        weapons_dat.max_range[0]     = 128;
-        build_strength_tables();
-        // A wall down the map's middle: regions on both sides.
-        scene_.block_tiles(30, 0, 31, 63);
-        init_captains(0);
-        init_captains(1);
-        west_ = region_at(100, 100);
-        east_ = region_at(1500, 100);
-        ASSERT_NE(west_, east_);
-    }
-    void TearDown() override {
-        free_captains();
-        reset_ai_players();
-    }
-
     static CUnit* soldier_at(int x, int y, int player = 0) {
         CUnit* u = create_unit(unit_scene::kSoldier, x, y, player);
         EXPECT_NE(u, nullptr);
         return u;
     }
-
-    test_support::SlotTables slots_;
-    unit_scene::Scene        scene_;
-    uint16_t                 west_ = 0;
-    uint16_t                 east_ = 0;
 };
 
 TEST_F(Captains, StatesSetTheirPriorityByTheTable) {

@@ -100,10 +100,7 @@ protected:
         test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}, {2, kSlotComputerGame}});
         player_alliances[2][3] = 1;  // player 3 is player 2's ally
         production_scene::clone_type(kSoldier, kCritter);
-        weapons_dat.damage[0]        = 6;
-        weapons_dat.damage_factor[0] = 1;
-        weapons_dat.cooldown[0]      = 15;
-        weapons_dat.max_range[0]     = 128;
+        unit_scene::arm_soldier_weapon();
         reset_ai_players();
         build_strength_tables();
         scene_.block_tiles(30, 0, 31, 63);
