@@ -456,7 +456,10 @@ void recount_enemy_strength() {
     }
     // Who is whose enemy by owner: one table per recount instead of a look-up per unit and player. The
     // neutral player's units count for their sprite's player, so they keep the full test.
-    const size_t         k = counters.size();
+    const size_t k = counters.size();
+    if (k == 0) {
+        return;  // no computer player counts anything
+    }
     std::vector<uint8_t> hostile(static_cast<size_t>(kMaxPlayerSlots) * k, 0);
     for (int owner = 0; owner < kMaxPlayerSlots; ++owner) {
         for (size_t i = 0; i < k; ++i) {

@@ -9,7 +9,10 @@
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/motion/approx_distance.h"
+#include "engine/units/CUnitCargo.h"
+#include "engine/units/PlayerTables.h"
 #include "tests/support/captain_scene.h"
+#include "tests/support/production_scene.h"
 
 namespace {
 
@@ -284,6 +287,74 @@ TEST_F(Reinforce, BaseRegionsWantShelterAndType124Buildings) {
     EXPECT_FALSE(next_wanted_building_spot(0, 125, &x, &y));
     EXPECT_TRUE(defence_builds_done(0, 125));
     EXPECT_FALSE(defence_builds_done(0, 124));
+}
+
+// Two shelters (type 125) in one region and the ground use list [32, 0]: the shelter the walk meets first
+// borrows a type-32 unit when one can be had, and while the completed type-32 count is below the shelter
+// count the next shelter asks for one too; a shelter that holds its type-32 unit asks for type 0; a request
+// at priority 100 ends the walk.
+TEST_F(Reinforce, SheltersAskForOneHeavyGunnerEachThenForGunners) {
+    constexpr int kShelter = 125;
+    constexpr int kGunner  = 32;
+    production_scene::clone_type(unit_scene::kHall, kShelter);
+    units_dat.space_provided[kShelter] = 8;
+    production_scene::clone_type(unit_scene::kSoldier, kGunner);
+    units_dat.space_required[kGunner]      = 1;
+    AiPlayer* r                            = ai_player(0);
+    r->defence_lists[kDefenceUseGround][0] = kGunner + 1;
+    r->defence_lists[kDefenceUseGround][1] = unit_scene::kSoldier + 1;
+    // Two spots of the east region, a shelter's width apart.
+    std::vector<int32_t> spots;
+    for (int32_t x = 1056; x < 2000 && spots.size() < 2; x += 8) {
+        if (region_at(x, 100) == east_ && region_at(x - 48, 100) == east_ &&
+            region_at(x + 48, 100) == east_ && (spots.empty() || x - spots.back() >= 112)) {
+            spots.push_back(x);
+        }
+    }
+    ASSERT_EQ(spots.size(), 2u);
+    for (int32_t x : spots) {
+        unit_at(kShelter, x, 100, 0);
+    }
+    std::vector<CUnit*> met;  // the shelters in the order the walk meets them
+    for (CUnit* u = first_player_unit(0); u != nullptr; u = u->player_next) {
+        if (u->unit_type == kShelter) {
+            met.push_back(u);
+        }
+    }
+    ASSERT_EQ(met.size(), 2u);
+    ASSERT_NE(met[0]->status & kUnitCompleted, 0u);
+    ASSERT_EQ(unit_region(met[0]), unit_region(met[1]));
+    ASSERT_EQ(player_completed_count(kShelter, 0), 2u);
+    AiCaptain* const shelters = captain_of_unit(met[0]);
+    AiTown* const    town     = &ai_towns[0];
+
+    fill_shelters(0, town);
+    std::vector<AiRequest> asked = requests_of(0, kRequestUnit, kGunner);
+    ASSERT_EQ(asked.size(), 1u) << "the first request at 100 ends the walk";
+    EXPECT_EQ(asked[0].priority, 100);
+    EXPECT_EQ(asked[0].data, shelters);
+
+    // One type-32 unit stands idle far off: the first shelter's captain borrows it, the second shelter
+    // asks for one more.
+    r->request_count = 0;
+    CUnit* gunner    = unit_at(kGunner, 100, 100, 0);
+    assign_soldier(captain_at(0, west_), gunner, true);
+    ASSERT_EQ(player_completed_count(kGunner, 0), 1u);
+    fill_shelters(0, town);
+    ASSERT_NE(soldier_of(gunner), nullptr);
+    EXPECT_EQ(soldier_of(gunner)->captain, shelters);
+    EXPECT_EQ(requests_of(0, kRequestUnit, kGunner).size(), 1u);
+    EXPECT_TRUE(requests_of(0, kRequestUnit, unit_scene::kSoldier).empty());
+
+    // Once it sits in the first shelter, that shelter asks for type 0 and the walk ends there.
+    r->request_count = 0;
+    unit_load_into(gunner, met[0]);
+    fill_shelters(0, town);
+    EXPECT_TRUE(requests_of(0, kRequestUnit, kGunner).empty());
+    asked = requests_of(0, kRequestUnit, unit_scene::kSoldier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].priority, 100);
+    EXPECT_TRUE(requests_of(0, kRequestBuilding, kShelter).empty()) << "no region wants a shelter";
 }
 
 }  // namespace
