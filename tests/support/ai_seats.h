@@ -11,28 +11,6 @@
 
 namespace test_support {
 
-// SlotTables: keeps the slot tables (classic and extended) and the alliances as a test found them.
-class SlotTables {
-public:
-    SlotTables() {
-        std::memcpy(classic_, player_slots, sizeof classic_);
-        std::memcpy(extended_, extended_player_slots(), sizeof extended_);
-        std::memcpy(alliances_, player_alliances, sizeof alliances_);
-    }
-    ~SlotTables() {
-        std::memcpy(player_slots, classic_, sizeof classic_);
-        std::memcpy(extended_player_slots(), extended_, sizeof extended_);
-        std::memcpy(player_alliances, alliances_, sizeof alliances_);
-    }
-    SlotTables(const SlotTables&)            = delete;
-    SlotTables& operator=(const SlotTables&) = delete;
-
-private:
-    PlayerSlot classic_[kClassicPlayerSlots];
-    PlayerSlot extended_[kMaxPlayerSlots - kClassicPlayerSlots];
-    uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
-};
-
 // seat_players: every classic slot closed and an enemy of every other, then each (slot, slot type) of the
 // list opened as that type.
 inline void seat_players(std::initializer_list<std::pair<int, int>> seats) {
@@ -47,15 +25,17 @@ inline void seat_players(std::initializer_list<std::pair<int, int>> seats) {
     }
 }
 
-// SeatTables: keeps the classic slot table and the alliances as a test found them.
+// SeatTables: keeps the slot tables (classic and extended) and the alliances as a test found them.
 class SeatTables {
 public:
     SeatTables() {
         std::memcpy(slots_, player_slots, sizeof slots_);
+        std::memcpy(extended_, extended_player_slots(), sizeof extended_);
         std::memcpy(alliances_, player_alliances, sizeof alliances_);
     }
     ~SeatTables() {
         std::memcpy(player_slots, slots_, sizeof slots_);
+        std::memcpy(extended_player_slots(), extended_, sizeof extended_);
         std::memcpy(player_alliances, alliances_, sizeof alliances_);
     }
     SeatTables(const SeatTables&)            = delete;
@@ -63,6 +43,7 @@ public:
 
 private:
     PlayerSlot slots_[kClassicPlayerSlots];
+    PlayerSlot extended_[kMaxPlayerSlots - kClassicPlayerSlots];
     uint8_t    alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
 };
 

@@ -60,7 +60,7 @@ protected:
     }
     static void centre_of(uint16_t region, int32_t* x, int32_t* y) { region_center_xy(region, x, y); }
 
-    SlotTables        slots_;
+    SeatTables        slots_;
     unit_scene::Scene scene_;
     uint16_t          west_   = 0;
     uint16_t          east_   = 0;

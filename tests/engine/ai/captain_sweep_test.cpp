@@ -49,7 +49,7 @@ protected:
         const int64_t per_frame = ai_players_in_play() * 333 / 8;
         return static_cast<int>((slots + per_frame - 1) / per_frame);
     }
-    test_support::SlotTables slots_;
+    test_support::SeatTables slots_;
 };
 
 // A map with more than 2,500 regions: one cycle steps every region's captain of every computer player once,

@@ -71,7 +71,7 @@ protected:
         extended_players_enabled = false;
         reset_ai_players();
     }
-    test_support::SlotTables slots_;
+    test_support::SeatTables slots_;
 };
 
 // Every slot in play gets the classic 2,500 records, each naming its region and player, and the fresh
