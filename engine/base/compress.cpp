@@ -112,9 +112,23 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t size) {
     return ~c;
 }
 
+namespace {
+thread_local CompressedBlockSink block_sink         = nullptr;
+thread_local void*               block_sink_context = nullptr;
+}  // namespace
+
+void set_compressed_block_sink(CompressedBlockSink sink, void* context) {
+    block_sink         = sink;
+    block_sink_context = context;
+}
+
 uint32_t write_compressed_block(const void* data, size_t size, FILE* file) {
     if (size == 0 || data == nullptr || file == nullptr) {
         return 0;
+    }
+    if (block_sink != nullptr) {
+        block_sink(data, size, block_sink_context);
+        return static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
     }
     const uint64_t pieces = (static_cast<uint64_t>(size) + kCompressedPieceSize - 1) / kCompressedPieceSize;
     if (pieces > UINT32_MAX) {

@@ -20,6 +20,13 @@ inline constexpr uint32_t kCompressedPieceSize = 8192;
 // pieces, or 0 on failure and for an empty range (which writes nothing).
 uint32_t write_compressed_block(const void* data, size_t size, FILE* file);
 
+// set_compressed_block_sink
+// While a sink is set on a thread, write_compressed_block on that thread hands each range to it, whole and
+// uncompressed, instead of writing a block (and answers as a written block would). The state hash reads the
+// saved forms this way without paying for implode. A null sink writes blocks again.
+using CompressedBlockSink = void (*)(const void* data, size_t size, void* context);
+void set_compressed_block_sink(CompressedBlockSink sink, void* context);
+
 // read_compressed_block
 // Reads one block of exactly `size` uncompressed bytes into `data`. Returns 1 when the block was read whole
 // and its checksum matches, else 0 (also for a size of 0); on 0 the destination may hold part of the data.

@@ -248,6 +248,8 @@ DialogTimer* find_timer(DialogTimer* list, const DialogControl* control, uint16_
     return nullptr;
 }
 
+void finish_deferred_closes();
+
 }  // namespace
 
 uint32_t dialog_ticks() {
@@ -325,6 +327,9 @@ int16_t dialog_run_modal(DialogControl* dialog, ControlProc handler) {
         if (dialog_is_open(dialog)) {
             pump_messages(3);
             refresh_screen();
+        } else {
+            // A dialog that closed itself while opening waits for no input: the run ends now.
+            finish_deferred_closes();
         }
         if (!dialog_is_open(dialog) &&
             std::find(deferred_close.begin(), deferred_close.end(), dialog) == deferred_close.end()) {
@@ -348,9 +353,10 @@ void dialog_close(DialogControl* dialog) {
     dialog_closed = true;
 }
 
-int dialogs_dispatch_input(DialogEvent* event) {
-    cursor_x = event->x;
-    cursor_y = event->y;
+namespace {
+
+// Dialogs closed while they were still opening are destroyed once their opening has finished.
+void finish_deferred_closes() {
     for (size_t i = 0; i < deferred_close.size();) {
         DialogControl* d = deferred_close[i];
         if ((d->flags & kCtrlOpening) != 0) {
@@ -363,6 +369,14 @@ int dialogs_dispatch_input(DialogEvent* event) {
         control_send_user_event(d, kUserDestroy, 0);
         dialog_closed = true;
     }
+}
+
+}  // namespace
+
+int dialogs_dispatch_input(DialogEvent* event) {
+    cursor_x = event->x;
+    cursor_y = event->y;
+    finish_deferred_closes();
     int result = 0;
     if (event->type < kEventTypeCount && captures[event->type] != nullptr) {
         result = dialog_send_event(captures[event->type], event);

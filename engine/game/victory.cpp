@@ -557,6 +557,9 @@ void init_victory_state(bool restoring) {
         countdown_seconds    = 0;
         countdown_paused     = false;
         std::memset(trigger_switches, 0, sizeof(trigger_switches));
+        // A new game starts with no outcome at all: the last game's final pass must not decide its first
+        // check before its own first pass has run.
+        std::memset(victory_state.pass_outcomes, 0, sizeof(victory_state.pass_outcomes));
         std::memset(victory_state.game_outcomes, 0, sizeof(victory_state.game_outcomes));
         std::memset(victory_state.participants, 0, sizeof(victory_state.participants));
         int32_t cursor;

@@ -1,8 +1,9 @@
-// The computer players' domain of the state hash: the AI chunk of saved games, part by part in the order it
-// is saved (captains with the soldier pool, guard posts, towns with their worker and building pools, the AI
-// records, the script threads, the resource areas). The saved form already names every reference by its
-// table number and keeps the pools' free-list order, which is game state; so a game hashes alike in any
-// process, after a load and after a rewind, and whatever a later change adds to the chunk is hashed with it.
+// The computer players' domain of the state hash: the AI chunk of saved games, uncompressed, part by part in
+// the order it is saved (captains with the soldier pool, guard posts, the safe-route maps, towns with their
+// worker and building pools, the AI records, the script threads, the resource areas). The saved form already
+// names every reference by its table number and keeps the pools' free-list order, which is game state; so a
+// game hashes alike in any process, after a load and after a rewind, and whatever a later change adds to the
+// chunk is hashed with it.
 //
 // The AI records are the one part fed otherwise: each is encoded on its own with its request entries at and
 // beyond the count cleared, because those entries are left over from served requests and the game never
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
@@ -17,6 +20,7 @@
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/base/compress.h"
 #include "engine/pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
@@ -29,23 +33,29 @@ using SavePart = int (*)(FILE* file);
 
 struct AiPart {
     const char* name;
-    SavePart    save;
+    SavePart    save;  // null for the AI records, which are fed one by one
 };
 
-constexpr AiPart kPartsBeforeRecords[] = {
+// The walk's steps in the order they are fed; a dump's index names a saved part by its step.
+constexpr AiPart kSteps[] = {
     {"captains", save_captains},
     {"guard posts", save_guards},
     {"safe routes", save_safe_routes},
     {"towns", save_towns},
-};
-constexpr AiPart kPartsAfterRecords[] = {
+    {"records", nullptr},
     {"script threads", save_ai_threads},
     {"resource areas", save_region_ai},
 };
+constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 
-// A saved part written to memory and fed as one block. A part that cannot be written feeds the words of a
-// failure (its number and all ones) in place of its bytes, and says so: two copies that both fail still
-// compare, and the failure is never taken for an empty part.
+void feed_block(const void* data, size_t size, void* hasher) {
+    hasher_feed_bytes(static_cast<StateHasher*>(hasher), data, size);
+}
+
+// A saved part fed as it is saved: each of its compressed blocks as its uncompressed bytes (no implode), then
+// whatever the part writes outside blocks. A part that cannot be written feeds the words of a failure (its
+// number and all ones) after what it wrote, and says so: two copies that both fail still compare, and the
+// failure is never taken for an empty part.
 void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     hasher_mark(hasher, kWalkAiParts, number);
     char*  bytes = nullptr;
@@ -53,7 +63,9 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     FILE*  file  = open_memstream(&bytes, &size);
     bool   saved = false;
     if (file != nullptr) {
+        set_compressed_block_sink(feed_block, hasher);
         saved = part.save(file) == 1;
+        set_compressed_block_sink(nullptr, nullptr);
         saved = std::fclose(file) == 0 && saved;
     }
     if (saved) {
@@ -82,15 +94,22 @@ void feed_ai_records(StateHasher* hasher) {
     }
 }
 
+// Steps first .. end - 1; the towns part, much the largest at a wide game's capacities, runs beside the
+// others on the pool.
+void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
+    for (int32_t i = first; i < end; ++i) {
+        if (kSteps[i].save == nullptr) {
+            feed_ai_records(hasher);
+        } else {
+            feed_part(hasher, static_cast<uint32_t>(i), kSteps[i]);
+        }
+    }
+}
+
+std::vector<std::vector<uint64_t>> step_lists;
+
 }  // namespace
 
 void hash_ai_domain(StateHasher* hasher) {
-    uint32_t number = 0;
-    for (const AiPart& part : kPartsBeforeRecords) {
-        feed_part(hasher, number++, part);
-    }
-    feed_ai_records(hasher);
-    for (const AiPart& part : kPartsAfterRecords) {
-        feed_part(hasher, number++, part);
-    }
+    hash_in_chunks(hasher, kStepCount, 1, &step_lists, walk_steps, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/support/memory_file.h"
@@ -101,6 +102,42 @@ TEST(CompressedBlock, EmptyRangeWritesNothingAndReadsAsFailed) {
     EXPECT_EQ(write_compressed_block(&byte, 0, f.get()), 0u);
     EXPECT_EQ(std::ftell(f.get()), 0);
     EXPECT_EQ(read_compressed_block(&byte, 0, f.get()), 0);
+}
+
+TEST(CompressedBlock, ASinkTakesTheRangesWholeOnItsOwnThreadOnly) {
+    struct Taken {
+        std::vector<std::vector<uint8_t>> ranges;
+    } taken;
+    const auto sink = [](const void* data, size_t size, void* context) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        static_cast<Taken*>(context)->ranges.emplace_back(b, b + size);
+    };
+    const std::vector<uint8_t> a = compressible_bytes(20000, 3);
+    const std::vector<uint8_t> b = random_bytes(5, 4);
+    File                       f(std::tmpfile());
+    set_compressed_block_sink(sink, &taken);
+    EXPECT_EQ(write_compressed_block(a.data(), a.size(), f.get()), a.size());
+    EXPECT_NE(write_compressed_block(b.data(), b.size(), f.get()), 0u);
+    EXPECT_EQ(write_compressed_block(b.data(), 0, f.get()), 0u) << "an empty range still fails";
+    uint32_t other_thread = 0;
+    std::thread([&] {
+        File g(std::tmpfile());
+        other_thread = write_compressed_block(a.data(), a.size(), g.get());
+        EXPECT_GT(std::ftell(g.get()), 8);
+    }).join();
+    set_compressed_block_sink(nullptr, nullptr);
+    EXPECT_EQ(std::ftell(f.get()), 0) << "nothing written while the sink takes the ranges";
+    ASSERT_EQ(taken.ranges.size(), 2u) << "the other thread's block was written, not sunk";
+    EXPECT_EQ(taken.ranges[0], a);
+    EXPECT_EQ(taken.ranges[1], b);
+    EXPECT_GT(other_thread, 0u);
+
+    // Without the sink the same range is a block again.
+    EXPECT_NE(write_compressed_block(a.data(), a.size(), f.get()), 0u);
+    std::rewind(f.get());
+    std::vector<uint8_t> back(a.size());
+    EXPECT_EQ(read_compressed_block(back.data(), back.size(), f.get()), 1);
+    EXPECT_EQ(back, a);
 }
 
 TEST(CompressedBlock, RefusesDamagedOrMismatchedBlocks) {

@@ -95,6 +95,15 @@ TEST_F(DialogEvents, ADialogClosedWhileOpeningIsDestroyedByTheNextInput) {
     EXPECT_TRUE(take_dialog_closed_flag());
 }
 
+TEST_F(DialogEvents, AModalRunOfADialogThatClosesWhileOpeningEndsWithoutInput) {
+    DialogControl* d = load_row({root(0, 0, 100, 100)});
+    dialog_result    = 7;
+    EXPECT_EQ(dialog_run_modal(d, close_at_init), kIdCancel);
+    EXPECT_EQ(open_dialog_count, 0);
+    EXPECT_EQ(dialog_result, 7) << "the outer value comes back";
+    EXPECT_TRUE(take_dialog_closed_flag());
+}
+
 TEST_F(DialogEvents, AppearDelaysCountDownOnTheDialogsTick) {
     const struct {
         uint16_t delay;

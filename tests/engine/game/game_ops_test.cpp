@@ -137,6 +137,10 @@ TEST_F(GameOps, OrderingAPlayersUnitsInABox) {
 }
 
 TEST_F(GameOps, VictoryAndDefeatForAPlayer) {
+    // What an earlier game's last pass decided is gone when the next game is set up.
+    set_pass_outcome(1, kOutcomeVictory);
+    init_victory_state(false);
+    EXPECT_EQ(get_pass_outcome(1), kOutcomeNone);
     player_defeat(1);
     EXPECT_EQ(get_pass_outcome(1), kOutcomeDefeat);
     player_victory(0);
