@@ -168,8 +168,15 @@ protected:
         ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
             << error;
         observe_set_seed(kSeed);
+        for (int s = 0; s < kClassicPlayerSlots; ++s) {
+            saved_slot_types_[s] = player_slots[s].type;
+        }
     }
     void TearDown() override {
+        // A game seated as computer players leaves no computer player to the scenes after it.
+        for (int s = 0; s < kClassicPlayerSlots; ++s) {
+            player_slots[s].type = saved_slot_types_[s];
+        }
         // A game leaves every player's shared-vision word set (each sees itself); tests after it start
         // from none.
         for (int p = 0; p < kClassicPlayerSlots; ++p) {
@@ -212,6 +219,7 @@ protected:
     std::string                  four_open_path_;
     KovelArchive*                data_            = nullptr;
     uint8_t                      saved_expansion_ = 0;
+    uint8_t                      saved_slot_types_[kClassicPlayerSlots]{};
 };
 
 class FightGame : public FightGameOn<::testing::Test> {};
