@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         DialogStage::SetUp();
         set_classic_font(&font_);  // what the measures below use; the lines make it current themselves
+        // The options an earlier test loaded may colour chat lines by player; these tests ask for that.
+        classic_options.flags &= ~0x1000u;
         init_message_lines();
         kept_slots_       = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
         local_player_slot = 0;
