@@ -252,6 +252,8 @@ TEST_F(ComputerNames, ExtendedSlotsTakeTheirRowsNameAndANumeral) {
     PlayerSlot* eleven       = get_player_slot(player_slots, 11);
     PlayerSlot* forty        = get_player_slot(player_slots, 40);
     ASSERT_TRUE(nine != nullptr && eleven != nullptr && forty != nullptr);
+    // The slots go back whole at the end: later tests find the extended table as it was.
+    const PlayerSlot kept[3] = {*nine, *eleven, *forty};
     for (PlayerSlot* p : {nine, eleven, forty}) {
         p->type = kSlotComputerGame;
         p->race = kRaceAurelic;
@@ -261,7 +263,9 @@ TEST_F(ComputerNames, ExtendedSlotsTakeTheirRowsNameAndANumeral) {
     EXPECT_STREQ(nine->name, "net 46 II");  // 9 mod 8 + 16 + 29
     EXPECT_STREQ(eleven->name, "kept") << "slot 11 is the map's neutral player";
     EXPECT_STREQ(forty->name, "net 45 VI");  // 40 mod 8 + 16 + 29, 40 / 8
-    nine->type = forty->type = eleven->type = 0;
+    *nine   = kept[0];
+    *eleven = kept[1];
+    *forty  = kept[2];
 }
 
 }  // namespace
