@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiLevel.h"
 #include "ai/AiTownRules.h"
 #include "ai/AiUnitOrders.h"
@@ -55,6 +56,7 @@ constexpr int kOrderBuildingMorph = 150;
 constexpr int kOrderEnterShelter  = 92;
 constexpr int kOrderArmyMove      = 158;
 constexpr int kOrderLeaderMove    = 177;
+constexpr int kOrderMoveUnload    = 112;
 
 constexpr int32_t kDeployedWatch   = 512;  // half size of the square a deployed unit watches
 constexpr int32_t kLeadKeep        = 128;  // a soldier this near its lead keeps with it
@@ -562,6 +564,37 @@ bool soldier_group_step(CUnit* unit) {
         return true;
     }
     return soldier_rejoin_captain(unit);
+}
+
+// --- leaving a place ---
+
+void move_to_friendly_neighbour(CUnit* unit) {
+    const int       player = unit->owner;
+    const uint16_t  own    = unit_region(unit);
+    const uint16_t* list   = nullptr;
+    const int       count  = region_neighbor_list(own, &list);
+    int             held   = -1;
+    int             idle   = -1;
+    for (int i = 0; i < count; ++i) {
+        const AiCaptain* c = captain_at(player, list[i]);
+        if (in_states(c, {kCaptainDefend, kCaptainWatch, kCaptainStage, kCaptainAssault})) {
+            held = list[i];
+        } else if (in_states(c, {kCaptainIdle})) {
+            idle = list[i];
+        }
+    }
+    const uint16_t chosen = held >= 0   ? static_cast<uint16_t>(held)
+                            : idle >= 0 ? static_cast<uint16_t>(idle)
+                            : count > 0 ? list[count - 1]
+                                        : own;
+    if (region_is_inaccessible(chosen)) {
+        unit_flee_to_safety(unit);
+        return;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    centre_of(chosen, &x, &y);
+    order_unit_at_point(unit, kOrderMoveUnload, x, y);
 }
 
 // --- detectors and waiting places ---

@@ -75,6 +75,12 @@ bool soldier_should_regroup(const CUnit* unit);
 // True when the rules decided the member's step.
 bool soldier_group_step(CUnit* unit);
 
+// move_to_friendly_neighbour: a computer unit that must leave its place (a transport that cannot unload
+// here) goes to a neighbouring region (first list): the last one a captain defends, watches, stages or
+// assaults, else the last idle one, else the last one; its own region without neighbours. A region ground
+// units cannot enter sends it to safety instead; otherwise it moves there to unload (order 112).
+void move_to_friendly_neighbour(CUnit* unit);
+
 // --- detectors and waiting places ------------------------------------------------------------------------
 // lend_detector: 1 when the unit became the detector of the first attacking army that has none.
 int lend_detector(CUnit* unit);

@@ -6,6 +6,7 @@
 // that the unit goes on with its link's step.
 #include <cstdint>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiGuards.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/AiUnitOrders.h"
@@ -39,6 +40,11 @@ constexpr int kOrderSiegeMode      = 98;
 constexpr int kOrderUnloadAll      = 111;
 constexpr int kOrderPlaceMine      = 132;
 constexpr int kSecondaryTrainChild = 63;
+constexpr int kSecondaryCloak      = 109;
+constexpr int kSecondaryDecloak    = 110;
+// A cloaked unit in the missile designator's orders keeps its cloak whatever is around it.
+constexpr int kOrderKeepsCloakFirst = 123;
+constexpr int kOrderKeepsCloakLast  = 129;
 
 constexpr int kTechMines     = 3;
 constexpr int kTechSiegeMode = 5;
@@ -66,6 +72,9 @@ FinderRect box_around(const CUnit* unit, int32_t half) {
 bool has_link(const CUnit* unit, int kind) {
     return unit->ai != nullptr && unit->ai->kind == kind;
 }
+
+// A cloaked unit only spends energy on its cloak while something could find and hurt it.
+constexpr int32_t kCloakDangerReach = 256;
 
 // The commander's charge: the first unit of its owner in the box with an attacker to answer that is not a
 // building.
@@ -117,11 +126,36 @@ void attack_with_subunit(CUnit* unit, CUnit* attacker) {
     }
 }
 
+// An armed enemy in the box around the unit.
+bool armed_enemy_near(const CUnit* unit) {
+    bool    found = false;
+    CUnit** list  = find_units_in_rect(box_around(unit, kCloakDangerReach));
+    for (CUnit** at = list; *at != nullptr && !found; ++at) {
+        found = unit_is_enemy_of_unit(unit, *at) && unit_has_weapon(*at);
+    }
+    finder_pop_result();
+    return found;
+}
+
+// A cloaked unit with nothing to fear drops its cloak: its target cannot answer, nobody attacked it, no
+// armed enemy is near, and it is not guiding a missile.
+void drop_needless_cloak(CUnit* unit) {
+    if ((units_dat.flags[unit->unit_type] & kTypeCloakable) == 0 ||
+        unit->secondary_order_id != kSecondaryCloak || target_can_hit_back(unit, unit->order_target_unit) ||
+        unit->auto_target != nullptr ||
+        (unit->order_id >= kOrderKeepsCloakFirst && unit->order_id <= kOrderKeepsCloakLast) ||
+        armed_enemy_near(unit)) {
+        return;
+    }
+    unit_set_secondary_order(unit, kSecondaryDecloak);
+}
+
 }  // namespace
 
 int ai_special_ability(CUnit* unit) {
     const int type   = unit->unit_type;
     const int player = unit->owner;
+    drop_needless_cloak(unit);
     switch (type) {
         case 2: {
             int32_t x = 0;
@@ -147,6 +181,10 @@ int ai_special_ability(CUnit* unit) {
             return 0;
         case 11:
         case 69:
+            if (unit_flee_to_safety(unit)) {
+                return 1;
+            }
+            [[fallthrough]];
         case 42:
             if (transport_has_cargo(unit)) {
                 order_unit(unit, kOrderUnloadAll);

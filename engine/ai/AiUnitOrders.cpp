@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "ai/AiAttackReactions.h"
 #include "ai/AiLevel.h"
 #include "ai/AiRegionOperations.h"
+#include "ai/AiReinforce.h"
 #include "ai/AiRequests.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/AiTownRules.h"
@@ -15,6 +17,7 @@
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
+#include "pathing/PathingData.h"
 #include "pathing/Sai_path_spots.h"
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
@@ -37,6 +40,7 @@ namespace {
 
 // Orders the AI gives.
 constexpr int     kOrderRepair         = 34;
+constexpr int     kOrderHealIdle       = 175;
 constexpr int     kOrderPlaceAddon     = 36;
 constexpr int     kOrderLarvaMorph     = 42;  // the swarm race's makers morph into what they make
 constexpr int     kOrderBuildingMorph  = 43;
@@ -80,6 +84,9 @@ constexpr int kGasSource   = 188;
 constexpr int kNoTypeLeft  = 228;  // a wanted type of "nothing": no surplus at all
 constexpr int kSpotRange   = 64;
 constexpr int kAnyTownType = 109;  // the human race's supply unit: any town of the player may build it
+// The defence buildings the captains ask for by region.
+constexpr int kDefenceShelter = 125;
+constexpr int kDefenceTower   = 124;
 
 bool is_slot_type(int player, int type) {
     const PlayerSlot* slot = get_player_slot(player_slots, player);
@@ -298,8 +305,12 @@ void order_ai_idle(CUnit* unit) {
         return;
     }
     if (unit->unit_type == 34) {
-        // The leader's flight to safety belongs to the reactions to attacks.
-        run_unbuilt_order_handler(unit, 156, "unit_flee_to_safety");
+        // A healer with an idle army keeps out of harm's way; one with an army at work follows it healing.
+        if (unit_in_idle_captain(unit)) {
+            unit_flee_to_safety(unit);
+        } else {
+            order_unit(unit, kOrderHealIdle);
+        }
         return;
     }
     if (unit->ai == nullptr) {
@@ -723,7 +734,20 @@ int worker_build_request(AiTown* town, CUnit* worker) {
         spot_x = source->position_x;
         spot_y = source->position_y;
     } else {
+        // Defence buildings go where a captain asked for one; without such a wish, beside the town.
+        if (type == kDefenceShelter || type == kDefenceTower) {
+            int32_t wx = 0;
+            int32_t wy = 0;
+            if (next_wanted_building_spot(player, type, &wx, &wy)) {
+                x = wx;
+                y = wy;
+            }
+        }
         found = find_build_spot_for_unit(worker, type, x, y, &spot_x, &spot_y, true, kSpotRange) != 0;
+        if (found && type == kDefenceShelter) {
+            // A shelter stands for a defended base: its region's captain takes it up.
+            defend_region(player, region_at(spot_x, spot_y), true);
+        }
     }
     if (!found) {
         ai_request_drop(player);

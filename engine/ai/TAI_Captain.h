@@ -186,6 +186,10 @@ void step_captains();
 void step_captain(int player, int region);
 // choose_captain_targets: the region's air and ground threats; soldiers free to fight are set on them.
 void choose_captain_targets(AiCaptain* captain);
+// ai_retarget: a soldier whose target is out of its reach while another enemy is in it: its captain looks
+// at the region's threats again, and the soldier takes the first of them it can hit from where it stands.
+// Nothing for a unit that is no captain's soldier.
+void ai_retarget(CUnit* unit, CUnit* target);
 // captain_give_up: a captain too weak for its needs leaves the region (1); its soldiers go to the captains
 // of the regions they stand in.
 bool captain_give_up(AiCaptain* captain);

@@ -17,6 +17,7 @@
 #include "units/CUnitCargo.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/UnitFinder.h"
@@ -375,6 +376,21 @@ void choose_captain_targets(AiCaptain* c) {
             }
         } else if (target == nullptr) {
             order_unit(u, kOrderComputerIdle);
+        }
+    }
+}
+
+void ai_retarget(CUnit* unit, CUnit* target) {
+    if (!unit_is_mobile_soldier(unit)) {
+        return;
+    }
+    AiCaptain* c = soldier_of(unit)->captain;
+    choose_captain_targets(c);
+    for (CUnit* threat : {c->ground_threat, c->air_threat}) {
+        if (threat != nullptr && threat != target && unit_can_attack_unit(unit, threat, true) &&
+            unit_in_weapon_range(unit, threat)) {
+            unit_attack_target(unit, threat, false, false);
+            return;
         }
     }
 }

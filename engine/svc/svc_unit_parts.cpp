@@ -144,14 +144,6 @@ void ai_unit_entered_transport(CUnit*, CUnit*) {
     NOT_BUILT("ai_unit_entered_transport");
 }
 
-void ai_transport_unload_failed(CUnit*) {
-    NOT_BUILT("ai_transport_unload_failed");
-}
-
-void ai_retarget(CUnit*, CUnit*) {
-    NOT_BUILT("ai_retarget");
-}
-
 bool ai_burrowed_unit_check(CUnit*) {
     NOT_BUILT("ai_burrowed_unit_check");
     return false;

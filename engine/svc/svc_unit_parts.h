@@ -37,10 +37,7 @@ void bullets_forget_unit(CUnit* unit);
 // --- computer players
 void ai_unit_completed(CUnit* unit);
 bool ai_burrowed_unit_check(CUnit* unit);
-// ai_retarget: the computer player re-decides the targets of the unit's group; nothing while not built.
-void ai_retarget(CUnit* unit, CUnit* target);
 void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
-void ai_transport_unload_failed(CUnit* transport);
 bool player_no_longer_counts(int player);
 
 // find_unit_for_build_centre: the unit a building of the power-supply kind is placed around, near the point;

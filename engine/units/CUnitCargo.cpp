@@ -1,5 +1,6 @@
 #include "units/CUnitCargo.h"
 
+#include "ai/AiSoldierMoves.h"
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -508,7 +509,8 @@ void order_unload_all(CUnit* t) {
     }
     if (!last) {
         if (unit_computer_controlled(t) && !building) {
-            ai_transport_unload_failed(t);
+            // Its computer player looks for another place to set the cargo down.
+            move_to_friendly_neighbour(t);
             return;
         }
         unit_return_to_idle(t);

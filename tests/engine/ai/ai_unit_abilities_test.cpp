@@ -82,6 +82,144 @@ TEST_F(AiUnitAbilities, ACommanderChargesToAnAttackedUnitAndTowersHold) {
     EXPECT_EQ(ai_special_ability(unit_at(kSoldier, 400, 400, 0)), 0) << "a type without an ability";
 }
 
+// A cloaked unit drops its cloak (secondary order 109 becomes 110) only with nothing to fear: its target
+// cannot hit back, nobody attacked it, no armed enemy stands in the box of +-256 around it and it is not in
+// the designator's orders 123..129. Each case is a fresh cloaker with its own neighbours, far from the
+// other cases' units.
+TEST_F(AiUnitAbilities, ACloakedUnitUncloaksOnlyWithNothingToFear) {
+    constexpr int kCloaker = 10;
+    scene_.start(1700, 1, 256);  // room for every case apart
+    production_scene::clone_type(kSoldier, kCloaker);
+    units_dat.flags[kCloaker] |= kTypeCloakable;
+    units_dat.ground_weapon[kWorker] = kNoWeapon;
+    units_dat.air_weapon[kWorker]    = kNoWeapon;
+    enum Near {
+        kNobody,
+        kArmedNear,
+        kArmedOutside,
+        kUnarmedNear,
+        kTargetArmedFar,
+        kTargetUnarmed,
+        kAttacked
+    };
+    struct Case {
+        const char* what;
+        int         type;
+        int         secondary;
+        int         order;
+        Near        near;
+        int         after;
+    } cases[] = {
+        {"nothing around", kCloaker, 109, 23, kNobody, 110},
+        {"an armed enemy in the box", kCloaker, 109, 23, kArmedNear, 109},
+        {"an armed enemy just outside the box", kCloaker, 109, 23, kArmedOutside, 110},
+        {"an unarmed enemy in the box", kCloaker, 109, 23, kUnarmedNear, 110},
+        {"a far target that hits back", kCloaker, 109, 23, kTargetArmedFar, 109},
+        {"a target that cannot hit back", kCloaker, 109, 23, kTargetUnarmed, 110},
+        {"an attacker to answer", kCloaker, 109, 23, kAttacked, 109},
+        {"guiding a missile", kCloaker, 109, 125, kNobody, 109},
+        {"order 122 is no designator's", kCloaker, 109, 122, kNobody, 110},
+        {"a type that cannot cloak", kSoldier, 109, 23, kNobody, 109},
+        {"not cloaked", kCloaker, 0, 23, kNobody, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x = 500 + 1200 * (n % 5);
+        const int y = 500 + 1200 * (n / 5);
+        ++n;
+        CUnit* u = unit_at(c.type, x, y, 0);
+        ASSERT_NE(u, nullptr);
+        CUnit* other = nullptr;
+        switch (c.near) {
+            case kNobody:
+                break;
+            case kArmedNear:
+                other = unit_at(kSoldier, x + 240, y - 240, 1);
+                break;
+            case kArmedOutside:
+                other = unit_at(kSoldier, x + 300, y, 1);
+                break;
+            case kUnarmedNear:
+                other = unit_at(kWorker, x + 100, y, 1);
+                break;
+            case kTargetArmedFar:
+            case kTargetUnarmed:
+                other = unit_at(c.near == kTargetArmedFar ? kSoldier : kWorker, x + 600, y, 1);
+                break;
+            case kAttacked:
+                other          = unit_at(kSoldier, x + 600, y, 1);
+                u->auto_target = other;
+                break;
+        }
+        set_unit_order(u, c.order);
+        u->order_target_unit  = c.near == kTargetArmedFar || c.near == kTargetUnarmed ? other : nullptr;
+        u->secondary_order_id = static_cast<uint16_t>(c.secondary);
+        ai_special_ability(u);
+        EXPECT_EQ(u->secondary_order_id, c.after);
+    }
+}
+
+// The transports 11 and 69 first run to the nearest defended region where their player has a building;
+// with none they unload their cargo (order 111) or leave the step to their link.
+TEST_F(AiUnitAbilities, TransportsFleeToSafetyBeforeUnloading) {
+    for (int type : {11, 69}) {
+        SCOPED_TRACE(type);
+        production_scene::clone_type(kSoldier, type);
+        CUnit* u = unit_at(type, 300, 300, 0);
+        ASSERT_NE(u, nullptr);
+        u->status |= kUnitCompleted;
+        assign_soldier(captain_of_unit(u), u, true);
+        set_unit_order(u, 23);
+        EXPECT_EQ(ai_special_ability(u), 0) << "nowhere safe and no cargo";
+        EXPECT_EQ(u->order_id, 23);
+
+        const uint16_t safe = region_at(1600, 1600);
+        ASSERT_NE(safe, unit_region(u));
+        captain_at(0, safe)->state = kCaptainDefend;
+        ASSERT_NE(unit_at(kHall, 1600, 1600, 0), nullptr);
+        EXPECT_EQ(ai_special_ability(u), 1);
+        int32_t x = 0;
+        int32_t y = 0;
+        region_center_xy(safe, &x, &y);
+        EXPECT_EQ(u->order_id, 6);
+        EXPECT_EQ(u->order_target_x, x);
+        EXPECT_EQ(u->order_target_y, y);
+        EXPECT_EQ(soldier_of(u)->captain->region, safe);
+        captain_at(0, safe)->state = kCaptainIdle;
+    }
+}
+
+// A computer's healer (type 34) in its idle step: while its army is idle it keeps to the nearest defended
+// region where its player has a building (order 177 there); with its army at work it follows it healing
+// (order 175).
+TEST_F(AiUnitAbilities, AHealerKeepsSafeWhileItsArmyIsIdle) {
+    production_scene::clone_type(kSoldier, 34);
+    CUnit* healer = unit_at(34, 300, 300, 0);
+    ASSERT_NE(healer, nullptr);
+    healer->status |= kUnitCompleted;
+    AiCaptain* army = captain_of_unit(healer);
+    assign_soldier(army, healer, true);
+    const uint16_t safe        = region_at(1600, 1600);
+    captain_at(0, safe)->state = kCaptainWatch;
+    ASSERT_NE(unit_at(kHall, 1600, 1600, 0), nullptr);
+
+    set_unit_order(healer, 23);
+    healer->order_timer = 0;
+    order_ai_idle(healer);
+    int32_t x = 0;
+    int32_t y = 0;
+    region_center_xy(safe, &x, &y);
+    EXPECT_EQ(healer->order_id, 177);
+    EXPECT_EQ(healer->order_target_x, x);
+    EXPECT_EQ(healer->order_target_y, y);
+
+    set_captain_state(soldier_of(healer)->captain, kCaptainAttack);
+    healer->order_timer = 0;
+    order_ai_idle(healer);
+    EXPECT_EQ(healer->order_id, 175);
+}
+
 // The detector order steps every 15 frames: without an army to serve it waits at a spot its player defends;
 // once the player lends detectors and an army attacks, it becomes that army's detector.
 TEST_F(AiUnitAbilities, ADetectorWaitsUntilAnAttackingArmyTakesIt) {

@@ -3,6 +3,7 @@
 // of a rich player make surplus units. Player 0 is a computer of the human race, player 1 a human enemy.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/ai/AiRequests.h"
@@ -11,6 +12,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/net/net_slots.h"
+#include "engine/pathing/PathingData.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitProduction.h"
@@ -167,6 +169,64 @@ TEST_F(AiUnitOrders, ARetriedWorkerLeavesBuildingToOthers) {
     EXPECT_EQ(top_request_kind(0), kRequestBuilding);
     unit_worker_link(worker_)->retries = 2;
     EXPECT_EQ(worker_build_request(town_, worker_), 1);
+}
+
+// Defence buildings go where a captain asked for one: a shelter (125) near the centre of the first region
+// that wants one, whose wish is then cleared and whose idle captain takes the spot's region up as a strongly
+// held base; a tower (124) near its wanted region. Without a wish, both go beside the town.
+TEST_F(AiUnitOrders, DefenceBuildingsGoWhereACaptainWantsThem) {
+    constexpr int kShelter = 125;
+    constexpr int kTower   = 124;
+    for (int type : {kShelter, kTower}) {
+        clone_type(kSupply, type);
+        units_dat.minerals[type] = 100;
+    }
+    // What the human race needs before it may build them: soldiers' barracks and its engineering hall.
+    clone_type(kSupply, 122);
+    for (int type : {kBarracks, 122}) {
+        production_scene::put(type, type == kBarracks ? 900 : 300, 300, 0)->status |= kUnitCompleted;
+    }
+    int32_t        far_x = 0;
+    int32_t        far_y = 0;
+    const uint16_t far   = region_at(1500, 1500);
+    region_center_xy(far, &far_x, &far_y);
+    struct Case {
+        int  type;
+        bool wanted;
+    } cases[] = {{kShelter, true}, {kTower, true}, {kShelter, false}, {kTower, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << (c.wanted ? " wanted far away" : " not wanted"));
+        AiCaptain* captain = captain_at(0, far);
+        captain->state     = kCaptainIdle;
+        captain->flags     = 0;
+        if (c.wanted) {
+            captain->flags = c.type == kShelter ? kCaptainWantsType125 : kCaptainWantsType124;
+        }
+        pay(500);
+        ai_request(0, kRequestBuilding, c.type, 60, town_);
+        unit_worker_link(worker_)->retries = 0;
+        ASSERT_EQ(worker_build_request(town_, worker_), 1);
+        const int32_t x = worker_->order_target_x;
+        const int32_t y = worker_->order_target_y;
+        if (c.wanted) {
+            EXPECT_LE(std::abs(x - far_x), 64 * 32) << "near the wanted region's centre";
+            EXPECT_LT(std::abs(x - far_x) + std::abs(y - far_y), std::abs(x - 640) + std::abs(y - 480));
+            EXPECT_EQ(captain->flags & (kCaptainWantsType125 | kCaptainWantsType124), 0) << "the wish is met";
+        } else {
+            EXPECT_LT(std::abs(x - 640) + std::abs(y - 480), std::abs(x - far_x) + std::abs(y - far_y))
+                << "beside the town";
+        }
+        AiCaptain* spot = captain_at(0, region_at(x, y));
+        ASSERT_NE(spot, nullptr);
+        const bool defended = c.type == kShelter;
+        EXPECT_EQ(spot->state == kCaptainDefend || spot->state == kCaptainWatch, defended)
+            << "only a shelter's region is taken up as a base";
+        if (defended) {
+            EXPECT_NE(spot->flags & kCaptainBase, 0);
+            set_captain_state(spot, kCaptainIdle);
+            spot->flags = 0;
+        }
+    }
 }
 
 // With an empty heap and at least 600 minerals and 300 gas an idle barracks asks its captain for its first

@@ -205,6 +205,35 @@ TEST_F(CaptainSteps, GivingUpHandsTheSoldiersToWhereTheyStand) {
     EXPECT_EQ(west->state, kCaptainIdle);
 }
 
+// A soldier chasing a target out of its reach while an enemy of its region is in it: its captain looks at
+// the region's threats again and the soldier takes the one it can hit from where it stands. A unit that is
+// no captain's soldier, or whose target is already the threat, keeps its target.
+TEST_F(CaptainSteps, ARetargetedSoldierTakesTheThreatInItsReach) {
+    CUnit* far     = unit_at(unit_scene::kSoldier, 800, 800, 1);
+    CUnit* enemy   = unit_at(unit_scene::kSoldier, 120, 120, 1);
+    CUnit* soldier = unit_at(unit_scene::kSoldier, 100, 100, 0);
+    CUnit* loner   = unit_at(unit_scene::kSoldier, 110, 90, 0);
+    ASSERT_NE(region_at(800, 800), west_);
+    enemy->sprite->visibility = 0xFF;  // seen, as a unit must be to be attacked
+    AiCaptain* west           = captain_at(0, west_);
+    assign_soldier(west, soldier, true);
+    for (CUnit* u : {soldier, loner}) {
+        set_unit_order(u, kOrderNothing);
+        u->order_target_unit = far;
+    }
+    ai_retarget(loner, far);
+    EXPECT_EQ(loner->order_target_unit, far) << "no captain's soldier";
+    ai_retarget(soldier, far);
+    EXPECT_EQ(west->ground_threat, enemy) << "the captain looked again";
+    EXPECT_EQ(soldier->order_target_unit, enemy);
+    EXPECT_EQ(soldier->order_id, units_dat.attack_unit_order[unit_scene::kSoldier]);
+
+    set_unit_order(soldier, kOrderNothing);
+    soldier->order_target_unit = enemy;
+    ai_retarget(soldier, enemy);
+    EXPECT_EQ(soldier->order_id, kOrderNothing) << "its target is the threat already";
+}
+
 // A lost region asks a neighbour for help: the largest neighbour but one that is free, not in danger and
 // (for a closely scripted player) not idle; none is asked again while one is on its way. The helper waits
 // at most 10 steps for the strength it needs, then goes with every soldier and holds the region.

@@ -382,6 +382,74 @@ TEST_F(SoldierMoves, AnIdleSoldierWalksBackToItsCaptain) {
     EXPECT_EQ(u->move_target_y, u->position_y);
 }
 
+// A unit that must leave its place goes to the last neighbour (first list) held by its player (defended,
+// watched, staging or assaulting), else the last idle one, else the last one, and moves there to unload.
+// A neighbour ground units cannot enter sends it to the nearest defended region with a building instead;
+// with none, it is left as it was.
+TEST_F(SoldierMoves, AUnitLeavingItsPlaceGoesToAFriendlyNeighbour) {
+    CUnit*          u     = soldier(unit_scene::kSoldier, 100, 100);
+    const uint16_t  own   = unit_region(u);
+    const uint16_t* list  = nullptr;
+    const int       count = region_neighbor_list(own, &list);
+    ASSERT_GE(count, 3);
+    const uint16_t first = list[0];
+    const uint16_t mid   = list[1];
+    const uint16_t last  = list[count - 1];
+    struct Case {
+        const char*                           what;
+        int                                   others;  // the state of every neighbour not named
+        std::vector<std::pair<uint16_t, int>> states;
+        uint16_t                              goes_to;
+    } cases[] = {
+        {"all idle: the last idle one", kCaptainIdle, {}, last},
+        {"one defended", kCaptainIdle, {{first, kCaptainDefend}}, first},
+        {"the last held one", kCaptainIdle, {{first, kCaptainWatch}, {mid, kCaptainStage}}, mid},
+        {"assaulting counts as held", kCaptainIdle, {{first, kCaptainDefend}, {last, kCaptainAssault}}, last},
+        {"attacking is neither held nor idle", kCaptainIdle, {{last, kCaptainAttack}}, list[count - 2]},
+        {"none idle or held: the last", kCaptainFight, {{first, kCaptainLost}, {mid, kCaptainHelp}}, last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < count; ++i) {
+            captain_at(0, list[i])->state = static_cast<uint8_t>(c.others);
+        }
+        for (const auto& [region, state] : c.states) {
+            captain_at(0, region)->state = static_cast<uint8_t>(state);
+        }
+        set_unit_order(u, kOrderNothing);
+        move_to_friendly_neighbour(u);
+        int32_t x = 0;
+        int32_t y = 0;
+        region_center_xy(c.goes_to, &x, &y);
+        EXPECT_EQ(u->order_id, 112);
+        EXPECT_EQ(u->order_target_x, x);
+        EXPECT_EQ(u->order_target_y, y);
+    }
+
+    // The chosen neighbour is closed to ground units: the flight to safety decides.
+    for (int i = 0; i < count; ++i) {
+        captain_at(0, list[i])->state = kCaptainIdle;
+    }
+    captain_at(0, first)->state = kCaptainDefend;
+    PathRegion&    closed       = pathing_data->regions[first];
+    const uint16_t kind         = closed.kind;
+    closed.kind                 = kKindInaccessible;
+    set_unit_order(u, kOrderNothing);
+    move_to_friendly_neighbour(u);
+    EXPECT_EQ(u->order_id, kOrderNothing) << "no defended region holds a building: nowhere to flee";
+    int32_t        far_x      = 0;
+    int32_t        far_y      = 0;
+    const uint16_t far        = far_region(own, &far_x, &far_y);
+    captain_at(0, far)->state = kCaptainDefend;
+    ASSERT_NE(create_unit(unit_scene::kHall, far_x, far_y, 0), nullptr);
+    move_to_friendly_neighbour(u);
+    closed.kind = kind;
+    EXPECT_EQ(u->order_id, 6) << "it runs to the defended region with a building";
+    EXPECT_EQ(u->order_target_x, far_x);
+    EXPECT_EQ(u->order_target_y, far_y);
+    EXPECT_EQ(soldier_of(u)->captain->region, far) << "and serves that region's captain";
+}
+
 // The group move's rules: a member behind its army's lead unit (more than 128 away, and far from its
 // captain's region) goes to the lead; the lead waits while such a member lags; a member that arrived outside
 // its captain's region is sent on with order 158; with the army together nothing is decided.
