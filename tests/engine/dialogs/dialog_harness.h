@@ -18,6 +18,7 @@
 #include "engine/video/vidinimo.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_builtin_dialog.h"
+#include "tests/support/screen_fade.h"
 #include "tools/fixture/fixture_dialogs.h"
 
 namespace dialog_test {
@@ -82,6 +83,7 @@ inline int dispatch(uint16_t type, int x = 0, int y = 0, uint16_t key = 0, uint1
 class DialogStage : public ::testing::Test {
 protected:
     void SetUp() override {
+        test_support::start_faded_in();
         clock_now = 1000;
         set_dialog_clock(test_clock);
         // Keys and clicks are dropped while a button is held: start with none, whatever ran before.

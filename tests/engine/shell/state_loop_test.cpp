@@ -16,6 +16,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/start/port_survey.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/screen_fade.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -62,6 +63,7 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
     }
     dialog_idle_hook = nullptr;
     kovel_archive_close(archive);
+    test_support::start_faded_in();  // the credits end faded out, as the menus fade in after them
 }
 
 TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {

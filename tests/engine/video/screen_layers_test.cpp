@@ -1,5 +1,7 @@
 #include "engine/video/vidblit.h"
 
+#include "tests/support/screen_fade.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@ namespace {
 class ScreenLayers : public ::testing::Test {
 protected:
     void SetUp() override {
+        test_support::start_faded_in();
         init_image_layer();
         set_screen_size(640, 480);
         pixels.assign(kMaxScreenWidth * kScreenHeight, 0);
