@@ -140,7 +140,10 @@ void write_replay_ai_levels(uint8_t out[2 * kAiLevelSlots]) {
     }
 }
 
-void read_replay_ai_levels(const uint8_t* data, int count) {
+void read_replay_ai_levels(const uint8_t* data, int count, size_t size) {
+    if (static_cast<size_t>(count < 0 ? 0 : count) > size / 2) {
+        count = static_cast<int>(size / 2);
+    }
     for (int i = 0; i < kAiLevelSlots; ++i) {
         ai_kept_level_words[i] =
             data != nullptr && i < count ? static_cast<uint16_t>(valid_level(data[2 * i])) : uint16_t{0};

@@ -11,6 +11,7 @@
 // damaged replay or set-up row can never index past the table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,16 @@ void set_ai_levels_from_code(const char* code);
 // reset_ai_seat_rows: every row level 0, script 0; the chosen flag clear.
 void reset_ai_seat_rows();
 
+// The set-up rows in use (1..66) and the seating switch that number_seating_rows turns on and the game
+// start's apply_ai_levels turns off again.
+extern int  ai_seating_row_count;
+extern bool ai_seating_on;
+// number_seating_rows: seating on; the local row plus each consecutive set-up row 0, 1, ... that has a slot
+// (at most 65 more); logged.
+void number_seating_rows();
+// ai_levels_chosen: seating is on, the chosen flag is set and some row in use has a level or script byte.
+bool ai_levels_chosen();
+
 // --- the level words ---
 extern uint16_t ai_level_words[kAiLevelSlots];
 // The words taken from a replay or a saved game.
@@ -81,8 +92,30 @@ int ai_level_of(int slot);
 // write_replay_ai_levels: the 65 words, 130 bytes little-endian, into `out`.
 void write_replay_ai_levels(uint8_t out[2 * kAiLevelSlots]);
 // read_replay_ai_levels: no data: the kept words become 0; else kept word i becomes data[2i] as its level
-// (above 10: 0) with script 0 while i < count, else 0.
-void read_replay_ai_levels(const uint8_t* data, int count);
+// (above 10: 0) with script 0 while i < count, else 0. The count never reaches past the `size` bytes of the
+// data (a word is two bytes), so a damaged count cannot read beyond them.
+void read_replay_ai_levels(const uint8_t* data, int count, size_t size = 2 * kAiLevelSlots);
+
+// --- the game start and the AI frame ---
+// The levels bit of the rules flags word: without it every slot plays Classic.
+inline constexpr uint32_t kRulesLevelsBit = 4;
+// ai_level_for_mode: 0 for the game mode's own player, else the level.
+int ai_level_for_mode(int slot, int level);
+// apply_ai_levels: the game start's choice of every slot's level word: all 0 without the levels rule; the
+// kept words for a replay or a restored game; else the seated rows (the local player's row 0, a computer
+// slot's colour row r + 1). Logs the choice, turns seating off and marks the first AI frame. True when a
+// slot plays at a vision level.
+bool apply_ai_levels();
+// ai_frame_with_levels: the logic frame's computer players: the vision rule on the first frame after
+// apply_ai_levels, then ai_frame.
+void ai_frame_with_levels();
+// apply_vision_cheat: every slot at a vision level sees and has explored every tile of the map; nothing
+// without such a slot or without a map.
+void apply_vision_cheat();
+// ai_any_vision_level: some slot's word names a vision level.
+bool ai_any_vision_level();
+// reset_ai_levels: every level word and kept word 0, the rows cleared, seating off, no frame pending.
+void reset_ai_levels();
 
 // --- the scalers ---
 // scale_ai_reaction: a computer unit's think interval for its owner's level, 1..255.
@@ -95,6 +128,9 @@ uint32_t scale_ai_count(int player, uint32_t count);
 uint32_t scale_town_workers(int player, uint32_t count);
 // ai_attack_allowed: the game clock has reached the level's attack delay.
 bool ai_attack_allowed(int player);
+// harvest_bonus: what a worker's owner's level adds to a delivered amount: the classic extra at levels
+// without income, else the ramped share of the amount by the game clock, dithered by the worker's position.
+uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
 // ai_excluded_unit: the unit belongs to the game mode's own player or a mod script controls it; the
 // computer AI's unit routines leave such units alone.
 bool ai_excluded_unit(const CUnit* unit);

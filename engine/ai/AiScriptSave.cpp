@@ -28,6 +28,17 @@ bool classic_layout() {
     return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
 }
 
+// A free record is saved cleared but for the flag bits a thread started in it keeps (the mark and the stop):
+// whatever else it held is written afresh when it is taken again. Memory is left as it is, so a game that
+// was saved goes on as one that was not, and a loaded one as both.
+AiScriptThread saved_free_thread(const AiScriptThread& t) {
+    AiScriptThread cleared{};
+    cleared.next  = t.next;
+    cleared.prev  = t.prev;
+    cleared.flags = t.flags & (kAiThreadMark | kAiThreadStop);
+    return cleared;
+}
+
 void encode_thread(const AiScriptThread& t, uint8_t* out) {
     const uint32_t fields[13] = {
         index_of(t.next),
@@ -79,17 +90,12 @@ save_ai_threads
 ==========
 */
 int save_ai_threads(FILE* file) {
-    const int capacity = ai_thread_capacity();
-    for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
-        t->position = t->wait = t->player = 0;
-        t->area_left = t->area_top = t->area_right = t->area_bottom = 0;
-        t->centre_x = t->centre_y = 0;
-        t->town                   = nullptr;
-        t->flags                  = 0;
-    }
+    const int            capacity = ai_thread_capacity();
     std::vector<uint8_t> pool(kSavedThreadSize * static_cast<size_t>(capacity) + 4);
     for (int i = 0; i < capacity; ++i) {
-        encode_thread(ai_script_threads[i], pool.data() + kSavedThreadSize * static_cast<size_t>(i));
+        const AiScriptThread& t = ai_script_threads[i];
+        encode_thread(t.running ? t : saved_free_thread(t),
+                      pool.data() + kSavedThreadSize * static_cast<size_t>(i));
     }
     plat::write_le32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
     if (classic_layout()) {

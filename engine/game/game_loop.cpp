@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "console/cur.h"
@@ -151,13 +152,15 @@ void game_logic_frame() {
     const bool was = enable_game_random(true);
     not_built_once(&said_creep, "the creep spreading step");
     creep_recession_tick();
-    ai_frame();
+    ai_frame_with_levels();
     if (periodic_countdown == 0) {
         periodic_countdown = 100;
     }
     periodic_frame = periodic_countdown-- == 1;
     if (periodic_frame) {
         not_built_once(&said_periodic, "the 100-frame fog and vision refresh");
+        // The computers that see the whole map see it again after every refresh.
+        apply_vision_cheat();
     }
     step_units();
     step_bullets();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "ai/AiLevel.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
@@ -324,6 +325,9 @@ int start_game() {
     init_victory_state(saved_game_restoring);
     clear_bullet_table();
     reset_engine_capacities();
+    // Each slot's difficulty level is chosen before the computer players exist: from here on their
+    // scalers read it.
+    apply_ai_levels();
     // The computer players' state is fresh before the tables and the map: the map's start units and the
     // game type's melee scripts already act on it.
     init_ai();

@@ -26,8 +26,3 @@ bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
     SVC_NOT_BUILT_ONCE("mutator_resource_load");
     return false;
 }
-
-int ai_harvest_bonus(const CUnit*) {
-    SVC_NOT_BUILT_ONCE("ai_harvest_bonus");
-    return 0;
-}

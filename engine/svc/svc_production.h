@@ -30,5 +30,3 @@ void player_status_notice(int player, int text, int kind);
 // mutator_resource_load: the load, and whether it is taken from the amount, of a resource under the
 // mutators; false (the classic load of 8, always taken) while the mutators are not built.
 bool mutator_resource_load(const CUnit* resource, bool gas, int* load, bool* depletes);
-// ai_harvest_bonus: what the computer players add to a load.
-int ai_harvest_bonus(const CUnit* worker);

@@ -1,5 +1,6 @@
 #include "units/CUnitHarvest.h"
 
+#include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
 #include "motion/COrder.h"
 #include "sprites/CSprite.h"
@@ -355,8 +356,10 @@ void take_resource_load(CUnit* resource, CUnit* w) {
         w->carried_kind = kCarryNothing;
     }
     show_cargo_image(w, load > 7 ? image - 1 : image);
-    w->carried_kind                   = mineral ? kCarryMinerals : kCarryGas;
-    w->variant1.worker.carried_amount = static_cast<uint8_t>(load + ai_harvest_bonus(w));
+    w->carried_kind = mineral ? kCarryMinerals : kCarryGas;
+    // The classic delivery adds nothing of its own here; a cheater level adds its share of the load.
+    w->variant1.worker.carried_amount =
+        static_cast<uint8_t>(load + harvest_bonus(w, static_cast<uint32_t>(load), 0));
 }
 
 void deliver_cargo(CUnit* w) {

@@ -57,9 +57,11 @@ uint8_t* mod_upgrade_byte(int, int, int) {
 }
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
+uint32_t rules_decision_flags = 0;
+
 uint32_t rules_flags() {
     const char* budget = std::getenv("VANTRELL_PATH_BUDGET");
-    return (budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u;
+    return ((budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u) | rules_decision_flags;
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
@@ -118,5 +120,15 @@ bool mutator_starting_resources(int32_t*, int32_t*) {
 
 int mode_own_player() {
     SVC_NOT_BUILT_ONCE("mode_own_player (game modes)");
+    return -1;
+}
+
+int player_colour_row(int) {
+    SVC_NOT_BUILT_ONCE("the set-up's colour rows (player_colour_row)");
+    return -1;
+}
+
+int player_colour_slot(int) {
+    SVC_NOT_BUILT_ONCE("the set-up's colour rows (player_colour_slot)");
     return -1;
 }

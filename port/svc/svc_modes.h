@@ -31,8 +31,11 @@ bool extended_slot_plays(int slot);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
-// "117" (the classic path-search budgets on large maps).
+// "117" (the classic path-search budgets on large maps); the bits of rules_decision_flags are added to it.
 uint32_t rules_flags();
+// rules_decision_flags: the bits the rules decision of a coming game sets (4: difficulty levels in use).
+// Nothing sets them until that decision is built; tests set them and put them back.
+extern uint32_t rules_decision_flags;
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // `--vqm-check`: checks a map, with an optional second argument; the exit code.
@@ -68,3 +71,7 @@ bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
 // mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone); -1 while
 // game modes are not built, as no mode plays any player.
 int mode_own_player();
+// player_colour_row / player_colour_slot: a slot's colour row of the set-up and the slot of a row; -1 (none)
+// until the set-up's colour rows are built, so no computer slot is seated at a chosen level.
+int player_colour_row(int slot);
+int player_colour_slot(int row);

@@ -2,11 +2,24 @@
 // and every scaler over the table of levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/ai/AiLevel.h"
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_game.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
+#include "port/svc/svc_modes.h"
+#include "tests/support/data_folder.h"
 
 namespace {
 
@@ -106,6 +119,14 @@ TEST_F(AiLevels, ReplayLevelWordsRoundTripAndBadLevelsPlayAsClassic) {
     read_replay_ai_levels(nullptr, 65);
     EXPECT_EQ(ai_kept_level_words[0], 0);
 
+    // A count beyond the bytes read from the file reads only the words that are there.
+    read_replay_ai_levels(bytes, 65, 2 * 6 + 1);
+    EXPECT_EQ(ai_kept_level_words[0], 7);
+    EXPECT_EQ(ai_kept_level_words[6], 0) << "word 6 would need bytes 12 and 13";
+    EXPECT_EQ(ai_kept_level_words[12], 0);
+    read_replay_ai_levels(bytes, -4);
+    EXPECT_EQ(ai_kept_level_words[0], 0);
+
     ai_level_words[3] = 0x0211;  // level 17 with another script choice
     EXPECT_EQ(get_player_ai_level(3), 0x0211);
     EXPECT_EQ(ai_level_of(3), 0);
@@ -168,6 +189,188 @@ TEST_F(AiLevels, NoUnitIsExcludedWithoutGameModesAndModScripts) {
     unit.owner = 2;
     EXPECT_FALSE(ai_excluded_unit(&unit));
     EXPECT_FALSE(ai_excluded_unit(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The levels in a game: the game start's choice of the words, seating, the vision and income of the cheater
+// levels, and the first AI frame. Every process-wide value these touch goes back in TearDown.
+class AiLevelsInGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_slots_ = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
+        saved_local_ = local_player_slot;
+        saved_map_   = map_size;
+        saved_tiles_ = map_tile_flags;
+        reset_ai_levels();
+        elapsed_game_seconds = 0;
+    }
+    void TearDown() override {
+        reset_ai_levels();
+        rules_decision_flags = 0;
+        replay_playing       = false;
+        saved_game_restoring = false;
+        elapsed_game_seconds = 0;
+        local_player_slot    = saved_local_;
+        map_size             = saved_map_;
+        map_tile_flags       = saved_tiles_;
+        std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
+    }
+
+    test_support::TestDataFolder data_;  // the AI log's lines go to a folder of the test's own
+    std::vector<PlayerSlot>      saved_slots_;
+    int32_t                      saved_local_ = 0;
+    MapSize                      saved_map_{};
+    std::vector<uint32_t>        saved_tiles_;
+};
+
+TEST_F(AiLevelsInGame, TheGameStartTakesKeptOrSeatedWordsOnlyUnderTheLevelsRule) {
+    struct Case {
+        const char* what;
+        bool        levels_rule;
+        bool        replay;
+        bool        restoring;
+        bool        seated;
+        bool        chosen;
+        uint16_t    local_word;  // the local slot's (2) word after the start
+        uint16_t    slot5_word;  // a computer slot's
+        bool        vision;
+    };
+    const Case cases[] = {
+        {"rule off, levels chosen", false, false, false, true, true, 0, 0, false},
+        {"rule off, a replay", false, true, false, false, false, 0, 0, false},
+        {"a replay", true, true, false, false, false, 0, 9, true},
+        {"a restored game", true, false, true, true, true, 0, 9, true},
+        {"new, seated, chosen", true, false, false, true, true, 8, 0, true},
+        {"new, seated, none chosen", true, false, false, true, false, 0, 0, false},
+        {"new, not seated", true, false, false, false, true, 0, 0, false},
+    };
+    // The kept words as a replay's extension gives them: slot 5 "Cheater: resources", slot 6 a level the
+    // table does not have.
+    uint8_t kept[2 * kAiLevelSlots] = {};
+    kept[2 * 5]                     = 9;
+    kept[2 * 6]                     = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_ai_levels();
+        read_replay_ai_levels(kept, kAiLevelSlots);
+        rules_decision_flags = c.levels_rule ? kRulesLevelsBit : 0;
+        replay_playing       = c.replay;
+        saved_game_restoring = c.restoring;
+        local_player_slot    = 2;
+        player_slots[5].type = kSlotComputerGame;
+        if (c.chosen) {
+            set_ai_levels_from_code("v3");
+        }
+        if (c.seated) {
+            number_seating_rows();
+            EXPECT_EQ(ai_seating_row_count, 1) << "no colour row has a slot yet: the local row only";
+            EXPECT_EQ(ai_levels_chosen(), c.chosen) << "row 0 has a level; row 1 is beyond the rows";
+        }
+        EXPECT_EQ(apply_ai_levels(), c.vision);
+        EXPECT_EQ(get_player_ai_level(2), c.local_word);
+        EXPECT_EQ(get_player_ai_level(5), c.slot5_word);
+        EXPECT_EQ(get_player_ai_level(6), 0) << "a level above 10 plays as Classic";
+        EXPECT_FALSE(ai_seating_on) << "the game start turns seating off";
+        EXPECT_FALSE(ai_levels_chosen());
+    }
+}
+
+TEST_F(AiLevelsInGame, SeatedLevelsAreChosenOnlyWhenARowInUseHasOne) {
+    EXPECT_FALSE(ai_levels_chosen()) << "seating is off";
+    number_seating_rows();
+    EXPECT_FALSE(ai_levels_chosen()) << "no level was chosen";
+    set_seat_ai_level(1, 4);
+    EXPECT_FALSE(ai_levels_chosen()) << "row 1 is not in use without colour rows";
+    ai_seat_rows[0].script = 1;
+    EXPECT_TRUE(ai_levels_chosen()) << "a script byte counts as a choice";
+}
+
+TEST_F(AiLevelsInGame, CheaterIncomeRampsWithTheClockAndIsDitheredByThePosition) {
+    struct Case {
+        int      level;
+        uint32_t clock;
+        uint32_t amount;
+        int32_t  x, y;  // the worker's sprite position
+        uint8_t  classic_extra;
+        uint8_t  bonus;
+    };
+    const Case cases[] = {
+        {0, 1786, 8, 0, 0, 1, 1},       // no income level: the classic extra unchanged
+        {7, 1786, 8, 0, 0, 0, 0},       // "Elite" sees more, earns nothing more
+        {9, 100, 8, 600, 300, 1, 0},    // the ramp has not begun: only the dither's share, which is below 1
+        {9, 1786, 8, 0, 0, 0, 4},       // the full ramp: 8 x 500 / 1000
+        {9, 982, 8, 0, 0, 0, 2},        // the middle: 8 x 249, dither 254
+        {9, 982, 8, 0, 44, 0, 1},       // the same clock, a worker whose dither is 2
+        {10, 0, 8, 0, 0, 0, 1},         // "insane" starts at 1200 per mille
+        {10, 1785, 8, 0, 0, 0, 8},      // just below its top: (8 x 999 + a dither of 145) / 1000
+        {10, 1786, 8, 0, 0, 0, 8},      // twice the load
+        {10, 1786, 200, 0, 0, 0, 200},  // the result is a byte of the whole bonus
+    };
+    CSprite sprite{};
+    CUnit   worker{};
+    worker.owner      = 3;
+    worker.sprite     = &sprite;
+    worker.position_x = 5000;  // the sprite's position counts, not the unit's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "level " << c.level << ", clock " << c.clock << " at " << c.x << "," << c.y);
+        ai_level_words[3]    = static_cast<uint16_t>(c.level);
+        elapsed_game_seconds = c.clock;
+        sprite.x             = c.x;
+        sprite.y             = c.y;
+        EXPECT_EQ(harvest_bonus(&worker, c.amount, c.classic_extra), c.bonus);
+    }
+    ai_level_words[3] = 10;
+    EXPECT_EQ(harvest_bonus(nullptr, 8, 1), 1);
+}
+
+TEST_F(AiLevelsInGame, VisionLevelsSeeTheWholeMapOnTheFirstAiFrameAndAtEveryRefresh) {
+    set_map_size(4, 3);
+    map_tile_flags.assign(12, 0xFFFF);
+    ai_level_words[2] = 8;   // "Cheater: vision"
+    ai_level_words[5] = 7;   // "Elite": no vision
+    ai_level_words[6] = 12;  // no such level: Classic
+    apply_vision_cheat();
+    for (uint32_t flags : map_tile_flags) {
+        EXPECT_EQ(flags, 0xFFFFu & ~((1u << 2) | (1u << 10)));
+    }
+
+    // Without a vision level, or without a map, nothing changes.
+    map_tile_flags.assign(12, 0xFFFF);
+    ai_level_words[2] = 4;
+    apply_vision_cheat();
+    EXPECT_EQ(map_tile_flags, std::vector<uint32_t>(12, 0xFFFF));
+    map_tile_flags.clear();
+    ai_level_words[2] = 10;
+    apply_vision_cheat();
+    EXPECT_TRUE(map_tile_flags.empty());
+}
+
+TEST_F(AiLevelsInGame, TheFirstAiFrameAfterTheStartAppliesTheVisionRuleOnce) {
+    init_ai_thread_pool();
+    init_towns();
+    reset_ai_players();
+    for (PlayerSlot& slot : player_slots) {
+        slot.type = kSlotInactive;
+    }
+    set_map_size(2, 2);
+    map_tile_flags.assign(4, 0xFFFF);
+    rules_decision_flags            = kRulesLevelsBit;
+    replay_playing                  = true;
+    uint8_t kept[2 * kAiLevelSlots] = {};
+    kept[2 * 1]                     = 10;
+    read_replay_ai_levels(kept, kAiLevelSlots);
+    EXPECT_TRUE(apply_ai_levels());
+    EXPECT_EQ(map_tile_flags[0], 0xFFFFu) << "the start itself does not change the fog";
+    ai_frame_with_levels();
+    EXPECT_EQ(map_tile_flags[0], 0xFFFFu & ~0x0202u);
+    map_tile_flags.assign(4, 0xFFFF);
+    ai_frame_with_levels();
+    EXPECT_EQ(map_tile_flags[0], 0xFFFFu) << "later frames leave the rule to the fog refresh";
+    reset_ai_players();
 }
 
 }  // namespace

@@ -669,9 +669,11 @@ TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) 
     frames(3);
     freed->flags |= kAiThreadStop;
     free_ai_thread(freed);
+    const AiScriptThread freed_before = *freed;
     ASSERT_TRUE(save_to(path("threads.bin")));
-    EXPECT_EQ(freed->flags, 0u) << "saving clears a free record in memory too";
-    EXPECT_EQ(freed->position, 0u);
+    EXPECT_EQ(freed->flags, freed_before.flags) << "saving leaves the live records as they were";
+    EXPECT_EQ(freed->position, freed_before.position);
+    EXPECT_NE(freed->position, 0u);
 
     struct Seen {
         int      index;
@@ -683,9 +685,10 @@ TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) 
         for (AiScriptThread* t = ai_thread_run_list.head; t != nullptr; t = t->next) {
             seen.push_back({ai_thread_index(t), t->position, t->wait, t->player, t->flags, t->centre_x});
         }
+        // A free record keeps only what a thread started in it takes over: the mark and the stop.
         seen.push_back({-1, 0, 0, 0, 0, 0});
         for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
-            seen.push_back({ai_thread_index(t), t->position, t->wait, t->player, t->flags, t->centre_x});
+            seen.push_back({ai_thread_index(t), 0, 0, 0, t->flags & (kAiThreadMark | kAiThreadStop), 0});
         }
         return seen;
     };
@@ -708,6 +711,8 @@ TEST_F(AiScriptSaves, ThreadsComeBackInTheirListsAndFreeRecordsAreSavedCleared) 
     EXPECT_TRUE(first->running && marked->running);
     EXPECT_FALSE(freed->running);
     EXPECT_EQ(ai_thread_free_list.head, freed);
+    EXPECT_EQ(freed->flags & kAiThreadStop, kAiThreadStop) << "the stop of the freed thread came back";
+    EXPECT_EQ(freed->position, 0u) << "the rest of a free record is saved cleared";
     frames(40);
     EXPECT_TRUE(marked->running) << "the loaded threads go on running";
 

@@ -1,0 +1,198 @@
+// The difficulty levels in a game: which slot plays at which level (seating rows, the game start's choice,
+// the words kept from a replay or a save), the cheater levels' vision and income, and the AI frame that
+// applies the vision rule once the levels are chosen.
+#include <algorithm>
+#include <cstring>
+
+#include "ai/AiLevel.h"
+#include "ai/AiScript.h"
+#include "ai/SAI_Banker.h"
+#include "port/game/port_vision.h"
+#include "port/svc/svc_modes.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_game.h"
+#include "svc/svc_map.h"
+#include "svc/svc_net.h"
+#include "units/CUnit.h"
+
+int  ai_seating_row_count = 1;
+bool ai_seating_on        = false;
+
+namespace {
+
+// Set by apply_ai_levels, taken by the next AI frame: the vision rule runs once the levels are known.
+bool levels_pending = false;
+
+// The most set-up rows after the local row.
+constexpr int kMostColourRows = kAiSeatRows - 1;
+
+// The script choice's only text: the computer runs the script the map or the game gives it.
+constexpr const char* kOwnScriptText = "Its own script";
+
+int level_of_word(uint16_t word) {
+    const int level = word & 0xFF;
+    return level < kAiLevelCount ? level : 0;
+}
+
+uint16_t row_word(int row) {
+    if (!ai_levels_chosen_flag) {
+        return 0;
+    }
+    const AiSeatRow& r = ai_seat_rows[row];
+    return static_cast<uint16_t>(r.level | r.script << 8);
+}
+
+}  // namespace
+
+void number_seating_rows() {
+    ai_seating_on = true;
+    int rows      = 0;
+    while (rows < kMostColourRows && player_colour_slot(rows) >= 0) {
+        ++rows;
+    }
+    ai_seating_row_count = 1 + rows;
+    log_ai_script("seating: %d rows, %s", ai_seating_row_count,
+                  ai_levels_chosen_flag ? "levels chosen" : "none chosen");
+}
+
+bool ai_levels_chosen() {
+    if (!ai_seating_on || !ai_levels_chosen_flag) {
+        return false;
+    }
+    for (int row = 0; row < ai_seating_row_count && row < kAiSeatRows; ++row) {
+        if (ai_seat_rows[row].level != 0 || ai_seat_rows[row].script != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int ai_level_for_mode(int slot, int level) {
+    const int own = mode_own_player();
+    return own >= 0 && slot == own ? 0 : level;
+}
+
+bool apply_ai_levels() {
+    std::memset(ai_level_words, 0, sizeof ai_level_words);
+    const bool  levels_rule = (rules_flags() & kRulesLevelsBit) != 0;
+    const bool  kept        = replay_playing || saved_game_restoring;
+    const char* source      = kept ? "played back or loaded" : ai_seating_on ? "new, seated" : "new";
+    if (levels_rule && kept) {
+        std::memcpy(ai_level_words, ai_kept_level_words, sizeof ai_level_words);
+    } else if (levels_rule && ai_seating_on) {
+        for (int slot = 0; slot < kAiLevelSlots; ++slot) {
+            uint16_t word = 0;
+            if (slot == local_player_slot) {
+                word = row_word(0);
+            } else {
+                const int row = player_colour_row(slot);
+                if (row >= 0 && row + 1 < ai_seating_row_count && row + 1 < kAiSeatRows &&
+                    ai_is_computer_slot(slot)) {
+                    word = row_word(row + 1);
+                }
+            }
+            if (ai_level_for_mode(slot, word & 0xFF) == 0) {
+                word = 0;
+            }
+            ai_level_words[slot] = word;
+        }
+    }
+    log_ai_script("a game: %s, %s", source, levels_rule ? "with levels" : "every computer Classic");
+    ai_seating_on  = false;
+    levels_pending = true;
+    bool vision    = false;
+    for (int slot = 0; slot < kAiLevelSlots; ++slot) {
+        if (ai_level_words[slot] == 0) {
+            continue;
+        }
+        const int level = level_of_word(ai_level_words[slot]);
+        log_ai_script("slot %d: %s, %s", slot, ai_level_name(level), kOwnScriptText);
+        vision = vision || kAiLevels[level].vision != 0;
+    }
+    return vision;
+}
+
+bool ai_any_vision_level() {
+    for (int slot = 0; slot < kAiLevelSlots; ++slot) {
+        if (kAiLevels[ai_level_of(slot)].vision != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void apply_vision_cheat() {
+    if (!ai_any_vision_level() || map_tile_flags.empty()) {
+        return;
+    }
+    uint32_t classic_clear = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (kAiLevels[ai_level_of(slot)].vision != 0) {
+            classic_clear |= (1u << slot) | (1u << (slot + 8));
+        }
+    }
+    const size_t tiles = std::min(map_tile_flags.size(), static_cast<size_t>(map_size.width_tiles) *
+                                                             static_cast<size_t>(map_size.height_tiles));
+    if (classic_clear != 0) {
+        for (size_t t = 0; t < tiles; ++t) {
+            map_tile_flags[t] &= ~classic_clear;
+        }
+    }
+    VisionMask128 extended{};
+    for (int slot = 8; slot < kAiLevelSlots; ++slot) {
+        if (kAiLevels[ai_level_of(slot)].vision != 0) {
+            extended = extended | vision_bit(slot);
+        }
+    }
+    VisionMask128* fog        = extended_fog_grid();
+    VisionMask128* unexplored = extended_unexplored_grid();
+    if (!extended.any() || fog == nullptr || unexplored == nullptr) {
+        return;
+    }
+    const VisionMask128 keep = ~extended;
+    for (size_t t = 0; t < tiles && t < static_cast<size_t>(kVisionGridTiles); ++t) {
+        fog[t]        = fog[t] & keep;
+        unexplored[t] = unexplored[t] & keep;
+    }
+}
+
+void ai_frame_with_levels() {
+    if (levels_pending) {
+        levels_pending = false;
+        apply_vision_cheat();
+    }
+    ai_frame();
+}
+
+void reset_ai_levels() {
+    reset_ai_seat_rows();
+    std::memset(ai_level_words, 0, sizeof ai_level_words);
+    std::memset(ai_kept_level_words, 0, sizeof ai_kept_level_words);
+    ai_seating_row_count = 1;
+    ai_seating_on        = false;
+    levels_pending       = false;
+}
+
+uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra) {
+    if (worker == nullptr) {
+        return classic_extra;
+    }
+    const int kind = kAiLevels[ai_level_of(worker->owner)].resources;
+    if (kind == 0) {
+        return classic_extra;
+    }
+    const int64_t c = game_seconds();
+    int64_t       d = 0;
+    if (kind == 1) {
+        d = c <= 178 ? 1000 : c >= 1786 ? 1500 : 1000 + (672 * c - 120000) / 2160;
+    } else {
+        d = c < 1786 ? 1200 + 672 * c / 1500 : 2000;
+    }
+    const int64_t x = worker->sprite != nullptr ? worker->sprite->x : worker->position_x;
+    const int64_t y = worker->sprite != nullptr ? worker->sprite->y : worker->position_y;
+    int64_t       r = (97 * c + 31 * x + 17 * y) % 1000;
+    if (r < 0) {
+        r += 1000;
+    }
+    return static_cast<uint8_t>(((d - 1000) * static_cast<int64_t>(amount) + r) / 1000);
+}
