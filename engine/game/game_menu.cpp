@@ -618,3 +618,33 @@ void options_dialog_finish(DialogControl* dialog) {
     ingame_menu_depth = ingame_menu_depth > 0 ? static_cast<uint8_t>(ingame_menu_depth - 1) : 0;
     open_options_menu();
 }
+
+int options_dialog_event(DialogControl* dialog, DialogEvent* event, const OptionsDialogKind& kind) {
+    if (event->type == kEventTimer) {
+        auto* snapshot = static_cast<OptionsSnapshot*>(dialog->user);
+        if (kind.settled != nullptr && snapshot != nullptr && snapshot->delay != 0 &&
+            --snapshot->delay == 0) {
+            kind.settled(dialog);
+        }
+    } else if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserInit:
+                options_dialog_init(dialog);
+                break;
+            case kUserDestroy:
+                options_dialog_close(dialog);
+                break;
+            case kUserActivate:
+                kind.activated(dialog);
+                options_dialog_apply(dialog);
+                options_dialog_finish(dialog);
+                return 1;
+            case kUserOpen:
+                dialog_set_control_handlers(dialog, kind.handlers, kind.handler_count);
+                break;
+            default:
+                break;
+        }
+    }
+    return control_event_default(dialog, event);
+}

@@ -98,3 +98,14 @@ void options_dialog_init(DialogControl* dialog);
 void options_dialog_apply(DialogControl* dialog);
 void options_dialog_close(DialogControl* dialog);
 void options_dialog_finish(DialogControl* dialog);
+
+// The events every option dialog of the options menu answers alike: set-up and close through the helpers
+// above, its controls' handlers when it opens, OK or Cancel through `activated` then apply and finish, and
+// the half second after a change (the snapshot's delay, counted in timer events) ending in `settled`.
+struct OptionsDialogKind {
+    int (*const* handlers)(DialogControl* control, DialogEvent* event);  // the dialog's ControlProc table
+    int handler_count;
+    void (*settled)(DialogControl* dialog);    // nullptr: no change of this dialog waits
+    void (*activated)(DialogControl* dialog);  // before the record is restored or kept
+};
+int options_dialog_event(DialogControl* dialog, DialogEvent* event, const OptionsDialogKind& kind);

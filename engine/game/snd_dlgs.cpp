@@ -99,34 +99,14 @@ int sound_checkbox_proc(DialogControl* control, DialogEvent* event) {
 const ControlProc kSoundHandlers[6] = {&sound_slider_proc,   &sound_slider_proc,   &sound_checkbox_proc,
                                        &sound_checkbox_proc, &sound_checkbox_proc, &sound_checkbox_proc};
 
+void sound_settled(DialogControl* dialog) {
+    take_volumes(dialog);
+    apply_sound_options();
+}
+
 int sound_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventTimer) {
-        OptionsSnapshot* snapshot = static_cast<OptionsSnapshot*>(dialog->user);
-        if (snapshot != nullptr && snapshot->delay != 0 && --snapshot->delay == 0) {
-            take_volumes(dialog);
-            apply_sound_options();
-        }
-    } else if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit:
-                options_dialog_init(dialog);
-                break;
-            case kUserDestroy:
-                options_dialog_close(dialog);
-                break;
-            case kUserActivate:
-                take_volumes(dialog);
-                options_dialog_apply(dialog);
-                options_dialog_finish(dialog);
-                return 1;
-            case kUserOpen:
-                dialog_set_control_handlers(dialog, kSoundHandlers, 6);
-                break;
-            default:
-                break;
-        }
-    }
-    return control_event_default(dialog, event);
+    static const OptionsDialogKind kind{kSoundHandlers, 6, &sound_settled, &take_volumes};
+    return options_dialog_event(dialog, event, kind);
 }
 
 // --- the speed dialog
@@ -186,36 +166,20 @@ int throttle_checkbox_proc(DialogControl* control, DialogEvent* event) {
 const ControlProc kSpeedHandlers[4] = {&speed_slider_proc, &speed_slider_proc, &speed_slider_proc,
                                        &throttle_checkbox_proc};
 
-int speed_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit:
-                options_dialog_init(dialog);
-                break;
-            case kUserDestroy:
-                options_dialog_close(dialog);
-                break;
-            case kUserActivate: {
-                DialogControl* speed = dialog_find_control(dialog, 1);
-                if (dialog_result == kIdDefault) {
-                    if (speed != nullptr && (speed->flags & kCtrlDisabled) == 0) {
-                        send_cmd_game_speed(scroll_bar_get_pos(speed));
-                    }
-                } else {
-                    throttle = saved_throttle;
-                }
-                options_dialog_apply(dialog);
-                options_dialog_finish(dialog);
-                return 1;
-            }
-            case kUserOpen:
-                dialog_set_control_handlers(dialog, kSpeedHandlers, 4);
-                break;
-            default:
-                break;
+void speed_activated(DialogControl* dialog) {
+    DialogControl* speed = dialog_find_control(dialog, 1);
+    if (dialog_result == kIdDefault) {
+        if (speed != nullptr && (speed->flags & kCtrlDisabled) == 0) {
+            send_cmd_game_speed(scroll_bar_get_pos(speed));
         }
+    } else {
+        throttle = saved_throttle;
     }
-    return control_event_default(dialog, event);
+}
+
+int speed_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    static const OptionsDialogKind kind{kSpeedHandlers, 4, nullptr, &speed_activated};
+    return options_dialog_event(dialog, event, kind);
 }
 
 }  // namespace

@@ -88,6 +88,18 @@ void take_gamma(DialogControl* dialog) {
     }
 }
 
+void video_activated(DialogControl* dialog) {
+    if (dialog_result == kIdDefault) {
+        // Confirmed within the half second, the slider's gamma is taken still.
+        take_gamma(dialog);
+    } else {
+        colour_cycling = saved.cycling;
+        set_gamma(saved.gamma);
+        apply_palette();
+        set_unit_portraits_mode(saved.portraits);
+    }
+}
+
 }  // namespace
 
 void open_video_dialog() {
@@ -96,40 +108,8 @@ void open_video_dialog() {
 }
 
 int video_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventTimer) {
-        OptionsSnapshot* snapshot = static_cast<OptionsSnapshot*>(dialog->user);
-        if (snapshot != nullptr && snapshot->delay != 0 && --snapshot->delay == 0) {
-            take_gamma(dialog);
-        }
-    } else if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit:
-                options_dialog_init(dialog);
-                break;
-            case kUserDestroy:
-                options_dialog_close(dialog);
-                return dialog_proc(dialog, event);
-            case kUserActivate:
-                if (dialog_result == kIdDefault) {
-                    // Confirmed within the half second, the slider's gamma is taken still.
-                    take_gamma(dialog);
-                } else {
-                    colour_cycling = saved.cycling;
-                    set_gamma(saved.gamma);
-                    apply_palette();
-                    set_unit_portraits_mode(saved.portraits);
-                }
-                options_dialog_apply(dialog);
-                options_dialog_finish(dialog);
-                return 1;
-            case kUserOpen:
-                dialog_set_control_handlers(dialog, kVideoHandlers, kHandlerEntries);
-                break;
-            default:
-                break;
-        }
-    }
-    return control_event_default(dialog, event);
+    static const OptionsDialogKind kind{kVideoHandlers, kHandlerEntries, &take_gamma, &video_activated};
+    return options_dialog_event(dialog, event, kind);
 }
 
 bool colour_cycling_enabled() {
