@@ -9,6 +9,7 @@
 #include "game/game_loop.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
+#include "menus/fd_user.h"
 #include "menus/glue.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"

@@ -28,11 +28,6 @@ bool choose_network_device(uint32_t provider) {
     svc_not_built("the menus' choice of a network device");
     return false;
 }
-bool start_lobby_map_transfer(bool, uint32_t) {
-    svc_not_built("the lobby's map transfer");
-    return false;
-}
-void free_lobby_map_transfer() {}
 bool network_error_can_show() {
     return true;
 }

@@ -20,17 +20,15 @@ void count_player_action(int player, const uint8_t* command, int length);
 void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
 
 // --- what the network game's set-up uses of its neighbours not built yet: the statistics text and the
-// players' results, the network players' table, the lobby and its chat, the menus' map transfer, device
+// players' results, the network players' table, the lobby and its chat, device
 // choice and error boxes, and saved network games. Each reports that it is not built; a query answers as
 // "nothing there" and a step that would open something fails.
 struct NetEvent;
 void stop_start_countdown();
-// The menus: the device a provider uses (the single-machine provider has none to choose), the map transfer
-// of a lobby (false until it is built), the error box and the fatal-error dialog, and whether either can be
-// shown now (false while the screen is faded out or no dialog is open: the error is kept).
+// The menus: the device a provider uses (the single-machine provider has none to choose), the error box
+// and the fatal-error dialog, and whether either can be shown now (false while the screen is faded out or
+// no dialog is open: the error is kept).
 bool choose_network_device(uint32_t provider);
-bool start_lobby_map_transfer(bool send_current_map, uint32_t piece_size);
-void free_lobby_map_transfer();
 bool network_error_can_show();
 void show_network_error_box(const char* text, const char* detail, bool in_game);
 // A saved network game named by its identifier: found, opened and its header read (false until saved
