@@ -11,6 +11,7 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "menus/gluJoin.h"
 #include "menus/gluMain.h"
 #include "menus/gluPopup.h"
 #include "menus/title.h"
@@ -337,7 +338,7 @@ void run_screen() {
             break;
         case 10:
         case 21:
-            screen_not_built("the join game screen");
+            glue_join_game();
             break;
         case 11:
         case 12:

@@ -12,6 +12,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "menus/fd_user.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
@@ -852,7 +853,7 @@ int handle_lobby_message(int sender, const uint8_t* m, int length) {
             if (length < 3 || get16(m + 1) != length - 3) {
                 return kLobbyOtherMessage;
             }
-            SVC_NOT_BUILT_ONCE("the lobby's map transfer");
+            receive_map_piece(m + 3, length - 3, sender);
             return 79;
         case kLobbyInfoEnd:
             return length == 1 ? 80 : kLobbyOtherMessage;

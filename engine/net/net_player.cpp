@@ -10,6 +10,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/victory.h"
+#include "menus/fd_user.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
@@ -241,7 +242,7 @@ void on_player_joined(const NetEvent* event) {
         refuse_join(id, kRefuseRemoved);
         return;
     }
-    SVC_NOT_BUILT_ONCE("the map transfer's receivers");
+    map_upload_add_receivers(uint64_t{1} << id);
     if (uses_map_settings()) {
         send_force_names(id);
     }
@@ -278,8 +279,9 @@ void update_net_players() {
         }
         if (program_state == kStateMenus) {
             mark_net_player_left(id);
-            // The freed lobby seat (the map transfer, the file lists, the seat's reset, the lobby's chat
-            // line and redraw) belongs to the lobby, which this build does not have.
+            map_upload_forget_player(id);
+            // The rest of the freed lobby seat (the file lists, the seat's reset, the lobby's chat line and
+            // redraw) belongs to the lobby screen, which this build does not have.
             svc_not_built("the lobby's handling of a departure");
             if (net_acting_slot[id] < kNetPlayers) {
                 net_acting_slot[id] = kNoSeat;

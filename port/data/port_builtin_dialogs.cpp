@@ -531,23 +531,29 @@ BuiltinDialog custom_game_dialog() {
     return d;
 }
 
+// The join game screen: 1 to 4 the sliding panels (heading, games frame, button bar, settings frame), 5 the
+// advertised games, 6 to 12 the selected game's settings, 13 Join, 14 Back, 15 Create Game; 16 to 21 the
+// settings' captions.
 BuiltinDialog join_game_dialog() {
-    BuiltinDialog d = screen("rez\\gluJoin.bin", "Join Game");
-    d.controls.push_back(placed(3, 12, 16, 48, 264, 300, 0x808));
-    d.controls.push_back(placed(4, 7, 280, 48, 16, 300, 0x8));
-    const char* facts[] = {"Map Name", "Map Size", "Players", "Game Type", "Game Speed"};
-    for (int i = 0; i < 5; ++i) {
-        const auto y = static_cast<int16_t>(48 + 20 * i);
-        d.controls.push_back(label(static_cast<int16_t>(5 + 2 * i), 9, 312, y, 100, 16, facts[i]));
-        d.controls.push_back(label(static_cast<int16_t>(6 + 2 * i), 9, 416, y, 80, 16));
+    BuiltinDialog d{"rez\\gluJoin.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, "Join Game"));
+    d.controls.push_back(placed(2, 5, 16, 44, 296, 364, 0x8));
+    d.controls.push_back(placed(3, 5, 0, 412, 640, 60, 0x8));
+    d.controls.push_back(placed(4, 5, 320, 44, 304, 364, 0x8));
+    d.controls.push_back(placed(5, 12, 24, 52, 280, 348, 0x808));
+    const int16_t ys[] = {160, 56, 80, 160, 104, 128, 184};  // labels 6 to 12
+    for (int i = 0; i < 7; ++i) {
+        const int16_t x = i == 0 ? 328 : 432;
+        d.controls.push_back(label(static_cast<int16_t>(6 + i), 9, x, ys[i], i == 0 ? 100 : 184, 20));
     }
-    d.controls.push_back(picture(15, 500, 48, 108, 108));
-    d.controls.push_back(label(16, 9, 312, 164, 296, 120));
-    d.controls.push_back(label(17, 9, 312, 300, 100, 20, "Password"));
-    d.controls.push_back(placed(18, 8, 416, 300, 192, 20, 0x808));
-    d.controls.push_back(text_button(19, 40, 424, 158, hotkey('r', "Refresh")));
-    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    d.controls.push_back(menu_button(13, 262, 424, 158, hotkey('j', "Join"), kMenuOkFlags));
+    d.controls.push_back(menu_button(14, 442, 424, 158, hotkey('b', "Back"), kMenuCancelFlags));
+    d.controls.push_back(menu_button(15, 40, 424, 158, hotkey('c', "Create Game")));
+    const char*   captions[] = {"Game Name", "Game Type", "Map", "Map Size", "Speed", "Settings"};
+    const int16_t cy[]       = {56, 80, 104, 128, 184, 208};
+    for (int i = 0; i < 6; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(16 + i), 9, 328, cy[i], 100, 20, captions[i]));
+    }
     return d;
 }
 
