@@ -200,37 +200,6 @@ void hover_rule(DialogEvent* event) {
     }
 }
 
-// A frame of a .grp drawn into the dialog being drawn, clipped, its pixels through the current remap.
-void draw_frame_into_target(const GrpHeader* grp, int frame, int x, int y, const DlgRect* clip) {
-    GrpFrame record{};
-    uint16_t width  = 0;
-    uint16_t height = 0;
-    if (grp == nullptr || frame < 0 || frame >= grp_frame_count(grp) ||
-        !grp_frame_info(grp, frame, &record, &width, &height)) {
-        return;
-    }
-    std::vector<int16_t> pixels;
-    CBitmap*             target = dialog_target;
-    if (target == nullptr || target->data == nullptr || !grp_decode_frame(grp, frame, &pixels)) {
-        return;
-    }
-    for (int py = 0; py < record.height; ++py) {
-        for (int px = 0; px < record.width; ++px) {
-            const int16_t v  = pixels[static_cast<size_t>(py) * record.width + px];
-            const int     sx = x + record.x + px;
-            const int     sy = y + record.y + py;
-            if (v < 0 || sx < 0 || sy < 0 || sx >= target->width || sy >= target->height) {
-                continue;
-            }
-            if (clip != nullptr &&
-                (sx < clip->left || sx > clip->right || sy < clip->top || sy > clip->bottom)) {
-                continue;
-            }
-            target->data[static_cast<size_t>(sy) * target->width + sx] = draw_remap[v & 0xFF];
-        }
-    }
-}
-
 void draw_command_progress(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip) {
     const int x = control->rect.left + x_offset;
     const int y = control->rect.top + y_offset;
@@ -262,6 +231,36 @@ void free_picture(CBitmap* b) {
 }
 
 }  // namespace
+
+void draw_frame_into_target(const GrpHeader* grp, int frame, int x, int y, const DlgRect* clip) {
+    GrpFrame record{};
+    uint16_t width  = 0;
+    uint16_t height = 0;
+    if (grp == nullptr || frame < 0 || frame >= grp_frame_count(grp) ||
+        !grp_frame_info(grp, frame, &record, &width, &height)) {
+        return;
+    }
+    std::vector<int16_t> pixels;
+    CBitmap*             target = dialog_target;
+    if (target == nullptr || target->data == nullptr || !grp_decode_frame(grp, frame, &pixels)) {
+        return;
+    }
+    for (int py = 0; py < record.height; ++py) {
+        for (int px = 0; px < record.width; ++px) {
+            const int16_t v  = pixels[static_cast<size_t>(py) * record.width + px];
+            const int     sx = x + record.x + px;
+            const int     sy = y + record.y + py;
+            if (v < 0 || sx < 0 || sy < 0 || sx >= target->width || sy >= target->height) {
+                continue;
+            }
+            if (clip != nullptr &&
+                (sx < clip->left || sx > clip->right || sy < clip->top || sy > clip->bottom)) {
+                continue;
+            }
+            target->data[static_cast<size_t>(sy) * target->width + sx] = draw_remap[v & 0xFF];
+        }
+    }
+}
 
 // --- loading
 // ------------------------------------------------------------------------------------------------

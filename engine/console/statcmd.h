@@ -33,6 +33,11 @@ int  command_card_proc(DialogControl* dialog, DialogEvent* event);
 int  command_button_proc(DialogControl* control, DialogEvent* event);
 int  command_progress_proc(DialogControl* control, DialogEvent* event);
 void draw_command_button(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+// draw_frame_into_target: a frame of a .grp drawn into the dialog being drawn at (x, y), clipped, its
+// pixels through the current remap (draw_remap); nothing for a missing picture or frame. The console's
+// parts draw their icons, frames and wireframes with it.
+struct GrpHeader;
+void draw_frame_into_target(const GrpHeader* grp, int frame, int x, int y, const DlgRect* clip);
 
 // The card's state, for the other parts and tests.
 DialogControl* command_card_dialog();

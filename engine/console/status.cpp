@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "console/StatLB.h"
 #include "console/statcmd.h"
+#include "console/statres.h"
 #include "console/textbox.h"
+#include "console/wirefram.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
@@ -242,9 +245,10 @@ void console_load(bool reloading) {
     load_health_bar_colours();
     console_open_decoration();
     console_load_portrait();
-    console_load_status_list();
-    console_load_resource_line();
+    status_list_open();
+    resources_load();
     console_load_data_panel();
+    wireframe_load();
     command_card_load();
     console_open_menu_button();
     text_box_load();
@@ -264,9 +268,10 @@ void console_unload() {
     free_minimap();
     text_box_unload();
     console_close_menu_button();
+    wireframe_unload();
     console_unload_data_panel();
-    console_unload_resource_line();
-    console_unload_status_list();
+    resources_unload();
+    status_list_close();
     command_card_unload();
     console_unload_portrait();
     console_close_decoration();

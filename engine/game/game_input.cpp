@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/StatLB.h"
 #include "console/cur.h"
 #include "console/placebox.h"
 #include "console/textbox.h"
@@ -150,7 +151,7 @@ bool menu_command(int command) {
             open_help_menu();
             return true;
         case kCmdLeaderboardRows:
-            toggle_leaderboard_rows();
+            status_list_toggle_size();
             return true;
         case kCmdSaveDialog:
             open_save_dialog();

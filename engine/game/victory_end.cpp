@@ -10,6 +10,7 @@
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/placebox.h"
+#include "console/statres.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
@@ -189,7 +190,11 @@ void update_victory_timers(uint32_t frame_ms) {
                           s % 60);
         }
         victory_state.timer_shown = true;
+        resources_set_countdown_text(victory_state.timer_text);
     } else {
+        if (victory_state.timer_shown) {
+            resources_hide_countdown();
+        }
         victory_state.timer_text[0] = '\0';
         victory_state.timer_shown   = false;
     }

@@ -772,25 +772,39 @@ BuiltinDialog unit_data_panel() {
     return d;
 }
 
-// The status list: seven lines of five columns.
+// The status list box at the top left: a row's colour box (-10..-17) beside its score (-20..-27) under the
+// title -28, or beside its minerals (-30..-37) and gas (-40..-47) under their icons -48 and -49. All start
+// hidden; the list shows what the map's leaderboard asks for.
 BuiltinDialog status_list() {
-    BuiltinDialog d{"rez\\statlb.bin", {frame(160, 80, 320, 160, 0x8)}, {}};
-    for (int i = 0; i < 35; ++i) {
-        d.controls.push_back(label(static_cast<int16_t>(1 + i), 9, static_cast<int16_t>(8 + 62 * (i % 5)),
-                                   static_cast<int16_t>(8 + 20 * (i / 5)), 60, 18));
+    BuiltinDialog d{"rez\\statlb.bin", {frame(4, 4, 160, 100, 0x8)}, {}};
+    auto          row = [](int i) { return static_cast<int16_t>(14 + 10 * i); };
+    for (int i = 0; i < 8; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(-10 - i), 5, 2, row(i), 8, 8, 0));
     }
+    for (int i = 0; i < 8; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(-20 - i), 9, 14, row(i), 40, 10, 0x800));
+    }
+    d.controls.push_back(placed(-28, 9, 60, 2, 100, 10, 0x800));
+    for (int i = 0; i < 8; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(-30 - i), 9, 14, row(i), 40, 10, 0x800));
+    }
+    for (int i = 0; i < 8; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(-40 - i), 9, 70, row(i), 40, 10, 0x800));
+    }
+    d.controls.push_back(placed(-48, 5, 14, 2, 40, 10, 0));
+    d.controls.push_back(placed(-49, 5, 70, 2, 40, 10, 0));
     return d;
 }
 
-// The resources shown along the top of the screen: a picture and an amount each.
+// The resource line at the top right: five labels with an icon (the supply of up to three races, gas,
+// minerals), the bar 6 and the map timer's countdown -10, hidden until a timer runs.
 BuiltinDialog resources_panel() {
-    BuiltinDialog d{"rez\\statres.bin", {frame(320, 0, 320, 20, 0x8)}, {}};
-    for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(
-            picture(static_cast<int16_t>(1 + 2 * i), static_cast<int16_t>(4 + 80 * i), 2, 16, 16));
-        d.controls.push_back(
-            label(static_cast<int16_t>(2 + 2 * i), 9, static_cast<int16_t>(22 + 80 * i), 2, 56, 16));
+    BuiltinDialog d{"rez\\statres.bin", {frame(400, 0, 240, 32, 0x8)}, {}};
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(1 + i), 9, static_cast<int16_t>(48 * i), 2, 46, 14));
     }
+    d.controls.push_back(label(6, 9, 0, 18, 60, 12));
+    d.controls.push_back(placed(-10, 9, 130, 18, 100, 12, 0x800));
     return d;
 }
 

@@ -147,7 +147,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"statfluf", 2},
         {"statlb", 36},
         {"statport", 3},
-        {"statres", 9},
+        {"statres", 8},
         {"teamfltr", 58},
         {"timeout", 16},
         {"tips_dlg", 7},

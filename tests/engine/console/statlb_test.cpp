@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/console/StatLB.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/game/StatLB.h"
 #include "engine/game/game_setup.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_console.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 
 namespace {
@@ -41,7 +40,7 @@ TEST_F(StatusListBox, TheInitGivesDrawFunctionsByIdBeforeTypeAndStartsTheRefresh
     ASSERT_NE(box, nullptr);
     const ControlDraw button_draw        = dialog_find_control(box, 5)->draw;
     dialog_find_control(box, -10)->value = 77;
-    dialog_open(box, handle_status_list_event);
+    dialog_open(box, status_list_proc);
     status_list_box = box;
     local_race      = 2;  // read once, at the init
 
@@ -52,12 +51,12 @@ TEST_F(StatusListBox, TheInitGivesDrawFunctionsByIdBeforeTypeAndStartsTheRefresh
     const Case cases[] = {
         {-10, draw_player_colour_box},
         {-17, draw_player_colour_box},
-        {-9, draw_status_list_label},
-        {-18, draw_status_list_label},
-        {-48, draw_resource_icon},
-        {-49, draw_resource_icon},
+        {-9, draw_list_text},
+        {-18, draw_list_text},
+        {-48, draw_list_icon},
+        {-49, draw_list_icon},
         {5, button_draw},
-        {6, draw_status_list_label},
+        {6, draw_list_text},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dialog_find_control(box, c.id)->draw, c.draw) << "control " << c.id;
@@ -68,10 +67,10 @@ TEST_F(StatusListBox, TheInitGivesDrawFunctionsByIdBeforeTypeAndStartsTheRefresh
     EXPECT_EQ(box->flags & kStatusListDialogFlags, kStatusListDialogFlags);
     EXPECT_TRUE(dialog_timer_exists(box, kStatusListTimer));
 
-    close_status_list_box();
+    status_list_close();
     EXPECT_EQ(status_list_box, nullptr);
     EXPECT_FALSE(dialog_is_open(box));
-    close_status_list_box();  // nothing open: nothing happens
+    status_list_close();  // nothing open: nothing happens
     EXPECT_EQ(status_list_box, nullptr);
     local_race = 0;
 }
@@ -80,7 +79,7 @@ TEST_F(StatusListBox, KeysAndClicksPassThroughToTheDialogBeneath) {
     DialogControl* below = load_row({root(0, 0, 640, 480)});
     dialog_open(below, count_clicks);
     DialogControl* box = status_box();
-    dialog_open(box, handle_status_list_event);
+    dialog_open(box, status_list_proc);
     status_list_box = box;
 
     DialogEvent press = event(kEventLeftDown, 150, 105);
@@ -97,26 +96,26 @@ TEST_F(StatusListBox, KeysAndClicksPassThroughToTheDialogBeneath) {
                           {kEventMiddleDown, 0}};
     for (const Case& c : cases) {
         DialogEvent e = event(c.type, 150, 105, 'A');
-        EXPECT_EQ(handle_status_list_event(box, &e), c.handled) << "event type " << c.type;
+        EXPECT_EQ(status_list_proc(box, &e), c.handled) << "event type " << c.type;
     }
     DialogEvent query = event(kEventUser, 150, 105);
     query.user_code   = kUserQuery;
-    EXPECT_EQ(handle_status_list_event(box, &query), 0);
+    EXPECT_EQ(status_list_proc(box, &query), 0);
 
     clicks_below = 0;
     dispatch(kEventLeftDown, 150, 105);
     dispatch(kEventKeyDown, 150, 105, 'Q');
     EXPECT_EQ(clicks_below, 2) << "the press and the key reach the dialog beneath";
-    close_status_list_box();
+    status_list_close();
     dialog_close(below);
 }
 
 TEST_F(StatusListBox, NoRefreshRunsAfterTheClose) {
     DialogControl* box = status_box();
-    dialog_open(box, handle_status_list_event);
+    dialog_open(box, status_list_proc);
     status_list_box = box;
     ASSERT_TRUE(dialog_timer_exists(box, kStatusListTimer));
-    close_status_list_box();
+    status_list_close();
     // The box is freed by its destroy; only its address is compared here.
     EXPECT_FALSE(dialog_timer_exists(box, kStatusListTimer));
     clock_now += 5000;

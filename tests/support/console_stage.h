@@ -1,0 +1,69 @@
+// A loaded console on a unit scene for the console parts' tests: the fixture's console files in an
+// archive of the test's own folder, local player 0 of race 1, the console loaded with its text table.
+// TearDown unloads it and gives back the player tables, the leaderboard and the game flags it touched.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/console/status.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/leaderboard.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnitSelect.h"
+#include "engine/units/PlayerTables.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
+#include "tools/fixture/fixture_console.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace console_stage {
+
+class ConsoleStage : public dialog_test::DialogStage {
+protected:
+    void SetUp() override {
+        DialogStage::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        std::string       error;
+        const std::string path = tmp_.path() + "/Console.mpq";
+        ASSERT_TRUE(fixture::write_mpq(path, fixture::console_files(), &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
+        local_race       = 1;
+        replay_playing   = false;
+        multiplayer_game = false;
+        reset_leaderboard(false);
+        console_load();
+        load_stat_txt();
+    }
+    void TearDown() override {
+        console_unload();
+        kovel_archive_close(archive_);
+        reset_leaderboard(false);
+        reset_player_counts();
+        reset_player_resources();
+        local_race       = 0;
+        replay_playing   = false;
+        multiplayer_game = false;
+        selection_stage::end_selections();
+        DialogStage::TearDown();
+    }
+
+    // Moves the test clock on by ms in steps of step ms, polling the dialog timers at each.
+    static void run_timers(uint32_t ms, uint32_t step) {
+        for (uint32_t t = 0; t < ms; t += step) {
+            dialog_test::clock_now += step;
+            dialog_poll_timers();
+        }
+    }
+
+    test_support::TempFolder tmp_;
+    unit_scene::Scene        scene_;
+    KovelArchive*            archive_ = nullptr;
+};
+
+}  // namespace console_stage
