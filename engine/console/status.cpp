@@ -6,6 +6,7 @@
 
 #include "console/StatLB.h"
 #include "console/statcmd.h"
+#include "console/statport.h"
 #include "console/statres.h"
 #include "console/textbox.h"
 #include "console/wirefram.h"
@@ -67,7 +68,6 @@ struct ConsoleState {
     CBitmap              picture{};  // alive only during console_load
     StringTable*         stat_txt        = nullptr;
     bool                 card_dirty      = false;
-    bool                 portrait_dirty  = false;
     bool                 data_dirty      = false;
     bool                 selection_dirty = false;
     DialogControl*       menu_button     = nullptr;
@@ -244,7 +244,7 @@ void console_load(bool reloading) {
     record_console_edges(console.picture);
     load_health_bar_colours();
     console_open_decoration();
-    console_load_portrait();
+    console_portrait_load();
     status_list_open();
     resources_load();
     console_load_data_panel();
@@ -273,7 +273,7 @@ void console_unload() {
     resources_unload();
     status_list_close();
     command_card_unload();
-    console_unload_portrait();
+    console_portrait_unload();
     console_close_decoration();
     context_help_hide();
     free_stat_txt();
@@ -339,9 +339,9 @@ void console_part_copy_background(DialogControl* dialog) {
 // --- the selection copy and the dirty flags -------------------------------------------------------------
 
 void console_mark_dirty() {
-    console.card_dirty     = true;
-    console.portrait_dirty = true;
-    console.data_dirty     = true;
+    console.card_dirty = true;
+    console_portrait_mark_dirty();
+    console.data_dirty = true;
 }
 
 void console_selection_changed() {
@@ -397,10 +397,7 @@ void console_update() {
         console_update_selection();
         console.selection_dirty = false;
     }
-    if (console.portrait_dirty) {
-        console.portrait_dirty = false;
-        console_refresh_portrait();
-    }
+    console_portrait_refresh();
     command_card_update();
     if (console.data_dirty) {
         console.data_dirty = false;

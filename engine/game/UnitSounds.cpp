@@ -5,6 +5,7 @@
 
 #include "base/globals_map.h"
 #include "console/msglines.h"
+#include "console/statport.h"
 #include "dialogs/opt_dlgs.h"
 #include "map/los.h"
 #include "sound/snd.h"
@@ -56,6 +57,18 @@ int          click_count            = 0;
 const CUnit* last_clicked           = nullptr;
 int          attack_notice_cooldown = 0;
 bool         countdown_tick         = false;
+
+// The minimap ping kinds of the portrait's talks: an attack and the other notices.
+inline constexpr int kAttackPing = 16;
+inline constexpr int kNoticePing = 17;
+
+// An acknowledgement's talk lasts the sound's whole seconds and the sound's own portrait offset.
+void talk_for_sound(const CUnit* unit, int sound) {
+    const int32_t adjust = sound >= 0 && sound < kSfxRoom ? sfx_dat.length_adjust[sound] : 0;
+    const int64_t ms     = static_cast<int64_t>(sound_length_seconds_ms(sound)) + adjust;
+    console_portrait_talk(unit, static_cast<uint32_t>(std::max<int64_t>(ms, 0)), false, kNoticePing,
+                          static_cast<uint32_t>(sound));
+}
 
 bool option_on(uint32_t bit) {
     return (classic_options.flags & bit) != 0;
@@ -209,7 +222,7 @@ void notice_under_attack(CUnit* unit) {
     const bool building       = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
     const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_race();
     if (play_sound_at_unit(sound, unit, option_on(kSoundOptionSpeech), 0)) {
-        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+        console_portrait_talk(unit, 0, true, kAttackPing, static_cast<uint32_t>(sound));
     }
 }
 
@@ -291,7 +304,7 @@ void play_unit_click_sound(const CUnit* unit) {
         return;
     }
     if (!built) {
-        svc_not_built("console_portrait_talk");
+        talk_for_sound(unit, sound);
         ++click_count;
     }
 }
@@ -317,7 +330,7 @@ void play_unit_select_sound(const CUnit* unit) {
         last_chosen_sound = kept;
         return;
     }
-    svc_not_built("console_portrait_talk");
+    talk_for_sound(unit, sound);
 }
 
 void player_notice(int player, int sound, int text) {
@@ -384,15 +397,14 @@ bool notice_heard(const CUnit* unit) {
 
 void sound_notice(const CUnit* unit, int sound, bool enabled) {
     if (play_sound_at_unit(sound, unit, enabled, 99)) {
-        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(sound));
     }
 }
 
 // A notice heard at its own volume (at least 99) without distance.
+// No unit speaks it, so no portrait talks.
 void sound_flat_notice(int sound) {
-    if (play_sound_at_unit(sound, nullptr, true, 99)) {
-        SVC_NOT_BUILT_ONCE("console_portrait_talk");
-    }
+    play_sound_at_unit(sound, nullptr, true, 99);
 }
 
 }  // namespace
@@ -526,7 +538,7 @@ void notice_alert(CUnit* unit) {
         unit->sprite->selection_timer = kAlertFlashFrames;
     }
     if (play_sound_at_unit(32 + local_race(), unit, true, 0)) {
-        SVC_NOT_BUILT_ONCE("console_portrait_talk");
+        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(32 + local_race()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/msglines.h"
+#include "console/statport.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"

@@ -8,6 +8,7 @@
 #include "base/player_slot.h"
 #include "console/cur.h"
 #include "console/msglines.h"
+#include "console/statport.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"

@@ -8,6 +8,7 @@
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
+#include "console/statport.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/leaderboard.h"
@@ -614,7 +615,7 @@ void skip_cinematic_triggers() {
         victory_state.wait_active[local_player_slot]    = 0;
         victory_state.wait_remaining[local_player_slot] = 0;
         stop_sound_streams();
-        end_portrait_transmission();
+        end_transmission();
         clear_text_lines();
     }
 }

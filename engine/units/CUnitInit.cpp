@@ -1,4 +1,5 @@
 #include "units/CUnitInit.h"
+#include "console/statport.h"
 
 #include <cstddef>
 #include <cstring>
@@ -637,6 +638,7 @@ void forget_in_list(CUnit* first, CUnit* u) {
 }  // namespace
 
 void clear_unit_references(CUnit* u, bool with_hidden) {
+    console_portrait_forget_unit(u);
     const bool indexed = forget_unit_through_index(u, with_hidden);
     if (!indexed) {
         forget_in_list(unit_table.visible_list.head, u);

@@ -37,6 +37,7 @@ protected:
         replay_playing   = false;
         multiplayer_game = false;
         reset_leaderboard(false);
+        prepare();
         console_load();
         load_stat_txt();
     }
@@ -52,6 +53,9 @@ protected:
         selection_stage::end_selections();
         DialogStage::TearDown();
     }
+
+    // What a test needs in place before the console loads (its tables, say).
+    virtual void prepare() {}
 
     // Moves the test clock on by ms in steps of step ms, polling the dialog timers at each.
     static void run_timers(uint32_t ms, uint32_t step) {
