@@ -21,6 +21,7 @@
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/console_stage.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -94,20 +95,10 @@ uint32_t next_turn() {
 }
 const UnitCommandStream kRecorder{&record_command, &next_turn};
 
-class ConsoleCard : public dialog_test::DialogStage {
+class ConsoleCard : public console_stage::ConsoleStage {
 protected:
     void SetUp() override {
-        DialogStage::SetUp();
-        scene_.start();
-        selection_stage::start_selections();
-        std::string       error;
-        const std::string path = tmp_.path() + "/Console.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, fixture::console_files(), &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
-        local_race     = 1;
-        replay_playing = false;
-        console_load();
-        load_stat_txt();
+        ConsoleStage::SetUp();
         sent.clear();
         actions_run.clear();
         condition_calls = 0;
@@ -117,10 +108,7 @@ protected:
     void TearDown() override {
         set_unit_command_stream(nullptr);
         free_button_sets();
-        console_unload();
-        kovel_archive_close(archive_);
-        selection_stage::end_selections();
-        DialogStage::TearDown();
+        ConsoleStage::TearDown();
     }
 
     static void select(std::vector<CUnit*> units) {
@@ -137,10 +125,6 @@ protected:
         const int      y    = card->rect.top + (c->rect.top + c->rect.bottom) / 2;
         return pixel(x, y);
     }
-
-    test_support::TempFolder tmp_;
-    Scene                    scene_;
-    KovelArchive*            archive_ = nullptr;
 };
 
 // A unit of the test's card, selected alone.
