@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/console/status.h"
 #include "engine/game/game_setup.h"
@@ -31,7 +32,7 @@ protected:
         selection_stage::start_selections();
         std::string       error;
         const std::string path = tmp_.path() + "/Console.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, fixture::console_files(), &error)) << error;
+        ASSERT_TRUE(fixture::write_mpq(path, archive_files(), &error)) << error;
         ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
         local_race       = 1;
         replay_playing   = false;
@@ -54,8 +55,9 @@ protected:
         DialogStage::TearDown();
     }
 
-    // What a test needs in place before the console loads (its tables, say).
-    virtual void prepare() {}
+    // What a test needs in place before the console loads (its tables, say), and the files of its archive.
+    virtual void                              prepare() {}
+    virtual std::vector<fixture::ArchiveFile> archive_files() const { return fixture::console_files(); }
 
     // Moves the test clock on by ms in steps of step ms, polling the dialog timers at each.
     static void run_timers(uint32_t ms, uint32_t step) {

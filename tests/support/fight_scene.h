@@ -3,12 +3,16 @@
 // launches them and hits from its Death animation.
 #pragma once
 
+#include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/iscript.h"
+#include "engine/svc/svc_map.h"
+#include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/DatTables.h"
@@ -86,6 +90,17 @@ inline bool load_fight_data() {
     units_dat.return_to_idle_order[kSoldier] = kGuard;
     units_dat.idle_order[kSoldier]           = kGuard;
     return true;
+}
+
+// start_fresh_fight: a new fight on a started scene as the first game of a fresh process would have it:
+// open ground, every object table and the shared vision reset, the fight's data loaded.
+inline bool start_fresh_fight() {
+    map_tile_flags.assign(64 * 64, 0);
+    reset_thingies();
+    reset_flingies();
+    reset_bullets();
+    reset_shared_vision();
+    return load_fight_data();
 }
 
 // place: a unit made (create_unit gives it finished, placed and counted) and seen at once.

@@ -70,12 +70,7 @@ protected:
     std::vector<uint64_t> run(bool drawn) {
         Scene scene;  // a scene of its own per game, as a fresh process would have
         scene.start(1700, 77);
-        map_tile_flags.assign(64 * 64, 0);
-        reset_thingies();
-        reset_flingies();
-        reset_bullets();
-        reset_shared_vision();
-        EXPECT_TRUE(fight_scene::load_fight_data());
+        EXPECT_TRUE(fight_scene::start_fresh_fight());
         EXPECT_EQ(kovel_archive_open(archive_path().c_str(), 2000, 0, &archive_), 1);
         selection_stage::start_selections();
         std::vector<CUnit*> mine;

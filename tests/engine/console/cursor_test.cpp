@@ -27,6 +27,7 @@
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/console_stage.h"
 #include "tests/support/plain_view.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
@@ -46,25 +47,17 @@ void move_mouse(int x, int y) {
     cursor_follow_mouse(x, y);
 }
 
-class CursorTest : public dialog_test::DialogStage {
+class CursorTest : public console_stage::ConsoleStage {
 protected:
-    void SetUp() override {
-        DialogStage::SetUp();
-        scene_.start();
-        selection_stage::start_selections();
-        std::string                       error;
-        const std::string                 path  = tmp_.path() + "/Console.mpq";
+    std::vector<fixture::ArchiveFile> archive_files() const override {
         std::vector<fixture::ArchiveFile> files = fixture::console_files();
         for (fixture::ArchiveFile& f : fixture::cursor_files()) {
             files.push_back(std::move(f));
         }
-        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
-        local_race       = 1;
-        replay_playing   = false;
-        multiplayer_game = false;
-        console_load();
-        load_stat_txt();
+        return files;
+    }
+    void SetUp() override {
+        ConsoleStage::SetUp();
         load_cursors();
         set_view_services(&kView);
         reset_scroll_state();
@@ -80,14 +73,8 @@ protected:
         }
         set_view_services(nullptr);
         free_cursors();
-        console_unload();
-        kovel_archive_close(archive_);
-        selection_stage::end_selections();
-        DialogStage::TearDown();
+        ConsoleStage::TearDown();
     }
-    test_support::TempFolder tmp_;
-    Scene                    scene_;
-    KovelArchive*            archive_ = nullptr;
 };
 
 TEST_F(CursorTest, CursorsAnimateEvery100MsAndASingleFrameNeverSteps) {

@@ -24,6 +24,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/console_stage.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -51,22 +52,11 @@ DialogEvent char_event(uint16_t c, uint16_t flags = 0) {
     return e;
 }
 
-class TextBox : public dialog_test::DialogStage {
+class TextBox : public console_stage::ConsoleStage {
 protected:
+    void prepare() override { game_paused = false; }
     void SetUp() override {
-        DialogStage::SetUp();
-        scene_.start();
-        selection_stage::start_selections();
-        std::string       error;
-        const std::string path = tmp_.path() + "/Console.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, fixture::console_files(), &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
-        local_race       = 1;
-        replay_playing   = false;
-        multiplayer_game = false;
-        game_paused      = false;
-        console_load();
-        load_stat_txt();
+        ConsoleStage::SetUp();
         set_game_input_handlers();
         set_unit_command_stream(&kRecorder);
         sent.clear();
@@ -78,11 +68,7 @@ protected:
         }
         set_prompt_text(nullptr);
         set_unit_command_stream(nullptr);
-        console_unload();
-        kovel_archive_close(archive_);
-        multiplayer_game = false;
-        selection_stage::end_selections();
-        DialogStage::TearDown();
+        ConsoleStage::TearDown();
     }
     static DialogControl* part(int id) { return dialog_find_control(text_box_dialog(), id); }
     static bool           shown(int id) { return (part(id)->flags & kCtrlVisible) != 0; }
@@ -101,10 +87,6 @@ protected:
             text_edit_proc(part(6), &e);
         }
     }
-
-    test_support::TempFolder tmp_;
-    Scene                    scene_;
-    KovelArchive*            archive_ = nullptr;
 };
 
 TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {

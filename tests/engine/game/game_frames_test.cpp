@@ -32,13 +32,7 @@ int32_t still_clock() {
 // Two blocks of soldiers that fight, run headless for `frames` frames; the digest after every frame.
 std::vector<uint64_t> run_fight_game(Scene& scene, int frames) {
     scene.start(1700, 77);
-    map_tile_flags.assign(64 * 64, 0);
-    // The set-up resets every table, so that the game starts as the first one of a fresh process.
-    reset_thingies();
-    reset_flingies();
-    reset_bullets();
-    reset_shared_vision();
-    EXPECT_TRUE(fight_scene::load_fight_data());
+    EXPECT_TRUE(fight_scene::start_fresh_fight());
     for (int i = 0; i < 6; ++i) {
         order_unit(fight_scene::place(kSoldier, 600 + 30 * (i / 3), 400 + 30 * (i % 3), 0),
                    fight_scene::kGuard);
