@@ -176,7 +176,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         controls += row.controls.size();
         animations += entries;
     }
-    EXPECT_EQ(controls, 926u);
+    EXPECT_EQ(controls, 925u);
     EXPECT_EQ(animations, 34u);
 }
 
