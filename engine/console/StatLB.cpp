@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/player_slot.h"
 #include "console/statres.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -95,8 +96,10 @@ const LeaderboardEntry& entry(int i) {
     return leaderboard_table()[i];
 }
 
+// A player past the slots (a damaged table) shows no row rather than another table's colour and numbers.
 bool row_shown(int i) {
-    return (i == 0 || list.expanded) && entry(i).player != -1;
+    const int32_t player = entry(i).player;
+    return (i == 0 || list.expanded) && player >= 0 && player < kMaxPlayerSlots;
 }
 
 const char* title_text() {

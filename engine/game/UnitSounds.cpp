@@ -64,8 +64,9 @@ inline constexpr int kNoticePing = 17;
 
 // An acknowledgement's talk lasts the sound's whole seconds and the sound's own portrait offset.
 void talk_for_sound(const CUnit* unit, int sound) {
-    const int32_t adjust = sound >= 0 && sound < kSfxRoom ? sfx_dat.length_adjust[sound] : 0;
-    const int64_t ms     = static_cast<int64_t>(sound_length_seconds_ms(sound)) + adjust;
+    const int32_t adjust =
+        sound >= 0 && static_cast<uint32_t>(sound) < kSfxRoom ? sfx_dat.length_adjust[sound] : 0;
+    const int64_t ms = static_cast<int64_t>(sound_length_seconds_ms(sound)) + adjust;
     console_portrait_talk(unit, static_cast<uint32_t>(std::max<int64_t>(ms, 0)), false, kNoticePing,
                           static_cast<uint32_t>(sound));
 }

@@ -74,10 +74,11 @@ TEST_F(StatusList, AScoreListShowsARowPerEntryUnderItsTitle) {
     EXPECT_GT(control(kStatusListTitle)->rect.left, first->rect.left + 4);
     EXPECT_LE(control(kStatusListTitle)->rect.left, first->rect.right + 4);
 
-    set_entries(35, {{2, 9}});
+    set_entries(35, {{2, 9}, {300, 4}, {-7, 1}});
     status_list_refresh(false);
     EXPECT_STREQ(control(kStatusListTitle)->text, stat_txt_string(805 + 35));
-    EXPECT_FALSE(shown(-11));
+    EXPECT_FALSE(shown(-11)) << "a player past the slots shows no row";
+    EXPECT_FALSE(shown(-12));
 
     // With an empty first row the title goes right of the value control and hides.
     set_entries(17, {});
