@@ -23,12 +23,9 @@ DialogControl* status_list_box = nullptr;
 
 namespace {
 
-constexpr const char* kTag        = "statlb.cpp";
-constexpr uint8_t     kGreedKind  = 40;
-constexpr int         kTextFont   = 1;
-constexpr uint8_t     kTextFlags  = 33;
-constexpr int         kTextColour = 7;
-constexpr int         kTitleGap   = 4;
+constexpr const char* kTag       = "statlb.cpp";
+constexpr uint8_t     kGreedKind = 40;
+constexpr int         kTitleGap  = 4;
 
 // Inputs the box refuses without the default handler: key press and repeat, mouse move, the left and
 // right presses and double clicks, characters. Bit n stands for event type n.
@@ -133,8 +130,9 @@ void place_title(DialogControl* first_value) {
     int        left        = first_value->rect.right + kTitleGap;
     const bool first_empty = first_value->text == nullptr || first_value->text[0] == 0;
     if (!first_empty) {
-        const int text_right = first_value->rect.left + text_width_in_font(first_value->text, kTextFont);
-        left                 = std::min<int>(first_value->rect.right, text_right) + kTitleGap;
+        const int text_right =
+            first_value->rect.left + text_width_in_font(first_value->text, kConsoleTextFont);
+        left = std::min<int>(first_value->rect.right, text_right) + kTitleGap;
     }
     if (title->rect.left != left) {
         control_invalidate(title);
@@ -316,6 +314,6 @@ void draw_list_icon(DialogControl* control, int x_offset, int y_offset, const Dl
 }
 
 void draw_list_text(DialogControl* control, int x_offset, int y_offset, const DlgRect*) {
-    draw_console_text(control, control->text, kTextFont, kTextFlags, kTextColour,
+    draw_console_text(control, control->text, kConsoleTextFont, kConsoleTextFlags, kConsoleTextColour,
                       control->rect.left + x_offset, control->rect.top + y_offset, x_offset, y_offset);
 }

@@ -30,9 +30,6 @@ constexpr int         kBarEmptyIcon    = 10;
 constexpr int         kBarFullIcon     = 11;
 constexpr int         kNeutralPlayer   = 11;
 constexpr int         kIconGap         = 2;
-constexpr int         kTextFont        = 1;
-constexpr uint8_t     kTextFlags       = 33;
-constexpr int         kTextColour      = 7;
 constexpr char        kSupplyEnough    = 7;  // colour codes of the supply text
 constexpr char        kSupplyShort     = 6;
 constexpr size_t      kCountdownLength = 32;
@@ -339,7 +336,7 @@ void draw_resource_label(DialogControl* control, int x_offset, int y_offset, con
         }
         return;
     }
-    draw_console_text(control, control->text, kTextFont, kTextFlags, kTextColour, after,
+    draw_console_text(control, control->text, kConsoleTextFont, kConsoleTextFlags, kConsoleTextColour, after,
                       control->rect.top + y_offset, x_offset, y_offset);
 }
 

@@ -55,6 +55,10 @@ void draw_resource_label(DialogControl* control, int x_offset, int y_offset, con
 const GrpHeader* resource_icons();
 void             draw_resource_icon_at(DialogControl* control, int frame, int x_offset, int y_offset,
                                        const DlgRect* clip);
+// The numbers' look on the resource line and the status list box: font 1, text flags 33, colour 7.
+inline constexpr int     kConsoleTextFont   = 1;
+inline constexpr uint8_t kConsoleTextFlags  = 33;
+inline constexpr int     kConsoleTextColour = 7;
 // draw_console_text: a text in a font slot with text flags and a colour code, at (x, y) of the dialog
 // being drawn, inside the control's rectangle (x_offset, y_offset as the draw routine got them).
 void draw_console_text(DialogControl* control, const char* text, int font, uint8_t flags, int colour, int x,
