@@ -11,6 +11,7 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "menus/gluConn.h"
 #include "menus/gluJoin.h"
 #include "menus/gluMain.h"
 #include "menus/gluPopup.h"
@@ -319,7 +320,7 @@ void run_screen() {
             glue_main_menu();
             break;
         case 2:
-            screen_not_built("the connection choice screen");
+            glue_connection();
             break;
         case 3:
             screen_not_built("the chat room");

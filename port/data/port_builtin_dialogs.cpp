@@ -457,21 +457,26 @@ BuiltinDialog chat_dialog() {
     return d;
 }
 
+// The connection screen: 1 to 4 the sliding panels, 5 the providers, 6 the chosen one's name, 7 its player
+// limit, 8 its description, 9 OK, 10 Cancel; 11 the gateway panel with 12 the gateways, 13 their caption
+// and 14 its frame; 15 the description's caption.
 BuiltinDialog connection_dialog() {
-    BuiltinDialog d = screen("rez\\gluConn.bin", "Select Connection");
-    d.controls.push_back(label(3, 9, 40, 48, 260, 20, "Connection"));
-    d.controls.push_back(placed(4, 12, 40, 72, 244, 260, 0x808));
-    d.controls.push_back(placed(5, 7, 284, 72, 16, 260, 0x8));
-    d.controls.push_back(label(6, 9, 340, 48, 260, 20, "Description"));
-    d.controls.push_back(label(7, 9, 340, 72, 260, 120));
-    d.controls.push_back(label(8, 9, 340, 200, 260, 20, "Requirements"));
-    d.controls.push_back(label(9, 9, 340, 224, 260, 40));
-    d.controls.push_back(label(10, 9, 340, 272, 260, 20, "Maximum Players"));
-    d.controls.push_back(label(11, 9, 340, 296, 260, 20));
-    d.controls.push_back(picture(12, 40, 344, 560, 2));
-    d.controls.push_back(text_button(13, 40, 424, 158, hotkey('h', "Help")));
-    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    BuiltinDialog d{"rez\\gluConn.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, "Select Connection"));
+    d.controls.push_back(placed(2, 5, 16, 44, 288, 300, 0x8));
+    d.controls.push_back(placed(3, 5, 0, 412, 640, 60, 0x8));
+    d.controls.push_back(placed(4, 5, 320, 44, 304, 300, 0x8));
+    d.controls.push_back(placed(5, 12, 24, 52, 272, 284, 0x808));
+    d.controls.push_back(label(6, 9, 328, 52, 288, 20));
+    d.controls.push_back(label(7, 9, 328, 76, 288, 20));
+    d.controls.push_back(label(8, 9, 328, 124, 288, 120));
+    d.controls.push_back(menu_button(9, 262, 424, 158, kOkButton, kMenuOkFlags));
+    d.controls.push_back(menu_button(10, 442, 424, 158, kCancelButton, kMenuCancelFlags));
+    d.controls.push_back(placed(11, 5, 16, 348, 608, 60, 0x0));
+    d.controls.push_back(placed(12, 12, 180, 352, 240, 52, 0x800));
+    d.controls.push_back(placed(13, 9, 24, 352, 150, 20, 0x800));
+    d.controls.push_back(placed(14, 5, 430, 352, 180, 52, 0x0));
+    d.controls.push_back(label(15, 9, 328, 100, 288, 20, "Description"));
     return d;
 }
 
