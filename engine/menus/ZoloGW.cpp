@@ -127,27 +127,18 @@ std::vector<char> gateways_from_text(const char* text, size_t size) {
             }
             continue;
         }
-        const char* field = p;
-        while (p < end && !is_blank(*p) && !ends_line(*p)) {
-            ++p;
+        // The address and the time zone end at white space, the name only at the line's end; the white
+        // space after a field is skipped.
+        for (int field = 0; field < 3; ++field) {
+            const char* from = p;
+            while (p < end && !ends_line(*p) && (field == 2 || !is_blank(*p))) {
+                ++p;
+            }
+            add(from, p);
+            while (field < 2 && p < end && is_blank(*p)) {
+                ++p;
+            }
         }
-        add(field, p);
-        while (p < end && is_blank(*p)) {
-            ++p;
-        }
-        field = p;
-        while (p < end && !is_blank(*p) && !ends_line(*p)) {
-            ++p;
-        }
-        add(field, p);
-        while (p < end && is_blank(*p)) {
-            ++p;
-        }
-        field = p;
-        while (p < end && !ends_line(*p)) {
-            ++p;
-        }
-        add(field, p);
     }
     out.push_back(0);
     return out;
