@@ -77,6 +77,11 @@ int claim_local_slot();
 // set_local_player_ids: the local player's seat, masks, race and victory check kind.
 void set_local_player_ids();
 
+// The set-up's choice of races: multiplayer_setup when the set-up chose the races of the local player
+// (chosen_races[0]) and of the seven computer opponents (1..7; 7 none) itself, as a direct start does.
+extern uint8_t multiplayer_setup;
+extern uint8_t chosen_races[8];
+
 // Whether the game runs among several copies (set by the network game's set-up); a single-player game
 // keeps it clear.
 extern bool multiplayer_game;

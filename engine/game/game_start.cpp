@@ -21,6 +21,7 @@
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
+#include "game/game_direct.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -279,6 +280,8 @@ int start_game() {
             store_replay_units_removed_flags(removed);
         }
     }
+    // The races a direct start chose take their slots before the slots are kept.
+    seat_chosen_computers();
     // Without a chosen map nothing can be set up: the game fails as a map that cannot be read does, before
     // any table of the last game is touched.
     if (!saved_game_restoring && get_map_path(1)[0] == '\0') {

@@ -8,6 +8,7 @@
 #include "console/cur.h"
 #include "dialogs/tbl.h"
 #include "game/cheats.h"
+#include "game/game_direct.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"

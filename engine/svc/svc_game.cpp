@@ -35,7 +35,3 @@ uint8_t* get_locations_table() {
 }
 
 uint8_t game_start_units_choice = 0;
-
-bool start_direct_game_once() {
-    return false;
-}

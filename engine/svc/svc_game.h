@@ -39,8 +39,3 @@ extern uint8_t game_start_units_choice;
 // True while a saved game is being restored (its own tables replace the map's); the saved games
 // (game/saveload.cpp) set and clear it.
 extern bool saved_game_restoring;
-
-// --- the menu loop's block ---
-// start_direct_game_once: the one-time direct start of a game from the command line; false (nothing
-// started) while it is not built.
-bool start_direct_game_once();

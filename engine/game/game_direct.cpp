@@ -1,0 +1,455 @@
+#include "game/game_direct.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ai/AiLevel.h"
+#include "base/player_slot.h"
+#include "dialogs/opt_dlgs.h"
+#include "game/game_setup.h"
+#include "game/gametype.h"
+#include "game/saveload.h"
+#include "map/maphdr.h"
+#include "map/mapload.h"
+#include "menus/gluMain.h"
+#include "menus/gluMap.h"
+#include "net/net_glue.h"
+#include "net/net_slots.h"
+#include "port/replay/port_replay.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
+#include "port/svc/svc_modes.h"
+#include "shell/engine_main.h"
+#include "shell/wndproc.h"
+#include "svc/svc_game.h"
+#include "svc/svc_missing.h"
+#include "svc/svc_net.h"
+
+namespace {
+
+constexpr int     kMeleeType        = 2;
+constexpr int     kFreeForAllType   = 3;
+constexpr int     kMapSettingsType  = 10;
+constexpr int     kMostComputers    = 63;  // every slot of an extended game but the local player's
+constexpr int     kClassicOpponents = 7;
+constexpr int     kFastestSpeed     = 6;
+constexpr uint8_t kNoRace           = 7;
+
+bool        direct_start_pending = false;
+bool        front_start_pending  = false;
+bool        started_directly     = false;
+bool        command_line_tried   = false;
+std::string refusal;
+
+std::vector<uint8_t> extra_computers;
+
+// A refused start says why, on the start-up log and on the terminal of whoever typed the command line.
+bool refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool refuse(const char* format, ...) {
+    char    text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    refusal = text;
+    log_startup_step("direct start", "%s", text);
+    std::fprintf(stderr, "%s\n", text);
+    return false;
+}
+
+bool equal_without_case(const std::string& a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A count of the command line: decimal digits only, nothing after them.
+bool parse_count(const std::string& text, int* out) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    *out = value;
+    return true;
+}
+
+void fill_player_name() {
+    if (local_player_name[0] == '\0') {
+        const char* name = get_network_text(72);
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", name != nullptr ? name : "");
+    }
+}
+
+void reset_setup_extras() {
+    extra_computers.clear();
+    reset_ai_seat_rows();
+}
+
+// The one way back of every failed start: nothing of the refused game stays for the next one.
+bool roll_back(uint8_t expansion) {
+    replay_playing = false;
+    free_replay_map_data();
+    expansion_mode    = expansion;
+    multiplayer_setup = 0;
+    std::memset(chosen_races, kNoRace, sizeof chosen_races);
+    reset_setup_extras();
+    return false;
+}
+
+// The options whose subsystems are not there are refused rather than quietly dropped: a game without
+// the teams or handicaps asked for is not the game asked for.
+bool refuse_missing_options(const LaunchOptions& o) {
+    const std::pair<const std::string*, const char*> missing[] = {
+        {&o.teams, "--teams (the team set-up of extended games)"},
+        {&o.starts, "--starts (chosen start positions)"},
+        {&o.handicaps, "--handicaps"},
+        {&o.mutators, "--mutators"},
+    };
+    for (const auto& [value, name] : missing) {
+        if (!value->empty()) {
+            svc_not_built(name);
+            return refuse("%s: not built yet, the game is not started", name);
+        }
+    }
+    return true;
+}
+
+bool race_option(const std::string& word, const char* option, uint8_t* race) {
+    if (race_from_word(word, race)) {
+        return true;
+    }
+    return refuse("%s \"%s\": no such race (skor, velkar, aurelic or random; mod races are not built yet)",
+                  option, word.c_str());
+}
+
+bool current_game_is_network() {
+    return multiplayer_game;
+}
+
+int32_t current_speed() {
+    return static_cast<int32_t>(classic_options.game_speed);
+}
+
+}  // namespace
+
+uint8_t multiplayer_setup = 0;
+uint8_t chosen_races[8]   = {kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace};
+
+//======================================================================================================
+// flags and races
+//======================================================================================================
+bool game_started_directly() {
+    return started_directly;
+}
+
+bool take_direct_start_flags() {
+    started_directly     = direct_start_pending || front_start_pending;
+    direct_start_pending = false;
+    front_start_pending  = false;
+    return started_directly;
+}
+
+void set_state_start() {
+    program_state = 1;
+}
+
+bool race_from_word(const std::string& word, uint8_t* race) {
+    static const std::pair<const char*, uint8_t> kWords[] = {
+        {"skor", kRaceSkor}, {"velkar", kRaceVelkar}, {"aurelic", kRaceAurelic}, {"random", kRaceRandom}};
+    for (const auto& [name, value] : kWords) {
+        if (equal_without_case(word, name)) {
+            *race = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t race_from_letter(char letter, uint8_t default_race) {
+    switch (std::tolower(static_cast<unsigned char>(letter))) {
+        case 's':
+            return kRaceSkor;
+        case 'v':
+            return kRaceVelkar;
+        case 'a':
+            return kRaceAurelic;
+        case 'r':
+            return kRaceRandom;
+        default:
+            return default_race;
+    }
+}
+
+uint8_t classic_race_of(uint32_t id) {
+    if (id < 256) {
+        return static_cast<uint8_t>(id);
+    }
+    svc_not_built("mod races");
+    return kRaceRandom;
+}
+
+int extra_computer_count() {
+    return static_cast<int>(extra_computers.size());
+}
+
+uint8_t extra_computer_race(int index) {
+    return index >= 0 && index < extra_computer_count() ? extra_computers[static_cast<size_t>(index)]
+                                                        : kRaceRandom;
+}
+
+void seat_chosen_computers() {
+    if (multiplayer_setup == 0 || uses_map_settings() || replay_playing || saved_game_restoring) {
+        return;
+    }
+    // The map's own computers give way to the chosen ones: its computer slots are open again first.
+    for (int s = 0; s < 8; ++s) {
+        if (player_slots[s].type == kSlotComputer) {
+            player_slots[s].type = kSlotHuman;
+        }
+    }
+    if (local_player_slot >= 0 && local_player_slot < 8 && chosen_races[0] != kNoRace) {
+        player_slots[local_player_slot].race = chosen_races[0];
+    }
+    int slot = 0;
+    for (int i = 1; i < 8; ++i) {
+        if (chosen_races[i] == kNoRace) {
+            continue;
+        }
+        while (slot < 8 && (slot == local_player_slot || player_slots[slot].type != kSlotHuman)) {
+            ++slot;
+        }
+        if (slot >= 8) {
+            break;  // a map of fewer starts than computers seats as many as it has
+        }
+        player_slots[slot].type = kSlotComputer;
+        player_slots[slot].race = chosen_races[i];
+        std::snprintf(player_slots[slot].name, sizeof player_slots[slot].name, "%s", "Computer");
+        ++slot;
+    }
+    if (!extra_computers.empty()) {
+        svc_not_built("the extended set-up's extra computers (slots beyond the classic eight)");
+    }
+}
+
+//======================================================================================================
+// start_melee_from_options
+//======================================================================================================
+bool start_melee_from_options(const LaunchOptions& o) {
+    refusal.clear();
+    const uint8_t expansion = expansion_mode;
+    fill_player_name();
+    if (current_game_is_network()) {
+        return refuse("a direct start is refused in a network game");
+    }
+    if (o.map.empty()) {
+        return refuse("a melee game needs --map");
+    }
+    uint8_t local_race = kRaceRandom;
+    if (!o.race.empty() && !race_option(o.race, "--race", &local_race)) {
+        return roll_back(expansion);
+    }
+    uint8_t computer_race = kRaceRandom;
+    if (!o.computer_race.empty() && !race_option(o.computer_race, "--computer-race", &computer_race)) {
+        return roll_back(expansion);
+    }
+    if (!refuse_missing_options(o)) {
+        return roll_back(expansion);
+    }
+    std::string races;
+    int         computers = kClassicOpponents;
+    int32_t     speed     = current_speed();
+    if (o.bench || o.trainer) {
+        races = o.bench_races;
+    }
+    if (o.bench) {
+        if (o.race.empty() && !races.empty()) {
+            local_race = race_from_letter(races[0], computer_race);
+        }
+        if (!o.players.empty()) {
+            int players = 0;
+            if (!parse_count(o.players, &players) || players < 2 || players > 64) {
+                refuse("--players \"%s\": a benchmark game has 2 to 64 players", o.players.c_str());
+                return roll_back(expansion);
+            }
+            computers = players - 1;
+        }
+        speed = kFastestSpeed;
+    }
+    if (!o.computers.empty() && !o.bench) {
+        int n = 0;
+        if (!parse_count(o.computers, &n) || n > kMostComputers) {
+            refuse("--computers \"%s\": a number of 0 to %d computers", o.computers.c_str(), kMostComputers);
+            return roll_back(expansion);
+        }
+        computers = n;
+    }
+    replay_playing          = false;
+    expansion_mode          = expansion_data_present() ? 1 : 0;
+    const bool free_for_all = (o.bench && o.bench_type != "melee") || (o.trainer && o.bench_type == "ffa");
+    const int  type         = free_for_all ? kFreeForAllType : kMeleeType;
+    if (!is_melee_template(type, 0, 1)) {
+        refuse("no %s template among the game types", free_for_all ? "free-for-all" : "melee");
+        return roll_back(expansion);
+    }
+    multiplayer_setup = 1;
+    std::memset(chosen_races, kNoRace, sizeof chosen_races);
+    chosen_races[0] = local_race;
+    for (int i = 0; i < std::min(computers, kClassicOpponents); ++i) {
+        chosen_races[i + 1] = races.size() > static_cast<size_t>(i + 1)
+                                  ? race_from_letter(races[static_cast<size_t>(i + 1)], computer_race)
+                                  : computer_race;
+    }
+    extra_computers.clear();
+    if ((!o.computers.empty() || o.bench) && computers >= 8) {
+        for (int i = 0; i < computers - kClassicOpponents; ++i) {
+            const size_t letter = static_cast<size_t>(i + 8);
+            extra_computers.push_back(races.size() > letter ? race_from_letter(races[letter], computer_race)
+                                                            : computer_race);
+        }
+    }
+    if (!o.ai_levels.empty()) {
+        set_ai_levels_from_code(o.ai_levels.c_str());
+    }
+    const uint32_t code =
+        start_created_game(o.map.c_str(), local_player_name, game_type_word(type, 0, 1), speed);
+    if (code != kGameDescStarted) {
+        refuse("the game on \"%s\" could not be created (code 0x%08X)", o.map.c_str(), code);
+        return roll_back(expansion);
+    }
+    return true;
+}
+
+//======================================================================================================
+// start_ums_game
+//======================================================================================================
+bool start_ums_game(const char* map_path) {
+    refusal.clear();
+    const uint8_t expansion = expansion_mode;
+    fill_player_name();
+    if (current_game_is_network()) {
+        return refuse("a direct start is refused in a network game");
+    }
+    if (find_game_template(kMapSettingsType, 0, 1) == nullptr) {
+        refuse("no \"Use Map Settings\" template among the game types");
+        return roll_back(expansion);
+    }
+    multiplayer_setup = 1;
+    std::memset(chosen_races, kNoRace, sizeof chosen_races);
+    chosen_races[0] = kRaceRandom;
+    // The map's own slots are the game's: no extra computers of an earlier set-up join it.
+    extra_computers.clear();
+    const uint32_t code = start_created_game(map_path, local_player_name,
+                                             game_type_word(kMapSettingsType, 0, 1), current_speed());
+    if (code != kGameDescStarted) {
+        refuse("the game on \"%s\" could not be created (code 0x%08X)", map_path != nullptr ? map_path : "",
+               code);
+        return roll_back(expansion);
+    }
+    return true;
+}
+
+//======================================================================================================
+// start_replay_file
+//======================================================================================================
+bool start_replay_file(const char* path) {
+    refusal.clear();
+    const uint8_t expansion = expansion_mode;
+    fill_player_name();
+    if (current_game_is_network()) {
+        return refuse("a direct start is refused in a network game");
+    }
+    replay_playing      = true;
+    expansion_mode      = expansion_data_present() ? 1 : 0;
+    int needs_expansion = 0;
+    if (path == nullptr || load_replay(path, &needs_expansion) == 0) {
+        refuse("the replay \"%s\" cannot be played: %s", path != nullptr ? path : "",
+               last_replay_refusal().c_str());
+        return roll_back(expansion);
+    }
+    expansion_mode = needs_expansion != 0 ? 1 : 0;
+    ScenarioHeader header{};
+    if (load_map_for_game(path, &header, false) == 0) {
+        refuse("the replay \"%s\" holds no map that can be read", path);
+        return roll_back(expansion);
+    }
+    multiplayer_setup = 1;
+    std::memset(chosen_races, kNoRace, sizeof chosen_races);
+    chosen_races[0] = kRaceRandom;
+    GameSettings settings{};
+    PlayerSlot   slots[kClassicPlayerSlots]{};
+    copy_replay_game_info(&settings, slots);
+    std::snprintf(local_player_name, sizeof local_player_name, "%.*s",
+                  static_cast<int>(sizeof settings.game_name), settings.game_name);
+    // The viewer sits in the first slot: a replay's commands name their players themselves.
+    local_player_slot = 0;
+    if (create_network_game(&settings) == 0) {
+        refuse("the replay \"%s\" could not be set up", path);
+        return roll_back(expansion);
+    }
+    return true;
+}
+
+//======================================================================================================
+// start_game_from_options
+//======================================================================================================
+bool start_game_from_options(const LaunchOptions& o) {
+    const uint8_t expansion = expansion_mode;
+    bool          started   = false;
+    if (!o.replay.empty()) {
+        started = start_replay_file(o.replay.c_str());
+    } else if (!o.load.empty()) {
+        replay_playing = false;
+        expansion_mode = expansion_data_present() ? 1 : 0;
+        started        = open_saved_game_path(o.load.c_str()) != 0;
+        if (!started) {
+            refuse("the saved game \"%s\" cannot be opened", o.load.c_str());
+        }
+    } else if (!o.canvas.empty()) {
+        svc_not_built("--canvas (the canvas battle maps)");
+        refuse("--canvas: the canvas battles are not built yet, the game is not started");
+    } else if (o.map.empty()) {
+        refusal = "no --replay, --load, --canvas or --map asks for a game";
+        return false;
+    } else if (o.ums) {
+        started = start_ums_game(o.map.c_str());
+    } else {
+        started = start_melee_from_options(o);
+    }
+    if (!started) {
+        return roll_back(expansion);
+    }
+    set_state_start();
+    return true;
+}
+
+int start_game_from_command_line() {
+    if (command_line_tried || current_game_is_network()) {
+        return 0;
+    }
+    command_line_tried = true;
+    return start_game_from_options(get_launch_options()) ? 1 : 0;
+}
+
+const std::string& direct_start_refusal() {
+    return refusal;
+}
+
+bool start_direct_game_once() {
+    return start_game_from_command_line() != 0;
+}

@@ -1,0 +1,59 @@
+// Games started without the set-up screens: from the command line, by a tool or a test. Each start fills
+// the set-up state that the screens would have filled (the races of the local player and of the computers,
+// the template, the map) and creates the game through start_created_game, or opens a replay or a saved
+// game; on success the engine's state loop starts it (state 1). Every start rolls back the same way when
+// it fails, so a refused command line leaves the program as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LaunchOptions;
+
+// --- the direct-start flags ---
+// Whether the running game was started this way (the tips and the front end ask).
+bool game_started_directly();
+// take_direct_start_flags: moves the pending flags of the canvas and front-end starts into the running
+// game's flag and clears them; that flag.
+bool take_direct_start_flags();
+// set_state_start: the engine's top-level state becomes 1 (start the game set up).
+void set_state_start();
+
+// --- races ---
+// race_from_word: "skor" 0, "velkar" 1, "aurelic" 2, "random" 6, compared without case; false for any
+// other word (a mod race would be looked up, and mod races are not built).
+bool race_from_word(const std::string& word, uint8_t* race);
+// race_from_letter: a letter of a races string by the same table ('s', 'v', 'a', 'r'); the default race
+// for any other letter.
+uint8_t race_from_letter(char letter, uint8_t default_race);
+// classic_race_of: an id below 256 is a classic race; a mod race's id (256 and up) has no base race
+// while mod races are not built, and gives random (6).
+uint8_t classic_race_of(uint32_t id);
+
+// --- the extra computers (slots beyond the classic eight) of the coming game ---
+int     extra_computer_count();
+uint8_t extra_computer_race(int index);
+// The direct start's computers, seated when the game starts: classic opponents in the open slots, the extra
+// ones (extended players) named so. Called by start_game for a set-up that chose the races itself.
+void seat_chosen_computers();
+
+// --- the starts ---
+// start_melee_from_options: a melee or free-for-all game of the options' map, races and computers; false
+// (rolled back, with the reason logged) when an option is refused or the game cannot be created.
+bool start_melee_from_options(const LaunchOptions& options);
+// start_ums_game: a game by the map's own settings; false when refused.
+bool start_ums_game(const char* map_path);
+// start_replay_file: the replay at the path set up to play back; false when it cannot be read.
+bool start_replay_file(const char* path);
+// start_game_from_options: what the command line asks, in order of precedence: --replay, --load,
+// --canvas, --ums with --map, --map; true with state 1 when a game was set up, false (rolled back) when
+// the options ask for none or it was refused. The once-only and network rules are the caller's.
+bool start_game_from_options(const LaunchOptions& options);
+// start_game_from_command_line: that start from the program's own launch options, once per program and
+// never in a network game; 1 started, 0 not.
+int start_game_from_command_line();
+// start_direct_game_once: the menu loop's one-time direct start (start_game_from_command_line); true when
+// a game was set up.
+bool start_direct_game_once();
+// The refusal of the last failed direct start, for whoever reports it; empty after a success.
+const std::string& direct_start_refusal();

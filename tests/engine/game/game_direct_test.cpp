@@ -1,0 +1,236 @@
+// Games started from the command line: each command line of the table either sets up its game (state 1,
+// the races and computers it asks for, the template of its kind) or is refused with its reason, and a
+// refusal leaves nothing of the game behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/ai/AiLevel.h"
+#include "engine/dialogs/opt_dlgs.h"
+#include "engine/game/game_direct.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/map/mapstr.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_slots.h"
+#include "engine/shell/engine_main.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "port/data/port_kovelfile.h"
+#include "port/start/port_launch_options.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_triggers.h"
+
+namespace {
+
+std::vector<fixture::ArchiveFile> template_files() {
+    std::array<uint8_t, 32> ffa = fixture::melee_template();
+    ffa[0]                      = 3;
+    return {
+        {"Templates\\templates.lst",
+         fixture::write_templates_lst({"Melee(1).got", "Free For All(1).got", "Use Map Settings(1).got"})},
+        {"Templates\\Melee(1).got", fixture::write_got("Melee", "", fixture::melee_template())},
+        {"Templates\\Free For All(1).got", fixture::write_got("Free For All", "", ffa)},
+        {"Templates\\Use Map Settings(1).got",
+         fixture::write_got("Use Map Settings", "", fixture::use_map_settings_template())},
+    };
+}
+
+class DirectStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "types.mpq", template_files(), &error)) << error;
+        fixture::ScenarioPlan plan;
+        plan.version = 63;  // a classic map: no expansion is active
+        plan.owners  = {6, 5, 5, 6, 0, 0, 0, 0, 0, 0, 0, 7};
+        plan.strings = {"Reed Banks", "Four starts by the water."};
+        ASSERT_TRUE(fixture::write_map_archive(map_, fixture::write_scenario(plan), {}, &error)) << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "types.mpq").c_str(), 2000, 0, &archive_), 1);
+        ASSERT_TRUE(load_game_templates());
+        saved_state_     = program_state;
+        saved_expansion_ = expansion_mode;
+        saved_local_     = local_player_slot;
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        std::memcpy(saved_name_, local_player_name, sizeof saved_name_);
+        saved_settings_ = game_settings;
+        stop_network_provider();
+        no_provider_ = get_network_provider();
+    }
+    void TearDown() override {
+        stop_network_provider();
+        free_map_strings();
+        close_map_archive();
+        free_game_templates(0);
+        kovel_archive_close(archive_);
+        program_state     = saved_state_;
+        expansion_mode    = saved_expansion_;
+        local_player_slot = saved_local_;
+        multiplayer_setup = 0;
+        std::memset(chosen_races, 7, sizeof chosen_races);
+        reset_ai_seat_rows();
+        current_map_path[0] = '\0';
+        map_tileset_index   = 0;
+        set_map_size(0, 0);
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        std::memcpy(local_player_name, saved_name_, sizeof saved_name_);
+        game_settings = saved_settings_;
+    }
+
+    LaunchOptions options_of(const std::string& line) const {
+        std::string   classic;
+        LaunchOptions options;
+        std::string   text = "vantrell " + line;
+        for (size_t at = text.find("MAP"); at != std::string::npos; at = text.find("MAP")) {
+            text.replace(at, 3, map_);
+        }
+        for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR")) {
+            text.replace(at, 3, tmp_.path());
+        }
+        parse_launch_options(text, classic, options);
+        return options;
+    }
+
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    std::string                  map_             = tmp_ / "reed_banks.kxm";
+    KovelArchive*                archive_         = nullptr;
+    int16_t                      saved_state_     = 0;
+    uint8_t                      saved_expansion_ = 0;
+    int32_t                      saved_local_     = 0;
+    PlayerSlot                   saved_slots_[kClassicPlayerSlots]{};
+    char                         saved_name_[25]{};
+    GameSettings                 saved_settings_{};
+    uint32_t                     no_provider_ = 0;
+};
+
+TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
+    struct Case {
+        const char* line;
+        const char* refused;    // a part of the refusal's text; null when the game is set up
+        int         type;       // the game's template type
+        uint8_t     local;      // the local player's chosen race
+        const char* computers;  // the computers' races, the classic seven then the extra ones
+        int         speed;      // -1: the options' speed
+    };
+    const std::string r63(63, 'r');
+    const std::string r7(7, 'r');
+    const Case        cases[] = {
+               {"--map MAP", nullptr, 2, 6, "rrrrrrr", -1},
+               {"--map MAP --race Skor --computers 2", nullptr, 2, 0, "rr", -1},
+               {"--map MAP --race skor --computer-race velkar", nullptr, 2, 0, "vvvvvvv", -1},
+               {"--map MAP --race AURELIC --computers 0", nullptr, 2, 2, "", -1},
+               {"--map MAP --computers 63", nullptr, 2, 6, r63.c_str(), -1},
+               {"--map MAP --ums", nullptr, 10, 6, "", -1},
+               {"--map MAP --bench --players 64", nullptr, 3, 6, r63.c_str(), 6},
+               {"--map MAP --bench --players 2", nullptr, 3, 6, "r", 6},
+               {"--map MAP --bench --bench-type melee --bench-races vsa --players 3", nullptr, 2, 1, "sa", 6},
+               {"--map MAP --bench --computers 2", nullptr, 3, 6, r7.c_str(), 6},
+               {"--map MAP --race dwarf", "no such race", 0, 0, nullptr, 0},
+               {"--map MAP --computer-race ghost", "no such race", 0, 0, nullptr, 0},
+               {"--map MAP --computers 8x", "--computers \"8x\"", 0, 0, nullptr, 0},
+               {"--map MAP --computers 64", "--computers \"64\"", 0, 0, nullptr, 0},
+               {"--map MAP --computers -1", "--computers \"-1\"", 0, 0, nullptr, 0},
+               {"--map MAP --bench --players 1", "--players \"1\"", 0, 0, nullptr, 0},
+               {"--map MAP --bench --players 65", "--players \"65\"", 0, 0, nullptr, 0},
+               {"--map MAP --teams 2,2", "--teams", 0, 0, nullptr, 0},
+               {"--map MAP --starts 1,2", "--starts", 0, 0, nullptr, 0},
+               {"--map MAP --handicaps 90", "--handicaps", 0, 0, nullptr, 0},
+               {"--map MAP --mutators boost", "--mutators", 0, 0, nullptr, 0},
+               {"--canvas jungle", "--canvas", 0, 0, nullptr, 0},
+               {"--map DIR/nowhere.kxm", "0x80000007", 0, 0, nullptr, 0},
+               {"--replay DIR/nowhere.rep --map MAP", "replay", 0, 0, nullptr, 0},
+               {"--load DIR/nowhere.snx --map MAP", "saved game", 0, 0, nullptr, 0},
+               {"", "no --replay", 0, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        program_state      = 4;
+        expansion_mode     = 1;  // no expansion data is there: a start turns it off, a refusal puts it back
+        game_settings      = {};
+        const bool started = start_game_from_options(options_of(c.line));
+        if (c.refused != nullptr) {
+            EXPECT_FALSE(started);
+            EXPECT_NE(direct_start_refusal().find(c.refused), std::string::npos) << direct_start_refusal();
+            EXPECT_EQ(program_state, 4);
+            EXPECT_EQ(expansion_mode, 1);
+            EXPECT_EQ(get_network_provider(), no_provider_) << "a refused start created a game";
+            EXPECT_FALSE(replay_playing);
+            EXPECT_EQ(multiplayer_setup, 0);
+            EXPECT_EQ(extra_computer_count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(started) << direct_start_refusal();
+        EXPECT_EQ(program_state, 1);
+        // A melee start takes the expansion as the install has it (here: none); a map's own settings keep it.
+        EXPECT_EQ(expansion_mode, c.type == 10 ? 1 : 0);
+        EXPECT_NE(get_network_provider(), no_provider_);
+        EXPECT_EQ(game_settings.game_template[0], c.type);
+        EXPECT_EQ(game_settings.speed, c.speed >= 0 ? c.speed : static_cast<int>(classic_options.game_speed));
+        EXPECT_EQ(multiplayer_setup, 1);
+        EXPECT_EQ(chosen_races[0], c.local);
+        std::string computers;
+        for (int i = 1; i < 8; ++i) {
+            if (chosen_races[i] != 7) {
+                computers += "sva???r"[chosen_races[i]];
+            }
+        }
+        for (int i = 0; i < extra_computer_count(); ++i) {
+            computers += "sva???r"[extra_computer_race(i)];
+        }
+        EXPECT_EQ(computers, c.computers);
+        stop_network_provider();
+        multiplayer_setup = 0;
+    }
+}
+
+TEST_F(DirectStart, RaceWordsAndLetters) {
+    const std::pair<const char*, int> words[] = {{"Skor", 0},   {"skor", 0}, {"VELKAR", 1}, {"aurelic", 2},
+                                                 {"Random", 6}, {"sko", -1}, {"", -1},      {"skor ", -1}};
+    for (const auto& [word, race] : words) {
+        uint8_t got = 99;
+        EXPECT_EQ(race_from_word(word, &got), race >= 0) << word;
+        if (race >= 0) {
+            EXPECT_EQ(got, race) << word;
+        }
+    }
+    EXPECT_EQ(race_from_letter('S', 6), 0);
+    EXPECT_EQ(race_from_letter('v', 6), 1);
+    EXPECT_EQ(race_from_letter('A', 6), 2);
+    EXPECT_EQ(race_from_letter('r', 0), 6);
+    EXPECT_EQ(race_from_letter('x', 1), 1);
+    EXPECT_EQ(classic_race_of(2), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo install's maps: the demo is a game by its own settings with a watcher's seat; the large maps
+// seat computers only, so they take no watcher but make a melee game.
+TEST_F(DirectStart, TheDemoInstallsMapsAreGamesOfTheirKind) {
+    std::string       error;
+    const std::string demo  = tmp_ / "demo.kxm";
+    const std::string eight = tmp_ / "eight.kxm";
+    ASSERT_TRUE(fixture::write_map_archive(demo, fixture::demo_scenario(), {}, &error)) << error;
+    ASSERT_TRUE(fixture::write_map_archive(eight, fixture::eight_computer_scenario(256), {}, &error))
+        << error;
+    EXPECT_TRUE(start_game_from_options(options_of("--ums --map " + demo))) << direct_start_refusal();
+    EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
+    EXPECT_EQ(player_slots[1].type, kSlotComputer);
+    EXPECT_EQ(player_slots[2].type, kSlotComputer);
+    stop_network_provider();
+    EXPECT_FALSE(start_game_from_options(options_of("--ums --map " + eight)));
+    EXPECT_NE(direct_start_refusal().find("0x8000000C"), std::string::npos) << direct_start_refusal();
+}
+
+}  // namespace
