@@ -8,6 +8,7 @@
 #include "game/gametype.h"
 #include "menus/glue.h"
 #include "net/netapi.h"
+#include "port/replay/port_replay.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
 #include "svc/svc_net.h"
@@ -299,7 +300,9 @@ int join_game_callback(DialogControl* dialog, DialogEvent* event) {
 }
 
 void glue_join_game() {
-    replay_playing        = false;
+    // A replay chosen before is not what this screen plays: its flag and its map data go.
+    replay_playing = false;
+    free_replay_map_data();
     selected              = ListedGame{};
     DialogControl* dialog = glue_load_patch_dialog(kJoinGameFile);
     if (dialog == nullptr) {
