@@ -161,6 +161,14 @@ const char* next_scenario_name() {
     return next_scenario;
 }
 
+void set_next_scenario_name(const char* name) {
+    kovel_str_copy(next_scenario, name != nullptr ? name : "", sizeof(next_scenario));
+}
+
+void clear_next_scenario() {
+    next_scenario[0] = 0;
+}
+
 void reset_mission_texts() {
     std::memset(mission_objectives, 0, sizeof(mission_objectives));
     next_scenario[0] = 0;
@@ -427,7 +435,7 @@ int action_unmute_unit_speech(TriggerAction*) {
 
 int action_set_next_scenario(TriggerAction* a) {
     const char* name = a->text != 0 ? get_map_string(a->text) : nullptr;
-    kovel_str_copy(next_scenario, name != nullptr ? name : "", sizeof(next_scenario));
+    set_next_scenario_name(name);
     return 1;
 }
 

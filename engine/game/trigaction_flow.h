@@ -20,6 +20,10 @@ uint32_t    mission_objective_text(int slot);
 const char* next_scenario_name();
 // reset_mission_texts: no objectives and no next scenario (every game set-up).
 void reset_mission_texts();
+// clear_next_scenario: the next scenario's name is forgotten once the campaign followed it.
+void clear_next_scenario();
+// set_next_scenario_name: what the next-scenario action stores (at most 31 characters kept).
+void set_next_scenario_name(const char* name);
 
 // restore_after_trigger_pause: what a trigger's pause took from the player comes back (the cursor, in the
 // middle of the screen, and the accelerators); resume_game_from_trigger calls it whenever a trigger pause

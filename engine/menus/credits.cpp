@@ -10,12 +10,12 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "menus/glue.h"
+#include "menus/uiSingle.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "sound/snd_music.h"
-#include "svc/svc_menus.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

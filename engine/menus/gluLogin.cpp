@@ -11,6 +11,7 @@
 #include "game/saveload.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
+#include "menus/uiSingle.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "platform/ascii.h"
@@ -24,7 +25,6 @@
 #include "shell/engine_main.h"
 #include "shell/error.h"
 #include "shell/wndproc.h"
-#include "svc/svc_menus.h"
 #include "units/PlayerTables.h"
 
 namespace {

@@ -16,7 +16,11 @@
 #include "menus/gluJoin.h"
 #include "menus/gluMain.h"
 #include "menus/gluPopup.h"
+#include "menus/gluRdy.h"
+#include "menus/gluScore.h"
 #include "menus/title.h"
+#include "menus/uiMulti.h"
+#include "menus/uiSingle.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
 #include "platform/ascii.h"
@@ -33,7 +37,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_game.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_missing.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
@@ -274,7 +277,7 @@ void take_pending_start() {
     expansion_mode   = pending_start.expansion ? 1 : 0;
     glue_screen      = kGlueMainMenuScreen;
     if ((!pending_start.expansion || is_expansion_installed()) && current_game_data_present() &&
-        setup_single_player_mission(pending_start.mission, pending_start.race, pending_start.expansion)) {
+        setup_single_player_mission(pending_start.mission)) {
         static const int kReadyRooms[3] = {8, 7, 9};
         if (pending_start.race >= 0 && pending_start.race < 3) {
             glue_screen = kReadyRooms[pending_start.race];
@@ -308,7 +311,7 @@ void close_current_and_return() {
     glue_screen   = kGlueMainMenuScreen;
     dialog_result = -1;
     glue_close_popup_now();
-    close_error_popup();
+    glue_error_close();
     if (glue_current_dialog != nullptr) {
         dialog_close(glue_current_dialog);
     }
@@ -330,13 +333,19 @@ void run_screen() {
             glue_login();
             break;
         case 6:
+            glue_campaign_select();
+            break;
         case 22:
-            screen_not_built("the campaign choice screen");
+            glue_expansion_campaign_select();
             break;
         case 7:
+            glue_ready_room_velkar();
+            break;
         case 8:
+            glue_ready_room_skor();
+            break;
         case 9:
-            screen_not_built("the ready rooms");
+            glue_ready_room_aurelic();
             break;
         case 10:
         case 21:
@@ -355,7 +364,7 @@ void run_screen() {
         case 17:
         case 18:
         case 19:
-            screen_not_built("the score screen");
+            glue_score();
             break;
         case 20:
             screen_not_built("the modem screen");

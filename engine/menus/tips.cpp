@@ -10,9 +10,9 @@
 #include "game/gamedata.h"
 #include "map/ingame_dialogs.h"
 #include "menus/glue.h"
+#include "menus/uiSingle.h"
 #include "shell/engine_main.h"
 #include "shell/init.h"
-#include "svc/svc_menus.h"
 #include "video/font.h"
 
 namespace {

@@ -21,6 +21,8 @@
 #include "menus/credits.h"
 #include "menus/glue.h"
 #include "menus/title.h"
+#include "menus/uiMulti.h"
+#include "menus/uiSingle.h"
 #include "net/NetGamesLog.h"
 #include "net/netapi.h"
 #include "platform/files.h"
@@ -53,7 +55,6 @@
 #include "sprites/group.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_menus.h"
 #include "svc/svc_net.h"
 #include "svc/svc_sound.h"
 #include "units/UnitFinder.h"
@@ -366,13 +367,14 @@ void engine_state_pass() {
             }
             break;
         case 10: {
-            play_campaign_cinematic();
+            play_pending_cinematic();
             bool back_to_front = take_front_return();
             if (program_state == 10) {
                 if (back_to_front) {
                     program_state = 4;
-                } else {
-                    continue_campaign(1);
+                } else if (!single_player_continue(true)) {
+                    program_state = 4;
+                    glue_screen   = 0;
                 }
             }
             break;

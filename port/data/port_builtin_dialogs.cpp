@@ -261,24 +261,31 @@ std::vector<BuiltinAnimation> shown_and_highlighted() {
     return {BuiltinAnimation{kAnimationShown, {}, 0, 0}, BuiltinAnimation{kAnimationHighlighted, {}, 0, 0}};
 }
 
+// The campaign choice: 1 the heading and 3 a note slide in; 5 load, 9 change the player, 10 a custom game,
+// 11 the replays; 6 Aurelic, 7 Velkar and 8 Skor the race buttons; -10 to -12 the hidden hints that tell
+// why a campaign is locked.
 BuiltinDialog campaign_choice(const char* name, const char* disk) {
-    BuiltinDialog d = screen(name, "Select Campaign");
+    BuiltinDialog d{name, {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, "Select Campaign"));
+    d.controls.push_back(label(3, 9, 456, 48, 168, 20));
+    d.controls.push_back(menu_button(5, 40, 424, 130, hotkey('l', "Load Saved")));
+    const char* races[] = {"Aurelic", "Velkar", "Skor"};
     for (int i = 0; i < 3; ++i) {
         std::vector<BuiltinAnimation> entries{{kAnimationShown, disk, 0, 0}};
         for (const BuiltinAnimation& a : shown_and_highlighted()) {
             entries.push_back(a);
         }
-        d.controls.push_back(
-            animated(static_cast<int16_t>(3 + i), static_cast<int16_t>(40 + 190 * i), 80, 180, 200, entries));
+        d.controls.push_back(animated(static_cast<int16_t>(6 + i), static_cast<int16_t>(40 + 190 * i), 80,
+                                      180, 200, entries, races[i]));
     }
+    d.controls.push_back(menu_button(9, 180, 424, 130, hotkey('c', "Change ID")));
+    d.controls.push_back(menu_button(10, 320, 424, 130, hotkey('g', "Custom Game")));
+    d.controls.push_back(menu_button(11, 460, 424, 130, hotkey('r', "Replays")));
     for (int i = 0; i < 3; ++i) {
-        d.controls.push_back(
-            label(static_cast<int16_t>(6 + i), 11, static_cast<int16_t>(40 + 190 * i), 288, 180, 20));
+        d.controls.push_back(placed(static_cast<int16_t>(-10 - i), 9, 40, 320, 560, 80, kLabelFlags & ~0x8u));
+        d.controls.back().has_text = true;
+        d.controls.back().text     = "Finish the campaigns before this one first.";
     }
-    d.controls.push_back(label(9, 9, 40, 320, 560, 80));
-    d.controls.push_back(text_button(11, 40, 424, 158, hotkey('l', "Load Saved")));
-    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
     return d;
 }
 

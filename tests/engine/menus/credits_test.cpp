@@ -6,8 +6,8 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/menus/credits.h"
 #include "engine/menus/gluLoad.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_menus.h"
 #include "tests/engine/menus/glue_stage.h"
 
 namespace {

@@ -155,17 +155,20 @@ TEST_F(GlueLoop, SinglePlayerLoginMakesAndChoosesANewProfile) {
               in_popup(4), note_screen(), type("Fen"), press(kPopupOk), on_screen(5, 8),
               [](DialogControl*) { return login_profile_count() == 1; },
               frame(fixture::glue_background_colour(11)), press(4),
-              // The campaign screen is not built: the main menu shows again.
+              // The campaign screen of the classic game; changing the player leads back to the login screen,
+              // whose Cancel leaves for the main menu.
+              on_screen(6, 7), settle, frame(fixture::glue_background_colour(1)), note_screen(), press(9),
+              on_screen(5, 8), press(5),
               [](DialogControl*) { return glue_screen == 0 && find(kAnswerQuit) != nullptr; }, note_screen(),
               press(kAnswerQuit)};
     glue_menu_loop();
     EXPECT_EQ(program_state, 2);
-    EXPECT_EQ(screens_seen, (std::vector<int>{0, 5, 0}));
+    EXPECT_EQ(screens_seen, (std::vector<int>{0, 5, 6, 0}));
     EXPECT_STREQ(network_player_name, "Fen");
     EXPECT_EQ(expansion_mode, 0);
     EXPECT_TRUE(plat::file_exists(data_ / "characters/Fen.spc"));
     EXPECT_EQ(stored_profile, "Fen");
-    EXPECT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames.size(), 3u);
     set_profile_store(nullptr);
 }
 

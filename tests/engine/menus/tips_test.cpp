@@ -8,8 +8,8 @@
 #include "engine/map/ingame_dialogs.h"
 #include "engine/menus/tips.h"
 #include "engine/menus/title.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_menus.h"
 #include "tests/engine/menus/glue_stage.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "engine/shell/engine_main.h"
 #include "engine/shell/language_library.h"
 #include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_menus.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/data/port_builtin_dialog.h"
@@ -28,13 +27,13 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
         int16_t next;
         int32_t restart;
     } cases[] = {
-        {1, 3, 0},    // a game start goes to the game
-        {5, 3, 1},    // a restart keeps the set-up and says so
-        {3, 4, 0},    // a game whose set-up fails (no map is chosen) returns to the menus
-        {8, 4, 0},    // credits, then the main menu
-        {9, 4, 0},    // epilogue, then the main menu
-        {10, 10, 0},  // a campaign cinematic goes on with the campaign (which is what changes the state)
-        {0, 4, 0},    // the intro, then the menus
+        {1, 3, 0},   // a game start goes to the game
+        {5, 3, 1},   // a restart keeps the set-up and says so
+        {3, 4, 0},   // a game whose set-up fails (no map is chosen) returns to the menus
+        {8, 4, 0},   // credits, then the main menu
+        {9, 4, 0},   // epilogue, then the main menu
+        {10, 4, 0},  // a campaign cinematic with no campaign mission to go on with returns to the menus
+        {0, 4, 0},   // the intro, then the menus
     };
     // Earlier tests may have left a map chosen; without one the set-up fails before it reads any data.
     current_map_path[0] = '\0';

@@ -221,8 +221,8 @@ TEST(BuiltinDialogs, AnimatedButtonsLinkTheirEntries) {
     for (size_t i = 0; i < n; ++i) {
         const BuiltinControl& c  = row->controls[i];
         const size_t          at = i * 86;
-        if (c.type != 14) {
-            continue;
+        if (c.type != 14 || c.animations.empty()) {
+            continue;  // the plain buttons of type 14 carry none
         }
         ++buttons;
         EXPECT_EQ(file[at + 34], 14);

@@ -1,0 +1,553 @@
+// The score rows, their sort and count-up, the league record and the score screen.
+#include "menus/gluScore.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "ai/Teams.h"
+#include "base/player_slot.h"
+#include "dialogs/dlg.h"
+#include "game/game_setup.h"
+#include "game/gametype.h"
+#include "map/mapload.h"
+#include "menus/glue.h"
+#include "menus/uiSingle.h"
+#include "net/PlayerResults.h"
+#include "net/net_slots.h"
+#include "port/formats/port_kovelsha.h"
+#include "shell/engine_main.h"
+#include "shell/wndproc.h"
+#include "sound/snd.h"
+#include "sound/snd_music.h"
+#include "svc/svc_net.h"
+#include "units/PlayerTables.h"
+
+namespace {
+
+constexpr ScoreLook kLooks[6] = {
+    {14, "glue\\scoreSd\\", 13}, {15, "glue\\scoreSv\\", 16}, {16, "glue\\scoreVd\\", 14},
+    {17, "glue\\scoreVv\\", 17}, {18, "glue\\scoreAd\\", 15}, {19, "glue\\scoreAv\\", 18},
+};
+
+ScorePlayer players[kScoreRowCount];
+int         player_count                 = 0;
+bool        players_prepared             = false;
+bool        from_saved_game              = false;
+uint8_t     colour_remap[kScoreRowCount] = {};
+
+bool scored_type(int type) {
+    return type == 1 || type == 2 || type == 10 || type == 11;
+}
+
+bool computer_type(int type) {
+    return type == 1 || type == 11;
+}
+
+uint32_t positive(int64_t v) {
+    return v < 0 ? 0 : v > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+uint32_t gathered_minerals(int slot) {
+    return positive(*player_minerals_total_entry(player_minerals_total, slot));
+}
+uint32_t gathered_gas(int slot) {
+    return positive(*player_gas_total_entry(player_gas_total, slot));
+}
+
+}  // namespace
+
+const ScoreLook& score_look(int race, bool victory, bool replay) {
+    const int r   = race >= 0 && race <= 2 ? race : 0;
+    const int row = replay ? 1 : r * 2 + (victory ? 1 : 0);
+    return kLooks[row];
+}
+
+uint32_t score_multiplier(uint32_t v) {
+    if (v >= 1 && v <= 28) {
+        return 16;
+    }
+    if (v >= 29 && v <= 128) {
+        return 8;
+    }
+    return 1;
+}
+
+void score_value_set(ScoreValue* value, uint32_t target) {
+    value->target        = target;
+    value->multiplier    = score_multiplier(target);
+    value->target_scaled = uint64_t(target) * value->multiplier;
+    value->shown_scaled  = 0;
+}
+
+bool score_value_step(ScoreValue* value) {
+    if (value->shown_scaled >= value->target_scaled) {
+        return false;
+    }
+    const uint64_t rest = value->target_scaled - value->shown_scaled;
+    value->shown_scaled += std::min(rest, std::max<uint64_t>(rest / 8, 4));
+    return true;
+}
+
+void score_duration_text(uint32_t seconds, char* out, size_t size) {
+    if (seconds < 3600) {
+        std::snprintf(out, size, "%02u:%02u", seconds / 60, seconds % 60);
+    } else {
+        std::snprintf(out, size, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    }
+}
+
+void prepare_score_players() {
+    std::memset(players, 0, sizeof players);
+    player_count     = 0;
+    const bool multi = glue_multiplayer != 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        const PlayerSlot& s = player_slots[slot];
+        if (!scored_type(s.type)) {
+            continue;
+        }
+        if (computer_type(s.type) && !multi && s.name[0] == '\0') {
+            continue;
+        }
+        ScorePlayer& p   = players[player_count++];
+        p.slot           = slot;
+        p.id             = s.network_id;
+        p.type           = s.type;
+        p.race           = s.race;
+        p.leader         = slot;
+        const char* name = computer_type(s.type) && multi ? get_network_text(11) : s.name;
+        std::snprintf(p.name, sizeof p.name, "%s", name != nullptr ? name : "");
+        if (is_team_game()) {
+            const char* team = team_name_text(s.force);
+            std::snprintf(p.team, sizeof p.team, "%s", team != nullptr ? team : "");
+            const int leader = team_leader_of(s.force);
+            p.leader         = leader >= 0 && leader < 8 ? leader : slot;
+        } else if (uses_map_settings() && s.force >= 1 && s.force <= 4) {
+            get_force_name(s.force, p.team, sizeof p.team);
+        }
+    }
+    players_prepared = true;
+}
+
+int score_player_count() {
+    return player_count;
+}
+
+const ScorePlayer* score_player(int index) {
+    return index >= 0 && index < player_count ? &players[index] : nullptr;
+}
+
+void forget_score_players() {
+    players_prepared = false;
+    player_count     = 0;
+}
+
+void score_tab_figures(int tab, int slot, uint32_t out[4]) {
+    auto row = [slot](int r) { return player_score(r, slot); };
+    switch (tab) {
+        case 0:
+            out[1] = row(kScoreUnitScore) + row(kScoreKillScore);
+            out[2] = row(kScoreBuildingScore) + row(kScoreRazingScore);
+            out[3] = gathered_minerals(slot) + gathered_gas(slot);
+            out[0] = out[1] + out[2] + out[3];
+            break;
+        case 1:
+            out[1] = row(kScoreUnitsProduced);
+            out[2] = row(kScoreUnitsKilled);
+            out[3] = row(kScoreUnitsLost);
+            out[0] = row(kScoreUnitScore) + row(kScoreKillScore);
+            break;
+        case 2:
+            out[1] = row(kScoreBuildingsBuilt);
+            out[2] = row(kScoreBuildingsRazed);
+            out[3] = row(kScoreBuildingsLost);
+            out[0] = row(kScoreBuildingScore) + row(kScoreRazingScore);
+            break;
+        default: {
+            const int64_t held =
+                int64_t(*player_minerals_entry(player_minerals, slot)) + *player_gas_entry(player_gas, slot);
+            out[1] = gathered_gas(slot);
+            out[2] = gathered_minerals(slot);
+            out[3] = positive(int64_t(out[1]) + out[2] - held);
+            out[0] = out[1] + out[2];
+            break;
+        }
+    }
+}
+
+void score_fill_rows(ScoreRow* rows, int tab) {
+    std::memset(rows, 0, sizeof(ScoreRow) * kScoreRowCount);
+    int at = 0;
+    for (int i = 0; i < player_count && at < kScoreRowCount; ++i) {
+        if (!scored_type(players[i].type)) {
+            continue;
+        }
+        ScoreRow& r = rows[at++];
+        r.active    = true;
+        r.player    = i;
+        uint32_t figures[4];
+        score_tab_figures(tab, players[i].slot, figures);
+        for (int v = 0; v < 4; ++v) {
+            score_value_set(&r.values[v], figures[v]);
+        }
+    }
+}
+
+int64_t score_sort_key(const ScoreRow& row, int position, const uint32_t* results, uint32_t local_result,
+                       int local_id) {
+    if (!row.active || row.player < 0 || row.player >= player_count) {
+        return kScoreInactiveKey;
+    }
+    const ScorePlayer& p     = players[row.player];
+    const int64_t      total = row.values[0].target;
+    if (computer_type(p.type)) {
+        return total * 8 - position + 8;
+    }
+    const bool     local  = p.id == local_id;
+    const uint32_t result = results != nullptr && p.id >= 0 && p.id < kResultPlayers ? results[p.id] : 0;
+    if (result == kResultCodeVictory || (local && local_result == kResultCodeVictory)) {
+        return total * 8 - position + 0x40000007;
+    }
+    int64_t key = total * 8 - position + 8;
+    if (result == kResultCodeDefeat || (local && local_result == kResultCodeDefeat)) {
+        key -= 0x3FFFFFFF;
+    }
+    return key;
+}
+
+void score_sort_rows(ScoreRow* rows, int count, const uint32_t* results, uint32_t local_result, int local_id,
+                     uint32_t maxima[4]) {
+    for (int v = 0; v < 4; ++v) {
+        maxima[v] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        rows[i].key = score_sort_key(rows[i], i, results, local_result, local_id);
+        if (rows[i].active) {
+            for (int v = 0; v < 4; ++v) {
+                maxima[v] = std::max(maxima[v], rows[i].values[v].target);
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        int best = i;
+        for (int j = i + 1; j < count; ++j) {
+            if (rows[j].key > rows[best].key) {
+                best = j;
+            }
+        }
+        if (best != i) {
+            std::swap(rows[i], rows[best]);
+        }
+    }
+}
+
+void set_score_saved_game_flag(bool flag) {
+    from_saved_game = flag;
+}
+
+void set_score_colour_remap(int colour, uint8_t value) {
+    if (colour >= 0 && colour < kScoreRowCount) {
+        colour_remap[colour] = value;
+    }
+}
+
+bool write_league_record(char* map_text, size_t map_size, char* record, size_t record_size) {
+    if (map_text == nullptr || record == nullptr || map_size == 0 || record_size == 0 || !players_prepared) {
+        return false;
+    }
+    const int local = local_player_slot;
+    // The game id: the five words of the digest of the name, the map and the time in the C locale's form.
+    char        when[32] = {};
+    std::time_t now      = std::time(nullptr);
+    std::tm     parts{};
+    gmtime_r(&now, &parts);
+    static const char* kDays[7]    = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::snprintf(when, sizeof when, "%s %s %2d %02d:%02d:%02d %d\n", kDays[parts.tm_wday % 7],
+                  kMonths[parts.tm_mon % 12], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  parts.tm_year + 1900);
+    const std::string text = std::string(local_player_name) + game_map_name + when;
+    Sha1Context       sha;
+    sha1_init(&sha);
+    sha1_update(&sha, text.data(), text.size());
+    uint8_t digest[20];
+    sha1_finish(digest, &sha);
+    uint32_t id = 0;
+    for (int w = 0; w < 5; ++w) {
+        id ^= uint32_t(digest[4 * w]) | uint32_t(digest[4 * w + 1]) << 8 | uint32_t(digest[4 * w + 2]) << 16 |
+              uint32_t(digest[4 * w + 3]) << 24;
+    }
+    const int   race      = local >= 0 && local < 8 ? player_slots[local].race : 1;
+    const char* race_text = get_network_text(race == 0 ? 7 : race == 2 ? 9 : 8);
+    int         n =
+        std::snprintf(record, record_size,
+                      "<leagueid>%d</leagueid>\n<gameid>0x%08x</gameid>\n<race>%s</race>\n<time>%u</time>\n",
+                      0, id, race_text != nullptr ? race_text : "", get_game_elapsed_seconds());
+    static const char* kLines[4] = {
+        "<score overall=\"%u\" units=\"%u\" structures=\"%u\" resources=\"%u\"/>\n",
+        "<units score=\"%u\" produced=\"%u\" killed=\"%u\" lost=\"%u\"/>\n",
+        "<structures score=\"%u\" constructed=\"%u\" razed=\"%u\" lost=\"%u\"/>\n",
+        "<resources score=\"%u\" gas=\"%u\" minerals=\"%u\" spent=\"%u\"/>\n",
+    };
+    for (int tab = 0; tab < kScoreTabCount && n >= 0 && static_cast<size_t>(n) < record_size; ++tab) {
+        uint32_t f[4] = {};
+        if (local >= 0 && local < 8) {
+            score_tab_figures(tab, local, f);
+        }
+        n += std::snprintf(record + n, record_size - static_cast<size_t>(n), "\n  ");
+        if (n >= 0 && static_cast<size_t>(n) < record_size) {
+            n += std::snprintf(record + n, record_size - static_cast<size_t>(n), kLines[tab], f[0], f[1],
+                               f[2], f[3]);
+        }
+    }
+    std::snprintf(map_text, map_size, "<map>%s</map>\n", game_map_name);
+    return true;
+}
+
+// --- the screen ------------------------------------------------------------------------------------------
+namespace {
+
+constexpr int      kTabFirst       = 3;
+constexpr int      kContinue       = 7;
+constexpr int      kDuration       = 9;
+constexpr int      kTitleFirst     = 10;
+constexpr int      kRowFirst       = 13;
+constexpr int      kSaveReplay     = 61;
+constexpr uint16_t kCountTimer     = 34;
+constexpr int      kCountSound     = 168;
+constexpr int      kCountDoneSound = 169;
+
+struct ScoreScreen {
+    DialogControl* dialog = nullptr;
+    ScoreRow       rows[kScoreRowCount]{};
+    uint32_t       maxima[4]{};
+    uint32_t       results[kResultPlayers]{};
+    uint32_t       local_result = 0;
+    int            tab          = -1;
+    bool           replay       = false;
+    char           duration[64]{};
+    char           time_text[32]{};
+};
+ScoreScreen score;
+
+ControlProc handler_table[61] = {};
+
+void show_control(int id, bool visible) {
+    DialogControl* c = score.dialog != nullptr ? dialog_find_control(score.dialog, id) : nullptr;
+    if (c != nullptr) {
+        if (visible) {
+            control_show(c);
+        } else {
+            control_hide(c);
+        }
+    }
+}
+
+void set_texts_of_row(int r) {
+    ScoreRow& row = score.rows[r];
+    for (int v = 0; v < 4; ++v) {
+        std::snprintf(row.texts[v], sizeof row.texts[v], "%u",
+                      static_cast<uint32_t>(row.values[v].shown_scaled /
+                                            std::max<uint32_t>(row.values[v].multiplier, 1)));
+        const int id = v == 0 ? kRowFirst + 6 * r + 5 : kRowFirst + 6 * r + 1 + v;
+        glue_set_control_text(score.dialog, id, row.texts[v]);
+    }
+}
+
+void row_setup() {
+    for (int r = 0; r < kScoreRowCount; ++r) {
+        const bool shown = r < player_count;
+        for (int k = 0; k < 6; ++k) {
+            show_control(kRowFirst + 6 * r + k, shown);
+        }
+        if (!shown || !score.rows[r].active) {
+            continue;
+        }
+        const ScorePlayer& p = players[score.rows[r].player];
+        glue_set_control_text(score.dialog, kRowFirst + 6 * r + 1, p.name);
+        if (DialogControl* name = dialog_find_control(score.dialog, kRowFirst + 6 * r + 1)) {
+            if (p.slot == local_player_slot) {
+                name->flags |= kCtrlPressed;
+            } else {
+                name->flags &= ~kCtrlPressed;
+            }
+        }
+        set_texts_of_row(r);
+    }
+}
+
+int local_id() {
+    return local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].network_id : -1;
+}
+
+}  // namespace
+
+const ScoreRow* score_rows() {
+    return score.rows;
+}
+
+int score_selected_tab() {
+    return score.tab;
+}
+
+void score_count_tick(DialogControl* dialog, uint16_t id) {
+    bool moved = false;
+    for (int r = 0; r < kScoreRowCount; ++r) {
+        if (!score.rows[r].active) {
+            continue;
+        }
+        bool row_moved = false;
+        for (ScoreValue& v : score.rows[r].values) {
+            row_moved |= score_value_step(&v);
+        }
+        if (row_moved && score.dialog != nullptr) {
+            set_texts_of_row(r);
+        }
+        moved |= row_moved;
+    }
+    if (!moved) {
+        dialog_kill_timer(dialog, id);
+        stop_all_sound();
+        play_ui_sfx(kCountDoneSound);
+    }
+}
+
+void score_select_tab(DialogControl* tab) {
+    if (tab == nullptr || score.dialog == nullptr) {
+        return;
+    }
+    const int index = tab->id - kTabFirst;
+    for (int i = 0; i < kScoreTabCount; ++i) {
+        if (DialogControl* t = dialog_find_control(score.dialog, kTabFirst + i)) {
+            t->flags &= ~kCtrlModal;
+            control_invalidate(t);
+        }
+    }
+    tab->flags |= kCtrlModal;
+    if (index == score.tab || index < 0 || index >= kScoreTabCount) {
+        return;
+    }
+    score.tab = index;
+    stop_all_sound();
+    dialog_kill_timer(score.dialog, kCountTimer);
+    static const int kTitles[4][3] = {{4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}};
+    for (int i = 0; i < 3; ++i) {
+        glue_set_control_text(score.dialog, kTitleFirst + i, glue_string(kTitles[index][i]));
+    }
+    score_fill_rows(score.rows, index);
+    score_sort_rows(score.rows, kScoreRowCount, score.results, score.local_result, local_id(), score.maxima);
+    row_setup();
+    dialog_set_timer(score.dialog, kCountTimer, 20, &score_count_tick);
+    if (score.maxima[1] > 0 || score.maxima[2] > 0 || score.maxima[3] > 0 || score.maxima[0] > 0) {
+        play_ui_sfx(kCountSound);
+    }
+}
+
+int score_tab_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        if (event->user_code == kUserActivate || (event->user_code == kUserSetValue && event->value != 0) ||
+            (event->user_code == kUserInit && control->id == kTabFirst)) {
+            const int result = option_button_proc(control, event);
+            score_select_tab(control);
+            return result;
+        }
+        if (event->user_code == kUserSetValue) {
+            return 1;
+        }
+    }
+    return option_button_proc(control, event);
+}
+
+int score_save_replay_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserInit) {
+        const bool refused =
+            score.replay || from_saved_game || (glue_multiplayer == 0 && !custom_single_game());
+        control_set_disabled(control, refused);
+    }
+    return animated_button_plain_proc(control, event);
+}
+
+int score_dialog_callback(DialogControl* dialog, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserOpen: {
+                score.dialog = dialog;
+                for (int i = 0; i < kScoreTabCount; ++i) {
+                    handler_table[kTabFirst + i - 1] = &score_tab_proc;
+                }
+                handler_table[kContinue - 1]         = &animated_button_plain_proc;
+                handler_table[kSaveReplay - 1]       = &score_save_replay_proc;
+                static const GlueSlideItem kSlide[1] = {{1, 0}};
+                glue_slide_in_begin(dialog, kSlide, 1, 500);
+                glue_dialog_init(dialog, handler_table, 61, nullptr);
+                break;
+            }
+            case kUserInit: {
+                const int text = score.replay                               ? 178
+                                 : score.local_result == kResultCodeDefeat  ? 17
+                                 : score.local_result == kResultCodeVictory ? 18
+                                 : score.local_result == kResultCodeDropped ? 20
+                                                                            : 19;
+                glue_set_control_text(dialog, 2, glue_string(text));
+                score_duration_text(get_game_elapsed_seconds(), score.time_text, sizeof score.time_text);
+                std::snprintf(score.duration, sizeof score.duration, glue_string(16), score.time_text);
+                glue_set_control_text(dialog, kDuration, score.duration);
+                glue_dialog_activate(dialog);
+                if (DialogControl* first = dialog_find_control(dialog, kTabFirst)) {
+                    score_select_tab(first);
+                }
+                break;
+            }
+            case kUserDestroy:
+                dialog_kill_timer(dialog, kCountTimer);
+                score.dialog   = nullptr;
+                replay_playing = false;
+                break;
+            case kUserActivate:
+                if (dialog_result >= kTabFirst && dialog_result < kTabFirst + kScoreTabCount) {
+                    return 1;
+                }
+                stop_all_sound();
+                glue_slide_out_begin(dialog);
+                return 1;
+            default:
+                break;
+        }
+    }
+    return dialog_proc(dialog, event);
+}
+
+void glue_score() {
+    score        = {};
+    score.replay = replay_playing;
+    compute_player_results(score.results, &score.local_result);
+    const bool victory = score.local_result == kResultCodeVictory;
+    const int  race =
+        local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
+    const ScoreLook& look = score_look(race, victory, score.replay);
+    glue_screen           = look.screen;
+    play_music_track(look.music);
+    if (!players_prepared) {
+        prepare_score_players();
+    }
+    DialogControl* dialog = glue_load_patch_dialog(kScoreFile);
+    int            result = -3;
+    if (dialog != nullptr) {
+        result = dialog_run_modal(dialog, &score_dialog_callback);
+    }
+    if (result != kContinue && result != kIdDefault) {
+        record_mission_reached();
+        glue_screen = 0;
+    } else if (glue_multiplayer != 0) {
+        glue_screen_for_provider();
+    } else if (!single_player_continue(victory)) {
+        glue_screen = 0;
+    }
+    glue_screen_leave();
+    music_fade_out();
+    forget_score_players();
+}

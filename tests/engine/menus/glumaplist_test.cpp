@@ -1,0 +1,346 @@
+// The map list over the base and game folders, the recent maps, and the refusals of a game created from an
+// entry, over map files of the test's own.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
+#include "engine/map/mapload.h"
+#include "engine/menus/gluMap.h"
+#include "engine/menus/glue.h"
+#include "engine/net/net_glue.h"
+#include "engine/shell/engine_main.h"
+#include "engine/svc/svc_net.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "port/base/port_registry.h"
+#include "port/base/port_settings.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/engine/menus/glue_stage.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_triggers.h"
+
+namespace {
+
+using namespace glue_stage;
+
+std::vector<std::string> listed;
+uint8_t                  next_item = 0;
+
+uint8_t add_item(MapListEntry*, const char* name, uint8_t, void*) {
+    listed.emplace_back(name);
+    return next_item++;
+}
+
+class MapList : public GlueStage {
+protected:
+    void SetUp() override {
+        GlueStage::SetUp();
+        glue_string(1);  // the menu texts are read before the game folder moves
+        old_game_ = plat::get_env("VANTRELL_GAME");
+        plat::set_env("VANTRELL_GAME", game_.path());
+        listed.clear();
+        next_item    = 0;
+        saved_slots_ = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren");
+        glue_multiplayer = 0;
+        store_.emplace(tmp_.path());
+        set_recent_maps_store(&*store_);
+    }
+    void TearDown() override {
+        map_select_free();
+        leave_network_game(0);
+        std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
+        free_game_templates(0);
+        local_player_name[0] = '\0';
+        set_recent_maps_store(nullptr);
+        store_.reset();
+        if (old_game_) {
+            plat::set_env("VANTRELL_GAME", *old_game_);
+        } else {
+            plat::unset_env("VANTRELL_GAME");
+        }
+        if (templates_ != nullptr) {
+            kovel_archive_close(templates_);
+        }
+        GlueStage::TearDown();
+    }
+    // A map file: its players' slot types, its era and its name.
+    std::string put_map(const std::string& folder, const std::string& name,
+                        std::array<uint8_t, 12> owners = {6, 5, 5, 6, 0, 0, 0, 0, 0, 0, 0, 7},
+                        uint16_t                era    = 0) {
+        fixture::ScenarioPlan plan;
+        plan.version = 63;
+        plan.owners  = owners;
+        plan.era     = era;
+        plan.strings = {"Map " + name, "About " + name};
+        EXPECT_TRUE(plat::create_directories(folder));
+        const std::string path = folder + "/" + name;
+        std::string       error;
+        EXPECT_TRUE(fixture::write_map_archive(path, fixture::write_scenario(plan), {}, &error)) << error;
+        return path;
+    }
+    void put_file(const std::string& path, const std::string& bytes) {
+        EXPECT_TRUE(plat::create_directories(plat::parent_folder(path)));
+        EXPECT_TRUE(plat::write_file_atomic(path, bytes));
+    }
+    // The fixture's game types and more of our own: a league one, a four-team one, an expansion one and a
+    // type 17.
+    void load_templates() {
+        std::vector<fixture::ArchiveFile> files  = fixture::game_type_files();
+        std::array<uint8_t, 32>           league = fixture::melee_template();
+        league[0] = 5, league[18] = 1;
+        std::array<uint8_t, 32> teams = fixture::melee_template();
+        teams[0] = 11, teams[16] = 4;
+        std::array<uint8_t, 32> expansion = fixture::melee_template();
+        expansion[0] = 128, expansion[1] = 3;
+        std::array<uint8_t, 32> added = fixture::melee_template();
+        added[0]                      = 17;
+        files[0]                      = {
+                                 "Templates\\templates.lst",
+                                 fixture::write_templates_lst({"Melee(1).got", "One on One(1).got", "Use Map Settings(1).got",
+                                                               "League(1).got", "Teams(1).got", "Rim(1).got", "Added(1).got"})};
+        files.push_back({"Templates\\League(1).got", fixture::write_got("League", "", league)});
+        files.push_back({"Templates\\Teams(1).got", fixture::write_got("Teams", "", teams)});
+        files.push_back({"Templates\\Rim(1).got", fixture::write_got("Rim", "", expansion)});
+        files.push_back({"Templates\\Added(1).got", fixture::write_got("Added", "", added)});
+        std::string       error;
+        const std::string path = tmp_.path() + "/Types.mpq";
+        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 3000, 0, &templates_), 1);
+        ASSERT_TRUE(load_game_templates());
+    }
+    MapListEntry* entry_named(const std::string& name) {
+        for (int i = 0; i < map_list_count(); ++i) {
+            if (name == map_list_at(i)->display_name) {
+                return map_list_at(i);
+            }
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return nullptr;
+    }
+
+    test_support::TempFolder    game_;
+    std::optional<std::string>  old_game_;
+    KovelArchive*               templates_ = nullptr;
+    std::vector<PlayerSlot>     saved_slots_;
+    std::optional<PortSettings> store_;
+};
+
+TEST_F(MapList, FoldersMergeIntoOneSortedListWithTheBaseFolderFirst) {
+    const std::string base = data_.path() + "/maps";
+    put_file(base + "/Beacon.kxm", "x");
+    put_file(base + "/shared.KXM", "base");
+    put_file(base + "/ab:odd.kxm", "x");
+    put_file(base + "/notes.txt", "x");
+    put_file(base + "/.hidden.kxm", "x");
+    put_file(base + "/Rim.kxx", "x");  // an expansion map: not listed in the classic game
+    put_file(base + "/old.rep", "x");
+    put_file(base + "/game.mlt", "x");  // a multiplayer save: not in the single-player flow
+    ASSERT_TRUE(plat::create_directories(base + "/Hills"));
+    put_file(game_.path() + "/maps/Shared.kxm", "game");
+    put_file(game_.path() + "/maps/alder.vqm", "x");
+    ASSERT_TRUE(plat::create_directories(game_.path() + "/maps/Fens"));
+    const uint8_t item =
+        map_list_build(kMapListFolders | kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    EXPECT_EQ(listed, (std::vector<std::string>{"[Fens]", "[Hills]", "alder.vqm", "Beacon.kxm", "old.rep",
+                                                "shared.KXM", "ab:odd.kxm"}));
+    EXPECT_EQ(item, 1 + 1) << "the first map: alder.vqm";
+    EXPECT_NE(std::string(entry_named("shared.KXM")->path).find(data_.path()), std::string::npos)
+        << "a map in both folders is the base folder's";
+    // The expansion lists its maps; a sub-folder has its parent entry first, the root none.
+    expansion_mode = 1;
+    listed.clear();
+    next_item = 0;
+    map_list_build(kMapListFolders | kMapListSorted, "maps", true, &add_item, nullptr, "rim.kxx");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Rim.kxx"), listed.end());
+    listed.clear();
+    next_item = 0;
+    put_file(base + "/Hills/Ridge.kxm", "x");
+    map_list_build(kMapListFolders | kMapListSorted, "maps\\Hills", false, &add_item, nullptr, nullptr);
+    EXPECT_EQ(listed, (std::vector<std::string>{map_list_parent_name(), "Ridge.kxm"}));
+    EXPECT_STREQ(map_list_parent_name(), ("[" + fixture::glue_text(28) + "]").c_str());
+    EXPECT_STREQ(map_list_at(0)->path, "maps");
+    // A folder that leaves the data folders lists nothing.
+    listed.clear();
+    EXPECT_EQ(map_list_build(kMapListFolders, "maps\\..\\..", true, &add_item, nullptr, nullptr),
+              kMapListNone);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(map_list_build(kMapListFolders, "maps", true, nullptr, nullptr, nullptr), kMapListNone);
+}
+
+TEST_F(MapList, AFolderOfMoreThanTheListHoldsKeepsTheRestWithoutAnItem) {
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "m%03d.kxm", i);
+        put_file(data_.path() + "/maps/big/" + name, "x");
+    }
+    map_list_build(kMapListSorted, "maps\\big", true, &add_item, nullptr, nullptr);
+    ASSERT_EQ(map_list_count(), 300);
+    EXPECT_EQ(listed.size(), 254u);
+    EXPECT_EQ(map_list_at(253)->list_index, 253);
+    EXPECT_EQ(map_list_at(254)->list_index, kMapListNone);
+    EXPECT_EQ(map_list_at(299)->list_index, kMapListNone);
+}
+
+TEST_F(MapList, RecentMapsAreFoundAgainAndBadStoredPathsAreSkipped) {
+    auto normal = [](const std::string& p) { return std::filesystem::path(p).lexically_normal().string(); };
+    const std::string    a = normal(put_map(data_.path() + "/maps", "Alder.kxm"));
+    const std::string    b = normal(put_map(game_.path() + "/elsewhere", "Birch.kxm"));
+    std::vector<uint8_t> value;
+    auto                 push = [&](const std::string& p) {
+        value.insert(value.end(), p.begin(), p.end());
+        value.push_back(0);
+    };
+    push(b);                        // absolute
+    push("maps\\Alder.kxm");        // relative to the base folder
+    push("maps\\bad\x01name.kxm");  // a control character
+    push("maps\\gone.kxm");         // no such file
+    push(a);                        // a repeat of the second, by its full path
+    push(b);                        // a sixth path
+    value.push_back(0);
+    kovel_reg_save_data(*store_, "Dunmarrow", kRecentMapsValue, 0, value.data(),
+                        static_cast<uint32_t>(value.size()));
+    map_list_build(kMapListRecent, "maps", true, &add_item, nullptr, nullptr);
+    ASSERT_EQ(map_list_count(), 2);
+    EXPECT_EQ(std::string(map_list_at(0)->path), b);
+    EXPECT_EQ(std::string(map_list_at(1)->path), a);
+    EXPECT_EQ(map_list_at(0)->flags, kMapEntryMap | kMapEntryRecent);
+    // Saving puts the started map first and keeps five.
+    map_list_build(0, "maps", true, &add_item, nullptr, nullptr);
+    recent_maps_save(entry_named("Alder.kxm"));
+    uint8_t  bytes[2048] = {};
+    uint32_t length      = 0;
+    kovel_reg_load_data(*store_, "Dunmarrow", kRecentMapsValue, 0, bytes, sizeof bytes, &length);
+    const std::string stored(reinterpret_cast<const char*>(bytes), length);
+    EXPECT_EQ(stored, a + std::string(1, '\0') + b + std::string(2, '\0'));
+}
+
+TEST_F(MapList, InformationIsReadOnceAndShownInItsSinksOrder) {
+    put_map(data_.path() + "/maps", "Alder.kxm");
+    put_file(data_.path() + "/maps/Broken.kxm", "not a map archive");
+    static std::vector<std::string> shown;
+    shown.clear();
+    for (int kind = 0; kind < kMapInfoKinds; ++kind) {
+        map_info_add_sink(
+            kind, nullptr,
+            [](int k, DialogControl*, const char* text) { shown.push_back(std::to_string(k) + "=" + text); },
+            nullptr);
+    }
+    map_list_build(kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    MapListEntry* alder = entry_named("Alder.kxm");
+    map_list_select(alder);  // no timer host: at once
+    EXPECT_TRUE(alder->loaded);
+    EXPECT_EQ(alder->state, kMapInfoLoaded);
+    EXPECT_EQ(alder->players, 4);
+    EXPECT_EQ(alder->computer_slots, 2);
+    EXPECT_EQ(alder->human_slots, 2);
+    ASSERT_GE(shown.size(), 9u);
+    const std::vector<std::string> last(shown.end() - 9, shown.end());
+    EXPECT_EQ(last[0], "0=Map Alder.kxm");
+    EXPECT_EQ(last[1], "1=About Alder.kxm");
+    EXPECT_EQ(last[0].substr(0, 2) + last[1].substr(0, 2) + last[2].substr(0, 2) + last[3].substr(0, 2) +
+                  last[4].substr(0, 2) + last[5].substr(0, 2) + last[6].substr(0, 2) + last[7].substr(0, 2) +
+                  last[8].substr(0, 2),
+              "0=1=3=4=6=7=5=2=8=");
+    MapEntrySummary s{};
+    ASSERT_TRUE(map_entry_summary(alder, &s));
+    EXPECT_EQ(s.players, 4);
+    EXPECT_FALSE(map_entry_summary(nullptr, &s));
+    MapListEntry* broken = entry_named("Broken.kxm");
+    ASSERT_TRUE(map_entry_summary(broken, &s));
+    EXPECT_EQ(s.players, 255) << "not loaded yet";
+    map_list_select(broken);
+    EXPECT_EQ(broken->state, kMapInfoUnreadable);
+    EXPECT_STREQ(broken->description, fixture::glue_text(60).c_str());
+}
+
+TEST_F(MapList, GamesFromBrokenMapsAndWrongTypesAreRefusedWithTheirCodes) {
+    load_templates();
+    const std::string maps = data_.path() + "/maps";
+    put_map(maps, "Four.kxm");
+    put_map(maps, "Lone.kxm", {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+    put_map(maps, "Humans.kxm", {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+    put_map(maps, "Ice.kxm", {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, 2);
+    put_file(maps + "/Broken.kxm", "not a map archive");
+    put_file(maps + "/Gone.kxm", "x");
+    ASSERT_TRUE(plat::create_directories(maps + "/Fens"));
+    auto type = [](int t, int sub, int value) {
+        return uint32_t(t) | uint32_t(sub) << 8 | uint32_t(value) << 16;
+    };
+    const uint32_t melee = type(2, 0, 1), ums = type(10, 0, 1);
+    const struct {
+        const char* map;
+        uint32_t    type;
+        uint32_t    code;
+    } cases[] = {
+        {"Broken.kxm", melee, kGameDescUnreadable},
+        {"Gone.kxm", melee, kGameDescMissing},
+        {"[Fens]", melee, kGameDescFolder},
+        {"Ice.kxm", melee, kGameDescTilesetNeedsUms},
+        {"Ice.kxm", ums, kGameDescStarted},
+        {"Four.kxm", type(3, 0, 1), kGameDescNoTemplate},  // no such template
+        {"Four.kxm", type(11, 0, 1), kGameDescStarted},    // four teams on four players
+        {"Humans.kxm", ums, kGameDescTooFewSlots},
+        {"Lone.kxm", melee, kGameDescTooFewSlots},
+        {"Four.kxm", type(5, 0, 1), kGameDescNeedsMarker2},
+        {"Four.kxm", type(128, 3, 1), kGameDescNeedsExpansion},
+        {"Four.kxm", type(17, 0, 1), kGameDescNeedsMarker6},
+        {"Four.kxm", melee, kGameDescStarted},
+    };
+    map_list_build(kMapListFolders | kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + std::to_string(c.type));
+        MapListEntry* e = entry_named(c.map);
+        ASSERT_NE(e, nullptr);
+        if (std::string(c.map) == "Gone.kxm") {
+            plat::remove_file(maps + "/Gone.kxm");
+        }
+        char path[kMapPathSize] = {};
+        EXPECT_EQ(start_game_from_map_entry(e, "Wren", nullptr, c.type, 4, path, sizeof path), c.code);
+        if (c.code == kGameDescFolder) {
+            EXPECT_STREQ(path, "maps\\Fens");
+        }
+        if (c.code == kGameDescStarted) {
+            EXPECT_EQ(std::string(game_settings.game_name), "Wren");
+            EXPECT_EQ(game_settings.game_type, c.type & 0xFF);
+            EXPECT_EQ(player_slots[local_player_slot].type, 2);
+        }
+        leave_network_game(0);
+    }
+    EXPECT_EQ(start_game_from_map_entry(nullptr, "Wren", nullptr, melee, 4, nullptr, 0), kGameDescFailed);
+    // Without a game name the entry's path comes back and nothing is created.
+    char path[kMapPathSize] = {};
+    EXPECT_EQ(
+        start_game_from_map_entry(entry_named("Four.kxm"), nullptr, nullptr, melee, 4, path, sizeof path),
+        kGameDescStarted);
+    EXPECT_NE(std::string(path).find("Four.kxm"), std::string::npos);
+}
+
+TEST_F(MapList, TheOrderPutsTheParentFoldersAndDriveNamesInTheirPlaces) {
+    MapListEntry parent{}, folder{}, file{}, drive{}, upper{};
+    std::snprintf(parent.display_name, sizeof parent.display_name, "%s", map_list_parent_name());
+    parent.flags = kMapEntryFolder;
+    std::snprintf(folder.display_name, sizeof folder.display_name, "[aaa]");
+    folder.flags = kMapEntryFolder;
+    std::snprintf(file.display_name, sizeof file.display_name, "Zed.kxm");
+    std::snprintf(drive.display_name, sizeof drive.display_name, "ab:c.kxm");
+    std::snprintf(upper.display_name, sizeof upper.display_name, "ZED.KXM");
+    EXPECT_LT(map_list_compare(&parent, &folder), 0);
+    EXPECT_LT(map_list_compare(&folder, &file), 0);
+    EXPECT_LT(map_list_compare(&file, &drive), 0);
+    EXPECT_EQ(map_list_compare(&file, &upper), 0) << "without regard to case";
+    EXPECT_GT(map_list_compare(&drive, &parent), 0);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The score rows: the count-up's steps, the sort of winners, losers and computers, the duration text and
+// the league record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/player_slot.h"
+#include "engine/game/game_setup.h"
+#include "engine/map/mapload.h"
+#include "engine/menus/gluScore.h"
+#include "engine/menus/glue.h"
+#include "engine/net/PlayerResults.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/PlayerTables.h"
+
+namespace {
+
+TEST(ScoreCount, SmallFiguresCountInFinerStepsAndStopAtTheirTarget) {
+    const struct {
+        uint32_t value;
+        uint32_t multiplier;
+    } multipliers[] = {{0, 1},   {1, 16},  {20, 16}, {28, 16}, {29, 8},        {128, 8},
+                       {129, 1}, {256, 1}, {257, 1}, {300, 1}, {0xFFFFFFFF, 1}};
+    for (const auto& m : multipliers) {
+        EXPECT_EQ(score_multiplier(m.value), m.multiplier) << m.value;
+    }
+    // 20 climbs towards 320 by an eighth of the rest, at least 4, and shows divided by 16.
+    ScoreValue v{};
+    score_value_set(&v, 20);
+    EXPECT_EQ(v.target_scaled, 320u);
+    std::vector<uint64_t> shown;
+    while (score_value_step(&v)) {
+        shown.push_back(v.shown_scaled);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], 40u);
+    EXPECT_EQ(shown[1], 75u);  // 40 + 280 / 8
+    EXPECT_EQ(shown.back(), 320u) << "never past the target";
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i] - shown[i - 1], std::min<uint64_t>(4, 320 - shown[i - 1]));
+    }
+    EXPECT_EQ(v.shown_scaled / v.multiplier, 20u);
+    // A huge figure counts in 64 bits without wrapping.
+    score_value_set(&v, 0xFFFFFFFF);
+    for (int i = 0; i < 400 && score_value_step(&v);) {
+        ++i;
+    }
+    EXPECT_LE(v.shown_scaled, v.target_scaled);
+}
+
+TEST(ScoreCount, TheDurationShowsHoursFromTheFirstFullHour) {
+    const struct {
+        uint32_t    seconds;
+        const char* text;
+    } cases[] = {{0, "00:00"},      {59, "00:59"},     {61, "01:01"},      {3599, "59:59"},
+                 {3600, "1:00:00"}, {3661, "1:01:01"}, {36000, "10:00:00"}};
+    for (const auto& c : cases) {
+        char text[32];
+        score_duration_text(c.seconds, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.seconds;
+    }
+}
+
+TEST(ScoreLooks, RaceAndResultChooseScreenFolderAndMusic) {
+    EXPECT_EQ(score_look(0, false, false).screen, 14);
+    EXPECT_STREQ(score_look(1, true, false).folder, "glue\\scoreVv\\");
+    EXPECT_EQ(score_look(2, true, false).music, 18);
+    EXPECT_EQ(score_look(2, false, true).screen, 15) << "a watched replay always shows row 1";
+}
+
+class ScoreRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_, player_slots, sizeof saved_);
+        std::memcpy(saved_resources_, player_minerals, sizeof player_minerals);
+        std::memcpy(saved_resources_ + 12, player_gas, sizeof player_gas);
+        std::memcpy(saved_resources_ + 24, player_minerals_total, sizeof player_minerals_total);
+        std::memcpy(saved_resources_ + 36, player_gas_total, sizeof player_gas_total);
+        std::memset(player_minerals_total, 0, sizeof player_minerals_total);
+        std::memset(player_gas_total, 0, sizeof player_gas_total);
+        std::memset(player_minerals, 0, sizeof player_minerals);
+        std::memset(player_gas, 0, sizeof player_gas);
+        std::memset(player_slots, 0, sizeof player_slots);
+        reset_player_counts();
+        saved_multi_     = glue_multiplayer;
+        glue_multiplayer = 0;
+    }
+    void TearDown() override {
+        std::memcpy(player_slots, saved_, sizeof saved_);
+        std::memcpy(player_minerals, saved_resources_, sizeof player_minerals);
+        std::memcpy(player_gas, saved_resources_ + 12, sizeof player_gas);
+        std::memcpy(player_minerals_total, saved_resources_ + 24, sizeof player_minerals_total);
+        std::memcpy(player_gas_total, saved_resources_ + 36, sizeof player_gas_total);
+        reset_player_counts();
+        forget_score_players();
+        glue_multiplayer  = saved_multi_;
+        local_player_slot = saved_local_;
+    }
+    void seat(int slot, uint8_t type, int id, const char* name, uint32_t unit_score) {
+        player_slots[slot].type       = type;
+        player_slots[slot].network_id = id;
+        std::snprintf(player_slots[slot].name, sizeof player_slots[slot].name, "%s", name);
+        player_score_rows[kScoreUnitScore][slot] = unit_score;
+    }
+    PlayerSlot saved_[kClassicPlayerSlots];
+    int32_t    saved_resources_[48];
+    uint8_t    saved_multi_ = 0;
+    int32_t    saved_local_ = local_player_slot;
+};
+
+TEST_F(ScoreRows, AWinningHumanRanksAboveEveryComputerAndALoserBelowThem) {
+    seat(0, 2, 0, "Wren", 0);          // won with nothing
+    seat(1, 1, -1, "Bramble", 10000);  // a computer with much
+    seat(2, 2, 1, "Teasel", 9000);     // lost
+    seat(3, 11, -1, "Thistle", 50);    // a defeated computer
+    seat(4, 2, 2, "Burdock", 60000);   // still playing at the end (no result)
+    seat(5, 6, -1, "Open", 99999);     // an open slot gets no row
+    seat(6, 1, -1, "", 99999);         // a computer without a name gets none in single player
+    prepare_score_players();
+    ASSERT_EQ(score_player_count(), 5);
+    ScoreRow rows[kScoreRowCount];
+    score_fill_rows(rows, 1);  // units: the total is unit score + kill score
+    const uint32_t results[kResultPlayers] = {kResultCodeVictory, kResultCodeDefeat, 0};
+    uint32_t       maxima[4];
+    score_sort_rows(rows, kScoreRowCount, results, kResultCodeVictory, 0, maxima);
+    std::vector<std::string> order;
+    for (const ScoreRow& r : rows) {
+        if (r.active) {
+            order.push_back(score_player(r.player)->name);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Wren", "Burdock", "Bramble", "Thistle", "Teasel"}));
+    EXPECT_EQ(maxima[0], 60000u);
+    EXPECT_EQ(rows[kScoreRowCount - 1].key, kScoreInactiveKey);
+}
+
+TEST_F(ScoreRows, KeysOfHugeTotalsKeepTheirOrderInSixtyFourBits) {
+    seat(0, 2, 0, "Wren", 0x10000000);
+    seat(1, 2, 1, "Teasel", 0x0FFFFFFF);
+    prepare_score_players();
+    ScoreRow rows[kScoreRowCount];
+    score_fill_rows(rows, 1);
+    const uint32_t results[kResultPlayers] = {kResultCodeVictory, kResultCodeVictory};
+    const int64_t  a                       = score_sort_key(rows[0], 0, results, 0, 5);
+    const int64_t  b                       = score_sort_key(rows[1], 1, results, 0, 5);
+    EXPECT_EQ(a, int64_t(0x10000000) * 8 + 0x40000007);
+    EXPECT_GT(a, b);
+    // Equal keys keep the earlier row first.
+    seat(1, 2, 1, "Teasel", 0x10000000);
+    prepare_score_players();
+    score_fill_rows(rows, 1);
+    const uint32_t none[kResultPlayers] = {};
+    uint32_t       maxima[4];
+    score_sort_rows(rows, 2, none, 0, 5, maxima);
+    EXPECT_STREQ(score_player(rows[0].player)->name, "Wren") << "position breaks the tie";
+}
+
+TEST_F(ScoreRows, TheResourcesTabCountsWhatWasSpentNeverBelowZero) {
+    seat(0, 2, 0, "Wren", 0);
+    player_minerals_total[0] = 500;
+    player_gas_total[0]      = 200;
+    player_minerals[0]       = 100;
+    player_gas[0]            = 50;
+    uint32_t f[4];
+    score_tab_figures(3, 0, f);
+    EXPECT_EQ(std::vector<uint32_t>(f, f + 4), (std::vector<uint32_t>{700, 200, 500, 550}));
+    player_minerals[0] = 5000;  // more held than gathered (a map's starting resources)
+    score_tab_figures(3, 0, f);
+    EXPECT_EQ(f[3], 0u);
+    player_score_rows[kScoreUnitScore][0]     = 7;
+    player_score_rows[kScoreKillScore][0]     = 3;
+    player_score_rows[kScoreBuildingScore][0] = 11;
+    score_tab_figures(0, 0, f);
+    EXPECT_EQ(std::vector<uint32_t>(f, f + 4), (std::vector<uint32_t>{10 + 11 + 700, 10, 11, 700}));
+}
+
+TEST_F(ScoreRows, TheLeagueRecordNeedsItsBuffersAndThePreparedPlayers) {
+    char map[64];
+    char record[1024];
+    EXPECT_FALSE(write_league_record(map, sizeof map, record, sizeof record)) << "not prepared";
+    seat(0, 2, 0, "Wren", 42);
+    local_player_slot = 0;
+    prepare_score_players();
+    EXPECT_FALSE(write_league_record(nullptr, 0, record, sizeof record));
+    ASSERT_TRUE(write_league_record(map, sizeof map, record, sizeof record));
+    const std::string r = record;
+    EXPECT_EQ(r.rfind("<leagueid>0</leagueid>\n<gameid>0x", 0), 0u) << r;
+    EXPECT_NE(r.find("<units score=\"42\" produced=\"0\" killed=\"0\" lost=\"0\"/>\n"), std::string::npos)
+        << r;
+    EXPECT_NE(r.find("\n  <score overall=\"42\" units=\"42\""), std::string::npos) << r;
+    EXPECT_EQ(std::string(map).rfind("<map>", 0), 0u);
+    // A record buffer too small is cut, never overrun.
+    char small[40];
+    EXPECT_TRUE(write_league_record(map, sizeof map, small, sizeof small));
+    EXPECT_LT(std::strlen(small), sizeof small);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The campaign tables, the single-player start and what follows a mission, over mission maps and a
+// profile of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
+#include "engine/game/trigaction_flow.h"
+#include "engine/map/mapload.h"
+#include "engine/menus/gluLogin.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/uiMulti.h"
+#include "engine/menus/uiSingle.h"
+#include "engine/net/net_glue.h"
+#include "engine/shell/engine_main.h"
+#include "engine/svc/svc_net.h"
+#include "port/data/port_kovelfile.h"
+#include "tests/engine/menus/glue_stage.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_triggers.h"
+
+namespace {
+
+using namespace glue_stage;
+
+// Mission n's map lies in "campaign\sorrel\m<n>" (n = 1..64; 41 in "keep41"), a folder of loose scenario
+// data.
+std::vector<std::string> mission_names() {
+    std::vector<std::string> names(65);
+    for (int n = 1; n < 65; ++n) {
+        names[static_cast<size_t>(n)] =
+            "campaign\\sorrel\\" + std::string(n == 41 ? "keep" : "m") + std::to_string(n);
+    }
+    return names;
+}
+
+class CampaignFlow : public GlueStage {
+protected:
+    void SetUp() override {
+        GlueStage::SetUp();
+        std::vector<fixture::ArchiveFile> files = fixture::game_type_files();
+        fixture::ScenarioPlan             plan;
+        plan.version = 63;
+        plan.owners  = {6, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+        plan.sides   = {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4};
+        names_       = mission_names();
+        for (int n = 1; n < 65; ++n) {
+            plan.strings = {"Sorrel " + std::to_string(n), "A mission of the test's own."};
+            files.push_back(
+                {names_[static_cast<size_t>(n)] + "\\dunmedit\\scenario.chk", fixture::write_scenario(plan)});
+        }
+        std::string       error;
+        const std::string path = tmp_.path() + "/Missions.mpq";
+        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 3000, 0, &missions_), 1);
+        for (int n = 0; n < 65; ++n) {
+            paths_[n] = names_[static_cast<size_t>(n)].c_str();
+        }
+        old_paths_             = mission_map_paths;
+        old_count_             = mission_map_path_count;
+        mission_map_paths      = paths_;
+        mission_map_path_count = 65;
+        ASSERT_TRUE(load_game_templates());
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren");
+        PlayerProfile p{};
+        ASSERT_TRUE(create_player_profile("Wren", &p));
+        saved_slots_ = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
+    }
+    void TearDown() override {
+        leave_network_game(0);
+        std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
+        free_game_templates(0);
+        mission_map_paths      = old_paths_;
+        mission_map_path_count = old_count_;
+        current_mission_index  = 0;
+        campaign_mission       = 0;
+        local_player_name[0]   = '\0';
+        set_current_campaign_entry(nullptr);
+        set_pending_campaign_cinematic(kNoCinematic);
+        set_custom_single_game(false);
+        clear_mission_ready_mark();
+        reset_mission_texts();
+        expansion_mode = 0;
+        kovel_archive_close(missions_);
+        GlueStage::TearDown();
+    }
+
+    // Walks a table from its first entry by winning every mission: missions set up ("m<n>" with their
+    // ready room's screen), cinematics played ("c<n>"), then where the table's end leads.
+    std::string walk(int group, int campaign) {
+        const CampaignEntry* first = campaign_table(group, campaign);
+        expansion_mode             = static_cast<uint8_t>(group);
+        set_current_campaign_entry(first);
+        campaign_mission = first->mission;
+        std::string steps;
+        for (int guard = 0; guard < 40; ++guard) {
+            if (!single_player_continue(true)) {
+                return steps + "false";
+            }
+            if (program_state == 10) {
+                steps += "c" + std::to_string(pending_campaign_cinematic()) + " ";
+                set_pending_campaign_cinematic(kNoCinematic);
+                continue;
+            }
+            if (program_state == 9) {
+                return steps + "epilogue";
+            }
+            if (glue_screen == 6 || glue_screen == 22) {
+                return steps + "screen " + std::to_string(glue_screen);
+            }
+            steps += "m" + std::to_string(campaign_mission) + "@" + std::to_string(glue_screen) + " ";
+            leave_network_game(0);
+        }
+        return steps + "...";
+    }
+
+    PlayerProfile profile() {
+        PlayerProfile p{};
+        EXPECT_TRUE(load_player_profile("Wren", &p));
+        return p;
+    }
+
+    KovelArchive*            missions_ = nullptr;
+    std::vector<std::string> names_;
+    const char*              paths_[65]{};
+    const char* const*       old_paths_ = nullptr;
+    int                      old_count_ = 0;
+    std::vector<PlayerSlot>  saved_slots_;
+};
+
+TEST_F(CampaignFlow, EverySixTablesWalkWholeToTheirNextCampaignOrTheEpilogue) {
+    const struct {
+        int         group;
+        int         campaign;
+        const char* steps;
+    } cases[] = {
+        {0, kCampaignVelkar, "m2@7 m3@7 c6 m4@7 m5@7 m6@7 c7 m7@7 m8@7 m9@7 c8 m10@7 m11@7 c9 screen 6"},
+        {0, kCampaignSkor, "m13@8 m14@8 c13 m15@8 m16@8 c14 m17@8 m18@8 m19@8 c15 m20@8 m21@8 c16 screen 6"},
+        {0, kCampaignAurelic,
+         "m23@9 m24@9 c20 m25@9 m26@9 c21 m27@9 m28@9 c22 m29@9 m30@9 m31@9 c23 epilogue"},
+        {1, kCampaignAurelic, "m33@9 m34@9 m35@9 m36@9 m37@9 m38@9 m39@9 c25 screen 22"},
+        {1, kCampaignVelkar, "m41@7 m42@7 m43@7 m44@7 m45@7 m46@7 m47@7 m48@7 c26 screen 22"},
+        {1, kCampaignSkor,
+         "m50@8 m51@8 m52@8 m53@8 m54@8 m55@8 m56@8 m57@8 m58@8 m59@8 m60@8 m61@8 m62@8 m63@8 m64@8 c27 "
+         "epilogue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.group) + "/" + std::to_string(c.campaign));
+        EXPECT_EQ(walk(c.group, c.campaign), c.steps);
+        // The profile holds the furthest entry reached: the closing cinematic's mission number.
+        const CampaignEntry* e = campaign_table(c.group, c.campaign);
+        while (e[1].mission != 0) {
+            ++e;
+        }
+        const PlayerProfile p = profile();
+        EXPECT_EQ((c.group == 0 ? p.classic_progress : p.expansion_progress)[c.campaign], e->mission);
+        EXPECT_EQ(e[1].campaign, c.campaign) << "the end entry keeps its campaign";
+    }
+}
+
+TEST_F(CampaignFlow, ADefeatPlaysTheSameGameAgainAndAMissingMissionStopsTheWalk) {
+    set_current_campaign_entry(find_campaign_entry(kClassicTables, 5));
+    campaign_mission = 5;
+    EXPECT_TRUE(single_player_continue(false));
+    EXPECT_EQ(program_state, 5);
+    EXPECT_EQ(profile().classic_progress[kCampaignVelkar], 0u) << "a defeat records nothing";
+    // A mission whose map is gone: the walk answers false and the screen stays.
+    paths_[6]     = "campaign\\sorrel\\gone";
+    program_state = 4;
+    glue_screen   = 1;
+    EXPECT_FALSE(single_player_continue(true));
+    EXPECT_EQ(glue_screen, 1);
+    EXPECT_EQ(profile().classic_progress[kCampaignVelkar], 6u) << "the progress is recorded before the start";
+    // No entry at all for the mission played.
+    set_current_campaign_entry(nullptr);
+    campaign_mission = 0;
+    EXPECT_FALSE(single_player_continue(true));
+}
+
+TEST_F(CampaignFlow, ANextScenarioSearchesTheTablesItsExtensionNames) {
+    const struct {
+        const char* next;
+        int         mission;  // the mission set up next
+        int         screen;
+    } cases[] = {
+        {"KEEP41.KXX", 41, 7},  // the expansion's Velkar table
+        {"keep41.kxm", 5, 7},   // not in the classic tables: the current entry stays
+        {"m3.KXM", 3, 7},
+        {"m22.kxm", 22, 9},  // another campaign's table of the group
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        set_current_campaign_entry(find_campaign_entry(kClassicTables, 5));
+        campaign_mission = 5;
+        set_next_scenario_name(c.next);
+        ASSERT_TRUE(single_player_continue(true));
+        EXPECT_EQ(campaign_mission, c.mission);
+        EXPECT_EQ(glue_screen, c.screen);
+        EXPECT_STREQ(next_scenario_name(), "") << "the name is used once";
+        leave_network_game(0);
+    }
+}
+
+TEST_F(CampaignFlow, AMissionIsSetUpAsAOnePlayerGameOfThePlayersName) {
+    game_speed = 5;
+    ASSERT_TRUE(setup_single_player_mission(12));
+    EXPECT_EQ(campaign_mission, 12);
+    EXPECT_EQ(current_mission_index, 12);
+    EXPECT_EQ(std::string(game_settings.game_name), "Wren");
+    EXPECT_EQ(std::string(game_settings.map_title), "Sorrel 12");
+    EXPECT_EQ(game_settings.players, 1);
+    EXPECT_EQ(game_settings.places, 1);
+    EXPECT_EQ(game_settings.speed, 5);
+    EXPECT_TRUE(uses_map_settings(&game_settings)) << "a mission is played by its map's settings";
+    EXPECT_EQ(local_player_slot, 0);
+    EXPECT_EQ(player_slots[0].type, 2);
+    EXPECT_STREQ(player_slots[0].name, "Wren");
+    EXPECT_FALSE(multiplayer_game);
+    EXPECT_FALSE(setup_single_player_mission(0));
+}
+
+TEST(CampaignLocks, HintsAndQuestionsFollowTheProgressOfTheOtherCampaigns) {
+    // progress by campaign index: Skor, Velkar, Aurelic.
+    const struct {
+        bool     expansion;
+        uint32_t progress[3];
+        int      hints[3];
+    } cases[] = {
+        {false, {0, 0, 0}, {-10, 0, -11}},  {false, {21, 12, 0}, {0, 0, -12}},
+        {false, {0, 12, 0}, {0, 0, -12}},   {false, {22, 12, 0}, {0, 0, 0}},
+        {false, {0, 11, 0}, {-10, 0, -11}}, {false, {5, 0, 3}, {0, 0, 0}},
+        {true, {0, 0, 0}, {-11, -10, 0}},   {true, {0, 0, 40}, {-12, 0, 0}},
+        {true, {0, 48, 40}, {-12, 0, 0}},   {true, {0, 49, 40}, {0, 0, 0}},
+        {true, {0, 0, 39}, {-11, -10, 0}},
+    };
+    for (const auto& c : cases) {
+        for (int campaign = 0; campaign < 3; ++campaign) {
+            SCOPED_TRACE(std::to_string(c.expansion) + " campaign " + std::to_string(campaign) + " from " +
+                         std::to_string(c.progress[0]) + "/" + std::to_string(c.progress[1]) + "/" +
+                         std::to_string(c.progress[2]));
+            EXPECT_EQ(campaign_lock_hint(c.expansion, campaign, c.progress), c.hints[campaign]);
+        }
+    }
+    EXPECT_EQ(campaign_lock_question(false, kCampaignSkor), 141);
+    EXPECT_EQ(campaign_lock_question(false, kCampaignVelkar), 141);
+    EXPECT_EQ(campaign_lock_question(false, kCampaignAurelic), 142);
+    EXPECT_EQ(campaign_lock_question(true, kCampaignVelkar), 143);
+    EXPECT_EQ(campaign_lock_question(true, kCampaignSkor), 144);
+    EXPECT_EQ(campaign_lock_question(true, kCampaignAurelic), 144);
+}
+
+TEST(CampaignTables, EntriesAndLeadInsAreFoundAsTheMenusLookThemUp) {
+    EXPECT_EQ(find_campaign_entry(kClassicTables, 4)->cinematic, 0) << "the mission, not its cinematic";
+    EXPECT_EQ(find_campaign_entry(kClassicTables, 4)->history_text, 4);
+    EXPECT_EQ(find_campaign_entry(kClassicTables, 32), nullptr) << "32 is only a cinematic's mission";
+    EXPECT_EQ(find_campaign_entry(kExpansionTables, 32)->campaign, kCampaignAurelic);
+    EXPECT_EQ(find_campaign_entry(kExpansionTables, 45)->flags, 1);
+    EXPECT_EQ(find_campaign_entry(kExpansionTables, 53)->history_text, 0);
+    EXPECT_EQ(find_campaign_entry(kExpansionTables, 0), nullptr);
+    EXPECT_EQ(campaign_table(2, 0), nullptr);
+    EXPECT_EQ(campaign_table(0, 3), nullptr);
+    const int lead_ins[][2] = {{6, 2}, {9, 5}, {14, 10}, {16, 12}, {22, 19}, {23, 0}, {13, 0}, {2, 0}};
+    for (const auto& l : lead_ins) {
+        EXPECT_EQ(cinematic_lead_in(l[0]), l[1]) << l[0];
+    }
+}
+
+}  // namespace
