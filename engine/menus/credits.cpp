@@ -438,8 +438,10 @@ int credits_callback(DialogControl* dialog, DialogEvent* event) {
                 close_viewer();
                 return 1;
             }
-            if (key_state[8] == 0 && static_cast<int32_t>(dialog_ticks() - viewer.page_end) >= 0) {
-                credits_next_page(dialog);
+            // The last page closes the viewer, whose dialog is gone then.
+            if (key_state[8] == 0 && static_cast<int32_t>(dialog_ticks() - viewer.page_end) >= 0 &&
+                !credits_next_page(dialog)) {
+                return 1;
             }
             break;
         default:

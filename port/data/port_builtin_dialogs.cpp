@@ -291,30 +291,53 @@ BuiltinDialog campaign_choice(const char* name, const char* disk) {
 
 // The ready rooms: the briefing, the players' portraits and the room's own animations.
 BuiltinDialog ready_room(const char* name, const std::vector<size_t>& animated_counts) {
-    BuiltinDialog d = screen(name, "Mission Briefing");
-    d.controls.push_back(label(3, 9, 200, 48, 420, 280));
+    // 1 the room's picture (the Skor room's carries an overlay animation), 5 to 12 its sliding pieces, 13
+    // Start (animated), 14 Cancel, 15 to 18 the portrait frames, 19 skip the mission, 20 replay the
+    // briefing; -10 the briefing text, -11 the objectives, -12 the wait note, -13 the skip note, -14 the
+    // note of a map without a briefing.
+    BuiltinDialog d{name, {frame(0, 0, 640, 480, 0x8)}, {}};
+    auto          entries = [](size_t count) {
+        std::vector<BuiltinAnimation> e;
+        for (size_t j = 0; j < count; ++j) {
+            e.push_back({j == 1 ? kAnimationHighlighted : kAnimationShown, {}, 0, 0});
+        }
+        return e;
+    };
+    if (animated_counts.size() > 1) {
+        d.controls.push_back(animated(1, 0, 0, 640, 40, entries(animated_counts[1])));
+    } else {
+        d.controls.push_back(picture(1, 0, 0, 640, 40));
+    }
+    d.controls.push_back(label(5, 11, 16, 12, 608, 24, "Mission Briefing"));
+    d.controls.push_back(placed(6, 5, 16, 48, 176, 300, 0x8));
+    d.controls.push_back(placed(7, 5, 200, 48, 424, 280, 0x8));
+    if (animated_counts.size() > 1) {
+        d.controls.push_back(label(8, 9, 200, 336, 424, 20));
+    }
+    d.controls.push_back(label(9, 9, 16, 352, 176, 20));
+    d.controls.push_back(label(10, 9, 16, 376, 176, 20));
+    d.controls.push_back(label(11, 9, 448, 352, 176, 20));
+    d.controls.push_back(label(12, 9, 448, 376, 176, 20));
+    d.controls.push_back(animated(13, 16, 424, 140, 40,
+                                  entries(animated_counts.empty() ? 0 : animated_counts[0]),
+                                  hotkey('s', "Start Mission")));
+    d.controls.push_back(menu_button(14, 484, 436, 140, kCancelButton));
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(
-            picture(static_cast<int16_t>(4 + i), 16, static_cast<int16_t>(48 + 72 * i), 64, 64));
-        d.controls.push_back(
-            label(static_cast<int16_t>(8 + i), 9, 88, static_cast<int16_t>(68 + 72 * i), 104, 20));
+            picture(static_cast<int16_t>(15 + i), 24, static_cast<int16_t>(56 + 72 * i), 120, 112));
     }
+    d.controls.push_back(menu_button(19, 328, 436, 140, hotkey('k', "Skip Mission")));
+    d.controls.push_back(menu_button(20, 172, 436, 140, hotkey('r', "Replay")));
+    const char* notes[] = {"", "", "Waiting for the other players", "You may skip this mission",
+                           "No briefing"};
     for (int i = 0; i < 5; ++i) {
-        d.controls.push_back(
-            picture(static_cast<int16_t>(12 + i), static_cast<int16_t>(200 + 84 * i), 336, 80, 24));
-    }
-    for (size_t i = 0; i < animated_counts.size(); ++i) {
-        std::vector<BuiltinAnimation> entries;
-        for (size_t j = 0; j < animated_counts[i]; ++j) {
-            entries.push_back({j == 1 ? kAnimationHighlighted : kAnimationShown, {}, 0, 0});
+        d.controls.push_back(placed(static_cast<int16_t>(-10 - i), 9, 200, static_cast<int16_t>(56 + 24 * i),
+                                    420, i == 0 ? 200 : 20, kLabelFlags & ~0x8u));
+        if (notes[i][0] != '\0') {
+            d.controls.back().has_text = true;
+            d.controls.back().text     = notes[i];
         }
-        d.controls.push_back(
-            animated(static_cast<int16_t>(17 + i), static_cast<int16_t>(16 + 96 * i), 368, 88, 48, entries));
     }
-    d.controls.push_back(text_button(-2, 16, 436, 140, hotkey('s', "Start Mission"), true));
-    d.controls.push_back(text_button(21, 172, 436, 140, hotkey('r', "Restart")));
-    d.controls.push_back(text_button(22, 328, 436, 140, hotkey('k', "Skip")));
-    d.controls.push_back(text_button(-3, 484, 436, 140, kCancelButton));
     return d;
 }
 
@@ -641,24 +664,41 @@ BuiltinDialog modem_dialog() {
     return d;
 }
 
-// The results: per player the race, the name and five tallies.
+// The results: 1 the picture, 2 the result, 3 to 6 the tabs, 7 Continue, 8 and 9 (the duration) notes, 10
+// to 12 the column titles; per row r 13 + 6r its background, 14 + 6r the player, three figures and the
+// total; 61 Save Replay.
 BuiltinDialog score_dialog() {
-    BuiltinDialog d = screen("rez\\gluScore.bin", "Results");
-    for (int i = 0; i < 8; ++i) {
-        const auto y  = static_cast<int16_t>(56 + 40 * i);
-        const auto id = static_cast<int16_t>(3 + 7 * i);
-        d.controls.push_back(picture(id, 16, y, 32, 32));
+    BuiltinDialog d{"rez\\gluScore.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(picture(1, 0, 0, 640, 40));
+    d.controls.push_back(label(2, 11, 16, 12, 608, 24));
+    const char* tabs[] = {"Overview", "Units", "Structures", "Resources"};
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(with_text(placed(static_cast<int16_t>(3 + i), 3,
+                                              static_cast<int16_t>(16 + 152 * i), 44, 148, 20, kButtonFlags),
+                                       tabs[i]));
+    }
+    d.controls.push_back(menu_button(7, 442, 436, 158, hotkey('c', "Continue"), kMenuOkFlags));
+    d.controls.push_back(label(8, 9, 16, 400, 300, 16));
+    d.controls.push_back(label(9, 9, 16, 420, 300, 16));
+    for (int i = 0; i < 3; ++i) {
         d.controls.push_back(
-            label(static_cast<int16_t>(id + 1), 9, 56, static_cast<int16_t>(y + 8), 160, 16));
-        for (int j = 0; j < 5; ++j) {
-            d.controls.push_back(label(static_cast<int16_t>(id + 2 + j), 10,
-                                       static_cast<int16_t>(224 + 80 * j), static_cast<int16_t>(y + 8), 72,
+            label(static_cast<int16_t>(10 + i), 10, static_cast<int16_t>(260 + 96 * i), 72, 92, 16));
+    }
+    for (int r = 0; r < 8; ++r) {
+        const auto y  = static_cast<int16_t>(92 + 38 * r);
+        const auto id = static_cast<int16_t>(13 + 6 * r);
+        d.controls.push_back(picture(id, 16, y, 608, 34));
+        d.controls.push_back(
+            label(static_cast<int16_t>(id + 1), 9, 24, static_cast<int16_t>(y + 8), 228, 16));
+        for (int j = 0; j < 3; ++j) {
+            d.controls.push_back(label(static_cast<int16_t>(id + 2 + j), 11,
+                                       static_cast<int16_t>(260 + 96 * j), static_cast<int16_t>(y + 8), 92,
                                        16));
         }
+        d.controls.push_back(
+            label(static_cast<int16_t>(id + 5), 11, 548, static_cast<int16_t>(y + 8), 72, 16));
     }
-    d.controls.push_back(picture(59, 16, 380, 608, 2));
-    d.controls.push_back(text_button(60, 262, 424, 158, hotkey('s', "Save Replay")));
-    d.controls.push_back(text_button(-2, 442, 424, 158, hotkey('c', "Continue"), true));
+    d.controls.push_back(menu_button(61, 262, 436, 158, hotkey('s', "Save Replay")));
     return d;
 }
 

@@ -67,13 +67,30 @@ TEST_F(GlueLoop, TheMainMenusButtonsLeadWhereTheyShould) {
     }
 }
 
+TEST_F(GlueLoop, AnEndedGameShowsTheScoreScreenFirst) {
+    // A single-player game that ended without a victory: Continue plays it again.
+    for (int16_t state : {int16_t{6}, int16_t{7}}) {
+        SCOPED_TRACE(state);
+        program_state = state;
+        glue_screen   = 0;
+        screens_seen.clear();
+        script    = {[](DialogControl*) { return glue_screen >= 14 && glue_screen <= 19; }, note_screen(),
+                     wait_for(7), press(7)};
+        script_at = 0;
+        glue_menu_loop();
+        EXPECT_EQ(program_state, 5);
+        ASSERT_EQ(screens_seen.size(), 1u);
+        EXPECT_GE(screens_seen[0], 14);
+        EXPECT_LE(screens_seen[0], 19);
+    }
+}
+
 TEST_F(GlueLoop, TheFirstScreenAndUnknownNumbersEndOnTheMainMenu) {
-    // Ended games show the score screen first (not built: it says so and the main menu follows); numbers
-    // without a screen show the main menu.
+    // Numbers without a screen show the main menu.
     const struct {
         int16_t state;
         int     screen;
-    } cases[] = {{6, 0}, {7, 0}, {4, 1}, {4, 4}, {4, 23}, {4, 24}, {4, 99}, {4, -5}};
+    } cases[] = {{4, 1}, {4, 4}, {4, 23}, {4, 24}, {4, 99}, {4, -5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.screen);
         program_state = c.state;

@@ -14,12 +14,16 @@
 #include "engine/game/trigaction_flow.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluLogin.h"
+#include "engine/menus/gluRdy.h"
+#include "engine/menus/gluScore.h"
 #include "engine/menus/glue.h"
 #include "engine/menus/uiMulti.h"
 #include "engine/menus/uiSingle.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_net.h"
+#include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_map.h"
@@ -41,6 +45,20 @@ std::vector<std::string> mission_names() {
     return names;
 }
 
+// Every mission's briefing: a text for 2 s, the objectives, a portrait in frame 0, a wait of 1 s, then a
+// transmission whose talk lasts 1,500 + 500 ms in frame 0.
+fixture::TriggerPlan briefing_plan() {
+    fixture::TriggerPlan t;
+    t.players = {17};
+    t.conditions.push_back({0, 0, 0, 0, 0, 13, 0, 0});
+    t.actions.push_back({0, 3, 0, 2000, 0, 0, 0, 3, 0, 0});    // text
+    t.actions.push_back({0, 4, 0, 0, 0, 0, 0, 4, 0, 0});       // objectives
+    t.actions.push_back({0, 0, 0, 0, 0, 0, 12, 5, 0, 0});      // show portrait: unit 12 in frame 0
+    t.actions.push_back({0, 0, 0, 1000, 0, 0, 0, 1, 0, 0});    // wait
+    t.actions.push_back({0, 5, 0, 1500, 0, 500, 0, 8, 8, 0});  // transmission
+    return t;
+}
+
 class CampaignFlow : public GlueStage {
 protected:
     void SetUp() override {
@@ -56,10 +74,24 @@ protected:
             files.push_back(
                 {names_[static_cast<size_t>(n)] + "\\dunmedit\\scenario.chk", fixture::write_scenario(plan)});
         }
+        // One archive of the menus' files and the missions' in place of the stage's.
+        std::vector<fixture::ArchiveFile> dialogs;
+        for (const std::string& name : fixture::glue_dialog_names()) {
+            dialogs.push_back({name, builtin_dialog_bytes(*find_builtin_dialog_row(name.c_str()))});
+        }
+        for (fixture::ArchiveFile& f : fixture::glue_files(dialogs)) {
+            files.push_back(std::move(f));
+        }
+        // The opening pages of the first missions, which the ready rooms show before they open.
+        const std::string page = "</SCREENCENTER>Sorrel</PAGE>";
+        for (const char* name : {"rez\\EstV0t.txt"}) {
+            files.push_back({name, std::vector<uint8_t>(page.begin(), page.end())});
+        }
+        kovel_archive_close(archive_);
         std::string       error;
         const std::string path = tmp_.path() + "/Missions.mpq";
         ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 3000, 0, &missions_), 1);
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
         for (int n = 0; n < 65; ++n) {
             paths_[n] = names_[static_cast<size_t>(n)].c_str();
         }
@@ -88,7 +120,6 @@ protected:
         clear_mission_ready_mark();
         reset_mission_texts();
         expansion_mode = 0;
-        kovel_archive_close(missions_);
         GlueStage::TearDown();
     }
 
@@ -97,6 +128,8 @@ protected:
     std::string walk(int group, int campaign) {
         const CampaignEntry* first = campaign_table(group, campaign);
         expansion_mode             = static_cast<uint8_t>(group);
+        // The closing page of mission 63 shows in its viewer, closed here as soon as it runs.
+        dialog_idle_hook = [](DialogControl* viewer) { dialog_close(viewer); };
         set_current_campaign_entry(first);
         campaign_mission = first->mission;
         std::string steps;
@@ -127,7 +160,6 @@ protected:
         return p;
     }
 
-    KovelArchive*            missions_ = nullptr;
     std::vector<std::string> names_;
     const char*              paths_[65]{};
     const char* const*       old_paths_ = nullptr;
