@@ -649,7 +649,9 @@ int blocked_move_decision(CUnit* u, CUnit* b) {
         }
         return 3;
     }
-    if (heading_away_from_side(b, side_of_obstacle(u, b))) {
+    // Only a blocker on the move goes away: a standing one (a building above all) keeps its heading for
+    // ever, and waiting for it would hold the unit at its side.
+    if (moving(b) && heading_away_from_side(b, side_of_obstacle(u, b))) {
         return 6;
     }
     const int state = b->path_collision_interval > 2 ? static_cast<int>(kMoveWaitBlocker) : b->movement_state;

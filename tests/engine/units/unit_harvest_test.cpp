@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/game/game_loop.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
@@ -22,6 +23,23 @@ namespace {
 
 using namespace unit_scene;
 using namespace production_scene;
+
+// Runs the units' frames as a game does, the frame counter going on (path ages are read from it), and gives
+// the counter back afterwards.
+class GameFrames {
+public:
+    GameFrames() : saved_(frame_counter) {}
+    ~GameFrames() { frame_counter = saved_; }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ++frame_counter;
+            step_units();
+        }
+    }
+
+private:
+    uint32_t saved_;
+};
 
 class Harvest : public ::testing::Test {
 protected:
@@ -47,9 +65,10 @@ TEST_F(Harvest, WorkersGatherAndReturnExactTotalsOverManyTrips) {
     const int32_t start = minerals(0);
     order_unit_at_unit(a, 85, field);
     order_unit_at_unit(b, 85, field);
-    int most_holding = 0;
+    int        most_holding = 0;
+    GameFrames frames;
     for (int frame = 0; frame < 6000; ++frame) {
-        step_units();
+        frames.run(1);
         most_holding = std::max<int>(most_holding,
                                      a->variant1.worker.in_gather_queue + b->variant1.worker.in_gather_queue);
     }
@@ -224,9 +243,7 @@ TEST(HarvestExtended, RecordsPastTheClassicIdRangeHarvestAsOthers) {
     EXPECT_GT(unit_index(worker), 2047u);
     order_unit_at_unit(worker, 85, field);
     const int32_t start = *player_minerals_entry(player_minerals, 0);
-    for (int frame = 0; frame < 2000; ++frame) {
-        step_units();
-    }
+    GameFrames{}.run(2000);
     const int32_t gathered = *player_minerals_entry(player_minerals, 0) - start;
     EXPECT_GE(gathered, 8 * 5);
     EXPECT_EQ(gathered + worker->variant1.worker.carried_amount,

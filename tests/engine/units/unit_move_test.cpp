@@ -496,6 +496,8 @@ TEST(UnitMove, BlockedDecisions) {
         {"standing blocker, a side to slide along", false, false, 600, 300, 400, 300, true, 192, 0, 10, 64,
          7},
         {"standing blocker, no side", false, false, 600, 300, 400, 300, true, 192, 0, 10, 192, 5},
+        {"standing blocker whose heading points away", false, false, 600, 300, 400, 300, true, 64, 0, 10, 64,
+         7},
         {"blocker moving away from u's side", false, false, 600, 300, 400, 300, false, 64, 0, 25, 64, 6},
         {"blocker following its path", false, false, 600, 300, 400, 300, false, 192, 0, 25, 64, 6},
         {"blocker waiting", false, false, 600, 300, 400, 300, false, 192, 0, 29, 64, 7},
@@ -640,6 +642,43 @@ TEST(UnitEscape, TargetPointsMoveToWhereTheUnitCanStandAndReach) {
     x = 600;
     y = 600;
     EXPECT_EQ(move_box_point_to_reachable(&x, &y, 40, 40, 200, 200), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Workers walk round the buildings of a town: a hall between a worker and its target point, and a mineral
+// field, in each of the four directions.
+TEST(UnitMove, WalksRoundABuildingToAPointBehindIt) {
+    struct Row {
+        int     building;
+        int32_t from_x, from_y, to_x, to_y;
+    };
+    const Row rows[] = {
+        {kHall, 160, 400, 480, 400}, {kHall, 480, 400, 160, 400},     {kHall, 320, 240, 320, 560},
+        {kHall, 320, 560, 320, 240}, {kMinerals, 240, 400, 400, 400},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "building " << r.building << " from " << r.from_x << ", "
+                                        << r.from_y << " to " << r.to_x << ", " << r.to_y);
+        Scene scene;
+        scene.start();
+        frame_counter = 3000;
+        CUnit* b      = put(r.building, 320, 400, 0);
+        CUnit* mover  = put(kWorker, r.from_x, r.from_y, 0);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(mover, nullptr);
+        move_to_point(mover, r.to_x, r.to_y);
+        const std::vector<Sample> trace = walk(mover, {}, 900);
+        ASSERT_GE(first_frame_at(trace, r.to_x, r.to_y), 0)
+            << "stopped at " << trace.back().x << ", " << trace.back().y << " speed " << trace.back().speed
+            << " state " << int(trace.back().state);
+        for (size_t i = 0; i < trace.size(); ++i) {
+            ASSERT_FALSE(boxes_overlap(mover, trace[i].x, trace[i].y, b)) << "frame " << i;
+        }
+        EXPECT_EQ(trace.back().state, kMoveAtRest);
+    }
 }
 
 }  // namespace
