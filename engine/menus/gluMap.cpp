@@ -249,15 +249,19 @@ bool is_parent(const MapListEntry* e) {
 }
 
 // Inserts before the first entry that is not smaller; appends when unsorted.
+// Whether every entry so far went in at its sorted place, so that the place of the next is found by halving.
+bool list_in_order = true;
+
 MapListEntry* insert(std::unique_ptr<MapListEntry> e, bool sorted) {
     MapListEntry* raw = e.get();
     if (!sorted) {
+        list_in_order = false;
         entries.push_back(std::move(e));
         return raw;
     }
-    auto at = std::find_if(entries.begin(), entries.end(), [&](const std::unique_ptr<MapListEntry>& x) {
-        return map_list_compare(x.get(), raw) >= 0;
-    });
+    auto before = [&](const std::unique_ptr<MapListEntry>& x) { return map_list_compare(x.get(), raw) < 0; };
+    auto at     = list_in_order ? std::partition_point(entries.begin(), entries.end(), before)
+                                : std::find_if_not(entries.begin(), entries.end(), before);
     entries.insert(at, std::move(e));
     return raw;
 }
@@ -631,15 +635,20 @@ int map_list_compare(const MapListEntry* a, const MapListEntry* b) {
     if (da != db) {
         return da ? 1 : -1;
     }
-    const std::string la = lower(a->display_name);
-    const std::string lb = lower(b->display_name);
-    return la < lb ? -1 : la > lb ? 1 : 0;
+    for (const char *x = a->display_name, *y = b->display_name;; ++x, ++y) {
+        const char cx = plat::ascii_lower(*x);
+        const char cy = plat::ascii_lower(*y);
+        if (cx != cy || cx == '\0') {
+            return cx < cy ? -1 : cx > cy ? 1 : 0;
+        }
+    }
 }
 
 void map_list_clear() {
     cancel_deferred();
     selected = nullptr;
     entries.clear();
+    list_in_order = true;
 }
 
 int map_list_count() {

@@ -63,6 +63,7 @@ protected:
         std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
         free_game_templates(0);
         local_player_name[0] = '\0';
+        expansion_mode       = 0;
         set_recent_maps_store(nullptr);
         store_.reset();
         if (old_game_) {
