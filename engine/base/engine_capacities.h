@@ -45,6 +45,11 @@ inline constexpr EngineCapacities kClassicCapacities = {
 
 extern EngineCapacities engine_capacities;
 
+// The image, sprite and order tables keep room for as many records again as their capacity: a
+// memory-address map may rebuild a free list over memory of its own, and the records for its nodes are
+// added within the game without moving the others.
+inline constexpr int32_t kTableRoomFactor = 2;
+
 // reset_engine_capacities: back to the classic configuration (program start, and before a classic game).
 void reset_engine_capacities();
 

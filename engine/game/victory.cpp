@@ -486,6 +486,8 @@ void run_triggers(uint32_t frame_ms) {
             eud_run_list(static_cast<uint32_t>(c), run_trigger_node);
             current_node = nullptr;
         }
+        // What the map did to the free lists and command cards in its memory reaches the engine's.
+        eud_after_trigger_pass();
     } else {
         for (int c = first_competitor(&cursor); c < trigger_player_count() && !eud_triggers_stopped();
              c     = next_competitor(&cursor)) {

@@ -29,6 +29,16 @@ void clear_bullet_table() {
     }
 }
 
+CBullet* bullet_table_add_free() {
+    if (bullet_table.records == nullptr || bullet_table.capacity >= kBulletRoom) {
+        return nullptr;
+    }
+    CBullet* record = &bullet_table.records[bullet_table.capacity++];
+    std::memset(static_cast<void*>(record), 0, sizeof(CBullet));
+    list_append(bullet_table.free_list, record);
+    return record;
+}
+
 void release_bullet_table() {
     std::free(bullet_table.records);
     bullet_table = {};

@@ -119,6 +119,10 @@ are handed out as 0, capacity - 1, ..., 1; no active bullets.
 */
 void clear_bullet_table();
 
+// bullet_table_add_free: one more zeroed record past the capacity, appended behind the free list's tail (the
+// capacity grows by one), or null at kBulletRoom: the memory-address maps' rebuilt free lists.
+CBullet* bullet_table_add_free();
+
 // release_bullet_table: frees the table's storage (program end; tests).
 void release_bullet_table();
 

@@ -17,15 +17,15 @@ void reset_orders() {
     if (capacity < 1) {
         capacity = 1;
     }
-    if (order_pool.records == nullptr || order_pool.capacity != capacity) {
+    const int32_t room = capacity * kTableRoomFactor;
+    if (order_pool.records == nullptr || order_pool.room != room) {
         release_orders();
-        order_pool.records = static_cast<COrder*>(
-            kovel_alloc(static_cast<uint32_t>(sizeof(COrder) * static_cast<size_t>(capacity)), "COrder.cpp",
-                        __LINE__, 0));
-        order_pool.capacity = capacity;
-    } else {
-        std::memset(order_pool.records, 0, sizeof(COrder) * static_cast<size_t>(capacity));
+        order_pool.records = static_cast<COrder*>(kovel_alloc(
+            static_cast<uint32_t>(sizeof(COrder) * static_cast<size_t>(room)), "COrder.cpp", __LINE__, 0));
+        order_pool.room    = room;
     }
+    std::memset(static_cast<void*>(order_pool.records), 0, sizeof(COrder) * static_cast<size_t>(room));
+    order_pool.capacity  = capacity;
     order_pool.free_list = {};
     order_pool.in_use    = 0;
     for (int32_t i = 0; i < capacity; ++i) {
@@ -72,6 +72,16 @@ uint32_t order_index(const COrder* record) {
         return 0;
     }
     return static_cast<uint32_t>(record - order_pool.records) + 1;
+}
+
+COrder* order_pool_add_free() {
+    if (order_pool.records == nullptr || order_pool.capacity >= order_pool.room) {
+        return nullptr;
+    }
+    COrder* record = &order_pool.records[order_pool.capacity++];
+    *record        = COrder{};
+    list_append(order_pool.free_list, record);
+    return record;
 }
 
 void release_orders() {

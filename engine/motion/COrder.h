@@ -32,8 +32,10 @@ struct OrderTarget {
 };
 
 struct OrderPool {
-    COrder*            records;   // capacity records
-    int32_t            capacity;  // from engine_capacities.order_nodes at the last reset
+    COrder* records;          // capacity records
+    int32_t capacity;         // from engine_capacities.order_nodes at the last reset, grown by
+                              // order_pool_add_free within a game
+    int32_t            room;  // records allocated: kTableRoomFactor x the capacity at the reset
     RecordList<COrder> free_list;
     int32_t            in_use;
 };
@@ -83,6 +85,11 @@ COrder* order_by_index(uint32_t index);
 
 // order_index: the 1-based index of a record of the pool, 0 for null.
 uint32_t order_index(const COrder* record);
+
+// order_pool_add_free: one more zeroed record past the capacity, appended behind the free list's tail (the
+// capacity grows by one), or null at the room. A memory-address map that rebuilds the free list over memory
+// of its own gets records for its nodes this way; the next reset sizes the pool anew.
+COrder* order_pool_add_free();
 
 // release_orders: frees the pool's storage (program end; tests).
 void release_orders();

@@ -221,6 +221,8 @@ bool read_images_dat(const uint8_t* bytes, size_t size) {
 }
 
 void reset_images(bool extended) {
+    // The room is reserved at once, so that records added within the game never move the others.
+    image_table.reserve(static_cast<size_t>(engine_capacities.images) * kTableRoomFactor);
     image_table.assign(static_cast<size_t>(engine_capacities.images), CImage{});
     build_free_list(image_free_list, image_table.data(), static_cast<int>(image_table.size()));
 
@@ -784,6 +786,30 @@ bool load_shift_remap(GameFileReader read, void* context, const char* tileset_na
 
 int image_table_capacity() {
     return static_cast<int>(image_table.size());
+}
+
+int image_table_room() {
+    return static_cast<int>(image_table.capacity());
+}
+
+ImageList image_free_ends() {
+    return image_free_list;
+}
+
+CImage* image_table_add_free() {
+    if (image_table.size() >= image_table.capacity()) {
+        return nullptr;
+    }
+    CImage& record = image_table.emplace_back();
+    record.prev    = image_free_list.tail;
+    record.next    = nullptr;
+    if (image_free_list.tail != nullptr) {
+        image_free_list.tail->next = &record;
+    } else {
+        image_free_list.head = &record;
+    }
+    image_free_list.tail = &record;
+    return &record;
 }
 
 void image_table_clear() {

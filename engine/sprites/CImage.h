@@ -239,6 +239,13 @@ bool load_shift_remap(GameFileReader read, void* context, const char* tileset_na
 
 // image_table_capacity: the records of the image table (its pools not counted).
 int image_table_capacity();
+// image_table_room: the records the table may grow to within a game (kTableRoomFactor times its capacity);
+// image_free_ends: the free list's head and tail; image_table_add_free: one more zeroed record at the table's
+// end, appended behind the free list's tail, or null at the room. A memory-address map that rebuilds the
+// free list over memory of its own gets records for its nodes this way; the next reset sizes the table anew.
+int       image_table_room();
+ImageList image_free_ends();
+CImage*   image_table_add_free();
 // image_table_clear: every record of the table zeroed and the free list emptied, ready to be loaded.
 void image_table_clear();
 // image_rebuild_free_list: the free list in table order from the records without a picture.

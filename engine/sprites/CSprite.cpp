@@ -239,6 +239,8 @@ bool load_sprites_dat(GameFileReader read, void* context, std::string* error) {
 }
 
 void reset_sprites() {
+    // The room is reserved at once, so that records added within the game never move the others.
+    sprite_table.reserve(static_cast<size_t>(engine_capacities.sprites) * kTableRoomFactor);
     sprite_table.assign(static_cast<size_t>(engine_capacities.sprites), CSprite{});
     sprite_free_list = {};
     for (SpriteList& row : rows) {
@@ -1345,6 +1347,31 @@ void draw_all_sprites() {
 
 int sprite_table_capacity() {
     return static_cast<int>(sprite_table.size());
+}
+
+int sprite_table_room() {
+    return static_cast<int>(sprite_table.capacity());
+}
+
+SpriteList sprite_free_ends() {
+    return sprite_free_list;
+}
+
+CSprite* sprite_table_add_free() {
+    if (sprite_table.size() >= sprite_table.capacity()) {
+        return nullptr;
+    }
+    CSprite& record = sprite_table.emplace_back();
+    record.index    = static_cast<int32_t>(sprite_table.size() - 1);
+    record.prev     = sprite_free_list.tail;
+    record.next     = nullptr;
+    if (sprite_free_list.tail != nullptr) {
+        sprite_free_list.tail->next = &record;
+    } else {
+        sprite_free_list.head = &record;
+    }
+    sprite_free_list.tail = &record;
+    return &record;
 }
 
 void sprite_table_clear() {

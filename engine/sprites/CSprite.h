@@ -204,6 +204,11 @@ void draw_all_sprites();
 // ----------------------------------------------------
 
 int sprite_table_capacity();
+// sprite_table_room, sprite_free_ends, sprite_table_add_free: as the image table's (CImage.h); a new record
+// carries its own index.
+int        sprite_table_room();
+SpriteList sprite_free_ends();
+CSprite*   sprite_table_add_free();
 // sprite_table_clear: every record zeroed (keeping its index), the free list and every row list emptied.
 void sprite_table_clear();
 // sprite_rebuild_free_list: the free list in table order from the sprites without a first image.

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/classic_code.h"
+
+struct EudCodePair;
 struct Trigger;
 struct TriggerCondition;
 struct TriggerAction;
@@ -233,6 +236,85 @@ void eud_run_list(uint32_t list, void (*run_node)(TriggerNode* node));
 // eud_set_node_bound: another bound than kEudMaxNodesPerPass (tests).
 void eud_set_node_bound(uint32_t nodes);
 void eud_drop_trigger_lists();
+
+// --- free lists and pointer translation ---------------------------------------------------------------
+
+enum : int {
+    kEudPoolImages  = 0,
+    kEudPoolSprites = 1,
+    kEudPoolBullets = 2,
+    kEudPoolOrders  = 3,
+    kEudPoolCount   = 4,
+    kEudPoolUnits   = 4,  // the unit table, for pointer translation only
+};
+
+// PortEudPool: what a map did to one pool's free list.
+struct PortEudPool {
+    const char* name            = nullptr;
+    uint32_t    map_first       = 0;  // the heads as the map wrote them
+    uint32_t    map_last        = 0;
+    uint8_t     taken_over      = 0;  // the map has written its own free list in this pass
+    int32_t     first_map_built = 0;  // the first engine record added for the map's nodes; 0 none yet
+    uint32_t    map_base        = 0;  // the map's first node when its nodes lie one after another, else 0
+};
+
+// eud_pointer_to_classic: the 1.16.1 address of an engine record (a unit, image, sprite, bullet or order
+// node); 0 for null, for anything else, and (logged once) for a record past 1.16.1's tables that stands
+// for no node of the map's.
+uint32_t eud_pointer_to_classic(const void* pointer);
+// eud_classic_to_pointer: the engine record at a 1.16.1 address: ok with null for 0; the record and its
+// table (kEudPool*) for the start of a record in use; not ok otherwise.
+struct PortEudPointer {
+    bool        ok;
+    const void* pointer;
+    int         pool;
+};
+PortEudPointer eud_classic_to_pointer(uint32_t address);
+
+// eud_reset_pools: with the first stage of the map: no pool taken over, no map-built records.
+void               eud_reset_pools();
+const PortEudPool& eud_pool(int pool);
+// eud_pool_head_value: head 0 (first free) or 1 (last free) as a map reads it.
+uint32_t eud_pool_head_value(int pool, int head);
+// eud_pool_take_write: a write of a head's first dword; true when the pool takes it over (the map's own
+// list), false when the value is null or a record of the pool in use (the write is then dropped).
+bool eud_pool_take_write(int pool, int head, uint32_t value);
+// eud_rebuild_free_list: after a pass in which the pool was taken over: the engine's table gets records
+// for the map's nodes that its own free list does not match, up to the table's room.
+void eud_rebuild_free_list(int pool);
+// eud_after_trigger_pass: the taken-over free lists and the remembered command cards rebuilt.
+void                            eud_after_trigger_pass();
+std::shared_ptr<PortEudBacking> eud_pool_table_backing(int pool);
+std::shared_ptr<PortEudBacking> eud_pool_head_backing(int pool, int head);
+
+// eud_read_dword_joined: the dword at any address as two aligned reads joined (a node's link, a button's
+// field); not served when either is not.
+PortEudRead eud_read_dword_joined(uint32_t address);
+
+// --- command cards ---------------------------------------------------------------------------------------
+
+// eud_classic_function_of: the routine of the kind that a 1.16.1 code address stands for, through the
+// classic code table; null when the address is no pair's or its key is no routine of the kind.
+ClassicRoutine eud_classic_function_of(uint32_t address, RoutineKind kind);
+// eud_function_address: the 1.16.1 code address of a routine of the kind; 0 when it has none.
+uint32_t eud_function_address(ClassicRoutine routine, RoutineKind kind);
+// eud_fill_command_cards: the command-cards item's 250 rows of 12 bytes from the engine's sets (count,
+// buttons pointer 0: the engine's arrays have no 1.16.1 address, connected set).
+void eud_fill_command_cards(uint8_t* storage);
+// eud_reset_command_cards: at every game's start and end: no remembered pointer, and the sets that maps
+// made give way to the built-in ones again.
+void eud_reset_command_cards();
+// eud_remembered_buttons: the buttons pointer a map wrote into a set's row that names no engine array.
+uint32_t eud_remembered_buttons(uint32_t set);
+// eud_command_card_write: a 4-byte write at a position of the command-cards item; true when it is a set's
+// buttons pointer that names no engine array (then it is remembered and nothing else is written).
+bool eud_command_card_write(uint32_t position, uint32_t value);
+// eud_rebuild_command_card: the set from the map's button records at its remembered pointer.
+void eud_rebuild_command_card(uint32_t set);
+// eud_set_code_pairs_for_tests: other pairs than the build data's (tests); eud_clear_code_pairs_for_tests
+// goes back to the build data.
+void eud_set_code_pairs_for_tests(std::vector<EudCodePair> rows);
+void eud_clear_code_pairs_for_tests();
 
 // --- restoring changed data -----------------------------------------------------------------------------
 

@@ -59,7 +59,20 @@ bool eud_read_bytes(uint32_t address, uint8_t* out, uint32_t count) {
         return false;
     }
     note_empty_read(*item, address);
-    item_bytes(*item, address - item->address, out, count);
+    const uint32_t position = address - item->address;
+    item_bytes(*item, position, out, count);
+    if (item->command_cards) {
+        // A set's remembered buttons pointer reads as the map wrote it.
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = position + i;
+            if (at % 12 >= 4 && at % 12 < 8 && at < item->size) {
+                const uint32_t p = eud_remembered_buttons(at / 12);
+                if (p != 0) {
+                    out[i] = static_cast<uint8_t>(p >> (8 * (at % 12 - 4)));
+                }
+            }
+        }
+    }
     return true;
 }
 
@@ -69,6 +82,16 @@ PortEudRead eud_read_dword(uint32_t address) {
         return {false, 0};
     }
     return {true, plat::read_le32(b)};
+}
+
+PortEudRead eud_read_dword_joined(uint32_t address) {
+    const uint32_t    k    = address % 4;
+    const PortEudRead low  = eud_read_dword(address - k);
+    const PortEudRead high = k != 0 ? eud_read_dword(address - k + 4) : PortEudRead{true, 0};
+    if (!low.served || !high.served) {
+        return {false, 0};
+    }
+    return {true, k == 0 ? low.value : (low.value >> (8 * k)) | (high.value << (32 - 8 * k))};
 }
 
 bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, uint32_t count) {
@@ -85,6 +108,9 @@ bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, ui
     }
     const uint32_t at = static_cast<uint32_t>(position);
     const uint32_t n  = count < item->size - at ? count : item->size - at;
+    if (item->command_cards && n == 4 && eud_command_card_write(at, plat::read_le32(bytes))) {
+        return true;
+    }
     if (item->storage != nullptr) {
         std::memcpy(item->storage + at, bytes, n);
         return true;
@@ -122,8 +148,14 @@ bool eud_write_dword(uint32_t address, uint32_t value, int modifier) {
     } else if (modifier == -1) {
         v = v < (old & m) ? (old & m) - v : 0;
     }
-    const uint32_t new_value = (v & m) | (old & ~m);
-    uint8_t        b[4];
+    const uint32_t     new_value = (v & m) | (old & ~m);
+    const PortEudItem* head      = eud_find_item(address);
+    if (head != nullptr && head->pool >= 0 && address == head->address &&
+        eud_pool_take_write(head->pool, head->pool_head, new_value)) {
+        record(address, new_value, true);
+        return true;
+    }
+    uint8_t b[4];
     plat::write_le32(b, new_value);
     bool ok = false;
     if (k == 0) {

@@ -168,15 +168,12 @@ TriggerNode* eud_trigger_at(uint32_t node) {
 }
 
 uint32_t eud_next_node(uint32_t node) {
-    const uint32_t address = node + 4;
-    const uint32_t k       = address % 4;
-    PortEudRead    low     = eud_read_dword(address - k);
-    PortEudRead    high    = k != 0 ? eud_read_dword(address - k + 4) : PortEudRead{true, 0};
-    if (!low.served || !high.served) {
-        eud_not_served(address, false);
+    const PortEudRead next = eud_read_dword_joined(node + 4);
+    if (!next.served) {
+        eud_not_served(node + 4, false);
         return 0;
     }
-    return k == 0 ? low.value : (low.value >> (8 * k)) | (high.value << (32 - 8 * k));
+    return next.value;
 }
 
 void eud_build_trigger_lists() {

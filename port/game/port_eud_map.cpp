@@ -10,6 +10,8 @@
 #include "engine/game/victory_state.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapstr.h"
+#include "engine/motion/CBullet.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/sprites/iscript.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
@@ -206,6 +208,10 @@ private:
         const uint32_t v = eud_unit_address(target);
         std::memcpy(record + at, &v, 4);
     }
+    static void put_pointer(uint8_t* record, uint32_t at, const void* target) {
+        const uint32_t v = eud_pointer_to_classic(target);
+        std::memcpy(record + at, &v, 4);
+    }
     static void fill(uint32_t r, uint8_t* record) {
         std::memset(record, 0, kEudUnitRecord);
         const CUnit* u = unit_of(r);
@@ -217,16 +223,34 @@ private:
         // The saved form numbers its references; memory holds addresses of records.
         put_link(record, 0, u->prev);
         put_link(record, 4, u->next);
-        std::memset(record + 12, 0, 4);  // the sprite: the sprite table is not served
+        put_pointer(record, 12, u->sprite);
         put_link(record, 20, u->move_target_unit.get());
         put_link(record, 92, u->order_target_unit.get());
         put_link(record, 104, u->player_prev);
         put_link(record, 108, u->player_next);
         put_link(record, 112, u->subunit);
-        std::memset(record + 116, 0, 8);  // the order queue: the order table is not served
+        put_pointer(record, 116, u->order_queue_head);
+        put_pointer(record, 120, u->order_queue_tail);
         put_link(record, 124, u->auto_target.get());
         put_link(record, 128, u->connected_unit.get());
     }
+};
+
+// Dwords that the engine computes (list heads of each row, ...): read only, since a link written into a
+// list would break it under the engine.
+class DwordsBacking : public PortEudBacking {
+public:
+    explicit DwordsBacking(uint32_t (*get)(uint32_t index)) : get_(get) {}
+    void read(uint32_t offset, uint8_t* out, uint32_t count) const override {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = offset + i;
+            out[i]            = static_cast<uint8_t>(get_(at / 4) >> (8 * (at % 4)));
+        }
+    }
+    bool write(uint32_t, const uint8_t*, uint32_t) override { return true; }
+
+private:
+    uint32_t (*get_)(uint32_t index);
 };
 
 // --- engine values ----------------------------------------------------------------------------------------
@@ -289,6 +313,14 @@ void add_empty(uint32_t address, uint32_t size, const char* name) {
         item.backing = std::make_shared<ZeroBacking>(size);
     }
     item.served_empty = 1;
+}
+
+// The command-card rows: writable, remembered buttons pointers kept aside (port_eud_cards).
+void add_command_cards(const EudFixedRow& row) {
+    uint8_t* rows = eud_private_block(row.size);
+    eud_fill_command_cards(rows);
+    PortEudItem& item  = add(row.address, rows, row.size, row.name, false);
+    item.command_cards = 1;
 }
 
 void add_engine_row(const EudFixedRow& row) {
@@ -370,6 +402,48 @@ void add_engine_row(const EudFixedRow& row) {
             add_value(
                 row.address, row.name, +[] { return eud_unit_address(unit_table.hidden_list.tail); },
                 nullptr);
+            return;
+        case 0x52F568:
+            add_backed(row.address, row.size, row.name, true, eud_pool_table_backing(kEudPoolImages));
+            return;
+        case 0x629D98:
+            add_backed(row.address, row.size, row.name, true, eud_pool_table_backing(kEudPoolSprites));
+            return;
+        case 0x6416A0:
+            add_backed(row.address, row.size, row.name, true, eud_pool_table_backing(kEudPoolOrders));
+            return;
+        case 0x64B2E8:
+            add_backed(row.address, row.size, row.name, true, eud_pool_table_backing(kEudPoolBullets));
+            return;
+        case 0x629688:
+            add_backed(row.address, row.size, row.name, true,
+                       std::make_shared<DwordsBacking>(+[](uint32_t i) {
+                           return eud_pointer_to_classic(sprite_row(static_cast<int>(i)).head);
+                       }));
+            return;
+        case 0x629288:
+            add_backed(row.address, row.size, row.name, true,
+                       std::make_shared<DwordsBacking>(+[](uint32_t i) {
+                           return eud_pointer_to_classic(sprite_row(static_cast<int>(i)).tail);
+                       }));
+            return;
+        case 0x64DEC4:
+            add_value(
+                row.address, row.name, +[] { return eud_pointer_to_classic(bullet_table.active_list.head); },
+                nullptr);
+            return;
+        case 0x64DEC8:
+            add_value(
+                row.address, row.name, +[] { return eud_pointer_to_classic(bullet_table.active_list.tail); },
+                nullptr);
+            return;
+        case 0x64DEBC:
+            add_value(
+                row.address, row.name, +[] { return static_cast<uint32_t>(bullet_table.active_count); },
+                nullptr);
+            return;
+        case 0x5187E8:
+            add_command_cards(row);
             return;
         case 0x57EEE0:
             // The slot records keep the classic 36-byte form; read only, since a slot type or race out of
@@ -563,11 +637,18 @@ void eud_build_items() {
     for (const EudPrivateRow& row : eud_private_rows()) {
         add(row.address, eud_private_block(row.size), row.size, row.name, row.read_only);
     }
-    // The pools' free-list heads: the engine's pools are not laid out in 1.16.1's tables, so the heads
-    // read as nothing.
+    // The pools' free-list heads, served from the engine's heads until a map writes a list of its own.
+    eud_reset_pools();
+    int index = 0;
     for (const EudPoolHeads& pool : eud_pool_heads()) {
-        add_empty(pool.first_free, 4, pool.name);
-        add_empty(pool.last_free, 4, pool.name);
+        for (int head = 0; head < 2; ++head) {
+            PortEudItem& item =
+                add(head == 0 ? pool.first_free : pool.last_free, nullptr, 4, pool.name, false);
+            item.backing   = eud_pool_head_backing(index, head);
+            item.pool      = index;
+            item.pool_head = static_cast<uint8_t>(head);
+        }
+        ++index;
     }
     add_dat_fields();
     eud_load_memory_image();

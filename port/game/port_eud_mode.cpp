@@ -6,9 +6,9 @@
 #include <deque>
 #include <set>
 
+#include "engine/console/msglines.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
-#include "engine/console/msglines.h"
 #include "port/base/port_log.h"
 #include "port/game/port_eud.h"
 
@@ -192,12 +192,14 @@ void eud_start_game() {
     flag_map = v == "map";
     eud_drop_trigger_lists();
     eud_reset_accesses();
+    eud_reset_command_cards();
     access_dumps = 0;
 }
 
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
+    eud_reset_command_cards();
     // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
     eud_clear_items();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.

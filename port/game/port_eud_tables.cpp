@@ -247,6 +247,12 @@ const uint32_t kReadOnlyDatFields[] = {0x668AA0, 0x666778, 0x667B00, 0x66A210, 0
 std::span<const EudFixedRow> eud_fixed_rows() {
     return kFixedRows;
 }
+std::span<const EudCodePair> eud_code_pairs() {
+    // The classic program's code addresses are not among the facts this program was built from: a map's
+    // button record naming one finds no pair, and its button is kept hidden (and logged) rather than run
+    // as a routine that may be another one.
+    return {};
+}
 std::span<const uint32_t> eud_map_dwords() {
     return kMapDwords;
 }

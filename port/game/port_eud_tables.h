@@ -63,7 +63,16 @@ struct EudDialogRow {
     uint32_t count;
 };
 
-std::span<const EudFixedRow>     eud_fixed_rows();
+// One pair of the classic code table: a 1.16.1 code address and the key under which the classic code
+// address table (engine/console/classic_code.h) keeps the routine that does the same job.
+struct EudCodePair {
+    uint32_t classic;
+    uint32_t engine;
+};
+
+std::span<const EudFixedRow> eud_fixed_rows();
+// eud_code_pairs: the pairs sorted by their 1.16.1 address.
+std::span<const EudCodePair>     eud_code_pairs();
 std::span<const uint32_t>        eud_map_dwords();
 std::span<const EudPrivateRow>   eud_private_rows();
 std::span<const EudPoolHeads>    eud_pool_heads();
