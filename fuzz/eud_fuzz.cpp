@@ -2,14 +2,15 @@
 // memory-address map's triggers would make them: records of {u8 op, u32 address, u32 value, u8 modifier}
 // (op 0 read, 1 write with a modifier, 2 a few bytes written, 3 a deaths read, 4 a deaths write), on the
 // unit scene's small world with a few units and two triggers of player 0, whose emulated list is walked
-// after the stream. Nothing may reach memory outside the items and every walk must end; the end of each
-// input puts back what it changed.
+// after the stream, and whose free lists and command cards the stream may have rewritten. Nothing may
+// reach memory outside the items and every walk must end; the end of each input puts back what it changed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
+#include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     game.start(1700, 3);
+    clear_bullet_table();
     player_slots[0].type = 2;
     player_slots[1].type = 2;
     for (int i = 0; i < 3; ++i) {
@@ -79,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     set_trigger_current_player(0);
     eud_run_list(0, run_trigger_node);
+    // What the stream did to the free-list heads and the command-card rows reaches the engine's tables.
+    eud_after_trigger_pass();
     eud_end_game();
     eud_set_mode(false);
     eud_set_node_bound(kEudMaxNodesPerPass);

@@ -3,10 +3,68 @@
 
 #include <algorithm>
 
+#include "engine/motion/CFlingy.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
 
 namespace {
+
+// The flingy, sprites and images tables keep the classic rows in the file's widths, column by column.
+template <typename T, size_t N>
+WideDatColumn column(T (&array)[N], uint32_t count) {
+    return {array, sizeof(T), sizeof(T), count, 0};
+}
+
+const WideDatColumn* flingy_dat_columns(size_t* count) {
+    constexpr uint32_t         n         = kClassicFlingyCount;
+    static const WideDatColumn columns[] = {
+        column(flingy_dat.sprite, n),           column(flingy_dat.top_speed, n),
+        column(flingy_dat.acceleration, n),     column(flingy_dat.halt_distance, n),
+        column(flingy_dat.turn_radius, n),      column(flingy_dat.unused, n),
+        column(flingy_dat.movement_control, n),
+    };
+    *count = std::size(columns);
+    return columns;
+}
+
+const WideDatColumn* sprites_dat_columns(size_t* count) {
+    constexpr uint32_t         n         = kClassicSpriteCount;
+    constexpr uint32_t         selected  = kSpriteSelectedRows;
+    static const WideDatColumn columns[] = {
+        column(sprites_dat.image, n),
+        column(sprites_dat.health_bar, selected),
+        column(sprites_dat.unknown, n),
+        column(sprites_dat.visible, n),
+        column(sprites_dat.selection_circle, selected),
+        column(sprites_dat.selection_offset, selected),
+    };
+    *count = std::size(columns);
+    return columns;
+}
+
+const WideDatColumn* images_dat_columns(size_t* count) {
+    constexpr uint32_t         n         = kClassicImageCount;
+    static const WideDatColumn columns[] = {
+        column(images_dat.grp, n),
+        column(images_dat.turns, n),
+        column(images_dat.clickable, n),
+        column(images_dat.use_full_iscript, n),
+        column(images_dat.draw_if_cloaked, n),
+        column(images_dat.draw_function, n),
+        column(images_dat.remapping, n),
+        column(images_dat.script, n),
+        column(images_dat.shield_overlay, n),
+        column(images_dat.attack_overlay, n),
+        column(images_dat.damage_overlay, n),
+        column(images_dat.special_overlay, n),
+        column(images_dat.landing_dust_overlay, n),
+        column(images_dat.liftoff_dust_overlay, n),
+    };
+    *count = std::size(columns);
+    return columns;
+}
 
 const EudFixedRow kFixedRows[] = {
     {0x57F0F0, 332, "game data", false, EudSource::kEngine, false},
@@ -214,9 +272,9 @@ const EudPoolHeads kPoolHeads[] = {
 const EudDatTable kDatTables[] = {
     {"units.dat", kUnitsFields, std::size(kUnitsFields), units_dat_columns},
     {"weapons.dat", kWeaponsFields, std::size(kWeaponsFields), weapons_dat_columns},
-    {"flingy.dat", kFlingyFields, std::size(kFlingyFields), nullptr},
-    {"sprites.dat", kSpritesFields, std::size(kSpritesFields), nullptr},
-    {"images.dat", kImagesFields, std::size(kImagesFields), nullptr},
+    {"flingy.dat", kFlingyFields, std::size(kFlingyFields), flingy_dat_columns},
+    {"sprites.dat", kSpritesFields, std::size(kSpritesFields), sprites_dat_columns},
+    {"images.dat", kImagesFields, std::size(kImagesFields), images_dat_columns},
     {"upgrades.dat", kUpgradesFields, std::size(kUpgradesFields), upgrades_dat_columns},
     {"techdata.dat", kTechdataFields, std::size(kTechdataFields), techdata_dat_columns},
     {"sfxdata.dat", kSfxdataFields, std::size(kSfxdataFields), nullptr},

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/engine_capacities.h"
+#include "engine/console/statbtn.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/saveload.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
+#include "engine/motion/CBullet.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
@@ -42,13 +45,41 @@ protected:
         plan.read_unserved   = false;
         plan.write_memory    = false;
         reads_only_path_     = write_map(plan, "cinder_quiet.kxm");
+        objects_path_        = write_objects_map();
         FightGame::SetUp();
     }
 
-    std::string write_map(const fixture::EudMapPlan& plan, const char* name) {
+    // The map of the object part: its strings hold a bullets' free list of kChainNodes nodes and two
+    // button records, at addresses known once the string block is laid out.
+    std::string write_objects_map() {
+        std::vector<std::string> strings = kStrings;
+        strings.push_back(std::string(kChainNodes * 112, 'x'));
+        strings.push_back(std::string(2 * 20, 'x'));
+        auto address_of = [&](size_t i) {
+            const std::vector<uint8_t> block = fixture::map_string_block(strings);
+            return fixture::kEudStringSection + (block[2 + 2 * i] | block[3 + 2 * i] << 8);
+        };
+        fixture::EudMapPlan plan;
+        plan.soldier_type = static_cast<uint16_t>(kSoldier);
+        std::memcpy(&plan.string_dword, fixture::map_string_block(strings).data(), 4);
+        plan.write_memory      = false;
+        plan.read_unserved     = false;
+        plan.objects           = true;
+        plan.chain_at          = address_of(3);
+        plan.records_at        = address_of(4);
+        plan.card_set          = kSoldier;
+        plan.card_count_before = button_set(kSoldier)->count;
+        strings[3]             = fixture::eud_free_chain(plan.chain_at, kChainNodes, 112);
+        strings[4]             = fixture::eud_button_records(2);
+        chain_at_              = plan.chain_at;
+        return write_map(plan, "cinder_ledger.kxm", strings);
+    }
+
+    std::string write_map(const fixture::EudMapPlan& plan, const char* name,
+                          const std::vector<std::string>& strings = kStrings) {
         fixture::ScenarioPlan map;
         map.owners  = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
-        map.strings = kStrings;
+        map.strings = strings;
         map.units.push_back({1, 200, 200, static_cast<uint16_t>(kSoldier), 0, 0, 0});
         map.units.push_back({2, 260, 200, static_cast<uint16_t>(kSoldier), 0, 0, 0});
         map.units.push_back({3, 1800, 1800, static_cast<uint16_t>(kSoldier), 0, 0, 1});
@@ -77,8 +108,12 @@ protected:
     }
     static bool switch_on(uint32_t n) { return (trigger_switches[n / 32] >> (n % 32) & 1) != 0; }
 
+    static constexpr uint32_t kChainNodes = 103;
+
     std::string eud_path_;
     std::string reads_only_path_;
+    std::string objects_path_;
+    uint32_t    chain_at_ = 0;
 };
 
 TEST_F(EudGame, TheMapsTriggersSeeTheLiveValuesChangeThemAndStopAtAnAddressNoItemServes) {
@@ -159,6 +194,42 @@ TEST_F(EudGame, TheSwitchTracesTheNodesOrComparesTheDatTablesWithTheirFiles) {
         EXPECT_FALSE(eud_recently_logged(std::string("dat read-back: ") + table)) << table;
     }
     finish(ready);
+}
+
+// The map reads the engine's free bullets and command card, then lays out a free list of its own and points
+// the soldier's card at button records of its own: the bullet table grows by the nodes past its own free
+// list, whose records stand for the map's nodes, and the card shows the map's buttons, hidden since their
+// routines are none of this program's. The next game has both as before.
+TEST_F(EudGame, TheMapsOwnFreeListAndCommandCardReachTheEngineTables) {
+    const uint32_t bullets = static_cast<uint32_t>(engine_capacities.bullets);
+    const uint32_t buttons = button_set(kSoldier)->count;
+    const int      ready   = start(objects_path_);
+    ASSERT_EQ(ready, 1);
+    ASSERT_TRUE(eud_mode());
+    for (int f = 0; f < 64 && !switch_on(fixture::kEudSwitchCardCount); ++f) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+    }
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchBulletHead)) << "the bullets' head read as the engine's";
+    EXPECT_TRUE(switch_on(fixture::kEudSwitchCardCount)) << "the card row read as the engine's";
+    EXPECT_FALSE(eud_triggers_stopped());
+    EXPECT_EQ(static_cast<uint32_t>(bullet_table.capacity), kChainNodes)
+        << "the engine's " << bullets << " free bullets and one record for each node of the map's past them";
+    EXPECT_EQ(eud_pointer_to_classic(bullet_by_number(bullets + 1)), chain_at_);
+    EXPECT_EQ(eud_pointer_to_classic(bullet_by_number(bullets + 3)), chain_at_ + 2 * 112);
+    const ButtonSet* card = button_set(kSoldier);
+    ASSERT_EQ(card->count, 2u);
+    EXPECT_EQ(card->buttons[1].position, 2);
+    EXPECT_EQ(card->buttons[1].icon, 229);
+    EXPECT_EQ(card->buttons[0].condition, &cond_never);
+    EXPECT_TRUE(eud_recently_logged("functions not ones Vantrell has, not shown"));
+    finish(ready);
+
+    const int again = start(map_path_);
+    ASSERT_EQ(again, 1);
+    EXPECT_FALSE(eud_mode());
+    EXPECT_EQ(static_cast<uint32_t>(bullet_table.capacity), bullets);
+    EXPECT_EQ(button_set(kSoldier)->count, buttons);
+    finish(again);
 }
 
 TEST_F(EudGame, AMapThatOnlyReadsMemoryRunsOnAndMaySaveItsGame) {

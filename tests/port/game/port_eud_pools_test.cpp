@@ -22,7 +22,7 @@
 #include "platform/little_endian.h"
 #include "port/game/port_eud.h"
 #include "port/game/port_eud_tables.h"
-#include "tests/support/trigger_scene.h"
+#include "tests/support/eud_scene.h"
 
 namespace {
 
@@ -34,32 +34,22 @@ constexpr uint32_t kOrders       = 0x6416A0;
 constexpr uint32_t kBullets      = 0x64B2E8;
 constexpr uint32_t kCommandCards = 0x5187E8;
 
-uint32_t read(uint32_t address) {
-    const PortEudRead r = eud_read_dword(address);
-    EXPECT_TRUE(r.served) << std::hex << address;
-    return r.value;
-}
+using eud_scene::read;
 
-class EudPools : public trigger_scene::TriggerScene {
+class EudPools : public eud_scene::EudScene {
 protected:
     void SetUp() override {
-        TriggerScene::SetUp();
-        ::unsetenv("VANTRELL_EUD");
         clear_bullet_table();
-        eud_start_game();
-        eud_set_mode(true);
+        EudScene::SetUp();
     }
     void TearDown() override {
-        eud_end_game();
-        eud_set_mode(false);
         eud_clear_code_pairs_for_tests();
-        free_map_strings();
+        EudScene::TearDown();
         // The tables a map made grow come back to their capacities.
         reset_images(false);
         reset_sprites();
         reset_orders();
         clear_bullet_table();
-        TriggerScene::TearDown();
     }
     // A string section of the size, zeroed, that the test fills with the map's own records.
     static std::vector<uint8_t>& strings(size_t size) {
@@ -218,8 +208,7 @@ TEST_F(EudPools, AScatteredOrUnreadableMapListAndTheTablesRoom) {
     EXPECT_TRUE(eud_triggers_stopped());
 
     // The images: a self-loop counts up to the chain bound, and the table grows only to its room.
-    eud_start_game();
-    eud_set_mode(true);
+    restart();
     std::vector<uint8_t>& loop = strings(8 + 64);
     plat::write_le32(loop.data() + 8 + 4, kEudStringSection + 8);
     publish(loop);

@@ -21,6 +21,7 @@
 #include "engine/units/UnitsDat.h"
 #include "port/game/port_eud.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/eud_scene.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_eud.h"
 
@@ -49,34 +50,11 @@ uint32_t& engine_deaths(int player, int unit) {
     return player_unit_counts[3 * kClassicUnitTypes + unit][player];
 }
 
-uint32_t read(uint32_t address) {
-    const PortEudRead r = eud_read_dword(address);
-    EXPECT_TRUE(r.served) << std::hex << address;
-    return r.value;
-}
+using eud_scene::read;
 
-class EudScene : public trigger_scene::TriggerScene {
+class EudScene : public eud_scene::EudScene {
 protected:
     test_support::TestDataFolder data_folder_;
-
-    void SetUp() override {
-        TriggerScene::SetUp();
-        ::unsetenv("VANTRELL_EUD");
-        restart();
-    }
-    void TearDown() override {
-        eud_end_game();
-        eud_set_mode(false);
-        eud_set_node_bound(kEudMaxNodesPerPass);
-        ::unsetenv("VANTRELL_EUD");
-        free_map_strings();
-        TriggerScene::TearDown();
-    }
-    // A new memory-address game over the scene: the map built afresh, the emulated lists dropped.
-    static void restart() {
-        eud_start_game();
-        eud_set_mode(true);
-    }
 };
 
 TEST_F(EudScene, TheLookupFindsTheItemThatCoversAnAddressAndNoneOutside) {
