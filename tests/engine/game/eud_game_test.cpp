@@ -188,11 +188,15 @@ TEST_F(EudGame, TheSwitchTracesTheNodesOrComparesTheDatTablesWithTheirFiles) {
     }
     ::unsetenv("VANTRELL_EUD");
     EXPECT_TRUE(eud_recently_logged(" fields, ")) << eud_last_log_line();
-    // The tables the engine keeps are served as their files hold them.
-    for (const char* table :
-         {"units.dat field", "weapons.dat field", "orders.dat field", "techdata.dat field"}) {
+    // The tables the engine keeps are served as their files hold them, but for the one field the engine
+    // computes at load: each type's target range is raised to its weapons' reach.
+    for (const char* table : {"weapons.dat field", "orders.dat field", "techdata.dat field",
+                              "flingy.dat field", "sprites.dat field", "images.dat field"}) {
         EXPECT_FALSE(eud_recently_logged(std::string("dat read-back: ") + table)) << table;
     }
+    EXPECT_TRUE(eud_recently_logged("dat read-back: units.dat field 23 at 0x00662DB8"))
+        << eud_last_log_line();
+    EXPECT_TRUE(eud_recently_logged("; 1 differ from their files")) << eud_last_log_line();
     finish(ready);
 }
 
