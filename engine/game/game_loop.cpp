@@ -17,6 +17,7 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
+#include "net/net_lan_provider.h"
 #include "net/net_record.h"
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
@@ -209,6 +210,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             run_triggers_for_frame();
             if (!held) {
                 replay_check_frame();
+                lan_frame_hook(frame_counter);
                 record_run_frame();
             }
         }

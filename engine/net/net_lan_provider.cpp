@@ -17,6 +17,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_host.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/replay/port_state_hash.h"
 
 namespace {
 
@@ -98,7 +99,6 @@ struct LanGame {
     uint32_t                          turns_sent   = 0;
     uint32_t                          own_consumed = 0;
     uint8_t                           waiting_mask = 0;
-    bool                              told_no_hash = false;
     std::vector<std::vector<uint8_t>> returned_turns;
     std::vector<uint8_t>              returned_message;
 };
@@ -580,6 +580,10 @@ void lan_pump_hosted_relay() {
     }
 }
 
+const PortRelayGame* lan_hosted_relay() {
+    return lan().host ? &lan().host->relay() : nullptr;
+}
+
 void lan_wait_serving(uint32_t ms) {
     const uint64_t until = now_ms() + ms;
     for (uint64_t now = now_ms(); now < until; now = now_ms()) {
@@ -961,12 +965,22 @@ void lan_play_on_alone() {
 }
 
 void lan_frame_hook(uint32_t frame) {
-    LanGame& g = lan().game;
-    if (!lan_in_game() || g.alone || g.relay < 0 || frame % kLanHashEvery != 0 || g.told_no_hash) {
+    const LanGame& g = lan().game;
+    if (!lan_in_game() || g.alone || g.relay < 0 || frame % kLanHashEvery != 0) {
         return;
     }
-    g.told_no_hash = true;
-    log_printf(kLanLog, "player: no state hashes are sent: this build has no state hash yet");
+    send_on_relay(kRelayStateHash, build_state_hash_payload());
+}
+
+std::vector<uint8_t> build_state_hash_payload() {
+    PortStateHash record{};
+    hash_game_state(&record);
+    PortLanWriter w;
+    w.u32(record.frame).u32(record.random_seed).u32(record.random_calls);
+    for (const uint64_t domain : record.domains) {
+        w.u64(domain);
+    }
+    return w.take();
 }
 
 void lan_enter_game(uint32_t own_slot, int32_t relay_connection, bool creator) {

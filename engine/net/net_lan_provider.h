@@ -42,6 +42,9 @@ void set_room_game(const char* address, uint16_t port, const char* token, uint32
                    const char* stats);
 // The hosted relay's work: accepting, first frames, its tick and its advertisement. Nothing without one.
 void lan_pump_hosted_relay();
+// The relay this copy hosts, null when it hosts none (the game's creator asks it how the copies agree).
+struct PortRelayGame;
+const PortRelayGame* lan_hosted_relay();
 // Waits `ms` milliseconds while a hosted relay goes on serving the other copies (the waits of leaving).
 void lan_wait_serving(uint32_t ms);
 
@@ -97,11 +100,14 @@ void lan_play_on_alone();
 ==========
 lan_frame_hook
 
-Once per logic frame. Every 120th frame a copy in a game with a relay would send the frame's state hash;
-this build has no state hash yet, so nothing is sent and the LAN log says so once per game.
+Once per logic frame, after its logic. Every 120th frame a copy in a game with a relay sends the relay
+the frame's state hash (frame 14), which the relay compares among the copies.
 ==========
 */
 void lan_frame_hook(uint32_t frame);
+// The frame's state hash as frame 14 carries it: the frame, the random generator's seed and call count, the
+// six domain hashes; the record's version word is not sent.
+std::vector<uint8_t> build_state_hash_payload();
 
 // 32-bit FNV-1a over bytes, as the steps log shows turns.
 uint32_t lan_turn_hash(const uint8_t* bytes, size_t length);

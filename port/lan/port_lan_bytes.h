@@ -17,6 +17,7 @@ public:
     uint8_t  u8() { return static_cast<uint8_t>(number(1)); }
     uint16_t u16() { return static_cast<uint16_t>(number(2)); }
     uint32_t u32() { return static_cast<uint32_t>(number(4)); }
+    uint64_t u64() { return number(8); }
     // Bytes up to the NUL, which is taken too; a text without its NUL is an overflow.
     std::string text() {
         if (overflow_) {
@@ -69,6 +70,7 @@ public:
     PortLanWriter& u8(uint8_t v) { return number(v, 1); }
     PortLanWriter& u16(uint16_t v) { return number(v, 2); }
     PortLanWriter& u32(uint32_t v) { return number(v, 4); }
+    PortLanWriter& u64(uint64_t v) { return number(v, 8); }
     PortLanWriter& text(std::string_view t) {
         bytes_.insert(bytes_.end(), t.begin(), t.end());
         bytes_.push_back(0);

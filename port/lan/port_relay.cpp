@@ -6,6 +6,7 @@
 #include "port/base/port_log.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_link.h"
+#include "port/replay/port_state_hash.h"
 
 namespace {
 
@@ -188,14 +189,15 @@ void handle(PortRelayGame& relay, uint32_t s, uint8_t type, std::vector<uint8_t>
             }
             break;
         }
-        case kRelayStateHash:
-            if (!relay.told_no_state_hash) {
-                relay.told_no_state_hash = true;
-                relay_log(relay,
-                          "state hashes from player %u are not compared: this build has no state hash yet",
-                          s);
+        case kRelayStateHash: {
+            if (payload.size() < 4) {
+                break;
             }
+            const uint32_t frame   = r.u32();
+            relay.hashes[frame][s] = std::move(payload);
+            relay_check_hashes(relay, frame);
             break;
+        }
         default:
             break;  // requests on an admitted connection and relay-only frames are ignored
     }
@@ -306,6 +308,10 @@ void relay_tick_at(PortRelayGame& relay, uint64_t now_ms) {
             leave_at(relay, s, kLeaveDropped, now_ms);
         }
     }
+    // A frame some player never reports is given up once more frames than this wait behind it.
+    while (relay.hashes.size() > kRelayKeptHashFrames) {
+        relay.hashes.erase(relay.hashes.begin());
+    }
     const uint64_t since_step = now_ms > relay.last_step_ms ? now_ms - relay.last_step_ms : 0;
     if (relay.step != 0 && since_step >= kRelaySilenceMs) {
         for (uint32_t s = 0; s < kRelayMostPlayers; ++s) {
@@ -382,6 +388,10 @@ std::vector<std::string> relay_dropped_names(PortRelayGame& relay) {
 }
 
 void relay_destroy(PortRelayGame& relay) {
+    if (relay.agreed_count != 0 || relay.differed_count != 0) {
+        relay_log(relay, "the state hashes agreed at %u frames and differed at %u", relay.agreed_count,
+                  relay.differed_count);
+    }
     for (PortRelayPlayer& p : relay.slots) {
         if (p.connection >= 0) {
             net_close(p.connection);
@@ -392,4 +402,76 @@ void relay_destroy(PortRelayGame& relay) {
     }
     relay.leave_notices.clear();
     relay.game.game_data.clear();
+    relay.hashes.clear();
+    relay.agreed.clear();
+}
+
+void relay_check_hashes(PortRelayGame& relay, uint32_t frame) {
+    const auto entry = relay.hashes.find(frame);
+    if (entry == relay.hashes.end()) {
+        return;
+    }
+    const std::map<uint32_t, std::vector<uint8_t>>& records = entry->second;
+    for (uint32_t s = 0; s < kRelayMostPlayers; ++s) {
+        if (relay.slots[s].used && !records.contains(s)) {
+            return;  // the frame waits for the others
+        }
+    }
+    const uint32_t              lowest = records.begin()->first;
+    const std::vector<uint8_t>& first  = records.begin()->second;
+    if (records.size() == 1) {
+        relay.agreed.push_back({frame, first});
+    } else {
+        bool alike = true;
+        for (const auto& [s, record] : records) {
+            if (record == first) {
+                continue;
+            }
+            alike = false;
+            if (s < kRelayMostPlayers && (relay.reported_mask & slot_bit(s)) == 0) {
+                relay.reported_mask = static_cast<uint8_t>(relay.reported_mask | slot_bit(s));
+                relay_log(relay, "player %u (%s) is out of step with player %u from frame %u or before: %s",
+                          s, relay.slots[s].name.c_str(), lowest, frame,
+                          describe_hash_difference(first, record).c_str());
+            }
+        }
+        if (alike) {
+            ++relay.agreed_count;
+            relay.agreed.push_back({frame, first});
+            if (relay.agreed_count % 25 == 1) {
+                relay_log(relay, "the players agree at frame %u", frame);
+            }
+        } else {
+            ++relay.differed_count;
+        }
+        relay.last_compared_frame = frame;
+    }
+    relay.hashes.erase(relay.hashes.begin(), relay.hashes.upper_bound(frame));
+}
+
+std::string describe_hash_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::string text;
+    if (a.size() != b.size() || a.size() < kRelayHashRecordSize) {
+        return text;
+    }
+    const auto differs = [&](size_t at, size_t n) {
+        return !std::equal(a.begin() + static_cast<ptrdiff_t>(at), a.begin() + static_cast<ptrdiff_t>(at + n),
+                           b.begin() + static_cast<ptrdiff_t>(at));
+    };
+    if (differs(4, 8)) {
+        text = "random numbers";
+    }
+    for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
+        if (differs(12 + 8 * static_cast<size_t>(domain), 8)) {
+            text += text.empty() ? "" : ", ";
+            text += state_domain_name(domain);
+        }
+    }
+    return text;
+}
+
+std::vector<PortRelayAgreedHash> relay_agreed_hashes(PortRelayGame& relay) {
+    std::vector<PortRelayAgreedHash> out;
+    out.swap(relay.agreed);
+    return out;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct PortRelayLeave {
     uint32_t reason = 0;
 };
 
+// A state-hash record every present player sent alike for one frame.
+struct PortRelayAgreedHash {
+    uint32_t             frame = 0;
+    std::vector<uint8_t> record;
+};
+
 struct PortRelayGame {
     uint32_t                    game_number = 0;
     std::string                 password;
@@ -44,7 +51,14 @@ struct PortRelayGame {
     uint8_t                     waiting_mask   = 0;
     std::string                 refusal_detail;
     std::vector<std::string>    dropped_names;
-    bool                        told_no_state_hash = false;
+    // The state-hash agreement: the records each slot sent, by frame; the records all agreed on (handed
+    // over by relay_agreed_hashes); how often they agreed and differed; which slots were reported.
+    std::map<uint32_t, std::map<uint32_t, std::vector<uint8_t>>> hashes;
+    std::vector<PortRelayAgreedHash>                             agreed;
+    uint32_t                                                     agreed_count        = 0;
+    uint32_t                                                     differed_count      = 0;
+    uint32_t                                                     last_compared_frame = 0;
+    uint8_t                                                      reported_mask       = 0;
 };
 
 struct PortRelayListedPlayer {
@@ -58,6 +72,8 @@ struct PortRelayListedPlayer {
 inline constexpr size_t   kRelayMostQueuedTurns = 256;
 inline constexpr size_t   kRelayLongestTurn     = 16384;
 inline constexpr uint64_t kRelaySilenceMs       = 120000;
+inline constexpr size_t   kRelayKeptHashFrames  = 4;
+inline constexpr size_t   kRelayHashRecordSize  = 60;
 
 PortRelayGame relay_create(uint32_t game_number, const std::string& password, const std::string& log_name);
 // The first frame of a new connection: admits its copy into a slot or refuses it (frame 3, then closed).
@@ -76,3 +92,20 @@ bool     relay_is_deserted(const PortRelayGame& relay);
 std::vector<PortRelayListedPlayer> relay_player_list(const PortRelayGame& relay);
 std::vector<std::string>           relay_dropped_names(PortRelayGame& relay);
 void                               relay_destroy(PortRelayGame& relay);
+
+/*
+==========
+relay_check_hashes
+
+Compares the state-hash records of one frame once every used slot has sent one: all alike is an agreement
+(the record kept for relay_agreed_hashes), otherwise a difference, and each slot out of step with the
+lowest one is logged the first time only. The frame and every lower one are forgotten afterwards. The relay
+only reports: it never stops or corrects a game.
+==========
+*/
+void relay_check_hashes(PortRelayGame& relay, uint32_t frame);
+// What differs between two records: "random numbers" and the domains' names; empty unless both are whole
+// records of one length.
+std::string describe_hash_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+// The agreed records since the last call; the list is left empty.
+std::vector<PortRelayAgreedHash> relay_agreed_hashes(PortRelayGame& relay);

@@ -24,8 +24,10 @@
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/lan/port_relay.h"
 #include "port/start/port_record_run.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
@@ -52,15 +54,21 @@ struct Plan {
     uint32_t stall_ms = 0;
     int      spoiler  = -1;  // the copy whose state is made to differ
     int      spoil_at = 0;
+    int      scorer   = -1;  // the copy whose score alone changes: state the turns' checks do not see
+    int      score_at = 0;
 };
 
 // What a copy reports: how often it waited for players, the outcome of each slot, its digests.
+// The creator also tells how often the relay it hosts found the copies' state hashes alike and different.
 struct Report {
     uint32_t              waits       = 0;
     uint32_t              own         = 0;
     uint8_t               outcomes[8] = {};
+    uint32_t              agreed      = 0;
+    uint32_t              differed    = 0;
     std::vector<uint64_t> digests;
 };
+constexpr size_t kReportHead = 24;
 
 int  wait_passes = 0;
 void count_wait_pass() {
@@ -219,6 +227,9 @@ protected:
                     }
                 }
             }
+            if (k == plan.scorer && frame == static_cast<uint32_t>(plan.score_at)) {
+                ++player_score_rows[0][local_player_slot];
+            }
             if (k == plan.leaver && frame == static_cast<uint32_t>(plan.leave_at) && !left) {
                 left = true;
                 leave_network_game(3);
@@ -229,18 +240,24 @@ protected:
         for (int s = 0; s < 8; ++s) {
             report.outcomes[s] = static_cast<uint8_t>(get_game_outcome(s));
         }
+        if (const PortRelayGame* relay = lan_hosted_relay()) {
+            report.agreed   = relay->agreed_count;
+            report.differed = relay->differed_count;
+        }
         if (game_running) {
             stop_game_loop(4);
         }
         set_game_clock(nullptr);
         end_game(0);
         set_record_run_options(read_record_run_options("", ""));
-        // The report: waits, own slot, outcomes, then the digests.
-        std::vector<uint8_t> bytes(8 + 8 + report.digests.size() * 8);
+        // The report: waits, own slot, outcomes, the relay's counts, then the digests.
+        std::vector<uint8_t> bytes(kReportHead + report.digests.size() * 8);
         std::memcpy(bytes.data(), &report.waits, 4);
         std::memcpy(bytes.data() + 4, &report.own, 4);
         std::memcpy(bytes.data() + 8, report.outcomes, 8);
-        std::memcpy(bytes.data() + 16, report.digests.data(), report.digests.size() * 8);
+        std::memcpy(bytes.data() + 16, &report.agreed, 4);
+        std::memcpy(bytes.data() + 20, &report.differed, 4);
+        std::memcpy(bytes.data() + kReportHead, report.digests.data(), report.digests.size() * 8);
         const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".bin";
         ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
     }
@@ -266,12 +283,14 @@ protected:
                 std::vector<uint8_t> bytes;
                 Report               r;
                 if (plat::read_file(*out_ / ("copy" + std::to_string(k) + ".bin"), bytes) &&
-                    bytes.size() >= 16) {
+                    bytes.size() >= kReportHead) {
                     std::memcpy(&r.waits, bytes.data(), 4);
                     std::memcpy(&r.own, bytes.data() + 4, 4);
                     std::memcpy(r.outcomes, bytes.data() + 8, 8);
-                    r.digests.resize((bytes.size() - 16) / 8);
-                    std::memcpy(r.digests.data(), bytes.data() + 16, r.digests.size() * 8);
+                    std::memcpy(&r.agreed, bytes.data() + 16, 4);
+                    std::memcpy(&r.differed, bytes.data() + 20, 4);
+                    r.digests.resize((bytes.size() - kReportHead) / 8);
+                    std::memcpy(r.digests.data(), bytes.data() + kReportHead, r.digests.size() * 8);
                 } else {
                     ADD_FAILURE() << "copy " << k << " wrote no report";
                 }
@@ -312,6 +331,9 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     EXPECT_EQ(r[1].waits, 0u);
     EXPECT_EQ(r[0].own, 0u);
     EXPECT_EQ(r[1].own, 1u);
+    // Both copies sent the state hashes of frames 120 and 240, and the relay found them alike.
+    EXPECT_EQ(r[0].agreed, 2u);
+    EXPECT_EQ(r[0].differed, 0u);
 }
 
 TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
@@ -356,6 +378,25 @@ TEST_F(LanGame, ACopyWhoseStateDiffersIsDropped) {
                                       first(r[1].digests, plan.spoil_at - 1), "the copies before the change");
     EXPECT_EQ(r[0].outcomes[1], kOutcomeLeft) << "the creator dropped the joiner";
     EXPECT_EQ(r[0].outcomes[0], kOutcomeNone);
+    // The joiner was dropped before frame 120: the relay never compared two records.
+    EXPECT_EQ(r[0].differed, 0u);
+}
+
+// A copy whose state differs only where the turns' state checks do not look plays on, but the relay the
+// creator hosts finds the copies' state hashes different at every compared frame.
+TEST_F(LanGame, TheRelayFindsACopyOutOfStepThatTheTurnsChecksMiss) {
+    Plan plan;
+    plan.copies                 = 2;
+    plan.scorer                 = 1;
+    plan.score_at               = 100;
+    const std::vector<Report> r = run_plan(plan);
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].outcomes[1], kOutcomeNone) << "nobody was dropped";
+    EXPECT_EQ(r[0].agreed, 0u);
+    EXPECT_EQ(r[0].differed, 2u);
 }
 
 }  // namespace

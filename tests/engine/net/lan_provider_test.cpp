@@ -20,6 +20,7 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/replay/port_state_hash.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
@@ -517,6 +518,34 @@ TEST_F(LanRelayFrames, ALostRelayLeavesTheCopyPlayingAlone) {
     ASSERT_TRUE(netapi_receive_message(&sender, &data, &length));
     EXPECT_EQ(sender, 1u);
     EXPECT_FALSE(netapi_receive_message(&sender, &data, &length)) << "-2 reached nobody";
+}
+
+// Every 120th frame the copy sends its relay the frame's state hash: the frame, the random generator's seed
+// and count, the six domains, without the record's version word.
+TEST_F(LanRelayFrames, EveryHundredAndTwentiethFrameSendsTheStateHash) {
+    for (uint32_t frame : {1u, 119u, 120u, 121u, 239u, 240u}) {
+        lan_frame_hook(frame);
+    }
+    settle();
+    std::vector<Bytes> hashes;
+    for (const lan_test::Frame& f : sent_) {
+        if (f.type == kRelayStateHash) {
+            hashes.push_back(f.payload);
+        }
+    }
+    ASSERT_EQ(hashes.size(), 2u);
+    PortStateHash record{};
+    hash_game_state(&record);
+    PortLanReader r(hashes[0]);
+    EXPECT_EQ(r.u32(), record.frame);
+    EXPECT_EQ(r.u32(), record.random_seed);
+    EXPECT_EQ(r.u32(), record.random_calls);
+    for (const uint64_t domain : record.domains) {
+        EXPECT_EQ(r.u64(), domain);
+    }
+    EXPECT_EQ(r.left(), 0u);
+    EXPECT_EQ(hashes[0], build_state_hash_payload());
+    EXPECT_EQ(hashes[1], hashes[0]) << "nothing changed between the frames";
 }
 
 TEST(LanSteps, TheStepsLogShowsEveryTurnSentAndEveryStep) {

@@ -445,3 +445,199 @@ TEST(GameRelay, ACopyThatNeverReadsDoesNotStallTheOthers) {
     EXPECT_GT(net_unsent_bytes(host.relay.slots[2].connection), 0u);
     plat::socket_close(slow);
 }
+
+namespace {
+
+// A state-hash record as a copy sends it in frame 14.
+std::vector<uint8_t> hash_record(uint32_t frame, uint32_t seed = 77, uint32_t calls = 5,
+                                 std::initializer_list<std::pair<int, uint64_t>> changed = {}) {
+    uint64_t domains[6] = {11, 22, 33, 44, 55, 66};
+    for (const auto& [domain, value] : changed) {
+        domains[domain] = value;
+    }
+    PortLanWriter w;
+    w.u32(frame).u32(seed).u32(calls);
+    for (const uint64_t d : domains) {
+        w.u64(d);
+    }
+    return w.take();
+}
+
+std::string lan_log(const test_support::TestDataFolder& data) {
+    std::vector<uint8_t> log;
+    plat::read_file(data.path() + "vantrell_lan.log", log);
+    return std::string(log.begin(), log.end());
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(StateHashAgreement, TheDifferenceNamesTheRandomNumbersAndTheDomainsThatDiffer) {
+    const std::vector<uint8_t> base = hash_record(120);
+    struct Case {
+        std::vector<uint8_t> other;
+        const char*          text;
+    } cases[] = {
+        {hash_record(120), ""},
+        {hash_record(240), ""},  // the frame number is no difference of the state
+        {hash_record(120, 78), "random numbers"},
+        {hash_record(120, 77, 6), "random numbers"},
+        {hash_record(120, 77, 5, {{0, 1}, {5, 2}}), "units, ai"},
+        {hash_record(120, 1, 5, {{1, 9}, {3, 9}, {4, 9}}), "random numbers, objects, map, sprites"},
+        {hash_record(120, 77, 5, {{2, 0}}), "players"},
+        {std::vector<uint8_t>(base.begin(), base.end() - 1), ""},  // lengths differ
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe_hash_difference(base, c.other), c.text);
+    }
+    // Records shorter than a whole one are never described, even when they differ.
+    const std::vector<uint8_t> a(59, 1), b(59, 2);
+    EXPECT_EQ(describe_hash_difference(a, b), "");
+}
+
+TEST(StateHashAgreement, TheRelayComparesEveryFramesRecordsOnceAllHaveSentAndReportsEachPlayerOnce) {
+    test_support::TestDataFolder data;
+    RelayHost                    host;
+    Copy                         creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 3));
+    Copy                         first(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+    Copy                         second(host, kRelayJoin, request(kRelayJoin, "Oriel"));
+    std::vector<Copy*>           all = {&creator, &first, &second};
+    ASSERT_TRUE(run(host, all, [&] { return relay_player_count(host.relay) == 3; }));
+    const auto send = [&](const Copy& c, const std::vector<uint8_t>& record) {
+        net_send_frame(c.id, kRelayStateHash, record);
+    };
+    const auto settle = [&] {
+        run(
+            host, all, [] { return false; }, 60);
+    };
+
+    // Frame 120: all alike. The frame waits until the last record is in.
+    send(creator, hash_record(120));
+    send(second, hash_record(120));
+    settle();
+    EXPECT_EQ(host.relay.agreed_count, 0u);
+    send(first, hash_record(120));
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.agreed_count == 1; }));
+    EXPECT_EQ(host.relay.last_compared_frame, 120u);
+
+    // Frames 240 and 360: slot 2 differs; reported once, counted each time.
+    for (const uint32_t frame : {240u, 360u}) {
+        send(creator, hash_record(frame));
+        send(first, hash_record(frame));
+        send(second, hash_record(frame, 77, 5, {{3, 1}, {4, 1}}));
+    }
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.differed_count == 2; }));
+    // Frame 480: slot 1 differs in the count of random numbers only; slot 2 is back in step.
+    send(creator, hash_record(480));
+    send(first, hash_record(480, 77, 6));
+    send(second, hash_record(480));
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.differed_count == 3; }));
+    EXPECT_EQ(host.relay.agreed_count, 1u);
+    EXPECT_EQ(host.relay.reported_mask, 0b110);
+    EXPECT_TRUE(host.relay.hashes.empty());
+
+    // A frame 14 shorter than its frame number is ignored; one of another length is a difference that
+    // cannot be described.
+    net_send_frame(creator.id, kRelayStateHash, std::vector<uint8_t>{1, 2, 3});
+    send(creator, hash_record(600));
+    send(first, hash_record(600));
+    std::vector<uint8_t> longer = hash_record(600);
+    longer.push_back(0);
+    send(second, longer);
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.differed_count == 4; }));
+
+    // A frame some player never reports is given up when a later one completes.
+    send(creator, hash_record(720));
+    send(first, hash_record(720));
+    for (Copy* c : all) {
+        send(*c, hash_record(840));
+    }
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.agreed_count == 2; }));
+    EXPECT_TRUE(host.relay.hashes.empty());
+    EXPECT_EQ(host.relay.last_compared_frame, 840u);
+
+    // The agreed records are handed over once, in the order found, as slot 0 sent them.
+    const std::vector<PortRelayAgreedHash> agreed = relay_agreed_hashes(host.relay);
+    ASSERT_EQ(agreed.size(), 2u);
+    EXPECT_EQ(agreed[0].frame, 120u);
+    EXPECT_EQ(agreed[0].record, hash_record(120));
+    EXPECT_EQ(agreed[1].frame, 840u);
+    EXPECT_TRUE(relay_agreed_hashes(host.relay).empty());
+
+    // No more than four frames wait: the lowest are forgotten.
+    for (uint32_t frame = 960; frame <= 960 + 120 * 5; frame += 120) {
+        send(creator, hash_record(frame));
+    }
+    ASSERT_TRUE(run(host, all, [&] { return !host.relay.hashes.empty(); }));
+    settle();
+    ASSERT_EQ(host.relay.hashes.size(), kRelayKeptHashFrames);
+    EXPECT_EQ(host.relay.hashes.begin()->first, 960u + 120 * 2);
+
+    // The only missing record of frame 1680 is the leaver's: the frame is compared only when another
+    // record of it arrives afterwards.
+    send(creator, hash_record(1680));
+    send(first, hash_record(1680));
+    settle();
+    net_close(second.id);
+    second.id = -1;
+    all.pop_back();
+    ASSERT_TRUE(run(host, all, [&] { return relay_player_count(host.relay) == 2; }));
+    EXPECT_EQ(host.relay.agreed_count, 2u);
+    send(first, hash_record(1680));
+    ASSERT_TRUE(run(host, all, [&] { return host.relay.agreed_count == 3; }));
+
+    const std::string log = lan_log(data);
+    EXPECT_EQ(occurrences(log,
+                          "relay: player 2 (Oriel) is out of step with player 0 from frame 240 or before: "
+                          "map, sprites\n"),
+              1u);
+    EXPECT_EQ(occurrences(log, "is out of step"), 2u) << log;
+    EXPECT_NE(log.find("relay: player 1 (Tavish) is out of step with player 0 from frame 480 or before: "
+                       "random numbers\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("from frame 360"), std::string::npos) << "slot 2 was reported at 240 and is not again";
+    EXPECT_EQ(log.find("from frame 600"), std::string::npos);
+    relay_destroy(host.relay);
+    EXPECT_NE(lan_log(data).find("relay: the state hashes agreed at 3 frames and differed at 4\n"),
+              std::string::npos);
+}
+
+TEST(StateHashAgreement, AgreementsAreLoggedAtTheFirstAndEveryTwentyFifthAndALoneCopyCountsNothing) {
+    test_support::TestDataFolder data;
+    {
+        RelayHost host;
+        Copy      creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 2));
+        Copy      first(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+        ASSERT_TRUE(run(host, {&creator, &first}, [&] { return relay_player_count(host.relay) == 2; }));
+        for (uint32_t frame = 120; frame <= 3120; frame += 120) {
+            net_send_frame(creator.id, kRelayStateHash, hash_record(frame));
+            net_send_frame(first.id, kRelayStateHash, hash_record(frame));
+        }
+        ASSERT_TRUE(run(host, {&creator, &first}, [&] { return host.relay.agreed_count == 26; }));
+        const std::string log = lan_log(data);
+        EXPECT_EQ(occurrences(log, "the players agree at frame"), 2u) << log;
+        EXPECT_NE(log.find("relay: the players agree at frame 120\n"), std::string::npos);
+        EXPECT_NE(log.find("relay: the players agree at frame 3120\n"), std::string::npos);
+    }
+    const size_t before = lan_log(data).size();
+    {
+        RelayHost host;
+        Copy      creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", 1));
+        ASSERT_TRUE(run(host, {&creator}, [&] { return relay_player_count(host.relay) == 1; }));
+        net_send_frame(creator.id, kRelayStateHash, hash_record(120));
+        net_send_frame(creator.id, kRelayStateHash, hash_record(240));
+        ASSERT_TRUE(run(host, {&creator}, [&] { return host.relay.agreed.size() == 2; }));
+        EXPECT_EQ(host.relay.agreed_count, 0u);
+        EXPECT_EQ(host.relay.differed_count, 0u);
+    }
+    const std::string lone = lan_log(data).substr(before);
+    EXPECT_EQ(lone.find("state hashes agreed"), std::string::npos) << lone;
+    EXPECT_EQ(lone.find("agree at frame"), std::string::npos) << lone;
+}
