@@ -26,6 +26,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "game/saveload_block.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
 #include "map/ingame_dialogs.h"
@@ -402,8 +403,8 @@ int start_game() {
     if (!multiplayer_game) {
         start_game_clock();
     }
-    // The saved game keeps no real seconds of its own yet: a restored game's clock starts from 0.
-    set_carried_seconds(0);
+    // A restored game's clock goes on from the real seconds its save kept.
+    set_carried_seconds(saved_game_restoring ? restored_real_seconds() : 0);
     report_missing_setup_steps();
     return 1;
 }

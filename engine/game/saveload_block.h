@@ -27,3 +27,6 @@ void apply_game_state_block(const std::vector<uint8_t>& block);
 // restored_random_counts: the synced generator's counts and seed of the block last applied, which the
 // restore's end puts back after the set-up has seeded the generator.
 const GameRandomState& restored_random_counts();
+// restored_real_seconds: the game clock's seconds the block last applied kept, which the restored game's
+// clock carries on from.
+uint32_t restored_real_seconds();

@@ -21,6 +21,9 @@
 #include "game/victory_state.h"
 #include "map/Gamemap.h"
 #include "map/mapload.h"
+#include "net/PlayerResults.h"
+#include "net/net_chat.h"
+#include "net/net_player.h"
 #include "shell/engine_main.h"
 #include "shell/game_seed.h"
 #include "svc/svc_map.h"
@@ -46,6 +49,9 @@ uint8_t         pause_copy[8];
 uint32_t        classic_seed;
 GameRandomState random_copy;
 GameRandomState random_restored;
+// The game clock's real seconds up to the save, carried on by the restored game's clock.
+uint32_t real_seconds;
+uint32_t real_seconds_restored;
 
 template <typename T>
 SavedStateField field(T& value) {
@@ -65,6 +71,10 @@ std::vector<size_t> bool_bytes() {
                  {offsetof(VictoryState, dialog_open), offsetof(VictoryState, dialog_answered),
                   offsetof(VictoryState, results_reported), offsetof(VictoryState, timer_shown)}) {
                 out.push_back(at + member);
+            }
+        } else if (f.data == net_dropped_bytes()) {
+            for (size_t id = 0; id < f.size; ++id) {
+                out.push_back(at + id);
             }
         } else if (f.data == &unit_step_state) {
             out.push_back(at + offsetof(UnitStepState, frame_alert));
@@ -135,6 +145,12 @@ std::vector<SavedStateField> game_state_fields() {
         field(cheat_word),
         field(classic_seed),
         field(random_copy),
+        // The network players' drop decision and whose chat is shown, so a restored network game judges
+        // its departures and results as the saved one would have.
+        {net_dropped_bytes(), kNetPlayers},
+        {net_drop_vote_byte(), 1},
+        {heard_chat_mask_word(), sizeof(uint16_t)},
+        field(real_seconds),
     };
 }
 
@@ -151,6 +167,7 @@ std::vector<uint8_t> capture_game_state_block() {
     cheat_word   = cheat_flags();
     classic_seed = *game_rand_seed();
     random_copy  = game_random_state;
+    real_seconds = elapsed_seconds_now();
     for (int p = 0; p < 8; ++p) {
         pause_copy[p] = static_cast<uint8_t>(pauses_left(p));
     }
@@ -173,6 +190,17 @@ bool check_game_state_block(const std::vector<uint8_t>& block, std::string* erro
     if (shape.width_tiles < 1 || shape.width_tiles > kMapSideMax || shape.height_tiles < 1 ||
         shape.height_tiles > kMapSideMax || shape.tileset < 0 || shape.tileset > 7) {
         *error = "the game-state block names an impossible map size or tileset";
+        return false;
+    }
+    size_t vote_at = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        if (f.data == net_drop_vote_byte()) {
+            break;
+        }
+        vote_at += f.size;
+    }
+    if (block[vote_at] > kNetDropVoteMost) {
+        *error = "the game-state block's drop vote is none of its values";
         return false;
     }
     for (size_t at : bool_bytes()) {
@@ -212,8 +240,9 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
     for (int p = 0; p < 8; ++p) {
         set_pauses_left(p, pause_copy[p]);
     }
-    *game_rand_seed() = classic_seed;
-    random_restored   = random_copy;
+    *game_rand_seed()     = classic_seed;
+    random_restored       = random_copy;
+    real_seconds_restored = real_seconds;
     set_game_seed(random_copy.game_seed);
     // Names and texts end inside their fields whatever the file held.
     current_map_path[sizeof current_map_path - 1] = '\0';
@@ -222,4 +251,8 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
 
 const GameRandomState& restored_random_counts() {
     return random_restored;
+}
+
+uint32_t restored_real_seconds() {
+    return real_seconds_restored;
 }

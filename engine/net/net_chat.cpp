@@ -161,6 +161,10 @@ void set_heard_chat_mask(uint16_t mask) {
     chat.heard = mask;
 }
 
+uint16_t* heard_chat_mask_word() {
+    return &chat.heard;
+}
+
 uint16_t heard_chat_mask() {
     return chat.heard;
 }

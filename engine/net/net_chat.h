@@ -26,6 +26,8 @@ inline constexpr size_t kLobbyChatMost = 119;
 // The heard-chat mask: bit n set while chat from network id n is shown (all set when a lobby opens).
 void     set_heard_chat_mask(uint16_t mask);
 uint16_t heard_chat_mask();
+// The mask in place, for the game-state block of a saved game, which keeps it.
+uint16_t* heard_chat_mask_word();
 // The recipient mask: bit n set when the local player's in-game chat goes to network id n.
 uint32_t chat_recipient_mask();
 void     set_chat_recipient_mask(uint32_t mask);

@@ -45,7 +45,7 @@ constexpr size_t   kNameRoom      = 25;
 NetPlayer players[kNetPlayers];
 uint32_t  pending[kNetPlayers] = {};
 uint8_t   dropped[kNetPlayers] = {};
-int       vote                 = 0;
+uint8_t   vote                 = 0;
 
 struct WaitState {
     NetWaitView view;
@@ -398,6 +398,14 @@ int drop_vote() {
 void reset_drop_vote() {
     vote = 0;
     std::fill(std::begin(dropped), std::end(dropped), uint8_t{0});
+}
+
+uint8_t* net_dropped_bytes() {
+    return dropped;
+}
+
+uint8_t* net_drop_vote_byte() {
+    return &vote;
 }
 
 bool player_was_dropped(int id) {

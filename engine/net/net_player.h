@@ -89,6 +89,11 @@ bool lost_drop_vote();
 int  drop_vote();
 void reset_drop_vote();
 bool player_was_dropped(int id);
+// What a saved game keeps of the drop decision: the eight dropped bytes and the vote (0..2), read and
+// written in place by the game-state block.
+uint8_t*                 net_dropped_bytes();
+uint8_t*                 net_drop_vote_byte();
+inline constexpr uint8_t kNetDropVoteMost = 2;
 
 // --- waiting for players ---
 // What the waiting dialog shows: the seconds left, whether its drop button is enabled, and the seats of the

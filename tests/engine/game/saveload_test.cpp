@@ -18,7 +18,10 @@
 #include "engine/game/saveload.h"
 #include "engine/game/saveload_block.h"
 #include "engine/map/mapstr.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_chat.h"
+#include "engine/net/net_player.h"
 #include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/classic_files.h"
@@ -147,10 +150,18 @@ Bytes with_section_body(const Bytes& save, const std::string& name, const Bytes&
     return out;
 }
 
+// The game clock's ticks: still unless a test moves them, so a save made again at once keeps the same
+// real seconds however slowly the machine runs.
+uint64_t clock_ms = 0;
+uint64_t test_clock() {
+    return clock_ms;
+}
+
 class SavedGame : public fight_game::FightGame {
 protected:
     void SetUp() override {
         FightGame::SetUp();
+        set_game_clock_ticks(&test_clock);
         saved_program_state_ = program_state;
         base_                = tmp_ / "base";
         std::filesystem::create_directories(base_);
@@ -164,6 +175,7 @@ protected:
         close_saved_game();
         clear_restoring_flag();
         kovel_set_base_path("");
+        set_game_clock_ticks(nullptr);
         program_state = saved_program_state_;
         FightGame::TearDown();
     }
@@ -490,6 +502,88 @@ TEST_F(SavedGame, DamageInsideItsSectionsFailsTheRestoreWithAReasonAndLeavesNoth
     ASSERT_TRUE(begin_new_game());
     test_support::expect_same_digests(fresh_start, frames(3), "a new game after the refused restores");
     finish_game();
+}
+
+// The drop decision and the chat mask given back as a test found them.
+struct NetworkStateKept {
+    uint8_t  dropped[kNetPlayers];
+    uint8_t  vote = *net_drop_vote_byte();
+    uint16_t mask = heard_chat_mask();
+    NetworkStateKept() { std::memcpy(dropped, net_dropped_bytes(), sizeof dropped); }
+    ~NetworkStateKept() {
+        std::memcpy(net_dropped_bytes(), dropped, sizeof dropped);
+        *net_drop_vote_byte() = vote;
+        set_heard_chat_mask(mask);
+    }
+};
+
+// Where a field of the game-state block lies in it.
+size_t block_offset_of(const void* data) {
+    size_t at = 0;
+    for (const SavedStateField& f : game_state_fields()) {
+        if (f.data == data) {
+            return at;
+        }
+        at += f.size;
+    }
+    ADD_FAILURE() << "no such field";
+    return 0;
+}
+
+// A network game's drop decision and chat mask, and the real seconds the game lasted, come back with its
+// save; a block whose drop decision holds values it cannot have is refused at the open.
+TEST_F(SavedGame, ASaveKeepsTheDropDecisionTheChatMaskAndTheGameClocksSeconds) {
+    NetworkStateKept kept;
+    clock_ms = 5000000;
+    ASSERT_TRUE(begin_new_game());
+    EXPECT_EQ(drop_vote(), 0) << "a new game starts without a drop decision";
+    frames(5);
+    clock_ms += 75400;
+    net_dropped_bytes()[3] = 1;
+    *net_drop_vote_byte()  = 2;
+    set_heard_chat_mask(0xFFFF & ~(1u << 4));
+    ASSERT_EQ(save_game(3, kName, 0), 1) << saved_game_error();
+    const Bytes save = read(save_path(kName));
+    finish_game();
+
+    reset_drop_vote();
+    set_heard_chat_mask(0xFFFF);
+    clock_ms += 600000;  // the time between the save and its load does not count
+    ASSERT_EQ(open_saved_game(0, kName), 1) << saved_game_error();
+    ASSERT_EQ(start_restored_game(), 1) << saved_game_error();
+    EXPECT_TRUE(player_was_dropped(3));
+    EXPECT_FALSE(player_was_dropped(2));
+    EXPECT_TRUE(lost_drop_vote());
+    EXPECT_EQ(heard_chat_mask(), 0xFFFF & ~(1u << 4));
+    EXPECT_EQ(get_game_elapsed_seconds(), 75u);
+    clock_ms += 10000;
+    EXPECT_EQ(get_game_elapsed_seconds(), 85u);
+    finish_game();
+
+    const SaveMap::Section game = map_save(save).at("GAME");
+    const Bytes            body(save.begin() + static_cast<long>(game.body),
+                                save.begin() + static_cast<long>(game.body + game.length));
+    const Bytes            block = uncompressed(Bytes(body.begin(), body.end() - 4), game_state_block_size());
+    struct Case {
+        const char* what;
+        const void* field;
+        size_t      index;
+        uint8_t     value;
+        const char* reason;
+    } cases[]              = {{"a drop vote of 3", net_drop_vote_byte(), 0, 3, "drop vote"},
+                              {"a dropped byte of 2", net_dropped_bytes(), 5, 2, "yes/no"}};
+    const std::string path = tmp_ / "damaged.snx";
+    for (const Case& c : cases) {
+        Bytes damaged                               = block;
+        damaged[block_offset_of(c.field) + c.index] = c.value;
+        Bytes damaged_body                          = compressed(damaged);
+        damaged_body.insert(damaged_body.end(), body.end() - 4, body.end());
+        const Bytes file = with_section_body(save, "GAME", damaged_body);
+        ASSERT_TRUE(plat::write_file_atomic(path, file.data(), file.size())) << c.what;
+        EXPECT_EQ(open_saved_game_path(path.c_str()), 0) << c.what;
+        EXPECT_NE(std::string(saved_game_error()).find(c.reason), std::string::npos)
+            << c.what << ": " << saved_game_error();
+    }
 }
 
 TEST_F(SavedGame, AFailedSaveKeepsTheOldFileAndRefusedNamesWriteNothing) {
