@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
+#include "port/base/port_workers.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
@@ -523,6 +524,13 @@ TEST_F(LanRelayFrames, ALostRelayLeavesTheCopyPlayingAlone) {
 // Every 120th frame the copy sends its relay the frame's state hash: the frame, the random generator's seed
 // and count, the six domains, without the record's version word.
 TEST_F(LanRelayFrames, EveryHundredAndTwentiethFrameSendsTheStateHash) {
+    // The hash runs on this thread: the program's pool would leave workers running behind this test, whose
+    // buffers a later death test's child would report as leaked.
+    PortWorkerPool one(1);
+    use_state_hash_pool(&one);
+    struct PoolBack {
+        ~PoolBack() { use_state_hash_pool(nullptr); }
+    } pool_back;
     for (uint32_t frame : {1u, 119u, 120u, 121u, 239u, 240u}) {
         lan_frame_hook(frame);
     }
