@@ -23,6 +23,7 @@
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
+#include "net/net_start.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
@@ -281,7 +282,8 @@ bool options_menu_choice(int id) {
             }
             return false;
         case 4:
-            svc_not_built("the network options dialog (rez\\netdlg.bin)");
+            ++options_dialog_count;
+            open_latency_dialog();
             return false;
         case kIdCancel:
             return go_back(&open_game_menu);

@@ -159,6 +159,10 @@ bool network_turn() {
     if (!turns_ready || leaving_after_error()) {
         return false;
     }
+    return run_received_turns();
+}
+
+bool run_received_turns() {
     send_turns();
     if (leaving_after_error()) {
         return false;

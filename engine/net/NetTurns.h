@@ -40,6 +40,10 @@ is being left.
 ==========
 */
 bool network_turn();
+// run_received_turns: what network_turn does once every turn is in: the own turns topped up, the turns run
+// (the game's commands, or the lobby's messages before the game starts), counted and, in a game, checked.
+// False when the game is being left.
+bool run_received_turns();
 
 bool receive_turns(uint32_t first, uint32_t count, const uint8_t** buffers, uint32_t* lengths,
                    uint32_t* flags);

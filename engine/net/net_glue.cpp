@@ -18,6 +18,7 @@
 #include "net/net_lobby.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
+#include "net/net_start.h"
 #include "net/netapi.h"
 #include "net/seating.h"
 #include "platform/ascii.h"
@@ -359,7 +360,7 @@ int begin_network_game() {
     local_seat        = -1;
     local_player_slot = -1;
     set_heard_chat_mask(0xFFFF);
-    stop_start_countdown();
+    stop_game_countdown();
     clear_pending_leaves();
     reset_turn_state_for_lobby();
     if (!restoring) {
@@ -381,7 +382,7 @@ void abort_network_game() {
     free_lobby_map_transfer();
     reset_lobby();
     leave_network_game(static_cast<int>(kLeaveAbort));
-    stop_start_countdown();
+    stop_game_countdown();
     game_creator      = false;
     local_seat        = -1;
     local_player_slot = -1;

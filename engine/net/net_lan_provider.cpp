@@ -826,7 +826,10 @@ bool lan_register_event(uint32_t kind, NetEventHandler handler) {
 }
 
 bool lan_turns_in_transit(uint32_t* count) {
-    *count = lan().game.turns_sent - lan().game.own_consumed;
+    // A relay that hands back more own turns than were sent must not make the count wrap round, which
+    // would stop this copy's turns for good.
+    const LanGame& g = lan().game;
+    *count           = g.turns_sent > g.own_consumed ? g.turns_sent - g.own_consumed : 0;
     return true;
 }
 

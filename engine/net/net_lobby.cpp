@@ -21,6 +21,7 @@
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
+#include "net/net_start.h"
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
@@ -128,6 +129,36 @@ void lobby_refused_status(int code) {
     }
 }
 
+void refresh_lobby_screen() {
+    if (lobby.screen != nullptr && lobby.screen->refresh != nullptr) {
+        lobby.screen->refresh();
+    }
+}
+
+void show_lobby_countdown(int seconds) {
+    if (lobby.screen != nullptr && lobby.screen->show_countdown != nullptr) {
+        lobby.screen->show_countdown(seconds);
+    }
+}
+
+void hide_lobby_countdown() {
+    if (lobby.screen != nullptr && lobby.screen->hide_countdown != nullptr) {
+        lobby.screen->hide_countdown();
+    }
+}
+
+bool lobby_transfer_progress(int* percent) {
+    *percent = 0;
+    if (lobby.screen != nullptr && lobby.screen->transfer_progress != nullptr) {
+        return lobby.screen->transfer_progress(percent);
+    }
+    return true;
+}
+
+void clear_lobby_ready() {
+    std::fill(std::begin(lobby.ready), std::end(lobby.ready), uint8_t{0});
+}
+
 void start_lobby_turns() {
     last_turn_time = static_cast<uint32_t>(plat::tick_count_ms());
     send_turns();
@@ -143,9 +174,7 @@ void screen_refused(int code) {
     }
 }
 void screen_refresh() {
-    if (lobby.screen != nullptr && lobby.screen->refresh != nullptr) {
-        lobby.screen->refresh();
-    }
+    refresh_lobby_screen();
 }
 
 bool creator_copy() {
@@ -222,7 +251,7 @@ void on_start_request(int sender) {
     }
     lobby.state     = 5;
     lobby.countdown = std::max(kSmallestCountdown, 2 * provider_turn_count + 4);
-    SVC_NOT_BUILT_ONCE("the lobby's visible start countdown");
+    start_game_countdown();
     last_turn_time = static_cast<uint32_t>(plat::tick_count_ms());
 }
 

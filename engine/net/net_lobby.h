@@ -74,10 +74,23 @@ struct LobbyScreenCalls {
     void (*refused)(int code);  // lobby_refused: a refusal or status code for the set-up screens
     void (*refresh)();          // the lobby screen redrawn
     void (*start_began)();      // the countdown passed its first mark
+    void (*show_countdown)(int seconds) = nullptr;  // the visible start countdown shows a number
+    void (*hide_countdown)()            = nullptr;  // and is hidden again
+    // The map transfer's progress in percent over its running transfers (0 when none); false when a
+    // transfer has failed. Null while the lobby has no map transfer.
+    bool (*transfer_progress)(int* percent) = nullptr;
 };
 void set_lobby_screen_calls(const LobbyScreenCalls* calls);
 // lobby_refused_status: a refusal or status code handed to the set-up screens.
 void lobby_refused_status(int code);
+// The screens' calls as the lobby's pumps use them; each does nothing without its call.
+void refresh_lobby_screen();
+void show_lobby_countdown(int seconds);
+void hide_lobby_countdown();
+// lobby_transfer_progress: false when a transfer failed; with no map transfer, true and 0 percent.
+bool lobby_transfer_progress(int* percent);
+// clear_lobby_ready: every network id's ready byte (command 0x54) cleared, as a start handshake begins.
+void clear_lobby_ready();
 // start_lobby_turns: the time stamped and the first turns sent.
 void start_lobby_turns();
 

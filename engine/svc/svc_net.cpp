@@ -17,9 +17,6 @@ void set_replay_game_speed(uint32_t, uint32_t, bool) {
 }
 
 // --- the network game set-up's neighbours ----------------------------------------------------------------
-void stop_start_countdown() {
-    SVC_NOT_BUILT_ONCE("the lobby's start countdown");
-}
 bool choose_network_device(uint32_t provider) {
     // Neither the single machine nor the local network has devices to choose among ("UDPN").
     if (provider == 0 || provider == 0x5544504E) {

@@ -24,7 +24,6 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
 // choice and error boxes, and saved network games. Each reports that it is not built; a query answers as
 // "nothing there" and a step that would open something fails.
 struct NetEvent;
-void stop_start_countdown();
 // The menus: the device a provider uses (the single-machine provider has none to choose), the error box
 // and the fatal-error dialog, and whether either can be shown now (false while the screen is faded out or
 // no dialog is open: the error is kept).

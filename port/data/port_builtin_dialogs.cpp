@@ -723,11 +723,17 @@ BuiltinDialog waiting_dialog(const char* name, const char* heading) {
     return d;
 }
 
+// The network options: how many turns a command waits, as three option buttons for latency 0, 1 and 2.
 BuiltinDialog network_dialog() {
-    BuiltinDialog d = waiting_dialog("rez\\netdlg.bin", "Waiting for Players");
-    d.controls.push_back(text_button(14, 16, 316, 156, hotkey('d', "Drop Players")));
-    d.controls.push_back(text_button(-3, 188, 316, 156, hotkey('q', "Quit Mission")));
-    return d;
+    return {
+        "rez\\netdlg.bin",
+        {frame(160, 130, 320, 200, 0x8), with_text(placed(9, 11, 16, 12, 288, 20, kTitleFlags), "Network"),
+         with_text(placed(1, 3, 16, 44, 288, 16, 0x218), hotkey('l', "Low Latency")),
+         with_text(placed(2, 3, 16, 68, 288, 16, 0x218), hotkey('h', "High Latency")),
+         with_text(placed(3, 3, 16, 92, 288, 16, 0x218), hotkey('e', "Extra High Latency")),
+         with_text(placed(-2, 1, 16, 160, 136, 28, kDefaultFlags), kOkButton),
+         with_text(placed(-3, 2, 168, 160, 136, 28, kButtonFlags), kCancelButton)},
+        {}};
 }
 
 BuiltinDialog timeout_dialog() {

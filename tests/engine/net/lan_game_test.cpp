@@ -13,14 +13,18 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
+#include "engine/menus/glue.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
+#include "engine/net/net_start.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/CUnit.h"
@@ -397,6 +401,125 @@ TEST_F(LanGame, TheRelayFindsACopyOutOfStepThatTheTurnsChecksMiss) {
     EXPECT_EQ(r[0].outcomes[1], kOutcomeNone) << "nobody was dropped";
     EXPECT_EQ(r[0].agreed, 0u);
     EXPECT_EQ(r[0].differed, 2u);
+}
+
+// The lobby among copies: the creator opens its lobby, each joiner found by discovery is given the game's
+// information, asks for a seat and is seated by the creator's slot table; once all are in, the creator's
+// start request runs the countdown on every copy and each pump answers that the game starts. Every copy
+// ends with the same slot table and the same game seed, which the creator's start message carried.
+class LanLobby : public LanGame {
+protected:
+    static constexpr uint64_t kStartMs = 40000;
+
+    void TearDown() override {
+        stop_game_countdown();
+        clear_countdown_flags();
+        reset_lobby();
+        set_game_creator(false);
+        LanGame::TearDown();
+    }
+
+    void lobby_copy(int k, int copies) {
+        EXPECT_EQ(start_network_provider(kProviderLocalNetwork), 1);
+        ScenarioHeader header{};
+        ASSERT_EQ(load_map_for_game(map_path_.c_str(), &header, false), 1);
+        game_settings                              = {};
+        current_game_template()->game_type         = 2;
+        current_game_template()->victory_condition = 1;
+        multiplayer_game                           = true;
+        program_state                              = 4;
+        glue_screen                                = 3;
+        for (int s = 0; s < 8; ++s) {
+            player_slots[s]            = {};
+            player_slots[s].slot_id    = s;
+            player_slots[s].network_id = -1;
+            player_slots[s].type       = s < copies ? kSlotHuman : kSlotClosed;
+        }
+        set_game_creator(k == 0);
+        uint32_t own = kNoNetSlot;
+        if (k == 0) {
+            ASSERT_TRUE(netapi_create_game_ex("Fen Skirmish", "", "fen", 0, 0, 0, nullptr, 0,
+                                              static_cast<uint32_t>(copies), kNames[k], "", &own));
+        } else {
+            const uint64_t until = plat::tick_count_ms() + kLobbyMs;
+            while (listed_id == 0 && plat::tick_count_ms() < until) {
+                netapi_enum_games(0, 0, &take_listing, nullptr);
+                plat::sleep_ms(20);
+            }
+            ASSERT_NE(listed_id, 0u) << "copy " << k << " heard no game";
+            for (int tries = 0; tries < 20 && own == kNoNetSlot; ++tries) {
+                if (!netapi_join_game(listed_id, 0, "", kNames[k], "", &own)) {
+                    plat::sleep_ms(50);
+                }
+            }
+            ASSERT_NE(own, kNoNetSlot) << "copy " << k << " could not join";
+        }
+        local_network_id = own;
+        clear_net_players();
+        clear_pending_leaves();
+        reset_turn_state_for_lobby();
+        set_turn_buffer_limit(max_message_size);
+        ASSERT_TRUE(::open_lobby(k == 0, 0));
+        bool           asked  = false;
+        int            answer = 0;
+        const uint64_t until  = plat::tick_count_ms() + kStartMs;
+        while ((answer = poll_game_start()) != kLobbyGameStarts && plat::tick_count_ms() < until) {
+            if (k == 0 && !asked) {
+                int seated = 0;
+                for (int s = 0; s < 8; ++s) {
+                    seated += player_slots[s].type == kSlotHumanOccupied;
+                }
+                if (seated == copies) {
+                    queue_lobby_start();
+                    asked = true;
+                }
+            }
+            plat::sleep_ms(5);
+        }
+        EXPECT_EQ(answer, kLobbyGameStarts) << "copy " << k << " stayed in lobby state " << get_lobby_state();
+        EXPECT_EQ(program_state, 1) << "copy " << k;
+        // The report: the seed, then each slot's type, network id and name.
+        std::string report = std::to_string(get_game_seed()) + "\n";
+        for (int s = 0; s < 8; ++s) {
+            report += std::to_string(player_slots[s].type) + " " +
+                      std::to_string(player_slots[s].network_id) + " " + player_slots[s].name + "\n";
+        }
+        leave_network_game(3);
+        const std::string path = std::string(std::getenv(kOutVar)) + "/lobby" + std::to_string(k) + ".txt";
+        ASSERT_TRUE(plat::write_file_atomic(path, report.data(), report.size()));
+    }
+};
+
+TEST_F(LanLobby, ThreeCopiesAreSeatedByTheCreatorAndStartTogether) {
+    constexpr int copies = 3;
+    test_support::run_in_network_namespace([&] {
+        if (lan_copy_number() < 0) {
+            out_.emplace();
+            ::setenv(kOutVar, out_->path().c_str(), 1);
+        }
+        const std::vector<int> codes =
+            test_support::run_copies(copies, kCopiesMs, [&](int k) { lobby_copy(k, copies); });
+        if (lan_copy_number() >= 0) {
+            if (HasFailure()) {
+                std::exit(1);
+            }
+            return;
+        }
+        std::vector<std::string> reports;
+        for (int k = 0; k < copies; ++k) {
+            EXPECT_EQ(codes[k], 0) << "copy " << k << " failed (see above)";
+            std::vector<uint8_t> bytes;
+            plat::read_file(*out_ / ("lobby" + std::to_string(k) + ".txt"), bytes);
+            reports.emplace_back(bytes.begin(), bytes.end());
+        }
+        ASSERT_FALSE(reports[0].empty());
+        EXPECT_EQ(reports[1], reports[0]) << "the first joiner";
+        EXPECT_EQ(reports[2], reports[0]) << "the second joiner";
+        // Every copy sits on a slot of its own under its name.
+        for (const char* name : kNames) {
+            EXPECT_NE(reports[0].find(std::string(" ") + name + "\n"), std::string::npos) << name;
+        }
+    });
 }
 
 }  // namespace

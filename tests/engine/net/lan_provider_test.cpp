@@ -521,6 +521,24 @@ TEST_F(LanRelayFrames, ALostRelayLeavesTheCopyPlayingAlone) {
     EXPECT_FALSE(netapi_receive_message(&sender, &data, &length)) << "-2 reached nobody";
 }
 
+// A relay that echoes own turns the copy never sent leaves no turn in transit, never a count that wrapped
+// round (which would hold back every later turn of this copy).
+TEST_F(LanRelayFrames, OwnTurnsEchoedButNeverSentLeaveNoneInTransit) {
+    joined(0, "Mirelle");
+    relay(kRelayStep, step(1, {{0, {5}}, {1, {5}}}));
+    relay(kRelayStep, step(2, {{0, {5}}, {1, {5}}}));
+    settle();
+    ASSERT_TRUE(receive().ok);
+    ASSERT_TRUE(receive().ok);
+    uint32_t in_transit = 99;
+    ASSERT_TRUE(netapi_turns_in_transit(&in_transit));
+    EXPECT_EQ(in_transit, 0u);
+    const Bytes turn{0x05};
+    ASSERT_TRUE(netapi_send_turn(turn.data(), 1));
+    ASSERT_TRUE(netapi_turns_in_transit(&in_transit));
+    EXPECT_LE(in_transit, 1u);
+}
+
 // Every 120th frame the copy sends its relay the frame's state hash: the frame, the random generator's seed
 // and count, the six domains, without the record's version word.
 TEST_F(LanRelayFrames, EveryHundredAndTwentiethFrameSendsTheStateHash) {

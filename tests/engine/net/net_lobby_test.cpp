@@ -12,6 +12,7 @@
 #include "engine/game/gametype.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_start.h"
 #include "tests/engine/net/net_copy_fixture.h"
 
 namespace {
@@ -52,6 +53,9 @@ protected:
         set_lobby_state(4);
     }
     void TearDown() override {
+        // A start request began the visible countdown and its window timer.
+        stop_game_countdown();
+        clear_countdown_flags();
         set_lobby_screen_calls(nullptr);
         set_game_creator(false);
         reset_lobby();

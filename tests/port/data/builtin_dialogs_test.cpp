@@ -126,7 +126,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"minimap", 5},
         {"minimappreview", 2},
         {"msgfltr", 8},
-        {"netdlg", 15},
+        {"netdlg", 7},
         {"objctdlg", 4},
         {"ok", 3},
         {"okcancel", 4},
@@ -176,7 +176,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         controls += row.controls.size();
         animations += entries;
     }
-    EXPECT_EQ(controls, 925u);
+    EXPECT_EQ(controls, 917u);
     EXPECT_EQ(animations, 34u);
 }
 

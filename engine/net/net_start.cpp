@@ -1,0 +1,282 @@
+#include "net/net_start.h"
+
+#include "dialogs/dlg.h"
+#include "dialogs/modeless.h"
+#include "game/game_menu.h"
+#include "game/game_setup.h"
+#include "game/gametype.h"
+#include "map/ingame_dialogs.h"
+#include "menus/glue.h"
+#include "net/NetTurns.h"
+#include "net/TurnBuffer.h"
+#include "net/net_chat.h"
+#include "net/net_glue.h"
+#include "net/net_lobby.h"
+#include "net/net_player.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "shell/engine_main.h"
+#include "svc/svc_net.h"
+
+namespace {
+
+constexpr int      kMenusState       = 4;
+constexpr int      kGameState        = 1;
+constexpr int      kLobbyScreen      = 3;
+constexpr int      kCountdownSeconds = 5;
+constexpr uint32_t kCountdownTickMs  = 1000;
+constexpr uint32_t kPresentFlag      = 0x10000;
+// The ready rooms of the races, as the menus number their screens.
+constexpr int kReadyRoomRace0 = 8;
+constexpr int kReadyRoomRace2 = 9;
+constexpr int kReadyRoomOther = 7;
+// The latency dialog: option buttons 1, 2 and 3 for latency 0, 1 and 2.
+constexpr const char* kLatencyDialogFile = "rez\\netdlg.bin";
+constexpr int         kLatencyButtons    = 3;
+
+uint32_t now_ms() {
+    return static_cast<uint32_t>(plat::tick_count_ms());
+}
+
+struct StartState {
+    uint32_t          last_poll       = 0;
+    bool              polled_once     = false;
+    uint32_t          last_receipt    = 0;
+    bool              received_once   = false;
+    int               handshake       = 0;
+    uint64_t          countdown_timer = 0;
+    GameCountdownView countdown;
+};
+StartState start;
+
+void countdown_timer_routine(void*, uint32_t, uint64_t, uint32_t) {
+    game_countdown_tick();
+}
+
+void end_countdown_timer() {
+    if (start.countdown.running) {
+        plat::remove_window_timer(nullptr, start.countdown_timer);
+    }
+    start.countdown.running = false;
+    start.countdown_timer   = 0;
+}
+
+}  // namespace
+
+bool receive_lobby_turns() {
+    const uint32_t now = now_ms();
+    if (receive_turns(0, 8, turn_buffers, turn_lengths, turn_flags)) {
+        turns_ready    = true;
+        last_turn_time = now;
+        return true;
+    }
+    turns_ready = false;
+    return now - last_turn_time < kTurnWaitMs;
+}
+
+bool poll_lobby_turns() {
+    const uint32_t now = now_ms();
+    if (start.polled_once && now - start.last_poll < kLobbyPollMs) {
+        return false;
+    }
+    start.polled_once = true;
+    start.last_poll   = now;
+    if (!network_turn()) {
+        if (now - last_turn_time > kLobbySilenceMs) {
+            drop_unsynced_players();
+        }
+        return false;
+    }
+    if (get_lobby_state() == 4) {
+        int percent = 0;
+        if (lobby_transfer_progress(&percent)) {
+            queue_lobby_progress(percent);
+        } else {
+            lobby_refused_status(6);
+        }
+    }
+    send_lobby_messages();
+    last_turn_time = now_ms();
+    send_turns();
+    refresh_lobby_screen();
+    lobby_countdown_step();
+    return get_lobby_state() == 9;
+}
+
+int poll_game_start() {
+    send_service_lines();
+    if (!poll_lobby_turns()) {
+        return receive_lobby_message();
+    }
+    // A map-settings game goes through the briefing's ready room of the local race first; a restored game
+    // and a replay go straight into the game.
+    if (uses_map_settings() && game_settings.save_request == 0 && !replay_playing) {
+        glue_screen = local_race == 0 ? kReadyRoomRace0 : local_race == 2 ? kReadyRoomRace2 : kReadyRoomOther;
+    } else {
+        program_state = kGameState;
+    }
+    free_lobby_queues();
+    return kLobbyGameStarts;
+}
+
+// --- the start handshake
+// -------------------------------------------------------------------------------------
+
+int start_handshake_state() {
+    return start.handshake;
+}
+
+void begin_start_handshake() {
+    start.handshake = 1;
+    clear_lobby_ready();
+    send_turns();
+}
+
+void confirm_start(bool cancel) {
+    if (cancel) {
+        leave_network_game(3);
+        if (start.handshake == 1) {
+            start.handshake = 0;
+        }
+        return;
+    }
+    if (start.handshake == 1) {
+        const uint8_t ready = kLobbyReady;
+        queue_command(&ready, 1);
+        start.handshake = 2;
+    }
+}
+
+bool pump_start_handshake(bool* done) {
+    *done                  = false;
+    const bool     leaving = glue_screen == kGlueReturnScreen;
+    const uint32_t now     = now_ms();
+    if (start.received_once && now - start.last_receipt < kLobbyPollMs) {
+        return !leaving;
+    }
+    if (leaving) {
+        return false;
+    }
+    if (receive_turns(0, 8, turn_buffers, turn_lengths, turn_flags)) {
+        turns_ready    = true;
+        last_turn_time = now;
+    } else {
+        turns_ready = false;
+        if (now - last_turn_time >= kTurnWaitMs && game_started == 1) {
+            turns_ready = wait_for_players();
+        }
+    }
+    if (turns_ready) {
+        start.received_once = true;
+        start.last_receipt  = now;
+        run_received_turns();
+    }
+    if (start.handshake == 2) {
+        bool all = true;
+        for (int id = 0; id < kNetPlayers; ++id) {
+            if ((turn_flags[id] & kPresentFlag) != 0 && !lobby_player_ready(id)) {
+                all = false;
+            }
+        }
+        if (all) {
+            start.handshake = 0;
+            *done           = true;
+        }
+    }
+    return glue_screen != kGlueReturnScreen;
+}
+
+// --- the visible start countdown
+// -----------------------------------------------------------------------------
+
+void start_game_countdown() {
+    end_countdown_timer();
+    start.countdown.active  = true;
+    start.countdown.seconds = kCountdownSeconds;
+    start.countdown_timer   = plat::set_window_timer(nullptr, 0, kCountdownTickMs, &countdown_timer_routine);
+    start.countdown.running = true;
+    show_lobby_countdown(kCountdownSeconds);
+}
+
+void game_countdown_tick() {
+    if (!start.countdown.running) {
+        return;
+    }
+    if (program_state != kMenusState || glue_screen != kLobbyScreen) {
+        hide_lobby_countdown();
+        end_countdown_timer();
+        start.countdown.seconds = 0;
+        return;
+    }
+    if (start.countdown.seconds > 0) {
+        --start.countdown.seconds;
+        show_lobby_countdown(start.countdown.seconds);
+        return;
+    }
+    end_countdown_timer();
+    start.countdown.done = true;
+}
+
+bool stop_game_countdown() {
+    if (!start.countdown.running) {
+        return false;
+    }
+    hide_lobby_countdown();
+    end_countdown_timer();
+    start.countdown.seconds = 0;
+    return true;
+}
+
+void clear_countdown_flags() {
+    start.countdown.active = false;
+    start.countdown.done   = false;
+}
+
+const GameCountdownView& game_countdown() {
+    return start.countdown;
+}
+
+// --- the latency dialog ------------------------------------------------------------------------------------
+
+namespace {
+
+int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserInit: {
+                options_dialog_init(dialog);
+                const int latency = get_latency_turns();
+                if (DialogControl* current = dialog_find_control(dialog, static_cast<int16_t>(latency + 1));
+                    current != nullptr && latency >= 0 && latency < kLatencyButtons) {
+                    option_button_select(current);
+                }
+                break;
+            }
+            case kUserDestroy:
+                options_dialog_close(dialog);
+                break;
+            case kUserActivate:
+                if (dialog_result == kIdDefault) {
+                    for (int16_t id = 1; id <= kLatencyButtons; ++id) {
+                        const DialogControl* button = dialog_find_control(dialog, id);
+                        if (button != nullptr && button->value != 0) {
+                            send_cmd_latency(id - 1);
+                            break;
+                        }
+                    }
+                }
+                options_dialog_apply(dialog);
+                options_dialog_finish(dialog);
+                return 1;
+            default:
+                break;
+        }
+    }
+    return control_event_default(dialog, event);
+}
+
+}  // namespace
+
+void open_latency_dialog() {
+    modeless_dialog_open(kLatencyDialogFile, &latency_dialog_proc);
+}

@@ -1,0 +1,290 @@
+// The way from the lobby into the game on a copy of a five-player local-network game: the lobby's turn
+// pumps, the start handshake, the visible start countdown.
+#include "engine/net/net_start.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/game/gametype.h"
+#include "engine/menus/glue.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_lobby.h"
+#include "platform/clock.h"
+#include "tests/engine/net/net_copy_fixture.h"
+
+namespace {
+
+using net_test::Bytes;
+
+struct ScreenLog {
+    std::vector<int> refusals;
+    std::vector<int> shown;  // the countdown's numbers, -1 for hidden
+    int              refreshes   = 0;
+    bool             transfer_ok = true;
+    int              percent     = 0;
+};
+ScreenLog screen;
+
+const LobbyScreenCalls kScreen{
+    [](int code) { screen.refusals.push_back(code); },
+    [] { ++screen.refreshes; },
+    nullptr,
+    [](int seconds) { screen.shown.push_back(seconds); },
+    [] { screen.shown.push_back(-1); },
+    [](int* percent) {
+        *percent = screen.percent;
+        return screen.transfer_ok;
+    },
+};
+
+class LobbyStart : public net_test::NetCopy {
+protected:
+    void SetUp() override {
+        NetCopy::SetUp();
+        program_state = 4;
+        saved_screen_ = glue_screen;
+        glue_screen   = 3;
+        reset_lobby();
+        empty_turn_buffer();
+        screen = {};
+        set_lobby_screen_calls(&kScreen);
+        saved_settings_ = game_settings;
+        std::memset(&game_settings, 0, sizeof game_settings);
+        GameTemplate* t      = current_game_template();
+        saved_template_      = *t;
+        t->game_type         = 2;
+        t->victory_condition = 1;
+        saved_turns_         = provider_turn_count;
+        provider_turn_count  = 2;
+        saved_started_       = game_started;
+        game_started         = 0;
+        set_game_creator(true);
+        set_lobby_state(4);
+        // The copy's first turns are out, as the lobby's opening sends them; the relay's steps echo them.
+        start_lobby_turns();
+        frames_of(kRelayTurn);
+    }
+    void TearDown() override {
+        stop_game_countdown();
+        clear_countdown_flags();
+        set_lobby_screen_calls(nullptr);
+        set_game_creator(false);
+        reset_lobby();
+        empty_turn_buffer();
+        *current_game_template() = saved_template_;
+        game_settings            = saved_settings_;
+        provider_turn_count      = saved_turns_;
+        game_started             = saved_started_;
+        glue_screen              = saved_screen_;
+        NetCopy::TearDown();
+    }
+
+    // A step of the relay holding one turn of each of the first `players` ids; the own id's turn is the
+    // copy's own sent turn coming back.
+    void step(std::vector<Bytes> turns) {
+        PortLanWriter w;
+        w.u32(step_++).u8(static_cast<uint8_t>(turns.size()));
+        for (size_t id = 0; id < turns.size(); ++id) {
+            w.u8(static_cast<uint8_t>(id)).u32(static_cast<uint32_t>(turns[id].size())).bytes(turns[id]);
+        }
+        w.u8(0);
+        lan_handle_relay_frame(kRelayStep, w.data());
+    }
+    void step_of_all(const Bytes& turn) { step(std::vector<Bytes>(kPlayers, turn)); }
+
+    // The frames of one type the copy sent to its relay since the last call.
+    std::vector<Bytes> frames_of(uint8_t type) {
+        std::vector<Bytes> out;
+        lan_test::Frame    f;
+        lan_test::poll_until(
+            [&] {
+                while (net_read_frame(pair_->accepted, f.type, f.payload)) {
+                    if (f.type == type) {
+                        out.push_back(f.payload);
+                    }
+                }
+                return false;
+            },
+            100);
+        return out;
+    }
+
+    static void wait_a_poll() { plat::sleep_ms(kLobbyPollMs + 10); }
+
+    uint32_t     step_          = 1;
+    int32_t      saved_screen_  = 0;
+    int32_t      saved_turns_   = 0;
+    int32_t      saved_started_ = 0;
+    GameSettings saved_settings_{};
+    GameTemplate saved_template_{};
+};
+
+TEST_F(LobbyStart, TheLobbyReceivesItsTurnsOnlyWhileTheyArriveInTime) {
+    step_of_all(Bytes{0x05});
+    EXPECT_TRUE(receive_lobby_turns());
+    EXPECT_TRUE(turns_ready);
+    // Nothing waiting: still well within 2,500 ms of the last turns, then not.
+    EXPECT_TRUE(receive_lobby_turns());
+    EXPECT_FALSE(turns_ready);
+    last_turn_time -= kTurnWaitMs;
+    EXPECT_FALSE(receive_lobby_turns());
+}
+
+TEST_F(LobbyStart, APollTakesOneTurnAtMostEveryQuarterSecondAndSendsWhatIsPending) {
+    // A joiner's race change travels in its turn and changes the slot; the transfer's progress goes out in
+    // the copy's next turn, with the lobby's pending messages behind it.
+    screen.percent = 40;
+    step(std::vector<Bytes>{{0x05}, {0x41, 1, 2}, {0x05}, {0x05}, {0x05}});
+    ASSERT_FALSE(poll_lobby_turns());
+    EXPECT_EQ(player_slots[1].race, 2);
+    EXPECT_GE(screen.refreshes, 1);
+    frames_of(kRelayTurn);
+    step_of_all(Bytes{0x05});
+    EXPECT_FALSE(poll_lobby_turns()) << "within 250 ms nothing is taken";
+    wait_a_poll();
+    ASSERT_FALSE(poll_lobby_turns());
+    const std::vector<Bytes> turns = frames_of(kRelayTurn);
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.front(), (Bytes{0x3D, 40}));
+    // A failed transfer tells the screens status 6.
+    screen.transfer_ok = false;
+    step_of_all(Bytes{0x05});
+    wait_a_poll();
+    poll_lobby_turns();
+    EXPECT_EQ(screen.refusals, std::vector<int>{6});
+}
+
+TEST_F(LobbyStart, ALobbySilentForTwentySecondsDropsThoseItWaitsFor) {
+    // The relay reports ids 3 and 4 as awaited; 2.5 s without turns is no reason yet, 20 s is.
+    PortLanWriter status;
+    status.u8(0b11000);
+    for (int i = 0; i < 8; ++i) {
+        status.u16(0);
+    }
+    lan_handle_relay_frame(kRelayStatus, status.data());
+    last_turn_time -= kTurnWaitMs + 1;
+    EXPECT_FALSE(poll_lobby_turns());
+    EXPECT_TRUE(frames_of(kRelayDrop).empty());
+    last_turn_time -= kLobbySilenceMs;
+    wait_a_poll();
+    EXPECT_FALSE(poll_lobby_turns());
+    const std::vector<Bytes> drops = frames_of(kRelayDrop);
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_EQ(drops[0][0], 3);
+    EXPECT_EQ(drops[1][0], 4);
+}
+
+TEST_F(LobbyStart, TheGameStartsWhenTheCountdownEndsIntoTheGameOrTheRaceReadyRoom) {
+    struct Case {
+        const char* what;
+        bool        map_settings;
+        uint8_t     race;
+        int         state;
+        int         glue;
+    } cases[] = {
+        {"a melee game", false, 0, 1, 3},
+        {"a map-settings game, race 0", true, 0, 4, 8},
+        {"a map-settings game, race 1", true, 1, 4, 7},
+        {"a map-settings game, race 2", true, 2, 4, 9},
+    };
+    const uint8_t saved_race = local_race;
+    for (const Case& c : cases) {
+        program_state                              = 4;
+        glue_screen                                = 3;
+        local_race                                 = c.race;
+        current_game_template()->victory_condition = c.map_settings ? 0 : 1;
+        ASSERT_EQ(uses_map_settings(), c.map_settings) << c.what;
+        reset_lobby();
+        set_lobby_state(4);
+        // Before the start only the lobby's other messages answer: none waiting.
+        step_of_all(Bytes{0x05});
+        wait_a_poll();
+        EXPECT_EQ(poll_game_start(), kLobbyNothingWaiting) << c.what;
+        handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+        while (lobby_countdown() > 1) {
+            lobby_countdown_step();
+        }
+        ASSERT_EQ(get_lobby_state(), 7) << c.what << ": the creator's start message waits for the flush";
+        queue_lobby_race(2, 1);
+        step_of_all(Bytes{0x05});
+        wait_a_poll();
+        EXPECT_EQ(poll_game_start(), kLobbyGameStarts) << c.what;
+        EXPECT_EQ(get_lobby_state(), 9) << c.what;
+        EXPECT_EQ(program_state, c.state) << c.what;
+        EXPECT_EQ(glue_screen, c.glue) << c.what;
+        EXPECT_EQ(pending_lobby_messages(), 0) << c.what << ": the queues are freed";
+    }
+    local_race = saved_race;
+}
+
+TEST_F(LobbyStart, TheHandshakeIsDoneOnceEveryPresentPlayerAnswered) {
+    begin_start_handshake();
+    EXPECT_EQ(start_handshake_state(), 1);
+    EXPECT_FALSE(frames_of(kRelayTurn).empty()) << "the turns are sent";
+    confirm_start(false);
+    EXPECT_EQ(start_handshake_state(), 2);
+    EXPECT_EQ(Bytes(turn_buffer.bytes, turn_buffer.bytes + turn_buffer.fill), Bytes{kLobbyReady});
+
+    // Ids 0..3 answer; 4 does not yet.
+    step(std::vector<Bytes>{{kLobbyReady}, {kLobbyReady}, {kLobbyReady}, {kLobbyReady}, {0x05}});
+    bool done = true;
+    EXPECT_TRUE(pump_start_handshake(&done));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(start_handshake_state(), 2);
+    step_of_all(Bytes{kLobbyReady});
+    EXPECT_TRUE(pump_start_handshake(&done));
+    EXPECT_FALSE(done) << "within 250 ms of the last receipt nothing is taken";
+    wait_a_poll();
+    EXPECT_TRUE(pump_start_handshake(&done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(start_handshake_state(), 0);
+
+    // Cancelled while begun: idle again and the game is left; a leaving menu ends the pump.
+    begin_start_handshake();
+    confirm_start(true);
+    EXPECT_EQ(start_handshake_state(), 0);
+    EXPECT_FALSE(frames_of(kRelayLeave).empty());
+    glue_screen = kGlueReturnScreen;
+    wait_a_poll();
+    EXPECT_FALSE(pump_start_handshake(&done));
+    EXPECT_FALSE(done);
+}
+
+TEST_F(LobbyStart, TheCountdownShowsFiveToZeroAndIsDoneASecondLater) {
+    // The creator's start request begins it.
+    handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+    EXPECT_TRUE(game_countdown().running);
+    EXPECT_TRUE(game_countdown().active);
+    for (int i = 0; i < 5; ++i) {
+        game_countdown_tick();
+    }
+    EXPECT_FALSE(game_countdown().done);
+    game_countdown_tick();
+    EXPECT_EQ(screen.shown, (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    EXPECT_TRUE(game_countdown().done);
+    EXPECT_FALSE(game_countdown().running);
+    EXPECT_FALSE(stop_game_countdown()) << "no timer runs any more";
+    clear_countdown_flags();
+    EXPECT_FALSE(game_countdown().active);
+    EXPECT_FALSE(game_countdown().done);
+
+    // Off the lobby screen a tick hides it and ends it undone; a stop hides a running one.
+    screen.shown.clear();
+    start_game_countdown();
+    game_countdown_tick();
+    glue_screen = 5;
+    game_countdown_tick();
+    EXPECT_EQ(screen.shown, (std::vector<int>{5, 4, -1}));
+    EXPECT_FALSE(game_countdown().done);
+    EXPECT_EQ(game_countdown().seconds, 0);
+    glue_screen = 3;
+    start_game_countdown();
+    EXPECT_TRUE(stop_game_countdown());
+    EXPECT_EQ(screen.shown.back(), -1);
+    EXPECT_FALSE(game_countdown().running);
+}
+
+}  // namespace
