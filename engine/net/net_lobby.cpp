@@ -152,7 +152,7 @@ bool lobby_transfer_progress(int* percent) {
     if (lobby.screen != nullptr && lobby.screen->transfer_progress != nullptr) {
         return lobby.screen->transfer_progress(percent);
     }
-    return true;
+    return map_transfer_progress(percent);
 }
 
 void clear_lobby_ready() {
@@ -969,6 +969,7 @@ void reset_lobby() {
 
 bool open_lobby(bool creator, uint16_t statistics_word) {
     free_lobby_queues();
+    reset_lobby_start();
     start_lobby_turns();
     set_lobby_state(2);
     if (!creator) {

@@ -76,8 +76,8 @@ struct LobbyScreenCalls {
     void (*start_began)();      // the countdown passed its first mark
     void (*show_countdown)(int seconds) = nullptr;  // the visible start countdown shows a number
     void (*hide_countdown)()            = nullptr;  // and is hidden again
-    // The map transfer's progress in percent over its running transfers (0 when none); false when a
-    // transfer has failed. Null while the lobby has no map transfer.
+    // The progress the lobby reports in percent (0 with no transfer running), false when a transfer has
+    // failed; null: the map transfer's own (map_transfer_progress).
     bool (*transfer_progress)(int* percent) = nullptr;
 };
 void set_lobby_screen_calls(const LobbyScreenCalls* calls);
@@ -87,7 +87,7 @@ void lobby_refused_status(int code);
 void refresh_lobby_screen();
 void show_lobby_countdown(int seconds);
 void hide_lobby_countdown();
-// lobby_transfer_progress: false when a transfer failed; with no map transfer, true and 0 percent.
+// lobby_transfer_progress: the percent of the map received; false when a transfer failed.
 bool lobby_transfer_progress(int* percent);
 // clear_lobby_ready: every network id's ready byte (command 0x54) cleared, as a start handshake begins.
 void clear_lobby_ready();

@@ -63,6 +63,12 @@ void end_countdown_timer() {
 
 }  // namespace
 
+void reset_lobby_start() {
+    start.polled_once   = false;
+    start.received_once = false;
+    start.handshake     = 0;
+}
+
 bool receive_lobby_turns() {
     const uint32_t now = now_ms();
     if (receive_turns(0, 8, turn_buffers, turn_lengths, turn_flags)) {
@@ -240,39 +246,34 @@ const GameCountdownView& game_countdown() {
 
 namespace {
 
-int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit: {
-                options_dialog_init(dialog);
-                const int latency = get_latency_turns();
-                if (DialogControl* current = dialog_find_control(dialog, static_cast<int16_t>(latency + 1));
-                    current != nullptr && latency >= 0 && latency < kLatencyButtons) {
-                    option_button_select(current);
-                }
-                break;
-            }
-            case kUserDestroy:
-                options_dialog_close(dialog);
-                break;
-            case kUserActivate:
-                if (dialog_result == kIdDefault) {
-                    for (int16_t id = 1; id <= kLatencyButtons; ++id) {
-                        const DialogControl* button = dialog_find_control(dialog, id);
-                        if (button != nullptr && button->value != 0) {
-                            send_cmd_latency(id - 1);
-                            break;
-                        }
-                    }
-                }
-                options_dialog_apply(dialog);
-                options_dialog_finish(dialog);
-                return 1;
-            default:
-                break;
+// A latency button shows the current latency chosen when the dialog opens.
+int latency_button_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserOpen &&
+        control->id - 1 == get_latency_turns()) {
+        option_button_select(control);
+    }
+    return option_button_proc(control, event);
+}
+
+const ControlProc kLatencyHandlers[kLatencyButtons] = {&latency_button_proc, &latency_button_proc,
+                                                       &latency_button_proc};
+
+void latency_activated(DialogControl* dialog) {
+    if (dialog_result != kIdDefault) {
+        return;
+    }
+    for (int16_t id = 1; id <= kLatencyButtons; ++id) {
+        const DialogControl* button = dialog_find_control(dialog, id);
+        if (button != nullptr && button->value != 0) {
+            send_cmd_latency(id - 1);
+            return;
         }
     }
-    return control_event_default(dialog, event);
+}
+
+int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
+    static const OptionsDialogKind kind{kLatencyHandlers, kLatencyButtons, nullptr, &latency_activated};
+    return options_dialog_event(dialog, event, kind);
 }
 
 }  // namespace

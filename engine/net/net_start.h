@@ -48,6 +48,9 @@ the game (or a map-settings game's ready room of the local race) and the lobby's
 */
 int poll_game_start();
 
+// reset_lobby_start: the pumps' time stamps and the handshake as a new lobby opens them.
+void reset_lobby_start();
+
 // --- the start handshake ---
 // 0 idle, 1 begun, 2 the ready command is out and the answers are awaited.
 int  start_handshake_state();

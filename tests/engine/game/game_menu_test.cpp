@@ -9,8 +9,10 @@
 
 #include "engine/game/snd_dlgs.h"
 #include "engine/game/victory.h"
+#include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_slots.h"
+#include "engine/net/net_start.h"
 #include "engine/shell/classic_registry.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
@@ -147,6 +149,42 @@ TEST_F(GameMenu, F10ThenOptionsThenSoundAppliesAfterFiveQuietTicksAndCancelResto
     EXPECT_NE(classic_options.flags & kOptionTransmissionTexts, 0u);
     EXPECT_TRUE(open_has(1, "Game Speed"));
     EXPECT_EQ(ingame_menu_depth, 1) << "a confirmed option dialog leaves the options menu as the chain";
+}
+
+// The network options: the current latency is chosen when the dialog opens, OK sends the chosen one, Cancel
+// sends nothing, and either way the options menu shows again; opened by itself it just closes.
+TEST_F(GameMenu, TheNetworkDialogSendsTheChosenLatencyAndGoesBackToTheOptions) {
+    const int32_t saved_latency = latency_turns;
+    latency_turns               = 1;
+    open_game_menu();
+    press(3);  // options
+    press(4);  // network
+    ASSERT_TRUE(open_has(1, "Low Latency"));
+    EXPECT_EQ(control(1)->value, 0u);
+    EXPECT_EQ(control(2)->value, 1u) << "the current latency";
+    EXPECT_EQ(control(3)->value, 0u);
+    press(3);
+    EXPECT_EQ(control(2)->value, 0u);
+    press(kIdDefault);
+    ASSERT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{kCmdLatency, 2}));
+    EXPECT_TRUE(open_has(1, "Game Speed")) << "the options menu shows again";
+
+    press(4);
+    press(1);
+    press(kIdCancel);
+    EXPECT_EQ(sent_commands.size(), 1u) << "a cancelled choice sends nothing";
+    EXPECT_TRUE(open_has(1, "Game Speed"));
+    press(kIdCancel);
+    EXPECT_EQ(open_modeless_dialog, nullptr)
+        << "after a confirmed option dialog the options menu ends the chain";
+
+    open_latency_dialog();
+    press(kIdDefault);
+    EXPECT_EQ(sent_commands.size(), 2u);
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "opened by itself it closes";
+    EXPECT_EQ(options_dialog_count, 0);
+    latency_turns = saved_latency;
 }
 
 TEST_F(GameMenu, TheSoundDialogOpenedByItselfClosesWhenDone) {

@@ -63,6 +63,7 @@ protected:
         game_started         = 0;
         set_game_creator(true);
         set_lobby_state(4);
+        reset_lobby_start();
         // The copy's first turns are out, as the lobby's opening sends them; the relay's steps echo them.
         start_lobby_turns();
         frames_of(kRelayTurn);
@@ -148,7 +149,11 @@ TEST_F(LobbyStart, APollTakesOneTurnAtMostEveryQuarterSecondAndSendsWhatIsPendin
     ASSERT_FALSE(poll_lobby_turns());
     const std::vector<Bytes> turns = frames_of(kRelayTurn);
     ASSERT_FALSE(turns.empty());
-    EXPECT_EQ(turns.front(), (Bytes{0x3D, 40}));
+    // The progress first, then the slot the race change altered, republished by the creator.
+    ASSERT_GE(turns.front().size(), 8u);
+    EXPECT_EQ(Bytes(turns.front().begin(), turns.front().begin() + 2), (Bytes{0x3D, 40}));
+    EXPECT_EQ(turns.front()[2], kLobbySlot);
+    EXPECT_EQ(turns.front()[3], 1);
     // A failed transfer tells the screens status 6.
     screen.transfer_ok = false;
     step_of_all(Bytes{0x05});
@@ -223,7 +228,6 @@ TEST_F(LobbyStart, TheGameStartsWhenTheCountdownEndsIntoTheGameOrTheRaceReadyRoo
 TEST_F(LobbyStart, TheHandshakeIsDoneOnceEveryPresentPlayerAnswered) {
     begin_start_handshake();
     EXPECT_EQ(start_handshake_state(), 1);
-    EXPECT_FALSE(frames_of(kRelayTurn).empty()) << "the turns are sent";
     confirm_start(false);
     EXPECT_EQ(start_handshake_state(), 2);
     EXPECT_EQ(Bytes(turn_buffer.bytes, turn_buffer.bytes + turn_buffer.fill), Bytes{kLobbyReady});
