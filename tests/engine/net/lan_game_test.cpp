@@ -115,28 +115,34 @@ protected:
 
     // The headless lobby: copy 0 creates, the others find the game by discovery and join; then everyone
     // waits until all are in, and the creator closes the game.
-    uint32_t open_lobby(int k, int copies) {
-        EXPECT_EQ(start_network_provider(kProviderLocalNetwork), 1);
-        EXPECT_TRUE(netapi_register_event(2, &welcome));
+    // Copy 0 creates the game, the others find it by discovery and join it; the own network id.
+    static uint32_t create_or_join(int k, int copies) {
         uint32_t own = kNoNetSlot;
         if (k == 0) {
             EXPECT_TRUE(netapi_create_game_ex("Fen Skirmish", "", "fen", 0, 0, 0, nullptr, 0,
                                               static_cast<uint32_t>(copies), kNames[k], "", &own));
-        } else {
-            const uint64_t until = plat::tick_count_ms() + kLobbyMs;
-            while (listed_id == 0 && plat::tick_count_ms() < until) {
-                netapi_enum_games(0, 0, &take_listing, nullptr);
-                plat::sleep_ms(20);
-            }
-            EXPECT_NE(listed_id, 0u) << "copy " << k << " heard no game";
-            // Joiners that ask at once may find the relay busy with another: try again a few times.
-            for (int tries = 0; tries < 20 && own == kNoNetSlot; ++tries) {
-                if (!netapi_join_game(listed_id, 0, "", kNames[k], "", &own)) {
-                    plat::sleep_ms(50);
-                }
-            }
-            EXPECT_NE(own, kNoNetSlot) << "copy " << k << " could not join";
+            return own;
         }
+        const uint64_t until = plat::tick_count_ms() + kLobbyMs;
+        while (listed_id == 0 && plat::tick_count_ms() < until) {
+            netapi_enum_games(0, 0, &take_listing, nullptr);
+            plat::sleep_ms(20);
+        }
+        EXPECT_NE(listed_id, 0u) << "copy " << k << " heard no game";
+        // Joiners that ask at once may find the relay busy with another: try again a few times.
+        for (int tries = 0; tries < 20 && own == kNoNetSlot; ++tries) {
+            if (!netapi_join_game(listed_id, 0, "", kNames[k], "", &own)) {
+                plat::sleep_ms(50);
+            }
+        }
+        EXPECT_NE(own, kNoNetSlot) << "copy " << k << " could not join";
+        return own;
+    }
+
+    uint32_t open_lobby(int k, int copies) {
+        EXPECT_EQ(start_network_provider(kProviderLocalNetwork), 1);
+        EXPECT_TRUE(netapi_register_event(2, &welcome));
+        const uint32_t own   = create_or_join(k, copies);
         const uint64_t until = plat::tick_count_ms() + kLobbyMs;
         while (present_players() < static_cast<uint32_t>(copies) && plat::tick_count_ms() < until) {
             pump_messages();
@@ -436,24 +442,8 @@ protected:
             player_slots[s].type       = s < copies ? kSlotHuman : kSlotClosed;
         }
         set_game_creator(k == 0);
-        uint32_t own = kNoNetSlot;
-        if (k == 0) {
-            ASSERT_TRUE(netapi_create_game_ex("Fen Skirmish", "", "fen", 0, 0, 0, nullptr, 0,
-                                              static_cast<uint32_t>(copies), kNames[k], "", &own));
-        } else {
-            const uint64_t until = plat::tick_count_ms() + kLobbyMs;
-            while (listed_id == 0 && plat::tick_count_ms() < until) {
-                netapi_enum_games(0, 0, &take_listing, nullptr);
-                plat::sleep_ms(20);
-            }
-            ASSERT_NE(listed_id, 0u) << "copy " << k << " heard no game";
-            for (int tries = 0; tries < 20 && own == kNoNetSlot; ++tries) {
-                if (!netapi_join_game(listed_id, 0, "", kNames[k], "", &own)) {
-                    plat::sleep_ms(50);
-                }
-            }
-            ASSERT_NE(own, kNoNetSlot) << "copy " << k << " could not join";
-        }
+        const uint32_t own = create_or_join(k, copies);
+        ASSERT_NE(own, kNoNetSlot);
         local_network_id = own;
         clear_net_players();
         clear_pending_leaves();
