@@ -544,11 +544,19 @@ TEST_F(LanRelayFrames, OwnTurnsEchoedButNeverSentLeaveNoneInTransit) {
 TEST_F(LanRelayFrames, EveryHundredAndTwentiethFrameSendsTheStateHash) {
     // The hash runs on this thread: the program's pool would leave workers running behind this test, whose
     // buffers a later death test's child would report as leaked.
+    // Each domain is walked by a walk of the test's own, so the record never depends on what earlier tests
+    // left in the game's tables.
     PortWorkerPool one(1);
     use_state_hash_pool(&one);
-    struct PoolBack {
-        ~PoolBack() { use_state_hash_pool(nullptr); }
-    } pool_back;
+    for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
+        set_state_domain_walker(domain, [](StateHasher* hasher) { hasher_feed(hasher, 0x5EED); });
+    }
+    struct HashBack {
+        ~HashBack() {
+            reset_state_domain_walkers();
+            use_state_hash_pool(nullptr);
+        }
+    } hash_back;
     for (uint32_t frame : {1u, 119u, 120u, 121u, 239u, 240u}) {
         lan_frame_hook(frame);
     }
