@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/AiLevel.h"
+#include "ai/AiPools.h"
 #include "ai/AiRequests.h"
 #include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
@@ -291,10 +292,6 @@ int players_saved() {
     return extended_players_enabled ? kAiMaxPlayers : kAiClassicPlayers;
 }
 
-bool classic_capacities(size_t room) {
-    return room == 1000 && ai_town_capacity() == 100;
-}
-
 }  // namespace
 
 // --- the pool and the lists ---
@@ -315,6 +312,14 @@ AiGuard* first_guard(int player) {
 
 int32_t guard_pool_capacity() {
     return static_cast<int32_t>(pool.size());
+}
+
+const AiGuard* guard_pool_records() {
+    return pool.empty() ? nullptr : pool.data();
+}
+
+const AiGuard* const* guard_free_head_slot() {
+    return &free_head;
 }
 
 int32_t guard_pool_free() {
@@ -567,12 +572,7 @@ int save_guards(FILE* file) {
     }
     uint8_t* head_bytes = bytes.data() + count * kSavedGuardSize;
     plat::write_le32(head_bytes, index_in(*records, head != nullptr ? &head->link : nullptr));
-    if (classic_capacities(count)) {
-        if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
-            return 0;
-        }
-    } else if (write_compressed_block(bytes.data(), bytes.size() - 4, file) == 0 ||
-               write_compressed_block(head_bytes, 4, file) == 0) {
+    if (write_ai_pool_image(bytes.data(), count * kSavedGuardSize, file) == 0) {
         return 0;
     }
     for (int first = 0; first < players_saved();
@@ -594,12 +594,7 @@ int load_guards(uint32_t, FILE* file) {
     const size_t         room = static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom));
     std::vector<uint8_t> bytes(room * kSavedGuardSize + 4);
     uint8_t*             head_bytes = bytes.data() + room * kSavedGuardSize;
-    if (classic_capacities(room)) {
-        if (read_compressed_block(bytes.data(), bytes.size(), file) == 0) {
-            return 0;
-        }
-    } else if (read_compressed_block(bytes.data(), bytes.size() - 4, file) == 0 ||
-               read_compressed_block(head_bytes, 4, file) == 0) {
+    if (read_ai_pool_image(bytes.data(), room * kSavedGuardSize, file) == 0) {
         return 0;
     }
     const int            players = players_saved();

@@ -52,6 +52,10 @@ inline AiGuard* next_guard(const AiGuard* g) {
 // guard_pool_free: the length of the free list; guard_pool_capacity: the pool's live size.
 int32_t guard_pool_free();
 int32_t guard_pool_capacity();
+// guard_pool_records / guard_free_head_slot: where the pool's records and its free-list head lie, for
+// translating addresses into the classic layout (null records while no pool is made).
+const AiGuard*        guard_pool_records();
+const AiGuard* const* guard_free_head_slot();
 // guard_post_of: the unit's guard post when its AI link is one, else null.
 AiGuard* guard_post_of(const CUnit* unit);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiPools.h"
 #include "ai/AiScript.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
@@ -21,11 +22,6 @@ constexpr uint32_t kVersionZeroOffset = 176;  // version-0 saves had script file
 
 uint32_t index_of(const AiScriptThread* thread) {
     return thread == nullptr ? 0 : static_cast<uint32_t>(ai_thread_index(thread)) + 1;
-}
-
-// Both pools in the classic sizes keep the classic layout: the free-list head inside the pool's block.
-bool classic_layout() {
-    return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
 }
 
 // A free record is saved cleared but for the flag bits a thread started in it keeps (the mark and the stop):
@@ -98,12 +94,7 @@ int save_ai_threads(FILE* file) {
                       pool.data() + kSavedThreadSize * static_cast<size_t>(i));
     }
     plat::write_le32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
-    if (classic_layout()) {
-        if (write_compressed_block(pool.data(), pool.size(), file) == 0) {
-            return 0;
-        }
-    } else if (write_compressed_block(pool.data(), pool.size() - 4, file) == 0 ||
-               write_compressed_block(pool.data() + pool.size() - 4, 4, file) == 0) {
+    if (write_ai_pool_image(pool.data(), pool.size() - 4, file) == 0) {
         return 0;
     }
     uint8_t heads[8];
@@ -120,12 +111,7 @@ load_ai_threads
 int load_ai_threads(uint32_t version, FILE* file) {
     const int            capacity = ai_thread_capacity();
     std::vector<uint8_t> pool(kSavedThreadSize * static_cast<size_t>(capacity) + 4);
-    if (classic_layout()) {
-        if (read_compressed_block(pool.data(), pool.size(), file) == 0) {
-            return 0;
-        }
-    } else if (read_compressed_block(pool.data(), pool.size() - 4, file) == 0 ||
-               read_compressed_block(pool.data() + pool.size() - 4, 4, file) == 0) {
+    if (read_ai_pool_image(pool.data(), pool.size() - 4, file) == 0) {
         return 0;
     }
     uint8_t heads[8];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/AiGuards.h"
+#include "ai/AiPools.h"
 #include "ai/AiScript.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
@@ -61,28 +62,12 @@ uint32_t slot_owner_number(uint8_t kind, void* owner) {
     }
 }
 
-bool classic_layout() {
-    return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
-}
-
 int write_pool(const std::vector<uint8_t>& pool, FILE* file) {
-    if (classic_layout()) {
-        return write_compressed_block(pool.data(), pool.size(), file) != 0 ? 1 : 0;
-    }
-    return write_compressed_block(pool.data(), pool.size() - 4, file) != 0 &&
-                   write_compressed_block(pool.data() + pool.size() - 4, 4, file) != 0
-               ? 1
-               : 0;
+    return write_ai_pool_image(pool.data(), pool.size() - 4, file);
 }
 
 int read_pool(std::vector<uint8_t>& pool, FILE* file) {
-    if (classic_layout()) {
-        return read_compressed_block(pool.data(), pool.size(), file) != 0 ? 1 : 0;
-    }
-    return read_compressed_block(pool.data(), pool.size() - 4, file) != 0 &&
-                   read_compressed_block(pool.data() + pool.size() - 4, 4, file) != 0
-               ? 1
-               : 0;
+    return read_ai_pool_image(pool.data(), pool.size() - 4, file);
 }
 
 int list_players() {

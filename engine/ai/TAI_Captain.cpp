@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AiLevel.h"
+#include "ai/AiPools.h"
 #include "ai/AiSoldierMoves.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
@@ -585,6 +586,14 @@ int32_t soldier_pool_capacity() {
     return static_cast<int32_t>(pool.size());
 }
 
+const AiSoldier* soldier_pool_records() {
+    return pool.empty() ? nullptr : pool.data();
+}
+
+const AiSoldier* const* soldier_free_head_slot() {
+    return &free_head;
+}
+
 int32_t soldier_pool_free() {
     int32_t n = 0;
     for (const AiSoldier* s = free_head; s != nullptr && n <= soldier_pool_capacity(); s = next_of(s)) {
@@ -789,13 +798,7 @@ int save_captains(FILE* file) {
     }
     const uint32_t head = index_id(free_head != nullptr ? &free_head->link : nullptr);
     plat::write_le32(bytes.data() + pool.size() * kSavedSoldierSize, head);
-    const bool classic = pool.size() == 1000 && ai_town_capacity() == 100;
-    if (classic) {
-        if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
-            return 0;
-        }
-    } else if (write_compressed_block(bytes.data(), bytes.size() - 4, file) == 0 ||
-               write_compressed_block(bytes.data() + pool.size() * kSavedSoldierSize, 4, file) == 0) {
+    if (write_ai_pool_image(bytes.data(), pool.size() * kSavedSoldierSize, file) == 0) {
         return 0;
     }
     std::vector<uint8_t> records(static_cast<size_t>(array_length) * kSavedCaptainSize);
@@ -822,13 +825,7 @@ int load_captains(uint32_t, FILE* file) {
     const size_t  room    = static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kSoldierPoolRoom));
 
     std::vector<uint8_t> pool_bytes(room * kSavedSoldierSize + 4);
-    const bool           classic = room == 1000 && ai_town_capacity() == 100;
-    if (classic) {
-        if (read_compressed_block(pool_bytes.data(), pool_bytes.size(), file) == 0) {
-            return 0;
-        }
-    } else if (read_compressed_block(pool_bytes.data(), pool_bytes.size() - 4, file) == 0 ||
-               read_compressed_block(pool_bytes.data() + room * kSavedSoldierSize, 4, file) == 0) {
+    if (read_ai_pool_image(pool_bytes.data(), room * kSavedSoldierSize, file) == 0) {
         return 0;
     }
     std::vector<std::vector<uint8_t>> captain_bytes(static_cast<size_t>(players));

@@ -141,6 +141,10 @@ AiSoldier* soldier_of(const CUnit* unit);
 // soldier_pool_free: the length of the free list (counted up to the capacity + 1).
 int32_t soldier_pool_free();
 int32_t soldier_pool_capacity();
+// soldier_pool_records / soldier_free_head_slot: where the pool's records and its free-list head lie, for
+// translating addresses into the classic layout (null records while no pool is made).
+const AiSoldier*        soldier_pool_records();
+const AiSoldier* const* soldier_free_head_slot();
 // captains_forget_unit: the first step of forgetting a unit (gone: it died or was removed); 1 when it had a
 // soldier link, which is released.
 int  captains_forget_unit(CUnit* unit, bool gone);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/AiTablesDump.h"
 #include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -237,6 +238,7 @@ void engine_init() {
     read += ", the game templates";
     add_exit_callback(&free_game_templates);
     log_startup_step("game data", "read: %s", read.c_str());
+    register_ai_tables_command();
 }
 
 void open_game_archives() {

@@ -11,3 +11,8 @@ bool keeps_running_unfocused() {
 void mark_game_changed() {
     SVC_NOT_BUILT_ONCE("the live channel (its game-changed flag)");
 }
+
+void register_control_command(const char* name, ControlCommandHandler) {
+    (void)name;
+    SVC_NOT_BUILT_ONCE("the live channel (its run-time commands are not reachable)");
+}

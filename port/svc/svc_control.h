@@ -1,6 +1,10 @@
 // What the engine shell uses of the live control channel.
 #pragma once
 
+#include <string>
+
+struct PortJson;
+
 // --- the window procedure and the message pump ---
 // A click or key press of the player, for the channel's idle watch.
 void note_player_input();
@@ -10,3 +14,12 @@ bool keeps_running_unfocused();
 // --- the game operations of scripts and tools ---
 // mark_game_changed: the live channel's flag that a script or tool changed the running game.
 void mark_game_changed();
+
+// --- the run-time commands of the live channel ---
+// A command's request is the request object; its handler answers true with the reply's members (JSON member
+// text) or false with an error text.
+using ControlRequest        = PortJson;
+using ControlCommandHandler = bool (*)(const ControlRequest& request, std::string& reply);
+// register_control_command: adds a run-time command of the name, or replaces its handler. Until the live
+// channel is built no tool can send one, which it says once.
+void register_control_command(const char* name, ControlCommandHandler handler);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/base/compress.h"
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
@@ -30,9 +32,11 @@
 #include "engine/units/CUnitSelect.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
+#include "port/replay/port_state_hash.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
+#include "tools/fixture/fixture_aiscript.h"
 
 namespace {
 
@@ -952,6 +956,74 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
         end_game(0);
     }
     EXPECT_EQ(read(path), saved);
+}
+
+// A computer player's game: slot 1 runs a script that founds a town of its units and sends them at the
+// local player's. Saved in mid-game, loaded and saved again at once, the computer players' chunk comes out
+// byte for byte the same, and so does the state hash's computer-player domain.
+TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
+    const std::string                soldier = std::to_string(unit_scene::kSoldier);
+    const fixture::AssembledAiScript script  = fixture::assemble_ai_script(
+         ".script Fgt1 fight\n"
+          "fight: found_town\n"
+          "  add_attack_units 6 " +
+             soldier +
+             "\n"
+              "  stage_attack\n"
+              "  launch_army 1\n"
+              "wait: hold_while_attacking\n"
+              "  pause 60\n"
+              "  jump wait\n",
+         false);
+    ASSERT_EQ(script.error, "");
+    // The game's own script files hold no script: the computer runs this one, in the saved game too.
+    auto use_script = [&script] {
+        return set_ai_script_file(kAiScriptFileClassic, script.bytes.data(),
+                                  static_cast<uint32_t>(script.bytes.size()));
+    };
+    auto ai_domain = [] {
+        PortStateHash record{};
+        hash_game_state(&record);
+        return record.domains[kDomainAi];
+    };
+    auto ai_chunk = [](const Bytes& save) {
+        const SaveMap::Section s = map_save(save).at("AI  ");
+        return Bytes(save.begin() + static_cast<long>(s.body),
+                     save.begin() + static_cast<long>(s.body + s.length));
+    };
+    for (int played : {20, 160}) {
+        const std::string what = "saved after " + std::to_string(played);
+        choose_map();
+        player_slots[1].type = kSlotComputerGame;
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
+        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1) << what;
+        enable_game_random(false);
+        ASSERT_TRUE(use_script()) << what;
+        const int32_t east[4] = {690, 400, 740, 480};
+        start_ai_script(ai_script_id("Fgt1"), 1, east);
+        run_it();
+        frames(played);
+        EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";
+        const uint64_t ai_at_save = ai_domain();
+        ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
+        EXPECT_EQ(ai_domain(), ai_at_save) << what << ": saving changed the computer players";
+        const Bytes saved = read(save_path(kName));
+        finish_game();
+
+        ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
+        ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
+        ASSERT_TRUE(use_script()) << what;
+        EXPECT_EQ(ai_domain(), ai_at_save) << what;
+        ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << what << ": " << saved_game_error();
+        const Bytes again = read(save_path("Fen Siege again"));
+        EXPECT_EQ(ai_chunk(again), ai_chunk(saved)) << what;
+        if (played == 20) {
+            EXPECT_EQ(first_different_part(saved, again), "") << what;
+        }
+        finish_game();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// The computer players' six pools of fixed-size records: soldier links, guard posts, town worker and
+// building links, towns and script threads.
+//
+// In memory the pools are wider than the classic engine's (64-bit pointers) and hold more records (their
+// rooms fit the largest unit table), but saved games and state hashes keep the classic 32-bit form with the
+// classic record counts. The table below describes each pool once: its saved layout, its classic record count
+// and the classic address of its first record. On it rest the pool's block in a saved game and the
+// translation of an address inside a pool into the address the same field had in the classic engine, so that
+// whatever reads a pool's memory by classic address comes out alike whatever the memory layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr int kAiPoolCount = 6;
+
+// The pools in table order.
+enum : int {
+    kAiPoolSoldiers  = 0,
+    kAiPoolGuards    = 1,
+    kAiPoolWorkers   = 2,
+    kAiPoolBuildings = 3,
+    kAiPoolTowns     = 4,
+    kAiPoolScripts   = 5,
+};
+
+struct AiPoolEntry {
+    const char* name;           // as the tables dump names it
+    uint32_t    layout;         // the saved layout of one record
+    uint32_t    classic_count;  // records in the classic engine
+    uint32_t    classic_base;   // classic address of record 0
+    uint32_t    classic_heads;  // bytes of the list heads that follow the records in the classic layout
+    int32_t (*capacity)();      // the records a game uses: ai_unit_pool_capacity or ai_town_capacity
+};
+
+extern const AiPoolEntry kAiPools[kAiPoolCount];
+
+// Where a pool lies in memory now: its block (room for the largest capacity) and its list heads.
+struct AiPoolBlocks {
+    uintptr_t start;
+    size_t    size;
+    size_t    record_size;  // the memory form's
+    uintptr_t heads;
+    size_t    heads_size;
+};
+AiPoolBlocks ai_pool_blocks(int pool);
+
+// ai_pool_free_count: the length of the pool's free list, counted up to its capacity + 1 (a list that loops
+// or runs long shows as one record more than the pool holds).
+int32_t ai_pool_free_count(int pool);
+
+// write_ai_pool / read_ai_pool: a pool's `count` saved records (their owner numbers the references, so the
+// records come already in the saved form of `layout`) as one compressed block, then the pool's free-list or
+// count word as a compressed block of 4 bytes. 1, or 0 when either block fails (a read then leaves `value`
+// as it was; the caller checks the records before it takes them).
+int write_ai_pool(uint32_t layout, const uint8_t* records, uint32_t count, uint32_t value, FILE* file);
+int read_ai_pool(uint32_t layout, uint8_t* records, uint32_t count, uint32_t* value, FILE* file);
+
+// ai_pools_classic: both capacities are the classic engine's (1,000 unit links, 100 towns).
+bool ai_pools_classic();
+// write_ai_pool_image / read_ai_pool_image: a pool as its owner encodes it, `records_size` bytes of saved
+// records followed by the 4-byte word: at the classic capacities one block, as classic saves hold it, else
+// the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails.
+int write_ai_pool_image(const uint8_t* image, size_t records_size, FILE* file);
+int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file);
+
+// classic_address_in_ai_pools: true when the address lies in a pool's block or list heads, with the classic
+// address of the same byte; an address the classic pools had no place for (a record past the classic count,
+// a byte of no saved field) gets a marker above every 32-bit address, unique to pool, record and offset.
+bool classic_address_in_ai_pools(uintptr_t address, uint64_t* classic);
+
+// ai_pools_range: the lowest and highest address (one past the end) of the pools' blocks and list heads.
+void ai_pools_range(uintptr_t* low, uintptr_t* high);

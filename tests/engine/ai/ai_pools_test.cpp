@@ -1,0 +1,194 @@
+// The computer players' pools: addresses inside them translated to the classic layout, the range they span,
+// and their blocks in saved games at the classic and at wider capacities.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/ai/AiGuards.h"
+#include "engine/ai/AiPools.h"
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
+#include "engine/base/compress.h"
+#include "engine/base/engine_capacities.h"
+#include "port/formats/port_formats.h"
+#include "tests/support/memory_file.h"
+
+namespace {
+
+uintptr_t at(const void* record, size_t offset = 0) {
+    return reinterpret_cast<uintptr_t>(record) + offset;
+}
+
+class AiPools : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_pools(); }
+    void TearDown() override {
+        engine_capacities = kept_;
+        fresh_pools();
+    }
+    static void fresh_pools() {
+        init_guards();
+        init_captains(0);
+        init_towns();
+        init_ai_thread_pool();
+    }
+
+    const EngineCapacities kept_ = engine_capacities;
+};
+
+TEST_F(AiPools, AddressesInsideThePoolsMapToTheirClassicPlaces) {
+    struct Case {
+        const char* what;
+        uintptr_t   address;
+        uint64_t    classic;
+    };
+    const Case cases[] = {
+        {"the first field of the first town", at(&ai_towns[0]), 0x690160},
+        {"a town's centre, 16-bit in the classic record", at(&ai_towns[1], offsetof(AiTown, centre_y)),
+         0x690160 + 460 + 34},
+        {"a town's task bytes", at(&ai_towns[0], offsetof(AiTown, tasks) + 9), 0x690160 + 60 + 9},
+        {"the last classic worker link's town", at(&ai_worker_links[999], offsetof(AiWorkerLink, town)),
+         0x67F7B0 + 24 * 999 + 20},
+        {"a building link's third slot owner",
+         at(&ai_building_links[4], offsetof(AiBuildingLink, slot_owners) + 2 * sizeof(void*)),
+         0x685578 + 44 * 4 + 32},
+        {"a guard post's place", at(guard_pool_records() + 7, offsetof(AiGuard, post_y)),
+         0x6B6908 + 32 * 7 + 22},
+        {"a soldier link's captain", at(soldier_pool_records() + 2, offsetof(AiSoldier, captain)),
+         0x6ACC50 + 20 * 2 + 16},
+        {"a thread's flags", at(&ai_script_threads[99], offsetof(AiScriptThread, flags)),
+         0x6A1A18 + 52 * 99 + 48},
+        {"the town pool's free head", at(town_free_towns_head()), 0x690160 + 460 * 100},
+        {"past the start of the thread pool's list heads", at(&ai_thread_free_list, 8),
+         0x6A1A18 + 52 * 100 + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t classic = 0;
+        ASSERT_TRUE(classic_address_in_ai_pools(c.address, &classic));
+        EXPECT_EQ(classic, c.classic);
+    }
+}
+
+TEST_F(AiPools, RecordsAndBytesTheClassicPoolsHadNoPlaceForGetMarkersOfTheirOwn) {
+    set_extended_capacities(3400);
+    ASSERT_GT(ai_unit_pool_capacity(), 1000);
+    init_captains(0);
+    init_guards();
+    const uintptr_t addresses[] = {
+        at(soldier_pool_records() + 1000),                             // the 1,001st soldier link
+        at(soldier_pool_records() + 1000, 4),                          // a byte of its next link
+        at(soldier_pool_records() + 3, 1),                             // inside a classic record's pointer
+        at(guard_pool_records() + 1000),                               // the 1,001st post
+        at(&ai_towns[100]),                                            // the 101st town
+        at(&ai_script_threads[0], offsetof(AiScriptThread, running)),  // a field that is never saved
+    };
+    std::vector<uint64_t> markers;
+    for (uintptr_t address : addresses) {
+        uint64_t classic = 0;
+        ASSERT_TRUE(classic_address_in_ai_pools(address, &classic));
+        EXPECT_GT(classic, 0xFFFFFFFFull) << "a marker is above every classic address";
+        const uint64_t guard_base = 0x6B6908;
+        EXPECT_FALSE(classic >= guard_base && classic < guard_base + 32 * 1000 + 8);
+        for (uint64_t seen : markers) {
+            EXPECT_NE(seen, classic) << "markers differ by pool, record and offset";
+        }
+        markers.push_back(classic);
+    }
+    // The 1,001st soldier link: record 1000 at offset 0 of pool 0.
+    EXPECT_EQ(markers[0], uint64_t{1000 ^ (uint64_t{0x720000} << 24)} << 16);
+}
+
+TEST_F(AiPools, AnAddressOutsideEveryPoolIsNotFoundAndTheRangeHoldsThemAll) {
+    int      outside = 0;
+    uint64_t classic = 0x1234;
+    EXPECT_FALSE(classic_address_in_ai_pools(at(&outside), &classic));
+    EXPECT_FALSE(classic_address_in_ai_pools(at(&classic), &classic));
+    EXPECT_EQ(classic, 0x1234u) << "nothing is written for an address no pool holds";
+
+    uintptr_t low = 0, high = 0;
+    ai_pools_range(&low, &high);
+    for (int pool = 0; pool < kAiPoolCount; ++pool) {
+        SCOPED_TRACE(kAiPools[pool].name);
+        const AiPoolBlocks b = ai_pool_blocks(pool);
+        ASSERT_NE(b.size, 0u);
+        EXPECT_LE(low, b.start);
+        EXPECT_GE(high, b.start + b.size);
+        EXPECT_LE(low, b.heads);
+        EXPECT_GE(high, b.heads + b.heads_size);
+        EXPECT_EQ(ai_pool_free_count(pool), kAiPools[pool].capacity())
+            << "every record of a fresh pool is free";
+    }
+}
+
+TEST_F(AiPools, APoolsBlockHoldsItsRecordsAndItsWordAndRefusesWhatDoesNotMatch) {
+    // Three soldier links in the saved form, then the free-list word.
+    std::vector<uint8_t> records(3 * 20);
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i] = static_cast<uint8_t>(i * 7);
+    }
+    test_support::File file(std::tmpfile());
+    ASSERT_EQ(write_ai_pool(36, records.data(), 3, 0xA1B2C3D4u, file.get()), 1);
+    EXPECT_EQ(write_ai_pool(36, nullptr, 3, 0, file.get()), 0);
+    const std::vector<uint8_t> bytes = test_support::file_bytes(file.get());
+
+    struct Case {
+        const char* what;
+        size_t      keep;   // bytes of the written file
+        uint32_t    count;  // records asked for
+        int         result;
+    };
+    const Case cases[] = {
+        {"the whole block", bytes.size(), 3, 1},
+        {"another count", bytes.size(), 4, 0},
+        {"the word cut off", bytes.size() - 3, 3, 0},
+        {"nothing", 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::File in =
+            test_support::file_with(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.keep));
+        std::vector<uint8_t> back(c.count * 20);
+        uint32_t             value = 7;
+        EXPECT_EQ(read_ai_pool(36, back.data(), c.count, &value, in.get()), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(back, records);
+            EXPECT_EQ(value, 0xA1B2C3D4u);
+        } else {
+            EXPECT_EQ(value, 7u) << "a failed read leaves the word";
+        }
+    }
+}
+
+TEST_F(AiPools, TheImageOfAPoolIsOneBlockAtTheClassicCapacitiesAndTwoAtWiderOnes) {
+    std::vector<uint8_t> image(5 * 24 + 4);
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<uint8_t>(i);
+    }
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "wider");
+        if (classic) {
+            reset_engine_capacities();
+        } else {
+            set_extended_capacities(3400);
+        }
+        ASSERT_EQ(ai_pools_classic(), classic);
+        test_support::File file(std::tmpfile());
+        ASSERT_EQ(write_ai_pool_image(image.data(), 5 * 24, file.get()), 1);
+        std::rewind(file.get());
+        // The first block holds the records and, at the classic capacities only, the word behind them.
+        std::vector<uint8_t> first(classic ? image.size() : image.size() - 4);
+        ASSERT_EQ(read_compressed_block(first.data(), first.size(), file.get()), 1);
+        std::rewind(file.get());
+        std::vector<uint8_t> back(image.size());
+        ASSERT_EQ(read_ai_pool_image(back.data(), 5 * 24, file.get()), 1);
+        EXPECT_EQ(back, image);
+    }
+}
+
+}  // namespace
