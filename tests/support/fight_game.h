@@ -56,6 +56,22 @@ inline int32_t still_clock() {
     return 1000;
 }
 
+// army_script: the computer script of the fight games: a town of the free units, the six soldiers as the
+// attack force, the attack staged and launched with every unit charging the nearest enemy.
+inline std::string army_script() {
+    const std::string soldier = std::to_string(kSoldier);
+    return ".script Fgt1 fight\n"
+           "fight: found_town\n"
+           "  add_attack_units 6 " +
+           soldier +
+           "\n"
+           "  stage_attack\n"
+           "  launch_army 1\n"
+           "wait: hold_while_attacking\n"
+           "  pause 60\n"
+           "  jump wait\n";
+}
+
 // The fight's data baked into the files (every game reads its tables afresh): soldiers guard, see 7 tiles,
 // answer right clicks by moving or attacking, may take every order the built-in requirements allow, and
 // shoot shots of flingy 7 -> sprite 1 -> image 1, whose script flies and hits.

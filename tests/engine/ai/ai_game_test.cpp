@@ -23,27 +23,11 @@
 
 namespace {
 
+using fight_game::army_script;
 using fight_game::still_clock;
-using unit_scene::kSoldier;
 
 // Long enough for the launch and the whole fight; the game stops at the first frame after a side is gone.
 constexpr int kMostFrames = 2400;
-
-// The script both players run: a town of the free units, the six soldiers as the attack force, the attack
-// staged and launched with every unit charging the nearest enemy.
-std::string army_script() {
-    const std::string soldier = std::to_string(kSoldier);
-    return ".script Fgt1 fight\n"
-           "fight: found_town\n"
-           "  add_attack_units 6 " +
-           soldier +
-           "\n"
-           "  stage_attack\n"
-           "  launch_army 1\n"
-           "wait: hold_while_attacking\n"
-           "  pause 60\n"
-           "  jump wait\n";
-}
 
 // The computer players' saved state as bytes, in the order of their saved chunk.
 uint64_t ai_state_digest(uint64_t h) {

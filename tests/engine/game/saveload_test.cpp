@@ -962,19 +962,7 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // local player's. Saved in mid-game, loaded and saved again at once, the computer players' chunk comes out
 // byte for byte the same, and so does the state hash's computer-player domain.
 TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
-    const std::string                soldier = std::to_string(unit_scene::kSoldier);
-    const fixture::AssembledAiScript script  = fixture::assemble_ai_script(
-         ".script Fgt1 fight\n"
-          "fight: found_town\n"
-          "  add_attack_units 6 " +
-             soldier +
-             "\n"
-              "  stage_attack\n"
-              "  launch_army 1\n"
-              "wait: hold_while_attacking\n"
-              "  pause 60\n"
-              "  jump wait\n",
-         false);
+    const fixture::AssembledAiScript script = fixture::assemble_ai_script(fight_game::army_script(), false);
     ASSERT_EQ(script.error, "");
     // The game's own script files hold no script: the computer runs this one, in the saved game too.
     auto use_script = [&script] {
