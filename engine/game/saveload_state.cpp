@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
@@ -142,6 +143,10 @@ std::vector<SavedStateField> game_state_fields() {
         field(ai_frame_state.town_step_cursor),
         field(ai_frame_state.worker_step_cursor),
         field(ai_frame_state.founding_level),
+        // Where the captain sweep stands: a loaded game that restarted it would step other captains than the
+        // game that was saved.
+        field(captain_sweep.player),
+        field(captain_sweep.region),
         field(cheat_word),
         field(classic_seed),
         field(random_copy),

@@ -960,8 +960,10 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 
 // A computer player's game: slot 1 runs a script that founds a town of its units and sends them at the
 // local player's. Saved in mid-game, loaded and saved again at once, the computer players' chunk comes out
-// byte for byte the same, and so does the state hash's computer-player domain.
+// byte for byte the same, and so does the state hash's computer-player domain; saved early, the loaded game
+// goes on with the unsaved game's digests, that domain included.
 TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
+    constexpr int                    kFramesAfter = 150;
     const fixture::AssembledAiScript script = fixture::assemble_ai_script(fight_game::army_script(), false);
     ASSERT_EQ(script.error, "");
     // The game's own script files hold no script: the computer runs this one, in the saved game too.
@@ -973,6 +975,15 @@ TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
         PortStateHash record{};
         hash_game_state(&record);
         return record.domains[kDomainAi];
+    };
+    auto digests = [&ai_domain](int n) {
+        std::vector<uint64_t> out;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(run_headless_frames(1), 1);
+            const uint64_t ai = ai_domain();
+            out.push_back(test_support::fnv_bytes(test_support::frame_digest(), &ai, sizeof ai));
+        }
+        return out;
     };
     auto ai_chunk = [](const Bytes& save) {
         const SaveMap::Section s = map_save(save).at("AI  ");
@@ -997,7 +1008,8 @@ TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
         const uint64_t ai_at_save = ai_domain();
         ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
         EXPECT_EQ(ai_domain(), ai_at_save) << what << ": saving changed the computer players";
-        const Bytes saved = read(save_path(kName));
+        const Bytes                 saved   = read(save_path(kName));
+        const std::vector<uint64_t> unsaved = digests(kFramesAfter);
         finish_game();
 
         ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
@@ -1009,6 +1021,7 @@ TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
         EXPECT_EQ(ai_chunk(again), ai_chunk(saved)) << what;
         if (played == 20) {
             EXPECT_EQ(first_different_part(saved, again), "") << what;
+            test_support::expect_same_digests(unsaved, digests(kFramesAfter), what.c_str());
         }
         finish_game();
     }
