@@ -31,6 +31,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "platform/files.h"
+#include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_state_hash.h"
 #include "tests/support/fight_game.h"
@@ -963,7 +964,14 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // byte for byte the same, and so does the state hash's computer-player domain; saved early, the loaded game
 // goes on with the unsaved game's digests, that domain included.
 TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
-    constexpr int                    kFramesAfter = 150;
+    constexpr int kFramesAfter = 150;
+    // The hash runs on a pool of its own without worker threads: the program's workers, once started, would
+    // stay alive into the forks of later death tests.
+    struct SerialHash {
+        PortWorkerPool pool{1};
+        SerialHash() { use_state_hash_pool(&pool); }
+        ~SerialHash() { use_state_hash_pool(nullptr); }
+    } serial_hash;
     const fixture::AssembledAiScript script = fixture::assemble_ai_script(fight_game::army_script(), false);
     ASSERT_EQ(script.error, "");
     // The game's own script files hold no script: the computer runs this one, in the saved game too.
