@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -263,6 +265,39 @@ void* create_window(const char* title, int width, int height, std::string* error
     SDL_Window* window =
         SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_SHOWN | (for_gpu ? SDL_WINDOW_VULKAN : 0));
+    if (window == nullptr && error != nullptr) {
+        *error = SDL_GetError();
+    }
+    if (window != nullptr) {
+        SDL_StartTextInput();
+    }
+    return window;
+}
+
+bool windows_offscreen() {
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+
+void* create_hidden_window(const char* title, int width, int height, bool offscreen, std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        const char* x11     = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool  display = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+        // A driver the user named is theirs to choose; otherwise a machine without a screen gets the one
+        // driver that needs none.
+        if ((offscreen || !display) && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error != nullptr) {
+                *error = SDL_GetError();
+            }
+            return nullptr;
+        }
+    }
+    SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          width, height, SDL_WINDOW_HIDDEN);
     if (window == nullptr && error != nullptr) {
         *error = SDL_GetError();
     }

@@ -101,7 +101,13 @@ inline int64_t pack_position(int x, int y) {
 // create_window: a shown window of that size, or none with the reason. A window for the GPU layer is made
 // with Vulkan support, which its swapchain needs (plat::gpu::claim_window).
 void* create_window(const char* title, int width, int height, std::string* error, bool for_gpu = false);
-void  destroy_window(void* window);
+// create_hidden_window: a window that is never shown until show_window. Without a display (no DISPLAY nor
+// WAYLAND_DISPLAY), or when offscreen is asked, SDL's offscreen video driver makes it, so that a machine
+// without any screen still has the window and its event queue.
+void* create_hidden_window(const char* title, int width, int height, bool offscreen, std::string* error);
+// Whether this process's windows are made by the offscreen driver (no display is used).
+bool windows_offscreen();
+void destroy_window(void* window);
 // The next message without waiting; false when none is queued.
 bool peek_window_message(WindowMessage* out);
 // The next message, waiting up to timeout_ms; false when none came.

@@ -22,6 +22,7 @@
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_modes.h"
+#include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
@@ -452,4 +453,21 @@ const std::string& direct_start_refusal() {
 
 bool start_direct_game_once() {
     return start_game_from_command_line() != 0;
+}
+
+void direct_start_once() {
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (start_direct_game_once()) {
+            return;
+        }
+        svc_not_built("the menus shown in a window (no presenter shows them)");
+        log_startup_step("menus",
+                         "not shown: no presenter; without a game started from the command line the "
+                         "program ends");
+        run_exit_callbacks(1);
+    }
+    log_startup_step("menus", "not shown after the game: the program ends");
+    run_exit_callbacks(0);
 }

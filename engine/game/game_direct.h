@@ -55,5 +55,12 @@ int start_game_from_command_line();
 // start_direct_game_once: the menu loop's one-time direct start (start_game_from_command_line); true when
 // a game was set up.
 bool start_direct_game_once();
+/*
+ direct_start_once: the engine's state loop in place of the menus while no presenter shows them (nobody
+ could see or answer them): the one-time direct start of the command line (state 1 when it set a game up).
+ Without one, or when it was refused, the program ends with code 1 and says why; after the game it started
+ it ends with code 0, as there are no menus to go back to.
+*/
+void direct_start_once();
 // The refusal of the last failed direct start, for whoever reports it; empty after a success.
 const std::string& direct_start_refusal();

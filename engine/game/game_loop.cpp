@@ -108,15 +108,23 @@ void start_loop_schedule() {
 
 }  // namespace
 
+bool frame_pacing = true;
+
+namespace {
+// The milliseconds of rest skipped while frames are not paced, added to the clock's reading.
+int32_t skipped_rest_ms = 0;
+}  // namespace
+
 bool (*window_active_hook)() = &always;
 bool (*fast_run_hook)()      = &never;
 
 void set_game_clock(GameClockFn clock) {
-    clock_fn = clock != nullptr ? clock : &system_clock;
+    clock_fn        = clock != nullptr ? clock : &system_clock;
+    skipped_rest_ms = 0;
 }
 
 int32_t game_clock_ms() {
-    return clock_fn();
+    return clock_fn() + skipped_rest_ms;
 }
 
 int turn_gate(bool* new_turn) {
@@ -257,8 +265,10 @@ void game_loop() {
         refresh_game_visuals();
         if (!ran && !fast_run_hook() && game_running) {
             const int32_t rest = next_frame_due - game_clock_ms();
-            if (rest > 0) {
+            if (rest > 0 && frame_pacing) {
                 plat::sleep_ms(static_cast<uint32_t>(rest));
+            } else if (rest > 0) {
+                skipped_rest_ms += rest;
             }
         }
     }
@@ -287,7 +297,7 @@ int run_headless_frames(int frames) {
     return run;
 }
 
-int16_t run_game() {
+void begin_game_run() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
     resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.
@@ -302,6 +312,10 @@ int16_t run_game() {
     set_game_started();
     while (game_running && !network_turn()) {
     }
+}
+
+int16_t run_game() {
+    begin_game_run();
     game_loop();
     return static_cast<int16_t>(next_game_state);
 }

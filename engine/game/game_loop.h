@@ -48,10 +48,18 @@ void           set_game_clock(GameClockFn clock);
 int32_t        game_clock_ms();
 extern int32_t clock_speed_factor;
 
+// frame_pacing: while a window shows the game the loop rests until the next frame is due. Without one
+// nobody watches, and the rest is skipped: the game clock jumps ahead to the frame instead, so the game
+// runs as fast as the machine allows under the same catch-up rules.
+extern bool frame_pacing;
+
 // Hooks of the parts the loop asks whether a frame may run; the defaults let a local game run.
 extern bool (*window_active_hook)();
 extern bool (*fast_run_hook)();
 
+// begin_game_run: what run_game does before its loop: the game unpaused, its first frames run, the turn
+// layer started and the first turn in. A headless driver calls it and then steps the frames itself.
+void     begin_game_run();
 int16_t  run_game();
 void     game_loop();
 bool     step_game_frames(bool stop_after_replay_commands);

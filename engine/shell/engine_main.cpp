@@ -14,6 +14,7 @@
 #include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
+#include "game/game_direct.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
@@ -346,7 +347,9 @@ void engine_state_pass() {
         case 4:
         case 6:
         case 7:
-            glue_menu_loop();
+            // The menus run only where a presenter shows them; until it is built the stand-in starts the
+            // command line's game once and ends the program after it.
+            direct_start_once();
             break;
         case 5:
             restart_flag  = 1;

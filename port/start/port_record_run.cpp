@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_run_report.h"
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_moddata.h"
 
@@ -31,6 +32,7 @@ inline constexpr int    kExitCopyFailed = 1;
 RecordRunOptions run;
 bool             options_read = false;
 bool             finishing    = false;
+bool             cap_reached  = false;
 
 // The number at the text's start, read as decimal; 0 when it starts with no digit.
 uint32_t leading_number(std::string_view text) {
@@ -98,15 +100,30 @@ void set_record_run_options(const RecordRunOptions& options) {
 void record_run_frame() {
     read_options_once();
     if (replay_playing) {
+        // A replay played as a recording run ends at its last frame (or at N), its hashes kept like a
+        // game's, so that the two can be compared.
+        if (run.frames == 0 || finishing) {
+            return;
+        }
+        run_report_frame();
+        if (frame_counter >= run.frames || frame_counter >= replay_frame_count()) {
+            finishing   = true;
+            cap_reached = frame_counter < replay_frame_count();
+            run.replay_path.clear();
+            stop_game_loop(kStateMenus);
+        }
         return;
     }
     record_orders_step();
     if (run.frames == 0 || finishing) {
         return;
     }
+    run_report_frame();
     const bool local_in_game = local_player_slot >= 0 && local_player_slot < 8;
-    if (frame_counter >= run.frames || (local_in_game && get_game_outcome(local_player_slot) != 0)) {
-        finishing = true;
+    const bool ended         = local_in_game && get_game_outcome(local_player_slot) != 0;
+    if (frame_counter >= run.frames || ended) {
+        finishing   = true;
+        cap_reached = !ended;
         stop_game_loop(kStateMenus);
     }
 }
@@ -115,6 +132,7 @@ void finish_record_run() {
     if (!finishing) {
         return;
     }
+    run_report_end(cap_reached);
     int code = 0;
     if (!run.replay_path.empty() && !copy_last_replay()) {
         code = kExitCopyFailed;

@@ -2,6 +2,8 @@
 // program; `--record-orders K[,queue]` adds a deterministic stream of the local player's commands every K
 // frames, so that a run exercises selections, orders and training without a player.
 //
+// A replay played back with `--record N` ends at its last frame (or at N) and copies nothing.
+//
 // The options are read on the first frame step of the first game. The game ends at frame N (or when the
 // local player's game has ended); after the engine has ended it and written "maps\replays\LastReplay.rep",
 // finish_record_run copies that replay to PATH and ends the process with code 0, or with code 1 when the

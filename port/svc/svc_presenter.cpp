@@ -1,6 +1,35 @@
 #include "port/svc/svc_presenter.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "engine/game/game_loop.h"
 #include "engine/svc/svc_missing.h"
+#include "platform/window.h"
+#include "port/start/port_startup_log.h"
+
+namespace {
+
+// The classic frame the window is made for.
+constexpr int kFrameWidth  = 640;
+constexpr int kFrameHeight = 480;
+
+void* game_window = nullptr;
+
+// VANTRELL_WINDOW=hidden: the window is never shown, and no display is needed for it.
+bool hidden_mode_asked() {
+    const char* mode = std::getenv("VANTRELL_WINDOW");
+    if (mode == nullptr) {
+        return false;
+    }
+    std::string text(mode);
+    for (char& c : text) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return text == "hidden";
+}
+
+}  // namespace
 
 bool record_scene_draw(int, int, int, const GrpFrame*, const FrameRect*, const uint8_t*, uint32_t, uint32_t) {
     // Without a GPU scene every frame is drawn into the 8-bit picture.
@@ -89,7 +118,7 @@ bool presenter_ready() {
     return false;
 }
 bool game_window_exists() {
-    return false;
+    return game_window != nullptr;
 }
 bool game_window_minimised() {
     return false;
@@ -118,11 +147,27 @@ const uint8_t* program_resource(int, int, uint32_t* size) {
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// The window and the presenter are not built yet: no window can be made, which the engine treats as fatal.
+// In the hidden mode the window is made hidden and stays so, and the game's frames are not paced to the
+// clock (nobody watches them).
 void* create_game_window(const char* title) {
-    (void)title;
-    svc_not_built("the game window");
-    return nullptr;
+    if (game_window != nullptr) {
+        return game_window;
+    }
+    // A shown window is the presenter's, which is not built: only the hidden mode makes one.
+    if (!hidden_mode_asked()) {
+        svc_not_built("the game window shown (the presenter); VANTRELL_WINDOW=hidden makes a hidden one");
+        return nullptr;
+    }
+    std::string error;
+    game_window = plat::create_hidden_window(title, kFrameWidth, kFrameHeight, hidden_mode_asked(), &error);
+    if (game_window == nullptr) {
+        log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
+        return nullptr;
+    }
+    log_startup_step("window", "hidden, %dx%d%s", kFrameWidth, kFrameHeight,
+                     plat::windows_offscreen() ? ", on the offscreen video driver" : "");
+    frame_pacing = false;
+    return game_window;
 }
 
 void set_window_icons(void* window) {

@@ -1,0 +1,111 @@
+// Whole games of the demo install, stepped headless frame by frame as the program plays them: the demo (two
+// computers and a watcher on 64 x 64) and eight computers on 256 x 256. Each iteration plays one game to
+// its end (or the frame cap) and reports frames per second, the milliseconds of a frame (median, 99th
+// percentile, worst), the frames, the units left at the end and the winning slot. No reference program
+// plays these games, so the figures stand alone; compare them run to run on one quiet core.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "port/start/port_demo_game.h"
+#include "port/start/port_launch_options.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+struct DemoFolder {
+    std::string root;
+    std::string install;
+    std::string error;
+    DemoFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vantrell-demo-bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = "no temporary folder";
+            return;
+        }
+        root    = pattern;
+        install = root + "/install";
+        set_data_folder_for_test(root + "/data/");
+        fixture::write_classic_install(install, fixture::demo_install(), &error);
+    }
+    ~DemoFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+DemoFolder& demo_folder() {
+    static DemoFolder folder;
+    return folder;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t at =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    return values[at];
+}
+
+void play(benchmark::State& state, const char* map, bool watcher) {
+    DemoFolder& folder = demo_folder();
+    if (!folder.error.empty()) {
+        state.SkipWithError(folder.error.c_str());
+        return;
+    }
+    DemoInstallSession session;
+    std::string        error;
+    if (!session.open(folder.install, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    DemoGameOptions options;
+    options.map         = folder.install + "/" + map;
+    options.watcher     = watcher;
+    options.seed        = 7;
+    options.frame_cap   = 40000;
+    options.time_frames = true;
+    std::replace(options.map.begin(), options.map.end(), '\\', '/');
+    DemoGameResult last;
+    double         seconds = 0;
+    for (auto _ : state) {
+        last = play_demo_game(options);
+        if (!last.ready) {
+            state.SkipWithError(last.error.c_str());
+            return;
+        }
+        for (double ms : last.frame_ms) {
+            seconds += ms / 1000.0;
+        }
+    }
+    state.counters["frames_per_s"] =
+        seconds > 0 ? static_cast<double>(last.frames) * state.iterations() / seconds : 0;
+    state.counters["ms_median"]    = percentile(last.frame_ms, 0.5);
+    state.counters["ms_p99"]       = percentile(last.frame_ms, 0.99);
+    state.counters["ms_worst"]     = percentile(last.frame_ms, 1.0);
+    state.counters["frames"]       = last.frames;
+    state.counters["units_at_end"] = last.units_at_end;
+    state.counters["winner_slot"]  = last.winner;
+    state.counters["ended"]        = last.ended ? 1 : 0;
+}
+
+void BM_DemoGame(benchmark::State& state) {
+    play(state, fixture::kDemoMapName, true);
+}
+BENCHMARK(BM_DemoGame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EightComputers256(benchmark::State& state) {
+    play(state, fixture::kEightMapName, false);
+}
+BENCHMARK(BM_EightComputers256)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

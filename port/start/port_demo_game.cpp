@@ -1,0 +1,267 @@
+#include "port/start/port_demo_game.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/base/game_random.h"
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
+#include "engine/game/victory.h"
+#include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
+#include "engine/menus/gluMap.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_record.h"
+#include "engine/net/net_slots.h"
+#include "engine/shell/engine_main.h"
+#include "engine/shell/game_seed.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/group.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "engine/svc/svc_units.h"
+#include "engine/svc/svc_view.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitDetection.h"
+#include "platform/files.h"
+#include "port/data/port_kovelfile.h"
+#include "port/replay/port_replay.h"
+#include "port/replay/port_state_hash.h"
+#include "port/start/port_run_report.h"
+#include "port/svc/svc_replay.h"
+
+namespace {
+
+constexpr int     kMapSettingsType = 10;
+constexpr int     kStateMenus      = 4;
+constexpr int32_t kDemoSpeed       = 6;
+
+// Frames run one by one as the driver steps them: the game's schedule never waits for a clock.
+int32_t still_clock() {
+    return 1000;
+}
+
+bool computer_slot(int slot) {
+    const uint8_t type = player_slots[slot].type;
+    return type == kSlotComputerGame || type == kSlotComputerOut;
+}
+
+// The computer sides still in the game, and the last of them when only one is left.
+int computers_left(int* last) {
+    int left = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        const uint8_t outcome = get_game_outcome(slot);
+        if (computer_slot(slot) && outcome != kOutcomeDefeat && outcome != kOutcomeLeft &&
+            units_of(slot) > 0) {
+            ++left;
+            *last = slot;
+        }
+    }
+    return left;
+}
+
+// The game's winner: the computer whose rules gave it victory, else the one side left.
+int winner_of_game() {
+    for (int slot = 0; slot < 8; ++slot) {
+        if (computer_slot(slot) && get_game_outcome(slot) == kOutcomeVictory) {
+            return slot;
+        }
+    }
+    int last = -1;
+    return computers_left(&last) == 1 ? last : -1;
+}
+
+int units_in_game() {
+    int n = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        n += units_of(slot);
+    }
+    return n;
+}
+
+// The eight slots of the map seated as computers, the way the set-up screens leave a game of computers.
+bool seat_computers(const std::string& map, std::string* error) {
+    ScenarioHeader header{};
+    if (load_map_for_game(map.c_str(), &header, false) == 0) {
+        *error = "the map " + map + " cannot be read";
+        return false;
+    }
+    // The local player holds slot 0 while the game is created (the network game seats it there), and hands
+    // it to a computer after.
+    local_player_slot        = 0;
+    player_slots[0].type     = kSlotHumanOccupied;
+    game_settings            = {};
+    const TemplateEntry* ums = find_game_template(kMapSettingsType, 0, 1);
+    if (ums == nullptr) {
+        *error = "the install has no \"Use Map Settings\" template";
+        return false;
+    }
+    std::memcpy(game_settings.game_template, &ums->game_template, sizeof game_settings.game_template);
+    game_settings.speed = kDemoSpeed;
+    if (create_network_game(&game_settings) == 0) {
+        *error = "the game could not be created";
+        return false;
+    }
+    for (int slot = 0; slot < 8; ++slot) {
+        const uint8_t type = player_slots[slot].type;
+        if (type == kSlotComputer || type == kSlotHuman || type == kSlotHumanOccupied) {
+            player_slots[slot].type = kSlotComputerGame;
+        }
+    }
+    return true;
+}
+
+// The start as the engine's state loop makes it: start_game with the synced random, the replay's header,
+// the run's first frames.
+bool start_and_begin(DemoGameResult* result) {
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    if (ready == 0) {
+        result->error = "start_game refused the game";
+        end_game(0);
+        return false;
+    }
+    if (!replay_playing) {
+        fill_game_settings_zero_fields();
+        fill_replay_header(&game_settings, player_slots, slot_colour_order);
+        fill_replay_extended_slots();
+    }
+    result->ready = true;
+    set_game_clock(&still_clock);
+    begin_game_run();
+    return true;
+}
+
+template <class Ended>
+void step_to_end(const DemoGameOptions& options, DemoGameResult* result, Ended ended) {
+    while (game_running && result->frames < options.frame_cap) {
+        const auto start = std::chrono::steady_clock::now();
+        const int  ran   = run_headless_frames(1);
+        if (ran == 0) {
+            break;
+        }
+        result->frames = frame_counter;
+        if (options.time_frames) {
+            result->frame_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (options.hash_frames) {
+            result->hashes.push_back(game_state_hash());
+        }
+        if (ended()) {
+            result->ended = true;
+            break;
+        }
+    }
+}
+
+void finish(DemoGameResult* result) {
+    result->winner       = winner_of_game();
+    result->units_at_end = units_in_game();
+    result->outcome      = run_outcome_text(!result->ended);
+    if (game_running) {
+        stop_game_loop(kStateMenus);
+    }
+    set_game_clock(nullptr);
+    end_game(1);
+}
+
+}  // namespace
+
+DemoInstallSession::~DemoInstallSession() {
+    if (archive_ == nullptr) {
+        return;
+    }
+    // What a game leaves in the process's tables goes, so that whatever runs next starts as it would in a
+    // fresh process.
+    for (int p = 0; p < kClassicPlayerSlots; ++p) {
+        *player_vision_entry(p) = 0;
+        player_slots[p]         = {};
+    }
+    set_view_services(nullptr);
+    release_unit_table();
+    set_map_terrain(nullptr);
+    set_unit_pathing_services(nullptr);
+    enable_game_random(false);
+    reset_engine_capacities();
+    free_game_templates(0);
+    free_image_tables();
+    kovel_archive_close(archive_);
+    game_settings                  = {};
+    game_settings.game_template[8] = 1;
+    map_tileset_index              = 0;
+    local_player_slot              = 0;
+    current_map_path[0]            = '\0';
+    new_local_game_requested       = false;
+    local_player_name[0]           = '\0';
+}
+
+bool DemoInstallSession::open(const std::string& folder, std::string* error) {
+    folder_                = folder;
+    const std::string data = plat::join_path(folder, "MarrDat.mpq");
+    if (kovel_archive_open(data.c_str(), 1000, 0, &archive_) != 1) {
+        archive_ = nullptr;
+        *error   = "the demo install's archive " + data + " does not open";
+        return false;
+    }
+    if (!load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, error)) {
+        return false;
+    }
+    if (!load_game_templates()) {
+        *error = "the demo install's game types do not load";
+        return false;
+    }
+    return true;
+}
+
+DemoGameResult play_demo_game(const DemoGameOptions& options) {
+    DemoGameResult result;
+    observe_set_seed(options.seed);
+    replay_playing   = false;
+    multiplayer_game = false;
+    if (options.watcher) {
+        const uint32_t code = start_created_game(options.map.c_str(), "Watcher",
+                                                 game_type_word(kMapSettingsType, 0, 1), kDemoSpeed);
+        if (code != kGameDescStarted) {
+            result.error = "the game could not be created: code " + std::to_string(code);
+            return result;
+        }
+    } else if (!seat_computers(options.map, &result.error)) {
+        return result;
+    }
+    if (!start_and_begin(&result)) {
+        return result;
+    }
+    int last = -1;
+    step_to_end(options, &result, [&] {
+        return options.watcher ? get_game_outcome(local_player_slot) != kOutcomeNone
+                               : computers_left(&last) <= 1;
+    });
+    finish(&result);
+    return result;
+}
+
+DemoGameResult play_demo_replay(const std::string& path, bool hash_frames) {
+    DemoGameResult result;
+    replay_playing = true;
+    set_map_path(path.c_str(), false);
+    game_settings = {};
+    if (create_network_game(&game_settings) == 0) {
+        replay_playing = false;
+        result.error   = "the replay's game could not be created";
+        return result;
+    }
+    if (!start_and_begin(&result)) {
+        return result;
+    }
+    DemoGameOptions options;
+    options.hash_frames = hash_frames;
+    options.frame_cap   = UINT32_MAX;
+    step_to_end(options, &result, [] { return replay_playback_paused(); });
+    finish(&result);
+    return result;
+}

@@ -1,0 +1,56 @@
+// A whole game on the demo install, played inside this process without a window: the same set-up as a
+// direct start (the map's slots, the game created on this copy, start_game, the run's first frames) and
+// then one logic frame at a time, so that the caller can hash or time every frame. The tests that prove a
+// game frame by frame and the benchmark play through it; the program plays the same game through its own
+// state loop (tools/run-demo).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KovelArchive;
+
+// The demo install opened for games: its archive, the images and the game types loaded. One at a time.
+class DemoInstallSession {
+public:
+    DemoInstallSession() = default;
+    ~DemoInstallSession();
+    DemoInstallSession(const DemoInstallSession&)            = delete;
+    DemoInstallSession& operator=(const DemoInstallSession&) = delete;
+
+    // open: the install written by fixture::demo_install in folder; false with the reason.
+    bool               open(const std::string& folder, std::string* error);
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string   folder_;
+    KovelArchive* archive_ = nullptr;
+};
+
+struct DemoGameOptions {
+    std::string map;            // the map's path
+    bool     watcher   = true;  // the local seat watches a map-settings game; false: slots 0..7 are computers
+    uint32_t seed      = 1;
+    uint32_t frame_cap = 30000;
+    bool     hash_frames = false;  // the state hash of every frame
+    bool     time_frames = false;  // the milliseconds of every frame
+};
+
+struct DemoGameResult {
+    bool                  ready        = false;  // the game was set up
+    bool                  ended        = false;  // it ended by its rules before the frame cap
+    uint32_t              frames       = 0;
+    int                   winner       = -1;  // the winning slot; -1 none
+    int                   units_at_end = 0;
+    std::vector<uint64_t> hashes;
+    std::vector<double>   frame_ms;
+    std::string           outcome;  // the players' outcomes as the headless run prints them
+    std::string           error;
+};
+
+// play_demo_game: the game of the options, to its end or the frame cap; it leaves its replay as the data
+// folder's last one.
+DemoGameResult play_demo_game(const DemoGameOptions& options);
+// play_demo_replay: a replay played back to its last frame, hashing each frame when asked.
+DemoGameResult play_demo_replay(const std::string& path, bool hash_frames);

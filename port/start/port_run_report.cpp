@@ -1,0 +1,165 @@
+#include "port/start/port_run_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnit.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/replay/port_state_hash.h"
+
+namespace {
+
+// Often enough that a watcher sees the run move, rarely enough that the lines stay readable.
+constexpr uint64_t kReportEveryMs = 3000;
+
+uint64_t              last_report_ms     = 0;
+uint32_t              last_report_frames = 0;
+std::vector<uint64_t> run_hashes;
+
+const char* hashes_path() {
+    const char* path = std::getenv("VANTRELL_STATE_HASHES");
+    return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+bool plays(int slot) {
+    const uint8_t type = player_slots[slot].type;
+    return type == kSlotComputerGame || type == kSlotHumanOccupied || type == kSlotHumanOut ||
+           type == kSlotComputerOut;
+}
+
+const char* race_word(uint8_t race) {
+    switch (race) {
+        case kRaceSkor:
+            return "Skor";
+        case kRaceVelkar:
+            return "Velkar";
+        case kRaceAurelic:
+            return "Aurelic";
+        default:
+            return "no race";
+    }
+}
+
+// The game time of the frames run, in the frame length of the game's speed.
+void game_time(uint32_t frames, char* out, size_t size) {
+    const int      speed = game_speed >= 0 && game_speed < kGameSpeeds ? game_speed : kGameSpeeds - 1;
+    const uint64_t seconds =
+        static_cast<uint64_t>(frames) * static_cast<uint64_t>(frame_time_ms[speed]) / 1000;
+    std::snprintf(out, size, "%u:%02u", static_cast<unsigned>(seconds / 60),
+                  static_cast<unsigned>(seconds % 60));
+}
+
+}  // namespace
+
+const char* outcome_word(uint8_t outcome) {
+    switch (outcome) {
+        case kOutcomeVictory:
+            return "victory";
+        case kOutcomeDefeat:
+            return "defeat";
+        case kOutcomeDraw:
+            return "draw";
+        case kOutcomeLeft:
+            return "left";
+        case kOutcomeHeld:
+            return "held";
+        default:
+            return "playing";
+    }
+}
+
+int units_of(int player) {
+    int n = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        n += u->owner == player && !unit_is_dead(u) ? 1 : 0;
+    }
+    return n;
+}
+
+bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& hashes, std::string* error) {
+    std::string text;
+    text.reserve(hashes.size() * 17);
+    char line[24];
+    for (const uint64_t h : hashes) {
+        std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(h));
+        text += line;
+    }
+    return plat::write_file_atomic(path, text, error);
+}
+
+void run_report_frame() {
+    if (hashes_path() != nullptr) {
+        run_hashes.push_back(game_state_hash());
+    }
+    const uint64_t now = plat::tick_count_ms();
+    if (last_report_ms == 0 || frame_counter < last_report_frames) {
+        last_report_ms     = now;
+        last_report_frames = frame_counter;
+        return;
+    }
+    if (now - last_report_ms < kReportEveryMs) {
+        return;
+    }
+    char time[16];
+    game_time(frame_counter, time, sizeof time);
+    const double per_second = static_cast<double>(frame_counter - last_report_frames) * 1000.0 /
+                              static_cast<double>(now - last_report_ms);
+    std::string units;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (plays(slot)) {
+            units += " " + std::to_string(slot) + ":" + std::to_string(units_of(slot));
+        }
+    }
+    std::printf("game time %s, frame %u, %.0f frames/s, units%s\n", time, frame_counter, per_second,
+                units.c_str());
+    std::fflush(stdout);
+    last_report_ms     = now;
+    last_report_frames = frame_counter;
+}
+
+std::string run_outcome_text(bool cap_reached) {
+    char time[16];
+    game_time(frame_counter, time, sizeof time);
+    char line[160];
+    if (cap_reached) {
+        std::snprintf(line, sizeof line,
+                      "the frame cap was reached at frame %u (game time %s) before the game ended\n",
+                      frame_counter, time);
+    } else {
+        std::snprintf(line, sizeof line, "the game ended at frame %u (game time %s)\n", frame_counter, time);
+    }
+    std::string text = line;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (!plays(slot)) {
+            continue;
+        }
+        const bool computer =
+            player_slots[slot].type == kSlotComputerGame || player_slots[slot].type == kSlotComputerOut;
+        std::snprintf(line, sizeof line, "player %d (%s, %s%s): %s, %d units\n", slot + 1,
+                      race_word(player_slots[slot].race), computer ? "computer" : "human",
+                      slot == local_player_slot ? ", watching here" : "",
+                      outcome_word(get_game_outcome(slot)), units_of(slot));
+        text += line;
+    }
+    return text;
+}
+
+void run_report_end(bool cap_reached) {
+    std::fputs(run_outcome_text(cap_reached).c_str(), stdout);
+    std::fflush(stdout);
+    last_report_ms = 0;
+    if (const char* path = hashes_path(); path != nullptr) {
+        std::string error;
+        if (!write_state_hashes(path, run_hashes, &error)) {
+            std::fprintf(stderr, "vantrell: the state hashes could not be written to %s: %s\n", path,
+                         error.c_str());
+        }
+        run_hashes.clear();
+    }
+}

@@ -1,0 +1,26 @@
+// What a headless run tells whoever started it: one progress line every few seconds of wall time (the game
+// time, the frames per second since the last line, the units of each player) and, at the end, how the game
+// ended and each player's outcome. A game shown in a window ends in its end-of-mission dialog; a headless
+// one has nobody to read it, so these lines stand in for it on standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// With VANTRELL_STATE_HASHES naming a file, the run also keeps every frame's state hash and writes them
+// there at its end, one per line in hexadecimal (write_state_hashes), so that two runs, two builds or a run
+// and its replay can be compared with cmp.
+
+// run_report_frame: once per logic frame of a headless run.
+void run_report_frame();
+// run_report_end: the end's lines; cap_reached when the run stopped at its frame cap before the game ended.
+void run_report_end(bool cap_reached);
+// The end's lines as text (what run_report_end prints), for a caller that reports elsewhere.
+std::string run_outcome_text(bool cap_reached);
+// write_state_hashes: the hashes in that form, through a temporary file; false with the reason.
+bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& hashes, std::string* error);
+// outcome_word: "victory", "defeat", "draw", "left", "held" or "playing" for a slot's outcome.
+const char* outcome_word(uint8_t outcome);
+// units_of: the live units a player commands.
+int units_of(int player);
