@@ -6,6 +6,7 @@
 
 #include "console/StatLB.h"
 #include "console/statcmd.h"
+#include "console/statdata.h"
 #include "console/statport.h"
 #include "console/statres.h"
 #include "console/textbox.h"
@@ -247,7 +248,7 @@ void console_load(bool reloading) {
     console_portrait_load();
     status_list_open();
     resources_load();
-    console_load_data_panel();
+    data_panel_load();
     wireframe_load();
     command_card_load();
     console_open_menu_button();
@@ -269,7 +270,7 @@ void console_unload() {
     text_box_unload();
     console_close_menu_button();
     wireframe_unload();
-    console_unload_data_panel();
+    data_panel_unload();
     resources_unload();
     status_list_close();
     command_card_unload();
@@ -342,6 +343,7 @@ void console_mark_dirty() {
     console.card_dirty = true;
     console_portrait_mark_dirty();
     console.data_dirty = true;
+    data_panel_mark_dirty();
 }
 
 void console_selection_changed() {
@@ -399,10 +401,9 @@ void console_update() {
     }
     console_portrait_refresh();
     command_card_update();
-    if (console.data_dirty) {
-        console.data_dirty = false;
-        console_refresh_data_panel();
-    }
+    // The data panel runs its change checks every pass; the dirty flag only forces a rebuild.
+    console.data_dirty = false;
+    data_panel_update();
 }
 
 void selection_remove_unit(CUnit* unit) {

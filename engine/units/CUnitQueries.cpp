@@ -269,3 +269,9 @@ uint32_t unit_set_cloak_bits(CUnit* u, int state) {
 void unit_set_cloak_state(CUnit* u, int state) {
     unit_set_cloak_bits(u, state);
 }
+
+bool unit_is_idle_worker(const CUnit* u) {
+    return u != nullptr && (units_dat.flags[u->unit_type] & kTypeWorker) != 0 &&
+           (u->status & kUnitCompleted) != 0 && u->owner == local_player_slot &&
+           u->order_id == units_dat.idle_order[u->unit_type];
+}

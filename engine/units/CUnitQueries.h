@@ -46,3 +46,6 @@ uint8_t unit_turn_rate(const CUnit* unit);
 // else the status text of the type (when the text tables are there).
 std::string unit_type_name(int type);
 std::string unit_display_name(const CUnit* unit);
+// unit_is_idle_worker: a completed worker of the local player standing in its type's idle order, so
+// the console can say it has nothing to gather.
+bool unit_is_idle_worker(const CUnit* unit);

@@ -796,36 +796,48 @@ BuiltinDialog speed_dialog() {
     return d;
 }
 
-// The panel of the selected units: twelve selection buttons with their health, the unit's name, rank,
-// kills and status lines, its upgrades, the build queue and its progress, and its cargo.
+// The panel of the selected units, its controls in the order its layouts show them as runs: the
+// wireframe, the name, hit-point and energy lines, status and kills, the icon row; the queue with its bar
+// and decoration; construction, research and a made unit with their captions and bars; the supply lines;
+// the fifteen cargo cells and the twelve unit boxes.
 BuiltinDialog unit_data_panel() {
     BuiltinDialog d{"rez\\statdata.bin", {frame(154, 390, 286, 90, 0x8)}, {}};
-    for (int i = 0; i < 12; ++i) {
-        const auto x = static_cast<int16_t>(4 + 36 * (i % 6));
-        const auto y = static_cast<int16_t>(4 + 42 * (i / 6));
-        d.controls.push_back(placed(static_cast<int16_t>(1 + i), 2, x, y, 34, 32, kButtonFlags));
-        d.controls.push_back(picture(static_cast<int16_t>(13 + i), x, static_cast<int16_t>(y + 34), 34, 4));
-    }
-    for (int i = 0; i < 6; ++i) {
-        d.controls.push_back(
-            label(static_cast<int16_t>(25 + i), 11, 80, static_cast<int16_t>(4 + 14 * i), 200, 12));
-    }
-    for (int i = 0; i < 8; ++i) {
-        const auto x = static_cast<int16_t>(4 + 34 * i);
-        d.controls.push_back(picture(static_cast<int16_t>(31 + i), x, 60, 32, 16));
-        d.controls.push_back(label(static_cast<int16_t>(39 + i), 10, x, 76, 32, 12));
-    }
-    for (int i = 0; i < 5; ++i) {
-        d.controls.push_back(placed(static_cast<int16_t>(47 + i), 2, static_cast<int16_t>(80 + 36 * i), 4, 34,
+    d.controls.push_back(picture(1, 4, 4, 64, 64));
+    d.controls.push_back(label(-5, 9, 80, 4, 200, 12));
+    d.controls.push_back(label(-7, 9, 4, 70, 72, 10));
+    d.controls.push_back(label(-8, 9, 4, 80, 72, 10));
+    d.controls.push_back(label(-20, 9, 80, 18, 200, 12));
+    d.controls.push_back(label(-21, 9, 80, 32, 200, 12));
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 48, 34,
                                     32, kButtonFlags));
     }
-    d.controls.push_back(picture(52, 80, 40, 200, 8));
-    d.controls.push_back(label(53, 11, 80, 48, 200, 10));
-    for (int i = 0; i < 2; ++i) {
+    d.controls.push_back(label(-15, 9, 80, 4, 200, 12));
+    for (int i = 0; i < 5; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(2 + i), 2, static_cast<int16_t>(80 + 36 * i), 18, 34,
+                                    32, kButtonFlags));
+    }
+    d.controls.push_back(picture(7, 80, 54, 120, 10));
+    d.controls.push_back(picture(8, 80, 66, 120, 8));
+    d.controls.push_back(label(-30, 9, 80, 18, 200, 12));
+    d.controls.push_back(picture(13, 80, 34, 120, 10));
+    d.controls.push_back(label(-35, 9, 80, 18, 200, 12));
+    d.controls.push_back(picture(14, 120, 40, 120, 10));
+    d.controls.push_back(placed(15, 2, 80, 34, 34, 32, kButtonFlags));
+    d.controls.push_back(label(-40, 9, 80, 18, 200, 12));
+    d.controls.push_back(picture(16, 120, 40, 120, 10));
+    d.controls.push_back(placed(17, 2, 80, 34, 34, 32, kButtonFlags));
+    for (int i = 0; i < 4; ++i) {
         d.controls.push_back(
-            picture(static_cast<int16_t>(54 + 2 * i), static_cast<int16_t>(220 + 32 * i), 4, 16, 16));
-        d.controls.push_back(
-            label(static_cast<int16_t>(55 + 2 * i), 10, static_cast<int16_t>(236 + 32 * i), 4, 16, 16));
+            label(static_cast<int16_t>(-10 - i), 9, 80, static_cast<int16_t>(18 + 12 * i), 200, 12));
+    }
+    for (int i = 0; i < 15; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(18 + i), 2, static_cast<int16_t>(80 + 26 * (i % 8)),
+                                    static_cast<int16_t>(34 + 26 * (i / 8)), 24, 24, kButtonFlags));
+    }
+    for (int i = 0; i < 12; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(33 + i), 2, static_cast<int16_t>(4 + 36 * (i % 6)),
+                                    static_cast<int16_t>(4 + 42 * (i / 6)), 34, 34, kButtonFlags));
     }
     return d;
 }

@@ -1,0 +1,951 @@
+#include "console/statdata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "console/status.h"
+#include "console/wirefram.h"
+#include "dialogs/dlg.h"
+#include "game/game_setup.h"
+#include "game/gamedata.h"
+#include "game/gamepics.h"
+#include "port/base/port_alloc.h"
+#include "port/game/port_vision.h"
+#include "port/units/port_big_selection.h"
+#include "svc/svc_net.h"
+#include "units/CUnit.h"
+#include "units/CUnitAurelic.h"
+#include "units/CUnitCargo.h"
+#include "units/CUnitEnergy.h"
+#include "units/CUnitHarvest.h"
+#include "units/CUnitProduction.h"
+#include "units/CUnitQueries.h"
+#include "units/CUnitRequirements.h"
+#include "units/CUnitResearch.h"
+#include "units/CUnitSelect.h"
+#include "units/CUnitWeapons.h"
+#include "units/DatTables.h"
+#include "units/PlayerTables.h"
+#include "units/TechState.h"
+#include "units/UnitsDat.h"
+
+namespace {
+
+constexpr const char* kTag             = "statdata.cpp";
+constexpr uint32_t    kPartDialogFlags = 0x30002000;
+constexpr int         kBoxes           = 12;
+constexpr int         kCargoControls   = 15;
+constexpr int         kIconControls    = 4;
+constexpr int         kIconRecords     = 11;  // 2..6, 9..12, 15, 17
+constexpr uint16_t    kNoType          = 228;
+constexpr int         kRows            = 228;
+constexpr uint16_t    kNoWeapon        = 130;
+constexpr uint16_t    kNoArmourUpgrade = 60;
+constexpr int         kLineLength      = 64;
+
+enum class Check : uint8_t { None, Unit, Building, Life, Transport, Shell, Supplier, Merging, Hangar };
+enum class Show : uint8_t { Unit, Name, Building, Plain, Transport, Shell, SupplierOrCargo, Merging, Hangar };
+
+struct Row {
+    Check check;
+    Show  show;
+};
+
+struct Range {
+    int   first;
+    int   last;
+    Check check;
+    Show  show;
+};
+
+// The type rows by ranges; a type in none shows its name only and never changes.
+constexpr Range kRanges[] = {
+    {0, 3, Check::Unit, Show::Unit},
+    {5, 10, Check::Unit, Show::Unit},
+    {12, 12, Check::Unit, Show::Unit},
+    {15, 17, Check::Unit, Show::Unit},
+    {19, 32, Check::Unit, Show::Unit},
+    {34, 35, Check::Unit, Show::Unit},
+    {37, 41, Check::Unit, Show::Unit},
+    {43, 56, Check::Unit, Show::Unit},
+    {58, 58, Check::Unit, Show::Unit},
+    {60, 62, Check::Unit, Show::Unit},
+    {64, 67, Check::Unit, Show::Unit},
+    {70, 71, Check::Unit, Show::Unit},
+    {73, 80, Check::Unit, Show::Unit},
+    {84, 84, Check::Unit, Show::Unit},
+    {86, 90, Check::Unit, Show::Unit},
+    {93, 96, Check::Unit, Show::Unit},
+    {98, 100, Check::Unit, Show::Unit},
+    {102, 104, Check::Unit, Show::Unit},
+    {85, 85, Check::Unit, Show::Name},
+    {101, 101, Check::Unit, Show::Name},
+    {119, 119, Check::Unit, Show::Name},
+    {153, 153, Check::Unit, Show::Name},
+    {158, 158, Check::Building, Show::Name},
+    {106, 118, Check::Building, Show::Building},
+    {120, 124, Check::Building, Show::Building},
+    {126, 127, Check::Building, Show::Building},
+    {130, 152, Check::Building, Show::Building},
+    {154, 157, Check::Building, Show::Building},
+    {159, 190, Check::Building, Show::Building},
+    {194, 202, Check::Building, Show::Building},
+    {214, 214, Check::Building, Show::Building},
+    {13, 13, Check::Life, Show::Plain},
+    {128, 129, Check::Life, Show::Plain},
+    {203, 203, Check::Life, Show::Plain},
+    {209, 213, Check::Life, Show::Plain},
+    {215, 227, Check::Life, Show::Plain},
+    {11, 11, Check::Transport, Show::Transport},
+    {69, 69, Check::Transport, Show::Transport},
+    {125, 125, Check::Transport, Show::Transport},
+    {36, 36, Check::Shell, Show::Shell},
+    {59, 59, Check::Shell, Show::Shell},
+    {97, 97, Check::Shell, Show::Shell},
+    {42, 42, Check::Supplier, Show::SupplierOrCargo},
+    {57, 57, Check::Supplier, Show::SupplierOrCargo},
+    {63, 63, Check::Merging, Show::Merging},
+    {68, 68, Check::Merging, Show::Merging},
+    {72, 72, Check::Hangar, Show::Hangar},
+    {81, 83, Check::Hangar, Show::Hangar},
+};
+
+Row row_of(int type) {
+    if (type >= kFirstModUnitType) {
+        type = -1;  // no mod layer yet: a mod type has no classic row to borrow
+    }
+    for (const Range& r : kRanges) {
+        if (type >= r.first && type <= r.last) {
+            return {r.check, r.show};
+        }
+    }
+    // Types 228 to 255 have no row: they show the plain layout rather than reading past the table.
+    if (type >= kRows || type < 0) {
+        return {Check::Life, Show::Plain};
+    }
+    return {Check::None, Show::Name};
+}
+
+struct Remembered {
+    int32_t  hit_points[kBoxes];
+    uint16_t types[kBoxes];
+    int32_t  shields;
+    int32_t  energy;
+    bool     busy;
+    int32_t  special;
+    int32_t  supply_used;
+    int32_t  supply_available;
+    uint32_t cargo[8];
+    int32_t  cargo_hit_points[8];
+};
+
+struct DataPanel {
+    DialogControl* dialog    = nullptr;
+    GrpHeader*     transport = nullptr;
+    GrpHeader*     group     = nullptr;
+    uint8_t        mode      = kDataName;
+    bool           dirty     = true;
+    Remembered     seen{};
+    DataIcon       icons[kIconRecords]{};
+    DataBox        boxes[kBoxes + kCargoControls]{};
+};
+
+DataPanel panel;
+
+DialogControl* find(int16_t id) {
+    return panel.dialog != nullptr ? dialog_find_control(panel.dialog, id) : nullptr;
+}
+
+DialogControl* children() {
+    return panel.dialog != nullptr ? panel.dialog->dialog.first_child : nullptr;
+}
+
+void hide_all() {
+    for (DialogControl* c = children(); c != nullptr; c = c->next) {
+        control_hide(c);
+    }
+}
+
+void hide_after_hit_points() {
+    DialogControl* c = find(kDataHitPoints);
+    for (c = c != nullptr ? c->next : nullptr; c != nullptr; c = c->next) {
+        control_hide(c);
+    }
+}
+
+void show_run(int16_t first, int16_t last) {
+    DialogControl* c = find(first);
+    for (; c != nullptr; c = c->next) {
+        control_show(c);
+        if (c->id == last) {
+            break;
+        }
+    }
+}
+
+void show_one(int16_t id) {
+    if (DialogControl* c = find(id)) {
+        control_show(c);
+    }
+}
+
+// The first, last control of each layout's run (0, 0: none).
+struct ModeRun {
+    int16_t first;
+    int16_t last;
+};
+constexpr ModeRun kRuns[kDataModes] = {
+    {kDataNameLine, kDataNameLine},
+    {0, 0},  // the group shows its boxes itself
+    {kDataStatus, 12},
+    {kDataStatus, 12},
+    {0, 0},
+    {kDataQueueText, kDataDecoration},
+    {kDataBuildText, kDataBuildBar},
+    {kDataResearchText, kDataResearchIcon},
+    {kDataResearchText, kDataResearchIcon},
+    {kDataMakesText, kDataMakesIcon},
+    {kDataMakesText, kDataMakesIcon},
+    {0, 0},  // cargo shows the controls that hold a unit
+    {kDataSupplyFirst, -13},
+    {0, 0},
+    {kDataStatus, 12},
+    {kDataSupplyFirst, -13},
+};
+
+// Line texts are kept in the panel (a dialog control points at its text, it does not own it).
+constexpr int16_t kLineIds[] = {kDataNameLine,
+                                kDataHitPoints,
+                                kDataEnergy,
+                                -10,
+                                -11,
+                                -12,
+                                -13,
+                                kDataQueueText,
+                                kDataStatus,
+                                kDataKills,
+                                kDataBuildText,
+                                kDataResearchText,
+                                kDataMakesText};
+char              line_texts[std::size(kLineIds)][kLineLength];
+
+char* text_slot(int16_t id) {
+    for (size_t i = 0; i < std::size(kLineIds); ++i) {
+        if (kLineIds[i] == id) {
+            return line_texts[i];
+        }
+    }
+    return nullptr;
+}
+
+void set_line(int16_t id, const char* text) {
+    DialogControl* c    = find(id);
+    char*          slot = text_slot(id);
+    if (c == nullptr || slot == nullptr) {
+        return;
+    }
+    std::snprintf(slot, kLineLength, "%s", text != nullptr ? text : "");
+    control_set_text(c, slot);
+    control_show(c);
+}
+
+void set_stat_line(int16_t id, int n) {
+    set_line(id, stat_txt_string(static_cast<uint16_t>(n)));
+}
+
+bool is_hallucination(const CUnit* u) {
+    return (u->status & kUnitHallucination) != 0;
+}
+
+bool sees_as_owner(const CUnit* u) {
+    return replay_playing || u->owner == local_player_slot;
+}
+
+int race_of(const CUnit* u) {
+    return std::clamp(unit_race(u), 0, 2);
+}
+
+int32_t whole_hit_points(int32_t v) {
+    return (v + 255) / 256;
+}
+
+}  // namespace
+
+void set_data_panel_mode(uint8_t mode) {
+    if (mode >= kDataModes || panel.dialog == nullptr) {
+        return;
+    }
+    const uint8_t old = panel.mode;
+    panel.mode        = mode;
+    const ModeRun run = kRuns[mode];
+    if (mode == kDataConstruction) {
+        // Construction shows its run first and hides the rest when it is new, so its first pass shows
+        // only the bar and the caption set afterwards.
+        show_run(run.first, run.last);
+        if (old != kDataConstruction) {
+            hide_after_hit_points();
+        }
+        return;
+    }
+    if (mode == kDataName || mode == kDataGroup || mode == kDataPlain) {
+        hide_all();
+    } else {
+        hide_after_hit_points();
+    }
+    if (run.first != 0) {
+        show_run(run.first, run.last);
+    }
+    if (mode == kDataArmed) {
+        if (DialogControl* c = find(kDataStatus)) {
+            control_hide(c);
+        }
+        if (DialogControl* c = find(kDataKills)) {
+            control_hide(c);
+        }
+    }
+    if (mode == kDataMissile) {
+        show_one(kDataQueueFirst);
+        show_one(kDataQueueBar);
+        show_one(kDataQueueText);
+    }
+    if (mode == kDataPlain) {
+        show_one(kDataNameLine);
+        show_one(kDataHitPoints);
+        show_one(kDataEnergy);
+    }
+}
+
+uint8_t data_panel_mode() {
+    return panel.mode;
+}
+
+void set_control_value(int16_t id, uint16_t value) {
+    if (DialogControl* c = find(id)) {
+        c->frame_base = value;
+        control_show(c);
+        control_invalidate(c);
+    }
+}
+
+int unit_box_frame(const CUnit* unit, int size) {
+    int frame = 13;
+    if (is_hallucination(unit)) {
+        frame = 31;
+    } else if ((units_dat.flags[unit->unit_type] & kTypeHero) != 0) {
+        frame = 19;
+    } else if (get_unit_parasite_mask(unit).any()) {
+        frame = 25;
+    }
+    return frame + 2 * std::clamp(size, 0, 2);
+}
+
+DialogControl* data_panel_dialog() {
+    return panel.dialog;
+}
+
+namespace {
+
+// The hit-point line's colour code: 6 heavily damaged (under 34 percent), 3 below 67, else 7.
+char hit_point_colour(int32_t hp, int32_t max) {
+    if (max <= 0) {
+        return 7;
+    }
+    const int64_t percent = static_cast<int64_t>(hp) * 100 / max;
+    return percent < 34 ? 6 : percent < 67 ? 3 : 7;
+}
+
+void show_base_lines(const CUnit* u) {
+    char          text[kLineLength];
+    const int32_t hp     = whole_hit_points(u->hit_points);
+    const int32_t max_hp = whole_hit_points(unit_max_hit_points(u));
+    const int32_t max_sh = unit_max_shields(u);
+    text[0]              = 0;
+    if (max_hp <= 9999 && max_sh <= 9999 && (u->status & kUnitInvincible) == 0) {
+        const char colour = hit_point_colour(hp, max_hp);
+        if (units_dat.shields_enabled[u->unit_type] != 0) {
+            std::snprintf(text, sizeof text, "%d/%d %c%d/%d", u->shields / 256, max_sh, colour, hp, max_hp);
+        } else {
+            std::snprintf(text, sizeof text, "%c%d/%d", colour, hp, max_hp);
+        }
+    }
+    set_line(kDataHitPoints, text);
+    text[0] = 0;
+    if (sees_as_owner(u)) {
+        if (is_hallucination(u) || u->unit_type == 40) {
+            const int initial = is_hallucination(u) ? 1350 : 1800;
+            std::snprintf(text, sizeof text, "%c%d/%d", 4, u->death_timer / 10, initial / 10);
+        } else if ((units_dat.flags[u->unit_type] & kTypeSpellcaster) != 0) {
+            std::snprintf(text, sizeof text, "%c%d/%d", 4, u->energy / 256, unit_max_energy(u) / 256);
+        }
+    }
+    set_line(kDataEnergy, text);
+    if (text[0] == 0) {
+        control_hide(find(kDataEnergy));
+    }
+    set_line(kDataNameLine, unit_display_name(u).c_str());
+}
+
+void show_status_line(const CUnit* u) {
+    const bool building  = (units_dat.flags[u->unit_type] & kTypeBuilding) != 0;
+    const bool completed = (u->status & kUnitCompleted) != 0;
+    char       text[kLineLength];
+    if (is_hallucination(u) && sees_as_owner(u)) {
+        set_stat_line(kDataStatus, 832);
+    } else if (building && unit_is_disabled(u) && completed && !unit_is_producing(u) &&
+               u->variant1.building.tech_in_research == 44 &&
+               u->variant1.building.upgrade_in_research == 61) {
+        set_stat_line(kDataStatus, 828 + race_of(u));
+    } else if (completed && u->armour_debuff_count != 0) {
+        const char* s = stat_txt_string(1300);
+        std::snprintf(text, sizeof text, "%s (%d)", s != nullptr ? s : "", u->armour_debuff_count);
+        set_line(kDataStatus, text);
+    } else if (completed && u->blind != 0) {
+        set_stat_line(kDataStatus, 1299);
+    } else if (completed && get_unit_parasite_mask(u).any()) {
+        set_stat_line(kDataStatus, 827);
+    } else if (unit_is_idle_worker(u)) {
+        set_stat_line(kDataStatus, 831);
+    } else if (!building) {
+        set_stat_line(kDataStatus, unit_rank_text(u));
+    } else {
+        set_line(kDataStatus, "");
+    }
+}
+
+void show_kill_line(const CUnit* u) {
+    DialogControl* kills = find(kDataKills);
+    if (kills == nullptr) {
+        return;
+    }
+    const bool armed = unit_ground_weapon(u) != kNoWeapon || unit_air_weapon(u) != kNoWeapon;
+    if (u->unit_type == 47 || u->unit_type == 50 ||
+        (is_hallucination(u) && u->owner == local_player_slot && !replay_playing) ||
+        (!armed && u->kill_count == 0)) {
+        control_hide(kills);
+        return;
+    }
+    char        text[kLineLength];
+    const char* s = stat_txt_string(764);
+    std::snprintf(text, sizeof text, "%s %d", s != nullptr ? s : "", u->kill_count);
+    set_line(kDataKills, text);
+}
+
+DataIcon* icon_record(DialogControl* c) {
+    return c != nullptr ? static_cast<DataIcon*>(c->user) : nullptr;
+}
+
+void put_icon(int16_t id, uint16_t frame, uint16_t kind, uint16_t value, uint16_t frame_base, bool enabled,
+              const char* label) {
+    DialogControl* c = find(id);
+    DataIcon*      r = icon_record(c);
+    if (r == nullptr) {
+        return;
+    }
+    r->frame = frame;
+    r->kind  = kind;
+    r->value = value;
+    std::snprintf(r->label, sizeof r->label, "%s", label != nullptr ? label : "");
+    control_set_disabled(c, !enabled);
+    set_control_value(id, frame_base);
+}
+
+void show_icon_row(const CUnit* u) {
+    int  slot = 0;
+    char label[16];
+    auto add = [&](uint16_t frame, uint16_t kind, uint16_t value, int number) {
+        std::snprintf(label, sizeof label, "%d ", number);
+        put_icon(static_cast<int16_t>(kDataIconFirst + slot++), frame, kind, value, 12, false, label);
+    };
+    if (!(is_hallucination(u) && sees_as_owner(u))) {
+        const int type   = u->unit_type;
+        const int armour = units_dat.armor_upgrade[type];
+        const int ground = unit_ground_weapon(u);
+        const int air    = unit_air_weapon(u);
+        if (armour != kNoArmourUpgrade) {
+            add(upgrades_dat.icon[armour], 1, static_cast<uint16_t>(armour), unit_armor_upgrade_level(u));
+        }
+        if (units_dat.shields_enabled[type] != 0) {
+            add(310, 2, 15, get_upgrade_level(u->owner, 15));
+        }
+        if (ground != kNoWeapon) {
+            add(weapons_dat.icon[ground], 0, static_cast<uint16_t>(ground),
+                get_upgrade_level(u->owner, weapons_dat.damage_upgrade[ground]));
+        }
+        if (air != kNoWeapon && air != ground && slot < kIconControls) {
+            add(weapons_dat.icon[air], 0, static_cast<uint16_t>(air),
+                get_upgrade_level(u->owner, weapons_dat.damage_upgrade[air]));
+        }
+        if ((type == 2 || type == 19) && slot < kIconControls && tech_use_allowed(3, u->owner, u) == 1) {
+            add(13, 3, 13, u->variant1.mines.mine_count);
+        }
+        if (type == 108 && slot < kIconControls) {
+            add(14, 3, 14, u->variant1.building.addon.get() != nullptr ? 1 : 0);
+        }
+    }
+    for (; slot < kIconControls; ++slot) {
+        if (DialogControl* c = find(static_cast<int16_t>(kDataIconFirst + slot))) {
+            control_hide(c);
+        }
+    }
+}
+
+void remember(const CUnit* u) {
+    panel.seen.hit_points[0]    = u->hit_points;
+    panel.seen.shields          = u->shields;
+    panel.seen.energy           = u->energy;
+    panel.seen.busy             = unit_is_producing(u);
+    panel.seen.supply_used      = player_supply_used(race_of(u), u->owner);
+    panel.seen.supply_available = player_supply_available(race_of(u), u->owner);
+    panel.seen.special          = (units_dat.flags[u->unit_type] & kTypeResourceContainer) != 0
+                                      ? u->variant2.resource.resource_amount
+                                  : (is_hallucination(u) || u->unit_type == 40) ? u->death_timer / 10
+                                                                                : 0;
+}
+
+void show_name(const CUnit* u) {
+    set_data_panel_mode(kDataName);
+    set_line(kDataNameLine, unit_display_name(u).c_str());
+}
+
+void show_unit(const CUnit* u) {
+    remember(u);
+    set_data_panel_mode(kDataUnit);
+    show_icon_row(u);
+    show_status_line(u);
+    show_kill_line(u);
+    show_base_lines(u);
+}
+
+void show_plain(const CUnit* u) {
+    remember(u);
+    set_data_panel_mode(kDataPlain);
+    show_icon_row(u);
+    show_base_lines(u);
+    show_status_line(u);
+}
+
+void stat_number_line(int16_t id, int text, int value) {
+    char        line[kLineLength];
+    const char* s = stat_txt_string(static_cast<uint16_t>(text));
+    std::snprintf(line, sizeof line, "%s %d", s != nullptr ? s : "", value);
+    set_line(id, line);
+}
+
+void show_resource_amount(const CUnit* u) {
+    set_data_panel_mode(kDataResource);
+    set_line(-10, "");
+    set_line(-12, "");
+    set_line(-13, "");
+    const int amount = u->variant2.resource.resource_amount;
+    if (is_mineral_field(u)) {
+        stat_number_line(-11, 796, amount);
+    } else if (amount != 0) {
+        stat_number_line(-11, 797, amount);
+    } else {
+        set_stat_line(-11, 798);
+    }
+    if (units_dat.shields_enabled[u->unit_type] == 0) {
+        control_hide(find(kDataIconFirst));
+    }
+}
+
+void show_supply(const CUnit* u) {
+    const int r = race_of(u);
+    set_data_panel_mode(kDataSupply);
+    // Supply counts are stored doubled.
+    stat_number_line(-10, 821 + r, (player_supply_used(r, u->owner) + 1) / 2);
+    stat_number_line(-11, 815 + r, (units_dat.supply_provided[u->unit_type] + 1) / 2);
+    stat_number_line(-12, 818 + r, (player_supply_available(r, u->owner) + 1) / 2);
+    stat_number_line(-13, 824 + r, (player_supply_max_for_type(u->unit_type, u->owner) + 1) / 2);
+    control_hide(find(kDataIconFirst));
+}
+
+void show_queue(const CUnit* u) {
+    set_data_panel_mode(kDataQueue);
+    const CUnit* made = u->current_build_unit.get();
+    set_control_value(kDataQueueBar, static_cast<uint16_t>(made != nullptr ? unit_build_progress(made) : 0));
+    for (int slot = 0; slot < 5; ++slot) {
+        const int16_t id    = static_cast<int16_t>(kDataQueueFirst + slot);
+        const int     entry = unit_queue_entry(u, slot);
+        if (entry == kNoType) {
+            put_icon(id, static_cast<uint16_t>(6 + slot), 6, 0, static_cast<uint16_t>(6 + slot), false, "");
+            continue;
+        }
+        char label[16];
+        if (slot == 0) {
+            std::snprintf(label, sizeof label, "%d ", slot + 1);
+        } else {
+            std::snprintf(label, sizeof label, "%c%d%c ", 3, slot + 1, 1);
+        }
+        put_icon(id, static_cast<uint16_t>(entry), 3, static_cast<uint16_t>(entry),
+                 slot == 0 || slot == 4 ? 2 : 4, true, label);
+    }
+    const int r = race_of(u);
+    if ((u->status & kUnitGroundedBuilding) != 0 && unit_is_disabled(u)) {
+        set_stat_line(kDataQueueText, 828 + r);
+    } else {
+        set_stat_line(kDataQueueText, (u->unit_type == 160 || u->unit_type == 167 ? 771 : 774) + r);
+    }
+}
+
+int percent_done(int total, int left) {
+    // A time of 0 is done.
+    return total <= 0 ? 100 : std::clamp((total - left) * 100 / total, 0, 100);
+}
+
+void show_building(const CUnit* u) {
+    remember(u);
+    const int   r    = race_of(u);
+    const int   type = u->unit_type;
+    const auto& b    = u->variant1.building;
+    if (is_mineral_field(u) || type == 188) {
+        show_resource_amount(u);
+    } else if (!sees_as_owner(u)) {
+        set_data_panel_mode(kDataBase);
+    } else if ((u->status & kUnitCompleted) == 0) {
+        set_data_panel_mode(kDataConstruction);
+        set_control_value(kDataBuildBar, static_cast<uint16_t>(unit_build_progress(u)));
+        set_stat_line(kDataBuildText, 799 + r);
+    } else if (type == 108) {
+        const int entry = unit_queue_entry(u, 0);
+        if (entry < 106) {
+            set_data_panel_mode(kDataMissile);
+            const CUnit* made = u->current_build_unit.get();
+            set_control_value(kDataQueueBar,
+                              static_cast<uint16_t>(made != nullptr ? unit_build_progress(made) : 0));
+            put_icon(kDataQueueFirst, static_cast<uint16_t>(entry), 3, static_cast<uint16_t>(entry), 2, true,
+                     "1 ");
+            set_stat_line(kDataQueueText, 771 + r);
+        } else {
+            set_data_panel_mode(kDataArmed);
+            show_icon_row(u);
+        }
+    } else if (unit_is_transport(u)) {
+        set_data_panel_mode(kDataBase);
+    } else if (unit_queue_entry(u, 0) < 106) {
+        show_queue(u);
+    } else if (const CUnit* made = unit_work_target(u); made != nullptr) {
+        set_data_panel_mode(kDataMakes);
+        set_control_value(kDataMakesBar, static_cast<uint16_t>(unit_build_progress(made)));
+        put_icon(kDataMakesIcon, made->unit_type, 3, made->unit_type, 2, true, "");
+        set_stat_line(kDataMakesText, 787 + race_of(made));
+    } else if (b.tech_in_research != 44) {
+        set_data_panel_mode(kDataResearch);
+        set_control_value(kDataResearchBar,
+                          static_cast<uint16_t>(percent_done(tech_dat.research_time[b.tech_in_research],
+                                                             b.research_time_left)));
+        put_icon(kDataResearchIcon, tech_dat.icon[b.tech_in_research], 4, b.tech_in_research, 2, true, "");
+        set_stat_line(kDataResearchText, (unit_is_disabled(u) ? 828 : 768) + r);
+    } else if (b.upgrade_in_research != 61) {
+        set_data_panel_mode(kDataUpgrade);
+        const int total = upgrade_time_for_player(u->owner, b.upgrade_in_research);
+        set_control_value(kDataResearchBar, static_cast<uint16_t>(percent_done(total, b.research_time_left)));
+        put_icon(kDataResearchIcon, upgrades_dat.icon[b.upgrade_in_research], 5, b.upgrade_in_research, 2,
+                 true, "");
+        set_stat_line(kDataResearchText, (unit_is_disabled(u) ? 828 : 765) + r);
+    } else if (units_dat.supply_provided[type] != 0) {
+        show_supply(u);
+    } else if (unit_is_gas_building(u)) {
+        show_resource_amount(u);
+    } else if (unit_air_weapon(u) != kNoWeapon || unit_ground_weapon(u) != kNoWeapon ||
+               units_dat.shields_enabled[type] != 0) {
+        set_data_panel_mode(kDataArmed);
+        show_icon_row(u);
+    } else {
+        set_data_panel_mode(kDataBase);
+    }
+    show_base_lines(u);
+    if (panel.mode != kDataArmed) {
+        show_status_line(u);
+    }
+}
+
+bool unit_changed(const CUnit* u) {
+    if (u->hit_points != panel.seen.hit_points[0] || u->shields != panel.seen.shields) {
+        return true;
+    }
+    if (!sees_as_owner(u)) {
+        return false;
+    }
+    if (u->energy != panel.seen.energy) {
+        return true;
+    }
+    const int r = race_of(u);
+    if (units_dat.supply_provided[u->unit_type] != 0 &&
+        (player_supply_used(r, u->owner) != panel.seen.supply_used ||
+         player_supply_available(r, u->owner) != panel.seen.supply_available)) {
+        return true;
+    }
+    if ((units_dat.flags[u->unit_type] & kTypeResourceContainer) != 0) {
+        return u->variant2.resource.resource_amount != panel.seen.special;
+    }
+    if (is_hallucination(u) || u->unit_type == 40) {
+        return u->death_timer / 10 != panel.seen.special;
+    }
+    return false;
+}
+
+bool changed(Check check, const CUnit* u) {
+    switch (check) {
+        case Check::None:
+            return false;
+        case Check::Life:
+            return u->hit_points != panel.seen.hit_points[0];
+        case Check::Building: {
+            const bool was_busy = panel.seen.busy;
+            return unit_changed(u) || unit_is_producing(u) || was_busy;
+        }
+        case Check::Shell:
+            return sees_as_owner(u) || unit_changed(u);
+        case Check::Merging:
+            return u->order_id == 106 || unit_changed(u);
+        case Check::Hangar:
+            return (u->owner == local_player_slot && unit_queue_entry(u, 0) < 106) || unit_changed(u);
+        case Check::Transport:
+        case Check::Supplier:
+        case Check::Unit:
+            return unit_changed(u) || panel.seen.busy;
+    }
+    return true;
+}
+
+void refresh(Show show, const CUnit* u) {
+    switch (show) {
+        case Show::Name:
+            show_name(u);
+            return;
+        case Show::Plain:
+            show_plain(u);
+            return;
+        case Show::Building:
+            show_building(u);
+            return;
+        case Show::Shell:
+            if (!sees_as_owner(u) || is_hallucination(u)) {
+                show_unit(u);
+                return;
+            }
+            remember(u);
+            set_data_panel_mode(kDataShell);
+            set_control_value(kDataMakesBar, static_cast<uint16_t>(unit_build_progress(u)));
+            put_icon(kDataMakesIcon, static_cast<uint16_t>(unit_queue_entry(u, 0)), 3,
+                     static_cast<uint16_t>(unit_queue_entry(u, 0)), 2, true, "");
+            set_stat_line(kDataMakesText, 771 + race_of(u));
+            show_base_lines(u);
+            return;
+        case Show::Merging:
+            if (!sees_as_owner(u) || u->order_id != 106) {
+                show_unit(u);
+                return;
+            }
+            remember(u);
+            set_data_panel_mode(kDataConstruction);
+            set_control_value(kDataBuildBar, static_cast<uint16_t>(unit_build_progress(u)));
+            set_stat_line(kDataBuildText, 790);
+            show_base_lines(u);
+            return;
+        case Show::Hangar:
+            if (sees_as_owner(u) && unit_queue_entry(u, 0) < 106) {
+                remember(u);
+                show_queue(u);
+                show_base_lines(u);
+                return;
+            }
+            show_unit(u);
+            return;
+        case Show::SupplierOrCargo:
+            if (sees_as_owner(u) && !is_hallucination(u)) {
+                remember(u);
+                show_supply(u);
+                show_base_lines(u);
+                show_status_line(u);
+                return;
+            }
+            show_unit(u);
+            return;
+        case Show::Transport:
+            if ((u->status & kUnitGroundedBuilding) != 0) {
+                show_building(u);
+                return;
+            }
+            show_unit(u);
+            return;
+        case Show::Unit:
+            show_unit(u);
+            return;
+    }
+}
+
+// The page of the selection the boxes show.
+void page_units(CUnit** out) {
+    CUnit**   selection = console_selection();
+    const int start     = std::clamp(selection_page_start(), 0, kSelectionRoom - kBoxes);
+    for (int i = 0; i < kBoxes; ++i) {
+        out[i] = selection[start + i];
+    }
+}
+
+bool group_changed() {
+    CUnit* units[kBoxes];
+    page_units(units);
+    for (int i = 0; i < kBoxes; ++i) {
+        const uint16_t type = units[i] != nullptr ? units[i]->unit_type : kNoType;
+        const int32_t  hp   = units[i] != nullptr ? units[i]->hit_points : 0;
+        if (type != panel.seen.types[i] || hp != panel.seen.hit_points[i]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void show_group() {
+    set_data_panel_mode(kDataGroup);
+    CUnit* units[kBoxes];
+    page_units(units);
+    int box = 0;
+    for (int i = 0; i < kBoxes; ++i) {
+        panel.seen.types[i]      = units[i] != nullptr ? units[i]->unit_type : kNoType;
+        panel.seen.hit_points[i] = units[i] != nullptr ? units[i]->hit_points : 0;
+        if (units[i] == nullptr) {
+            continue;
+        }
+        DialogControl* c = find(static_cast<int16_t>(kDataBoxFirst + box));
+        if (c != nullptr && c->user != nullptr) {
+            auto* record  = static_cast<DataBox*>(c->user);
+            record->unit  = units[i];
+            record->frame = units[i]->unit_type;
+            control_show(c);
+            control_invalidate(c);
+        }
+        ++box;
+    }
+}
+
+int box_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        const int index = control->id - kDataQueueFirst;
+        if (event->user_code == kUserInit) {
+            if (control->id >= kDataBoxFirst && control->id < kDataBoxFirst + kBoxes) {
+                control->user = &panel.boxes[control->id - kDataBoxFirst];
+            } else if (control->id >= kDataCargoFirst && control->id < kDataCargoFirst + kCargoControls) {
+                control->user = &panel.boxes[kBoxes + control->id - kDataCargoFirst];
+            } else if (index >= 0 && index < kIconRecords) {
+                control->user = &panel.icons[index];
+            }
+        } else if (event->user_code == kUserActivate && control->id >= kDataBoxFirst &&
+                   control->id < kDataBoxFirst + kBoxes) {
+            data_group_box_click(control, shift_held(), ctrl_held());
+            return 1;
+        }
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
+}  // namespace
+
+void data_group_box_click(DialogControl* box, bool shift, bool control) {
+    const auto* record = static_cast<const DataBox*>(box->user);
+    if (record == nullptr || record->unit == nullptr) {
+        return;
+    }
+    CUnit* const clicked = record->unit;
+    CUnit*       chosen[kSelectionRoom];
+    int          n = 0;
+    if (!shift && !control) {
+        chosen[n++] = clicked;
+    } else if (selection_maximum() > kBoxes) {
+        CUnit** selection = console_selection();
+        for (int i = 0; i < kSelectionRoom; ++i) {
+            CUnit* u = selection[i];
+            if (u != nullptr && (shift ? u != clicked : u->unit_type == clicked->unit_type)) {
+                chosen[n++] = u;
+            }
+        }
+    } else {
+        for (int i = 0; i < kBoxes; ++i) {
+            DialogControl* c = find(static_cast<int16_t>(kDataBoxFirst + i));
+            CUnit*         u = c != nullptr && c->user != nullptr && (c->flags & kCtrlVisible) != 0
+                                   ? static_cast<DataBox*>(c->user)->unit
+                                   : nullptr;
+            if (u != nullptr && (shift ? u != clicked : u->unit_type == clicked->unit_type)) {
+                chosen[n++] = u;
+            }
+        }
+    }
+    select_units_or_recent_group(n, chosen, false, true);
+}
+
+void data_panel_mark_dirty() {
+    panel.dirty = true;
+}
+
+void data_panel_update() {
+    if (panel.dialog == nullptr) {
+        return;
+    }
+    CUnit*    shown = console_shown_unit();
+    const int count = console_selection_count();
+    if (shown == nullptr || count == 0) {
+        if (panel.dirty) {
+            hide_all();
+            panel.mode = kDataName;
+        }
+    } else if (count == 1) {
+        const Row row = row_of(shown->unit_type);
+        if (panel.dirty || changed(row.check, shown)) {
+            refresh(row.show, shown);
+            wireframe_refresh();
+        }
+    } else if (panel.dirty || group_changed()) {
+        show_group();
+    }
+    panel.dirty = false;
+}
+
+int data_panel_proc(DialogControl* dialog, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        switch (event->user_code) {
+            case kUserInit: {
+                dialog->flags |= kPartDialogFlags;
+                ControlProc handlers[44];
+                for (int i = 0; i < 44; ++i) {
+                    handlers[i] = box_proc;
+                }
+                handlers[0] = wireframe_control_proc;
+                dialog_set_control_handlers(dialog, handlers, 44);
+                console_part_copy_background(dialog);
+                panel.dirty = true;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return dialog_proc(dialog, event);
+}
+
+void data_panel_load() {
+    panel           = DataPanel{};
+    panel.transport = load_grp("unit\\wirefram\\tranwire.grp", kTag, __LINE__);
+    panel.group     = load_grp("unit\\wirefram\\grpwire.grp", kTag, __LINE__);
+    panel.dialog    = dialog_load("rez\\statdata.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    if (panel.dialog != nullptr) {
+        dialog_open(panel.dialog, data_panel_proc);
+    }
+    panel.mode  = kDataName;
+    panel.dirty = true;
+}
+
+void data_panel_unload() {
+    if (panel.dialog != nullptr) {
+        dialog_close(panel.dialog);
+    }
+    for (GrpHeader* g : {panel.transport, panel.group}) {
+        if (g != nullptr) {
+            kovel_free(g, kTag, __LINE__, 0);
+        }
+    }
+    panel = DataPanel{};
+}

@@ -1,0 +1,109 @@
+// The data panel: the console part in the middle ("rez\statdata.bin") that shows what the selection is.
+// For one unit: its name, hit points, shields and energy, its icon row of armour, shields, weapons and
+// special counters with their upgrade levels, its kills and status, and whatever it is busy with (a queue,
+// research, an upgrade, an add-on, construction, cargo, supply or a resource amount). For several: up to
+// twelve unit boxes of the selection's page. A per-type row picks the change check and the refresh, so
+// the panel is rebuilt only when something it shows changed.
+//
+// It only reads units and player tables; clicks send commands like the command card's buttons.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct DialogControl;
+struct DialogEvent;
+
+// The layouts of the panel (set_data_panel_mode).
+enum : uint8_t {
+    kDataName         = 0,
+    kDataGroup        = 1,
+    kDataUnit         = 2,
+    kDataArmed        = 3,
+    kDataBase         = 4,
+    kDataQueue        = 5,
+    kDataConstruction = 6,
+    kDataResearch     = 7,
+    kDataUpgrade      = 8,
+    kDataMakes        = 9,
+    kDataShell        = 10,
+    kDataCargo        = 11,
+    kDataSupply       = 12,
+    kDataMissile      = 13,
+    kDataPlain        = 14,
+    kDataResource     = 15,
+};
+inline constexpr int kDataModes = 16;
+
+// Control ids of the panel.
+inline constexpr int16_t kDataWireframe    = 1;
+inline constexpr int16_t kDataQueueFirst   = 2;  // 2..6
+inline constexpr int16_t kDataQueueBar     = 7;
+inline constexpr int16_t kDataDecoration   = 8;
+inline constexpr int16_t kDataIconFirst    = 9;  // 9..12
+inline constexpr int16_t kDataBuildBar     = 13;
+inline constexpr int16_t kDataResearchBar  = 14;
+inline constexpr int16_t kDataResearchIcon = 15;
+inline constexpr int16_t kDataMakesBar     = 16;
+inline constexpr int16_t kDataMakesIcon    = 17;
+inline constexpr int16_t kDataCargoFirst   = 18;  // 18..32
+inline constexpr int16_t kDataBoxFirst     = 33;  // 33..44
+inline constexpr int16_t kDataNameLine     = -5;
+inline constexpr int16_t kDataHitPoints    = -7;
+inline constexpr int16_t kDataEnergy       = -8;
+inline constexpr int16_t kDataSupplyFirst  = -10;  // -10..-13
+inline constexpr int16_t kDataQueueText    = -15;
+inline constexpr int16_t kDataStatus       = -20;
+inline constexpr int16_t kDataKills        = -21;
+inline constexpr int16_t kDataBuildText    = -30;
+inline constexpr int16_t kDataResearchText = -35;
+inline constexpr int16_t kDataMakesText    = -40;
+
+// An icon's record: what it shows (kind 0 weapon, 1 armour, 2 shields, 3 unit, 4 tech, 5 upgrade, 6 an
+// empty queue slot) and the weapon, upgrade, type or tech, with its label text.
+struct DataIcon {
+    uint16_t frame;
+    uint16_t kind;
+    uint16_t value;
+    char     label[16];
+};
+// A unit box's or cargo control's record.
+struct DataBox {
+    CUnit*   unit;
+    uint16_t frame;
+};
+
+// data_panel_load: the transport and group wireframes, mode 0, the dialog opened; data_panel_unload closes
+// it and frees them.
+void data_panel_load();
+void data_panel_unload();
+// data_panel_mark_dirty: the panel is rebuilt in its next update and the hovered control forgotten.
+void data_panel_mark_dirty();
+/*
+==========
+data_panel_update
+
+The panel's step of the console update: no shown unit empties it (on a rebuild); one unit asks its type's
+change check and runs its refresh; several show the page's boxes when a box's unit changed.
+==========
+*/
+void data_panel_update();
+
+uint8_t data_panel_mode();
+// set_data_panel_mode: hides what the last layout showed and shows the new one's controls.
+void set_data_panel_mode(uint8_t mode);
+// set_control_value: a control's frame base (or a bar's percentage), shown and marked for drawing.
+void set_control_value(int16_t id, uint16_t value);
+
+// unit_box_frame: the button frame of a unit's box: 31 hallucination, 19 hero, 25 marked by a parasite,
+// else 13; size 1 gives the cargo's medium boxes (+2), 2 the large ones (+4).
+int unit_box_frame(const CUnit* unit, int size = 0);
+
+// data_group_box_click: the selection a click on a group box makes (shift: all others, control: all of
+// its type), handed to the selection.
+void data_group_box_click(DialogControl* box, bool shift, bool control);
+
+// The panel's dialog (null when not loaded).
+DialogControl* data_panel_dialog();
+
+int data_panel_proc(DialogControl* dialog, DialogEvent* event);
