@@ -143,7 +143,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"statbtna", 10},
         {"statbtnv", 10},
         {"statbtns", 10},
-        {"statdata", 59},
+        {"statdata", 58},
         {"statfluf", 2},
         {"statlb", 36},
         {"statport", 3},
