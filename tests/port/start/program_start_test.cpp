@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "port/start/port_single_instance.h"
 #include "port/start/port_startup_log.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -181,6 +182,24 @@ TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
         << read_text_file(log());
 }
 
+// Whether process `pid` has a file whose name ends in `name` open, asked of /proc until `timeout_ms` passes.
+bool holds_open(uint32_t pid, const std::string& name, uint64_t timeout_ms) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const uint64_t    end = plat::tick_count_ms() + timeout_ms;
+    while (plat::tick_count_ms() < end) {
+        for (const auto& e : plat::list_directory(fds)) {
+            char              target[4096];
+            const std::string link = fds + "/" + e.name;
+            const ssize_t     n    = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<size_t>(n)).ends_with("/" + name)) {
+                return true;
+            }
+        }
+        plat::sleep_ms(20);
+    }
+    return false;
+}
+
 TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
     // The first copy holds the data folder and stalls at its settings step.
     plat::set_env("VANTRELL_TEST_STARTUP", "settings:stall");
@@ -217,8 +236,12 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
     uint32_t successor =
         plat::start_process({VANTRELL_PROGRAM, "--data", data(), "--after=" + std::to_string(first)});
     plat::unset_env("VANTRELL_QUIET");
+    // Killed before the successor reaches its check, the holder would be gone already and nothing awaited:
+    // the kill waits until the successor has the lock file open (and is polling it), however slow its start.
+    const bool successor_waits = holds_open(successor, kInstanceLockName, 20000);
     plat::sleep_ms(300);
     ::kill(static_cast<pid_t>(first), SIGKILL);
+    EXPECT_TRUE(successor_waits);
     int status = 0;
     ::waitpid(static_cast<pid_t>(first), &status, 0);
     ::waitpid(static_cast<pid_t>(successor), &status, 0);
