@@ -68,10 +68,12 @@ TEST_F(WindowTimers, IdsOfNullAndRealWindows) {
 }
 
 TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
-    set(&owner, 1, 5);
-    set(&owner, 2, 5);
+    // Periods long beside the test's own steps, so a slow machine never finds a delivered timer due again
+    // before the next peek.
+    set(&owner, 1, 300);
+    set(&owner, 2, 300);
     set(&owner, 9, 100000);
-    plat::sleep_ms(10);
+    plat::sleep_ms(320);
     plat::post_window_message({&owner, plat::kMsgPaint, 0, 0});
     plat::WindowMessage m;
     ASSERT_TRUE(plat::peek_window_message(&m));
@@ -86,7 +88,7 @@ TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
     }
     EXPECT_EQ(g_fired, (std::vector<uint64_t>{1, 2}));
     EXPECT_FALSE(plat::peek_window_message(&m)) << "due again only a period after delivery";
-    plat::sleep_ms(10);
+    plat::sleep_ms(320);
     EXPECT_EQ(drain().size(), 2u) << "missed periods are not made up";
 }
 
