@@ -100,7 +100,10 @@ TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
         int         label;
         int         choice = -2;  // the recipients chosen before: -2 all players, -1 allies
     };
-    // The game's alliances are fixed here: a remembered choice of allies opens to one player.
+    // The game's alliances are fixed here (an empty template, whatever game an earlier test started): a
+    // remembered choice of allies opens to one player.
+    const GameSettings kept_settings = game_settings;
+    std::memset(game_settings.game_template, 0, sizeof game_settings.game_template);
     const Case cases[] = {
         {"single player", false, 0, kChatSingle, 1},
         {"single player with Shift", false, 0x1, kChatSingle, 1},
@@ -128,6 +131,7 @@ TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
     }
     EXPECT_EQ(send_char(27), 0) << "Escape with the box closed is the game's";
     reset_recipient_choice();
+    game_settings = kept_settings;
 }
 
 TEST_F(TextBox, TheLineHoldsAtMost78BytesAndNeverHalfACharacter) {

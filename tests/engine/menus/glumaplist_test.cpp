@@ -50,8 +50,9 @@ protected:
         old_game_ = plat::get_env("VANTRELL_GAME");
         plat::set_env("VANTRELL_GAME", game_.path());
         listed.clear();
-        next_item    = 0;
-        saved_slots_ = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
+        next_item       = 0;
+        saved_slots_    = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
+        saved_settings_ = game_settings;  // a game started from an entry leaves its settings and template
         std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren");
         glue_multiplayer = 0;
         store_.emplace(tmp_.path());
@@ -61,6 +62,7 @@ protected:
         map_select_free();
         leave_network_game(0);
         std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
+        game_settings = saved_settings_;
         free_game_templates(0);
         local_player_name[0] = '\0';
         expansion_mode       = 0;
@@ -135,6 +137,7 @@ protected:
     std::optional<std::string>  old_game_;
     KovelArchive*               templates_ = nullptr;
     std::vector<PlayerSlot>     saved_slots_;
+    GameSettings                saved_settings_{};
     std::optional<PortSettings> store_;
 };
 
