@@ -8,6 +8,7 @@
 #include "engine/menus/gluLoad.h"
 #include "engine/menus/uiSingle.h"
 #include "engine/shell/engine_main.h"
+#include "platform/clock.h"
 #include "tests/engine/menus/glue_stage.h"
 
 namespace {
@@ -66,7 +67,14 @@ TEST_F(Credits, PagesFollowByKeyClickAndTimeAndTheLastEndsTheViewer) {
                   dialog_test::clock_now += 3000;
                   return true;
               },
-              [](DialogControl*) { return shown_text(6) != ""; }, page,
+              // The page follows on the viewer's timer, which the window's message pump sends every 100 ms
+              // of real time: the wait lets real time pass, or a fast machine runs out of passes before the
+              // first tick.
+              [](DialogControl*) {
+                  plat::sleep_ms(1);
+                  return shown_text(6) != "";
+              },
+              page,
               [](DialogControl*) {
                   click(find(6));
                   return true;
