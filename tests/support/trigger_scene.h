@@ -19,6 +19,7 @@
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/UnitsDat.h"
+#include "port/game/port_eud.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -82,6 +83,10 @@ protected:
         reset_mission_texts();
     }
     void TearDown() override {
+        // Triggers that name players past the slots read as memory-address triggers and put the game in
+        // that mode, which keeps a copy of the dat tables to put back at the game's end: the scene ends it,
+        // or the next game's start would put this scene's tables back over its own.
+        eud_end_game();
         free_trigger_lists();
         game_paused = false;
     }
