@@ -201,33 +201,7 @@ void hover_rule(DialogEvent* event) {
 }
 
 void draw_command_progress(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip) {
-    const int x = control->rect.left + x_offset;
-    const int y = control->rect.top + y_offset;
-    if (card.progress_empty.data != nullptr) {
-        draw_bitmap_clipped(&card.progress_empty, x, y, clip, 0);
-    }
-    if (card.progress_full.data != nullptr) {
-        const int width = rect_width(control->rect) * static_cast<int>(control->frame_base) / 100;
-        DlgRect   part  = *clip;
-        part.right      = static_cast<int16_t>(std::min<int>(part.right, x + width - 1));
-        draw_bitmap_clipped(&card.progress_full, x, y, &part, 0);
-    }
-}
-
-void load_progress_picture(const char* which, CBitmap* out) {
-    if (out->data != nullptr) {
-        return;
-    }
-    char name[40];
-    std::snprintf(name, sizeof name, "game\\%c%s", console_race_letter(), which);
-    load_pcx_image(name, out, nullptr, kTag);
-}
-
-void free_picture(CBitmap* b) {
-    if (b->data != nullptr) {
-        kovel_free(b->data, kTag, __LINE__, 0);
-    }
-    *b = {};
+    draw_progress_bar(&card.progress_empty, &card.progress_full, control, x_offset, y_offset, clip);
 }
 
 }  // namespace
@@ -262,6 +236,52 @@ void draw_frame_into_target(const GrpHeader* grp, int frame, int x, int y, const
     }
 }
 
+void draw_progress_bar(const CBitmap* empty, const CBitmap* full, DialogControl* control, int x_offset,
+                       int y_offset, const DlgRect* clip) {
+    const int x = control->rect.left + x_offset;
+    const int y = control->rect.top + y_offset;
+    if (empty->data != nullptr) {
+        draw_bitmap_clipped(empty, x, y, clip, 0);
+    }
+    if (full->data != nullptr) {
+        const int percent = std::min<int>(control->frame_base, 100);
+        const int width   = rect_width(control->rect) * percent / 100;
+        DlgRect   part    = *clip;
+        part.right        = static_cast<int16_t>(std::min<int>(part.right, x + width - 1));
+        if (width > 0) {
+            draw_bitmap_clipped(full, x, y, &part, 0);
+        }
+    }
+}
+
+void load_progress_picture(const char* which, CBitmap* out) {
+    if (out->data != nullptr) {
+        return;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "game\\%c%s", console_race_letter(), which);
+    load_pcx_image(name, out, nullptr, kTag);
+}
+
+void free_console_picture(CBitmap* b) {
+    if (b->data != nullptr) {
+        kovel_free(b->data, kTag, __LINE__, 0);
+    }
+    *b = {};
+}
+
+const GrpHeader* command_button_frames() {
+    return card.frames;
+}
+
+const GrpHeader* command_icons() {
+    return card.icons;
+}
+
+const uint8_t* command_icon_colour_row(int row) {
+    return row >= 0 && row < 6 ? card.colour_rows[row] : nullptr;
+}
+
 // --- loading
 // ------------------------------------------------------------------------------------------------
 
@@ -291,8 +311,8 @@ void command_card_unload() {
     if (card.icons != nullptr) {
         kovel_free(card.icons, kTag, __LINE__, 0);
     }
-    free_picture(&card.progress_empty);
-    free_picture(&card.progress_full);
+    free_console_picture(&card.progress_empty);
+    free_console_picture(&card.progress_full);
     card = CardState{};
 }
 
@@ -698,8 +718,8 @@ int command_progress_proc(DialogControl* control, DialogEvent* event) {
             load_progress_picture("pbrempt.pcx", &card.progress_empty);
             load_progress_picture("pbrfull.pcx", &card.progress_full);
         } else if (event->user_code == kUserDestroy) {
-            free_picture(&card.progress_empty);
-            free_picture(&card.progress_full);
+            free_console_picture(&card.progress_empty);
+            free_console_picture(&card.progress_full);
         }
     }
     return control_type_proc(control->type)(control, event);

@@ -39,6 +39,22 @@ void draw_command_button(DialogControl* control, int x_offset, int y_offset, con
 struct GrpHeader;
 void draw_frame_into_target(const GrpHeader* grp, int frame, int x, int y, const DlgRect* clip);
 
+// The console's progress bars (the card's and the data panel's): the empty picture at the control's
+// corner, then the full picture's left part of width × value / 100 pixels (the value is the control's
+// frame base, a percentage). load_progress_picture loads "game\<race letter><which>" once into out;
+// free_console_picture frees what it loaded.
+struct CBitmap;
+void draw_progress_bar(const CBitmap* empty, const CBitmap* full, DialogControl* control, int x_offset,
+                       int y_offset, const DlgRect* clip);
+void load_progress_picture(const char* which, CBitmap* out);
+void free_console_picture(CBitmap* picture);
+
+// The card's pictures, which the data panel draws its icons and boxes with: the button frames, the command
+// icons and the icons' colour rows (16 palette indexes each, rows 0..5; null outside).
+const GrpHeader* command_button_frames();
+const GrpHeader* command_icons();
+const uint8_t*   command_icon_colour_row(int row);
+
 // The card's state, for the other parts and tests.
 DialogControl* command_card_dialog();
 uint16_t       command_card_current_set();

@@ -4,21 +4,31 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
+#include "console/statbtn.h"
+#include "console/statcmd.h"
+#include "console/statres.h"
 #include "console/status.h"
 #include "console/wirefram.h"
+#include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "dialogs/tbl.h"
+#include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "port/units/port_big_selection.h"
+#include "shell/wndproc.h"
 #include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitEnergy.h"
+#include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
@@ -30,6 +40,10 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "video/grp.h"
+#include "video/grpblit.h"
+#include "video/vidblit.h"
+#include "video/vidinimo.h"
 
 namespace {
 
@@ -137,6 +151,7 @@ struct Remembered {
     int32_t  special;
     int32_t  supply_used;
     int32_t  supply_available;
+    int32_t  life;
     uint32_t cargo[8];
     int32_t  cargo_hit_points[8];
 };
@@ -150,6 +165,12 @@ struct DataPanel {
     Remembered     seen{};
     DataIcon       icons[kIconRecords]{};
     DataBox        boxes[kBoxes + kCargoControls]{};
+    CBitmap        bar_empty{};
+    CBitmap        bar_full{};
+    // The hovered control and the value its tooltip was made for, so it is shown again only on a change.
+    DialogControl* hovered       = nullptr;
+    int            hovered_value = -1;
+    std::string    tooltip;
 };
 
 DataPanel panel;
@@ -182,6 +203,12 @@ void show_run(int16_t first, int16_t last) {
         if (c->id == last) {
             break;
         }
+    }
+}
+
+void hide_one(int16_t id) {
+    if (DialogControl* c = find(id)) {
+        control_hide(c);
     }
 }
 
@@ -269,6 +296,27 @@ int race_of(const CUnit* u) {
 
 int32_t whole_hit_points(int32_t v) {
     return (v + 255) / 256;
+}
+
+bool is_hangar_row(int type) {
+    return type == 72 || type == 81 || type == 82 || type == 83;
+}
+
+bool is_shell_row(int type) {
+    return type == 36 || type == 59 || type == 97;
+}
+
+// The hangar count the panel shows: the launchers count the children inside, the carriers inside and out.
+int hangar_count(const CUnit* u) {
+    const auto& h = u->variant1.hangar;
+    return u->unit_type == 81 || u->unit_type == 83 ? h.inside_count : h.inside_count + h.outside_count;
+}
+
+// Busy: something the panel shows moves on by itself (a queue, an add-on, research or an upgrade).
+bool unit_busy(const CUnit* u) {
+    const bool building = (units_dat.flags[u->unit_type] & kTypeBuilding) != 0;
+    return unit_is_producing(u) || (building && (u->variant1.building.tech_in_research != 44 ||
+                                                 u->variant1.building.upgrade_in_research != 61));
 }
 
 }  // namespace
@@ -477,6 +525,10 @@ void show_icon_row(const CUnit* u) {
             add(weapons_dat.icon[air], 0, static_cast<uint16_t>(air),
                 get_upgrade_level(u->owner, weapons_dat.damage_upgrade[air]));
         }
+        if (is_hangar_row(type) && slot < kIconControls) {
+            const auto child = static_cast<uint16_t>(hangar_child_type(u));
+            add(child, 3, child, hangar_count(u));
+        }
         if ((type == 2 || type == 19) && slot < kIconControls && tech_use_allowed(3, u->owner, u) == 1) {
             add(13, 3, 13, u->variant1.mines.mine_count);
         }
@@ -491,17 +543,28 @@ void show_icon_row(const CUnit* u) {
     }
 }
 
+void remember_cargo(const CUnit* u) {
+    for (int n = 0; n < kCargoSlots; ++n) {
+        const CUnit* c                 = transport_cargo_unit(u, n);
+        panel.seen.cargo[n]            = c != nullptr ? u->loaded_units[n] : 0;
+        panel.seen.cargo_hit_points[n] = c != nullptr ? c->hit_points : 0;
+    }
+}
+
 void remember(const CUnit* u) {
     panel.seen.hit_points[0]    = u->hit_points;
     panel.seen.shields          = u->shields;
     panel.seen.energy           = u->energy;
-    panel.seen.busy             = unit_is_producing(u);
+    panel.seen.busy             = unit_busy(u);
     panel.seen.supply_used      = player_supply_used(race_of(u), u->owner);
     panel.seen.supply_available = player_supply_available(race_of(u), u->owner);
     panel.seen.special          = (units_dat.flags[u->unit_type] & kTypeResourceContainer) != 0
                                       ? u->variant2.resource.resource_amount
+                                  : is_hangar_row(u->unit_type)                 ? hangar_count(u)
                                   : (is_hallucination(u) || u->unit_type == 40) ? u->death_timer / 10
                                                                                 : 0;
+    panel.seen.life             = is_hallucination(u) || u->unit_type == 40 ? u->death_timer / 10 : 0;
+    remember_cargo(u);
 }
 
 void show_name(const CUnit* u) {
@@ -662,6 +725,12 @@ void show_building(const CUnit* u) {
     }
 }
 
+bool supply_changed(const CUnit* u) {
+    const int r = race_of(u);
+    return player_supply_used(r, u->owner) != panel.seen.supply_used ||
+           player_supply_available(r, u->owner) != panel.seen.supply_available;
+}
+
 bool unit_changed(const CUnit* u) {
     if (u->hit_points != panel.seen.hit_points[0] || u->shields != panel.seen.shields) {
         return true;
@@ -672,19 +741,40 @@ bool unit_changed(const CUnit* u) {
     if (u->energy != panel.seen.energy) {
         return true;
     }
-    const int r = race_of(u);
-    if (units_dat.supply_provided[u->unit_type] != 0 &&
-        (player_supply_used(r, u->owner) != panel.seen.supply_used ||
-         player_supply_available(r, u->owner) != panel.seen.supply_available)) {
+    const int type = u->unit_type;
+    if (is_hallucination(u) || type == 40) {
+        if (u->death_timer / 10 != panel.seen.life) {
+            return true;
+        }
+        if (is_hallucination(u) && is_hangar_row(type) && hangar_count(u) != panel.seen.special) {
+            return true;
+        }
+    }
+    if (units_dat.supply_provided[type] != 0 && supply_changed(u)) {
         return true;
     }
-    if ((units_dat.flags[u->unit_type] & kTypeResourceContainer) != 0) {
+    if ((units_dat.flags[type] & kTypeResourceContainer) != 0) {
         return u->variant2.resource.resource_amount != panel.seen.special;
     }
-    if (is_hallucination(u) || u->unit_type == 40) {
-        return u->death_timer / 10 != panel.seen.special;
+    // A hangar's children come and go without a mark: the panel is redrawn while it had any.
+    return is_hangar_row(type) && !is_hallucination(u) && panel.seen.special != 0;
+}
+
+bool cargo_changed(const CUnit* u) {
+    for (int n = 0; n < kCargoSlots; ++n) {
+        const CUnit*   c  = transport_cargo_unit(u, n);
+        const uint32_t id = c != nullptr ? u->loaded_units[n] : 0;
+        if (id != panel.seen.cargo[n] ||
+            (c != nullptr ? c->hit_points : 0) != panel.seen.cargo_hit_points[n]) {
+            return true;
+        }
     }
     return false;
+}
+
+bool had_cargo() {
+    return std::any_of(std::begin(panel.seen.cargo), std::end(panel.seen.cargo),
+                       [](uint32_t id) { return id != 0; });
 }
 
 bool changed(Check check, const CUnit* u) {
@@ -695,7 +785,7 @@ bool changed(Check check, const CUnit* u) {
             return u->hit_points != panel.seen.hit_points[0];
         case Check::Building: {
             const bool was_busy = panel.seen.busy;
-            return unit_changed(u) || unit_is_producing(u) || was_busy;
+            return unit_changed(u) || unit_busy(u) || was_busy;
         }
         case Check::Shell:
             return sees_as_owner(u) || unit_changed(u);
@@ -703,12 +793,73 @@ bool changed(Check check, const CUnit* u) {
             return u->order_id == 106 || unit_changed(u);
         case Check::Hangar:
             return (u->owner == local_player_slot && unit_queue_entry(u, 0) < 106) || unit_changed(u);
-        case Check::Transport:
         case Check::Supplier:
+            if (!transport_has_cargo(u) && !had_cargo()) {
+                return supply_changed(u) || unit_changed(u);
+            }
+            [[fallthrough]];
+        case Check::Transport:
+            return cargo_changed(u) || panel.seen.busy || unit_changed(u);
         case Check::Unit:
-            return unit_changed(u) || panel.seen.busy;
+            return unit_changed(u);
     }
     return true;
+}
+
+// The cargo cells: large ones from 18 (20 for a transport of less than 7 spaces, centred), medium ones from
+// 21 (22) and small ones from 25 (27). A large passenger takes the room of two medium cells and four small
+// ones, a medium one that of two small ones, so each size's index moves on past what the larger took.
+void show_cargo(const CUnit* u) {
+    for (int i = 0; i < kCargoControls; ++i) {
+        panel.boxes[kBoxes + i].unit = nullptr;
+    }
+    const bool wide   = units_dat.space_provided[u->unit_type] >= 7;
+    int        large  = wide ? 18 : 20;
+    int        medium = wide ? 21 : 22;
+    int        small  = wide ? 25 : 27;
+    for (const int size : {4, 2, 1}) {
+        for (int n = 0; n < kCargoSlots; ++n) {
+            CUnit* c = transport_cargo_unit(u, n);
+            if (c == nullptr || units_dat.space_required[c->unit_type] != size) {
+                continue;
+            }
+            const int id = size == 4 ? large : size == 2 ? medium : small;
+            if (id >= kDataCargoFirst && id < kDataCargoFirst + kCargoControls) {
+                DataBox& record = panel.boxes[kBoxes + id - kDataCargoFirst];
+                record.unit     = c;
+                record.frame    = c->unit_type;
+                set_control_value(static_cast<int16_t>(id),
+                                  static_cast<uint16_t>(unit_box_frame(c, size == 4   ? 2
+                                                                          : size == 2 ? 1
+                                                                                      : 0)));
+            }
+            large += size / 4;
+            small += size;
+            medium += size / 2;
+        }
+    }
+    for (int i = 0; i < kCargoControls; ++i) {
+        if (panel.boxes[kBoxes + i].unit == nullptr) {
+            hide_one(static_cast<int16_t>(kDataCargoFirst + i));
+        }
+    }
+}
+
+void show_transport(const CUnit* u) {
+    if (sees_as_owner(u) && !is_hallucination(u)) {
+        remember(u);
+        if (transport_has_cargo(u)) {
+            set_data_panel_mode(kDataCargo);
+            show_cargo(u);
+            show_base_lines(u);
+            return;
+        }
+    }
+    if ((u->status & kUnitGroundedBuilding) != 0) {
+        show_building(u);
+    } else {
+        show_unit(u);
+    }
 }
 
 void refresh(Show show, const CUnit* u) {
@@ -756,21 +907,19 @@ void refresh(Show show, const CUnit* u) {
             show_unit(u);
             return;
         case Show::SupplierOrCargo:
-            if (sees_as_owner(u) && !is_hallucination(u)) {
+            if (!sees_as_owner(u) || is_hallucination(u)) {
+                show_unit(u);
+            } else if (!transport_has_cargo(u)) {
                 remember(u);
                 show_supply(u);
                 show_base_lines(u);
                 show_status_line(u);
-                return;
+            } else {
+                show_transport(u);
             }
-            show_unit(u);
             return;
         case Show::Transport:
-            if ((u->status & kUnitGroundedBuilding) != 0) {
-                show_building(u);
-                return;
-            }
-            show_unit(u);
+            show_transport(u);
             return;
         case Show::Unit:
             show_unit(u);
@@ -823,19 +972,398 @@ void show_group() {
     }
 }
 
+bool is_box(int id) {
+    return id >= kDataBoxFirst && id < kDataBoxFirst + kBoxes;
+}
+
+bool is_cargo(int id) {
+    return id >= kDataCargoFirst && id < kDataCargoFirst + kCargoControls;
+}
+
+bool is_icon_row(int id) {
+    return id >= kDataIconFirst && id < kDataIconFirst + kIconControls;
+}
+
+bool is_icon(int id) {
+    return (id >= kDataQueueFirst && id <= kDataQueueFirst + 4) || is_icon_row(id) ||
+           id == kDataResearchIcon || id == kDataMakesIcon;
+}
+
+// The icon records in the order of the controls: 2..6, 9..12, 15, 17.
+DataIcon* icon_slot(int id) {
+    if (id >= kDataQueueFirst && id <= kDataQueueFirst + 4) {
+        return &panel.icons[id - kDataQueueFirst];
+    }
+    if (is_icon_row(id)) {
+        return &panel.icons[5 + id - kDataIconFirst];
+    }
+    return id == kDataResearchIcon ? &panel.icons[9] : id == kDataMakesIcon ? &panel.icons[10] : nullptr;
+}
+
+// --- drawing
+
+// A frame of the button frames centred in the control.
+void draw_button_frame(DialogControl* c, int frame, int x, int y, const DlgRect* clip) {
+    const GrpHeader* frames = command_button_frames();
+    if (frames == nullptr) {
+        return;
+    }
+    draw_frame_into_target(frames, frame, x + (rect_width(c->rect) - frames->width) / 2,
+                           y + (rect_height(c->rect) - frames->height) / 2, clip);
+}
+
+// The command icon of the record centred in the control, its first 16 colours from colour row 3 while the
+// control is an enabled button, else row 4, and put back afterwards.
+void draw_icon_picture(DialogControl* c, const DataIcon* r, int x, int y, const DlgRect* clip) {
+    const GrpHeader* icons = command_icons();
+    if (icons == nullptr || r->kind == 6) {
+        return;
+    }
+    const bool     enabled = (c->flags & kCtrlDisabled) == 0 && c->type == kCtrlButton;
+    const uint8_t* row     = command_icon_colour_row(enabled ? 3 : 4);
+    uint8_t        saved[16];
+    std::memcpy(saved, draw_remap, sizeof saved);
+    if (row != nullptr) {
+        std::memcpy(draw_remap, row, sizeof saved);
+    }
+    draw_frame_into_target(icons, r->frame, x + (rect_width(c->rect) - icons->width + 1) / 2,
+                           y + (rect_height(c->rect) - icons->height + 1) / 2, clip);
+    std::memcpy(draw_remap, saved, sizeof saved);
+}
+
+// The label's look: font 0, text flags 68, the plain colour (its own codes colour the queue's numbers).
+constexpr int     kLabelFont   = 0;
+constexpr uint8_t kLabelFlags  = 68;
+constexpr int     kLabelColour = 1;
+
+void draw_data_icon(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    const DataIcon* r = icon_record(c);
+    if (r == nullptr) {
+        return;
+    }
+    const int x     = c->rect.left + x_offset;
+    const int y     = c->rect.top + y_offset;
+    const int frame = c->frame_base + ((c->flags & kCtrlPressed) != 0 ? 1 : 0);
+    // The icon row lays its frame over the icon; the other icons sit on theirs.
+    if (is_icon_row(c->id)) {
+        draw_icon_picture(c, r, x, y, clip);
+        draw_button_frame(c, frame, x, y, clip);
+    } else {
+        draw_button_frame(c, frame, x, y, clip);
+        draw_icon_picture(c, r, x, y, clip);
+    }
+    draw_console_text(c, r->label, kLabelFont, kLabelFlags, kLabelColour, 0, 0, x_offset, y_offset);
+}
+
+constexpr int kDecorationFrame = 11;
+
+void draw_decoration(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    const GrpHeader* frames = command_button_frames();
+    if (frames == nullptr) {
+        return;
+    }
+    draw_frame_into_target(frames, kDecorationFrame,
+                           c->rect.left + x_offset + (rect_width(c->rect) - frames->width - 1) / 2,
+                           c->rect.top + y_offset, clip);
+}
+
+void draw_data_bar(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    draw_progress_bar(&panel.bar_empty, &panel.bar_full, c, x_offset, y_offset, clip);
+}
+
+// In a selection of several pages the boxes of the shown unit's type stand out: their frame is drawn
+// through the highlight table.
+bool box_highlighted(const CUnit* unit) {
+    const CUnit* shown = console_shown_unit();
+    return selection_maximum() > kBoxes && selection_page_count() > 1 && shown != nullptr &&
+           unit->unit_type == shown->unit_type;
+}
+
+void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    const auto* record = static_cast<const DataBox*>(c->user);
+    if (record == nullptr || record->unit == nullptr) {
+        return;
+    }
+    const int x = c->rect.left + x_offset;
+    const int y = c->rect.top + y_offset;
+    if (box_highlighted(record->unit)) {
+        uint8_t saved[256];
+        std::memcpy(saved, draw_remap, sizeof saved);
+        std::memcpy(draw_remap, highlight_remap(), sizeof saved);
+        draw_button_frame(c, unit_box_frame(record->unit), x, y, clip);
+        std::memcpy(draw_remap, saved, sizeof saved);
+    } else {
+        draw_button_frame(c, unit_box_frame(record->unit), x, y, clip);
+    }
+    draw_unit_wireframe(panel.group, record->unit, c, x_offset, y_offset, clip);
+}
+
+void draw_cargo_cell(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    const auto* record = static_cast<const DataBox*>(c->user);
+    if (record == nullptr || record->unit == nullptr) {
+        return;
+    }
+    draw_button_frame(c, c->frame_base, c->rect.left + x_offset, c->rect.top + y_offset, clip);
+    draw_unit_wireframe(panel.transport, record->unit, c, x_offset, y_offset, clip);
+}
+
+// --- tooltips
+
+std::string stat_text(int n) {
+    const char* s = stat_txt_string(static_cast<uint16_t>(n));
+    return s != nullptr ? s : "";
+}
+
+// "%s\n%s %d", with "+%d" for a bonus and " %s" for an extra line end.
+std::string value_tooltip(const std::string& title, int line, int value, int bonus,
+                          const char* extra = nullptr) {
+    char        text[256];
+    std::string second = stat_text(line);
+    if (bonus != 0) {
+        std::snprintf(text, sizeof text, "%s\n%s %d+%d", title.c_str(), second.c_str(), value, bonus);
+    } else {
+        std::snprintf(text, sizeof text, "%s\n%s %d", title.c_str(), second.c_str(), value);
+    }
+    std::string out = text;
+    if (extra != nullptr) {
+        out += " ";
+        out += extra;
+    }
+    return out;
+}
+
+constexpr uint16_t kSpiderMineWeapon  = 6;
+constexpr uint16_t kInterceptorWeapon = 79;
+constexpr uint16_t kScarabWeapon      = 82;
+
+std::string weapon_tooltip(const CUnit* u, int weapon, const std::string& title) {
+    const std::string extra = weapon == 103 ? stat_text(1301) : std::string();
+    return value_tooltip(title, 777, unit_weapon_damage(u, weapon), unit_weapon_upgrade_bonus(u, weapon),
+                         weapon == 103 ? extra.c_str() : nullptr);
+}
+
+std::string icon_row_tooltip(const CUnit* u, const DataIcon* r) {
+    switch (r->kind) {
+        case 0:
+            return r->value < kWeaponRoom
+                       ? weapon_tooltip(u, r->value, stat_text(weapons_dat.label[r->value]))
+                       : std::string();
+        case 1:
+            return r->value < kUpgradeRoom
+                       ? value_tooltip(stat_text(upgrades_dat.label[r->value]), 778,
+                                       units_dat.armor[u->unit_type], unit_armor_upgrade_level(u))
+                       : std::string();
+        case 2:
+            return value_tooltip(stat_text(upgrades_dat.label[15]), 779, 0, get_upgrade_level(u->owner, 15));
+        case 3:
+            switch (r->value) {
+                case 13:
+                    return weapon_tooltip(u, kSpiderMineWeapon, stat_text(794));
+                case 73:
+                    return weapon_tooltip(u, kInterceptorWeapon, stat_text(791));
+                case 85:
+                    return weapon_tooltip(u, kScarabWeapon, stat_text(792));
+                case 14:
+                    return stat_text(793);
+                default:
+                    return {};
+            }
+        default:
+            return {};
+    }
+}
+
+// A text of the game's table with one name put in its "%s" (a text asking for more is shown as it is).
+std::string with_name(int text, const std::string& name) {
+    char out[256];
+    format_data_text(out, sizeof out, stat_txt_string(static_cast<uint16_t>(text)), "s", name.c_str());
+    return out;
+}
+
+std::string tooltip_of(DialogControl* c) {
+    const CUnit* shown = console_shown_unit();
+    if (c == nullptr || shown == nullptr) {
+        return {};
+    }
+    const int id = c->id;
+    if (is_box(id)) {
+        return stat_text(809);
+    }
+    if (is_cargo(id)) {
+        const auto* record = static_cast<const DataBox*>(c->user);
+        return record != nullptr && record->unit != nullptr ? with_name(808, unit_display_name(record->unit))
+                                                            : std::string();
+    }
+    const DataIcon* r = icon_record(c);
+    if (r == nullptr) {
+        return {};
+    }
+    if (is_icon_row(id)) {
+        return icon_row_tooltip(shown, r);
+    }
+    if (id == kDataResearchIcon) {
+        char        text[256];
+        const bool  tech = r->kind == 4;
+        std::string label =
+            tech ? (r->value < kTechRoom ? stat_text(tech_dat.label[r->value]) : std::string())
+                 : (r->value < kUpgradeRoom ? stat_text(upgrades_dat.label[r->value]) : std::string());
+        std::snprintf(text, sizeof text, "%s\n(%s)", stat_text(tech ? 806 : 805).c_str(), label.c_str());
+        return text;
+    }
+    if (r->kind != 3 || (is_shell_row(shown->unit_type) && (c->flags & kCtrlDisabled) != 0)) {
+        return {};
+    }
+    return with_name(802 + race_of(shown), unit_type_name(r->value));
+}
+
+// The value a tooltip was made for: the icon's kind and value, or the box's unit.
+int hover_value(DialogControl* c) {
+    if (c == nullptr) {
+        return -1;
+    }
+    if (is_box(c->id) || is_cargo(c->id)) {
+        const auto* record = static_cast<const DataBox*>(c->user);
+        return record != nullptr && record->unit != nullptr
+                   ? static_cast<int>(record->unit->unit_type) << 16 | (record->unit->hit_points & 0xFFFF)
+                   : -1;
+    }
+    const DataIcon* r = icon_record(c);
+    return r != nullptr ? r->kind << 16 | r->value : -1;
+}
+
+void show_tooltip(DialogControl* c) {
+    panel.tooltip = tooltip_of(c);
+    if (panel.tooltip.empty()) {
+        context_help_hide();
+        return;
+    }
+    show_context_help(panel.dialog->rect.left + c->rect.left, panel.dialog->rect.top + c->rect.top,
+                      panel.tooltip.c_str());
+}
+
+bool has_tooltip(const DialogControl* c) {
+    return c != nullptr && (c->flags & kCtrlVisible) != 0 &&
+           (is_icon(c->id) || is_box(c->id) || is_cargo(c->id));
+}
+
+void hover(DialogControl* over) {
+    if (!has_tooltip(over)) {
+        over = nullptr;
+    }
+    const int value = hover_value(over);
+    if (over == panel.hovered && value == panel.hovered_value) {
+        return;
+    }
+    const bool had      = panel.hovered != nullptr;
+    panel.hovered       = over;
+    panel.hovered_value = value;
+    if (over != nullptr) {
+        show_tooltip(over);
+    } else if (had) {
+        panel.tooltip.clear();
+        context_help_hide();
+    }
+}
+
+// --- clicks
+
+void icon_click(DialogControl* c) {
+    if (replay_playing) {
+        return;
+    }
+    const int id = c->id;
+    if (id >= kDataQueueFirst && id <= kDataQueueFirst + 4) {
+        act_cancel_train(static_cast<uint16_t>(id - kDataQueueFirst), 0);
+    } else if (id == kDataResearchIcon) {
+        if (panel.mode == kDataResearch) {
+            act_cancel_research(0, 0);
+        } else if (panel.mode == kDataUpgrade) {
+            act_cancel_upgrade(0, 0);
+        }
+    } else if (id == kDataMakesIcon) {
+        const CUnit* shown = console_shown_unit();
+        if (shown != nullptr && is_shell_row(shown->unit_type)) {
+            if ((shown->status & kUnitCompleted) == 0) {
+                act_cancel_construction(0, 0);
+            }
+        } else {
+            act_cancel_addon(0, 0);
+        }
+    }
+}
+
+// --- the controls' handlers
+
+int icon_proc(DialogControl* control, DialogEvent* event) {
+    switch (event->type) {
+        case kEventLeftDown:
+        case kEventLeftDouble:
+            if ((control->flags & kCtrlDisabled) != 0) {
+                return 0;  // a display, not a button
+            }
+            break;
+        case kEventUser:
+            if (event->user_code == kUserInit) {
+                control->user = icon_slot(control->id);
+                control->draw = draw_data_icon;
+            } else if (event->user_code == kUserActivate) {
+                icon_click(control);
+                return 1;
+            } else if (event->user_code == kUserQuery) {
+                // Disabled icons still answer the mouse, for their tooltips.
+                return (control->flags & kCtrlVisible) != 0 ? 1 : 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
+int bar_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        if (event->user_code == kUserInit) {
+            control->draw       = draw_data_bar;
+            control->frame_base = 0;
+            load_progress_picture("pbrempt.pcx", &panel.bar_empty);
+            load_progress_picture("pbrfull.pcx", &panel.bar_full);
+        } else if (event->user_code == kUserDestroy) {
+            free_console_picture(&panel.bar_empty);
+            free_console_picture(&panel.bar_full);
+        }
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
+int decoration_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserInit) {
+        control->draw = draw_decoration;
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
+int cargo_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser) {
+        if (event->user_code == kUserInit) {
+            control->user = &panel.boxes[kBoxes + control->id - kDataCargoFirst];
+            control->draw = draw_cargo_cell;
+        } else if (event->user_code == kUserActivate) {
+            const auto* record = static_cast<const DataBox*>(control->user);
+            if (record != nullptr && record->unit != nullptr) {
+                send_cmd_unload(record->unit);
+            }
+            return 1;
+        }
+    }
+    return control_type_proc(control->type)(control, event);
+}
+
 int box_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
-        const int index = control->id - kDataQueueFirst;
         if (event->user_code == kUserInit) {
-            if (control->id >= kDataBoxFirst && control->id < kDataBoxFirst + kBoxes) {
-                control->user = &panel.boxes[control->id - kDataBoxFirst];
-            } else if (control->id >= kDataCargoFirst && control->id < kDataCargoFirst + kCargoControls) {
-                control->user = &panel.boxes[kBoxes + control->id - kDataCargoFirst];
-            } else if (index >= 0 && index < kIconRecords) {
-                control->user = &panel.icons[index];
-            }
-        } else if (event->user_code == kUserActivate && control->id >= kDataBoxFirst &&
-                   control->id < kDataBoxFirst + kBoxes) {
+            control->user = &panel.boxes[control->id - kDataBoxFirst];
+            control->draw = draw_group_box;
+        } else if (event->user_code == kUserActivate) {
             data_group_box_click(control, shift_held(), ctrl_held());
             return 1;
         }
@@ -878,7 +1406,55 @@ void data_group_box_click(DialogControl* box, bool shift, bool control) {
 }
 
 void data_panel_mark_dirty() {
-    panel.dirty = true;
+    panel.dirty         = true;
+    panel.hovered       = nullptr;
+    panel.hovered_value = -1;
+}
+
+const char* data_panel_tooltip() {
+    return panel.tooltip.c_str();
+}
+
+void brighten_colour(uint8_t* red, uint8_t* green, uint8_t* blue) {
+    for (uint8_t* c : {red, green, blue}) {
+        *c = *c < 133 ? static_cast<uint8_t>(17 * *c / 10 + 30) : 255;
+    }
+}
+
+const uint8_t* highlight_remap() {
+    static uint8_t table[kPaletteSize];
+    static uint8_t built_from[kPaletteSize * 3];
+    static bool    built = false;
+    uint8_t        now[kPaletteSize * 3];
+    for (int i = 0; i < kPaletteSize; ++i) {
+        now[3 * i]     = current_palette[i].red;
+        now[3 * i + 1] = current_palette[i].green;
+        now[3 * i + 2] = current_palette[i].blue;
+    }
+    if (built && std::memcmp(now, built_from, sizeof now) == 0) {
+        return table;
+    }
+    std::memcpy(built_from, now, sizeof now);
+    built    = true;
+    table[0] = 0;
+    for (int i = 1; i < kPaletteSize; ++i) {
+        uint8_t r = now[3 * i], g = now[3 * i + 1], b = now[3 * i + 2];
+        brighten_colour(&r, &g, &b);
+        int  best      = 1;
+        long best_dist = -1;
+        for (int j = 1; j < kPaletteSize; ++j) {
+            const long dr   = r - now[3 * j];
+            const long dg   = g - now[3 * j + 1];
+            const long db   = b - now[3 * j + 2];
+            const long dist = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            if (best_dist < 0 || dist < best_dist) {
+                best      = j;
+                best_dist = dist;
+            }
+        }
+        table[i] = static_cast<uint8_t>(best);
+    }
+    return table;
 }
 
 void data_panel_update() {
@@ -897,23 +1473,31 @@ void data_panel_update() {
         if (panel.dirty || changed(row.check, shown)) {
             refresh(row.show, shown);
             wireframe_refresh();
+            hover(panel.hovered);
         }
     } else if (panel.dirty || group_changed()) {
         show_group();
+        hover(panel.hovered);
     }
     panel.dirty = false;
 }
 
 int data_panel_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
+    if (event->type == kEventMouseMove) {
+        hover(game_paused ? nullptr : dialog_control_at(dialog, event));
+    } else if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit: {
                 dialog->flags |= kPartDialogFlags;
                 ControlProc handlers[44];
-                for (int i = 0; i < 44; ++i) {
-                    handlers[i] = box_proc;
+                for (int id = 1; id <= 44; ++id) {
+                    handlers[id - 1] = id == kDataWireframe    ? wireframe_control_proc
+                                       : is_icon(id)           ? icon_proc
+                                       : id == kDataDecoration ? decoration_proc
+                                       : is_box(id)            ? box_proc
+                                       : is_cargo(id)          ? cargo_proc
+                                                               : bar_proc;
                 }
-                handlers[0] = wireframe_control_proc;
                 dialog_set_control_handlers(dialog, handlers, 44);
                 console_part_copy_background(dialog);
                 panel.dirty = true;

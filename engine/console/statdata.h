@@ -103,6 +103,16 @@ int unit_box_frame(const CUnit* unit, int size = 0);
 // its type), handed to the selection.
 void data_group_box_click(DialogControl* box, bool shift, bool control);
 
+// data_panel_tooltip: the tooltip text the mouse last showed over the panel (empty when none shows).
+const char* data_panel_tooltip();
+
+// highlight_remap: the palette brightened, each index to the nearest index of its brightened colour
+// (3·Δr² + 4·Δg² + 2·Δb², the lowest on a tie; 0 stays 0), rebuilt only when the palette changed. The boxes
+// of the shown type in a selection of several pages are drawn through it. brighten_colour: each component
+// c below 133 becomes 17c/10 + 30, the others 255.
+const uint8_t* highlight_remap();
+void           brighten_colour(uint8_t* red, uint8_t* green, uint8_t* blue);
+
 // The panel's dialog (null when not loaded).
 DialogControl* data_panel_dialog();
 

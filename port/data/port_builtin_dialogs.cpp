@@ -799,7 +799,7 @@ BuiltinDialog speed_dialog() {
 // The panel of the selected units, its controls in the order its layouts show them as runs: the
 // wireframe, the name, hit-point and energy lines, status and kills, the icon row; the queue with its bar
 // and decoration; construction, research and a made unit with their captions and bars; the supply lines;
-// the fifteen cargo cells and the twelve unit boxes.
+// the fifteen cargo cells of three sizes and the twelve unit boxes.
 BuiltinDialog unit_data_panel() {
     BuiltinDialog d{"rez\\statdata.bin", {frame(154, 390, 286, 90, 0x8)}, {}};
     d.controls.push_back(picture(1, 4, 4, 64, 64));
@@ -831,9 +831,20 @@ BuiltinDialog unit_data_panel() {
         d.controls.push_back(
             label(static_cast<int16_t>(-10 - i), 9, 80, static_cast<int16_t>(18 + 12 * i), 200, 12));
     }
-    for (int i = 0; i < 15; ++i) {
-        d.controls.push_back(placed(static_cast<int16_t>(18 + i), 2, static_cast<int16_t>(80 + 26 * (i % 8)),
-                                    static_cast<int16_t>(34 + 26 * (i / 8)), 24, 24, kButtonFlags));
+    // The cargo cells in one row of eight small places: the large cells 18 and 19 over four small ones each
+    // and 20 over the middle four, the medium cells 21 to 24 over two each, the small cells 25 to 32.
+    auto cargo = [&d](int id, int first_small, int smalls) {
+        d.controls.push_back(placed(static_cast<int16_t>(id), 2, static_cast<int16_t>(80 + 22 * first_small),
+                                    34, static_cast<uint16_t>(22 * smalls), 36, kButtonFlags));
+    };
+    cargo(18, 0, 4);
+    cargo(19, 4, 4);
+    cargo(20, 2, 4);
+    for (int i = 0; i < 4; ++i) {
+        cargo(21 + i, 2 * i, 2);
+    }
+    for (int i = 0; i < 8; ++i) {
+        cargo(25 + i, i, 1);
     }
     for (int i = 0; i < 12; ++i) {
         d.controls.push_back(placed(static_cast<int16_t>(33 + i), 2, static_cast<int16_t>(4 + 36 * (i % 6)),

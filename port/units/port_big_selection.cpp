@@ -127,6 +127,10 @@ int selection_page_start() {
     return big_mode() ? page_start : 0;
 }
 
+int selection_page_count() {
+    return big_mode() ? std::max(1, (console_selection_count() + kPage - 1) / kPage) : 1;
+}
+
 int selection_subgroup() {
     return big_mode() ? subgroup : 0;
 }

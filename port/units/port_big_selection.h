@@ -14,6 +14,8 @@ void regroup_big_selection();
 // cycle_selection_subgroup: focus the next (+1) or previous (-1) unit type of the console list.
 void cycle_selection_subgroup(int step);
 int  selection_page_start();
+// selection_page_count: the pages of 12 the console list fills (1 while the selection maximum is 12).
+int  selection_page_count();
 int  selection_subgroup();
 int  selection_subgroup_count();
 int  selection_focused_type();  // 0xFFFF for an empty selection

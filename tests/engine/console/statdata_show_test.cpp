@@ -1,0 +1,572 @@
+// The data panel on a loaded console: what a building's queue, research and upgrade show and draw, a
+// transport's cargo by passenger size, the boxes of a selection's later page with the shown type's boxes
+// highlighted, the tooltips the mouse brings up, and the commands a click on an icon or a passenger sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/console/statbtn.h"
+#include "engine/console/statdata.h"
+#include "engine/dialogs/CtxtHelp.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_loop.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/shell/wndproc.h"
+#include "engine/svc/svc_net.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitCargo.h"
+#include "engine/units/CUnitQueries.h"
+#include "engine/units/CUnitSelect.h"
+#include "engine/units/CUnitWeapons.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/UnitsDat.h"
+#include "engine/video/vidinimo.h"
+#include "port/units/port_big_selection.h"
+#include "tests/support/command_recorder.h"
+#include "tests/support/console_stage.h"
+#include "tools/fixture/fixture_console.h"
+
+namespace {
+
+using namespace unit_scene;
+using Bytes = std::vector<uint8_t>;
+using command_recorder::kRecorder;
+using command_recorder::sent;
+
+constexpr int kBarEmptyColour = 30;  // the fixture's "pbrempt.pcx" and "pbrfull.pcx"
+constexpr int kBarFullColour  = 31;
+
+class DataPanelShows : public console_stage::ConsoleStage {
+protected:
+    void SetUp() override {
+        ConsoleStage::SetUp();
+        units_    = std::make_unique<UnitsDat>(units_dat);
+        tech_     = std::make_unique<TechDat>(tech_dat);
+        upgrades_ = std::make_unique<UpgradesDat>(upgrades_dat);
+        weapons_  = std::make_unique<WeaponsDat>(weapons_dat);
+        std::memcpy(palette_, current_palette, sizeof palette_);
+        set_unit_command_stream(&kRecorder);
+        sent.clear();
+    }
+    void TearDown() override {
+        show({});
+        set_selection_maximum(12);
+        game_paused    = false;
+        replay_playing = false;
+        context_help_hide();
+        set_unit_command_stream(nullptr);
+        units_dat    = *units_;
+        tech_dat     = *tech_;
+        upgrades_dat = *upgrades_;
+        weapons_dat  = *weapons_;
+        std::memcpy(current_palette, palette_, sizeof palette_);
+        ConsoleStage::TearDown();
+    }
+
+    // The console's list is the units, the first one shown, and the panel rebuilt.
+    static void show(const std::vector<CUnit*>& units) {
+        CUnit** list = console_selection();
+        for (int i = 0; i < kSelectionRoom; ++i) {
+            list[i] = i < static_cast<int>(units.size()) ? units[static_cast<size_t>(i)] : nullptr;
+        }
+        set_console_shown_unit(units.empty() ? nullptr : units[0]);
+        data_panel_mark_dirty();
+        data_panel_update();
+    }
+
+    static DialogControl* control(int id) {
+        return dialog_find_control(data_panel_dialog(), static_cast<int16_t>(id));
+    }
+    static const DataIcon* icon(int id) { return static_cast<const DataIcon*>(control(id)->user); }
+    static CUnit*          box_unit(int id) { return static_cast<const DataBox*>(control(id)->user)->unit; }
+
+    static std::set<int> shown_ids() {
+        std::set<int> out;
+        for (DialogControl* c = data_panel_dialog()->dialog.first_child; c != nullptr; c = c->next) {
+            if ((c->flags & kCtrlVisible) != 0) {
+                out.insert(c->id);
+            }
+        }
+        return out;
+    }
+    static std::set<int> shown_in(int first, int last) {
+        std::set<int> out;
+        for (int id : shown_ids()) {
+            if (id >= first && id <= last) {
+                out.insert(id);
+            }
+        }
+        return out;
+    }
+    static std::string text_of(int id) {
+        DialogControl* c = control(id);
+        return c != nullptr && c->text != nullptr ? c->text : "";
+    }
+    static std::string stat(int n) { return "Status text " + std::to_string(n); }
+
+    // The screen point (dx, dy) inside a control of the panel.
+    static int screen_x(int id, int dx) {
+        return data_panel_dialog()->rect.left + control(id)->rect.left + dx;
+    }
+    static int screen_y(int id, int dy) { return data_panel_dialog()->rect.top + control(id)->rect.top + dy; }
+    uint8_t    pixel_in(int id, int dx, int dy) { return pixel(screen_x(id, dx), screen_y(id, dy)); }
+    static int width_of(int id) { return control(id)->rect.right - control(id)->rect.left + 1; }
+    static int height_of(int id) { return control(id)->rect.bottom - control(id)->rect.top + 1; }
+    // A pixel inside a box's frame ring on its left side (the fixture's frames are 36 px rings of 3 px,
+    // centred on the control).
+    uint8_t frame_pixel(int id) {
+        return pixel_in(id, (width_of(id) - fixture::kButtonFrameSide) / 2 + 1, height_of(id) / 2);
+    }
+    uint8_t middle_pixel(int id) { return pixel_in(id, width_of(id) / 2, height_of(id) / 2); }
+
+    static void move_to(int id) { dialog_test::dispatch(kEventMouseMove, screen_x(id, 5), screen_y(id, 5)); }
+    static void click(int id) {
+        const int x = screen_x(id, 5);
+        const int y = screen_y(id, 5);
+        dialog_test::dispatch(kEventMouseMove, x, y);
+        dialog_test::dispatch(kEventLeftDown, x, y);
+        dialog_test::dispatch(kEventLeftUp, x, y);
+    }
+
+    static CUnit* hall(int owner = 0) {
+        CUnit* u = seen_unit(kHall, 900, 900, owner);
+        if (u != nullptr) {
+            u->build_queue_slot = 0;
+            for (uint16_t& q : u->build_queue) {
+                q = kNoUnitType;
+            }
+        }
+        return u;
+    }
+
+    std::unique_ptr<UnitsDat>    units_;
+    std::unique_ptr<TechDat>     tech_;
+    std::unique_ptr<UpgradesDat> upgrades_;
+    std::unique_ptr<WeaponsDat>  weapons_;
+    PaletteEntry                 palette_[kPaletteSize]{};
+};
+
+TEST_F(DataPanelShows, AQueueShowsItsEntriesSlotFramesAndTheBarOfTheUnitBeingMade) {
+    CUnit* h    = hall();
+    CUnit* made = seen_unit(kSoldier, 700, 700, 0);
+    ASSERT_TRUE(h && made);
+    h->build_queue[0]     = kSoldier;
+    h->build_queue[1]     = kWorker;
+    h->current_build_unit = made;
+    made->build_time_left = units_dat.build_time[kSoldier] / 2;
+    show({h});
+    refresh_screen();
+    EXPECT_EQ(data_panel_mode(), kDataQueue);
+    EXPECT_EQ(text_of(kDataQueueText), stat(774 + unit_race(h)));
+
+    struct Slot {
+        int         id;
+        uint16_t    kind;
+        uint16_t    frame_base;
+        bool        enabled;
+        std::string label;
+    };
+    const Slot slots[] = {
+        {2, 3, 2, true, "1 "},
+        {3, 3, 4, true,
+         "\x03"
+         "2\x01 "},
+        {4, 6, 8, false, ""},
+        {5, 6, 9, false, ""},
+        {6, 6, 10, false, ""},
+    };
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(s.id);
+        EXPECT_EQ(icon(s.id)->kind, s.kind);
+        EXPECT_EQ(control(s.id)->frame_base, s.frame_base);
+        EXPECT_EQ((control(s.id)->flags & kCtrlDisabled) == 0, s.enabled);
+        EXPECT_EQ(icon(s.id)->label, s.label);
+        EXPECT_EQ(frame_pixel(s.id), fixture::button_frame_colour(s.frame_base));
+        if (s.kind == 3) {
+            // An enabled icon draws through colour row 3 on its frame.
+            EXPECT_EQ(middle_pixel(s.id), fixture::command_icon_colour(icon(s.id)->frame, 3));
+        } else {
+            EXPECT_NE(middle_pixel(s.id), fixture::command_icon_colour(0, 3)) << "an empty slot has no icon";
+        }
+    }
+    EXPECT_EQ(icon(2)->value, kSoldier);
+    EXPECT_EQ(icon(3)->value, kWorker);
+
+    // The bar: half the unit is made, so the left half is full and the right half empty.
+    EXPECT_EQ(control(kDataQueueBar)->frame_base, 50);
+    const int bar = width_of(kDataQueueBar);
+    EXPECT_EQ(pixel_in(kDataQueueBar, 2, 2), kBarFullColour);
+    EXPECT_EQ(pixel_in(kDataQueueBar, bar / 2 - 1, 2), kBarFullColour);
+    EXPECT_EQ(pixel_in(kDataQueueBar, bar / 2 + 1, 2), kBarEmptyColour);
+    EXPECT_EQ(pixel_in(kDataQueueBar, bar - 2, 2), kBarEmptyColour);
+    // The decoration: frame 11 centred at the top of its control.
+    const int left = (width_of(kDataDecoration) - fixture::kButtonFrameSide - 1) / 2;
+    EXPECT_EQ(pixel_in(kDataDecoration, left + 1, 1), fixture::button_frame_colour(11));
+
+    // The bar moves with the unit being made; the building counts as busy, so each update redraws it.
+    made->build_time_left = 0;
+    data_panel_update();
+    EXPECT_EQ(control(kDataQueueBar)->frame_base, 100);
+}
+
+TEST_F(DataPanelShows, ResearchAndUpgradesShowTheirIconBarAndCaption) {
+    constexpr int kTech                = 5;
+    constexpr int kUpgrade             = 7;
+    tech_dat.research_time[kTech]      = 1000;
+    tech_dat.icon[kTech]               = 40;
+    tech_dat.label[kTech]              = 900;
+    upgrades_dat.time_base[kUpgrade]   = 800;
+    upgrades_dat.time_factor[kUpgrade] = 0;
+    upgrades_dat.icon[kUpgrade]        = 41;
+    upgrades_dat.label[kUpgrade]       = 901;
+    CUnit* h                           = hall();
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        const char* what;
+        uint16_t    tech;
+        uint16_t    upgrade;
+        uint16_t    time_left;
+        uint8_t     mode;
+        uint16_t    percent;
+        uint16_t    kind;
+        uint16_t    frame;
+        int         caption;
+        std::string tooltip;
+        Bytes       cancel;
+    };
+    const int  r       = unit_race(h);
+    const Case cases[] = {
+        {"research a quarter left",
+         kTech,
+         61,
+         250,
+         kDataResearch,
+         75,
+         4,
+         40,
+         768 + r,
+         stat(806) + "\n(" + stat(900) + ")",
+         {0x31}},
+        {"research just started",
+         kTech,
+         61,
+         1000,
+         kDataResearch,
+         0,
+         4,
+         40,
+         768 + r,
+         stat(806) + "\n(" + stat(900) + ")",
+         {0x31}},
+        {"upgrade a quarter left",
+         44,
+         kUpgrade,
+         200,
+         kDataUpgrade,
+         75,
+         5,
+         41,
+         765 + r,
+         stat(805) + "\n(" + stat(901) + ")",
+         {0x33}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h->variant1.building.tech_in_research    = c.tech;
+        h->variant1.building.upgrade_in_research = c.upgrade;
+        h->variant1.building.research_time_left  = c.time_left;
+        show({h});
+        refresh_screen();
+        EXPECT_EQ(data_panel_mode(), c.mode);
+        EXPECT_EQ(control(kDataResearchBar)->frame_base, c.percent);
+        EXPECT_EQ(icon(kDataResearchIcon)->kind, c.kind);
+        EXPECT_EQ(icon(kDataResearchIcon)->frame, c.frame);
+        EXPECT_EQ(text_of(kDataResearchText), stat(c.caption));
+        EXPECT_EQ(middle_pixel(kDataResearchIcon), fixture::command_icon_colour(c.frame, 3));
+        EXPECT_EQ(frame_pixel(kDataResearchIcon), fixture::button_frame_colour(2));
+        move_to(kDataResearchIcon);
+        EXPECT_EQ(data_panel_tooltip(), c.tooltip);
+        EXPECT_TRUE(context_help_shown());
+        sent.clear();
+        click(kDataResearchIcon);
+        EXPECT_EQ(sent, std::vector<Bytes>{c.cancel});
+    }
+    // A research that takes no time shows as done (it would divide by 0).
+    tech_dat.research_time[kTech]            = 0;
+    h->variant1.building.tech_in_research    = kTech;
+    h->variant1.building.upgrade_in_research = 61;
+    show({h});
+    EXPECT_EQ(control(kDataResearchBar)->frame_base, 100);
+}
+
+TEST_F(DataPanelShows, IconClicksCancelTheirEntryAndNothingInAReplay) {
+    CUnit* h = hall();
+    ASSERT_NE(h, nullptr);
+    h->build_queue[0] = kSoldier;
+    h->build_queue[1] = kWorker;
+    h->build_queue[2] = kSoldier;
+    show({h});
+    struct Case {
+        int   id;
+        bool  replay;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {2, false, {0x20, 0, 0}},
+        {4, false, {0x20, 2, 0}},
+        {3, true, {}},
+        {5, false, {}},  // an empty slot is a display
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        replay_playing = c.replay;
+        sent.clear();
+        click(c.id);
+        EXPECT_EQ(sent, c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent});
+    }
+    replay_playing = false;
+}
+
+TEST_F(DataPanelShows, ATransportShowsItsCargoBySizeAndAClickUnloadsThePassenger) {
+    constexpr int kTransport           = 11;
+    constexpr int kMedium              = kPsionicWorker;
+    units_dat.space_required[kTank]    = 4;
+    units_dat.space_required[kMedium]  = 2;
+    units_dat.space_required[kSoldier] = 1;
+    units_dat.space_required[kWorker]  = 1;
+    units_dat.flags[kTransport]        = kTypeFlyer;
+    struct Case {
+        const char*      what;
+        int              space;
+        std::vector<int> passengers;
+        // The cell each passenger lands in, in the order of the passengers, and its box frame.
+        std::vector<int> cells;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {"eight spaces: the large cell at the left, the medium after it, the small at the end",
+         8,
+         {kSoldier, kTank, kMedium, kWorker},
+         {31, 18, 23, 32},
+         {13, 17, 15, 13}},
+        {"four spaces: the cells of the middle", 4, {kMedium, kSoldier, kWorker}, {22, 29, 30}, {15, 13, 13}},
+        {"four spaces of small passengers",
+         4,
+         {kSoldier, kSoldier, kWorker, kWorker},
+         {27, 28, 29, 30},
+         {13, 13, 13, 13}},
+    };
+    int x = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        units_dat.space_provided[kTransport] = static_cast<uint8_t>(c.space);
+        CUnit* t                             = seen_unit(kFlyer, x += 200, 1500, 0);
+        ASSERT_NE(t, nullptr);
+        t->unit_type = kTransport;
+        std::vector<CUnit*> inside;
+        for (int type : c.passengers) {
+            CUnit* p = seen_unit(type, x, 1700, 0);
+            ASSERT_NE(p, nullptr);
+            unit_load_into(p, t);
+            ASSERT_EQ(p->status & kUnitInTransport, kUnitInTransport);
+            inside.push_back(p);
+        }
+        show({t});
+        refresh_screen();
+        EXPECT_EQ(data_panel_mode(), kDataCargo);
+        EXPECT_EQ(shown_in(kDataCargoFirst, kDataCargoFirst + 14),
+                  std::set<int>(c.cells.begin(), c.cells.end()));
+        for (size_t i = 0; i < inside.size(); ++i) {
+            const int cell = c.cells[i];
+            SCOPED_TRACE(cell);
+            EXPECT_EQ(box_unit(cell), inside[i]);
+            EXPECT_EQ(control(cell)->frame_base, c.frames[i]);
+            if (width_of(cell) >= fixture::kButtonFrameSide) {
+                EXPECT_EQ(frame_pixel(cell), fixture::button_frame_colour(c.frames[i]));
+            }
+            // The passenger's transport wireframe centred in the cell: its last columns keep their own
+            // colour.
+            const int wx = (width_of(cell) - fixture::kWireframeSide + 1) / 2;
+            const int wy = (height_of(cell) - fixture::kWireframeSide + 1) / 2;
+            EXPECT_EQ(pixel_in(cell, wx + fixture::kWireframeSide - 1, wy + 2),
+                      1 + inside[i]->unit_type % 100);
+        }
+        // The base lines stay; the unit's own icon row does not show.
+        EXPECT_TRUE(shown_ids().count(kDataHitPoints));
+        EXPECT_TRUE(shown_in(kDataIconFirst, kDataIconFirst + 3).empty());
+
+        // Nothing changed: the next update leaves the cells as they are; a hurt passenger redraws them.
+        control_hide(control(c.cells[0]));
+        data_panel_update();
+        EXPECT_EQ(shown_ids().count(c.cells[0]), 0u);
+        inside[0]->hit_points -= 256;
+        data_panel_update();
+        EXPECT_EQ(shown_ids().count(c.cells[0]), 1u);
+
+        move_to(c.cells[0]);
+        EXPECT_EQ(data_panel_tooltip(), "Unload " + unit_display_name(inside[0]));
+        sent.clear();
+        click(c.cells[0]);
+        const std::vector<Bytes> clicked = sent;
+        sent.clear();
+        send_cmd_unload(inside[0]);
+        EXPECT_EQ(clicked, sent);
+        ASSERT_EQ(clicked.size(), 1u);
+    }
+}
+
+TEST_F(DataPanelShows, ATransportOfAnotherPlayerOrWithoutCargoShowsAsAUnit) {
+    constexpr int kTransport             = 11;
+    units_dat.space_provided[kTransport] = 8;
+    units_dat.space_required[kSoldier]   = 1;
+    CUnit* empty                         = seen_unit(kFlyer, 500, 1500, 0);
+    CUnit* other                         = seen_unit(kFlyer, 800, 1500, 1);
+    CUnit* p                             = seen_unit(kSoldier, 800, 1700, 1);
+    ASSERT_TRUE(empty && other && p);
+    empty->unit_type = kTransport;
+    other->unit_type = kTransport;
+    unit_load_into(p, other);
+    for (CUnit* t : {empty, other}) {
+        show({t});
+        EXPECT_EQ(data_panel_mode(), kDataUnit) << "owner " << int(t->owner);
+        EXPECT_TRUE(shown_in(kDataCargoFirst, kDataCargoFirst + 14).empty());
+    }
+    // A replay shows every player's cargo.
+    replay_playing = true;
+    show({other});
+    EXPECT_EQ(data_panel_mode(), kDataCargo);
+    EXPECT_EQ(box_unit(25), p);
+}
+
+TEST_F(DataPanelShows, ALaterPageOfABigSelectionShowsItsBoxesWithTheShownTypeHighlighted) {
+    // The palette: every colour far from grey but the box frame's own colour and the one it brightens to.
+    constexpr int kFrame      = 13;
+    const uint8_t frame_index = fixture::button_frame_colour(kFrame);
+    constexpr int kBright     = 240;
+    for (int i = 1; i < kPaletteSize; ++i) {
+        current_palette[i] = {250, 0, 250, 0};
+    }
+    current_palette[frame_index] = {10, 10, 10, 0};
+    current_palette[kBright]     = {47, 47, 47, 0};  // 17 * 10 / 10 + 30 = 47
+    EXPECT_EQ(highlight_remap()[frame_index], kBright);
+    EXPECT_EQ(highlight_remap()[0], 0);
+
+    set_selection_maximum(255);
+    std::vector<CUnit*> units;
+    for (int i = 0; i < 13; ++i) {
+        units.push_back(seen_unit(kSoldier, 300 + 30 * i, 900, 0));
+    }
+    for (int i = 0; i < 3; ++i) {
+        units.push_back(seen_unit(kWorker, 300 + 30 * i, 1000, 0));
+    }
+    CUnit** list = console_selection();
+    for (size_t i = 0; i < units.size(); ++i) {
+        ASSERT_NE(units[i], nullptr);
+        list[i] = units[i];
+    }
+    regroup_big_selection();
+    // Focus the workers: their first one stands at index 13, on the second page.
+    while (console_shown_unit() == nullptr || console_shown_unit()->unit_type != kWorker) {
+        cycle_selection_subgroup(1);
+    }
+    ASSERT_EQ(selection_page_start(), 12);
+    ASSERT_EQ(selection_page_count(), 2);
+    data_panel_mark_dirty();
+    data_panel_update();
+    refresh_screen();
+    EXPECT_EQ(data_panel_mode(), kDataGroup);
+    EXPECT_EQ(shown_in(kDataBoxFirst, kDataBoxFirst + 11), (std::set<int>{33, 34, 35, 36}));
+    for (int i = 0; i < 4; ++i) {
+        CUnit* u = list[12 + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(box_unit(33 + i), u);
+        EXPECT_EQ(frame_pixel(33 + i), u->unit_type == kWorker ? kBright : frame_index);
+    }
+
+    // Clicks over the whole selection: Control takes every worker, Shift every unit but the clicked one.
+    struct Click {
+        bool   shift;
+        bool   ctrl;
+        size_t count;
+    };
+    for (const Click& k : {Click{false, true, 3}, Click{true, false, 15}, Click{false, false, 1}}) {
+        for (size_t i = 0; i < units.size(); ++i) {
+            list[i] = units[i];
+        }
+        regroup_big_selection();
+        while (console_shown_unit()->unit_type != kWorker) {
+            cycle_selection_subgroup(1);
+        }
+        data_panel_mark_dirty();
+        data_panel_update();
+        CUnit* clicked = box_unit(34);
+        data_group_box_click(control(34), k.shift, k.ctrl);
+        std::vector<CUnit*> now;
+        for (int i = 0; i < local_selection_count(); ++i) {
+            now.push_back(local_selection_unit(i));
+        }
+        EXPECT_EQ(now.size(), k.count) << k.shift << k.ctrl;
+        const bool has_clicked = std::find(now.begin(), now.end(), clicked) != now.end();
+        EXPECT_EQ(has_clicked, !k.shift);
+        if (k.ctrl) {
+            for (CUnit* u : now) {
+                EXPECT_EQ(u->unit_type, kWorker);
+            }
+        }
+    }
+}
+
+TEST_F(DataPanelShows, TheMouseShowsEachControlsTooltipAndNoneWhilePaused) {
+    CUnit* soldier = seen_unit(kSoldier, 600, 600, 0);
+    ASSERT_NE(soldier, nullptr);
+    weapons_dat.label[0]              = 910;
+    upgrades_dat.label[0]             = 911;
+    units_dat.armor_upgrade[kSoldier] = 0;
+    units_dat.armor[kSoldier]         = 2;
+    show({soldier});
+    ASSERT_EQ(data_panel_mode(), kDataUnit);
+    // The soldier's icon row: its armour, then its ground weapon.
+    ASSERT_EQ(icon(9)->kind, 1);
+    ASSERT_EQ(icon(10)->kind, 0);
+    const std::string armour = stat(911) + "\n" + stat(778) + " 2";
+    const std::string weapon =
+        stat(910) + "\n" + stat(777) + " " + std::to_string(unit_weapon_damage(soldier, 0));
+    move_to(9);
+    EXPECT_EQ(data_panel_tooltip(), armour);
+    move_to(10);
+    EXPECT_EQ(data_panel_tooltip(), weapon);
+    // The icon row is drawn disabled: colour row 4 under its frame.
+    refresh_screen();
+    EXPECT_EQ(middle_pixel(10), fixture::command_icon_colour(icon(10)->frame, 4));
+    EXPECT_EQ(frame_pixel(10), fixture::button_frame_colour(12));
+    // Off the icons the tooltip goes.
+    dialog_test::dispatch(kEventMouseMove, 5, 5);
+    EXPECT_STREQ(data_panel_tooltip(), "");
+    EXPECT_FALSE(context_help_shown());
+    game_paused = true;
+    move_to(9);
+    EXPECT_STREQ(data_panel_tooltip(), "");
+    game_paused = false;
+
+    // A queued unit names its type in its race's text; a group box has its own text.
+    CUnit* h = hall();
+    ASSERT_NE(h, nullptr);
+    h->build_queue[0] = kWorker;
+    show({h});
+    move_to(2);
+    const char* formats[] = {"Making %s", "Growing %s", "Warping %s"};
+    std::string expected  = formats[std::clamp(unit_race(h), 0, 2)];
+    expected.replace(expected.find("%s"), 2, unit_type_name(kWorker));
+    EXPECT_EQ(data_panel_tooltip(), expected);
+    show({soldier, h});
+    ASSERT_EQ(data_panel_mode(), kDataGroup);
+    move_to(34);
+    EXPECT_EQ(data_panel_tooltip(), stat(809));
+}
+
+}  // namespace
