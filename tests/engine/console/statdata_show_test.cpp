@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/CUnitWeapons.h"
 #include "engine/units/DatTables.h"
+#include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/video/vidinimo.h"
 #include "port/units/port_big_selection.h"
@@ -567,6 +569,199 @@ TEST_F(DataPanelShows, TheMouseShowsEachControlsTooltipAndNoneWhilePaused) {
     ASSERT_EQ(data_panel_mode(), kDataGroup);
     move_to(34);
     EXPECT_EQ(data_panel_tooltip(), stat(809));
+}
+
+// Supply rows of the score table: provided, used and maximum per race (doubled counts).
+void set_supply(int race, int player, uint32_t provided, uint32_t used, uint32_t maximum) {
+    player_score_rows[kScoreSupplyProvided + 3 * race][player]     = provided;
+    player_score_rows[kScoreSupplyProvided + 3 * race + 1][player] = used;
+    player_score_rows[kScoreSupplyProvided + 3 * race + 2][player] = maximum;
+}
+
+TEST_F(DataPanelShows, EachBusyLayoutShowsItsLinesAndItsIconCancelsWhatItShows) {
+    struct Case {
+        const char*                        what;
+        std::function<CUnit*()>            make;
+        uint8_t                            mode;
+        int                                line;  // a line to check, 0 for none
+        std::function<std::string(CUnit*)> text;
+        Bytes click_17;  // what a click on the made unit's icon sends (empty: no click)
+    };
+    const Case cases[] = {
+        {"a building with shields and nothing to do",
+         [] {
+             units_dat.shields_enabled[kStartLocation] = 1;
+             units_dat.armor_upgrade[kStartLocation]   = 60;  // no armour icon
+             return seen_unit(kStartLocation, 1200, 1200, 0);
+         },
+         kDataArmed,
+         0,
+         nullptr,
+         {}},
+        {"a main building's supply",
+         [] {
+             CUnit* u = hall();
+             set_supply(std::clamp(unit_race(u), 0, 2), 0, 20, 9, 400);
+             return u;
+         },
+         kDataSupply,
+         -10,
+         [](CUnit* u) { return stat(821 + std::clamp(unit_race(u), 0, 2)) + " 5"; },
+         {}},
+        {"a building making another",
+         [] {
+             CUnit* u    = hall();
+             CUnit* made = hall();
+             made->status &= ~kUnitCompleted;
+             u->order_id          = 30;
+             u->order_target_unit = made;
+             return u;
+         },
+         kDataMakes,
+         kDataMakesText,
+         [](CUnit* u) { return stat(787 + std::clamp(unit_race(u->order_target_unit), 0, 2)); },
+         {0x34}},
+        {"a shell growing a unit",
+         [] {
+             CUnit* u            = seen_unit(kSoldier, 1500, 1500, 0);
+             u->unit_type        = 36;
+             u->build_queue_slot = 0;
+             u->build_queue[0]   = kSoldier;
+             u->status &= ~kUnitCompleted;
+             return u;
+         },
+         kDataShell,
+         kDataMakesText,
+         [](CUnit* u) { return stat(771 + std::clamp(unit_race(u), 0, 2)); },
+         {0x18}},
+        {"a missile building making its missile",
+         [] {
+             CUnit* u          = hall();
+             u->unit_type      = 108;
+             u->build_queue[0] = kSoldier;
+             return u;
+         },
+         kDataMissile,
+         kDataQueueText,
+         [](CUnit* u) { return stat(771 + std::clamp(unit_race(u), 0, 2)); },
+         {}},
+        {"a mineral field",
+         [] {
+             CUnit* u                             = seen_unit(kMinerals, 1800, 1800, 11);
+             u->variant2.resource.resource_amount = 1500;
+             return u;
+         },
+         kDataResource,
+         -11,
+         [](CUnit*) { return stat(796) + " 1500"; },
+         {}},
+        {"a merging pair",
+         [] {
+             CUnit* u     = seen_unit(kSoldier, 2000, 1500, 0);
+             u->unit_type = 63;
+             u->order_id  = 106;
+             return u;
+         },
+         kDataConstruction,
+         kDataBuildText,
+         [](CUnit*) { return stat(790); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUnit* u = c.make();
+        ASSERT_NE(u, nullptr);
+        show({u});
+        EXPECT_EQ(data_panel_mode(), c.mode);
+        if (c.line != 0) {
+            EXPECT_EQ(text_of(c.line), c.text(u));
+        }
+        if (c.mode == kDataArmed) {
+            EXPECT_EQ(icon(9)->kind, 2) << "the shields icon";
+            EXPECT_EQ(shown_ids().count(kDataStatus), 0u);
+            EXPECT_EQ(shown_ids().count(kDataKills), 0u);
+        }
+        if (!c.click_17.empty()) {
+            sent.clear();
+            click(kDataMakesIcon);
+            EXPECT_EQ(sent, std::vector<Bytes>{c.click_17});
+        }
+        show({});
+    }
+}
+
+TEST_F(DataPanelShows, ASupplierWithoutCargoRedrawsWhenTheSupplyChanges) {
+    CUnit* u = seen_unit(kSwarmSupply, 900, 900, 0);
+    ASSERT_NE(u, nullptr);
+    const int r = std::clamp(unit_race(u), 0, 2);
+    set_supply(r, 0, 16, 10, 400);
+    show({u});
+    ASSERT_EQ(data_panel_mode(), kDataSupply);
+    EXPECT_EQ(text_of(-10), stat(821 + r) + " 5");
+    EXPECT_EQ(text_of(-11),
+              stat(815 + r) + " " + std::to_string((units_dat.supply_provided[kSwarmSupply] + 1) / 2));
+    EXPECT_EQ(text_of(-12), stat(818 + r) + " 8");
+    // Nothing changed: the lines stay as they are; a changed count redraws them.
+    control_hide(control(-10));
+    data_panel_update();
+    EXPECT_EQ(shown_ids().count(-10), 0u);
+    set_supply(r, 0, 16, 9, 400);
+    data_panel_update();
+    EXPECT_EQ(shown_ids().count(-10), 1u);
+    EXPECT_EQ(text_of(-10), stat(821 + r) + " 5") << "doubled 9 shows as 5 too";
+}
+
+TEST_F(DataPanelShows, AHangarShowsItsChildrenAndRedrawsWhileItHasAny) {
+    struct Case {
+        int         type;
+        int         inside;
+        int         outside;
+        uint16_t    child;
+        std::string label;
+    };
+    // Carriers count the children inside and out, launchers only those inside.
+    const Case cases[] = {{72, 3, 2, 73, "5 "}, {82, 0, 4, 73, "4 "}, {83, 3, 2, 85, "3 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CUnit* u                         = seen_unit(kSoldier, 1200, 1200, 0);
+        u->unit_type                     = static_cast<uint16_t>(c.type);
+        u->variant1.hangar.inside_head   = nullptr;
+        u->variant1.hangar.outside_head  = nullptr;
+        u->variant1.hangar.inside_count  = static_cast<uint8_t>(c.inside);
+        u->variant1.hangar.outside_count = static_cast<uint8_t>(c.outside);
+        u->build_queue_slot              = 0;
+        for (uint16_t& q : u->build_queue) {
+            q = kNoUnitType;
+        }
+        show({u});
+        EXPECT_EQ(data_panel_mode(), kDataUnit);
+        const DataIcon* child = nullptr;
+        int             at    = 0;
+        for (int id = kDataIconFirst; id < kDataIconFirst + 4; ++id) {
+            if (shown_ids().count(id) != 0 && icon(id)->kind == 3) {
+                child = icon(id);
+                at    = id;
+            }
+        }
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->value, c.child);
+        EXPECT_EQ(child->label, c.label);
+        move_to(at);
+        const int weapon = c.child == 73 ? 79 : 82;
+        EXPECT_EQ(data_panel_tooltip(), stat(c.child == 73 ? 791 : 792) + "\n" + stat(777) + " " +
+                                            std::to_string(unit_weapon_damage(u, weapon)));
+        // While it has children the panel is redrawn each update; without any it rests.
+        control_hide(control(at));
+        data_panel_update();
+        EXPECT_EQ(shown_ids().count(at), 1u);
+        u->variant1.hangar.inside_count  = 0;
+        u->variant1.hangar.outside_count = 0;
+        data_panel_update();
+        control_hide(control(at));
+        data_panel_update();
+        EXPECT_EQ(shown_ids().count(at), 0u);
+        show({});
+    }
 }
 
 }  // namespace
