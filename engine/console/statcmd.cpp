@@ -270,6 +270,23 @@ void free_console_picture(CBitmap* b) {
     *b = {};
 }
 
+void progress_bar_event(DialogControl* control, const DialogEvent*                       event,
+                        void (*draw)(DialogControl*, int, int, const DlgRect*), CBitmap* empty,
+                        CBitmap* full) {
+    if (event->type != kEventUser) {
+        return;
+    }
+    if (event->user_code == kUserInit) {
+        control->draw       = draw;
+        control->frame_base = 0;
+        load_progress_picture("pbrempt.pcx", empty);
+        load_progress_picture("pbrfull.pcx", full);
+    } else if (event->user_code == kUserDestroy) {
+        free_console_picture(empty);
+        free_console_picture(full);
+    }
+}
+
 const GrpHeader* command_button_frames() {
     return card.frames;
 }
@@ -711,17 +728,7 @@ int command_button_proc(DialogControl* control, DialogEvent* event) {
 }
 
 int command_progress_proc(DialogControl* control, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        if (event->user_code == kUserInit) {
-            control->draw       = draw_command_progress;
-            control->frame_base = 0;
-            load_progress_picture("pbrempt.pcx", &card.progress_empty);
-            load_progress_picture("pbrfull.pcx", &card.progress_full);
-        } else if (event->user_code == kUserDestroy) {
-            free_console_picture(&card.progress_empty);
-            free_console_picture(&card.progress_full);
-        }
-    }
+    progress_bar_event(control, event, draw_command_progress, &card.progress_empty, &card.progress_full);
     return control_type_proc(control->type)(control, event);
 }
 

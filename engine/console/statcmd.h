@@ -48,6 +48,11 @@ void draw_progress_bar(const CBitmap* empty, const CBitmap* full, DialogControl*
                        int y_offset, const DlgRect* clip);
 void load_progress_picture(const char* which, CBitmap* out);
 void free_console_picture(CBitmap* picture);
+// progress_bar_event: a progress bar's own events: at its init it takes the draw routine, the value 0 and
+// both pictures, at its destroy it frees them.
+void progress_bar_event(DialogControl* control, const DialogEvent*                       event,
+                        void (*draw)(DialogControl*, int, int, const DlgRect*), CBitmap* empty,
+                        CBitmap* full);
 
 // The card's pictures, which the data panel draws its icons and boxes with: the button frames, the command
 // icons and the icons' colour rows (16 palette indexes each, rows 0..5; null outside).

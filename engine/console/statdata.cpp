@@ -430,7 +430,7 @@ void show_base_lines(const CUnit* u) {
     }
     set_line(kDataEnergy, text);
     if (text[0] == 0) {
-        control_hide(find(kDataEnergy));
+        hide_one(kDataEnergy);
     }
     set_line(kDataNameLine, unit_display_name(u).c_str());
 }
@@ -499,23 +499,52 @@ void put_icon(int16_t id, uint16_t frame, uint16_t kind, uint16_t value, uint16_
     set_control_value(id, frame_base);
 }
 
+// An icon of the row: a display (disabled) on frame base 12, its label the level or count.
+void put_row_icon(int slot, uint16_t frame, uint16_t kind, uint16_t value, int number) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%d ", number);
+    put_icon(static_cast<int16_t>(kDataIconFirst + slot), frame, kind, value, 12, false, label);
+}
+
+constexpr uint16_t kShieldsUpgrade = 15;
+constexpr uint16_t kShieldsIcon    = 310;
+
+void put_shields_icon(int slot, const CUnit* u) {
+    put_row_icon(slot, kShieldsIcon, 2, kShieldsUpgrade, get_upgrade_level(u->owner, kShieldsUpgrade));
+}
+
+void put_armour_icon(int slot, const CUnit* u) {
+    const int armour = units_dat.armor_upgrade[u->unit_type];
+    put_row_icon(slot, upgrades_dat.icon[armour], 1, static_cast<uint16_t>(armour),
+                 unit_armor_upgrade_level(u));
+}
+
+// The supply and resource layouts show one icon: the shields for a type with shields, else the armour of
+// the swarm's and the psionic race's suppliers when asked, else none.
+void show_first_icon(const CUnit* u, bool armour) {
+    if (units_dat.shields_enabled[u->unit_type] != 0) {
+        put_shields_icon(0, u);
+    } else if (armour && units_dat.armor_upgrade[u->unit_type] != kNoArmourUpgrade) {
+        put_armour_icon(0, u);
+    } else {
+        hide_one(kDataIconFirst);
+    }
+}
+
 void show_icon_row(const CUnit* u) {
     int  slot = 0;
-    char label[16];
-    auto add = [&](uint16_t frame, uint16_t kind, uint16_t value, int number) {
-        std::snprintf(label, sizeof label, "%d ", number);
-        put_icon(static_cast<int16_t>(kDataIconFirst + slot++), frame, kind, value, 12, false, label);
+    auto add  = [&slot](uint16_t frame, uint16_t kind, uint16_t value, int number) {
+        put_row_icon(slot++, frame, kind, value, number);
     };
     if (!(is_hallucination(u) && sees_as_owner(u))) {
         const int type   = u->unit_type;
-        const int armour = units_dat.armor_upgrade[type];
         const int ground = unit_ground_weapon(u);
         const int air    = unit_air_weapon(u);
-        if (armour != kNoArmourUpgrade) {
-            add(upgrades_dat.icon[armour], 1, static_cast<uint16_t>(armour), unit_armor_upgrade_level(u));
+        if (units_dat.armor_upgrade[type] != kNoArmourUpgrade) {
+            put_armour_icon(slot++, u);
         }
         if (units_dat.shields_enabled[type] != 0) {
-            add(310, 2, 15, get_upgrade_level(u->owner, 15));
+            put_shields_icon(slot++, u);
         }
         if (ground != kNoWeapon) {
             add(weapons_dat.icon[ground], 0, static_cast<uint16_t>(ground),
@@ -609,9 +638,7 @@ void show_resource_amount(const CUnit* u) {
     } else {
         set_stat_line(-11, 798);
     }
-    if (units_dat.shields_enabled[u->unit_type] == 0) {
-        control_hide(find(kDataIconFirst));
-    }
+    show_first_icon(u, false);
 }
 
 void show_supply(const CUnit* u) {
@@ -622,7 +649,7 @@ void show_supply(const CUnit* u) {
     stat_number_line(-11, 815 + r, (units_dat.supply_provided[u->unit_type] + 1) / 2);
     stat_number_line(-12, 818 + r, (player_supply_available(r, u->owner) + 1) / 2);
     stat_number_line(-13, 824 + r, (player_supply_max_for_type(u->unit_type, u->owner) + 1) / 2);
-    control_hide(find(kDataIconFirst));
+    show_first_icon(u, u->unit_type == 42 || u->unit_type == 57);
 }
 
 void show_queue(const CUnit* u) {
@@ -1321,17 +1348,7 @@ int icon_proc(DialogControl* control, DialogEvent* event) {
 }
 
 int bar_proc(DialogControl* control, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        if (event->user_code == kUserInit) {
-            control->draw       = draw_data_bar;
-            control->frame_base = 0;
-            load_progress_picture("pbrempt.pcx", &panel.bar_empty);
-            load_progress_picture("pbrfull.pcx", &panel.bar_full);
-        } else if (event->user_code == kUserDestroy) {
-            free_console_picture(&panel.bar_empty);
-            free_console_picture(&panel.bar_full);
-        }
-    }
+    progress_bar_event(control, event, draw_data_bar, &panel.bar_empty, &panel.bar_full);
     return control_type_proc(control->type)(control, event);
 }
 

@@ -676,6 +676,9 @@ TEST_F(DataPanelShows, EachBusyLayoutShowsItsLinesAndItsIconCancelsWhatItShows) 
         if (c.line != 0) {
             EXPECT_EQ(text_of(c.line), c.text(u));
         }
+        if (c.mode == kDataSupply || c.mode == kDataResource) {
+            EXPECT_TRUE(shown_in(kDataIconFirst, kDataIconFirst + 3).empty()) << "no shields, no icon";
+        }
         if (c.mode == kDataArmed) {
             EXPECT_EQ(icon(9)->kind, 2) << "the shields icon";
             EXPECT_EQ(shown_ids().count(kDataStatus), 0u);
@@ -695,8 +698,13 @@ TEST_F(DataPanelShows, ASupplierWithoutCargoRedrawsWhenTheSupplyChanges) {
     ASSERT_NE(u, nullptr);
     const int r = std::clamp(unit_race(u), 0, 2);
     set_supply(r, 0, 16, 10, 400);
+    units_dat.armor_upgrade[kSwarmSupply] = 3;
     show({u});
     ASSERT_EQ(data_panel_mode(), kDataSupply);
+    // The supplier's one icon is its armour.
+    EXPECT_EQ(shown_in(kDataIconFirst, kDataIconFirst + 3), std::set<int>{kDataIconFirst});
+    EXPECT_EQ(icon(kDataIconFirst)->kind, 1);
+    EXPECT_EQ(icon(kDataIconFirst)->value, 3);
     EXPECT_EQ(text_of(-10), stat(821 + r) + " 5");
     EXPECT_EQ(text_of(-11),
               stat(815 + r) + " " + std::to_string((units_dat.supply_provided[kSwarmSupply] + 1) / 2));
