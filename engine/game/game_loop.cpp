@@ -46,15 +46,8 @@ uint32_t frame_counter      = 0;
 int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
 int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
 int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
-int32_t clock_speed_factor           = 1;
 
 namespace {
-
-int32_t system_clock() {
-    return static_cast<int32_t>(plat::tick_count_ms());
-}
-
-GameClockFn clock_fn = &system_clock;
 
 bool always() {
     return true;
@@ -110,22 +103,8 @@ void start_loop_schedule() {
 
 bool frame_pacing = true;
 
-namespace {
-// The milliseconds of rest skipped while frames are not paced, added to the clock's reading.
-int32_t skipped_rest_ms = 0;
-}  // namespace
-
 bool (*window_active_hook)() = &always;
 bool (*fast_run_hook)()      = &never;
-
-void set_game_clock(GameClockFn clock) {
-    clock_fn        = clock != nullptr ? clock : &system_clock;
-    skipped_rest_ms = 0;
-}
-
-int32_t game_clock_ms() {
-    return clock_fn() + skipped_rest_ms;
-}
 
 int turn_gate(bool* new_turn) {
     *new_turn = false;
@@ -189,7 +168,7 @@ void refresh_game_visuals() {
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
-    const int32_t deadline = game_clock_ms() + kCatchUpDeadlineMs * clock_speed_factor;
+    const int32_t deadline = game_clock_ms() + kCatchUpDeadlineMs * clock_speed_factor();
     frame_stop_reason      = kStopRanAll;
     int  count             = 0;
     bool ran_any           = false;
@@ -220,6 +199,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 replay_check_frame();
                 lan_frame_hook(frame_counter);
                 record_run_frame();
+                clock_stamp_game_frame();
             }
         }
         next_frame_due += frame_time_ms[speed_index()];
@@ -264,11 +244,11 @@ void game_loop() {
         }
         refresh_game_visuals();
         if (!ran && !fast_run_hook() && game_running) {
-            const int32_t rest = next_frame_due - game_clock_ms();
+            const int32_t rest = next_frame_due - static_cast<int32_t>(game_clock_ms());
             if (rest > 0 && frame_pacing) {
-                plat::sleep_ms(static_cast<uint32_t>(rest));
+                rest_until_next_frame(rest);
             } else if (rest > 0) {
-                skipped_rest_ms += rest;
+                skip_game_clock(static_cast<uint32_t>(rest));
             }
         }
     }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "port/view/port_frame_clock.h"
+
 // Stop reasons of a catch-up step (3 is not used).
 enum : int32_t {
     kStopRanAll      = 0,
@@ -41,12 +43,8 @@ extern int32_t frame_time_ms[kGameSpeeds];
 extern int32_t lag_limit_ms[kGameSpeeds];
 extern int32_t frames_per_turn[kGameSpeeds];
 
-// The game clock. clock_speed_factor is the fast-forward factor: the clock runs that many times faster than
-// real time, and the catch-up deadline of 2000 real milliseconds is scaled by it once.
-using GameClockFn = int32_t (*)();
-void           set_game_clock(GameClockFn clock);
-int32_t        game_clock_ms();
-extern int32_t clock_speed_factor;
+// The game clock (game_clock_ms, set_game_clock) and its fast-forward factor are the frame clock's
+// (port_frame_clock.h): the catch-up deadline of 2000 real milliseconds is scaled by the factor once.
 
 // frame_pacing: while a window shows the game the loop rests until the next frame is due. Without one
 // nobody watches, and the rest is skipped: the game clock jumps ahead to the frame instead, so the game

@@ -28,6 +28,7 @@
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_presenter.h"
+#include "port/view/port_function_keys.h"
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/language_library.h"

@@ -1,5 +1,6 @@
 #include "port/base/port_settings.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -724,10 +725,21 @@ std::string PortSettings::file_path() {
     return path_;
 }
 
+namespace {
+std::atomic<PortSettings*> store_in_use{nullptr};
+}  // namespace
+
 PortSettings& program_settings() {
+    if (PortSettings* used = store_in_use.load(std::memory_order_acquire); used != nullptr) {
+        return *used;
+    }
     // Never destroyed: other threads may read settings until the process ends.
     static PortSettings* store = new PortSettings(get_data_folder());
     return *store;
+}
+
+void use_settings_store(PortSettings* store) {
+    store_in_use.store(store, std::memory_order_release);
 }
 
 bool settings_get_number(std::string_view section, std::string_view key, double& out) {

@@ -108,6 +108,9 @@ uint32_t settings_number_low_32_bits(double number);
 
 // The program's one store, over the data folder, made on first use.
 PortSettings& program_settings();
+// use_settings_store: the store that program_settings gives from now on (a test's own, over its own folder);
+// null gives the program's store back.
+void use_settings_store(PortSettings* store);
 
 // The program's store, in the names its callers use.
 bool    settings_get_number(std::string_view section, std::string_view key, double& out);

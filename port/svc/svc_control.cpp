@@ -1,5 +1,9 @@
 #include "port/svc/svc_control.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "engine/svc/svc_missing.h"
 
 // Without the live channel no tool can be told of input, nor ask the game to run unfocused.
@@ -12,7 +16,81 @@ void mark_game_changed() {
     SVC_NOT_BUILT_ONCE("the live channel (its game-changed flag)");
 }
 
-void register_control_command(const char* name, ControlCommandHandler) {
-    (void)name;
-    SVC_NOT_BUILT_ONCE("the live channel (its run-time commands are not reachable)");
+namespace {
+
+struct ControlCommand {
+    std::string           name;
+    ControlCommandHandler handler;
+};
+
+// Both tables are filled at start-up and read on the main thread; a plain vector keeps them in the order
+// they were registered, which is the order a listing gives.
+std::vector<ControlCommand>& command_table() {
+    static std::vector<ControlCommand> table;
+    return table;
+}
+
+std::vector<ControlTunable>& tunable_table() {
+    static std::vector<ControlTunable> table;
+    return table;
+}
+
+}  // namespace
+
+void register_control_command(const char* name, ControlCommandHandler handler) {
+    SVC_NOT_BUILT_ONCE("the live channel (its run-time commands are reachable only inside the program)");
+    for (ControlCommand& command : command_table()) {
+        if (command.name == name) {
+            command.handler = handler;
+            return;
+        }
+    }
+    command_table().push_back({name, handler});
+}
+
+bool run_control_command(const char* name, const ControlRequest& request, std::string& reply) {
+    for (const ControlCommand& command : command_table()) {
+        if (command.name == name && command.handler != nullptr) {
+            return command.handler(request, reply);
+        }
+    }
+    reply = std::string("unknown command: ") + name;
+    return false;
+}
+
+void register_callback_tunable(const ControlTunable& tunable) {
+    for (ControlTunable& known : tunable_table()) {
+        if (std::strcmp(known.name, tunable.name) == 0) {
+            known = tunable;
+            return;
+        }
+    }
+    tunable_table().push_back(tunable);
+}
+
+const ControlTunable* find_tunable(const char* name) {
+    for (const ControlTunable& known : tunable_table()) {
+        if (std::strcmp(known.name, name) == 0) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+bool tunable_value(const char* name, double* value) {
+    const ControlTunable* tunable = find_tunable(name);
+    if (tunable == nullptr) {
+        return false;
+    }
+    *value = tunable->get();
+    return true;
+}
+
+bool set_tunable(const char* name, double value) {
+    const ControlTunable* tunable = find_tunable(name);
+    if (tunable == nullptr) {
+        return false;
+    }
+    tunable->set(std::clamp(value, tunable->least, tunable->most));
+    return true;
 }

@@ -195,8 +195,14 @@ void window_to_screen(int*, int*) {
 void toggle_fullscreen() {
     svc_not_built("toggle_fullscreen");
 }
-int function_key_action(uint32_t) {
-    return -1;
+bool presenter_has_vsync() {
+    // SDL's renderer presents without vsync; only the GPU presenter, not built yet, waits for it.
+    return false;
+}
+double presenter_display_refresh_hz() {
+    // The display's mode is read by the shown window's presenter, not built yet: the rate is not known.
+    SVC_NOT_BUILT_ONCE("presenter_display_refresh_hz (the shown window's display)");
+    return 0;
 }
 void release_cursor() {}
 void capture_mouse(bool) {}

@@ -101,12 +101,14 @@ bool presenter_cursor_release_takes(uint32_t message, int64_t lparam);
 // Window coordinates to the 8-bit screen's.
 void window_to_screen(int* x, int* y);
 void toggle_fullscreen();
-// The function-key action bound to a key (F5 to F12 and Tab), or -1.
-int  function_key_action(uint32_t virtual_key);
 void release_cursor();
 void capture_mouse(bool on);
 void change_pause_reasons(int delta);
 bool layer_takes_mouse(int x, int y);
+// presenter_has_vsync: the presenter shows its frames under vsync (false until the GPU presenter).
+bool presenter_has_vsync();
+// presenter_display_refresh_hz: the refresh rate of the window's display, 0 when unknown.
+double presenter_display_refresh_hz();
 // Saves the current frame as a PNG file; false when it could not be saved.
 bool save_screenshot(const char* path);
 // The view's function-key actions.

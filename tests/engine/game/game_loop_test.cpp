@@ -46,20 +46,20 @@ protected:
         game_paused            = false;
         multiplayer_game       = false;
         frames_per_pass        = 1;
-        clock_speed_factor     = 1;
-        turn_frames_left       = 1;
-        waiting_for_turn       = false;
-        frame_counter          = 0;
-        periodic_countdown     = 1;
-        window_active_hook     = &window_active;
+        set_clock_speed_factor(1);
+        turn_frames_left   = 1;
+        waiting_for_turn   = false;
+        frame_counter      = 0;
+        periodic_countdown = 1;
+        window_active_hook = &window_active;
         compute_frames_per_turn();
     }
     void TearDown() override {
         set_game_clock(nullptr);
-        game_running       = false;
-        multiplayer_game   = false;
-        frames_per_pass    = 1;
-        clock_speed_factor = 1;
+        game_running     = false;
+        multiplayer_game = false;
+        frames_per_pass  = 1;
+        set_clock_speed_factor(1);
         window_active_hook = &window_active;
         compute_frames_per_turn();
         release_bullet_table();
@@ -86,10 +86,10 @@ TEST_F(GameLoop, CatchUpStepsOverClockReadings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        game_speed         = c.speed;
-        frames_per_pass    = c.per_pass;
-        clock_speed_factor = c.factor;
-        multiplayer_game   = c.network;
+        game_speed      = c.speed;
+        frames_per_pass = c.per_pass;
+        set_clock_speed_factor(c.factor);
+        multiplayer_game = c.network;
         compute_frames_per_turn();
         turn_frames_left = 1;
         clock_now        = 10000;

@@ -1,0 +1,118 @@
+// The frame loop's pacing on the main thread: the game clock, the rest between passes, and the frame clock
+// that records when game frames ran, frames were shown and the view scrolled.
+//
+// The game clock is what the game loop schedules its frames by. It reads the performance counter (frame
+// timing on) or the millisecond tick count, and while the trainer's speed factor is above 1 it runs that many
+// times faster than real time, keeping its value when the factor changes. Nothing here feeds game state: a
+// headless recording run puts its own reading in place (set_game_clock in the game loop) and is not paced.
+//
+// The rest sleeps at most 1 ms at a time, on a timer that wakes at once for window input, and keeps a safety
+// margin that follows the measured oversleep: a large oversleep raises the margin at once, and the margin
+// falls back only every 64 wakes, to the largest oversleep among the last 256.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// --- the switches (cached at first read; the setters replace the cached value) -------------------------
+// development_mode_on: the environment has VANTRELL_DLLS (any value): no frame timing and no rest.
+bool development_mode_on();
+bool frame_timing_on();
+bool loop_rest_on();
+bool run_in_background_on();
+void set_frame_timing(bool on);
+void set_loop_rest(bool on);
+void set_run_in_background(bool on);
+// forget_frame_clock_switches: every switch and the margin override read again at their next use (tests
+// that change the environment or the settings give the process its state back with it).
+void forget_frame_clock_switches();
+
+// --- the counter ----------------------------------------------------------------------------------------
+// The performance counter the clock and the frame-rate limit read, and its ticks per second. A test puts
+// its own counter in place (null restores the system's); the tick count then follows the same counter.
+using ClockCounterFn = uint64_t (*)();
+void     set_clock_counter(ClockCounterFn counter, uint64_t frequency);
+uint64_t clock_counter();
+uint64_t clock_frequency();
+// counter_to_ms: a counter reading in whole milliseconds, exact for any reading: it divides before it
+// multiplies, as counter x 1000 overflows 64 bits after 213 days on a nanosecond counter.
+uint64_t counter_to_ms(uint64_t counter, uint64_t frequency);
+// clock_reading_ms: the millisecond reading under the game clock: the counter's with frame timing on, else
+// the tick count (truncated to 32 bits).
+uint32_t clock_reading_ms();
+
+// --- the game clock -------------------------------------------------------------------------------------
+// game_clock_ms: the game clock in milliseconds (32-bit, wrapping).
+uint32_t game_clock_ms();
+// set_game_clock: a reading that replaces the whole game clock (the factor included), for tests and headless
+// runs; null gives the clock back. Either way the skipped milliseconds start again from 0.
+using GameClockFn = int32_t (*)();
+void set_game_clock(GameClockFn clock);
+// skip_game_clock: a rest that an unpaced run does not take: the clock jumps ahead by it instead, so the game
+// runs as fast as the machine allows under the same catch-up rules.
+void skip_game_clock(uint32_t ms);
+// set_clock_speed_factor: the trainer's factor, stored as 1 when 0 or below and as 8 above 8.
+void    set_clock_speed_factor(int32_t factor);
+int32_t clock_speed_factor();
+
+// --- the rest -------------------------------------------------------------------------------------------
+// rest_until_next_frame: rests up to 1 ms, never past the next game frame (`ms_to_frame` from now) nor the
+// next present the frame-rate limit allows, less the margin. True when it rested (the timer ran out), false
+// when it returned at once, woke for input or could not wait.
+bool rest_until_next_frame(int32_t ms_to_frame);
+// The rest's safety margin in seconds (the override when VANTRELL_LOOP_MARGIN_US is set).
+double rest_margin_seconds();
+// record_oversleep: one measured oversleep in seconds into the ring and the estimate (the rest does this
+// after each timed wake).
+void   record_oversleep(double seconds);
+double oversleep_estimate();
+// rest_wakes: the timed wakes measured since the last reset.
+uint32_t rest_wakes();
+// reset_rest_estimate: the ring emptied and the estimate at its starting 1.8 ms.
+void reset_rest_estimate();
+// The descriptor whose readiness means window input is queued (-1: none; the rest then only sleeps).
+void set_rest_input_descriptor(int descriptor);
+
+// --- the frame clock ------------------------------------------------------------------------------------
+// nominal_frame_ms: the frame time of the game speed (clamped to 0..6): 167, 111, 83, 67, 56, 48, 42.
+int32_t nominal_frame_ms();
+void    clock_start();
+void    clock_stop();
+bool    clock_on();
+void    clock_stamp_game_frame();
+void    clock_stamp_shown();
+void    clock_stamp_scroll();
+// clock_json: the members of the live command "clock"'s reply, without the enclosing braces.
+std::string clock_json();
+
+struct ClockSummary {
+    bool     on                  = false;
+    double   seconds             = 0;
+    double   nominal_ms          = 0;
+    double   pace_per_s          = 0;
+    double   drift_ms            = 0;
+    uint32_t gaps                = 0;
+    int32_t  game_stamps         = 0;
+    int32_t  intervals           = 0;
+    double   mean_ms             = 0;
+    double   sd_ms               = 0;
+    double   least_ms            = 0;
+    double   most_ms             = 0;
+    double   within_2ms_pct      = 0;
+    int32_t  shown_most_often    = 0;
+    int32_t  shown_least         = -1;
+    int32_t  shown_most          = 0;
+    int32_t  recent_game_copied  = 0;
+    int32_t  recent_shown_copied = 0;
+};
+// clock_summary: the running figures and the statistics of the last `window` game intervals; the most
+// recent game and shown intervals into the arrays when given (at most their capacity, oldest first).
+void clock_summary(ClockSummary* summary, int32_t window, float* recent_game, int32_t game_capacity,
+                   float* recent_shown, int32_t shown_capacity);
+
+// clock_interval_stats, clock_histogram_json: a list's statistics and its histogram by whole milliseconds.
+std::string clock_interval_stats(const double* values, size_t count);
+std::string clock_histogram_json(const double* values, size_t count);
+
+// register_clock_command: the live command "clock" ("on": true restarts the clock, false stops it).
+void register_clock_command();

@@ -1,0 +1,126 @@
+#include "port/view/port_frame_rate.h"
+
+#include "port/base/port_settings.h"
+#include "port/svc/svc_presenter.h"
+#include "port/view/port_frame_clock.h"
+
+namespace {
+
+int32_t  cached_setting     = -1;
+uint64_t next_due           = 0;  // counter value; 0 for none
+double   cached_refresh     = 60.0;
+uint64_t last_refresh_query = 0;  // tick of the last query plus one; 0 for none
+
+double presenter_refresh() {
+    return presenter_display_refresh_hz();
+}
+bool presenter_vsync() {
+    return presenter_has_vsync();
+}
+constexpr PresentProbes kPresenterProbes{&presenter_refresh, &presenter_vsync};
+PresentProbes           probes = kPresenterProbes;
+
+int32_t read_setting() {
+    double value = 2;
+    if (!settings_get_number("vantrell", "frameRate", value) || value < 0 || value > 5) {
+        return 2;
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t frame_rate_setting() {
+    if (cached_setting < 0) {
+        cached_setting = read_setting();
+    }
+    return cached_setting;
+}
+
+void set_frame_rate_setting(int32_t value) {
+    cached_setting = value >= 6 || value < 0 ? 2 : value;
+    settings_set_number("vantrell", "frameRate", cached_setting);
+    next_due = 0;
+}
+
+void forget_frame_rate_setting() {
+    cached_setting     = -1;
+    next_due           = 0;
+    cached_refresh     = 60.0;
+    last_refresh_query = 0;
+}
+
+void set_present_probes(const PresentProbes* given) {
+    probes             = given != nullptr ? *given : kPresenterProbes;
+    last_refresh_query = 0;
+}
+
+double display_refresh_rate() {
+    const uint64_t now = counter_to_ms(clock_counter(), clock_frequency());
+    if (last_refresh_query == 0 || now + 1 - last_refresh_query >= 1000) {
+        const double hz    = probes.refresh_hz();
+        cached_refresh     = hz > 20 ? hz : 60.0;
+        last_refresh_query = now + 1;
+    }
+    return cached_refresh;
+}
+
+double target_present_rate() {
+    double rate = 0;
+    switch (frame_rate_setting()) {
+        case 1:
+            rate = 60;
+            break;
+        case 2:
+            rate = display_refresh_rate();
+            break;
+        case 3:
+            rate = 144;
+            break;
+        case 4:
+            rate = 240;
+            break;
+        default:
+            rate = 0;
+            break;
+    }
+    if (probes.vsync()) {
+        const double refresh = display_refresh_rate();
+        if (rate == 0 || rate > refresh) {
+            rate = refresh;
+        }
+    }
+    return rate;
+}
+
+bool present_due() {
+    if (frame_rate_setting() == 0) {
+        return false;
+    }
+    const double rate = target_present_rate();
+    if (rate <= 0) {
+        return true;
+    }
+    const uint64_t now = clock_counter();
+    if (next_due != 0 && now < next_due) {
+        return false;
+    }
+    const auto period = static_cast<uint64_t>(static_cast<double>(clock_frequency()) / rate);
+    if (next_due != 0 && now - next_due < period) {
+        next_due += period;
+    } else {
+        next_due = now + period;
+    }
+    return true;
+}
+
+double seconds_until_next_present() {
+    if (frame_rate_setting() == 0) {
+        return -1;
+    }
+    const uint64_t now = clock_counter();
+    if (target_present_rate() != 0 && next_due != 0 && next_due > now) {
+        return static_cast<double>(next_due - now) / static_cast<double>(clock_frequency());
+    }
+    return 0;
+}

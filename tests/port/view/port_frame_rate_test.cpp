@@ -1,0 +1,126 @@
+#include "port/view/port_frame_rate.h"
+
+#include <gtest/gtest.h>
+
+#include "port/base/port_settings.h"
+#include "port/view/port_frame_clock.h"
+#include "tests/support/settings_store.h"
+
+namespace {
+
+constexpr uint64_t kFrequency = 1000000000ULL;
+uint64_t           fake_now   = 0;
+double             fake_hz    = 120;
+bool               fake_vsync = false;
+
+uint64_t fake_counter() {
+    return fake_now;
+}
+double fake_refresh() {
+    return fake_hz;
+}
+bool fake_vsync_on() {
+    return fake_vsync;
+}
+constexpr PresentProbes kFakeProbes{&fake_refresh, &fake_vsync_on};
+
+class FrameRateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake_now   = 10 * kFrequency;
+        fake_hz    = 120;
+        fake_vsync = false;
+        set_clock_counter(&fake_counter, kFrequency);
+        set_present_probes(&kFakeProbes);
+        forget_frame_rate_setting();
+    }
+    void TearDown() override {
+        set_present_probes(nullptr);
+        set_clock_counter(nullptr, 0);
+        forget_frame_rate_setting();
+    }
+
+    test_support::TestSettingsStore settings_;
+};
+
+TEST_F(FrameRateTest, TargetRateFollowsTheSettingTheDisplayAndVsync) {
+    struct Case {
+        int32_t setting;
+        double  hz;
+        bool    vsync;
+        double  rate;
+    };
+    const Case cases[] = {
+        {3, 120, true, 120},  {3, 120, false, 144}, {5, 120, true, 120}, {5, 120, false, 0},
+        {2, 75, false, 75},   {2, 0, false, 60},    {2, 20, false, 60},  {1, 144, true, 60},
+        {4, 144, false, 240}, {0, 60, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "frameRate " << c.setting << " at " << c.hz << " Hz, vsync " << c.vsync);
+        forget_frame_rate_setting();
+        set_frame_rate_setting(c.setting);
+        fake_hz    = c.hz;
+        fake_vsync = c.vsync;
+        EXPECT_DOUBLE_EQ(target_present_rate(), c.rate);
+    }
+}
+
+TEST_F(FrameRateTest, SettingIsReadOnceAndOutOfRangeValuesReadAsTheDisplay) {
+    for (double stored : {9.0, -1.0, 4.0}) {
+        SCOPED_TRACE(stored);
+        settings_set_number("vantrell", "frameRate", stored);
+        forget_frame_rate_setting();
+        EXPECT_EQ(frame_rate_setting(), stored == 4.0 ? 4 : 2);
+    }
+    settings_set_number("vantrell", "frameRate", 1);
+    EXPECT_EQ(frame_rate_setting(), 4) << "cached until the settings screen sets it";
+    set_frame_rate_setting(7);
+    EXPECT_EQ(frame_rate_setting(), 2);
+}
+
+TEST_F(FrameRateTest, CadenceKeepsItsPhaseAndALatePassRestartsIt) {
+    set_frame_rate_setting(1);  // 60 a second
+    const uint64_t period = kFrequency / 60;
+    ASSERT_TRUE(present_due());
+    const uint64_t first_due = fake_now + period;
+    EXPECT_FALSE(present_due()) << "not again before the period";
+    EXPECT_NEAR(seconds_until_next_present(), 1.0 / 60, 1e-6);
+
+    // A little late: the next due time moves one period from the old one, not from now.
+    fake_now = first_due + period / 4;
+    ASSERT_TRUE(present_due());
+    fake_now = first_due + period - 1;
+    EXPECT_FALSE(present_due());
+    fake_now = first_due + period;
+    EXPECT_TRUE(present_due());
+
+    // Three periods late: one present, then the cadence starts from now.
+    fake_now += 4 * period;
+    EXPECT_TRUE(present_due());
+    EXPECT_FALSE(present_due()) << "no burst of presents to catch up";
+    EXPECT_NEAR(seconds_until_next_present(), 1.0 / 60, 1e-6);
+}
+
+TEST_F(FrameRateTest, UnlimitedAndUnpacedSettings) {
+    set_frame_rate_setting(5);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_TRUE(present_due());
+        EXPECT_EQ(seconds_until_next_present(), 0);
+    }
+    set_frame_rate_setting(0);
+    EXPECT_FALSE(present_due());
+    EXPECT_EQ(seconds_until_next_present(), -1);
+}
+
+TEST_F(FrameRateTest, RefreshRateIsQueriedAtMostOnceASecond) {
+    set_frame_rate_setting(2);
+    EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
+    fake_hz = 75;
+    fake_now += kFrequency / 2;
+    EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
+    fake_now += kFrequency / 2;
+    EXPECT_DOUBLE_EQ(display_refresh_rate(), 75);
+}
+
+}  // namespace
