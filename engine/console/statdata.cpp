@@ -1058,10 +1058,10 @@ void draw_icon_picture(DialogControl* c, const DataIcon* r, int x, int y, const 
     std::memcpy(draw_remap, saved, sizeof saved);
 }
 
-// The label's look: font 0, text flags 68, the plain colour (its own codes colour the queue's numbers).
+// The label's look: font 0, text flags 68, white (colour code 4; the queue's numbers bring their own codes).
 constexpr int     kLabelFont   = 0;
 constexpr uint8_t kLabelFlags  = 68;
-constexpr int     kLabelColour = 1;
+constexpr int     kLabelColour = 4;
 
 void draw_data_icon(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
     const DataIcon* r = icon_record(c);

@@ -592,6 +592,7 @@ TEST_F(DataPanelShows, EachBusyLayoutShowsItsLinesAndItsIconCancelsWhatItShows) 
          [] {
              units_dat.shields_enabled[kStartLocation] = 1;
              units_dat.armor_upgrade[kStartLocation]   = 60;  // no armour icon
+             upgrades_dat.label[15]                    = 912;
              return seen_unit(kStartLocation, 1200, 1200, 0);
          },
          kDataArmed,
@@ -681,6 +682,8 @@ TEST_F(DataPanelShows, EachBusyLayoutShowsItsLinesAndItsIconCancelsWhatItShows) 
         }
         if (c.mode == kDataArmed) {
             EXPECT_EQ(icon(9)->kind, 2) << "the shields icon";
+            move_to(9);
+            EXPECT_EQ(data_panel_tooltip(), stat(912) + "\n" + stat(779) + " 0");
             EXPECT_EQ(shown_ids().count(kDataStatus), 0u);
             EXPECT_EQ(shown_ids().count(kDataKills), 0u);
         }
