@@ -49,6 +49,20 @@ bool decommit_pages(void* start, size_t bytes) {
     return ::madvise(start, bytes, MADV_DONTNEED) == 0;
 }
 
+void* reserve_pages(size_t bytes) {
+    // MAP_NORESERVE: a large reservation is address space only and never counts against the commit limit.
+    void* start = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return start == MAP_FAILED ? nullptr : start;
+}
+
+bool commit_pages(void* start, size_t bytes) {
+    return ::mprotect(start, bytes, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool release_pages(void* start, size_t bytes) {
+    return ::munmap(start, bytes) == 0;
+}
+
 bool memory_is_readable(const void* start, size_t bytes) {
     if (bytes == 0) {
         return true;

@@ -17,6 +17,14 @@ void* map_guarded_pages(size_t usable_bytes);
 // access to them faults instead of landing in a block that reused the address.
 bool decommit_pages(void* start, size_t bytes);
 
+// Reserves `bytes` (a multiple of the page size) of address space without memory behind it: any access
+// faults until commit_pages makes a part of it usable. Returns the start, or null when the system refuses.
+void* reserve_pages(size_t bytes);
+// Makes reserved pages readable and writable; the system gives them memory as they are first touched.
+bool commit_pages(void* start, size_t bytes);
+// Gives a reservation back whole.
+bool release_pages(void* start, size_t bytes);
+
 // Makes the system heap keep what is freed for the next blocks instead of handing it back at once: a large
 // tree (a document, a map's tables) that is freed and built again then reuses its pages rather than faulting
 // fresh ones in, which costs more than building the tree. Blocks up to 32 MB come from the heap.

@@ -23,6 +23,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/start/port_record_run.h"
+#include "port/view/port_game_view.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 #include "units/Bullets.h"
@@ -243,6 +244,7 @@ void game_loop() {
             ran = step_game_frames(false);
         }
         refresh_game_visuals();
+        update_view_pass();
         if (!ran && !fast_run_hook() && game_running) {
             const int32_t rest = next_frame_due - static_cast<int32_t>(game_clock_ms());
             if (rest > 0 && frame_pacing) {

@@ -26,6 +26,7 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
+#include "port/view/port_camera.h"
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
@@ -407,7 +408,7 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
     control_capture_event(picture, kEventLeftUp);
     control_capture_event(picture, kEventRightUp);
     capturing = true;
-    camera_minimap_press();
+    minimap_input_pressed();
     minimap_move_view(event->x, event->y);
 }
 
@@ -954,7 +955,7 @@ void minimap_move_view(int x, int y) {
     const int32_t map_x  = mx * minimap_scale.map_pixels;
     const int32_t row    = my * minimap_scale.map_pixels / 32;
     if (map_x / 32 != view_tile_x || row != view_tile_y) {
-        camera_minimap_jump();
+        minimap_input_moved();
         set_screen_position(map_x & ~31, row * 32);
     }
 }

@@ -9,6 +9,7 @@
 #include "map/scroll.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "port/view/port_camera_trace.h"
 #include "svc/svc_map.h"
 #include "svc/svc_view.h"
 #include "video/cacheblit.h"
@@ -109,6 +110,8 @@ void init_view_limits() {
 }
 
 void set_screen_position(int32_t x, int32_t y) {
+    // The camera trace names the routine that moved the view and the position it asked for, before the clamp.
+    trace_mark_view_set(__builtin_return_address(0), x, y);
     if (scroll_animation_active()) {
         return;
     }

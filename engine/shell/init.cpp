@@ -28,7 +28,7 @@
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
-#include "port/view/port_frame_clock.h"
+#include "port/view/port_game_view.h"
 #include "shell/appexi.h"
 #include "shell/classic_registry.h"
 #include "shell/error.h"
@@ -240,7 +240,7 @@ void engine_init() {
     add_exit_callback(&free_game_templates);
     log_startup_step("game data", "read: %s", read.c_str());
     register_ai_tables_command();
-    register_clock_command();
+    register_view_commands();
 }
 
 void open_game_archives() {

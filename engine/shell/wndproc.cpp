@@ -29,6 +29,8 @@
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_function_keys.h"
+#include "port/view/port_game_view.h"
+#include "port/view/port_tv_mode.h"
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
@@ -143,10 +145,10 @@ bool game_function_key(uint32_t vk, bool repeat) {
     }
     switch (action) {
         case 2:
-            view_zoom_step(+1);
+            zoom_key_step(+1);
             return true;
         case 3:
-            view_zoom_step(-1);
+            zoom_key_step(-1);
             return true;
         default:
             break;
@@ -154,17 +156,17 @@ bool game_function_key(uint32_t vk, bool repeat) {
     if (!repeat) {
         switch (action) {
             case 4:
-                view_zoom_reset();
+                zoom_reset();
                 return true;
             case 5:
-                view_zoom_fit();
+                zoom_to_fit();
                 return true;
             case 6:
-                view_toggle_follow();
+                toggle_follow();
                 return true;
             case 7:
                 if (replay_playing) {
-                    view_toggle_tv();
+                    toggle_tv_mode();
                     return true;
                 }
                 break;
@@ -204,7 +206,7 @@ bool game_function_key(uint32_t vk, bool repeat) {
         if (action == 0) {
             toggle_hd_art();
         } else {
-            toggle_wide_view();
+            toggle_view_setting();
         }
         return true;
     }
@@ -511,7 +513,7 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
             return 1;
         case kMsgMouseWheel: {
             const int32_t delta = static_cast<int16_t>((wparam >> 16) & 0xFFFF);
-            if (offer_wheel_to_layers(delta) || wheel_zooms_view(delta, last_x, last_y)) {
+            if (offer_wheel_to_layers(delta) || zoom_at_cursor(delta, last_x, last_y)) {
                 return 1;
             }
             wheel(wparam);

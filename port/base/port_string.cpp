@@ -225,3 +225,19 @@ uint32_t kovel_str_hash(const char* string, uint32_t flags, uint32_t seed) {
     // 0 is the engine's "no hash" in its tables.
     return s1 != 0 ? s1 : 1;
 }
+
+std::string string_printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int   wanted = std::vsnprintf(nullptr, 0, format, arguments);
+    std::string text;
+    if (wanted > 0) {
+        text.resize(static_cast<size_t>(wanted));
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    va_end(arguments);
+    return text;
+}

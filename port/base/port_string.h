@@ -5,6 +5,8 @@
 // gives a neutral result, because classic callers pass unchecked pointers and expect no crash.
 #pragma once
 
+#include <string>
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -30,6 +32,8 @@ uint32_t kovel_str_printf(char* buffer, uint32_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 uint32_t kovel_str_vprintf(char* buffer, uint32_t size, const char* format, va_list arguments)
     __attribute__((format(printf, 3, 0)));
+// string_printf: printf into a text of its exact length (empty when the format fails).
+std::string string_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Compares at most count bytes; the sign of the result gives the order. A missing string sorts first.
 int kovel_str_compare(const char* a, const char* b, uint32_t count);

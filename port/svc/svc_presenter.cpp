@@ -74,19 +74,6 @@ bool drag_scroll_step(int32_t*, int32_t*) {
     SVC_NOT_BUILT_ONCE("drag_scroll_step");
     return false;
 }
-int32_t scale_scroll_step(int32_t pixels) {
-    // Without the presenter's zoom the view is at zoom 1, where a distance stays as it is.
-    return pixels;
-}
-void view_moved(int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE("view_moved (the camera's smoothing)");
-}
-void camera_minimap_press() {
-    SVC_NOT_BUILT_ONCE("camera_minimap_press");
-}
-void camera_minimap_jump() {
-    SVC_NOT_BUILT_ONCE("camera_minimap_jump");
-}
 bool record_scene_glyph(uint8_t*, const uint8_t*, int, int, int, const uint8_t*) {
     return false;
 }
@@ -215,33 +202,12 @@ bool save_screenshot(const char* path) {
     (void)path;
     return false;
 }
-void view_zoom_step(int) {
-    svc_not_built("view_zoom_step");
-}
-void view_zoom_reset() {
-    svc_not_built("view_zoom_reset");
-}
-void view_zoom_fit() {
-    svc_not_built("view_zoom_fit");
-}
-void view_toggle_follow() {
-    svc_not_built("view_toggle_follow");
-}
-void view_toggle_tv() {
-    svc_not_built("view_toggle_tv");
-}
 bool view_debug_allowed() {
     return false;
 }
 void view_cycle_debug() {}
 void toggle_hd_art() {
     svc_not_built("toggle_hd_art");
-}
-void toggle_wide_view() {
-    svc_not_built("toggle_wide_view");
-}
-bool wheel_zooms_view(int, int, int) {
-    return false;
 }
 
 void tileset_to_renderer() {

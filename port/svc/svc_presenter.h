@@ -47,14 +47,6 @@ bool scene_add_star(const uint8_t* pixels, int x, int y, int width, int height);
 // --- the scroll step's questions to the view ---
 // drag_scroll_step: the view movement of a middle-button drag since the last call; false when none goes on.
 bool drag_scroll_step(int32_t* dx, int32_t* dy);
-// scale_scroll_step: a scroll distance times the view's zoom (unchanged while the view is not zoomed).
-int32_t scale_scroll_step(int32_t pixels);
-// view_moved: the view origin moved from (old x, old y), for the camera's smoothing.
-void view_moved(int32_t old_x, int32_t old_y);
-// camera_minimap_press, camera_minimap_jump: the camera told that a minimap press began, and that the
-// minimap moved the view.
-void camera_minimap_press();
-void camera_minimap_jump();
 // record_scene_glyph: offers a text glyph to the GPU scene recorder; true when the GPU draws it.
 bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
                         const uint8_t* colours);
@@ -112,17 +104,10 @@ double presenter_display_refresh_hz();
 // Saves the current frame as a PNG file; false when it could not be saved.
 bool save_screenshot(const char* path);
 // The view's function-key actions.
-void view_zoom_step(int steps);
-void view_zoom_reset();
-void view_zoom_fit();
-void view_toggle_follow();
-void view_toggle_tv();
 bool view_debug_allowed();
 void view_cycle_debug();
 void view_cycle_subgroup(int direction);
 void toggle_hd_art();
-void toggle_wide_view();
-bool wheel_zooms_view(int delta, int x, int y);
 
 // --- the tileset loader's block ---
 // tileset_to_renderer: tells the GPU renderer the tileset's largest megatile number and picture count.

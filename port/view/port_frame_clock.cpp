@@ -14,6 +14,7 @@
 #include "platform/rest.h"
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_string.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
 
@@ -114,20 +115,10 @@ bool regular_interval(double length, float nominal, float previous_nominal) {
     return length <= 3.0 * nominal + 20.0 && nominal == previous_nominal;
 }
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    char    buffer[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string number_list(const std::vector<double>& values) {
     std::string text = "[";
     for (size_t i = 0; i < values.size(); ++i) {
-        text += format("%s%.2f", i == 0 ? "" : ",", values[i]);
+        text += string_printf("%s%.2f", i == 0 ? "" : ",", values[i]);
     }
     return text + "]";
 }
@@ -338,6 +329,10 @@ uint32_t rest_wakes() {
     return wake_count;
 }
 
+double last_oversleep() {
+    return wake_count == 0 ? 0 : oversleeps[(wake_count - 1) % kOversleepRing];
+}
+
 void reset_rest_estimate() {
     wake_count = 0;
     estimate   = kStartingOversleep;
@@ -449,7 +444,7 @@ std::string clock_interval_stats(const double* values, size_t count) {
         p1    = sorted[count / 100];
         p99   = sorted[count * 99 / 100];
     }
-    return format(
+    return string_printf(
         "{\"n\":%u,\"mean\":%.2f,\"sd\":%.2f,\"least\":%.2f,\"most\":%.2f,\"p1\":%.2f,\"p99\":%.2f}",
         static_cast<unsigned>(count), mean, sd, least, most, p1, p99);
 }
@@ -460,7 +455,7 @@ std::string histogram_text(const std::vector<uint32_t>& buckets) {
     bool        first = true;
     for (size_t b = 0; b < buckets.size(); ++b) {
         if (buckets[b] != 0) {
-            text += format("%s[%u,%u]", first ? "" : ",", static_cast<unsigned>(b), buckets[b]);
+            text += string_printf("%s[%u,%u]", first ? "" : ",", static_cast<unsigned>(b), buckets[b]);
             first = false;
         }
     }
@@ -525,7 +520,7 @@ std::string clock_json() {
     const std::vector<double> scroll_ms = intervals_below(frame_clock.scroll, 60);
     const double within_pct = game_ms.empty() ? 0 : within * 100.0 / static_cast<double>(game_ms.size());
 
-    std::string text = format(
+    std::string text = string_printf(
         "\"on\":%s,\"seconds\":%.1f,\"frame\":%u,\"replay\":%s,\"speed\":%u,\"nominal_ms\":%.2f,"
         "\"nominal_per_s\":%.2f,\"pace_per_s\":%.2f,\"drift_ms\":%.1f,\"gaps\":%u,\"within_2ms_pct\":%.1f,",
         frame_clock.on ? "true" : "false", clock_seconds(), frame_counter, replay_playing ? "true" : "false",

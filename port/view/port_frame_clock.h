@@ -66,8 +66,10 @@ double rest_margin_seconds();
 // after each timed wake).
 void   record_oversleep(double seconds);
 double oversleep_estimate();
-// rest_wakes: the timed wakes measured since the last reset.
+// rest_wakes: the timed wakes measured since the last reset; last_oversleep: the newest one's oversleep in
+// seconds (0 before the first).
 uint32_t rest_wakes();
+double   last_oversleep();
 // reset_rest_estimate: the ring emptied and the estimate at its starting 1.8 ms.
 void reset_rest_estimate();
 // The descriptor whose readiness means window input is queued (-1: none; the rest then only sleeps).

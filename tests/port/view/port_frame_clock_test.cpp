@@ -10,19 +10,15 @@
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/settings_store.h"
 
 namespace {
 
 constexpr uint64_t kNanoseconds = 1000000000ULL;
-uint64_t           fake_now     = 0;
-
-uint64_t fake_counter() {
-    return fake_now;
-}
 
 void advance_ms(double ms) {
-    fake_now += static_cast<uint64_t>(ms * 1e6);
+    test_support::FakeClock::advance_ms(ms);
 }
 
 // The clock on a counter of its own: frame timing on, the rest's estimate fresh, the frame clock stopped, and
@@ -30,8 +26,7 @@ void advance_ms(double ms) {
 class FrameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake_now = 5 * kNanoseconds;
-        set_clock_counter(&fake_counter, kNanoseconds);
+        test_support::FakeClock::now() = 5 * kNanoseconds;
         forget_frame_clock_switches();
         forget_frame_rate_setting();
         set_frame_timing(true);
@@ -45,13 +40,14 @@ protected:
         clock_stop();
         plat::unset_env("VANTRELL_DLLS");
         plat::unset_env("VANTRELL_LOOP_MARGIN_US");
-        set_clock_counter(nullptr, 0);
         forget_frame_clock_switches();
         forget_frame_rate_setting();
         reset_rest_estimate();
         game_speed      = speed_before_;
         frames_per_pass = pass_before_;
     }
+
+    test_support::FakeClock clock_;
 
     test_support::TestSettingsStore settings_;
     int32_t                         speed_before_ = 4;
@@ -77,7 +73,7 @@ TEST_F(FrameClockTest, MillisecondReadingIsExactForAnyUptime) {
             static_cast<uint64_t>(static_cast<unsigned __int128>(c.counter) * 1000 / c.frequency);
         EXPECT_EQ(counter_to_ms(c.counter, c.frequency), exact);
     }
-    fake_now = 300 * day + 7 * 1000000;
+    test_support::FakeClock::now() = 300 * day + 7 * 1000000;
     EXPECT_EQ(clock_reading_ms(), static_cast<uint32_t>(300ULL * 86400000 + 7));
 }
 

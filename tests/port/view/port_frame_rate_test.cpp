@@ -4,18 +4,15 @@
 
 #include "port/base/port_settings.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/settings_store.h"
 
 namespace {
 
 constexpr uint64_t kFrequency = 1000000000ULL;
-uint64_t           fake_now   = 0;
 double             fake_hz    = 120;
 bool               fake_vsync = false;
 
-uint64_t fake_counter() {
-    return fake_now;
-}
 double fake_refresh() {
     return fake_hz;
 }
@@ -27,18 +24,18 @@ constexpr PresentProbes kFakeProbes{&fake_refresh, &fake_vsync_on};
 class FrameRateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake_now   = 10 * kFrequency;
-        fake_hz    = 120;
-        fake_vsync = false;
-        set_clock_counter(&fake_counter, kFrequency);
+        test_support::FakeClock::now() = 10 * kFrequency;
+        fake_hz                        = 120;
+        fake_vsync                     = false;
         set_present_probes(&kFakeProbes);
         forget_frame_rate_setting();
     }
     void TearDown() override {
         set_present_probes(nullptr);
-        set_clock_counter(nullptr, 0);
         forget_frame_rate_setting();
     }
+
+    test_support::FakeClock clock_;
 
     test_support::TestSettingsStore settings_;
 };
@@ -83,20 +80,20 @@ TEST_F(FrameRateTest, CadenceKeepsItsPhaseAndALatePassRestartsIt) {
     set_frame_rate_setting(1);  // 60 a second
     const uint64_t period = kFrequency / 60;
     ASSERT_TRUE(present_due());
-    const uint64_t first_due = fake_now + period;
+    const uint64_t first_due = test_support::FakeClock::now() + period;
     EXPECT_FALSE(present_due()) << "not again before the period";
     EXPECT_NEAR(seconds_until_next_present(), 1.0 / 60, 1e-6);
 
     // A little late: the next due time moves one period from the old one, not from now.
-    fake_now = first_due + period / 4;
+    test_support::FakeClock::now() = first_due + period / 4;
     ASSERT_TRUE(present_due());
-    fake_now = first_due + period - 1;
+    test_support::FakeClock::now() = first_due + period - 1;
     EXPECT_FALSE(present_due());
-    fake_now = first_due + period;
+    test_support::FakeClock::now() = first_due + period;
     EXPECT_TRUE(present_due());
 
     // Three periods late: one present, then the cadence starts from now.
-    fake_now += 4 * period;
+    test_support::FakeClock::now() += 4 * period;
     EXPECT_TRUE(present_due());
     EXPECT_FALSE(present_due()) << "no burst of presents to catch up";
     EXPECT_NEAR(seconds_until_next_present(), 1.0 / 60, 1e-6);
@@ -117,9 +114,9 @@ TEST_F(FrameRateTest, RefreshRateIsQueriedAtMostOnceASecond) {
     set_frame_rate_setting(2);
     EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
     fake_hz = 75;
-    fake_now += kFrequency / 2;
+    test_support::FakeClock::now() += kFrequency / 2;
     EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
-    fake_now += kFrequency / 2;
+    test_support::FakeClock::now() += kFrequency / 2;
     EXPECT_DOUBLE_EQ(display_refresh_rate(), 75);
 }
 

@@ -1,0 +1,640 @@
+#include "port/view/port_game_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_loop.h"
+#include "engine/svc/svc_map.h"
+#include "engine/svc/svc_missing.h"
+#include "engine/svc/svc_net.h"
+#include "engine/video/cacheblit.h"
+#include "engine/video/vidblit.h"
+#include "platform/folders.h"
+#include "platform/memory.h"
+#include "port/base/port_json.h"
+#include "port/base/port_settings.h"
+#include "port/start/port_launch_options.h"
+#include "port/svc/svc_control.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_camera_trace.h"
+#include "port/view/port_frame_clock.h"
+#include "port/view/port_tv_mode.h"
+
+namespace {
+
+constexpr const char* kSection         = "vantrell";
+constexpr int         kNarrowWide      = 848;
+constexpr int32_t     kSoftwareLimit   = 8192;
+constexpr int32_t     kGpuLimit        = 32752;
+constexpr double      kSoftwareMaxZoom = 4;
+
+double setting_number(const char* key, double fallback) {
+    double value = fallback;
+    return settings_get_number(kSection, key, value) ? value : fallback;
+}
+
+// --- the view width ---
+int run_width      = 0;
+int pending_width  = 0;
+int display_width  = 0;
+int display_height = 0;
+
+// --- the zoom ---
+double      target          = 1;
+double      current         = 1;
+const char* zoom_key        = "zoom";
+bool        glide_slow      = false;
+uint64_t    last_step       = 0;  // counter; 0 before the first step
+bool        zoom_set_up     = false;
+bool        zoom_from_env   = false;
+bool        force_zoom      = false;
+int         smooth_override = -1;  // -1 none, else 0 or 1 for this run
+
+void set_up_zoom() {
+    if (zoom_set_up) {
+        return;
+    }
+    zoom_set_up   = true;
+    zoom_from_env = false;
+    if (auto text = plat::get_env("VANTRELL_ZOOM")) {
+        char*        end   = nullptr;
+        const double value = std::strtod(text->c_str(), &end);
+        if (end != text->c_str() && value >= 0.5 && value <= 32) {
+            target = current = value;
+            zoom_from_env    = true;
+        }
+    }
+    auto forced = plat::get_env("VANTRELL_ZOOM_FORCE");
+    force_zoom  = forced && !forced->empty() && (*forced)[0] == '1';
+    register_view_tunables();
+}
+
+bool in_game() {
+    return game_in_progress();
+}
+
+// Replays and cutscenes may zoom out further than a played game, and fit the whole map.
+bool watching() {
+    return in_game() && replay_playing;
+}
+
+int32_t map_pixels_wide() {
+    return static_cast<int32_t>(map_size.width_tiles) * 32;
+}
+int32_t map_pixels_high() {
+    return static_cast<int32_t>(map_size.height_tiles) * 32;
+}
+
+ScreenGeometry current_geometry() {
+    return screen_geometry_for(screen_bitmap.width != 0 ? screen_bitmap.width : kClassicViewWidth, false);
+}
+
+double clamp_zoom(double zoom) {
+    return std::clamp(zoom, least_zoom(), std::max(least_zoom(), max_zoom()));
+}
+
+double tunable_zoom() {
+    return target_zoom();
+}
+void set_tunable_zoom(double value) {
+    set_zoom_target(value);
+}
+double tunable_smooth() {
+    return smooth_camera_on() ? 1 : 0;
+}
+void set_tunable_smooth(double value) {
+    smooth_override = value >= 0.5 ? 1 : 0;
+}
+
+}  // namespace
+
+// --- the screen geometry ---------------------------------------------------------------------------------
+
+int snap16(int value) {
+    return (value + 8) / 16 * 16;
+}
+
+ScreenGeometry screen_geometry_for(int width, bool console_hidden) {
+    const int      w = std::clamp(snap16(width), kClassicViewWidth, kWidestView);
+    ScreenGeometry g{};
+    g.screen_width     = w;
+    g.buffer_height    = 480;
+    g.full_view_height = console_hidden || w > kClassicViewWidth ? 480 : 400;
+    g.game_view_height = 400;
+    g.wide_shift       = (w - kClassicViewWidth) / 2;
+    const int columns  = (w + 31) / 32;
+    g.tile_columns_1   = columns + 1;
+    g.tile_rows_1      = (g.full_view_height + 31) / 32 + 1;
+    g.tile_stride      = columns * 32 + 32;
+    g.tile_cache_size  = g.tile_rows_1 * (columns * 1024 + 1024);
+    g.dirty_columns    = (w + 15) / 16;
+    g.dirty_rows       = 30;
+    return g;
+}
+
+// --- the view width --------------------------------------------------------------------------------------
+
+int view_option_width(const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    char*      end   = nullptr;
+    const long width = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str()) {
+        return 0;
+    }
+    long wanted = width;
+    if (*end == ':') {
+        const char* rest   = end + 1;
+        const long  height = std::strtol(rest, &end, 10);
+        if (end == rest) {
+            return 0;
+        }
+        wanted = width <= 0 || height <= 0 ? kClassicViewWidth : width * 480 / height;
+    } else if (*end != '\0') {
+        return 0;
+    } else if (width <= 0) {
+        wanted = kClassicViewWidth;
+    }
+    wanted = std::min<long>(wanted, 1 << 20);
+    return std::clamp(snap16(static_cast<int>(wanted)), kClassicViewWidth, kWidestView);
+}
+
+int launch_view_width() {
+    return view_option_width(get_launch_options().view);
+}
+
+int display_view_width(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return snap16(static_cast<int>(static_cast<int64_t>(width) * 480 / height));
+}
+
+int view_width_for_setting(int view, int derived) {
+    if (view == 0) {
+        return kClassicViewWidth;
+    }
+    if (view == 2) {
+        return kNarrowWide;
+    }
+    if (derived > kWidestView) {
+        return kWidestView;
+    }
+    return derived >= 656 ? derived : kNarrowWide;
+}
+
+void set_view_display_size(int width, int height) {
+    display_width  = width;
+    display_height = height;
+}
+
+int current_view_width() {
+    if (run_width == 0) {
+        const int launched = launch_view_width();
+        run_width          = launched > 0 ? launched
+                                          : view_width_for_setting(static_cast<int>(setting_number("view", 1)),
+                                                                   display_view_width(display_width, display_height));
+    }
+    return run_width;
+}
+
+int set_view_setting(int view) {
+    settings_set_number(kSection, "view", view);
+    if (view != 0) {
+        settings_set_number(kSection, "viewWide", view);
+    }
+    if (const int launched = launch_view_width(); launched > 0) {
+        return launched;
+    }
+    run_width = view_width_for_setting(view, display_view_width(display_width, display_height));
+    return run_width;
+}
+
+int view_setting() {
+    const int view = static_cast<int>(setting_number("view", 1));
+    return view == 0 || view == 2 ? view : 1;
+}
+
+bool toggle_wide_view() {
+    if (current_geometry().screen_width > kClassicViewWidth) {
+        pending_width = kClassicViewWidth;
+        return false;
+    }
+    int wanted = launch_view_width();
+    if (wanted <= kClassicViewWidth) {
+        const int derived = display_view_width(display_width, display_height);
+        if (static_cast<int>(setting_number("viewWide", 1)) == 2 || derived < kClassicViewWidth) {
+            wanted = kNarrowWide;
+        } else if (derived >= 1728) {
+            wanted = kWidestView;
+        } else if (derived == kClassicViewWidth) {
+            wanted = kNarrowWide;
+        } else {
+            wanted = derived;
+        }
+    }
+    pending_width = std::clamp(snap16(wanted), kClassicViewWidth, kWidestView);
+    return true;
+}
+
+void toggle_view_setting() {
+    if (!in_game()) {
+        return;
+    }
+    if (toggle_wide_view()) {
+        settings_set_number(kSection, "view", static_cast<int>(setting_number("viewWide", 1)) == 2 ? 2 : 1);
+    } else {
+        settings_set_number(kSection, "view", 0);
+    }
+}
+
+int pending_view_width() {
+    return pending_width;
+}
+
+int take_pending_view_width() {
+    const int width = pending_width;
+    pending_width   = 0;
+    return width;
+}
+
+void forget_view_width() {
+    run_width     = 0;
+    pending_width = 0;
+}
+
+int32_t scroll_x_after_width_change(int32_t screen_x, int old_shift, int new_shift) {
+    return std::max(0, screen_x - (new_shift - old_shift));
+}
+
+// --- the zoom --------------------------------------------------------------------------------------------
+
+bool full_gpu_path() {
+    // The scene on the GPU shown by the GPU presenter: neither is built yet.
+    return false;
+}
+
+bool software_zoom_path() {
+    return true;
+}
+
+bool zoom_available() {
+    return full_gpu_path() || software_zoom_path();
+}
+
+int32_t zoom_buffer_limit() {
+    return full_gpu_path() ? kGpuLimit : kSoftwareLimit;
+}
+
+double least_zoom() {
+    return watching() ? 0.5 : 1;
+}
+
+double fit_zoom() {
+    if (!watching()) {
+        return 0;
+    }
+    const ScreenGeometry g        = current_geometry();
+    const double         limit    = zoom_buffer_limit();
+    const double         height   = map_pixels_high() + 24.0;
+    const double         vertical = limit < height ? limit / g.full_view_height : height / g.game_view_height;
+    const double         horizontal = map_pixels_wide() > limit
+                                          ? limit / g.screen_width
+                                          : static_cast<double>(map_pixels_wide()) / g.screen_width;
+    return std::max(vertical, horizontal);
+}
+
+double max_zoom() {
+    double most = std::clamp(setting_number("zoomMax", 2), 1.0, 8.0);
+    if (const double fit = fit_zoom(); fit > most) {
+        most = std::min(fit, 32.0);
+    }
+    if (software_zoom_path() && !full_gpu_path()) {
+        most = std::min(most, kSoftwareMaxZoom);
+    }
+    return most;
+}
+
+double current_zoom() {
+    set_up_zoom();
+    return current;
+}
+
+double target_zoom() {
+    set_up_zoom();
+    return target;
+}
+
+void set_zoom_target(double zoom) {
+    set_up_zoom();
+    target = clamp_zoom(zoom);
+}
+
+void set_zoom_now(double zoom) {
+    set_up_zoom();
+    target = current = clamp_zoom(zoom);
+}
+
+double zoom_step() {
+    set_up_zoom();
+    const uint64_t now = clock_counter();
+    const double   dt  = last_step == 0 ? 0 : static_cast<double>(now - last_step) / clock_frequency();
+    last_step          = now;
+    const double most  = max_zoom();
+    const double least = least_zoom();
+    target             = std::clamp(target, least, std::max(least, most));
+    current            = std::clamp(current, least, std::max(least, most));
+    if (current != target) {
+        const double tau = glide_slow ? 0.5 : 0.06;
+        const double k   = smooth_camera_on() ? 1 - std::exp(-std::min(dt, 0.1) / tau) : 1;
+        current          = std::exp(std::log(current) + (std::log(target) - std::log(current)) * k);
+        if (std::fabs(current - target) < 0.002) {
+            current = target;
+        }
+    }
+    // The front end's screen transitions would divide the zoom here; the classic screens have none.
+    return current;
+}
+
+bool zoom_still_moving() {
+    zoom_step();
+    return current != target;
+}
+
+void zoom_by_steps(double steps) {
+    set_zoom_target(target_zoom() * std::exp2(steps / 4));
+    save_zoom_setting();
+}
+
+int32_t scale_by_zoom(int32_t pixels) {
+    const double zoom = current_zoom();
+    if (zoom == 1) {
+        return pixels;
+    }
+    return static_cast<int32_t>(std::floor(pixels * zoom + 0.5));
+}
+
+void load_zoom_setting(bool replay) {
+    set_up_zoom();
+    zoom_key = replay ? "replayZoom" : "zoom";
+    if (zoom_from_env) {
+        return;
+    }
+    const double stored = setting_number(zoom_key, 1);
+    target = current = stored > 0 ? stored : 1;
+}
+
+void save_zoom_setting() {
+    settings_set_number(kSection, zoom_key, target);
+}
+
+bool smooth_camera_on() {
+    if (smooth_override >= 0) {
+        return smooth_override == 1;
+    }
+    return setting_number("smoothCamera", 1) != 0;
+}
+
+bool zoom_glide_slow() {
+    return glide_slow;
+}
+
+void set_zoom_glide_slow(bool slow) {
+    glide_slow = slow;
+}
+
+bool zoom_forced() {
+    set_up_zoom();
+    return force_zoom;
+}
+
+void zoom_key_step(int direction) {
+    camera_end_anchor();
+    tv_hold();
+    zoom_by_steps(direction);
+    mark_game_view_dirty();
+}
+
+void zoom_reset() {
+    camera_end_anchor();
+    tv_hold();
+    set_zoom_target(1);
+    save_zoom_setting();
+    mark_game_view_dirty();
+}
+
+void zoom_to_fit() {
+    camera_end_anchor();
+    tv_hold();
+    set_zoom_target(max_zoom());
+    save_zoom_setting();
+    if (watching()) {
+        follow_off();
+        centre_view_on(map_size.width_tiles * 16.0, map_size.height_tiles * 16.0 + 12);
+    }
+    mark_game_view_dirty();
+}
+
+bool zoom_at_cursor(int wheel, int cursor_x, int cursor_y) {
+    const ScreenGeometry g = current_geometry();
+    if (!in_game() || !zoom_available() || cursor_x < 0 || cursor_y < 0 || cursor_x >= g.screen_width ||
+        cursor_y >= g.full_view_height) {
+        return false;
+    }
+    // The console strip under the game view belongs to the console's own controls.
+    if (cursor_y >= g.game_view_height && cursor_x >= g.wide_shift &&
+        cursor_x < g.wide_shift + kClassicViewWidth) {
+        return false;
+    }
+    if (view_point_over_dialog(cursor_x, cursor_y)) {
+        return false;
+    }
+    double ox = 0, oy = 0, scale = 1;
+    camera_view(&ox, &oy, &scale);
+    const double sx = cursor_x + 0.5, sy = cursor_y + 0.5;
+    camera_set_anchor(sx, sy, sx * scale + ox, sy * scale + oy);
+    tv_hold();
+    zoom_by_steps(-wheel / 120.0);
+    mark_game_view_dirty();
+    return true;
+}
+
+void forget_zoom() {
+    target = current = 1;
+    zoom_key         = "zoom";
+    glide_slow       = false;
+    last_step        = 0;
+    zoom_set_up      = false;
+    smooth_override  = -1;
+}
+
+void register_view_tunables() {
+    register_callback_tunable({"zoom", 0.5, 32, 0,
+                               "how far the map is zoomed out: 1 the game's own view, 2 twice the map across "
+                               "and down",
+                               &tunable_zoom, &set_tunable_zoom});
+    register_callback_tunable(
+        {"camera.smooth", 0, 1, 1,
+         "the camera glides between game frames (1), or moves with the game's view in its "
+         "steps as 1.17's does (0); for this run, the smoothCamera setting left as it is",
+         &tunable_smooth, &set_tunable_smooth});
+}
+
+void view_size(double* width, double* height) {
+    const ScreenGeometry g = current_geometry();
+    *width                 = g.screen_width;
+    *height                = game_view_height;
+}
+
+bool view_point_over_dialog(int x, int y) {
+    for (const DialogControl* dialog = first_open_dialog(); dialog != nullptr;
+         dialog                      = next_open_dialog(dialog)) {
+        if ((dialog->flags & kCtrlVisible) != 0 && x >= dialog->rect.left && x <= dialog->rect.right &&
+            y >= dialog->rect.top && y <= dialog->rect.bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int game_view_width() {
+    // The HUD designs' side insets are 0 until they are built.
+    return current_geometry().screen_width;
+}
+
+void update_view_pass() {
+    if (pending_width != 0 && in_game()) {
+        const int width = take_pending_view_width();
+        if (width != current_geometry().screen_width) {
+            // The classic console, dialogs and screen buffers are laid out for 640 only so far.
+            SVC_NOT_BUILT_ONCE("a wide view in a game (the screen's re-layout); the view stays 640 wide");
+        }
+    }
+    if (!in_game()) {
+        return;
+    }
+    set_camera_owns_scroll(zoom_available());
+    double ox = 0, oy = 0, scale = 1;
+    if (update_camera(&ox, &oy, &scale) || zoom_still_moving()) {
+        mark_game_view_dirty();
+    }
+    trace_tick();
+}
+
+namespace {
+
+bool camera_command(const ControlRequest& request, std::string& reply) {
+    const PortJson& x    = json_member(request, "x");
+    const PortJson& y    = json_member(request, "y");
+    const PortJson& zoom = json_member(request, "zoom");
+    if ((x.kind != kJsonAbsent || y.kind != kJsonAbsent) &&
+        (x.kind != kJsonNumber || y.kind != kJsonNumber)) {
+        reply = "\"x\" and \"y\" are map pixels, both given";
+        return false;
+    }
+    if (zoom.kind != kJsonAbsent && zoom.kind != kJsonNumber) {
+        reply = "\"zoom\" is a number";
+        return false;
+    }
+    if (x.kind == kJsonNumber) {
+        if (!in_game()) {
+            reply = "no game runs";
+            return false;
+        }
+        centre_view_on(x.number, y.number);
+    }
+    if (zoom.kind == kJsonNumber) {
+        set_zoom_target(zoom.number);
+    }
+    double cx = 0, cy = 0;
+    camera_centre(&cx, &cy);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "\"x\":%.1f,\"y\":%.1f,\"zoom\":%.3f,\"zoom_target\":%.3f,\"mode\":\"%s\",\"tv\":%s,"
+                  "\"follow\":%s",
+                  cx, cy, current_zoom(), target_zoom(), camera_mode(), tv_mode_on() ? "true" : "false",
+                  following() ? "true" : "false");
+    reply = text;
+    return true;
+}
+
+}  // namespace
+
+void register_view_commands() {
+    register_clock_command();
+    register_trace_commands();
+    register_control_command("camera", &camera_command);
+    register_view_tunables();
+}
+
+// --- the zoomed render view ------------------------------------------------------------------------------
+
+ZoomBuffer compute_zoom_buffer(double scale, double x, double y, const ViewFrame& f) {
+    const double m = scale != 1 ? 32 * scale : 0;
+    ZoomBuffer   b{};
+    b.x               = std::max(0, static_cast<int32_t>(std::floor((x - m) / 8)) * 8);
+    b.y               = std::max(0, static_cast<int32_t>(std::floor((y - m) / 8)) * 8);
+    const auto right  = static_cast<int32_t>(std::ceil(f.screen_width * scale + x + m));
+    const auto bottom = static_cast<int32_t>(std::ceil(f.full_view_height * scale + y + m));
+    b.width           = 16 * std::min((right - b.x + 15) / 16, (f.map_width - b.x + 15) / 16);
+    b.width           = std::max(b.width, f.screen_width);
+    b.height          = std::min((bottom - b.y + 15) & ~15, (f.map_height - b.y + 39) & ~15);
+    b.height          = std::max(b.height, f.full_view_height);
+    b.width           = std::min(b.width, f.limit);
+    b.height          = std::min({b.height, f.limit, (f.full_view_height - f.buffer_height + 32767) & ~15});
+    return b;
+}
+
+void zoomed_screen_to_map(int sx, int sy, double scale, double ox, double oy, int32_t* mx, int32_t* my) {
+    *mx = static_cast<int32_t>(std::floor((sx + 0.5) * scale + ox));
+    *my = static_cast<int32_t>(std::floor((sy + 0.5) * scale + oy));
+}
+
+PortGrowingBuffer::PortGrowingBuffer(size_t reserve_bytes) {
+    const size_t page = plat::page_size();
+    reserved_         = (reserve_bytes + page - 1) / page * page;
+    start_            = static_cast<uint8_t*>(plat::reserve_pages(reserved_));
+    if (start_ == nullptr) {
+        reserved_ = 0;
+    }
+}
+
+PortGrowingBuffer::~PortGrowingBuffer() {
+    if (start_ != nullptr) {
+        plat::release_pages(start_, reserved_);
+    }
+}
+
+bool PortGrowingBuffer::grow(size_t bytes) {
+    if (bytes <= committed_) {
+        return true;
+    }
+    const size_t page   = plat::page_size();
+    const size_t wanted = (bytes + page - 1) / page * page;
+    if (start_ == nullptr || wanted > reserved_ ||
+        !plat::commit_pages(start_ + committed_, wanted - committed_)) {
+        return false;
+    }
+    committed_ = wanted;
+    return true;
+}
+
+void resample_zoom_buffer(const uint8_t* buffer, const ZoomBuffer& z, double scale, double ox, double oy,
+                          uint8_t* out, int width, int rows, int pitch, int32_t* columns) {
+    for (int c = 0; c < width; ++c) {
+        const auto source = static_cast<int32_t>(std::floor((c + 0.5) * scale + ox)) - z.x;
+        columns[c]        = std::clamp(source, 0, z.width - 1);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const auto     source = static_cast<int32_t>(std::floor((r + 0.5) * scale + oy)) - z.y;
+        const uint8_t* from   = buffer + static_cast<size_t>(std::clamp(source, 0, z.height - 1)) * z.width;
+        uint8_t*       to     = out + static_cast<size_t>(r) * pitch;
+        for (int c = 0; c < width; ++c) {
+            to[c] = from[columns[c]];
+        }
+    }
+}

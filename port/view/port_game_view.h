@@ -1,0 +1,168 @@
+// The game view: the part of the 8-bit frame in which the map is drawn, its width (the classic 640 or a wide
+// view of up to 1,712 in steps of 16), its zoom (how many map pixels one screen pixel shows), and the
+// conversions between screen pixels and map pixels.
+//
+// While zoomed the game view is drawn into a larger off-screen 8-bit buffer that stands in for the screen,
+// and is then resampled into the frame by nearest neighbour at pixel centres. The buffers are reserved
+// address space committed as they grow, never shrunk, so a zoom step never copies or clears a large block.
+// Until the GPU presenter exists only this software path runs, zooming up to 4 within buffers of 8,192.
+//
+// Nothing here is game state: the zoom and the view width are per copy of the game and never touch
+// game_random or what the state hash reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// --- the screen geometry ---------------------------------------------------------------------------------
+inline constexpr int kClassicViewWidth = 640;
+inline constexpr int kWidestView       = 1712;
+
+// ScreenGeometry: the engine's screen geometry record, in its order.
+struct ScreenGeometry {
+    int32_t screen_width;
+    int32_t buffer_height;
+    int32_t full_view_height;
+    int32_t game_view_height;
+    int32_t wide_shift;
+    int32_t tile_columns_1;
+    int32_t tile_rows_1;
+    int32_t tile_stride;
+    int32_t tile_cache_size;
+    int32_t dirty_columns;
+    int32_t dirty_rows;
+    int32_t reserved;
+};
+// screen_geometry_for: the record of a screen `width` wide (snapped and clamped to 640..1,712); the full
+// view is 480 lines when the console is hidden or the view is wider than 640, else 400.
+ScreenGeometry screen_geometry_for(int width, bool console_hidden);
+// snap16: (v + 8) / 16 x 16.
+int snap16(int value);
+
+// --- the view width --------------------------------------------------------------------------------------
+// view_option_width: the width a `--view` text gives: W, or W:H as W x 480 / H (640 for a part that is not
+// positive), snapped and clamped; 0 for an empty or unreadable text.
+int view_option_width(const std::string& text);
+int launch_view_width();
+// display_view_width: snap16(display width x 480 / display height), 0 when the display is not known.
+int display_view_width(int display_width, int display_height);
+// view_width_for_setting: the width `view` gives with the display-derived width D: 0 gives 640, 2 gives 848,
+// else D when 656..1,712, 1,712 above, 848 otherwise.
+int view_width_for_setting(int view, int display_width);
+// current_view_width: the run's width, fixed at the first call (the launch option first, else `view`).
+int current_view_width();
+// set_view_setting: stores `view` (and `viewWide`), and gives the run's width it now means.
+int set_view_setting(int view);
+int view_setting();
+// toggle_wide_view: from 640 a wide width becomes pending (true), from a wide view 640 does (false).
+bool toggle_wide_view();
+// toggle_view_setting: keyView in a game: toggles and stores `view` (viewWide's 2 or 1 toward wide, 0 back).
+void toggle_view_setting();
+// pending_view_width: the width a toggle asked for, 0 when none; take_pending_view_width clears it.
+int pending_view_width();
+int take_pending_view_width();
+// forget_view_width: the run's width chosen again at the next call (tests, and the settings screen's reset).
+void forget_view_width();
+// The display the width is derived from; a test or the window sets it.
+void set_view_display_size(int width, int height);
+// scroll_x_after_width_change: the screen x that keeps the map under the classic 640 area when the wide
+// shift changes from `old_shift` to `new_shift`.
+int32_t scroll_x_after_width_change(int32_t screen_x, int old_shift, int new_shift);
+
+// --- the zoom --------------------------------------------------------------------------------------------
+double current_zoom();
+double target_zoom();
+void   set_zoom_target(double zoom);
+void   set_zoom_now(double zoom);
+// zoom_step: once per camera update: the zoom glides toward its target on a logarithmic scale.
+double zoom_step();
+bool   zoom_still_moving();
+// zoom_by_steps: target x 2^(steps / 4), clamped, then stored.
+void zoom_by_steps(double steps);
+// scale_by_zoom: a scroll distance times the zoom (n itself at zoom 1).
+int32_t scale_by_zoom(int32_t pixels);
+void    load_zoom_setting(bool replay);
+void    save_zoom_setting();
+bool    smooth_camera_on();
+bool    zoom_glide_slow();
+void    set_zoom_glide_slow(bool slow);
+bool    zoom_forced();
+double  least_zoom();
+double  max_zoom();
+double  fit_zoom();
+int32_t zoom_buffer_limit();
+// The drawing paths: the full GPU path and the software path (neither the GPU presenter nor the GPU scene).
+bool full_gpu_path();
+bool software_zoom_path();
+bool zoom_available();
+// The key and wheel handlers of the window procedure.
+void zoom_key_step(int direction);
+void zoom_reset();
+void zoom_to_fit();
+bool zoom_at_cursor(int wheel, int cursor_x, int cursor_y);
+// forget_zoom: zoom 1, the environment read again and the run-only camera override dropped (tests).
+void forget_zoom();
+// register_view_tunables: "zoom" and "camera.smooth" in the live channel's table (once).
+void register_view_tunables();
+
+// view_size: the classic screen width and game-view height.
+void view_size(double* width, double* height);
+// view_point_over_dialog: the screen point lies on a visible open dialog.
+bool view_point_over_dialog(int x, int y);
+// game_view_width: the view's width between the HUD's side insets.
+int game_view_width();
+
+// update_view_pass: each pass of the game loop: a pending width change, and the camera's update.
+void update_view_pass();
+// register_view_commands: the live commands of the view, the camera, the clock and the traces.
+void register_view_commands();
+
+// --- the zoomed render view ------------------------------------------------------------------------------
+// What the zoom buffer is computed over: the classic screen and the map, in pixels.
+struct ViewFrame {
+    int32_t screen_width;
+    int32_t buffer_height;
+    int32_t full_view_height;
+    int32_t game_view_height;
+    int32_t map_width;
+    int32_t map_height;
+    int32_t limit;
+};
+struct ZoomBuffer {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+// compute_zoom_buffer: the off-screen buffer's map origin (multiples of 8) and size for a view at `scale`
+// whose top-left map pixel is (origin_x, origin_y).
+ZoomBuffer compute_zoom_buffer(double scale, double origin_x, double origin_y, const ViewFrame& frame);
+// zoomed_screen_to_map: floor((s + 0.5) x scale + origin) on each axis.
+void zoomed_screen_to_map(int sx, int sy, double scale, double origin_x, double origin_y, int32_t* mx,
+                          int32_t* my);
+
+// A block of reserved address space whose front part is committed as it is asked to grow.
+class PortGrowingBuffer {
+public:
+    explicit PortGrowingBuffer(size_t reserve_bytes);
+    ~PortGrowingBuffer();
+    PortGrowingBuffer(const PortGrowingBuffer&)            = delete;
+    PortGrowingBuffer& operator=(const PortGrowingBuffer&) = delete;
+
+    // grow: at least `bytes` usable; false (and nothing changed) past the reservation or when refused.
+    bool     grow(size_t bytes);
+    uint8_t* data() const { return start_; }
+    size_t   committed() const { return committed_; }
+
+private:
+    uint8_t* start_     = nullptr;
+    size_t   reserved_  = 0;
+    size_t   committed_ = 0;
+};
+
+// resample_zoom_buffer: the view at `scale` from the off-screen buffer (its map origin and size) into `out`
+// (width x rows, `pitch` bytes a row), nearest neighbour at pixel centres; the column map is built once per
+// call into `columns` (width entries).
+void resample_zoom_buffer(const uint8_t* buffer, const ZoomBuffer& zoomed, double scale, double origin_x,
+                          double origin_y, uint8_t* out, int width, int rows, int pitch, int32_t* columns);
