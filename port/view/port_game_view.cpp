@@ -4,9 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/console/StatLB.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/statdata.h"
+#include "engine/console/statport.h"
+#include "engine/console/statres.h"
+#include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/minimap.h"
+#include "engine/shell/engine_main.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_net.h"
@@ -16,6 +25,7 @@
 #include "platform/memory.h"
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_string.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_camera.h"
@@ -249,6 +259,12 @@ void toggle_view_setting() {
         settings_set_number(kSection, "view", static_cast<int>(setting_number("viewWide", 1)) == 2 ? 2 : 1);
     } else {
         settings_set_number(kSection, "view", 0);
+    }
+}
+
+extern "C" void qm_view_toggle() {
+    if (program_state == 3) {
+        toggle_wide_view();
     }
 }
 
@@ -501,6 +517,80 @@ bool view_point_over_dialog(int x, int y) {
     return false;
 }
 
+namespace {
+
+// The console's dialogs by name; other dialogs have none.
+const char* console_dialog_name(const DialogControl* dialog) {
+    if (dialog == nullptr) {
+        return "";
+    }
+    if (dialog == minimap_panel) {
+        return "minimap";
+    }
+    if (dialog == data_panel_dialog()) {
+        return "statdata";
+    }
+    if (dialog->handler == &console_portrait_proc) {
+        return "statport";
+    }
+    if (dialog == command_card_dialog()) {
+        return "statcmd";
+    }
+    if (dialog == text_box_dialog()) {
+        return "textbox";
+    }
+    if (dialog == resources_dialog()) {
+        return "statres";
+    }
+    if (dialog == status_list_box) {
+        return "statlb";
+    }
+    return "";
+}
+
+// A dialog's text as the list shows it: up to its first byte outside printable ASCII, a quote or a backslash,
+// at most 31 bytes, so that the JSON needs no escapes.
+std::string plain_dialog_text(const char* text) {
+    std::string out;
+    for (const char* c = text; c != nullptr && *c != '\0' && out.size() < 31; ++c) {
+        if (*c < 0x20 || *c > 0x7E || *c == '"' || *c == '\\') {
+            break;
+        }
+        out += *c;
+    }
+    return out;
+}
+
+bool dialogs_command(const ControlRequest&, std::string& reply) {
+    std::string list(64 * 1024, '\0');
+    list.resize(classic_dialogs_json(list.data(), list.size()));
+    reply = "\"dialogs\":[" + list + "]";
+    return true;
+}
+
+}  // namespace
+
+size_t classic_dialogs_json(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    size_t length = 0;
+    buffer[0]     = '\0';
+    for (const DialogControl* dialog = first_open_dialog(); dialog != nullptr;
+         dialog                      = next_open_dialog(dialog)) {
+        const std::string entry = string_printf("%s{\"name\":\"%s\",\"text\":\"%s\",\"rect\":[%d,%d,%d,%d]}",
+                                                length == 0 ? "" : ",", console_dialog_name(dialog),
+                                                plain_dialog_text(dialog->text).c_str(), dialog->rect.left,
+                                                dialog->rect.top, dialog->rect.right, dialog->rect.bottom);
+        if (length + entry.size() + 1 > size) {
+            break;
+        }
+        std::memcpy(buffer + length, entry.c_str(), entry.size() + 1);
+        length += entry.size();
+    }
+    return length;
+}
+
 int game_view_width() {
     // The HUD designs' side insets are 0 until they are built.
     return current_geometry().screen_width;
@@ -568,6 +658,7 @@ void register_view_commands() {
     register_clock_command();
     register_trace_commands();
     register_control_command("camera", &camera_command);
+    register_control_command("dialogs", &dialogs_command);
     register_view_tunables();
 }
 

@@ -59,6 +59,8 @@ int view_setting();
 bool toggle_wide_view();
 // toggle_view_setting: keyView in a game: toggles and stores `view` (viewWide's 2 or 1 toward wide, 0 back).
 void toggle_view_setting();
+// qm_view_toggle: exported for tools inside the process: in a game (program state 3) toggles the wide view.
+extern "C" void qm_view_toggle();
 // pending_view_width: the width a toggle asked for, 0 when none; take_pending_view_width clears it.
 int pending_view_width();
 int take_pending_view_width();
@@ -110,6 +112,9 @@ void register_view_tunables();
 void view_size(double* width, double* height);
 // view_point_over_dialog: the screen point lies on a visible open dialog.
 bool view_point_over_dialog(int x, int y);
+// classic_dialogs_json: the open classic dialogs, newest first, as JSON objects (name, text, rect) separated
+// by commas, into the buffer; an entry that would not fit ends the list before it. The length written.
+size_t classic_dialogs_json(char* buffer, size_t size);
 // game_view_width: the view's width between the HUD's side insets.
 int game_view_width();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/game/game_loop.h"
+#include "engine/shell/engine_main.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "platform/folders.h"
@@ -99,6 +100,14 @@ TEST_F(GameView, ToggleAsksForAWideWidthAndBackAndStoresTheSetting) {
     game_running = false;
     toggle_view_setting();
     EXPECT_EQ(pending_view_width(), 0) << "keyView acts only in a game";
+    const int16_t state_before = program_state;
+    program_state              = 2;
+    qm_view_toggle();
+    EXPECT_EQ(pending_view_width(), 0) << "the export acts only in the program's game state";
+    program_state = 3;
+    qm_view_toggle();
+    EXPECT_EQ(pending_view_width(), 1712);
+    program_state = state_before;
 }
 
 TEST_F(GameView, ScreenGeometryFollowsTheWidthAndTheConsole) {
