@@ -3,8 +3,14 @@
 #include <cerrno>
 #include <ctime>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <poll.h>
 #include <sys/prctl.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
 namespace plat {
 
@@ -35,6 +41,9 @@ RestWake rest_for(double seconds, int input_descriptor) {
     lower_timer_slack_once();
     timespec due = to_timespec(seconds);
     if (input_descriptor >= 0) {
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+            return RestWake::kInput;
+        }
         pollfd watched{};
         watched.fd     = input_descriptor;
         watched.events = POLLIN;
@@ -50,6 +59,25 @@ RestWake rest_for(double seconds, int input_descriptor) {
         return RestWake::kTimer;
     }
     return result == EINTR ? RestWake::kInput : RestWake::kFailed;
+}
+
+int window_input_descriptor(void* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (window == nullptr) {
+        return -1;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    // A macro over the display record: no link to the X library is needed.
+    return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+    return -1;
+#endif
 }
 
 }  // namespace plat
