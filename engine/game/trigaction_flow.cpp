@@ -22,6 +22,7 @@
 #include "net/net_slots.h"
 #include "port/base/port_string.h"
 #include "port/svc/svc_modes.h"
+#include "port/view/port_camera.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
@@ -104,9 +105,10 @@ void stream_trigger_sound(uint32_t wav) {
 }
 
 // The view origin that puts a point in the middle of the screen.
+// The camera remembers the centre a scripted scroll heads for (a zoomed view aims at it) and gives the
+// screen position that centres it, kept on the map.
 void centred_origin(int32_t x, int32_t y, int32_t* origin_x, int32_t* origin_y) {
-    *origin_x = x - screen_bitmap.width / 2;
-    *origin_y = y - screen_bitmap.height / 2;
+    set_scroll_target_centre(x, y, origin_x, origin_y);
 }
 
 bool game_paused_by_menu() {

@@ -205,6 +205,22 @@ TEST_F(Camera, MinimapPressCutsAndANewGameRestarts) {
     EXPECT_STREQ(camera_mode(), "new") << "a smaller frame counter is a new game or a rewind";
 }
 
+TEST_F(Camera, ScriptedScrollTargetsStayOnTheMap) {
+    struct Case {
+        int32_t x, y, sx, sy;
+    };
+    // 2,048 pixels across and down, a 640 x 400 view: at most 1,407 and 1,647.
+    const Case cases[] = {
+        {1000, 800, 680, 600}, {100, 100, 0, 0}, {2040, 2040, 1407, 1647}, {-50, 5000, 0, 1647}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        int32_t sx = -1, sy = -1;
+        set_scroll_target_centre(c.x, c.y, &sx, &sy);
+        EXPECT_EQ(sx, c.sx);
+        EXPECT_EQ(sy, c.sy);
+    }
+}
+
 // TV mode on units of the test's own: 384-pixel cells of a 1,536-pixel map.
 class TvMode : public Camera {
 protected:
