@@ -28,6 +28,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/video/vidinimo.h"
+#include "platform/window.h"
 #include "port/units/port_big_selection.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/console_stage.h"
@@ -772,6 +773,42 @@ TEST_F(DataPanelShows, AHangarShowsItsChildrenAndRedrawsWhileItHasAny) {
         data_panel_update();
         EXPECT_EQ(shown_ids().count(at), 0u);
         show({});
+    }
+}
+
+TEST_F(DataPanelShows, AltOnABoxSelectsTheRecentGroupOfItsUnit) {
+    set_unit_command_stream(nullptr);  // selections take effect at once
+    CUnit* a = seen_unit(kSoldier, 600, 600, 0);
+    CUnit* b = seen_unit(kSoldier, 640, 600, 0);
+    CUnit* c = seen_unit(kWorker, 680, 600, 0);
+    CUnit* d = seen_unit(kWorker, 720, 600, 0);
+    ASSERT_TRUE(a && b && c && d);
+    // The player's recent group of a: a, b and c, as a selection command of several units leaves it.
+    clear_player_selection(0);
+    int at = 0;
+    for (CUnit* u : {a, b, c}) {
+        at += put_in_selection(u, 0, at);
+    }
+    remember_selection();
+    clear_player_selection(0);
+    CUnit* others[] = {a, d};
+    show({a, d});
+    ASSERT_EQ(box_unit(33), a);
+    struct Case {
+        bool             alt;
+        std::set<CUnit*> selected;
+    };
+    for (const Case& k : {Case{false, {a}}, Case{true, {a, b, c}}}) {
+        select_units(2, others, false, true);
+        show({a, d});
+        key_state[plat::kKeyAlt] = k.alt ? 1 : 0;
+        click(33);
+        key_state[plat::kKeyAlt] = 0;
+        std::set<CUnit*> now;
+        for (int i = 0; i < local_selection_count(); ++i) {
+            now.insert(local_selection_unit(i));
+        }
+        EXPECT_EQ(now, k.selected) << k.alt;
     }
 }
 
