@@ -456,8 +456,12 @@ TEST_F(DataPanelShows, ALaterPageOfABigSelectionShowsItsBoxesWithTheShownTypeHig
     }
     current_palette[frame_index] = {10, 10, 10, 0};
     current_palette[kBright]     = {47, 47, 47, 0};  // 17 * 10 / 10 + 30 = 47
-    EXPECT_EQ(highlight_remap()[frame_index], kBright);
     EXPECT_EQ(highlight_remap()[0], 0);
+    // The table follows a changed palette, and of two equally near colours it takes the lower index.
+    current_palette[kBright - 1] = {47, 47, 47, 0};
+    EXPECT_EQ(highlight_remap()[frame_index], kBright - 1);
+    current_palette[kBright - 1] = {250, 0, 250, 0};
+    EXPECT_EQ(highlight_remap()[frame_index], kBright);
 
     set_selection_maximum(255);
     std::vector<CUnit*> units;
