@@ -53,6 +53,11 @@ GameRandomState random_restored;
 // The game clock's real seconds up to the save, carried on by the restored game's clock.
 uint32_t real_seconds;
 uint32_t real_seconds_restored;
+// The revision of this program's own parts of a save (this block and the extension records beside the
+// classic sections). A save of an earlier revision lacks some of them; it is refused by its number (or,
+// from before the number was kept, by its block's size) instead of being restored into another game.
+constexpr uint32_t kSavedFormRevision = 2;
+uint32_t           form_revision;
 
 template <typename T>
 SavedStateField field(T& value) {
@@ -156,6 +161,7 @@ std::vector<SavedStateField> game_state_fields() {
         {net_drop_vote_byte(), 1},
         {heard_chat_mask_word(), sizeof(uint16_t)},
         field(real_seconds),
+        field(form_revision),
     };
 }
 
@@ -168,11 +174,12 @@ size_t game_state_block_size() {
 }
 
 std::vector<uint8_t> capture_game_state_block() {
-    map_shape    = {map_size.width_tiles, map_size.height_tiles, map_tileset_index};
-    cheat_word   = cheat_flags();
-    classic_seed = *game_rand_seed();
-    random_copy  = game_random_state;
-    real_seconds = elapsed_seconds_now();
+    map_shape     = {map_size.width_tiles, map_size.height_tiles, map_tileset_index};
+    cheat_word    = cheat_flags();
+    classic_seed  = *game_rand_seed();
+    random_copy   = game_random_state;
+    real_seconds  = elapsed_seconds_now();
+    form_revision = kSavedFormRevision;
     for (int p = 0; p < 8; ++p) {
         pause_copy[p] = static_cast<uint8_t>(pauses_left(p));
     }
@@ -227,6 +234,16 @@ bool check_game_state_block(const std::vector<uint8_t>& block, std::string* erro
         if (f.data == &current_map_path && std::memchr(block.data() + at, 0, f.size) == nullptr) {
             *error = "the game-state block's map path has no end";
             return false;
+        }
+        if (f.data == &form_revision) {
+            uint32_t revision = 0;
+            std::memcpy(&revision, block.data() + at, sizeof revision);
+            if (revision != kSavedFormRevision) {
+                *error = "the save was written by another revision of this program's saved form (" +
+                         std::to_string(revision) + ", this one reads " + std::to_string(kSavedFormRevision) +
+                         ")";
+                return false;
+            }
         }
         at += f.size;
     }

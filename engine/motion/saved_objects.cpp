@@ -1153,24 +1153,6 @@ bool load_free_bullet_fields(FILE* file, std::string* error) {
     return true;
 }
 
-namespace {
-
-bool write_index_list(FILE* file, const std::vector<uint32_t>& order) {
-    return write_saved_u32(file, static_cast<uint32_t>(order.size())) &&
-           (order.empty() || write_compressed_block(order.data(), order.size() * 4, file) != 0);
-}
-
-bool read_index_list(FILE* file, size_t limit, std::vector<uint32_t>& order) {
-    uint32_t count = 0;
-    if (!read_saved_u32(file, &count) || count > limit) {
-        return false;
-    }
-    order.assign(count, 0);
-    return count == 0 || read_compressed_block(order.data(), order.size() * 4, file) == 1;
-}
-
-}  // namespace
-
 bool save_image_order(FILE* file, std::string* error) {
     if (!write_index_list(file, image_free_order())) {
         return save_refusal(error, "images: the order of the free list cannot be written");

@@ -29,6 +29,7 @@ constexpr int      kListCount    = 4;
 // The records the last load marked, ascending, and the extension record read for them.
 struct PendingLoad {
     std::vector<uint32_t> slots;  // 1-based
+    std::vector<uint8_t>  marks;
     std::vector<uint8_t>  extras;
     bool                  has_extras = false;
 };
@@ -233,17 +234,31 @@ bool save_unit_extras(FILE* file, std::string* error) {
         return save_refusal(error, "unit extras: the count cannot be written");
     }
     const uint32_t per_record = record_extras_size(kUnitLayout);
-    if (count == 0 || per_record == 0) {
-        return true;
+    if (count != 0 && per_record != 0) {
+        std::vector<uint8_t> extras(static_cast<size_t>(per_record) * count);
+        uint8_t*             cursor = extras.data();
+        for (uint32_t slot : marked_slots(marks)) {
+            const SavedUnit saved = unit_refs_to_saved(unit_by_index(slot), true);
+            write_record_extras(kUnitLayout, &saved, 1, cursor, extras.data() + extras.size());
+        }
+        if (write_compressed_block(extras.data(), extras.size(), file) == 0) {
+            return save_refusal(error, "unit extras: the block cannot be written");
+        }
     }
-    std::vector<uint8_t> extras(static_cast<size_t>(per_record) * count);
-    uint8_t*             cursor = extras.data();
-    for (uint32_t slot : marked_slots(marks)) {
-        const SavedUnit saved = unit_refs_to_saved(unit_by_index(slot), true);
-        write_record_extras(kUnitLayout, &saved, 1, cursor, extras.data() + extras.size());
+    // The free records: the order of their list decides which record the next unit takes, and their
+    // generations the ids the next units get. The classic record keeps neither.
+    std::vector<uint32_t> free_order;
+    for (const CUnit* u = unit_table.free_list.head;
+         u != nullptr && free_order.size() < static_cast<size_t>(unit_table.capacity); u = u->next) {
+        free_order.push_back(unit_index(u));
     }
-    if (write_compressed_block(extras.data(), extras.size(), file) == 0) {
-        return save_refusal(error, "unit extras: the block cannot be written");
+    std::vector<uint8_t> generations(static_cast<size_t>(unit_table.capacity));
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        generations[static_cast<size_t>(i - 1)] = unit_by_index(static_cast<uint32_t>(i))->generation;
+    }
+    if (!write_index_list(file, free_order) ||
+        write_compressed_block(generations.data(), generations.size(), file) == 0) {
+        return save_refusal(error, "unit extras: the free records cannot be written");
     }
     return true;
 }
@@ -351,7 +366,9 @@ bool load_units(FILE* file, int version, std::string* error) {
         return refuse_load(error, why);
     }
 
-    // The free list in table order by the list rule, as a fresh table links it.
+    // The free list in table order by the list rule, as a fresh table links it, until the extension record
+    // puts back its saved order.
+    pending.marks = marks;
     for (int32_t i = 1; i <= capacity; ++i) {
         if (marks[static_cast<size_t>(i - 1)] == 0) {
             list_link_behind_head(unit_table.free_list, unit_by_index(static_cast<uint32_t>(i)));
@@ -387,6 +404,35 @@ bool load_unit_extras(FILE* file, std::string* error) {
         return refuse_load(error, "the extension record is short or damaged");
     }
     pending.has_extras = true;
+
+    // The free list in its saved order: every record not saved, each once.
+    const int32_t         capacity = unit_table.capacity;
+    std::vector<uint32_t> free_order;
+    std::vector<uint8_t>  generations(static_cast<size_t>(capacity));
+    if (!read_index_list(file, static_cast<size_t>(capacity), free_order) ||
+        read_compressed_block(generations.data(), generations.size(), file) != 1) {
+        return refuse_load(error, "the free records are missing, short or damaged");
+    }
+    const size_t free_count = static_cast<size_t>(capacity) - pending.slots.size();
+    if (free_order.size() != free_count) {
+        return refuse_load(error, "the free list holds " + std::to_string(free_order.size()) +
+                                      " records, not " + std::to_string(free_count));
+    }
+    std::vector<uint8_t> seen(static_cast<size_t>(capacity), 0);
+    for (uint32_t slot : free_order) {
+        if (slot == 0 || slot > static_cast<uint32_t>(capacity) || pending.marks[slot - 1] != 0 ||
+            seen[slot - 1] != 0) {
+            return refuse_load(error, "the free list names record " + std::to_string(slot) +
+                                          ", which is past the table, in use or named twice");
+        }
+        seen[slot - 1] = 1;
+    }
+    unit_table.free_list = {};
+    for (uint32_t slot : free_order) {
+        CUnit* u      = unit_by_index(slot);
+        u->generation = generations[slot - 1];
+        list_append(unit_table.free_list, u);
+    }
     return true;
 }
 

@@ -9,7 +9,10 @@
 //
 // Fields wider here than in the classic record (order ids, research ids, the cargo's unit ids past 16 bits)
 // keep their high bytes in the program's own extension record, written by `save_unit_extras` beside the
-// section and applied by `finish_units_load` when the saved game carried it.
+// section and applied by `finish_units_load` when the saved game carried it. The extension record also keeps
+// what the classic section rebuilds instead of saving: the free list's order (a u32 count, then the 1-based
+// record numbers as one compressed block) and every record's generation (one compressed block of a byte per
+// record), so a loaded game hands the same records with the same ids to its next units.
 //
 // Loading clears the table first. A record block that is short or damaged, a slot outside the table, not
 // marked or out of order, a number naming no record of its table, or a list that loops, breaks its back
@@ -32,7 +35,9 @@ bool save_unit_extras(FILE* file, std::string* error = nullptr);
 // load_units: the section of a saved game of the version (1 and 2: 320-byte records, whose buildings with
 // no research carry the old numbers 24 and 46).
 bool load_units(FILE* file, int version, std::string* error = nullptr);
-// load_unit_extras: reads the extension record of the section just loaded, for finish_units_load.
+// load_unit_extras: reads the extension record of the section just loaded, for finish_units_load, and puts
+// back the free list in its saved order with the free records' generations; a free list that does not name
+// every record the section left free exactly once is refused.
 bool load_unit_extras(FILE* file, std::string* error = nullptr);
 // finish_units_load: recounts the units in use and applies the extension record when one was read.
 bool finish_units_load(std::string* error = nullptr);

@@ -258,8 +258,11 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
     f.u32(static_cast<uint32_t>(sprite_index(b.sprite)));
+    // A free record's unit references are what its last bullet left: a new bullet sets every one of them,
+    // and a saved game keeps none of them.
+    const bool free = b.sprite == nullptr;
     for (const CUnit* unit : {b.move_target_unit, b.target_unit, b.source_unit, b.previous_target}) {
-        f.u32(unit_index(unit));
+        f.u32(free ? 0 : unit_index(unit));
     }
     visit_plain_bullet_fields(const_cast<CBullet&>(b), [&f](auto& field) {
         if constexpr (sizeof field == 1) {

@@ -428,6 +428,18 @@ TEST_F(SavedGame, ASaveCutOrWithDamagedFramingIsRefusedAtItsOpenAndTheRunningGam
         shorter.insert(shorter.end(), {0, 0, 0, 0});
         cases.push_back({"a game-state block of another size", with_section_body(save, "GAME", shorter)});
     }
+    // A block of this size from another revision of the saved form: its number is its last field.
+    Bytes other_revision;
+    {
+        Bytes block = capture_game_state_block();
+        put_le32(block, block.size() - 4, le32(block, block.size() - 4) - 1);
+        Bytes                   body = compressed(block);
+        const SaveMap::Section& game = m.at("GAME");
+        body.insert(body.end(), save.begin() + static_cast<long>(game.body + game.length - 4),
+                    save.begin() + static_cast<long>(game.body + game.length));
+        other_revision = with_section_body(save, "GAME", body);
+        cases.push_back({"a game-state block of another revision", other_revision});
+    }
 
     const uint64_t    before = test_support::frame_digest();
     const std::string path   = tmp_ / "damaged.snx";
@@ -438,6 +450,9 @@ TEST_F(SavedGame, ASaveCutOrWithDamagedFramingIsRefusedAtItsOpenAndTheRunningGam
         EXPECT_FALSE(is_restoring_saved_game()) << c.what;
         EXPECT_TRUE(game_running) << c.what << ": the running game was not stopped";
     }
+    ASSERT_TRUE(plat::write_file_atomic(path, other_revision.data(), other_revision.size()));
+    EXPECT_EQ(open_saved_game_path(path.c_str()), 0);
+    EXPECT_NE(std::string(saved_game_error()).find("revision"), std::string::npos) << saved_game_error();
     EXPECT_EQ(test_support::frame_digest(), before)
         << "the refused saves changed nothing of the running game";
     frames(5);
@@ -959,11 +974,12 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
     EXPECT_EQ(read(path), saved);
 }
 
-// A computer player's game: slot 1 runs a script that founds a town of its units and sends them at the
-// local player's. Saved in mid-game, loaded and saved again at once, the computer players' chunk comes out
-// byte for byte the same, and so does the state hash's computer-player domain; saved early, the loaded game
-// goes on with the unsaved game's digests, that domain included.
-TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
+// The fight with and without a computer player (slot 1 running a script that founds a town of its units
+// and sends them at the local player's), saved early and late: saving changes nothing of the state hash,
+// the loaded game has every domain of the saved one, saved again at once it writes the same bytes (the
+// computer players' chunk compared on its own too), and it goes on with the unsaved game's frame digests
+// and state hashes.
+TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoesOnAlike) {
     constexpr int kFramesAfter = 150;
     // The hash runs on a pool of its own without worker threads: the program's workers, once started, would
     // stay alive into the forks of later death tests.
@@ -979,17 +995,17 @@ TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
         return set_ai_script_file(kAiScriptFileClassic, script.bytes.data(),
                                   static_cast<uint32_t>(script.bytes.size()));
     };
-    auto ai_domain = [] {
+    auto state = [] {
         PortStateHash record{};
         hash_game_state(&record);
-        return record.domains[kDomainAi];
+        return record;
     };
-    auto digests = [&ai_domain](int n) {
+    auto digests = [&state](int n) {
         std::vector<uint64_t> out;
         for (int i = 0; i < n; ++i) {
             EXPECT_EQ(run_headless_frames(1), 1);
-            const uint64_t ai = ai_domain();
-            out.push_back(test_support::fnv_bytes(test_support::frame_digest(), &ai, sizeof ai));
+            const uint64_t hash = fold_state_hash(state());
+            out.push_back(test_support::fnv_bytes(test_support::frame_digest(), &hash, sizeof hash));
         }
         return out;
     };
@@ -998,40 +1014,49 @@ TEST_F(SavedGame, AGameWithAComputerPlayerSavesItsChunkAgainAlike) {
         return Bytes(save.begin() + static_cast<long>(s.body),
                      save.begin() + static_cast<long>(s.body + s.length));
     };
-    for (int played : {20, 160}) {
-        const std::string what = "saved after " + std::to_string(played);
-        choose_map();
-        player_slots[1].type = kSlotComputerGame;
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
-        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
-        enable_game_random(true);
-        ASSERT_EQ(start_game(), 1) << what;
-        enable_game_random(false);
-        ASSERT_TRUE(use_script()) << what;
-        const int32_t east[4] = {690, 400, 740, 480};
-        start_ai_script(ai_script_id("Fgt1"), 1, east);
-        run_it();
-        frames(played);
-        EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";
-        const uint64_t ai_at_save = ai_domain();
-        ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
-        EXPECT_EQ(ai_domain(), ai_at_save) << what << ": saving changed the computer players";
-        const Bytes                 saved   = read(save_path(kName));
-        const std::vector<uint64_t> unsaved = digests(kFramesAfter);
-        finish_game();
+    for (bool computer : {false, true}) {
+        for (int played : {20, 160}) {
+            const std::string what = std::string(computer ? "with" : "without") +
+                                     " a computer, saved after " + std::to_string(played);
+            choose_map();
+            player_slots[1].type = computer ? kSlotComputerGame : kSlotUnused;
+            std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
+            std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
+            enable_game_random(true);
+            ASSERT_EQ(start_game(), 1) << what;
+            enable_game_random(false);
+            if (computer) {
+                ASSERT_TRUE(use_script()) << what;
+                const int32_t east[4] = {690, 400, 740, 480};
+                start_ai_script(ai_script_id("Fgt1"), 1, east);
+            }
+            run_it();
+            frames(played);
+            if (computer) {
+                EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";
+            }
+            const PortStateHash at_save = state();
+            ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
+            EXPECT_EQ(state_hash_difference(state(), at_save), 0u) << what << ": saving changed the game";
+            const Bytes                 saved   = read(save_path(kName));
+            const uint64_t              digest  = test_support::frame_digest();
+            const std::vector<uint64_t> unsaved = digests(kFramesAfter);
+            finish_game();
 
-        ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
-        ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
-        ASSERT_TRUE(use_script()) << what;
-        EXPECT_EQ(ai_domain(), ai_at_save) << what;
-        ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << what << ": " << saved_game_error();
-        const Bytes again = read(save_path("Fen Siege again"));
-        EXPECT_EQ(ai_chunk(again), ai_chunk(saved)) << what;
-        if (played == 20) {
+            ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
+            ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
+            if (computer) {
+                ASSERT_TRUE(use_script()) << what;
+            }
+            EXPECT_EQ(state_hash_difference(state(), at_save), 0u) << what << ": the domains that differ";
+            EXPECT_EQ(test_support::frame_digest(), digest) << what;
+            ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << what << ": " << saved_game_error();
+            const Bytes again = read(save_path("Fen Siege again"));
             EXPECT_EQ(first_different_part(saved, again), "") << what;
+            EXPECT_EQ(ai_chunk(again), ai_chunk(saved)) << what;
             test_support::expect_same_digests(unsaved, digests(kFramesAfter), what.c_str());
+            finish_game();
         }
-        finish_game();
     }
 }
 

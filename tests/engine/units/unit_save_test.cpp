@@ -6,6 +6,7 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/game_random.h"
+#include "engine/base/saved_values.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
@@ -236,8 +237,25 @@ TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
     EXPECT_EQ(std::count(marks.begin(), marks.end(), 0), static_cast<long>(marks.size()));
     const long after_marks = std::ftell(f.get());
     // The count, the cloak head, eight list ends, twelve player heads; then the extension record's count.
-    ASSERT_EQ(bytes.size(), static_cast<size_t>(after_marks) + 4 * (1 + 1 + 8 + 12) + 4);
-    EXPECT_TRUE(std::all_of(bytes.begin() + after_marks, bytes.end(), [](uint8_t b) { return b == 0; }));
+    const size_t heads_end = static_cast<size_t>(after_marks) + 4 * (1 + 1 + 8 + 12) + 4;
+    ASSERT_GT(bytes.size(), heads_end);
+    EXPECT_TRUE(std::all_of(bytes.begin() + after_marks, bytes.begin() + static_cast<long>(heads_end),
+                            [](uint8_t b) { return b == 0; }));
+    // Then the free list as a fresh table links it (1, capacity, ..., 2) and every generation 0.
+    ASSERT_EQ(std::fseek(f.get(), static_cast<long>(heads_end), SEEK_SET), 0);
+    const auto capacity = static_cast<uint32_t>(unit_table.capacity);
+    uint32_t   count    = 0;
+    ASSERT_EQ(std::fread(&count, 4, 1, f.get()), 1u);
+    ASSERT_EQ(count, capacity);
+    std::vector<uint32_t> order(count);
+    ASSERT_EQ(read_compressed_block(order.data(), order.size() * 4, f.get()), 1);
+    EXPECT_EQ(order[0], 1u);
+    EXPECT_EQ(order[1], capacity);
+    EXPECT_EQ(order.back(), 2u);
+    std::vector<uint8_t> generations(capacity, 0xEE);
+    ASSERT_EQ(read_compressed_block(generations.data(), generations.size(), f.get()), 1);
+    EXPECT_EQ(std::count(generations.begin(), generations.end(), 0), static_cast<long>(capacity));
+    EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size()));
     std::string error;
     ASSERT_TRUE(load_unit_section(bytes, 3, &error)) << error;
     EXPECT_EQ(count_units_in_use(), 0);
@@ -377,6 +395,88 @@ TEST_F(UnitSave, DamagedOrCraftedSectionsAreRefusedAndLeaveAnEmptyTable) {
     }
     ASSERT_TRUE(load_unit_section(good, 3, &error)) << error << ": the good section still loads afterwards";
     EXPECT_EQ(unit_section(), good);
+}
+
+// The free list as the section ends with it: the record numbers in list order, then every generation.
+std::vector<uint8_t> free_records_tail(const std::vector<uint32_t>& order) {
+    test_support::File   f(std::tmpfile());
+    std::vector<uint8_t> generations(static_cast<size_t>(unit_table.capacity));
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        generations[static_cast<size_t>(i - 1)] = unit_by_index(static_cast<uint32_t>(i))->generation;
+    }
+    EXPECT_TRUE(write_index_list(f.get(), order));
+    EXPECT_NE(write_compressed_block(generations.data(), generations.size(), f.get()), 0u);
+    return file_bytes(f.get());
+}
+
+std::vector<uint32_t> free_order() {
+    std::vector<uint32_t> order;
+    for (const CUnit* u = unit_table.free_list.head; u != nullptr; u = u->next) {
+        order.push_back(unit_index(u));
+    }
+    return order;
+}
+
+// Units that died leave their records in the free list in the order they died, each with its generation
+// advanced: a loaded game hands the same records, with the same ids, to its next units as the game that
+// was saved, and a free list that is not the table's free records is refused.
+TEST_F(UnitSave, FreedRecordsComeBackInTheirListOrderWithTheirGenerations) {
+    std::vector<CUnit*> soldiers;
+    for (int i = 0; i < 5; ++i) {
+        soldiers.push_back(put(kSoldier, (20 + 2 * i) * 32, 20 * 32, 0));
+        ASSERT_NE(soldiers.back(), nullptr);
+    }
+    for (int i : {3, 0, 2}) {
+        kill_unit(soldiers[static_cast<size_t>(i)]);
+    }
+    for (int n = 0; n < 600 && unit_table.units_in_use > 2; ++n) {
+        run_frames(1);
+    }
+    ASSERT_EQ(unit_table.units_in_use, 2) << "the killed soldiers' records are free again";
+    const std::vector<uint32_t> order_at_save = free_order();
+    auto                        next_units    = [] {
+        std::vector<UnitId> ids;
+        for (int i = 0; i < 4; ++i) {
+            ids.push_back(unit_to_id(put(kSoldier, 40 * 32, (20 + 2 * i) * 32, 1)));
+        }
+        return ids;
+    };
+    const World                saved       = save_world();
+    const std::vector<uint8_t> section     = unit_section();
+    const std::vector<uint8_t> tail        = free_records_tail(order_at_save);
+    const std::vector<UnitId>  never_saved = next_units();
+
+    load_world(saved);
+    EXPECT_EQ(free_order(), order_at_save);
+    EXPECT_EQ(next_units(), never_saved) << "the next units take the same records with the same ids";
+
+    ASSERT_GT(section.size(), tail.size());
+    const std::vector<uint8_t> head(section.begin(), section.end() - static_cast<long>(tail.size()));
+    ASSERT_EQ(std::vector<uint8_t>(section.end() - static_cast<long>(tail.size()), section.end()), tail);
+    const uint32_t in_use = unit_index(soldiers[1]);
+    struct Case {
+        const char*           what;
+        std::vector<uint32_t> order;
+    };
+    std::vector<Case> cases = {
+        {"a record in use", order_at_save},
+        {"a record named twice", order_at_save},
+        {"a record past the table", order_at_save},
+        {"one record short", order_at_save},
+    };
+    cases[0].order[4] = in_use;
+    cases[1].order[4] = cases[1].order[2];
+    cases[2].order[4] = static_cast<uint32_t>(unit_table.capacity) + 1;
+    cases[3].order.pop_back();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes  = head;
+        const auto           spoilt = free_records_tail(c.order);
+        bytes.insert(bytes.end(), spoilt.begin(), spoilt.end());
+        std::string error;
+        EXPECT_FALSE(load_unit_section(bytes, 3, &error)) << c.what;
+        EXPECT_NE(error.find("free list"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(count_units_in_use(), 0) << c.what;
+    }
 }
 
 TEST_F(UnitSave, OldRecordsWidenAndTheirBuildingsLoseTheOldNoResearchNumbers) {
