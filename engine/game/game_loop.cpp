@@ -243,8 +243,9 @@ void game_loop() {
         if (now - next_frame_due >= 0 || fast_run_hook()) {
             ran = step_game_frames(false);
         }
-        refresh_game_visuals();
+        // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
         update_view_pass();
+        refresh_game_visuals();
         if (!ran && !fast_run_hook() && game_running) {
             const int32_t rest = next_frame_due - static_cast<int32_t>(game_clock_ms());
             if (rest > 0 && frame_pacing) {
