@@ -17,6 +17,7 @@
 #include "port/view/port_tv_mode.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/view_state.h"
 
 namespace {
 
@@ -36,35 +37,13 @@ class Camera : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::FakeClock::now() = 50ULL * 1000000000ULL;
-        forget_zoom();
-        forget_frame_rate_setting();
-        reset_camera();
-        reset_tv_mode();
-        running_before_ = game_running;
-        replay_before_  = replay_playing;
-        map_before_     = map_size;
-        x_before_       = screen_position_x;
-        y_before_       = screen_position_y;
-        frame_before_   = frame_counter;
-        game_running    = true;
-        replay_playing  = false;
-        frame_counter   = 10;
+        game_running                   = true;
+        replay_playing                 = false;
+        frame_counter                  = 10;
         set_map_size(64, 64);
         screen_position_x = 800;
         screen_position_y = 600;
         set_camera_owns_scroll(false);
-    }
-    void TearDown() override {
-        reset_camera();
-        reset_tv_mode();
-        forget_zoom();
-        forget_frame_rate_setting();
-        game_running      = running_before_;
-        replay_playing    = replay_before_;
-        frame_counter     = frame_before_;
-        screen_position_x = x_before_;
-        screen_position_y = y_before_;
-        set_map_size(map_before_.width_tiles, map_before_.height_tiles);
     }
 
     View update(double after_ms = 16) {
@@ -90,9 +69,7 @@ protected:
     test_support::FakeClock clock_;
 
     test_support::TestSettingsStore settings_;
-    bool                            running_before_ = false, replay_before_ = false;
-    MapSize                         map_before_{};
-    uint32_t                        x_before_ = 0, y_before_ = 0, frame_before_ = 0;
+    test_support::SavedViewState    view_state_;
 };
 
 TEST_F(Camera, AnEightPixelScrollGlidesOverOneScrollInterval) {

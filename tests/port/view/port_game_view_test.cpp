@@ -15,6 +15,7 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/view_state.h"
 
 namespace {
 
@@ -22,30 +23,18 @@ class GameView : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::FakeClock::now() = 100ULL * 1000000000ULL;
-        forget_zoom();
-        forget_view_width();
-        running_before_ = game_running;
-        replay_before_  = replay_playing;
-        map_before_     = map_size;
-        game_running    = false;
-        replay_playing  = false;
+        game_running                   = false;
+        replay_playing                 = false;
     }
     void TearDown() override {
         plat::unset_env("VANTRELL_ZOOM");
-        forget_zoom();
-        forget_view_width();
         set_view_display_size(0, 0);
-        game_running   = running_before_;
-        replay_playing = replay_before_;
-        set_map_size(map_before_.width_tiles, map_before_.height_tiles);
     }
 
     test_support::FakeClock clock_;
 
     test_support::TestSettingsStore settings_;
-    bool                            running_before_ = false;
-    bool                            replay_before_  = false;
-    MapSize                         map_before_{};
+    test_support::SavedViewState    view_state_;
 };
 
 TEST_F(GameView, ViewWidthsFromTheOptionTheSettingAndTheDisplay) {
