@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "console/statbtn.h"
 #include "console/statcmd.h"
@@ -1258,12 +1259,21 @@ int hover_value(DialogControl* c) {
     return r != nullptr ? r->kind << 16 | r->value : -1;
 }
 
-void show_tooltip(DialogControl* c) {
-    panel.tooltip = tooltip_of(c);
-    if (panel.tooltip.empty()) {
+void hide_tooltip() {
+    // Only the panel's own box: the context help may be showing another console part's tooltip.
+    if (!panel.tooltip.empty()) {
+        panel.tooltip.clear();
         context_help_hide();
+    }
+}
+
+void show_tooltip(DialogControl* c) {
+    std::string text = tooltip_of(c);
+    if (text.empty()) {
+        hide_tooltip();
         return;
     }
+    panel.tooltip = std::move(text);
     show_context_help(panel.dialog->rect.left + c->rect.left, panel.dialog->rect.top + c->rect.top,
                       panel.tooltip.c_str());
 }
@@ -1275,21 +1285,19 @@ bool has_tooltip(const DialogControl* c) {
 
 void hover(DialogControl* over) {
     if (!has_tooltip(over)) {
-        over = nullptr;
+        // Also after a rebuild forgot the hovered control: its box must not stay behind.
+        panel.hovered       = nullptr;
+        panel.hovered_value = -1;
+        hide_tooltip();
+        return;
     }
     const int value = hover_value(over);
     if (over == panel.hovered && value == panel.hovered_value) {
         return;
     }
-    const bool had      = panel.hovered != nullptr;
     panel.hovered       = over;
     panel.hovered_value = value;
-    if (over != nullptr) {
-        show_tooltip(over);
-    } else if (had) {
-        panel.tooltip.clear();
-        context_help_hide();
-    }
+    show_tooltip(over);
 }
 
 // --- clicks

@@ -551,10 +551,22 @@ TEST_F(DataPanelShows, TheMouseShowsEachControlsTooltipAndNoneWhilePaused) {
     refresh_screen();
     EXPECT_EQ(middle_pixel(10), fixture::command_icon_colour(icon(10)->frame, 4));
     EXPECT_EQ(frame_pixel(10), fixture::button_frame_colour(12));
-    // Off the icons the tooltip goes.
+    // Off the icons the tooltip goes, also when a rebuild forgot the hovered icon in between.
     dialog_test::dispatch(kEventMouseMove, 5, 5);
     EXPECT_STREQ(data_panel_tooltip(), "");
     EXPECT_FALSE(context_help_shown());
+    move_to(9);
+    ASSERT_TRUE(context_help_shown());
+    data_panel_mark_dirty();
+    data_panel_update();
+    dialog_test::dispatch(kEventMouseMove, 5, 5);
+    EXPECT_STREQ(data_panel_tooltip(), "");
+    EXPECT_FALSE(context_help_shown());
+    // Another part's box is not the panel's to hide.
+    show_context_help(5, 5, "Another part");
+    dialog_test::dispatch(kEventMouseMove, 6, 6);
+    EXPECT_TRUE(context_help_shown());
+    context_help_hide();
     game_paused = true;
     move_to(9);
     EXPECT_STREQ(data_panel_tooltip(), "");
