@@ -6,6 +6,7 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/base/player_slot.h"
+#include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -133,6 +134,9 @@ bool start_and_begin(DemoGameResult* result) {
     result->ready = true;
     set_game_clock(&still_clock);
     begin_game_run();
+    for (int slot = 0; slot < 8; ++slot) {
+        result->units_at_start.push_back(units_of(slot));
+    }
     return true;
 }
 
@@ -247,12 +251,10 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
 
 DemoGameResult play_demo_replay(const std::string& path, bool hash_frames) {
     DemoGameResult result;
-    replay_playing = true;
-    set_map_path(path.c_str(), false);
-    game_settings = {};
-    if (create_network_game(&game_settings) == 0) {
-        replay_playing = false;
-        result.error   = "the replay's game could not be created";
+    // The program's own replay start: the replay's file, its map, the recorded game's settings and slots.
+    multiplayer_game = false;
+    if (!start_replay_file(path.c_str())) {
+        result.error = direct_start_refusal();
         return result;
     }
     if (!start_and_begin(&result)) {

@@ -43,6 +43,7 @@ struct DemoGameResult {
     uint32_t              frames       = 0;
     int                   winner       = -1;  // the winning slot; -1 none
     int                   units_at_end = 0;
+    std::vector<int>      units_at_start;  // slots 0..7, once the run's first frames have begun the game
     std::vector<uint64_t> hashes;
     std::vector<double>   frame_ms;
     std::string           outcome;  // the players' outcomes as the headless run prints them

@@ -83,6 +83,42 @@ TEST_F(DemoGame, TheDemoGameHashesEveryFrameAlikeInAFreshProcessAndAnotherSeedPa
     EXPECT_NE(other.hashes, game.hashes);
 }
 
+// The whole demo game: the armies meet, one computer razes the other's hall, and the melee rule (a side
+// without buildings is beaten) ends it long before the program's frame cap. Played back inside the process
+// from the replay it left, the game gives every frame's state hash again.
+TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame) {
+    DemoGameOptions options;
+    options.map               = native(install_, fixture::kDemoMapName);
+    options.seed              = 4;
+    options.frame_cap         = 30000;
+    options.hash_frames       = true;
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(game.ended) << "no side was beaten in " << game.frames << " frames:\n" << game.outcome;
+    EXPECT_LT(game.frames, 6000u);
+    // Both towns start whole: the hall, four workers beside it, six soldiers and two flyers each.
+    ASSERT_EQ(game.units_at_start.size(), 8u);
+    EXPECT_EQ(game.units_at_start[0], 0) << "the watcher has no units";
+    EXPECT_EQ(game.units_at_start[1], 13) << "the Skor town";
+    EXPECT_EQ(game.units_at_start[2], 13) << "the Velkar town";
+    ASSERT_TRUE(game.winner == 1 || game.winner == 2) << game.outcome;
+    const int         loser   = 3 - game.winner;
+    const std::string won     = "player " + std::to_string(game.winner + 1) + " (";
+    const std::string lost    = "player " + std::to_string(loser + 1) + " (";
+    const size_t      won_at  = game.outcome.find(won);
+    const size_t      lost_at = game.outcome.find(lost);
+    ASSERT_NE(won_at, std::string::npos) << game.outcome;
+    ASSERT_NE(lost_at, std::string::npos) << game.outcome;
+    EXPECT_NE(game.outcome.find("victory", won_at), std::string::npos) << game.outcome;
+    EXPECT_EQ(game.outcome.compare(game.outcome.find(':', lost_at), 9, ": defeat,"), 0) << game.outcome;
+    EXPECT_NE(game.outcome.find("watching here): victory"), std::string::npos) << game.outcome;
+
+    const std::string    replay   = data_.path() + "maps/replays/LastReplay.rep";
+    const DemoGameResult replayed = play_demo_replay(replay, true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    test_support::expect_same_digests(game.hashes, replayed.hashes, "the replay played back");
+}
+
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
     DemoGameOptions options;
     options.map               = native(install_, fixture::kEightMapName);
