@@ -324,14 +324,17 @@ bool start_melee_from_options(const LaunchOptions& o) {
                                                             : computer_race);
         }
     }
-    if (!o.ai_levels.empty()) {
-        set_ai_levels_from_code(o.ai_levels.c_str());
-    }
     const uint32_t code =
         start_created_game(o.map.c_str(), local_player_name, game_type_word(type, 0, 1), speed);
     if (code != kGameDescStarted) {
         refuse("the game on \"%s\" could not be created (code 0x%08X)", o.map.c_str(), code);
         return roll_back(expansion);
+    }
+    // The levels are the set-up's last step, as the set-up screens take them once the game exists: a
+    // refused start leaves no levels behind. start_game applies them to the seated slots.
+    if (!o.ai_levels.empty()) {
+        set_ai_levels_from_code(o.ai_levels.c_str());
+        number_seating_rows();
     }
     return true;
 }

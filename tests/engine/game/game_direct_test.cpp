@@ -77,7 +77,7 @@ protected:
         local_player_slot = saved_local_;
         multiplayer_setup = 0;
         std::memset(chosen_races, 7, sizeof chosen_races);
-        reset_ai_seat_rows();
+        reset_ai_levels();
         current_map_path[0] = '\0';
         map_tileset_index   = 0;
         set_map_size(0, 0);
@@ -116,11 +116,12 @@ protected:
 TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
     struct Case {
         const char* line;
-        const char* refused;    // a part of the refusal's text; null when the game is set up
-        int         type;       // the game's template type
-        uint8_t     local;      // the local player's chosen race
-        const char* computers;  // the computers' races, the classic seven then the extra ones
-        int         speed;      // -1: the options' speed
+        const char* refused;           // a part of the refusal's text; null when the game is set up
+        int         type;              // the game's template type
+        uint8_t     local;             // the local player's chosen race
+        const char* computers;         // the computers' races, the classic seven then the extra ones
+        int         speed;             // -1: the options' speed
+        const char* levels = nullptr;  // the level letters of the set-up rows, local row first; null: none
     };
     const std::string r63(63, 'r');
     const std::string r7(7, 'r');
@@ -137,7 +138,11 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --bench --computers 2", nullptr, 3, 6, r7.c_str(), 6},
                {"--map MAP --race dwarf", "no such race", 0, 0, nullptr, 0},
                {"--map MAP --computer-race ghost", "no such race", 0, 0, nullptr, 0},
+               {"--map MAP --computers 2 --ai-levels \"7,c v\"", nullptr, 2, 6, "rr", -1, "7cv"},
+               {"--map MAP --bench --players 3 --ai-levels I2", nullptr, 3, 6, "rr", 6, "i2"},
                {"--map MAP --computers 8x", "--computers \"8x\"", 0, 0, nullptr, 0},
+               {"--map MAP --computers 9x --ai-levels 77", "--computers \"9x\"", 0, 0, nullptr, 0},
+               {"--map DIR/nowhere.kxm --ai-levels 77", "0x80000007", 0, 0, nullptr, 0},
                {"--map MAP --computers 64", "--computers \"64\"", 0, 0, nullptr, 0},
                {"--map MAP --computers -1", "--computers \"-1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 1", "--players \"1\"", 0, 0, nullptr, 0},
@@ -167,6 +172,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             EXPECT_FALSE(replay_playing);
             EXPECT_EQ(multiplayer_setup, 0);
             EXPECT_EQ(extra_computer_count(), 0);
+            EXPECT_FALSE(ai_levels_chosen_flag) << "a refused start left levels behind";
+            EXPECT_FALSE(ai_seating_on);
             continue;
         }
         ASSERT_TRUE(started) << direct_start_refusal();
@@ -188,6 +195,14 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             computers += "sva???r"[extra_computer_race(i)];
         }
         EXPECT_EQ(computers, c.computers);
+        // The levels are taken into the set-up rows and seating is on for start_game to apply them.
+        EXPECT_EQ(ai_levels_chosen_flag, c.levels != nullptr);
+        EXPECT_EQ(ai_seating_on, c.levels != nullptr);
+        for (size_t row = 0; c.levels != nullptr && row <= std::strlen(c.levels); ++row) {
+            const int level = row < std::strlen(c.levels) ? ai_level_from_letter(c.levels[row]) : 0;
+            EXPECT_EQ(ai_seat_rows[row].level, level) << "row " << row;
+        }
+        reset_ai_levels();
         stop_network_provider();
         multiplayer_setup = 0;
     }
