@@ -88,13 +88,5 @@ const char* create_game_remembered_map();
 // create_game_forget: the remembered folder and map name cleared (a new run of the program; tests).
 void create_game_forget();
 
-// The races of a single-player melee game: the own race, then the opponents' in row order, 7 where none
-// was given; set by OK and read by the game's start.
-inline constexpr uint8_t kMeleeRaceNone  = 7;
-inline constexpr int     kMeleeRaceCount = 9;
-struct MeleeRaceTable {
-    uint8_t races[kMeleeRaceCount];
-    bool    set;
-};
-MeleeRaceTable& melee_race_table();
-void            clear_melee_race_table();
+// A single-player melee game's races go to the game set-up's chosen_races and multiplayer_setup
+// (game/game_setup.h): the own race, then the shown opponents' in row order, 7 where none was given.

@@ -18,6 +18,7 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
+#include "menus/gluCreat.h"
 #include "menus/glue.h"
 #include "menus/uiMulti.h"
 #include "net/NetTurns.h"
@@ -199,7 +200,7 @@ uint32_t      described_marker = 0;
 PortSettings* recent_store     = nullptr;
 
 PortSettings& store() {
-    return recent_store != nullptr ? *recent_store : program_settings();
+    return glue_settings_store();
 }
 
 struct Sink {
@@ -818,6 +819,7 @@ void map_entry_show_info(MapListEntry* e) {
     if (e->is_map != 0) {
         set_slot_units_removed(e->no_start_units);
     }
+    create_game_map_changed(replay_playing && replay ? e->recorded.players : e->players);
 }
 
 bool map_entry_summary(const MapListEntry* e, MapEntrySummary* out) {
@@ -905,6 +907,10 @@ void recent_maps_save(MapListEntry* entry) {
     kovel_reg_save_data(store(), "Dunmarrow", kRecentMapsValue, 0, bytes.data(),
                         static_cast<uint32_t>(bytes.size()));
     entry->flags |= kMapEntryRecent;
+}
+
+PortSettings& glue_settings_store() {
+    return recent_store != nullptr ? *recent_store : program_settings();
 }
 
 void set_recent_maps_store(PortSettings* s) {

@@ -204,6 +204,9 @@ void recent_maps_save(MapListEntry* entry);
 // null gives the program's back).
 class PortSettings;
 void set_recent_maps_store(PortSettings* store);
+// glue_settings_store: the store of the menus' registry-style values (the recent maps, the create game
+// screen's choices): the one set_recent_maps_store gave, else the program's.
+PortSettings& glue_settings_store();
 
 /*
 ==========

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/globals_map.h"
+#include "console/statport.h"
 #include "dialogs/dlg.h"
+#include "dialogs/tbl.h"
 #include "game/game_loop.h"
+#include "game/gamedata.h"
+#include "game/gamepics.h"
 #include "game/trigaction_flow.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -18,12 +23,15 @@
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
 #include "net/net_glue.h"
+#include "net/net_start.h"
 #include "platform/files.h"
+#include "port/base/port_alloc.h"
+#include "port/video/port_kovelvid.h"
 #include "shell/engine_main.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_net.h"
+#include "units/DatTables.h"
 #include "units/UnitsDat.h"
 
 namespace {
@@ -72,8 +80,81 @@ struct Room {
     int                          scroll_end   = 0;
     std::string                  objectives;
     Portrait                     portraits[kBriefingPortraits];
+    char                         letter = 'S';  // the running room's frame pictures
 };
 Room room;
+
+// The portraits' clips: each frame control's 120 x 112 picture with the video playing into it, the room's
+// frame pictures (idle 1-4, talking 1-4) and the clips' names.
+constexpr int         kPortraitWidth      = 120;
+constexpr int         kPortraitHeight     = 112;
+constexpr uint16_t    kBriefStepTimer     = 1;
+constexpr uint16_t    kBriefTalkTimer     = 2;
+constexpr uint32_t    kPortraitStepMs     = 50;
+constexpr uint32_t    kPortraitVideoFlags = 0x21100200;
+constexpr const char* kPortraitTag        = "gluRdy.cpp";
+
+struct PortraitClip {
+    DialogControl* control = nullptr;
+    CBitmap        picture{};
+    VideoHandle*   video             = nullptr;
+    int            row               = -1;
+    bool           await_first       = false;
+    bool           video_talking     = false;
+    int            last_talking_clip = -1;
+};
+PortraitClip clips[kBriefingPortraits];
+StringTable* portrait_names = nullptr;
+CBitmap      frame_pictures[2 * kBriefingPortraits]{};
+bool         portrait_data_loaded = false;
+
+int slot_of_control(const DialogControl* c) {
+    const int slot = c->id - 15;
+    return slot >= 0 && slot < kBriefingPortraits ? slot : -1;
+}
+
+void stop_clip(PortraitClip& p) {
+    if (p.video != nullptr) {
+        kovel_video_play_end(p.video);
+        p.video = nullptr;
+    }
+}
+
+const char* clip_name(int row, bool talking) {
+    if (portrait_names == nullptr || row < 0 || row >= kPortraits) {
+        return nullptr;
+    }
+    const uint32_t index = talking ? portrait_dat.talking[row] : portrait_dat.idle[row];
+    return index != 0 ? tbl_string(portrait_names, index) : nullptr;
+}
+
+bool open_portrait_clip(PortraitClip& p, const char* folder, int clip) {
+    if (folder == nullptr || folder[0] == '\0' || p.picture.data == nullptr) {
+        return false;
+    }
+    char name[300];
+    std::snprintf(name, sizeof name, "portrait\\%s%d.smk", folder, clip);
+    const int32_t  rect[4] = {0, 0, kPortraitWidth - 1, kPortraitHeight - 1};
+    const uint32_t size[2] = {kPortraitWidth, kPortraitHeight};
+    VideoHandle*   handle  = nullptr;
+    if (kovel_video_play_begin(name, p.picture.data, rect, size, nullptr, kPortraitVideoFlags, &handle) ==
+            0 ||
+        handle == nullptr) {
+        return false;
+    }
+    p.video = handle;
+    return true;
+}
+
+// Clip c, or the next lower one that opens; the clip that opened, or -1.
+int open_clip_or_lower(PortraitClip& p, const char* folder, int clip) {
+    for (; clip >= 0; --clip) {
+        if (open_portrait_clip(p, folder, clip)) {
+            return clip;
+        }
+    }
+    return -1;
+}
 
 uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -196,8 +277,8 @@ bool run_action(uint8_t* a) {
                 d = transmission_duration(time, read32(a + 20), a[27]);
                 play_briefing_sound(sound);
                 briefing_show_text(map_text(text), time);
-                if (const int slot = slot_of(a); slot >= 0) {
-                    room.portraits[slot].talking = room.portraits[slot].unit >= 0;
+                if (const int slot = slot_of(a); slot >= 0 && room.portraits[slot].unit >= 0) {
+                    portrait_talk(slot, d);
                 }
                 sound_streams_poll();
             }
@@ -220,17 +301,20 @@ bool run_action(uint8_t* a) {
             if (const int slot = slot_of(a); slot >= 0 && unit < kUnitTypeRoom) {
                 room.portraits[slot] = {unit, false};
                 show(kFirstPortrait + slot, true);
+                portrait_show(
+                    slot, portrait_for_unit_type(unit) == kNoPortrait ? -1 : portrait_for_unit_type(unit));
             }
             return true;
         case kBriefHidePortrait:
             if (const int slot = slot_of(a); slot >= 0) {
                 room.portraits[slot] = {};
+                portrait_hide(slot);
                 show(kFirstPortrait + slot, false);
             }
             return true;
         case kBriefTalk:
             if (const int slot = slot_of(a); slot >= 0 && room.portraits[slot].unit >= 0) {
-                room.portraits[slot].talking = true;
+                portrait_talk(slot, time);
             }
             return true;
         case kBriefSkipping:
@@ -253,10 +337,30 @@ void reset_trigger(BriefingTrigger& t) {
     t[kBriefingTriggerSize - 1] = 0;
 }
 
-// The lobby's ready message (0x54) and the start poll belong to the network screens, which are not built.
+// The other players learn that this one is ready (command 0x54, once) or leaves the start.
 void report_ready(bool cancel) {
     if (glue_multiplayer != 0) {
-        svc_not_built(cancel ? "the ready room's leave message" : "the ready room's ready message");
+        confirm_start(cancel);
+    }
+}
+
+// The room's idle routine while it is installed; whatever idle routine was there before comes back.
+void (*idle_before)(DialogControl*) = nullptr;
+bool idle_installed                 = false;
+
+void install_poll() {
+    if (!idle_installed) {
+        idle_before      = dialog_idle_hook;
+        dialog_idle_hook = &ready_room_poll_start;
+        idle_installed   = true;
+    }
+}
+
+void remove_poll() {
+    if (idle_installed) {
+        dialog_idle_hook = idle_before;
+        idle_before      = nullptr;
+        idle_installed   = false;
     }
 }
 
@@ -269,18 +373,15 @@ void set_waiting(DialogControl* dialog, bool cancel) {
         show(kWaitLabel, true);
     }
     report_ready(cancel);
+    if (cancel) {
+        remove_poll();
+    }
     (void)dialog;
 }
 
 void script_tick(DialogControl* dialog, uint16_t) {
     if (room.current < 0 || room.current >= static_cast<int>(room.triggers.size())) {
         return;
-    }
-    // Talking stops with the wait that timed it.
-    if (!room.waiting) {
-        for (Portrait& p : room.portraits) {
-            p.talking = false;
-        }
     }
     if (briefing_run_trigger(room.triggers[static_cast<size_t>(room.current)].data())) {
         ++room.current;
@@ -305,7 +406,202 @@ bool names_local(int index) {
     return false;
 }
 
+void portrait_clip_step(int slot) {
+    PortraitClip& p = clips[slot];
+    if (p.control == nullptr || ((p.control->flags & kCtrlVisible) == 0 && !p.await_first)) {
+        return;
+    }
+    const bool talking = room.portraits[slot].talking;
+    if (p.video != nullptr && p.video_talking != talking) {
+        stop_clip(p);  // a talk began or ended: the other kind of clip plays from here
+    }
+    bool shown = false;
+    if (p.video != nullptr) {
+        int status = 0;
+        if (kovel_video_play_continue(p.video, 0, &status) == 0) {
+            p.video = nullptr;  // the interface closed it at its end
+        } else if (status == 1) {
+            shown = true;
+        }
+    }
+    if (p.video == nullptr && p.row >= 0) {
+        p.video_talking = talking;
+        if (talking) {
+            int c = (game_rand() >> 8) % 3;
+            if (c == p.last_talking_clip) {
+                c = (c + 2) % 3;
+            }
+            const int opened = open_clip_or_lower(p, clip_name(p.row, true), c);
+            if (opened >= 0) {
+                p.last_talking_clip = opened;
+            }
+        } else {
+            const int     r          = (game_rand() >> 8) % 101;
+            const uint8_t weights[4] = {portrait_dat.chances[0][p.row], portrait_dat.chances[1][p.row],
+                                        portrait_dat.chances[2][p.row], portrait_dat.chances[3][p.row]};
+            open_clip_or_lower(p, clip_name(p.row, false), portrait_choose_idle_clip(r, weights));
+        }
+        if (p.video != nullptr) {
+            int status = 0;
+            if (kovel_video_play_continue(p.video, 1, &status) == 0) {
+                p.video = nullptr;
+            }
+            shown = true;
+        }
+    }
+    if (shown) {
+        if (p.await_first) {
+            p.await_first = false;
+            control_show(p.control);
+        }
+        control_invalidate(p.control);
+    }
+}
+
+void portrait_step_timer(DialogControl* control, uint16_t) {
+    if (const int slot = slot_of_control(control); slot >= 0) {
+        portrait_clip_step(slot);
+    }
+}
+
+void portrait_talk_timer(DialogControl* control, uint16_t id) {
+    dialog_kill_timer(control, id);
+    if (const int slot = slot_of_control(control); slot >= 0) {
+        room.portraits[slot].talking = false;
+        stop_clip(clips[slot]);
+        portrait_clip_step(slot);
+    }
+}
+
+void portrait_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
+    const int slot = slot_of_control(c);
+    if (slot < 0) {
+        return;
+    }
+    const PortraitClip& p  = clips[slot];
+    const int           ox = c->rect.left + x + (rect_width(c->rect) - (kPortraitWidth - 1)) / 2;
+    const int           oy = c->rect.top + y + (rect_height(c->rect) - (kPortraitHeight - 1)) / 2;
+    draw_bitmap_clipped(&p.picture, ox, oy, clip, 0);
+    const CBitmap& frame = frame_pictures[(room.portraits[slot].talking ? kBriefingPortraits : 0) + slot];
+    draw_bitmap_clipped(&frame, c->rect.left + x, c->rect.top + y, clip, kCtrlTransparent);
+}
+
 }  // namespace
+
+int portrait_control_proc(DialogControl* control, DialogEvent* event) {
+    const int slot = slot_of_control(control);
+    if (event->type == kEventUser && slot >= 0) {
+        PortraitClip& p = clips[slot];
+        switch (event->user_code) {
+            case kUserOpen: {
+                stop_clip(p);
+                if (p.picture.data != nullptr) {
+                    kovel_free(p.picture.data, kPortraitTag, __LINE__, 0);
+                }
+                p         = PortraitClip{};
+                p.control = control;
+                p.picture = {kPortraitWidth, kPortraitHeight,
+                             static_cast<uint8_t*>(
+                                 kovel_alloc(kPortraitWidth * kPortraitHeight, kPortraitTag, __LINE__, 0))};
+                std::memset(p.picture.data, 0, kPortraitWidth * kPortraitHeight);
+                control->draw = &portrait_draw;
+                dialog_set_timer(control, kBriefStepTimer, kPortraitStepMs, &portrait_step_timer);
+                const int result = control_common_proc(control, event);
+                control_hide(control);
+                return result;
+            }
+            case kUserDestroy:
+                stop_clip(p);
+                dialog_kill_timer(control, kBriefStepTimer);
+                dialog_kill_timer(control, kBriefTalkTimer);
+                if (p.picture.data != nullptr) {
+                    kovel_free(p.picture.data, kPortraitTag, __LINE__, 0);
+                }
+                p = PortraitClip{};
+                break;
+            default:
+                break;
+        }
+    }
+    const ControlProc proc = control_type_proc(control->type);
+    return proc != nullptr ? proc(control, event) : control_common_proc(control, event);
+}
+
+void portrait_show(int slot, int row) {
+    if (slot < 0 || slot >= kBriefingPortraits) {
+        return;
+    }
+    PortraitClip& p = clips[slot];
+    stop_clip(p);
+    p.row         = row;
+    p.await_first = true;
+    portrait_clip_step(slot);
+}
+
+void portrait_hide(int slot) {
+    if (slot < 0 || slot >= kBriefingPortraits) {
+        return;
+    }
+    PortraitClip& p = clips[slot];
+    stop_clip(p);
+    p.row         = -1;
+    p.await_first = false;
+    if (p.control != nullptr) {
+        dialog_kill_timer(p.control, kBriefTalkTimer);
+        control_hide(p.control);
+    }
+}
+
+void portrait_talk(int slot, uint32_t ms) {
+    if (slot < 0 || slot >= kBriefingPortraits) {
+        return;
+    }
+    room.portraits[slot].talking = true;
+    if (clips[slot].control != nullptr) {
+        dialog_set_timer(clips[slot].control, kBriefTalkTimer, std::max<uint32_t>(ms, 1),
+                         &portrait_talk_timer);
+    }
+    portrait_clip_step(slot);
+}
+
+bool portrait_clip_playing(int slot) {
+    return slot >= 0 && slot < kBriefingPortraits && clips[slot].video != nullptr;
+}
+
+void portrait_load_data() {
+    portrait_free_data();
+    size_t               count   = 0;
+    const WideDatColumn* columns = portdata_dat_columns(&count);
+    load_wide_dat_file("arr\\portdata.dat", columns, count);
+    portrait_names       = tbl_load("arr\\portdata.tbl", &load_file_whole, kPortraitTag, __LINE__);
+    portrait_data_loaded = true;
+}
+
+void portrait_load_frames(char letter) {
+    for (int i = 0; i < 2 * kBriefingPortraits; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "glue\\Ready%c\\%cFrame%s%d.pcx", letter, letter,
+                      i < kBriefingPortraits ? "" : "H", i % kBriefingPortraits + 1);
+        if (frame_pictures[i].data != nullptr) {
+            kovel_free(frame_pictures[i].data, kPortraitTag, __LINE__, 0);
+        }
+        load_pcx_image(name, &frame_pictures[i], nullptr, kPortraitTag);
+    }
+}
+
+void portrait_free_data() {
+    if (portrait_names != nullptr) {
+        tbl_free(portrait_names, kPortraitTag);
+        portrait_names = nullptr;
+    }
+    for (CBitmap& b : frame_pictures) {
+        if (b.data != nullptr) {
+            kovel_free(b.data, kPortraitTag, __LINE__, 0);
+        }
+        b = {};
+    }
+    portrait_data_loaded = false;
+}
 
 const ReadyRoomRace& ready_room_race(int race) {
     return kRooms[race >= 0 && race < 3 ? race : 0];
@@ -436,6 +732,7 @@ void briefing_restart(DialogControl* dialog) {
     stop_sound_streams();
     for (int s = 0; s < kBriefingPortraits; ++s) {
         room.portraits[s] = {};
+        portrait_hide(s);
         show(kFirstPortrait + s, false);
     }
     room.text.clear();
@@ -465,6 +762,7 @@ void briefing_stop(DialogControl* dialog) {
     show(kObjectives, false);
     for (int s = 0; s < kBriefingPortraits; ++s) {
         room.portraits[s] = {};
+        portrait_hide(s);
         show(kFirstPortrait + s, false);
     }
 }
@@ -520,10 +818,10 @@ const ControlProc kHandlers[20] = {
     nullptr,
     &animated_button_proc,
     &animated_button_plain_proc,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    &portrait_control_proc,
+    &portrait_control_proc,
+    &portrait_control_proc,
+    &portrait_control_proc,
     &animated_button_plain_proc,
     &animated_button_plain_proc,
 };
@@ -538,6 +836,7 @@ void run_room(int race) {
         return;
     }
     glue_forget_palette();
+    room.letter           = r.letter;
     DialogControl* dialog = glue_load_patch_dialog(r.dialog);
     int            result = -3;
     if (dialog != nullptr) {
@@ -589,6 +888,7 @@ void ready_room_start(DialogControl* dialog) {
     room.dialog = dialog;
     briefing_clear();
     read_scenario_briefing();
+    portrait_load_data();
     room.objectives.clear();
     dialog_set_timer(dialog, kScriptTimer, 100, &script_tick);
     briefing_restart(dialog);
@@ -604,6 +904,25 @@ void ready_room_start(DialogControl* dialog) {
     }
 }
 
+void ready_room_poll_start(DialogControl* dialog) {
+    // The menus' own idle routine (the return check) runs first, as it did before the room installed this.
+    if (idle_before != nullptr && idle_before != &ready_room_poll_start) {
+        idle_before(dialog);
+    }
+    if (!idle_installed || room.dialog == nullptr || dialog == nullptr || dialog_of(dialog) != room.dialog) {
+        return;
+    }
+    bool       started = false;
+    const bool holds   = pump_start_handshake(&started);
+    if (holds && !started) {
+        return;
+    }
+    // The game starts (101) or the start failed (100): the room stops its briefing and slides out.
+    remove_poll();
+    dialog_result = static_cast<int16_t>(started ? 101 : 100);
+    control_send_user_event(room.dialog, kUserActivate, 0);
+}
+
 int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
     if (event->type == kEventUser) {
         switch (event->user_code) {
@@ -612,6 +931,8 @@ int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
                 if (glue_multiplayer != 0) {
                     show(5, false);
                     show(kReplayButton, false);
+                    begin_start_handshake();
+                    install_poll();
                 }
                 show(kSkipButton, false);
                 show(kSkipLabel, false);
@@ -623,12 +944,15 @@ int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
             case kUserInit:
                 glue_dialog_activate(dialog);
                 break;
-            case 1029:
+            case kGlueSlideDone:
                 ready_room_start(dialog);
+                portrait_load_frames(room.letter);
                 break;
             case kUserDestroy:
+                remove_poll();
                 briefing_stop(dialog);
                 briefing_clear();
+                portrait_free_data();
                 room.dialog  = nullptr;
                 room.waiting = false;
                 break;
@@ -638,6 +962,10 @@ int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
                     briefing_stop(dialog);
                     set_waiting(dialog, false);
                     return 1;
+                }
+                if (id == kCancelButton && glue_multiplayer != 0) {
+                    briefing_stop(dialog);
+                    set_waiting(dialog, true);
                 }
                 if (id == kReplayButton) {
                     briefing_restart(dialog);

@@ -44,6 +44,9 @@ void glue_ready_room_skor();
 void glue_ready_room_aurelic();
 int  ready_room_callback(DialogControl* dialog, DialogEvent* event);
 void ready_room_start(DialogControl* dialog);
+// ready_room_poll_start: the multiplayer room's idle routine: the start handshake pumped; once the game
+// starts (result 101) or the start failed (100) the room slides out.
+void ready_room_poll_start(DialogControl* dialog);
 
 // The briefing list. add_briefing_trigger is the map reader's call for each trigger of the briefing section
 // (0 when no more can be kept).
@@ -74,5 +77,16 @@ int         portrait_unit(int slot);
 bool        portrait_talking(int slot);
 bool        briefing_waiting();
 int         briefing_current_trigger();
+// The portraits' clips: the frame controls' handler (15 to 18), showing a portrait row in a slot (its clips
+// play into the slot's 120 x 112 picture, the slot shows at its first frame), hiding it, and talking for a
+// time; the data of the clips' names and the room's eight frame pictures (fatal when missing).
+int  portrait_control_proc(DialogControl* control, DialogEvent* event);
+void portrait_show(int slot, int row);
+void portrait_hide(int slot);
+void portrait_talk(int slot, uint32_t ms);
+bool portrait_clip_playing(int slot);
+void portrait_load_data();
+void portrait_load_frames(char letter);
+void portrait_free_data();
 // portrait_choose_idle_clip: the idle clip 0..3 for a random value 0..100 and the clips' weights.
 int portrait_choose_idle_clip(int r, const uint8_t weights[4]);

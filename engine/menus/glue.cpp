@@ -13,6 +13,7 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "menus/gluConn.h"
+#include "menus/gluCreat.h"
 #include "menus/gluJoin.h"
 #include "menus/gluMain.h"
 #include "menus/gluPopup.h"
@@ -143,7 +144,6 @@ constexpr int      kSoundSlideOut      = 173;
 constexpr uint32_t kMenuDialogFlag     = 0x20000000;
 constexpr uint32_t kNestedDialogFlag   = 0x8000000;
 constexpr uint32_t kDrawsBackground    = 0x20;
-constexpr uint32_t kUserSlideDone      = 1029;
 constexpr uint32_t kFirstWaitMs        = 1500;
 constexpr int      kFadeSteps          = 3;
 const uint16_t     kGlueSounds[]       = {165, 166, 167, 168, 169, 170, 171, 172, 173, 0};
@@ -353,7 +353,7 @@ void run_screen() {
             break;
         case 11:
         case 12:
-            screen_not_built("the create game screen");
+            glue_create_game(glue_screen == 12 ? kCreateModeReplays : kCreateModeMaps);
             break;
         case 13:
             glue_load_game();
@@ -445,12 +445,12 @@ void shift(DialogControl* c, int direction, int d, bool towards) {
 void slide_in_done(DialogControl* dialog) {
     play_ui_sfx(kSoundSlideEnd);
     for (int i = 0; i < slide.hidden_count; ++i) {
-        control_send_user_event(slide.hidden[i], kUserSlideDone, 0);
+        control_send_user_event(slide.hidden[i], kGlueSlideDone, 0);
         control_show(slide.hidden[i]);
     }
     slide.hidden_count = 0;
     dialog_kill_timer(dialog, kSlideTimer);
-    control_send_user_event(dialog, kUserSlideDone, 0);
+    control_send_user_event(dialog, kGlueSlideDone, 0);
 }
 
 void slide_in_tick(DialogControl* dialog) {
@@ -824,10 +824,7 @@ void make_game_path(const char* name, char* out, size_t size) {
 
 void glue_screen_for_provider() {
     const uint32_t code = get_network_provider();
-    auto           is   = [&](const char* four) {
-        return code == (uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 |
-                        uint32_t(uint8_t(four[2])) << 8 | uint32_t(uint8_t(four[3])));
-    };
+    auto           is   = [&](const char(&four)[5]) { return code == provider_code(four); };
     if (is("MODM") || is("MDMX")) {
         glue_screen = 20;
     } else if (is("SCBL")) {

@@ -68,7 +68,9 @@ struct GlueSlideItem {
 // glue_slide_in_begin: false (nothing slides) for more than 20 items or a missing control.
 bool glue_slide_in_begin(DialogControl* dialog, const GlueSlideItem* items, int count, int delay_ms);
 bool glue_slide_out_begin(DialogControl* dialog);
-void glue_slide_restart(DialogControl* dialog, int index, bool slide_in);
+// The user code a screen's dialog receives once its slide-in has ended.
+inline constexpr uint32_t kGlueSlideDone = 1029;
+void                      glue_slide_restart(DialogControl* dialog, int index, bool slide_in);
 // The slide state, for the screens and tests: the items' count and the distance item i has left.
 int  glue_slide_count();
 int  glue_slide_remaining(int index);
@@ -92,6 +94,11 @@ DialogControl* glue_load_patch_dialog(const char* name);
 // make_game_path: a POSIX path under the game folder; an absolute name stays as it is, and a drive
 // letter or a leading backslash names the game folder's root.
 void make_game_path(const char* name, char* out, size_t size);
+// A four-character provider code, its first letter in the high byte ("MODM").
+constexpr uint32_t provider_code(const char (&four)[5]) {
+    return uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 |
+           uint32_t(uint8_t(four[2])) << 8 | uint32_t(uint8_t(four[3]));
+}
 void glue_screen_for_provider();
 void glue_return_to_main_menu();
 void glue_idle_check_return(DialogControl* dialog);

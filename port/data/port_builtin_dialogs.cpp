@@ -510,59 +510,65 @@ BuiltinDialog connection_dialog() {
     return d;
 }
 
-// A map list with the chosen map's facts beside it, shared by the screens that start a game.
-void add_map_choice(BuiltinDialog& d, int16_t first_id) {
-    d.controls.push_back(placed(first_id, 12, 16, 48, 264, 240, 0x808));
-    d.controls.push_back(placed(static_cast<int16_t>(first_id + 1), 7, 280, 48, 16, 240, 0x8));
-    for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(label(static_cast<int16_t>(first_id + 2 + i), 9, 312,
-                                   static_cast<int16_t>(48 + 20 * i), 160, 16));
-    }
-    d.controls.push_back(picture(static_cast<int16_t>(first_id + 6), 480, 48, 128, 128));
-    d.controls.push_back(label(static_cast<int16_t>(first_id + 7), 9, 312, 184, 296, 104));
+// The create game screens: 1 to 4 and 19 the sliding panels (heading, map frame, button bar, settings frame,
+// game frame), 5 the maps, 6 the folder, 7 to 11 the map's title, description, players, size and tileset,
+// 12 OK, 13 Cancel, 14 the sub-type's caption, 15 the speed, 16 the speed slider, 17 the game types, 18 the
+// sub-types; 36 and 37 the computer and human slots, 38 the game types' caption. The custom game adds 20
+// the player's own name, 21 to 27 the opponents and 28 to 35 the races (the own race first).
+void add_create_game_controls(BuiltinDialog& d, const char* heading, uint16_t list_height) {
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, heading));
+    d.controls.push_back(placed(2, 5, 16, 44, 296, 364, 0x8));
+    d.controls.push_back(placed(3, 5, 0, 412, 640, 60, 0x8));
+    d.controls.push_back(placed(4, 5, 320, 44, 304, 184, 0x8));
+    d.controls.push_back(placed(5, 12, 24, 76, 280, list_height, 0x808));
+    d.controls.push_back(label(6, 9, 44, 52, 260, 20));
+    d.controls.push_back(label(7, 11, 328, 52, 288, 20));
+    d.controls.push_back(label(8, 9, 328, 76, 288, 60));
+    d.controls.push_back(label(9, 9, 328, 140, 288, 16));
+    d.controls.push_back(label(10, 9, 328, 160, 288, 16));
+    d.controls.push_back(label(11, 9, 328, 180, 288, 16));
+    d.controls.push_back(menu_button(12, 262, 424, 158, kOkButton, kMenuOkFlags));
+    d.controls.push_back(menu_button(13, 442, 424, 158, kCancelButton, kMenuCancelFlags));
+    d.controls.push_back(label(14, 9, 328, 264, 120, 20));
+    d.controls.push_back(label(15, 9, 328, 316, 288, 20));
+    d.controls.push_back(placed(16, 6, 328, 340, 184, 20, 0x218));
+    d.controls.push_back(placed(17, 13, 452, 240, 160, 20, 0x808));
+    d.controls.push_back(placed(18, 13, 452, 264, 160, 20, 0x808));
+    d.controls.push_back(placed(19, 5, 320, 232, 304, 176, 0x8));
 }
 
-void add_choice(BuiltinDialog& d, int16_t id, int16_t x, int16_t y, const std::string& text) {
-    d.controls.push_back(label(id, 9, x, y, 120, 20, text));
-    d.controls.push_back(
-        placed(static_cast<int16_t>(id + 1), 13, static_cast<int16_t>(x + 124), y, 160, 20, 0x808));
+void add_create_game_captions(BuiltinDialog& d) {
+    d.controls.push_back(label(36, 9, 328, 200, 140, 16));
+    d.controls.push_back(label(37, 9, 472, 200, 140, 16));
+    d.controls.push_back(label(38, 9, 328, 240, 120, 20, "Game Type"));
 }
 
 BuiltinDialog create_game_dialog() {
-    BuiltinDialog d = screen("rez\\gluCreat.bin", "Create Game");
-    add_map_choice(d, 3);
-    d.controls.push_back(label(11, 9, 16, 300, 120, 20, "Game Name"));
-    d.controls.push_back(placed(12, 8, 140, 300, 160, 20, 0x808));
-    d.controls.push_back(label(13, 9, 16, 328, 120, 20, "Password"));
-    d.controls.push_back(placed(14, 8, 140, 328, 160, 20, 0x808));
-    add_choice(d, 15, 312, 300, "Game Type");
-    add_choice(d, 17, 312, 328, "Game Sub-Type");
-    add_choice(d, 19, 312, 356, "Game Speed");
-    add_choice(d, 21, 312, 384, "Maximum Players");
-    d.controls.push_back(picture(23, 16, 414, 608, 2));
-    d.controls.push_back(text_button(-2, 262, 424, 158, kOkButton, true));
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    BuiltinDialog d{"rez\\gluCreat.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    add_create_game_controls(d, "Create Game", 324);
+    add_create_game_captions(d);
+    d.controls.push_back(label(-1, 9, 328, 292, 120, 20, "Game Speed"));
+    d.controls.push_back(label(-1, 9, 24, 404, 280, 8));
+    d.controls.push_back(label(-1, 9, 328, 212, 288, 16));
     return d;
 }
 
-// A game against the computer: the map, the game's settings and the seven places of opponents.
+// A game against the computer: the map, the game's settings, the own name and race and the seven places of
+// opponents with their races.
 BuiltinDialog custom_game_dialog() {
-    BuiltinDialog d = screen("rez\\gluCustm.bin", "Custom Game");
-    add_map_choice(d, 3);
-    d.controls.push_back(picture(35, 16, 292, 608, 2));
-    d.controls.push_back(label(11, 11, 16, 296, 284, 16, "Settings"));
-    add_choice(d, 12, 16, 316, "Your Race");
-    add_choice(d, 14, 16, 340, "Game Type");
-    add_choice(d, 16, 16, 364, "Game Sub-Type");
-    add_choice(d, 18, 16, 388, "Game Speed");
-    d.controls.push_back(label(20, 11, 312, 296, 296, 16, "Opponents"));
+    BuiltinDialog d{"rez\\gluCustm.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    add_create_game_controls(d, "Custom Game", 132);
+    d.controls.push_back(label(20, 9, 24, 380, 140, 16));
     for (int i = 0; i < 7; ++i) {
-        const auto y = static_cast<int16_t>(316 + 14 * i);
-        d.controls.push_back(label(static_cast<int16_t>(21 + 2 * i), 9, 312, y, 100, 12));
-        d.controls.push_back(placed(static_cast<int16_t>(22 + 2 * i), 13, 416, y, 192, 12, 0x808));
+        d.controls.push_back(
+            placed(static_cast<int16_t>(21 + i), 13, 24, static_cast<int16_t>(216 + 22 * i), 150, 20, 0x808));
     }
-    d.controls.push_back(text_button(-2, 312, 424, 140, kOkButton, true));
-    d.controls.push_back(text_button(-3, 468, 424, 140, kCancelButton));
+    d.controls.push_back(placed(28, 13, 180, 380, 120, 20, 0x808));
+    for (int i = 0; i < 7; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(29 + i), 13, 180, static_cast<int16_t>(216 + 22 * i),
+                                    120, 20, 0x808));
+    }
+    add_create_game_captions(d);
     return d;
 }
 

@@ -1,6 +1,8 @@
 #include "port/data/port_mpq.h"
 
 #include <StormLib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -52,10 +54,24 @@ void set_out(uint32_t* out, uint32_t value) {
 
 }  // namespace
 
+MpqKeepDescriptorZero::MpqKeepDescriptorZero()
+    : saved_(fcntl(0, F_GETFD) != -1 ? fcntl(0, F_DUPFD_CLOEXEC, 3) : -1) {}
+
+MpqKeepDescriptorZero::~MpqKeepDescriptorZero() {
+    if (saved_ >= 0) {
+        // Put back only into a free 0: an archive StormLib itself opened at 0 stays.
+        if (fcntl(0, F_GETFD) == -1) {
+            dup2(saved_, 0);
+        }
+        close(saved_);
+    }
+}
+
 MpqArchive mpq_open_archive(const char* path, uint32_t* out_error) {
-    KeepStormError keep;
-    HANDLE         archive = nullptr;
-    const DWORD    flags =
+    KeepStormError        keep;
+    MpqKeepDescriptorZero zero;
+    HANDLE                archive = nullptr;
+    const DWORD           flags =
         STREAM_FLAG_READ_ONLY | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
     SetLastError(ERROR_SUCCESS);
     if (!SFileOpenArchive(path, 0, flags, &archive)) {
@@ -141,7 +157,8 @@ namespace {
 
 bool write_archive(const char* archive_path, uint32_t count, const char* const* names,
                    const void* const* data, const uint32_t* sizes, uint32_t max_files, bool implode) {
-    KeepStormError keep;
+    KeepStormError        keep;
+    MpqKeepDescriptorZero zero;
     if (archive_path == nullptr || *archive_path == 0) {
         return false;
     }

@@ -9,6 +9,21 @@ using MpqArchive = void*;
 using MpqFile    = void*;
 
 // Opens an archive read-only, without its list file or attributes, as format version 1.
+// MpqKeepDescriptorZero: StormLib closes descriptor 0 when its first open of an archive fails (0 is its
+// closed-handle value on POSIX), which would close whatever uses 0 then: the standard input, or, once that
+// was closed, an archive or file opened later. A copy is held while StormLib opens or creates an archive
+// and put back at 0 afterwards; keep it alive until the archive is closed.
+class MpqKeepDescriptorZero {
+public:
+    MpqKeepDescriptorZero();
+    ~MpqKeepDescriptorZero();
+    MpqKeepDescriptorZero(const MpqKeepDescriptorZero&)            = delete;
+    MpqKeepDescriptorZero& operator=(const MpqKeepDescriptorZero&) = delete;
+
+private:
+    int saved_;
+};
+
 MpqArchive mpq_open_archive(const char* path, uint32_t* out_error);
 void       mpq_close_archive(MpqArchive archive);
 

@@ -94,6 +94,16 @@ int front_main(int* expansion_flag) {
     return -1;
 }
 
+int front_skirmish_screen(int) {
+    SVC_NOT_BUILT_ONCE("the new front end's skirmish screen (the classic create game screen shows)");
+    return -1;
+}
+
+int front_replays_screen() {
+    SVC_NOT_BUILT_ONCE("the new front end's replays screen (the classic create game screen shows)");
+    return -1;
+}
+
 bool front_start_prepared() {
     svc_not_built("the new front end's prepared start");
     return false;

@@ -44,3 +44,7 @@ int         front_main(int* expansion_flag);
 bool        front_start_prepared();
 bool        front_handed_single_player();
 const char* front_pending_setup_choice();
+// The front end's skirmish screen (with the starting game speed) and replays screen in place of the
+// classic create game screen: -1 while the front end is not built, so the classic screen shows.
+int front_skirmish_screen(int speed);
+int front_replays_screen();

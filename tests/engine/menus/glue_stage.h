@@ -162,6 +162,9 @@ protected:
         const std::string                 path  = tmp_.path() + "/Glue.mpq";
         std::vector<fixture::ArchiveFile> files = fixture::glue_files(dialogs);
         files.push_back({"dlgs\\tile.grp", fixture::write_tile_grp()});  // the tips' tiled look
+        for (fixture::ArchiveFile& f : extra_files()) {
+            files.push_back(std::move(f));
+        }
         ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
         ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
         char base[1024];
@@ -197,6 +200,9 @@ protected:
         detect_expansion();  // without this test's archive
         DialogStage::TearDown();
     }
+
+    // Files of a stage built on this one, in the same archive.
+    virtual std::vector<fixture::ArchiveFile> extra_files() { return {}; }
 
     test_support::TempFolder     tmp_;
     test_support::TestDataFolder data_;

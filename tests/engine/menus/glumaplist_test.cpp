@@ -25,7 +25,7 @@
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
-#include "tests/engine/menus/glue_stage.h"
+#include "tests/engine/menus/map_stage.h"
 #include "tools/fixture/fixture_map.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_triggers.h"
@@ -42,103 +42,13 @@ uint8_t add_item(MapListEntry*, const char* name, uint8_t, void*) {
     return next_item++;
 }
 
-class MapList : public GlueStage {
+class MapList : public MapStage {
 protected:
     void SetUp() override {
-        GlueStage::SetUp();
-        glue_string(1);  // the menu texts are read before the game folder moves
-        old_game_ = plat::get_env("VANTRELL_GAME");
-        plat::set_env("VANTRELL_GAME", game_.path());
+        MapStage::SetUp();
         listed.clear();
-        next_item       = 0;
-        saved_slots_    = std::vector<PlayerSlot>(player_slots, player_slots + kClassicPlayerSlots);
-        saved_settings_ = game_settings;  // a game started from an entry leaves its settings and template
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", "Wren");
-        glue_multiplayer = 0;
-        store_.emplace(tmp_.path());
-        set_recent_maps_store(&*store_);
+        next_item = 0;
     }
-    void TearDown() override {
-        map_select_free();
-        leave_network_game(0);
-        std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
-        game_settings = saved_settings_;
-        free_game_templates(0);
-        local_player_name[0] = '\0';
-        expansion_mode       = 0;
-        set_recent_maps_store(nullptr);
-        store_.reset();
-        if (old_game_) {
-            plat::set_env("VANTRELL_GAME", *old_game_);
-        } else {
-            plat::unset_env("VANTRELL_GAME");
-        }
-        if (templates_ != nullptr) {
-            kovel_archive_close(templates_);
-        }
-        GlueStage::TearDown();
-    }
-    // A map file: its players' slot types, its era and its name.
-    std::string put_map(const std::string& folder, const std::string& name,
-                        std::array<uint8_t, 12> owners = {6, 5, 5, 6, 0, 0, 0, 0, 0, 0, 0, 7},
-                        uint16_t                era    = 0) {
-        fixture::ScenarioPlan plan;
-        plan.version = 63;
-        plan.owners  = owners;
-        plan.era     = era;
-        plan.strings = {"Map " + name, "About " + name};
-        EXPECT_TRUE(plat::create_directories(folder));
-        const std::string path = folder + "/" + name;
-        std::string       error;
-        EXPECT_TRUE(fixture::write_map_archive(path, fixture::write_scenario(plan), {}, &error)) << error;
-        return path;
-    }
-    void put_file(const std::string& path, const std::string& bytes) {
-        EXPECT_TRUE(plat::create_directories(plat::parent_folder(path)));
-        EXPECT_TRUE(plat::write_file_atomic(path, bytes));
-    }
-    // The fixture's game types and more of our own: a league one, a four-team one, an expansion one and a
-    // type 17.
-    void load_templates() {
-        std::vector<fixture::ArchiveFile> files  = fixture::game_type_files();
-        std::array<uint8_t, 32>           league = fixture::melee_template();
-        league[0] = 5, league[18] = 1;
-        std::array<uint8_t, 32> teams = fixture::melee_template();
-        teams[0] = 11, teams[16] = 4;
-        std::array<uint8_t, 32> expansion = fixture::melee_template();
-        expansion[0] = 128, expansion[1] = 3;
-        std::array<uint8_t, 32> added = fixture::melee_template();
-        added[0]                      = 17;
-        files[0]                      = {
-                                 "Templates\\templates.lst",
-                                 fixture::write_templates_lst({"Melee(1).got", "One on One(1).got", "Use Map Settings(1).got",
-                                                               "League(1).got", "Teams(1).got", "Rim(1).got", "Added(1).got"})};
-        files.push_back({"Templates\\League(1).got", fixture::write_got("League", "", league)});
-        files.push_back({"Templates\\Teams(1).got", fixture::write_got("Teams", "", teams)});
-        files.push_back({"Templates\\Rim(1).got", fixture::write_got("Rim", "", expansion)});
-        files.push_back({"Templates\\Added(1).got", fixture::write_got("Added", "", added)});
-        std::string       error;
-        const std::string path = tmp_.path() + "/Types.mpq";
-        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
-        ASSERT_EQ(kovel_archive_open(path.c_str(), 3000, 0, &templates_), 1);
-        ASSERT_TRUE(load_game_templates());
-    }
-    MapListEntry* entry_named(const std::string& name) {
-        for (int i = 0; i < map_list_count(); ++i) {
-            if (name == map_list_at(i)->display_name) {
-                return map_list_at(i);
-            }
-        }
-        ADD_FAILURE() << name << " is not listed";
-        return nullptr;
-    }
-
-    test_support::TempFolder    game_;
-    std::optional<std::string>  old_game_;
-    KovelArchive*               templates_ = nullptr;
-    std::vector<PlayerSlot>     saved_slots_;
-    GameSettings                saved_settings_{};
-    std::optional<PortSettings> store_;
 };
 
 TEST_F(MapList, FoldersMergeIntoOneSortedListWithTheBaseFolderFirst) {

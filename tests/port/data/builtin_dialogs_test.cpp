@@ -97,7 +97,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"gluCmpgn", 13, 9},
         {"gluConn", 16},
         {"gluCreat", 26},
-        {"gluCustm", 38},
+        {"gluCustm", 39},
         {"gluDelCh", 4},
         {"gluExpCmpgn", 13, 9},
         {"gluGameMode", 5},
@@ -176,7 +176,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         controls += row.controls.size();
         animations += entries;
     }
-    EXPECT_EQ(controls, 917u);
+    EXPECT_EQ(controls, 918u);
     EXPECT_EQ(animations, 34u);
 }
 

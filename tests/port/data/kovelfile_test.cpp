@@ -266,6 +266,27 @@ TEST_F(KovelFileTest, WrittenArchivesReadBack) {
     EXPECT_FALSE(plat::file_exists(tmp / "no/such/folder/x.mpq"));
 }
 
+TEST_F(KovelFileTest, MakingAnArchiveLeavesDescriptorZeroToItsOwner) {
+    // An archive opened while descriptor 0 was free holds 0 (as after the standard input was closed);
+    // writing another archive must not close it under the reader.
+    const int stdin_copy = dup(0);
+    ASSERT_GE(stdin_copy, 0);
+    close(0);
+    KovelArchive* marr = archives.open(marrdat(), 2000);
+    EXPECT_EQ(read_whole("fixture\\archive.txt"), "MarrDat\n");
+    const char*    names[] = {"maps\\a.txt"};
+    const void*    data[]  = {"a"};
+    const uint32_t sizes[] = {1};
+    EXPECT_TRUE(mpq_write_files((tmp / "fresh.kxm").c_str(), 1, names, data, sizes));
+    KovelArchive* fresh = archives.open(tmp / "fresh.kxm", 1);
+    EXPECT_EQ(read_whole("maps\\a.txt", fresh), "a");
+    EXPECT_EQ(read_whole("fixture\\archive.txt", marr), "MarrDat\n") << "the first archive still reads";
+    archives.close(fresh);
+    archives.close(marr);
+    dup2(stdin_copy, 0);
+    close(stdin_copy);
+}
+
 TEST_F(KovelFileTest, BrokenArchivesGiveAClearError) {
     std::vector<uint8_t> good;
     ASSERT_TRUE(plat::read_file(marrdat(), good));
