@@ -16,6 +16,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMove.h"
+#include "engine/units/CUnitShow.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitSearch.h"
@@ -216,7 +217,7 @@ void BM_CreateAndPlaceUnits(benchmark::State& state) {
                 create_unit(unit_scene::kSoldier, 32 + static_cast<int>(rng() % static_cast<uint32_t>(w)),
                             32 + static_cast<int>(rng() % static_cast<uint32_t>(h)), i % 8);
             if (u != nullptr) {
-                unit_show_from_hidden(u);
+                unit_unhide(u);
             }
         }
     }
@@ -258,7 +259,7 @@ void BM_MovementFrame(benchmark::State& state) {
         CUnit* u = create_unit(unit_scene::kWorker, 32 + static_cast<int>(rng() % static_cast<uint32_t>(w)),
                                32 + static_cast<int>(rng() % static_cast<uint32_t>(h)), i % 8);
         if (u != nullptr) {
-            unit_show_from_hidden(u);
+            unit_unhide(u);
             units.push_back(u);
         }
     }

@@ -13,6 +13,7 @@
 #include "ai/AiUnitOperations.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "motion/COrder.h"
 #include "port/svc/svc_moddata.h"
 #include "units/CUnit.h"
 #include "units/CUnitAiTargets.h"
@@ -252,4 +253,17 @@ void ai_note_spell_cast(CUnit* unit) {
 
 bool ai_unit_has_work(CUnit* unit) {
     return ai_cast_spells(unit, false) == 1;
+}
+
+void ai_designator_done(CUnit* unit) {
+    if (unit == nullptr || unit->ai == nullptr || !ai_is_computer_slot(unit->owner)) {
+        return;
+    }
+    const int     idle = units_dat.return_to_idle_order[unit->unit_type];
+    const COrder* head = unit->order_queue_head;
+    const bool    only_idle_left =
+        head == nullptr ? unit->order_id == idle : head->order_id == idle && head->next == nullptr;
+    if (only_idle_left && idle != kOrderComputerIdle) {
+        order_unit(unit, kOrderComputerIdle);
+    }
 }

@@ -221,6 +221,14 @@ CUnit* nearest_enemy_building_to_region(int player, int32_t x, int32_t y) {
     return best;
 }
 
+// A completed hall of the swarm race runs the computer's idle order with the hall's secondary order.
+void give_hall_orders(CUnit* unit) {
+    if ((unit->status & kUnitCompleted) != 0 && unit->unit_type >= 131 && unit->unit_type <= 133) {
+        order_unit(unit, kOrderComputerIdle);
+        unit_set_secondary_order(unit, kHallSecondaryOrder);
+    }
+}
+
 }  // namespace
 
 // --- lists and links ---
@@ -461,10 +469,7 @@ void town_add_unit(AiTown* town, CUnit* unit) {
     b->town      = town;
     push_front(town->first_building, b);
     unit->ai = &b->link;
-    if ((unit->status & kUnitCompleted) != 0 && type >= 131 && type <= 133) {
-        order_unit(unit, kOrderComputerIdle);
-        unit_set_secondary_order(unit, kHallSecondaryOrder);
-    }
+    give_hall_orders(unit);
     const int player = town->player;
     if (!ai_script_flag_set(player) ||
         ((unit->status & kUnitGroundedBuilding) != 0 && type != 124 && type != 125 && type != 143 &&
@@ -976,6 +981,13 @@ void ai_worker_became_building(CUnit* building) {
 
 void ai_worker_building_cancelled(CUnit* worker) {
     ai_worker_changed(worker);
+}
+
+void ai_unit_completed(CUnit* unit) {
+    if (unit == nullptr || unit_building_link(unit) == nullptr || !ai_is_computer_slot(unit->owner)) {
+        return;
+    }
+    give_hall_orders(unit);
 }
 
 void ai_unit_changed(CUnit* unit) {

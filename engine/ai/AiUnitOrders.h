@@ -51,6 +51,10 @@ int ai_special_ability(CUnit* unit);
 // ai_cast_spells: 1 when the unit was given a spell order (or keeps one); forced casts even while the
 // player's spell pause runs, and searches with the in-combat radii.
 int ai_cast_spells(CUnit* unit, bool forced);
+// ai_designator_done: the designator's call ended. A computer player's designator that is left with the
+// type's return-to-idle order (nothing else was queued) goes back to the computer's idle order, so that its
+// player's unit step runs it again instead of the human player's idle.
+void ai_designator_done(CUnit* unit);
 // ai_note_spell_cast: one of the player's units cast: its other casters wait for the town step's countdown.
 void ai_note_spell_cast(CUnit* unit);
 // ai_unit_has_work: the orders that wait for targets first offer the unit to its computer player, whose

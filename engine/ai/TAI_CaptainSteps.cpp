@@ -340,6 +340,39 @@ uint16_t decay_need(uint16_t need, int player) {
 
 // --- the states' parts ---
 
+namespace {
+
+// A burrowed soldier rises to fight: order 156 follows when nothing else is queued. The burrowed attacker
+// that already has a target fights from below and stays.
+bool rise_to_fight(CUnit* u) {
+    if (u->unit_type == kOrderBurrowedType && u->order_target_unit != nullptr) {
+        return false;
+    }
+    unit_unburrow(u);
+    if (u->order_queue_head == nullptr) {
+        queue_unit_order_plain(u, kOrderComputerIdle, false);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ai_burrowed_unit_check(CUnit* u) {
+    if (u == nullptr || u->ai == nullptr || u->ai->kind != kAiLinkSoldier ||
+        (u->status & kUnitBurrowed) == 0) {
+        return false;
+    }
+    const AiSoldier* s = reinterpret_cast<const AiSoldier*>(u->ai);
+    const AiCaptain* c = s->captain;
+    if (c == nullptr || !has_threat(c) || (u->status & kUnitOrderLock) != 0) {
+        return false;
+    }
+    if (!unit_can_attack_unit(u, c->ground_threat, true) && !unit_can_attack_unit(u, c->air_threat, true)) {
+        return false;
+    }
+    return rise_to_fight(u);
+}
+
 void choose_captain_targets(AiCaptain* c) {
     if (c == nullptr) {
         return;
@@ -367,13 +400,7 @@ void choose_captain_targets(AiCaptain* c) {
             continue;
         }
         if ((u->status & kUnitBurrowed) != 0) {
-            if (u->unit_type == kOrderBurrowedType && target != nullptr) {
-                continue;
-            }
-            unit_unburrow(u);
-            if (u->order_queue_head == nullptr) {
-                queue_unit_order_plain(u, kOrderComputerIdle, false);
-            }
+            rise_to_fight(u);
         } else if (target == nullptr) {
             order_unit(u, kOrderComputerIdle);
         }

@@ -15,6 +15,7 @@
 #include "units/CUnitAddonOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitResourceSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 

@@ -8,10 +8,6 @@
 // Each service reports once; the flag keeps the per-frame callers off the report's lock.
 #define NOT_BUILT(name) SVC_NOT_BUILT_ONCE(name)
 
-void units_end_step() {
-    NOT_BUILT("units_end_step");
-}
-
 void refresh_unit_vision(CUnit*) {
     NOT_BUILT("refresh_unit_vision");
 }
@@ -36,15 +32,6 @@ bool find_remembered_resource_near(int, int, int, int) {
 bool find_remembered_geyser_at(int, int32_t, int32_t) {
     NOT_BUILT("find_remembered_geyser_at (the fog's remembered sprites)");
     return false;
-}
-
-void ai_unit_completed(CUnit*) {
-    NOT_BUILT("ai_unit_completed");
-}
-
-CUnit* find_unit_for_build_centre(int, int32_t, int32_t) {
-    NOT_BUILT("find_unit_for_build_centre");
-    return nullptr;
 }
 
 bool player_no_longer_counts(int) {
@@ -140,15 +127,6 @@ void clear_per_game_values() {
     NOT_BUILT("clear_per_game_values");
 }
 
-void ai_unit_entered_transport(CUnit*, CUnit*) {
-    NOT_BUILT("ai_unit_entered_transport");
-}
-
-bool ai_burrowed_unit_check(CUnit*) {
-    NOT_BUILT("ai_burrowed_unit_check");
-    return false;
-}
-
 void sprite_resort(CSprite*) {
     NOT_BUILT("sprite_resort");
 }
@@ -156,12 +134,4 @@ void sprite_resort(CSprite*) {
 int mode_research_rule() {
     NOT_BUILT("mode_research_rule");
     return 0;
-}
-
-void ai_designator_done(CUnit*) {
-    NOT_BUILT("ai_designator_done");
-}
-
-void ai_flag_passage_changed() {
-    NOT_BUILT("ai_flag_passage_changed");
 }

@@ -12,9 +12,6 @@
 struct CUnit;
 struct CSprite;
 
-// --- movement, finder, map operations
-void units_end_step();  // the movers' end-of-units step
-
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();
 void refresh_unit_vision(CUnit* unit);
@@ -35,14 +32,7 @@ void sprite_resort(CSprite* sprite);
 void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
-void ai_unit_completed(CUnit* unit);
-bool ai_burrowed_unit_check(CUnit* unit);
-void ai_unit_entered_transport(CUnit* unit, CUnit* transport);
 bool player_no_longer_counts(int player);
-
-// find_unit_for_build_centre: the unit a building of the power-supply kind is placed around, near the point;
-// none while the unit search's test for it is not built.
-CUnit* find_unit_for_build_centre(int player, int32_t x, int32_t y);
 
 // --- handicaps, game modes, rules
 bool    handicaps_on();
@@ -66,10 +56,3 @@ void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
 
 // --- the requirement checks' neighbour: the game mode's research rule (0 none).
 int mode_research_rule();
-
-// --- what the hangar, doodad, death and basic orders call of subsystems not built yet
-
-// The computer players' side of the orders.
-// ai_designator_done: a designator's missile has landed or is gone.
-void ai_designator_done(CUnit* unit);
-void ai_flag_passage_changed();

@@ -1,6 +1,7 @@
 #include "units/CUnitCargo.h"
 
 #include "ai/AiSoldierMoves.h"
+#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -188,7 +189,8 @@ void unit_load_into(CUnit* u, CUnit* t) {
         return;
     }
     play_cargo_sound(40, t);
-    ai_unit_entered_transport(u, t);
+    // A repair worker that boards is no longer there to repair: its town looks for another.
+    ai_repair_worker_lost(u);
     u->connected_unit     = t;
     t->loaded_units[slot] = unit_to_id(u);
     u->status |= kUnitInTransport;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "game/UnitSounds.h"
 #include "sprites/CSprite.h"
@@ -202,7 +203,8 @@ void order_door_open(CUnit* u) {
     order_unit(u, units_dat.return_to_idle_order[u->unit_type]);
     u->status |= kUnitDisabled;
     end_uninterruptible_order(u);
-    ai_flag_passage_changed();
+    // The ground passes where it did not: the computer players look at their targets afresh.
+    request_target_mark_reset();
 }
 
 void order_door_close(CUnit* u) {

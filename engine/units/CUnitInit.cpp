@@ -39,6 +39,7 @@
 #include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitResearch.h"
+#include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
@@ -420,21 +421,6 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     return u;
 }
 
-void unit_show_from_hidden(CUnit* u) {
-    if (!sprite_hidden(u)) {
-        return;
-    }
-    u->sprite->flags &= static_cast<uint8_t>(~kSpriteHidden);
-    if (u->subunit != nullptr && is_subunit_type(u->subunit->unit_type) && u->subunit->sprite != nullptr) {
-        u->subunit->sprite->flags &= static_cast<uint8_t>(~kSpriteHidden);
-    }
-    apply_unit_vision(u);
-    update_unit_sight_state(u);
-    unit_add_to_finder(u);
-    unlink_hidden_unit(u);
-    link_visible_unit(u);
-}
-
 int place_new_unit(CUnit* u) {
     if (!sprite_hidden(u)) {
         return 1;
@@ -482,7 +468,7 @@ void finish_construction(CUnit* u) {
         }
     }
     if (type >= 203 && type <= 213) {
-        unit_show_from_hidden(u);
+        unit_unhide(u);
     }
 }
 
@@ -508,7 +494,7 @@ void unit_mark_completed(CUnit* u) {
         }
         refresh_unit_vision(u);
     } else if (sprite_hidden(u) && type != 73 && type != 85) {
-        unit_show_from_hidden(u);
+        unit_unhide(u);
     }
     if (type == 203 || (type >= 209 && type <= 213)) {
         unit_set_cloak_state(u, 3);

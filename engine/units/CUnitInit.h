@@ -42,8 +42,6 @@ void unit_mark_completed(CUnit* unit);
 void finish_unit(CUnit* unit);
 int  finish_and_place_unit(CUnit* unit);
 int  place_new_unit(CUnit* unit);
-// unit_unhide: puts a hidden unit on the map (sprite shown, visible list).
-void unit_show_from_hidden(CUnit* unit);
 
 /*
 ==========

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/AiUnitOrders.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/status.h"

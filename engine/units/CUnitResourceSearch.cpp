@@ -157,6 +157,17 @@ bool own_worker_test(CUnit* u, void* data) {
            !(u->status & kUnitInTransport) && u->ai != nullptr && ai_is_town_worker(u);
 }
 
+// The power-supply building's search centres on the player's nearest standing building, never on another
+// power supply: that keeps new supplies beside what they are to serve.
+constexpr int      kPowerSupplyType  = 156;
+constexpr uint16_t kBuildCentreReach = 512;
+
+bool build_centre_test(CUnit* u, void* data) {
+    const int player = *static_cast<const int*>(data);
+    return u->owner == player && (u->status & kUnitGroundedBuilding) != 0 &&
+           (u->status & kUnitCompleted) != 0 && u->unit_type != kPowerSupplyType && !unit_is_dead(u);
+}
+
 FinderRect whole_map() {
     return FinderRect{0, 0, map_size.width_pixels, map_size.height_pixels};
 }
@@ -275,4 +286,8 @@ CUnit* find_unit_of_type_in_rect(int16_t left, int16_t top, int16_t right, int16
 
 CUnit* ai_find_nearest_own_worker(CUnit* unit) {
     return find_nearest_unit_in_rect(unit, whole_map(), own_worker_test, unit);
+}
+
+CUnit* find_unit_for_build_centre(int player, int32_t x, int32_t y) {
+    return find_nearest_unit_to_point(x, y, kBuildCentreReach, build_centre_test, &player);
 }

@@ -7,6 +7,7 @@
 
 #include "ai/AiAttackReactions.h"
 #include "ai/AiUnitOrders.h"
+#include "ai/TAI_Captain.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "game/UnitSounds.h"
@@ -51,8 +52,18 @@
 #include "units/UnitsDat.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
-CUnit*        active_unit     = nullptr;
-CUnit*        stepped_unit    = nullptr;
+
+namespace {
+
+struct UnitStepRing {
+    int     position;
+    uint8_t slots[kUnitStepRingSlots][kUnitStepRingSlotBytes];
+};
+UnitStepRing unit_step_ring;
+
+}  // namespace
+CUnit* active_unit  = nullptr;
+CUnit* stepped_unit = nullptr;
 
 namespace {
 
@@ -593,6 +604,25 @@ void reset_unit_stagger_counters() {
     unit_step_state.detection_stagger = 150;
     unit_step_state.creep_retry       = 3;
     unit_step_state.frame_alert       = false;
+    reset_units_step_ring();
+}
+
+void units_end_step() {
+    unit_step_ring.position = (unit_step_ring.position + 1) % kUnitStepRingSlots;
+    std::memset(unit_step_ring.slots[unit_step_ring.position], 0, kUnitStepRingSlotBytes);
+}
+
+void reset_units_step_ring() {
+    std::memset(&unit_step_ring, 0, sizeof unit_step_ring);
+}
+
+int units_step_ring_position() {
+    return unit_step_ring.position;
+}
+
+uint8_t* units_step_ring_slot(int slot) {
+    const int n = ((slot % kUnitStepRingSlots) + kUnitStepRingSlots) % kUnitStepRingSlots;
+    return unit_step_ring.slots[n];
 }
 
 void reset_frame_alert() {

@@ -32,11 +32,23 @@ void set_active_unit(CUnit* unit);
 void reset_unit_stagger_counters();
 
 void step_units();
-void run_unit_order(CUnit* unit);
-void step_visible_unit(CUnit* unit);
-void step_hidden_unit(CUnit* unit);
-void step_unit_timers(CUnit* unit);
-void step_unit_movement_and_turret(CUnit* unit);
+
+// The ring that closes each units' step: 32 scratch slots of 256 bytes. Every step moves on to the next
+// slot and empties it, so a slot holds only what the last 32 frames left there, and a new game starts at
+// slot 0 with every slot empty.
+inline constexpr int kUnitStepRingSlots     = 32;
+inline constexpr int kUnitStepRingSlotBytes = 256;
+void                 units_end_step();
+void                 reset_units_step_ring();
+// units_step_ring_position: the slot the last step moved to (0..31).
+int units_step_ring_position();
+// units_step_ring_slot: the bytes of a slot (the slot number taken modulo 32).
+uint8_t* units_step_ring_slot(int slot);
+void     run_unit_order(CUnit* unit);
+void     step_visible_unit(CUnit* unit);
+void     step_hidden_unit(CUnit* unit);
+void     step_unit_timers(CUnit* unit);
+void     step_unit_movement_and_turret(CUnit* unit);
 // update_unit_sight_state: who sees the unit, from the tiles under it; when the local viewer has just lost
 // sight of it, it leaves the local selection, its selection marks go, and a building (or a type 203..213)
 // that is not dead leaves a remembered copy under the fog.

@@ -34,7 +34,7 @@ CUnit* put(int type, int x, int y, int player = 0) {
         unit_remove_from_finder(u);
         move_unit_to(u, x, y);
     }
-    unit_show_from_hidden(u);  // on the map as placement leaves it: shown, visible, registered
+    unit_unhide(u);  // on the map as placement leaves it: shown, visible, registered
     if (!finder_unit_registered(u)) {
         unit_add_to_finder(u);
     }

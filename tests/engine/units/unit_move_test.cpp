@@ -39,7 +39,7 @@ CUnit* put(int type, int x, int y, int player = 0) {
         unit_remove_from_finder(u);
         move_unit_to(u, x, y);
     }
-    unit_show_from_hidden(u);
+    unit_unhide(u);
     if (!finder_unit_registered(u)) {
         unit_add_to_finder(u);
     }
@@ -122,6 +122,26 @@ TEST(UnitMove, WalksOntoTheWaypointAndComesToRest) {
     int32_t edges[4];
     ASSERT_TRUE(finder_unit_positions(u, edges));
     EXPECT_EQ(u->position_x, 420);
+}
+
+// A trained unit waits hidden in its producer, where the movement parks it, and is put on the map when it
+// is complete: it must walk from there like any other unit, not stay parked as it was while hidden.
+TEST(UnitMove, AUnitPutOnTheMapAfterWaitingHiddenWalks) {
+    Scene scene;
+    scene.start();
+    frame_counter = 1000;
+    CUnit* u      = create_unit(kWorker, 200, 300, 0);
+    ASSERT_NE(u, nullptr);
+    u->status &= ~kUnitCompleted;
+    unit_hide(u);
+    walk(u, {}, 3);
+    ASSERT_EQ(u->movement_state, kMoveHidden);
+    unit_mark_completed(u);
+    ASSERT_FALSE(u->sprite->flags & kSpriteHidden);
+    move_to_point(u, 420, 300);
+    const std::vector<Sample> trace = walk(u, {}, 400);
+    EXPECT_GE(first_frame_at(trace, 420, 300), 0) << "stuck at " << u->sprite->x << "," << u->sprite->y
+                                                  << " in movement state " << int(u->movement_state);
 }
 
 TEST(UnitMove, OrderedWhereItStandsRestsAtOnce) {

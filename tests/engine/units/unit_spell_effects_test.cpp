@@ -14,6 +14,7 @@
 #include "engine/units/CUnitMindSpells.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitRequirements.h"
+#include "engine/units/CUnitShow.h"
 #include "engine/units/CUnitStatusEffects.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/DatTables.h"
@@ -179,7 +180,7 @@ TEST_F(SpellEffects, TheFreezeAndStunBurstsReachEveryUnitAroundTheirPoint) {
     CUnit* copy  = create_hallucination(other, 1);
     ASSERT_TRUE(other != nullptr && copy != nullptr);
     move_unit_to(copy, 40 * 32 + 20, 40 * 32);
-    unit_show_from_hidden(copy);
+    unit_unhide(copy);
     burst_ensnaring_effect(40 * 32, 40 * 32, caster_);
     EXPECT_EQ(other->stun_timer, kStunSteps);
     EXPECT_TRUE(dying(copy));
