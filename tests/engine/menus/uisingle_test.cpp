@@ -59,18 +59,37 @@ fixture::TriggerPlan briefing_plan() {
     return t;
 }
 
+// A step that clicks through the mission's opening text pages (their viewer pages on a timer of its own)
+// until screen n's dialog is up.
+Step pages_then(int screen) {
+    return [screen](DialogControl*) {
+        if (glue_screen == screen && glue_current_dialog != nullptr &&
+            first_open_dialog() == glue_current_dialog) {
+            return true;
+        }
+        if (first_open_dialog() != nullptr && first_open_dialog() != glue_current_dialog &&
+            glue_current_popup() == nullptr) {
+            plat::post_window_message({nullptr, plat::kMsgLeftDown, 1, plat::pack_position(320, 240)});
+            plat::post_window_message({nullptr, plat::kMsgLeftUp, 0, plat::pack_position(320, 240)});
+        }
+        return false;
+    };
+}
+
 class CampaignFlow : public GlueStage {
 protected:
     void SetUp() override {
         GlueStage::SetUp();
         std::vector<fixture::ArchiveFile> files = fixture::game_type_files();
         fixture::ScenarioPlan             plan;
-        plan.version = 63;
-        plan.owners  = {6, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7};
-        plan.sides   = {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4};
-        names_       = mission_names();
+        plan.version  = 63;
+        plan.owners   = {6, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+        plan.sides    = {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4};
+        plan.briefing = fixture::write_triggers({briefing_plan()});
+        names_        = mission_names();
         for (int n = 1; n < 65; ++n) {
-            plan.strings = {"Sorrel " + std::to_string(n), "A mission of the test's own."};
+            plan.strings = {"Sorrel " + std::to_string(n), "A mission of the test's own.", "Hold the ford",
+                            "Keep the ford until dawn", "Riders come"};
             files.push_back(
                 {names_[static_cast<size_t>(n)] + "\\dunmedit\\scenario.chk", fixture::write_scenario(plan)});
         }
@@ -84,7 +103,7 @@ protected:
         }
         // The opening pages of the first missions, which the ready rooms show before they open.
         const std::string page = "</SCREENCENTER>Sorrel</PAGE>";
-        for (const char* name : {"rez\\EstV0t.txt"}) {
+        for (const char* name : {"rez\\EstV0t.txt", "rez\\EstV01.txt"}) {
             files.push_back({name, std::vector<uint8_t>(page.begin(), page.end())});
         }
         kovel_archive_close(archive_);
@@ -302,6 +321,82 @@ TEST(CampaignTables, EntriesAndLeadInsAreFoundAsTheMenusLookThemUp) {
     for (const auto& l : lead_ins) {
         EXPECT_EQ(cinematic_lead_in(l[0]), l[1]) << l[0];
     }
+}
+
+TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
+    // The chosen profile is kept by the test, not in the program's settings.
+    static std::string kept_profile;
+    kept_profile.clear();
+    set_profile_store([](const char* name) { kept_profile = name; });
+    glue_screen       = 5;
+    uint32_t talk_on  = 0;
+    uint32_t talk_off = 0;
+    script            = {
+                   on_screen(5, 8),
+                   check([] { EXPECT_EQ(glue_screen, 5); }),
+                   press(4),  // the profile made for the test is chosen
+                   on_screen(6, 7),
+                   press(7),  // Velkar: the first mission at once, no history to choose from
+                   on_screen(7, 13),
+                   [](DialogControl*) { return std::string(briefing_text_shown()) == "Hold the ford"; },
+                   check([] {
+            EXPECT_TRUE(briefing_text_visible());
+            EXPECT_EQ(campaign_mission, 1);
+        }),
+                   [](DialogControl*) { return std::string(briefing_objectives_shown()) == "Keep the ford until dawn"; },
+                   [](DialogControl*) { return portrait_unit(0) == 12 && briefing_waiting(); },
+                   [](DialogControl*) { return portrait_clip_playing(0); },  // its idle clip in the frame
+                   [&](DialogControl*) {
+            if (!portrait_talking(0)) {
+                return false;
+            }
+            talk_on = dialog_test::clock_now;
+            return std::string(briefing_text_shown()) == "Riders come";
+        },
+                   [&](DialogControl*) {
+            if (portrait_talking(0)) {
+                return false;
+            }
+            talk_off = dialog_test::clock_now;
+            return true;
+        },
+                   check([] { EXPECT_FALSE(briefing_text_visible()) << "the text went after its 1,500 ms"; }),
+                   press(13)};
+    glue_menu_loop();
+    set_profile_store(nullptr);
+    EXPECT_EQ(kept_profile, "Wren");
+    EXPECT_EQ(program_state, 1) << "Start starts the game";
+    EXPECT_EQ(script_at, script.size());
+    EXPECT_GE(talk_off - talk_on, 2000u) << "the talk lasts the transmission's time plus its number";
+    EXPECT_LE(talk_off - talk_on, 2300u);
+    EXPECT_EQ(current_mission_index, 1);
+
+    // The mission is won: the score screen counts up and Continue leads to the next mission's room.
+    *player_outcome_entry(local_player_slot)              = 3;
+    player_score_rows[kScoreUnitScore][local_player_slot] = 20;
+    program_state                                         = 4;
+    glue_screen                                           = 17;
+    script                                                = {on_screen(17, 7),
+                                                             [](DialogControl*) {
+                  const ScoreRow& r = score_rows()[0];
+                  return r.active && r.values[0].shown_scaled == r.values[0].target_scaled;
+              },
+                                                             check([] {
+                  EXPECT_EQ(score_rows()[0].values[0].target, 20u);
+                  EXPECT_STREQ(score_rows()[0].texts[0], "20");
+              }),
+                                                             press(7),
+                                                             pages_then(7),
+                                                             on_screen(7, 13),
+                                                             check([] { EXPECT_EQ(campaign_mission, 2); }),
+                                                             press(13)};
+    script_at                                             = 0;
+    glue_menu_loop();
+    EXPECT_EQ(script_at, script.size());
+    EXPECT_EQ(program_state, 1);
+    EXPECT_EQ(profile().classic_progress[kCampaignVelkar], 2u) << "the progress is in the profile";
+    clear_player_outcomes();
+    reset_player_counts();
 }
 
 }  // namespace
