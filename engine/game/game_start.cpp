@@ -384,6 +384,7 @@ int start_game() {
     load_stat_txt();
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
+        reset_replay_playback();
         start_command_playback();
         // A replay's viewer sees every player.
         local_player_mask      = 0xFF;

@@ -152,6 +152,11 @@ void stop_command_playback() {
     playback_paused = false;
 }
 
+void reset_replay_playback() {
+    playback_group.frame = -1;
+    playback_group.count = 0;
+}
+
 bool replay_playback_paused() {
     return playback_paused;
 }

@@ -50,6 +50,18 @@ bool command_playback_on();
 
 /*
 ==========
+reset_replay_playback
+
+Forgets the group the playback read ahead: its frame becomes -1 and it holds no command. The next frame
+played reads on from where the stream stands, so the forgotten group's commands never run. The game start
+calls it before a replay plays; a copy that takes a replay's seat over calls it so that no recorded command
+still waiting runs in the live game.
+==========
+*/
+void reset_replay_playback();
+
+/*
+==========
 record_command
 
 Called by the executor after every command it ran: appends it for the acting network id.

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
 #include "engine/net/GameCommand.h"
+#include "engine/net/NetTurns.h"
 #include "engine/net/net_record.h"
 #include "engine/svc/svc_map.h"
+#include "engine/svc/svc_net.h"
+#include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 
@@ -210,6 +214,56 @@ TEST_F(Recorder, TheOpenBlockIsReportedWithItsHeaderOffsetAndFrame) {
     start_command_playback();
     EXPECT_EQ(get_recorded_stream(&bytes, &open, &frame), 0) << "nothing to upload while playing back";
     EXPECT_EQ(bytes, nullptr);
+}
+
+// A replay sets the speed at frames 5 and 8 (and 9, its last group, which a classic replay never plays). The
+// playback reads frame 5's group ahead at frame 0; forgetting it there means the replay goes on at frame 8.
+TEST_F(Recorder, ForgettingThePlaybacksGroupReadAheadSkipsItsCommands) {
+    const int32_t    started     = game_started;
+    const uint32_t   frames      = replay_frame_count();
+    const int        speed       = game_speed;
+    const bool       multiplayer = multiplayer_game;
+    const PlayerSlot slot0       = player_slots[0];
+    game_started                 = 1;
+    multiplayer_game             = false;
+    player_slots[0]              = PlayerSlot{};
+    player_slots[0].network_id   = 0;
+    set_replay_frame_count(100);
+
+    struct Case {
+        const char* what;
+        bool        forget;
+        int         speed_at_5;
+    };
+    for (const Case& c : {Case{"kept", false, 6}, Case{"forgotten at frame 0", true, 1}}) {
+        start_command_recording();
+        record_at(5, 0, {kCmdGameSpeed, 6});
+        record_at(8, 0, {kCmdGameSpeed, 2});
+        record_at(9, 0, {kCmdGameSpeed, 3});
+        const Bytes stream = stream_bytes();
+        start_command_recording();
+        ASSERT_EQ(append_recorded_bytes(stream.data(), static_cast<int>(stream.size())), 1);
+        start_command_playback();
+        game_speed = 1;
+        for (uint32_t f = 0; f <= 8; ++f) {
+            frame_counter = f;
+            play_replay_frame();
+            if (f == 0 && c.forget) {
+                reset_replay_playback();
+            }
+            if (f == 5) {
+                EXPECT_EQ(game_speed, c.speed_at_5) << c.what;
+            }
+        }
+        EXPECT_EQ(game_speed, 2) << c.what << ": the playback reads on behind the forgotten group";
+        stop_command_playback();
+    }
+
+    game_started     = started;
+    game_speed       = speed;
+    multiplayer_game = multiplayer;
+    player_slots[0]  = slot0;
+    set_replay_frame_count(frames);
 }
 
 }  // namespace
