@@ -1080,7 +1080,7 @@ void draw_data_icon(DialogControl* c, int x_offset, int y_offset, const DlgRect*
         draw_button_frame(c, frame, x, y, clip);
         draw_icon_picture(c, r, x, y, clip);
     }
-    draw_console_text(c, r->label, kLabelFont, kLabelFlags, kLabelColour, 0, 0, x_offset, y_offset);
+    draw_console_text(c, r->label, kLabelFont, kLabelFlags, kLabelColour, x, y, x_offset, y_offset);
 }
 
 constexpr int kDecorationFrame = 11;

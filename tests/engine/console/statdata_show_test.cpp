@@ -199,6 +199,24 @@ TEST_F(DataPanelShows, AQueueShowsItsEntriesSlotFramesAndTheBarOfTheUnitBeingMad
     }
     EXPECT_EQ(icon(2)->value, kSoldier);
     EXPECT_EQ(icon(3)->value, kWorker);
+    // The label is drawn at the bottom right corner: without it those pixels differ, the top left ones not.
+    auto corner = [this](int id, bool bottom_right) {
+        std::vector<uint8_t> out;
+        const int            w = width_of(id), h = height_of(id);
+        for (int y = 0; y < h / 2; ++y) {
+            for (int x = 0; x < w / 2; ++x) {
+                out.push_back(bottom_right ? pixel_in(id, w / 2 + x, h / 2 + y) : pixel_in(id, x, y));
+            }
+        }
+        return out;
+    };
+    const std::vector<uint8_t> labelled                = corner(3, true);
+    const std::vector<uint8_t> top_left                = corner(3, false);
+    static_cast<DataIcon*>(control(3)->user)->label[0] = 0;
+    control_invalidate(control(3));
+    refresh_screen();
+    EXPECT_NE(corner(3, true), labelled);
+    EXPECT_EQ(corner(3, false), top_left);
 
     // The bar: half the unit is made, so the left half is full and the right half empty.
     EXPECT_EQ(control(kDataQueueBar)->frame_base, 50);
