@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "dialogs/dlg.h"
+#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/saveload.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -182,13 +184,15 @@ uint32_t start_created_game(const char* map_path, const char* game_name, uint32_
 
 namespace {
 
-constexpr uint16_t kInfoTimer      = 12;
-constexpr int      kParentText     = 28;
-constexpr uint32_t kReadErrorLimit = 60;
-constexpr uint32_t kErrorExists    = 183;
-constexpr uint32_t kErrorNetwork68 = 68;
-constexpr uint32_t kErrorService   = 0x85100085;
-constexpr size_t   kRecentRoom     = kRecentMapsKept * kMapPathSize + 1;
+constexpr uint16_t kInfoTimer  = 12;
+constexpr int      kParentText = 28;
+// A saved game's record: its mark, version and state words, then the game's settings.
+constexpr size_t   kSavedSettingsAt = 12;
+constexpr uint32_t kReadErrorLimit  = 60;
+constexpr uint32_t kErrorExists     = 183;
+constexpr uint32_t kErrorNetwork68  = 68;
+constexpr uint32_t kErrorService    = 0x85100085;
+constexpr size_t   kRecentRoom      = kRecentMapsKept * kMapPathSize + 1;
 
 std::vector<std::unique_ptr<MapListEntry>> entries;
 MapListEntry*                              selected   = nullptr;
@@ -359,10 +363,23 @@ void set_text(char* out, size_t room, const char* text) {
     copy(out, room, text != nullptr ? text : "");
 }
 
-// Formats a numbered glue string with arguments into an entry's text.
-template <typename... A>
-void set_format(char* out, size_t room, int glue, A... args) {
-    std::snprintf(out, room, glue_string(glue), args...);
+// Formats a numbered glue string with numbers into an entry's text. The string is game data: one that asks
+// for other conversions than these numbers is copied as it is (format_data_text).
+void set_format(char* out, size_t room, int glue, int a) {
+    format_data_text(out, room, glue_string(glue), "d", a);
+}
+void set_format(char* out, size_t room, int glue, int a, int b) {
+    format_data_text(out, room, glue_string(glue), "dd", a, b);
+}
+
+// The description of a recorded game: glue string 48 with the game's name, then two line breaks and what
+// follows.
+void set_recorded_description(MapListEntry* e, const GameSettings& game, const char* after) {
+    char name[sizeof game.game_name + 1] = {};
+    std::memcpy(name, game.game_name, sizeof game.game_name);
+    format_data_text(e->description, sizeof e->description, glue_string(48), "s", name);
+    const size_t used = std::strlen(e->description);
+    std::snprintf(e->description + used, sizeof e->description - used, "\r\n\r\n%s", after);
 }
 
 void read_map_info(MapListEntry* e) {
@@ -447,11 +464,7 @@ void read_replay_entry(MapListEntry* e) {
     e->width          = info.header.settings.map_width;
     e->height         = info.header.settings.map_height;
     e->tileset        = info.header.settings.tileset;
-    char name[25]     = {};
-    std::memcpy(name, info.header.settings.game_name, 24);
-    std::snprintf(e->description, sizeof e->description, glue_string(48), name);
-    std::snprintf(e->description + std::strlen(e->description),
-                  sizeof e->description - std::strlen(e->description), "\r\n\r\n");
+    set_recorded_description(e, info.header.settings, "");
     set_format(e->players_text, sizeof e->players_text, 30, 1);
     set_format(e->size_text, sizeof e->size_text, 32, e->width, e->height);
     set_format(e->computers_text, sizeof e->computers_text, 35, computers);
@@ -471,10 +484,31 @@ void read_save_entry(MapListEntry* e) {
         set_text(e->description, sizeof e->description, glue_string(65));
         return;
     }
-    // A multiplayer saved game's header is read by the lobby's restore, which is not built: it shows as
-    // unreadable rather than with made-up information.
-    e->state = kMapInfoUnreadable;
-    set_text(e->description, sizeof e->description, glue_string(67));
+    uint8_t   record[kSavedRecordSize] = {};
+    const int result                   = read_saved_game_record(e->path, record);
+    if (result == 1) {
+        set_text(e->description, sizeof e->description, glue_string(66));
+        return;
+    }
+    if (result != 0) {
+        e->state = kMapInfoUnreadable;
+        set_text(e->description, sizeof e->description, glue_string(67));
+        return;
+    }
+    std::memcpy(&e->recorded, record + kSavedSettingsAt, sizeof e->recorded);
+    e->recorded_type                             = e->recorded.game_type;
+    e->recorded_sub_type                         = e->recorded.sub_type;
+    e->players                                   = e->recorded.players;
+    e->width                                     = e->recorded.map_width;
+    e->height                                    = e->recorded.map_height;
+    e->tileset                                   = e->recorded.tileset;
+    char title[sizeof e->recorded.map_title + 1] = {};
+    std::memcpy(title, e->recorded.map_title, sizeof e->recorded.map_title);
+    set_recorded_description(e, e->recorded, title);
+    set_format(e->players_text, sizeof e->players_text, 30, e->players);
+    set_format(e->size_text, sizeof e->size_text, 32, e->width, e->height);
+    set_text(e->tileset_text, sizeof e->tileset_text, glue_string(39 + (e->tileset & 7)));
+    e->state = kMapInfoLoaded;
 }
 
 const char* sink_text(const MapListEntry* e, int kind) {
@@ -1007,7 +1041,22 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
     }
     if ((e->flags & kMapEntrySave) != 0) {
         map_entry_read_info(e);
-        return e->state == kMapInfoUnavailable ? kGameDescMissing : kGameDescUnreadable;
+        if (e->state != kMapInfoLoaded) {
+            return e->state == kMapInfoUnavailable ? kGameDescMissing : kGameDescUnreadable;
+        }
+        if (game_name == nullptr) {
+            copy_path();
+            return kGameDescStarted;
+        }
+        if (password != nullptr && password[0] == '\0') {
+            return kGameDescSavePassword;
+        }
+        GameSettings d = e->recorded;
+        std::memset(d.game_name, 0, sizeof d.game_name);
+        copy(d.game_name, sizeof d.game_name, game_name);
+        return CreateGame_MultiPlayer(&d, password)     ? kGameDescStarted
+               : kovel_get_last_error() == kErrorExists ? kGameDescExists
+                                                        : kGameDescFailed;
     }
     if ((e->flags & kMapEntryReplay) != 0) {
         replay_playing = true;

@@ -258,3 +258,30 @@ TEST_F(MapList, TheOrderPutsTheParentFoldersAndDriveNamesInTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapList, MultiplayerSavesAreReadByTheirRecordAndBrokenOnesRefused) {
+    glue_multiplayer = 1;  // saved games are listed in the multiplayer flow only
+    put_file(data_.path() + "/maps/junk.mlt", "not a saved game");
+    map_list_build(kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    MapListEntry* junk = entry_named("junk.mlt");
+    ASSERT_NE(junk, nullptr);
+    EXPECT_EQ(junk->flags & kMapEntryKinds, kMapEntrySave);
+    map_list_select(junk);
+    EXPECT_EQ(junk->state, kMapInfoUnavailable) << "a file whose record cannot be read";
+    EXPECT_STREQ(junk->description, fixture::glue_text(66).c_str());
+    char path[kMapPathSize] = {};
+    EXPECT_EQ(start_game_from_map_entry(junk, "Wren", nullptr, 0, 4, path, sizeof path), kGameDescMissing);
+    // A save that went away after the listing.
+    put_file(data_.path() + "/maps/gone.mlt", "x");
+    map_list_build(kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    MapListEntry* gone = entry_named("gone.mlt");
+    ASSERT_NE(gone, nullptr);
+    plat::remove_file(data_.path() + "/maps/gone.mlt");
+    EXPECT_EQ(start_game_from_map_entry(gone, "Wren", nullptr, 0, 4, path, sizeof path), kGameDescMissing);
+    EXPECT_STREQ(gone->description, fixture::glue_text(66).c_str());
+    glue_multiplayer = 0;
+}
+
+}  // namespace

@@ -400,3 +400,39 @@ TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampaignFlow, AMultiplayerRoomReportsReadyWaitsAndLetsThePlayerLeave) {
+    ASSERT_TRUE(setup_single_player_mission(1));
+    glue_multiplayer = 1;
+    glue_screen      = 7;
+    program_state    = 4;
+    script           = {on_screen(7, 13), press(13), check([] {
+                  // Ready: the start button is gone and the room says it waits for the others.
+                  DialogControl* start = find(13);
+                  EXPECT_TRUE(start != nullptr && (start->flags & kCtrlDisabled) != 0);
+                  DialogControl* wait = find(-12);
+                  EXPECT_TRUE(wait != nullptr && (wait->flags & kCtrlVisible) != 0);
+                  EXPECT_EQ(dialog_idle_hook, &ready_room_poll_start) << "the room polls the start";
+              }),
+                        press(14),
+                        // Leaving goes by the provider's screen (none here: the main menu), where the test ends
+                        // the menus.
+                        [](DialogControl*) {
+                  if (glue_screen != 0 || glue_current_dialog == nullptr) {
+                      return false;
+                  }
+                  program_state = 2;
+                  glue_screen   = kGlueReturnScreen;
+                  dialog_close(glue_current_dialog);
+                  return true;
+              }};
+    glue_menu_loop();
+    EXPECT_EQ(script_at, script.size()) << "the player left the start for the provider's screen";
+    program_state = 4;
+    EXPECT_NE(dialog_idle_hook, &ready_room_poll_start) << "the room's start poll is gone";
+    glue_multiplayer = 0;
+}
+
+}  // namespace
