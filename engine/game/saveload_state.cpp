@@ -56,7 +56,7 @@ uint32_t real_seconds_restored;
 // The revision of this program's own parts of a save (this block and the extension records beside the
 // classic sections). A save of an earlier revision lacks some of them; it is refused by its number (or,
 // from before the number was kept, by its block's size) instead of being restored into another game.
-constexpr uint32_t kSavedFormRevision = 2;
+constexpr uint32_t kSavedFormRevision = 3;
 uint32_t           form_revision;
 
 template <typename T>

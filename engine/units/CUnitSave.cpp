@@ -1,5 +1,7 @@
 #include "units/CUnitSave.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -158,6 +160,17 @@ void widen_old_record(const uint8_t* old_record, uint8_t* record) {
     std::memcpy(record + kOldCutAt + kOldCutLength, old_record + kOldCutAt, kOldUnitSavedSize - kOldCutAt);
 }
 
+// A free record that holds nothing but its generation and its free-list links: one never taken, or one
+// cleared when its unit went.
+bool blank_free_record(const CUnit* u) {
+    uint8_t bytes[sizeof(CUnit)];
+    std::memcpy(bytes, static_cast<const void*>(u), sizeof bytes);
+    bytes[offsetof(CUnit, generation)] = 0;
+    std::memset(bytes + offsetof(CUnit, prev), 0, sizeof u->prev);
+    std::memset(bytes + offsetof(CUnit, next), 0, sizeof u->next);
+    return std::all_of(bytes, bytes + sizeof bytes, [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
 
 uint32_t mark_units_in_use(uint8_t* marks, int32_t capacity) {
@@ -256,8 +269,31 @@ bool save_unit_extras(FILE* file, std::string* error) {
     for (int32_t i = 1; i <= unit_table.capacity; ++i) {
         generations[static_cast<size_t>(i - 1)] = unit_by_index(static_cast<uint32_t>(i))->generation;
     }
+    // A record whose unit went keeps that unit's fields (outside the games that clear it), and the next unit
+    // in it takes over those its set-up leaves alone: its weapon cooldowns, order timer, speed. Every free
+    // record that is not blank goes in whole: slot, classic record and its extras.
+    std::vector<uint8_t> kept;
+    uint32_t             kept_count = 0;
+    const size_t         entry      = kSlotSize + kUnitSavedSize + per_record;
+    for (uint32_t slot : free_order) {
+        const CUnit* u = unit_by_index(slot);
+        if (blank_free_record(u)) {
+            continue;
+        }
+        kept.resize(kept.size() + entry);
+        uint8_t* out = kept.data() + kept.size() - entry;
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<uint8_t>(slot >> (8 * i));
+        }
+        const SavedUnit saved = unit_refs_to_saved(u, false);
+        out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize);
+        write_record_extras(kUnitLayout, &saved, 1, out, kept.data() + kept.size());
+        ++kept_count;
+    }
     if (!write_index_list(file, free_order) ||
-        write_compressed_block(generations.data(), generations.size(), file) == 0) {
+        write_compressed_block(generations.data(), generations.size(), file) == 0 ||
+        !write_saved_u32(file, kept_count) ||
+        (kept_count != 0 && write_compressed_block(kept.data(), kept.size(), file) == 0)) {
         return save_refusal(error, "unit extras: the free records cannot be written");
     }
     return true;
@@ -426,6 +462,35 @@ bool load_unit_extras(FILE* file, std::string* error) {
                                           ", which is past the table, in use or named twice");
         }
         seen[slot - 1] = 1;
+    }
+    uint32_t kept_count = 0;
+    if (!read_saved_u32(file, &kept_count) || kept_count > free_count) {
+        return refuse_load(error, "the count of kept free records is missing or too large");
+    }
+    const size_t         entry = kSlotSize + kUnitSavedSize + per_record;
+    std::vector<uint8_t> kept(entry * kept_count);
+    if (kept_count != 0 && read_compressed_block(kept.data(), kept.size(), file) != 1) {
+        return refuse_load(error, "the kept free records are short or damaged");
+    }
+    std::vector<uint8_t> filled(static_cast<size_t>(capacity), 0);
+    for (uint32_t n = 0; n < kept_count; ++n) {
+        const uint8_t* in   = kept.data() + entry * n;
+        const uint32_t slot = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+                              (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+        if (slot == 0 || slot > static_cast<uint32_t>(capacity) || seen[slot - 1] == 0 ||
+            filled[slot - 1] != 0) {
+            return refuse_load(error, "a kept free record names record " + std::to_string(slot) +
+                                          ", which is not free or kept twice");
+        }
+        filled[slot - 1] = 1;
+        SavedUnit      saved{};
+        const uint8_t* extras = unpack_saved_record(kUnitLayout, in + kSlotSize, &saved);
+        std::string    why;
+        if (!read_record_extras(kUnitLayout, &saved, 1, extras, in + entry) ||
+            !unit_refs_from_saved(saved, unit_by_index(slot), false, &why)) {
+            return refuse_load(error, "kept free record " + std::to_string(slot) + ": " + why);
+        }
+        unit_wide_fields_from_saved(saved, unit_by_index(slot));
     }
     unit_table.free_list = {};
     for (uint32_t slot : free_order) {

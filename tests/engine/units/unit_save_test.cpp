@@ -26,6 +26,7 @@
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
+#include "port/formats/port_formats.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/production_scene.h"
@@ -70,9 +71,13 @@ World save_world() {
     World              w;
     test_support::File f(std::tmpfile());
     std::string        error;
-    EXPECT_TRUE(save_images(f.get(), &error) && save_sprites(f.get(), &error) &&
+    // The tables with the orders of their free lists and the free bullets' fields, as a saved game has them.
+    EXPECT_TRUE(save_images(f.get(), &error) && save_image_order(f.get(), &error) &&
+                save_sprites(f.get(), &error) && save_sprite_order(f.get(), &error) &&
                 save_flingies(f.get(), &error) && save_thingies(f.get(), &error) &&
-                save_bullets(f.get(), &error) && save_orders(f.get(), &error) &&
+                save_thingy_order(f.get(), &error) && save_bullets(f.get(), &error) &&
+                save_bullet_order(f.get(), &error) && save_bullet_memory(f.get()) &&
+                save_free_bullet_fields(f.get(), &error) && save_orders(f.get(), &error) &&
                 save_units(f.get(), &error) && save_unit_extras(f.get(), &error))
         << error;
     w.tables = file_bytes(f.get());
@@ -86,9 +91,12 @@ World save_world() {
 void load_world(const World& w) {
     test_support::File f = file_with(w.tables);
     std::string        error;
-    ASSERT_TRUE(load_images(f.get(), &error) && load_sprites(f.get(), &error) &&
+    ASSERT_TRUE(load_images(f.get(), &error) && load_image_order(f.get(), &error) &&
+                load_sprites(f.get(), &error) && load_sprite_order(f.get(), &error) &&
                 load_flingies(f.get(), &error) && load_thingies(f.get(), &error) &&
-                load_bullets(f.get(), 3, &error) && load_orders(f.get(), &error))
+                load_thingy_order(f.get(), &error) && load_bullets(f.get(), 3, &error) &&
+                load_bullet_order(f.get(), &error) && load_bullet_memory(f.get()) &&
+                load_free_bullet_fields(f.get(), &error) && load_orders(f.get(), &error))
         << error;
     if (!w.pathing.empty()) {
         ASSERT_TRUE(load_pathing(w.pathing.data(), w.pathing.size())) << pathing_save_error();
@@ -255,6 +263,9 @@ TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
     std::vector<uint8_t> generations(capacity, 0xEE);
     ASSERT_EQ(read_compressed_block(generations.data(), generations.size(), f.get()), 1);
     EXPECT_EQ(std::count(generations.begin(), generations.end(), 0), static_cast<long>(capacity));
+    uint32_t kept = 0xEE;
+    ASSERT_EQ(std::fread(&kept, 4, 1, f.get()), 1u);
+    EXPECT_EQ(kept, 0u) << "no free record holds anything to keep";
     EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size()));
     std::string error;
     ASSERT_TRUE(load_unit_section(bytes, 3, &error)) << error;
@@ -397,15 +408,54 @@ TEST_F(UnitSave, DamagedOrCraftedSectionsAreRefusedAndLeaveAnEmptyTable) {
     EXPECT_EQ(unit_section(), good);
 }
 
-// The free list as the section ends with it: the record numbers in list order, then every generation.
-std::vector<uint8_t> free_records_tail(const std::vector<uint32_t>& order) {
-    test_support::File   f(std::tmpfile());
-    std::vector<uint8_t> generations(static_cast<size_t>(unit_table.capacity));
-    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
-        generations[static_cast<size_t>(i - 1)] = unit_by_index(static_cast<uint32_t>(i))->generation;
+// The free records' part of the extension record, which ends the section: the free list's numbers, every
+// record's generation, and the free records kept whole (slot, classic record, extras).
+struct FreePart {
+    std::vector<uint8_t>  head;  // the section before it
+    std::vector<uint32_t> order;
+    std::vector<uint8_t>  generations;
+    uint32_t              kept_count = 0;
+    std::vector<uint8_t>  kept;
+};
+
+constexpr size_t kKeptEntry = 4 + kUnitSavedSize;  // and the extras of layout 4
+
+FreePart split_free_part(const std::vector<uint8_t>& bytes) {
+    FreePart             p;
+    test_support::File   f = file_with(bytes);
+    std::vector<uint8_t> marks(static_cast<size_t>(unit_table.capacity));
+    EXPECT_EQ(read_compressed_block(marks.data(), marks.size(), f.get()), 1);
+    uint32_t count = 0;
+    EXPECT_EQ(std::fread(&count, 4, 1, f.get()), 1u);
+    std::vector<uint8_t> records(static_cast<size_t>(count) * (4 + kUnitSavedSize));
+    EXPECT_TRUE(count == 0 || read_compressed_block(records.data(), records.size(), f.get()) == 1);
+    const int heads = 1 + 8 + 12;
+    EXPECT_EQ(std::fseek(f.get(), 4 * heads, SEEK_CUR), 0);
+    uint32_t extras_count = 0;
+    EXPECT_EQ(std::fread(&extras_count, 4, 1, f.get()), 1u);
+    const size_t         per_record = record_extras_size(4);
+    std::vector<uint8_t> extras(per_record * extras_count);
+    EXPECT_TRUE(extras.empty() || read_compressed_block(extras.data(), extras.size(), f.get()) == 1);
+    p.head.assign(bytes.begin(), bytes.begin() + std::ftell(f.get()));
+    EXPECT_TRUE(read_index_list(f.get(), static_cast<size_t>(unit_table.capacity), p.order));
+    p.generations.resize(static_cast<size_t>(unit_table.capacity));
+    EXPECT_EQ(read_compressed_block(p.generations.data(), p.generations.size(), f.get()), 1);
+    EXPECT_EQ(std::fread(&p.kept_count, 4, 1, f.get()), 1u);
+    p.kept.resize(p.kept_count * (kKeptEntry + per_record));
+    EXPECT_TRUE(p.kept.empty() || read_compressed_block(p.kept.data(), p.kept.size(), f.get()) == 1);
+    EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size())) << "the free part ends the section";
+    return p;
+}
+
+std::vector<uint8_t> join_free_part(const FreePart& p) {
+    test_support::File f(std::tmpfile());
+    std::fwrite(p.head.data(), 1, p.head.size(), f.get());
+    EXPECT_TRUE(write_index_list(f.get(), p.order));
+    EXPECT_NE(write_compressed_block(p.generations.data(), p.generations.size(), f.get()), 0u);
+    std::fwrite(&p.kept_count, 4, 1, f.get());
+    if (!p.kept.empty()) {
+        EXPECT_NE(write_compressed_block(p.kept.data(), p.kept.size(), f.get()), 0u);
     }
-    EXPECT_TRUE(write_index_list(f.get(), order));
-    EXPECT_NE(write_compressed_block(generations.data(), generations.size(), f.get()), 0u);
     return file_bytes(f.get());
 }
 
@@ -443,38 +493,107 @@ TEST_F(UnitSave, FreedRecordsComeBackInTheirListOrderWithTheirGenerations) {
     };
     const World                saved       = save_world();
     const std::vector<uint8_t> section     = unit_section();
-    const std::vector<uint8_t> tail        = free_records_tail(order_at_save);
     const std::vector<UnitId>  never_saved = next_units();
 
     load_world(saved);
     EXPECT_EQ(free_order(), order_at_save);
     EXPECT_EQ(next_units(), never_saved) << "the next units take the same records with the same ids";
 
-    ASSERT_GT(section.size(), tail.size());
-    const std::vector<uint8_t> head(section.begin(), section.end() - static_cast<long>(tail.size()));
-    ASSERT_EQ(std::vector<uint8_t>(section.end() - static_cast<long>(tail.size()), section.end()), tail);
+    const FreePart base = split_free_part(section);
+    EXPECT_EQ(base.order, order_at_save);
+    EXPECT_EQ(join_free_part(base), section);
     const uint32_t in_use = unit_index(soldiers[1]);
     struct Case {
-        const char*           what;
-        std::vector<uint32_t> order;
+        const char* what;
+        void (*spoil)(FreePart& p, uint32_t in_use);
     };
-    std::vector<Case> cases = {
-        {"a record in use", order_at_save},
-        {"a record named twice", order_at_save},
-        {"a record past the table", order_at_save},
-        {"one record short", order_at_save},
+    const Case cases[] = {
+        {"a record in use", [](FreePart& p, uint32_t in_use) { p.order[4] = in_use; }},
+        {"a record named twice", [](FreePart& p, uint32_t) { p.order[4] = p.order[2]; }},
+        {"a record past the table",
+         [](FreePart& p, uint32_t) { p.order[4] = static_cast<uint32_t>(unit_table.capacity) + 1; }},
+        {"one record short", [](FreePart& p, uint32_t) { p.order.pop_back(); }},
     };
-    cases[0].order[4] = in_use;
-    cases[1].order[4] = cases[1].order[2];
-    cases[2].order[4] = static_cast<uint32_t>(unit_table.capacity) + 1;
-    cases[3].order.pop_back();
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes  = head;
-        const auto           spoilt = free_records_tail(c.order);
-        bytes.insert(bytes.end(), spoilt.begin(), spoilt.end());
+        FreePart p = base;
+        c.spoil(p, in_use);
         std::string error;
-        EXPECT_FALSE(load_unit_section(bytes, 3, &error)) << c.what;
+        EXPECT_FALSE(load_unit_section(join_free_part(p), 3, &error)) << c.what;
         EXPECT_NE(error.find("free list"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(count_units_in_use(), 0) << c.what;
+    }
+}
+
+// A record whose unit died keeps that unit's fields, and the next unit in it takes over those its set-up
+// leaves alone (weapon cooldowns, the order timer, its speed): a loaded game gives that unit the same ones
+// and goes on alike. Kept records that are no free ones, or damaged, are refused.
+TEST_F(UnitSave, ARecordFreedByADeathGivesItsNextUnitWhatTheUnsavedGameGives) {
+    std::vector<CUnit*> soldiers;
+    for (int i = 0; i < 3; ++i) {
+        soldiers.push_back(put(kSoldier, (20 + 2 * i) * 32, 20 * 32, 0));
+        ASSERT_NE(soldiers.back(), nullptr);
+    }
+    CUnit* walker = soldiers[1];
+    order_unit_at_point(walker, kOrderMove, 40 * 32, 34 * 32);
+    run_frames(10);
+    walker->ground_cooldown = 7;
+    walker->air_cooldown    = 9;
+    walker->order_timer     = 5;
+    const uint32_t freed    = unit_index(walker);
+    kill_unit(walker);
+    for (int n = 0; n < 600 && unit_table.units_in_use > 2; ++n) {
+        run_frames(1);
+    }
+    ASSERT_EQ(unit_table.units_in_use, 2) << "the walker's record is free again";
+    auto next_units = [freed] {
+        bool took = false;
+        for (int i = 0; i < 3; ++i) {
+            took = unit_index(put(kSoldier, 40 * 32, (20 + 2 * i) * 32, 1)) == freed || took;
+        }
+        EXPECT_TRUE(took) << "a new unit took the freed record";
+        return std::make_pair(unit_section(), run_frames(20));
+    };
+    const World                saved       = save_world();
+    const std::vector<uint8_t> section     = unit_section();
+    const auto                 never_saved = next_units();
+    load_world(saved);
+    const auto loaded = next_units();
+    EXPECT_EQ(loaded.first == never_saved.first, true) << "the new units are the unsaved game's";
+    EXPECT_EQ(loaded.second, never_saved.second) << "and the game goes on alike";
+
+    const FreePart base = split_free_part(section);
+    ASSERT_EQ(base.kept_count, 1u) << "only the walker's record holds anything";
+    EXPECT_EQ(base.kept[0] | (base.kept[1] << 8), static_cast<int>(freed));
+    struct Case {
+        const char* what;
+        void (*spoil)(FreePart& p, uint32_t in_use);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a kept record in use",
+         [](FreePart& p, uint32_t in_use) {
+             p.kept[0] = static_cast<uint8_t>(in_use);
+             p.kept[1] = static_cast<uint8_t>(in_use >> 8);
+         },
+         "not free"},
+        {"a kept record past the table", [](FreePart& p, uint32_t) { p.kept[2] = 0x7F; }, "not free"},
+        {"a kept record of no unit type",
+         [](FreePart& p, uint32_t) {
+             p.kept[4 + 100] = 240;
+             p.kept[4 + 101] = 0;
+         },
+         "type"},
+        {"more kept records than free ones", [](FreePart& p, uint32_t) { p.kept_count = 0x7FFFFFFF; },
+         "too large"},
+        {"a kept block cut short", [](FreePart& p, uint32_t) { p.kept.resize(p.kept.size() - 1); },
+         "short or damaged"},
+    };
+    for (const Case& c : cases) {
+        FreePart p = base;
+        c.spoil(p, unit_index(soldiers[0]));
+        std::string error;
+        EXPECT_FALSE(load_unit_section(join_free_part(p), 3, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(count_units_in_use(), 0) << c.what;
     }
 }
