@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
@@ -25,9 +26,11 @@
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
 #include "net/net_player.h"
+#include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "shell/game_seed.h"
 #include "svc/svc_map.h"
+#include "svc/svc_missing.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
@@ -53,6 +56,10 @@ GameRandomState random_restored;
 // The game clock's real seconds up to the save, carried on by the restored game's clock.
 uint32_t real_seconds;
 uint32_t real_seconds_restored;
+// The computer players' level words, which a restored game takes as its kept words, and the rules flags
+// word the game was played by (its levels bit says whether they act).
+uint16_t level_copy[kAiLevelSlots];
+uint32_t rules_word;
 // The revision of this program's own parts of a save (this block and the extension records beside the
 // classic sections). A save of an earlier revision lacks some of them; it is refused by its number (or,
 // from before the number was kept, by its block's size) instead of being restored into another game.
@@ -161,6 +168,8 @@ std::vector<SavedStateField> game_state_fields() {
         {net_drop_vote_byte(), 1},
         {heard_chat_mask_word(), sizeof(uint16_t)},
         field(real_seconds),
+        field(level_copy),
+        field(rules_word),
         field(form_revision),
     };
 }
@@ -180,6 +189,8 @@ std::vector<uint8_t> capture_game_state_block() {
     random_copy   = game_random_state;
     real_seconds  = elapsed_seconds_now();
     form_revision = kSavedFormRevision;
+    rules_word    = rules_flags();
+    std::memcpy(level_copy, ai_level_words, sizeof level_copy);
     for (int p = 0; p < 8; ++p) {
         pause_copy[p] = static_cast<uint8_t>(pauses_left(p));
     }
@@ -266,6 +277,12 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
     random_restored       = random_copy;
     real_seconds_restored = real_seconds;
     set_game_seed(random_copy.game_seed);
+    std::memcpy(ai_kept_level_words, level_copy, sizeof ai_kept_level_words);
+    // The rules decision puts a restored game's recorded flags word back; until it exists this copy's word
+    // stands, and a save played by another one says so.
+    if (rules_word != rules_flags()) {
+        svc_not_built("the rules decision, which restores a saved game's rules flags word");
+    }
     // Names and texts end inside their fields whatever the file held.
     current_map_path[sizeof current_map_path - 1] = '\0';
     game_map_name[sizeof game_map_name - 1]       = '\0';

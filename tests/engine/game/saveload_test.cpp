@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiLevel.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/base/compress.h"
@@ -34,6 +35,7 @@
 #include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_state_hash.h"
+#include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
@@ -552,6 +554,48 @@ size_t block_offset_of(const void* data) {
 
 // A network game's drop decision and chat mask, and the real seconds the game lasted, come back with its
 // save; a block whose drop decision holds values it cannot have is refused at the open.
+// The computer players' levels travel in the save: with the rules word's levels bit the loaded game plays
+// every slot at its saved level (script byte and all), without it every slot at 0, as a new game would.
+TEST_F(SavedGame, ASaveKeepsTheComputerPlayersLevelsForTheLoadedGame) {
+    struct Restore {
+        uint32_t rules = rules_decision_flags;
+        ~Restore() {
+            rules_decision_flags = rules;
+            reset_ai_levels();
+        }
+    } restore;
+    struct Level {
+        int      slot;
+        uint16_t word;
+    };
+    const Level levels[] = {{1, 3}, {5, 10 | (2 << 8)}, {64, 1}};
+    for (bool rule : {true, false}) {
+        const std::string what = rule ? "with the levels bit" : "without it";
+        rules_decision_flags   = rule ? kRulesLevelsBit : 0;
+        ASSERT_TRUE(begin_new_game()) << what;
+        for (const Level& l : levels) {
+            ai_level_words[l.slot] = l.word;
+        }
+        frames(3);
+        ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
+        const Bytes saved = read(save_path(kName));
+        finish_game();
+        std::memset(ai_level_words, 0, sizeof ai_level_words);
+
+        ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
+        ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
+        for (const Level& l : levels) {
+            EXPECT_EQ(get_player_ai_level(l.slot), rule ? l.word : 0) << what << ", slot " << l.slot;
+        }
+        EXPECT_EQ(get_player_ai_level(2), 0) << what;
+        if (rule) {
+            ASSERT_EQ(save_game(3, "Fen Siege again", 0), 1) << saved_game_error();
+            EXPECT_EQ(first_different_part(saved, read(save_path("Fen Siege again"))), "");
+        }
+        finish_game();
+    }
+}
+
 TEST_F(SavedGame, ASaveKeepsTheDropDecisionTheChatMaskAndTheGameClocksSeconds) {
     NetworkStateKept kept;
     clock_ms = 5000000;
