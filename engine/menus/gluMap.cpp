@@ -1023,6 +1023,24 @@ uint32_t map_create_last_error() {
     return kovel_get_last_error();
 }
 
+namespace {
+
+// A saved game's or replay's recorded game under the new game's name.
+GameSettings renamed_recording(const MapListEntry* e, const char* game_name) {
+    GameSettings d = e->recorded;
+    std::memset(d.game_name, 0, sizeof d.game_name);
+    copy(d.game_name, sizeof d.game_name, game_name);
+    return d;
+}
+
+uint32_t create_recorded_multiplayer(GameSettings* d, const char* password) {
+    return CreateGame_MultiPlayer(d, password)      ? kGameDescStarted
+           : kovel_get_last_error() == kErrorExists ? kGameDescExists
+                                                    : kGameDescFailed;
+}
+
+}  // namespace
+
 uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const char* password,
                                    uint32_t type_word, int speed, char* path_out, size_t path_room) {
     cancel_deferred();
@@ -1051,12 +1069,8 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
         if (password != nullptr && password[0] == '\0') {
             return kGameDescSavePassword;
         }
-        GameSettings d = e->recorded;
-        std::memset(d.game_name, 0, sizeof d.game_name);
-        copy(d.game_name, sizeof d.game_name, game_name);
-        return CreateGame_MultiPlayer(&d, password)     ? kGameDescStarted
-               : kovel_get_last_error() == kErrorExists ? kGameDescExists
-                                                        : kGameDescFailed;
+        GameSettings d = renamed_recording(e, game_name);
+        return create_recorded_multiplayer(&d, password);
     }
     if ((e->flags & kMapEntryReplay) != 0) {
         replay_playing = true;
@@ -1074,9 +1088,7 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
             return kGameDescReplayPassword;
         }
         set_map_path(e->path, false);
-        GameSettings d = e->recorded;
-        std::memset(d.game_name, 0, sizeof d.game_name);
-        copy(d.game_name, sizeof d.game_name, game_name);
+        GameSettings d = renamed_recording(e, game_name);
         if (glue_multiplayer == 0) {
             game_settings = d;
             if (!take_own_slot_single()) {
@@ -1085,9 +1097,7 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
             clear_game_creator();
             return create_network_game(&game_settings) != 0 ? kGameDescStarted : kGameDescFailed;
         }
-        return CreateGame_MultiPlayer(&d, password)     ? kGameDescStarted
-               : kovel_get_last_error() == kErrorExists ? kGameDescExists
-                                                        : kGameDescFailed;
+        return create_recorded_multiplayer(&d, password);
     }
     // A map.
     char resolved[kMapPathSize];
