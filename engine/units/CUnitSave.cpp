@@ -160,6 +160,18 @@ void widen_old_record(const uint8_t* old_record, uint8_t* record) {
     std::memcpy(record + kOldCutAt + kOldCutLength, old_record + kOldCutAt, kOldUnitSavedSize - kOldCutAt);
 }
 
+// The little-endian slot number in front of a saved record.
+void put_slot(uint8_t* out, uint32_t slot) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(slot >> (8 * i));
+    }
+}
+
+uint32_t slot_at(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
 // A free record that holds nothing but its generation and its free-list links: one never taken, or one
 // cleared when its unit went.
 bool blank_free_record(const CUnit* u) {
@@ -212,11 +224,7 @@ bool save_units(FILE* file, std::string* error) {
         std::vector<uint8_t> block(entry * count);
         uint8_t*             out = block.data();
         for (uint32_t slot : marked_slots(marks)) {
-            const uint32_t s      = slot - 1;
-            out[0]                = static_cast<uint8_t>(s);
-            out[1]                = static_cast<uint8_t>(s >> 8);
-            out[2]                = static_cast<uint8_t>(s >> 16);
-            out[3]                = static_cast<uint8_t>(s >> 24);
+            put_slot(out, slot - 1);
             const SavedUnit saved = unit_refs_to_saved(unit_by_index(slot), true);
             out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize);
         }
@@ -282,9 +290,7 @@ bool save_unit_extras(FILE* file, std::string* error) {
         }
         kept.resize(kept.size() + entry);
         uint8_t* out = kept.data() + kept.size() - entry;
-        for (int i = 0; i < 4; ++i) {
-            out[i] = static_cast<uint8_t>(slot >> (8 * i));
-        }
+        put_slot(out, slot);
         const SavedUnit saved = unit_refs_to_saved(u, false);
         out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize);
         write_record_extras(kUnitLayout, &saved, 1, out, kept.data() + kept.size());
@@ -346,8 +352,7 @@ bool load_units(FILE* file, int version, std::string* error) {
         uint8_t  record[kUnitSavedSize];
         for (uint32_t n = 0; n < count; ++n) {
             const uint8_t* in = block.data() + entry * n;
-            const uint32_t s  = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-                               (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+            const uint32_t s  = slot_at(in);
             if (s >= static_cast<uint32_t>(capacity)) {
                 return refuse_load(error, "slot " + std::to_string(s) + " lies past the table of " +
                                               std::to_string(capacity));
@@ -475,8 +480,7 @@ bool load_unit_extras(FILE* file, std::string* error) {
     std::vector<uint8_t> filled(static_cast<size_t>(capacity), 0);
     for (uint32_t n = 0; n < kept_count; ++n) {
         const uint8_t* in   = kept.data() + entry * n;
-        const uint32_t slot = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-                              (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+        const uint32_t slot = slot_at(in);
         if (slot == 0 || slot > static_cast<uint32_t>(capacity) || seen[slot - 1] == 0 ||
             filled[slot - 1] != 0) {
             return refuse_load(error, "a kept free record names record " + std::to_string(slot) +

@@ -13,8 +13,9 @@
 // what the classic section rebuilds instead of saving: the free list's order (a u32 count, then the 1-based
 // record numbers as one compressed block) and every record's generation (one compressed block of a byte per
 // record), then the free records that hold more than that (a dead unit's fields, which the next unit in
-// the record partly takes over) as a u32 count and one compressed block of (slot, classic record, extras):
-// a loaded game hands the same records, with the same ids and the same leftovers, to its next units.
+// the record partly takes over) as a u32 count and one compressed block of (its 1-based number, classic
+// record, extras): a loaded game hands the same records, with the same ids and the same leftovers, to its
+// next units.
 //
 // Loading clears the table first. A record block that is short or damaged, a slot outside the table, not
 // marked or out of order, a number naming no record of its table, or a list that loops, breaks its back
