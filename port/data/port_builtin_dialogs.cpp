@@ -716,19 +716,6 @@ BuiltinDialog minimap_dialog() {
     return d;
 }
 
-// The players the game waits for: their names, the time left and the ways out.
-BuiltinDialog waiting_dialog(const char* name, const char* heading) {
-    BuiltinDialog d{name, {frame(140, 60, 360, 360, 0x8), title(360, heading)}, {}};
-    d.controls.push_back(label(3, 9, 16, 40, 328, 32));
-    for (int i = 0; i < 8; ++i) {
-        d.controls.push_back(
-            label(static_cast<int16_t>(4 + i), 9, 16, static_cast<int16_t>(80 + 24 * i), 328, 20));
-    }
-    d.controls.push_back(label(12, 11, 16, 276, 328, 20));
-    d.controls.push_back(picture(13, 16, 300, 328, 2));
-    return d;
-}
-
 // The network options: how many turns a command waits, as three option buttons for latency 0, 1 and 2.
 BuiltinDialog network_dialog() {
     return {
@@ -742,10 +729,21 @@ BuiltinDialog network_dialog() {
         {}};
 }
 
+// The players the game waits for: their names (lines -10 to -4, one for each other player), the time left
+// (-30) until the players may be dropped (2), and the way out of the mission (-3).
 BuiltinDialog timeout_dialog() {
-    BuiltinDialog d = waiting_dialog("rez\\timeout.bin", "Waiting for Players");
+    BuiltinDialog d{
+        "rez\\timeout.bin", {frame(140, 60, 360, 360, 0x8), title(360, "Waiting for Players")}, {}};
+    d.controls.push_back(label(3, 9, 16, 40, 328, 32, "The game waits for:"));
+    for (int i = 0; i < 7; ++i) {
+        d.controls.push_back(
+            label(static_cast<int16_t>(-10 + i), 9, 16, static_cast<int16_t>(80 + 24 * i), 328, 20));
+    }
+    d.controls.push_back(label(12, 9, 16, 252, 200, 20, "Time until they may be dropped:"));
+    d.controls.push_back(label(-30, 9, 224, 252, 120, 20));
+    d.controls.push_back(picture(13, 16, 300, 328, 2));
     d.controls.push_back(picture(14, 16, 304, 328, 2));
-    d.controls.push_back(text_button(15, 16, 316, 156, hotkey('d', "Drop Players")));
+    d.controls.push_back(text_button(2, 16, 316, 156, hotkey('d', "Drop Players")));
     d.controls.push_back(text_button(-3, 188, 316, 156, hotkey('q', "Quit Mission")));
     return d;
 }

@@ -2,7 +2,10 @@
 // local-network game whose relay is the far end of a connection pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/game/game_setup.h"
@@ -17,14 +20,23 @@
 #include "port/lan/port_relay_protocol.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/menu_stage.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class NetPlayers : public ::testing::Test {
+// The last wait ended longer ago than a wait remembers: the next one starts from the full count.
+void forget_last_wait() {
+    set_last_wait_end(plat::tick_count_ms() - kNetWaitMemoryMs - 1);
+}
+
+// A copy in a five-player local-network game, over whatever stage `Base` gives.
+template <class Base>
+class LanCopy : public Base {
 protected:
     void SetUp() override {
+        Base::SetUp();
         netapi_reset();
         pair_ = std::make_unique<lan_test::LinkPair>();
         lan_enter_game(0, pair_->outgoing, true);
@@ -43,6 +55,7 @@ protected:
         }
         clear_pending_leaves();
         reset_drop_vote();
+        forget_last_wait();
         saved_state_     = program_state;
         multiplayer_game = true;
         std::fill(std::begin(turn_flags), std::end(turn_flags), 0u);
@@ -53,8 +66,10 @@ protected:
         local_network_id = saved_local_;
         std::fill(std::begin(turn_flags), std::end(turn_flags), 0u);
         set_wait_dialog_pump(nullptr);
+        forget_last_wait();
         netapi_reset();
         pair_.reset();
+        Base::TearDown();
     }
 
     // The drop requests the copy sent to its relay: (slot, reason) pairs.
@@ -82,6 +97,8 @@ protected:
     uint32_t                            saved_local_ = 0;
     test_support::TestDataFolder        data_;
 };
+
+class NetPlayers : public LanCopy<::testing::Test> {};
 
 TEST_F(NetPlayers, TheTableFollowsTheProvidersPlayers) {
     EXPECT_TRUE(is_net_player_active(3));
@@ -193,6 +210,102 @@ TEST_F(NetPlayers, ASecondWaitWithinTwoMinutesStartsTwoSecondsLower) {
     EXPECT_EQ(first_seen, 42);
     EXPECT_FALSE(net_wait_view().waiting);
     game_started = 0;
+}
+
+// The waiting dialog over a game: it names the two seats whose turns are missing, shows the time left with
+// the drop button disabled, and closes when the wait ends; its quit button ends the wait and the mission.
+class WaitDialog : public LanCopy<menu_stage::MenuStage> {
+protected:
+    void SetUp() override {
+        LanCopy::SetUp();
+        saved_slots_ = {std::begin(player_slots), std::end(player_slots)};
+        for (int seat = 0; seat < 5; ++seat) {
+            player_slots[seat]            = PlayerSlot{};
+            player_slots[seat].type       = kSlotHumanOccupied;
+            player_slots[seat].network_id = seat;
+            std::snprintf(player_slots[seat].name, sizeof player_slots[seat].name, "%s", names_[seat]);
+        }
+        program_state = 3;
+        game_started  = 1;
+        turns_ready   = false;
+    }
+    void TearDown() override {
+        game_started = 0;
+        std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
+        LanCopy::TearDown();
+    }
+    std::vector<PlayerSlot> saved_slots_;
+};
+
+struct WaitSeen {
+    std::vector<std::string> names;
+    int                      hidden_lines = 0;
+    std::string              timer;
+    bool                     timer_shown  = false;
+    bool                     drop_enabled = true;
+    int                      passes       = 0;
+};
+WaitSeen wait_seen;
+
+void look_at_wait_dialog() {
+    ++wait_seen.passes;
+    if (wait_seen.passes != 3 || !wait_dialog_shown()) {
+        return;
+    }
+    for (int id = -10; id < -3; ++id) {
+        DialogControl* line = dialog_find_control(open_modeless_dialog, id);
+        ASSERT_NE(line, nullptr) << id;
+        if ((line->flags & kCtrlVisible) != 0) {
+            wait_seen.names.emplace_back(line->text != nullptr ? line->text : "");
+            EXPECT_STREQ(player_slots[line->value].name, line->text) << "the line keeps its seat";
+        } else {
+            ++wait_seen.hidden_lines;
+        }
+    }
+    DialogControl* timer   = dialog_find_control(open_modeless_dialog, -30);
+    DialogControl* drop    = dialog_find_control(open_modeless_dialog, 2);
+    wait_seen.timer        = timer != nullptr && timer->text != nullptr ? timer->text : "";
+    wait_seen.timer_shown  = timer != nullptr && (timer->flags & kCtrlVisible) != 0;
+    wait_seen.drop_enabled = drop != nullptr && (drop->flags & kCtrlDisabled) == 0;
+}
+
+TEST_F(WaitDialog, ItNamesTheSeatsWaitedForAndClosesWhenTheWaitEnds) {
+    wait_seen = {};
+    // The turns' flags as a receipt left them: seats 1 and 3 are present without a turn. The pump runs after
+    // each receipt, before the list is made.
+    set_wait_dialog_pump([] {
+        std::fill(std::begin(turn_flags), std::end(turn_flags), 0u);
+        turn_flags[0] = 0x30000;  // this copy's own turn is in
+        turn_flags[1] = 0x10000;
+        turn_flags[2] = 0x30000;
+        turn_flags[3] = 0x10000;
+        look_at_wait_dialog();
+        if (wait_seen.passes == 3) {
+            wait_dialog_cancel();
+        }
+    });
+    EXPECT_FALSE(wait_for_players());
+    std::sort(wait_seen.names.begin(), wait_seen.names.end());
+    EXPECT_EQ(wait_seen.names, (std::vector<std::string>{"Keld", "Tobin"}));
+    EXPECT_EQ(wait_seen.hidden_lines, 5);
+    EXPECT_EQ(wait_seen.timer, "0:45");
+    EXPECT_TRUE(wait_seen.timer_shown);
+    EXPECT_FALSE(wait_seen.drop_enabled) << "no drop while the time runs";
+    EXPECT_FALSE(wait_dialog_shown());
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+
+    // Quitting from the dialog ends the wait and the mission.
+    next_game_state = 0;
+    set_wait_dialog_pump([] {
+        if (wait_dialog_shown()) {
+            DialogControl* quit = dialog_find_control(open_modeless_dialog, kIdCancel);
+            ASSERT_NE(quit, nullptr);
+            control_send_user_event(quit, kUserActivate, 0);
+        }
+    });
+    EXPECT_FALSE(wait_for_players());
+    EXPECT_FALSE(wait_dialog_shown());
+    EXPECT_NE(next_game_state, 0) << "the game loop stops";
 }
 
 }  // namespace
