@@ -242,8 +242,11 @@ int create_network_game(const GameSettings* settings) {
         return 0;
     }
     if (multiplayer_game) {
-        // A game among several copies is created by the set-up screen over the local-network provider.
-        svc_not_built("the local-network game's creation");
+        // This makes a game of this copy alone; a game among several copies is created by the multiplayer
+        // set-up screen (CreateGame_MultiPlayer) over the provider it chose, with its statistics text.
+        std::fprintf(stderr,
+                     "a game among several copies is created by the multiplayer set-up screen, "
+                     "not as a game of this copy alone\n");
         return 0;
     }
     // A new game is never silenced by the fatal error that ended the last one.
@@ -328,7 +331,7 @@ int join_network_game(const ListedGame& listed) {
 int begin_network_game() {
     start_requested = false;
     if (!game_creator && local_network_id == 0) {
-        svc_not_built("the set-up screens' lobby status (refused)");
+        lobby_refused_status(4);
         return 0;
     }
     clear_lobby_slot_map();

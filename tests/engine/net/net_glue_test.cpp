@@ -13,6 +13,7 @@
 #include "engine/map/mapload.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
 #include "engine/svc/svc_net.h"
@@ -225,6 +226,29 @@ TEST_F(NetworkSetup, AFatalErrorIsShownOnceUntilTheMenusClearIt) {
         report_network_error(kNetErrorCreate, "net_glue", 577, true);
         EXPECT_FALSE(network_error_shown) << ignored;
     }
+}
+
+// The statuses the set-up screens learn from the network game's set-up.
+std::vector<int> screen_statuses;
+void             note_status(int code) {
+                screen_statuses.push_back(code);
+}
+
+// A joiner that has no network id of its own yet is told status 4 and gets no lobby; a game of several
+// copies is never made as a game of this copy alone.
+TEST_F(NetworkSetup, AJoinerWithoutItsOwnIdGetsStatusFourAndSeveralCopiesAreNotMadeAlone) {
+    static const LobbyScreenCalls screen{&note_status, nullptr, nullptr};
+    set_lobby_screen_calls(&screen);
+    screen_statuses.clear();
+    clear_game_creator();
+    local_network_id = 0;
+    EXPECT_EQ(begin_network_game(), 0);
+    EXPECT_EQ(screen_statuses, std::vector<int>{4});
+    set_lobby_screen_calls(nullptr);
+
+    multiplayer_game = true;
+    EXPECT_EQ(create_network_game(&game_settings), 0);
+    EXPECT_EQ(get_network_provider(), kNoNetworkProvider) << "no provider was started for it";
 }
 
 }  // namespace
