@@ -585,8 +585,7 @@ TEST_F(UnitSave, ARecordFreedByADeathGivesItsNextUnitWhatTheUnsavedGameGives) {
          "type"},
         {"more kept records than free ones", [](FreePart& p, uint32_t) { p.kept_count = 0x7FFFFFFF; },
          "too large"},
-        {"a kept block cut short", [](FreePart& p, uint32_t) { p.kept.resize(p.kept.size() - 1); },
-         "short or damaged"},
+        {"a kept block cut short", [](FreePart& p, uint32_t) { p.kept.pop_back(); }, "short or damaged"},
     };
     for (const Case& c : cases) {
         FreePart p = base;
