@@ -13,6 +13,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_mouse.h"
 #include "shell/appexi.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"

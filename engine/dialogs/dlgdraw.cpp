@@ -18,6 +18,8 @@
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_present.h"
+#include "port/window/port_window.h"
 #include "shell/appexi.h"
 #include "shell/error.h"
 #include "shell/init.h"

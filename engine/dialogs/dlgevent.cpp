@@ -9,6 +9,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_mouse.h"
 #include "shell/wndproc.h"
 
 int16_t dialog_result                           = kIdCancel;
@@ -1007,16 +1008,17 @@ KovelRect cursor_rect{};
 void clip_cursor_to_rect(const KovelRect* rect) {
     if (rect == nullptr) {
         cursor_clipped = false;
-        apply_cursor_clip(nullptr);
+        set_confine_rect(nullptr);
         return;
     }
     KovelRect r = *rect;
     if (r.left <= 0 && r.top <= 0 && r.right >= screen_bitmap.width && r.bottom >= screen_bitmap.height) {
         hud_cursor_clip_rect(&r);
     }
-    cursor_clipped = true;
-    cursor_rect    = r;
-    apply_cursor_clip(&cursor_rect);
+    cursor_clipped            = true;
+    cursor_rect               = r;
+    const ConfineRect confine = {cursor_rect.left, cursor_rect.top, cursor_rect.right, cursor_rect.bottom};
+    set_confine_rect(&confine);
 }
 
 bool clipped_cursor_rect(KovelRect* out) {

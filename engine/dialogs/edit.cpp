@@ -8,6 +8,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_video.h"
 #include "shell/init.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
@@ -363,7 +364,7 @@ void edit_box_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
     if ((c->flags & kCtrlPressed) != 0) {
         const int at      = std::clamp(static_cast<int>(e.caret) - start, 0, n);
         const int caret_x = width_of(copy, at);
-        set_text_input_area(c->rect.left, c->rect.top, c->rect.right, c->rect.bottom, c->rect.left + caret_x);
+        set_text_input_area(c->rect.left, c->rect.top, c->rect.right, c->rect.bottom, caret_x);
         n = std::min(n, kBufferSize - 4);
         std::memmove(copy + at + 3, copy + at, static_cast<size_t>(std::max(0, n - at)));
         copy[at]     = 4;

@@ -19,6 +19,7 @@
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
+#include "port/window/port_mouse.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_map.h"

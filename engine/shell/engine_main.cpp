@@ -45,6 +45,7 @@
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_window.h"
 #include "port/svc/svc_replay.h"
 #include "port/svc/svc_screens.h"
 #include "shell/appexi.h"

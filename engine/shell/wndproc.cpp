@@ -31,6 +31,9 @@
 #include "port/view/port_function_keys.h"
 #include "port/view/port_game_view.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
+#include "port/window/port_video.h"
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
@@ -72,22 +75,15 @@ InputHandler            remembered_command = nullptr;
 
 std::vector<uint8_t> network_texts;
 
-constexpr uint16_t kAccelVirtualKey = 0x01;
-constexpr uint16_t kAccelShift      = 0x04;
-constexpr uint16_t kAccelControl    = 0x08;
-constexpr uint16_t kAccelAlt        = 0x10;
-constexpr uint16_t kAccelLast       = 0x80;
-
+// The classic resource layout, read by the window layer's one reader; the flags lose the end mark.
 std::vector<AccelEntry> parse_accelerators(const uint8_t* data, uint32_t size) {
     std::vector<AccelEntry> out;
-    for (uint32_t at = 0; data != nullptr && at + 8 <= size; at += 8) {
-        const AccelEntry e = {static_cast<uint16_t>(data[at] | data[at + 1] << 8),
-                              static_cast<uint16_t>(data[at + 2] | data[at + 3] << 8),
-                              static_cast<uint16_t>(data[at + 4] | data[at + 5] << 8)};
-        out.push_back(e);
-        if (e.flags & kAccelLast) {
-            break;
+    plat::PortAccelTable*   table = plat::accelerators_from_resource(data, size);
+    if (table != nullptr) {
+        for (const plat::PortAccelEntry& e : table->entries) {
+            out.push_back({e.flags, e.key, e.command});
         }
+        plat::destroy_accelerator_table(table);
     }
     return out;
 }
@@ -115,6 +111,12 @@ void deliver(DialogEvent event, InputHandler handler) {
     }
 }
 
+// The window a held button captures the mouse for: the game window, or the engine's own when there is none.
+void* window_for_capture() {
+    void* w = plat::main_window_handle();
+    return w != nullptr ? w : engine_window;
+}
+
 bool any_button_held() {
     return (mouse_state & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) != 0;
 }
@@ -123,7 +125,7 @@ void take_screenshot() {
     char name[64];
     screenshot_name(name, sizeof name);
     const std::string path = data_path(name);
-    if (!save_screenshot(path.c_str())) {
+    if (save_screenshot_file(path.c_str()) == 0) {
         return;
     }
     if (game_in_progress()) {
@@ -136,8 +138,8 @@ void take_screenshot() {
 
 // The function keys of a game; true when the key was taken.
 bool game_function_key(uint32_t vk, bool repeat) {
-    if ((vk == kKeyControl && alt_down) || (vk == kKeyAlt && key_state[kKeyControl])) {
-        release_cursor();
+    if ((vk == kKeyControl && alt_down) || (vk == kKeyAlt && ::key_state[kKeyControl])) {
+        set_mouse_released(true);
     }
     const int action = function_key_action(vk);
     if (action < 0) {
@@ -184,7 +186,7 @@ bool game_function_key(uint32_t vk, bool repeat) {
         switch (action) {
             case 9:
                 if (!repeat) {
-                    view_cycle_subgroup(key_state[kKeyShift] ? -1 : +1);
+                    view_cycle_subgroup(::key_state[kKeyShift] ? -1 : +1);
                 }
                 return true;
             case 10:
@@ -264,10 +266,10 @@ void reset_input_handlers() {
 }
 
 uint32_t modifier_key_bits() {
-    const bool control = key_state[kKeyControl] != 0;
-    const bool shift   = key_state[kKeyShift] != 0;
+    const bool control = ::key_state[kKeyControl] != 0;
+    const bool shift   = ::key_state[kKeyShift] != 0;
     uint32_t   bits    = control && shift ? 7 : control ? 4 : shift ? 3 : 0;
-    if (key_state[kKeyAlt]) {
+    if (::key_state[kKeyAlt]) {
         bits += 8;
     }
     if (toggle_key_on(kKeyScroll)) {
@@ -299,7 +301,7 @@ void mouse_button_down(uint16_t bit, InputEventType type, InputHandler handler, 
         return;
     }
     mouse_state |= bit;
-    capture_mouse(true);
+    plat::capture_mouse(window_for_capture());
     clamp_and_store(position);
     DialogEvent event = make_event(type, 0, modifier_key_bits());
     if (hud_handle_input(&event)) {
@@ -313,7 +315,7 @@ void mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler, in
         return;
     }
     mouse_state &= static_cast<uint16_t>(~bit);
-    capture_mouse(false);
+    plat::release_mouse_capture();
     clamp_and_store(position);
     DialogEvent event = make_event(type, 0, modifier_key_bits());
     if (hud_handle_input(&event)) {
@@ -334,19 +336,16 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
         note_player_input();
     }
     if (message >= kMsgMouseMove && message <= kMsgMiddleDouble) {
-        if (presenter_drops_mouse_message(message)) {
+        if (ignore_mouse_message(&wparam)) {
             return 0;
         }
         if (message == kMsgMouseMove) {
-            update_window_cursor();
+            update_system_arrow(lparam);
         }
-        if (offer_message_to_layers(message, wparam, lparam) ||
-            presenter_cursor_release_takes(message, lparam)) {
+        if (offer_message_to_layers(message, wparam, lparam) || recapture_click(message, lparam)) {
             return 0;
         }
-        int x = static_cast<int16_t>(lparam & 0xFFFF), y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
-        window_to_screen(&x, &y);
-        lparam = pack_position(x, y);
+        lparam = mouse_to_game(lparam);
     }
     if (message == kMsgSysKeyDown && wparam == kKeyReturn && (lparam & kKeyAltContext)) {
         toggle_fullscreen();
@@ -370,7 +369,7 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
                 program_active = active;
             }
             set_cursor_clip(active);
-            std::memset(key_state, 0, sizeof key_state);
+            std::memset(::key_state, 0, sizeof ::key_state);
             if (active) {
                 request_palette_refresh();
             }
@@ -383,21 +382,21 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
             return 1;
         case kMsgNcActivate:
             if (wparam != 0) {
-                std::memset(key_state, 0, sizeof key_state);
+                std::memset(::key_state, 0, sizeof ::key_state);
             }
             return default_handling(window, message, wparam, lparam);
         case kMsgKeyDown:
         case kMsgSysKeyDown: {
-            key_state[vk] = 1;
+            ::key_state[vk] = 1;
             if (vk == kKeyNumLock) {
                 for (uint32_t k = kKeyPad0; k <= kKeyPad0 + 9; ++k) {
-                    key_state[k] = 0;
+                    ::key_state[k] = 0;
                 }
                 for (uint32_t k = kKeyPageUp; k <= kKeyDown; ++k) {
-                    key_state[k] = 0;
+                    ::key_state[k] = 0;
                 }
             }
-            alt_down = key_state[kKeyAlt] != 0;
+            alt_down = ::key_state[kKeyAlt] != 0;
             if (!any_button_held()) {
                 const bool           repeat = (lparam & kKeyWasDown) != 0;
                 const InputEventType type   = repeat ? kEventKeyRepeat : kEventKeyDown;
@@ -410,8 +409,8 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
         }
         case kMsgKeyUp:
         case kMsgSysKeyUp:
-            key_state[vk] = 0;
-            alt_down      = key_state[kKeyAlt] != 0;
+            ::key_state[vk] = 0;
+            alt_down        = ::key_state[kKeyAlt] != 0;
             if (vk == kKeyPrint) {
                 take_screenshot();
                 return 1;
@@ -537,7 +536,7 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
 void pump_messages(int flags) {
     raise_pending_error();
     if (flags == 0) {
-        std::memset(key_state, 0, sizeof key_state);
+        std::memset(::key_state, 0, sizeof ::key_state);
         return;
     }
     for (;;) {
@@ -570,6 +569,7 @@ void pump_messages(int flags) {
         if (!plat::dispatch_window_timer(m)) {
             engine_window_proc(m.window, m.message, m.wparam, m.lparam);
         }
+        plat::translate_key_message(m);
         if (take_dialog_closed_flag()) {
             break;
         }
@@ -700,26 +700,23 @@ int accelerator_count(int table) {
 }
 
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam) {
-    if (selected_table < 0 || (message != kMsgKeyDown && message != kMsgSysKeyDown)) {
+    if (selected_table < 0) {
         return false;
     }
-    const bool shift = key_state[kKeyShift] || wparam == kKeyShift;
-    const bool ctrl  = key_state[kKeyControl] != 0;
-    const bool alt   = key_state[kKeyAlt] != 0 || message == kMsgSysKeyDown;
-    for (const AccelEntry& e : tables[selected_table]) {
-        if (!(e.flags & kAccelVirtualKey) || e.key != (wparam & 0xFFFF)) {
-            continue;
-        }
-        if (((e.flags & kAccelShift) != 0) != shift || ((e.flags & kAccelControl) != 0) != ctrl ||
-            ((e.flags & kAccelAlt) != 0) != alt) {
-            continue;
-        }
-        // The key's own message still sets the key state; the command follows it.
-        engine_window_proc(window, message, wparam, 0);
-        engine_window_proc(window, kMsgCommand, e.command, 0);
-        return true;
+    // The window layer's matcher, over the selected table in its layout.
+    const std::vector<AccelEntry>& table = tables[selected_table];
+    std::vector<PortAccelEntry>    entries(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        entries[i] = {static_cast<uint8_t>(table[i].flags), 0, table[i].key, table[i].command};
     }
-    return false;
+    const int hit = match_accelerator(entries.data(), entries.size(), message, wparam);
+    if (hit < 0) {
+        return false;
+    }
+    // The key's own message still sets the engine's key state; the command follows it.
+    engine_window_proc(window, message, wparam, 0);
+    engine_window_proc(window, kMsgCommand, table[static_cast<size_t>(hit)].command, 0);
+    return true;
 }
 
 int set_ime_for_language(int on) {

@@ -1,11 +1,14 @@
 #include "video/vidblit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
 #include "video/cacheblit.h"
 #include "video/vidinimo.h"
 
@@ -123,7 +126,7 @@ void fill_rect(int x, int y, int width, int height) {
 void copy_to_presenter(const KovelRect* rects, uint32_t count) {
     uint8_t* pixels = nullptr;
     int      pitch  = 0;
-    if (count == 0 || !lock_presenter_surface(&pixels, &pitch) || pixels == nullptr) {
+    if (count == 0 || !lock_screen_surface(&pixels, &pitch) || pixels == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -135,8 +138,10 @@ void copy_to_presenter(const KovelRect* rects, uint32_t count) {
         }
     }
     const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
-    unlock_presenter_surface(count == 1 ? &rects[0] : &whole);
+    unlock_screen_surface(count == 1 ? &rects[0] : &whole);
 }
+
+void copy_screen_to_frame();
 
 // The dirty cells, clipped to the screen and to what no overlay covers, go to the presenter.
 void present_dirty_around_overlays() {
@@ -298,6 +303,7 @@ void compose_screen_layers() {
             present_dirty_around_overlays();
         } else {
             presenter_set_changed_region(nullptr);
+            copy_screen_to_frame();
         }
         if (screen_layers[kCursorLayer].on && cursor_store.saved) {
             restore_under_cursor(&screen_bitmap);
@@ -452,7 +458,7 @@ void set_mouse_position(int x, int y) {
         x                    = std::clamp(x, int(clip.left), std::max(int(clip.left), int(clip.right) - 1));
         y                    = std::clamp(y, int(clip.top), std::max(int(clip.top), int(clip.bottom) - 1));
     }
-    warp_pointer(x, y);
+    set_game_mouse_position(x, y);
     mouse_x = x;
     mouse_y = y;
 }
@@ -554,9 +560,298 @@ uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room) {
 }
 
 bool lock_screen_surface(uint8_t** pixels, int* pitch) {
-    return lock_presenter_surface(pixels, pitch);
+    // The frame is as wide as the screen drawn into it.
+    set_frame_width(screen_bitmap.width);
+    return frame_pixels(pixels, pitch) == 1;
 }
 
-void unlock_screen_surface(const KovelRect* updated) {
-    unlock_presenter_surface(updated);
+void unlock_screen_surface(const KovelRect*) {
+    // Whatever part changed, the whole frame goes to the window at the next present.
+    frame_changed();
 }
+
+// --- pixel masks -------------------------------------------------------------------------------------------
+namespace {
+
+struct MaskGrid {
+    int  x_shift       = 0;
+    int  y_shift       = 0;
+    int  blocks_across = 0;
+    bool on            = false;
+};
+MaskGrid mask_grid;
+
+struct CoverShape {
+    PixelMask* mask;
+    int        x;
+    int        y;
+};
+std::vector<CoverShape> cover_shapes;
+PixelMask*              view_mask       = nullptr;
+PixelMask*              view_frame_mask = nullptr;
+
+int shift_for(int size) {
+    int s = 0;
+    while ((1 << s) < size && s < 30) {
+        ++s;
+    }
+    return s;
+}
+
+// Whether any of the 16 bytes is set: two word loads instead of sixteen compares.
+bool any_of_16(const uint8_t* bytes) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, bytes, 8);
+    std::memcpy(&b, bytes + 8, 8);
+    return (a | b) != 0;
+}
+
+}  // namespace
+
+PixelMask* alloc_pixel_mask(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const size_t size  = sizeof(PixelMask) + static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto*        block = static_cast<uint8_t*>(std::malloc(size));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* mask   = reinterpret_cast<PixelMask*>(block);
+    mask->width  = width;
+    mask->height = height;
+    mask->bytes  = block + sizeof(PixelMask);
+    return mask;
+}
+
+void free_pixel_mask(PixelMask* mask) {
+    std::free(mask);
+}
+
+PixelMask* make_mask_from_bytes(const uint8_t* bytes, int width, int height) {
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    PixelMask* mask = alloc_pixel_mask(width, height);
+    if (mask != nullptr) {
+        const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+        for (size_t i = 0; i < n; ++i) {
+            mask->bytes[i] = bytes[i] != 0 ? 1 : 0;
+        }
+    }
+    return mask;
+}
+
+PixelMask* make_full_mask(int width, int height) {
+    PixelMask* mask = alloc_pixel_mask(width, height);
+    if (mask != nullptr) {
+        std::memset(mask->bytes, 1, static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
+    return mask;
+}
+
+PixelMask* clone_pixel_mask(const PixelMask* mask) {
+    if (mask == nullptr) {
+        return nullptr;
+    }
+    PixelMask* copy = alloc_pixel_mask(mask->width, mask->height);
+    if (copy != nullptr) {
+        std::memcpy(copy->bytes, mask->bytes,
+                    static_cast<size_t>(mask->width) * static_cast<size_t>(mask->height));
+    }
+    return copy;
+}
+
+const uint8_t* pixel_mask_bytes(const PixelMask* mask, int* width, int* height) {
+    if (mask == nullptr) {
+        return nullptr;
+    }
+    *width  = mask->width;
+    *height = mask->height;
+    return mask->bytes;
+}
+
+uint8_t pixel_mask_at(const PixelMask* mask, int x, int y) {
+    if (mask == nullptr || x < 0 || y < 0 || x >= mask->width || y >= mask->height) {
+        return 0;
+    }
+    return mask->bytes[static_cast<size_t>(y) * mask->width + x];
+}
+
+PixelMask* clear_mask_under(const PixelMask* mask, const PixelMask* shape, int x, int y) {
+    PixelMask* out = clone_pixel_mask(mask);
+    if (out == nullptr || shape == nullptr) {
+        return out;
+    }
+    const int i0 = std::max(0, -x), i1 = std::min(shape->width, out->width - x);
+    for (int j = std::max(0, -y); j < shape->height && y + j < out->height; ++j) {
+        const uint8_t* from = shape->bytes + static_cast<size_t>(j) * shape->width;
+        uint8_t*       to   = out->bytes + static_cast<size_t>(y + j) * out->width + x;
+        for (int i = i0; i < i1; ++i) {
+            if (from[i] != 0) {
+                to[i] = 0;
+            }
+        }
+    }
+    return out;
+}
+
+void set_mask_grid(int row_width, int block_width, int block_height) {
+    mask_grid.on      = false;
+    const int x_shift = shift_for(block_width);
+    const int y_shift = shift_for(block_height);
+    if (block_width == (1 << x_shift) && block_height == (1 << y_shift)) {
+        mask_grid.x_shift       = x_shift;
+        mask_grid.y_shift       = y_shift;
+        mask_grid.blocks_across = (block_width + row_width - 1) >> x_shift;
+        mask_grid.on            = true;
+    }
+}
+
+bool mask_grid_on() {
+    return mask_grid.on;
+}
+
+int mask_grid_blocks_across() {
+    return mask_grid.blocks_across;
+}
+
+PixelMask* filter_mask_by_grid(const PixelMask* mask, const uint8_t* grid, uint8_t bits) {
+    if (mask == nullptr || grid == nullptr || bits == 0 || !mask_grid.on) {
+        return nullptr;
+    }
+    PixelMask* out = alloc_pixel_mask(mask->width, mask->height);
+    if (out == nullptr) {
+        return nullptr;
+    }
+    const int block = 1 << mask_grid.x_shift;
+    for (int r = 0; r < mask->height; ++r) {
+        const uint8_t* from = mask->bytes + static_cast<size_t>(r) * mask->width;
+        uint8_t*       to   = out->bytes + static_cast<size_t>(r) * mask->width;
+        const uint8_t* grid_row =
+            grid + static_cast<size_t>(r >> mask_grid.y_shift) * mask_grid.blocks_across;
+        for (int c = 0; c < mask->width;) {
+            const int end = std::min(mask->width, (c / block + 1) * block);
+            if ((grid_row[c >> mask_grid.x_shift] & bits) == 0) {
+                std::memset(to + c, 0, static_cast<size_t>(end - c));
+            } else {
+                for (int i = c; i < end; ++i) {
+                    to[i] = from[i] != 0 ? 1 : 0;
+                }
+            }
+            c = end;
+        }
+    }
+    return out;
+}
+
+void copy_through_mask(uint8_t* destination, const uint8_t* source, int destination_step, int source_step,
+                       const PixelMask* mask) {
+    if (destination == nullptr || source == nullptr || mask == nullptr) {
+        return;
+    }
+    if (source_step == 0) {
+        source_step = mask->width;
+    }
+    for (int r = 0; r < mask->height; ++r) {
+        const uint8_t* m = mask->bytes + static_cast<size_t>(r) * mask->width;
+        int            c = 0;
+        // Sixteen at a time: a group the mask leaves out entirely (most of the console) costs one test.
+        for (; c + 16 <= mask->width; c += 16) {
+            if (!any_of_16(m + c)) {
+                continue;
+            }
+            for (int i = c; i < c + 16; ++i) {
+                if (m[i] != 0) {
+                    destination[i] = source[i];
+                }
+            }
+        }
+        for (; c < mask->width; ++c) {
+            if (m[c] != 0) {
+                destination[c] = source[c];
+            }
+        }
+        destination += destination_step;
+        source += source_step;
+    }
+}
+
+void add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y) {
+    PixelMask* shape = make_mask_from_bytes(bytes, width, height);
+    if (shape != nullptr) {
+        cover_shapes.push_back({shape, x, y});
+        rebuild_screen_masks();
+    }
+}
+
+void clear_cover_shapes() {
+    for (CoverShape& s : cover_shapes) {
+        free_pixel_mask(s.mask);
+    }
+    cover_shapes.clear();
+    rebuild_screen_masks();
+}
+
+void rebuild_screen_masks() {
+    free_pixel_mask(view_mask);
+    free_pixel_mask(view_frame_mask);
+    view_mask       = nullptr;
+    view_frame_mask = nullptr;
+    if (cover_shapes.empty()) {
+        return;
+    }
+    view_mask = make_full_mask(screen_bitmap.width, kScreenHeight);
+    for (size_t i = 0; i < cover_shapes.size() && view_mask != nullptr; ++i) {
+        // The HUD that hides the console would pass its shape over; the HUD designs are not built, so every
+        // shape covers.
+        PixelMask* next =
+            clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
+        free_pixel_mask(view_mask);
+        view_mask = next;
+    }
+    view_frame_mask = clone_pixel_mask(view_mask);
+    set_mask_grid(screen_bitmap.width, kDirtyCellSize, kDirtyCellSize);
+}
+
+const PixelMask* game_view_mask() {
+    return view_mask;
+}
+
+const PixelMask* frame_mask() {
+    return view_frame_mask;
+}
+
+namespace {
+
+// The screen into the presenter's frame. With the GPU presenter only the game view's dirty cells are copied
+// through the frame mask (the GPU draws the console's own pixels); SDL's renderer shows the frame alone, so
+// the whole screen goes there.
+void copy_screen_to_frame() {
+    uint8_t* pixels = nullptr;
+    int      pitch  = 0;
+    if (!lock_screen_surface(&pixels, &pitch) || pixels == nullptr) {
+        return;
+    }
+    if (gpu_presenter_active() && view_mask != nullptr && view_frame_mask != nullptr && mask_grid.on) {
+        std::vector<uint8_t> grid(static_cast<size_t>(mask_grid.blocks_across) * kDirtyCellRows);
+        for (int row = 0; row < kDirtyCellRows; ++row) {
+            std::memcpy(grid.data() + static_cast<size_t>(row) * mask_grid.blocks_across,
+                        dirty_cells + row * kDirtyCellsPerRow,
+                        static_cast<size_t>(std::min(mask_grid.blocks_across, kDirtyCellsPerRow)));
+        }
+        free_pixel_mask(view_frame_mask);
+        view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
+        copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, view_frame_mask);
+    } else {
+        for (int row = 0; row < screen_bitmap.height; ++row) {
+            std::memcpy(pixels + static_cast<size_t>(row) * pitch,
+                        screen_bitmap.data + static_cast<size_t>(row) * screen_bitmap.width,
+                        screen_bitmap.width);
+        }
+    }
+    const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
+    unlock_screen_surface(&whole);
+}
+
+}  // namespace

@@ -124,3 +124,46 @@ uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room);
 // The presenter's surface, locked for a copy; false when there is none.
 bool lock_screen_surface(uint8_t** pixels, int* pitch);
 void unlock_screen_surface(const KovelRect* updated);
+
+// --- pixel masks -------------------------------------------------------------------------------------------
+// A mask marks, for every pixel of a rectangle, whether it counts (1) or not (0): the screen pixels that show
+// the game view and those under the console panel's opaque picture. A mask is one block, header and bytes
+// together; every operation that makes one leaves its inputs as they were, and answers none for a missing
+// input or when memory runs out.
+struct PixelMask {
+    int32_t  width;
+    int32_t  height;
+    uint8_t* bytes;  // width x height, inside the same block
+};
+
+PixelMask* alloc_pixel_mask(int width, int height);
+void       free_pixel_mask(PixelMask* mask);
+// make_mask_from_bytes: 1 where the byte is not 0; none without bytes or for a size of 0 or less.
+PixelMask* make_mask_from_bytes(const uint8_t* bytes, int width, int height);
+PixelMask* make_full_mask(int width, int height);
+PixelMask* clone_pixel_mask(const PixelMask* mask);
+// pixel_mask_bytes: the bytes, with the size; none for no mask (the size then stays as it was).
+const uint8_t* pixel_mask_bytes(const PixelMask* mask, int* width, int* height);
+// pixel_mask_at: the byte at (x, y); 0 outside the mask or for no mask.
+uint8_t pixel_mask_at(const PixelMask* mask, int x, int y);
+// clear_mask_under: a copy of the mask with 0 wherever the shape, placed at (x, y), has a non-zero byte.
+PixelMask* clear_mask_under(const PixelMask* mask, const PixelMask* shape, int x, int y);
+// set_mask_grid: the block grid of filter_mask_by_grid; on only for power-of-two blocks.
+void set_mask_grid(int row_width, int block_width, int block_height);
+bool mask_grid_on();
+int  mask_grid_blocks_across();
+// filter_mask_by_grid: the mask inside the blocks whose grid byte has any of the bits, 0 elsewhere; none
+// when the grid is off, bits is 0 or an input is missing.
+PixelMask* filter_mask_by_grid(const PixelMask* mask, const uint8_t* grid, uint8_t bits);
+// copy_through_mask: destination byte = source byte wherever the mask's byte is not 0, row by row, each
+// side moving on by its step (a source step of 0 is the mask's width).
+void copy_through_mask(uint8_t* destination, const uint8_t* source, int destination_step, int source_step,
+                       const PixelMask* mask);
+
+// The cover shapes over the screen (the console panel's picture first), from which the game-view mask is
+// made: 1 where the screen shows the game view, 0 under a shape's opaque pixels.
+void             add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y);
+void             clear_cover_shapes();
+void             rebuild_screen_masks();
+const PixelMask* game_view_mask();
+const PixelMask* frame_mask();

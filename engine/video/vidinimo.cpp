@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "dialogs/dlg.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
-#include "dialogs/dlg.h"
+#include "port/window/port_present.h"
+#include "port/window/port_video.h"
+#include "port/window/port_window.h"
 #include "svc/svc_dialogs.h"
 #include "video/vidblit.h"
 
@@ -137,8 +140,13 @@ void present_palette(const PaletteEntry* entries, int first, int count) {
         palette_sink(entries, first, count);
         return;
     }
-    presenter_take_palette(entries, first, count);
-    present_frame();
+    // The palette entries' fourth byte is their flags; the frame stores every colour opaque.
+    FrameColour colours[kPaletteSize];
+    count = std::clamp(count, 0, kPaletteSize);
+    for (int i = 0; i < count; ++i) {
+        colours[i] = {entries[i].red, entries[i].green, entries[i].blue, 255};
+    }
+    set_frame_palette_and_present(colours, first, count);
 }
 
 void palette_fade_step(int steps) {
@@ -267,7 +275,7 @@ void init_video_mode() {
 }
 
 void start_video() {
-    setup_video_window();
+    setup_video_window(nullptr);
     set_cursor_clip(true);
 }
 
@@ -298,7 +306,7 @@ bool palette_refresh_requested() {
 }
 
 bool screen_can_draw() {
-    if (!presenter_ready() || !game_window_exists() || game_window_minimised()) {
+    if (!presenter_exists() || !game_window_exists() || game_window_minimised()) {
         return false;
     }
     if (refresh_pending) {

@@ -45,64 +45,24 @@ bool scene_add_fog(const uint8_t* fine, int fine_stride, uint32_t fine_size, uin
 // scene_add_star: records a star image; true when the GPU draws it.
 bool scene_add_star(const uint8_t* pixels, int x, int y, int width, int height);
 // --- the scroll step's questions to the view ---
-// drag_scroll_step: the view movement of a middle-button drag since the last call; false when none goes on.
-bool drag_scroll_step(int32_t* dx, int32_t* dy);
 // record_scene_glyph: offers a text glyph to the GPU scene recorder; true when the GPU draws it.
 bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
                         const uint8_t* colours);
 // record_scene_fill: offers a filled rectangle (a line) to the scene recorder; true when taken.
 bool record_scene_fill(int x, int y, int width, int height, uint8_t colour);
-// Moves the system pointer to a position of the 8-bit screen.
-void warp_pointer(int x, int y);
-// The presenter's surface for a copy of the screen, and its release after updating a rectangle (or all).
-bool lock_presenter_surface(uint8_t** pixels, int* pitch);
-void unlock_presenter_surface(const KovelRect* updated);
-// The presenter's palette (gamma already applied), and one presented frame.
-void presenter_take_palette(const KovelPaletteEntry* entries, int first, int count);
-void present_frame();
-// Sets the presenter up on the game window; releases its display (at a fatal error or shutdown).
-void setup_video_window();
-void release_presenter_display();
-bool presenter_ready();
-// The game window: whether it exists and is minimised, minimising it, and dialog placement.
-bool game_window_exists();
-bool game_window_minimised();
-void minimise_window();
-bool window_size(void* window, int* width, int* height);
-void move_window(void* window, int x, int y);
-void screen_resolution(int* width, int* height);
 // The program's embedded files (icons, the cursor pictures): bytes and size, or none.
 const uint8_t* program_resource(int number, int type, uint32_t* size);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Creates the hidden game window with the title; its handle, or null when it cannot be made.
-void* create_game_window(const char* title);
-// Sets the window's icons and its corner style.
-void set_window_icons(void* window);
 // The screen width a game uses (640 to 1,712, a multiple of 16).
 int game_screen_width();
 // Sets the 8-bit screen's width and what follows from it.
 void set_screen_width(int width);
 
 // --- the window procedure and the message pump ---
-// True when the presenter drops a mouse message (a click that only focused the window, for example).
-bool presenter_drops_mouse_message(uint32_t message);
-void update_window_cursor();
-// True when the presenter's cursor release takes the message.
-bool presenter_cursor_release_takes(uint32_t message, int64_t lparam);
-// Window coordinates to the 8-bit screen's.
-void window_to_screen(int* x, int* y);
-void toggle_fullscreen();
-void release_cursor();
-void capture_mouse(bool on);
 void change_pause_reasons(int delta);
-bool layer_takes_mouse(int x, int y);
 // presenter_has_vsync: the presenter shows its frames under vsync (false until the GPU presenter).
 bool presenter_has_vsync();
-// presenter_display_refresh_hz: the refresh rate of the window's display, 0 when unknown.
-double presenter_display_refresh_hz();
-// Saves the current frame as a PNG file; false when it could not be saved.
-bool save_screenshot(const char* path);
 // The view's function-key actions.
 bool view_debug_allowed();
 void view_cycle_debug();
@@ -117,7 +77,3 @@ void tileset_to_renderer();
 struct DialogControl;
 // The horizontal shift of a dialog as it opens on a frame wider than the classic 640 pixels.
 int dialog_screen_shift(const DialogControl* dialog);
-// Confines the mouse to a window rectangle, or frees it.
-void apply_cursor_clip(const KovelRect* rect);
-// Where text is being entered, for the input method window (window pixels).
-void set_text_input_area(int left, int top, int right, int bottom, int caret_x);

@@ -16,6 +16,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_present.h"
 #include "port/video/port_moviewebm.h"
 #include "port/video/port_smacker.h"
 #include "port/video/port_subtitles.h"

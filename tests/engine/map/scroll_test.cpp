@@ -22,6 +22,7 @@
 namespace {
 
 using namespace plat;
+using ::key_state;  // the engine's table, not the window layer's query
 
 // A 64 x 64 map with no tileset: the view moves and its limits hold, nothing needs the tile pictures.
 class ScrollStep : public ::testing::Test {

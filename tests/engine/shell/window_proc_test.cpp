@@ -17,6 +17,7 @@
 namespace {
 
 using namespace plat;
+using ::key_state;  // the engine's table, not the window layer's query
 
 std::vector<DialogEvent> seen;
 
@@ -156,15 +157,18 @@ TEST_F(WindowProc, AcceleratorsSendTheirCommandToTheSelectedHandler) {
     load_accelerator_tables();
     EXPECT_EQ(accelerator_count(0), 1 + 10) << "table A with the program's own ten";
     EXPECT_EQ(accelerator_count(3), 1);
-    key_state[kKeyControl] = 1;
+    // The modifiers as the window layer saw them pressed; the matcher reads its key states.
+    plat::inject_key(kKeyControl, true, 0);
     EXPECT_TRUE(translate_accelerator(nullptr, kMsgKeyDown, 'M'));
     EXPECT_FALSE(translate_accelerator(nullptr, kMsgKeyDown, 'Q'));
     use_game_accelerators();
     EXPECT_TRUE(translate_accelerator(nullptr, kMsgKeyDown, 'Q'));
-    key_state[kKeyControl] = 0;
-    key_state[kKeyShift]   = 1;
+    plat::inject_key(kKeyControl, false, 0);
+    plat::inject_key(kKeyShift, true, 0);
     EXPECT_TRUE(translate_accelerator(nullptr, kMsgKeyDown, '0'));
-    key_state[kKeyShift] = 0;  // a held Shift would change what later tests' clicks and keys select
+    plat::inject_key(kKeyShift, false, 0);  // a held Shift would change what later tests' clicks select
+    for (plat::WindowMessage m; plat::peek_window_message(&m);) {
+    }
     EXPECT_EQ(menus, (std::vector<int>{40038}));
     EXPECT_EQ(game, (std::vector<int>{40045, 39900}));
     free_accelerator_tables();

@@ -1,5 +1,5 @@
 // Real key presses and clicks under a virtual X server reach the engine's input handlers through the
-// window's messages, the pump and the window procedure.
+// window's messages, the pump and the window procedure; the screenshot key writes its picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +13,11 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/window.h"
+#include "port/start/port_launch_options.h"
+#include "port/window/port_present.h"
 #include "tests/support/child_process.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
@@ -87,12 +90,20 @@ TEST(WindowUnderXvfb, KeysAndClicksReachTheInputHandlers) {
             }
         }
 
-        // The screenshot key asks the presenter, which says plainly that it is not built yet.
-        ::testing::internal::CaptureStderr();
+        // The screenshot key saves the frame as a PNG named by the time, in the data folder.
+        test_support::TempFolder shots;
+        const std::string        kept_folder = get_data_folder();
+        set_data_folder_for_test(shots.path());
+        create_frame_palette();
         ASSERT_EQ(std::system((xdotool + " key Print").c_str()), 0);
-        pump_until([] { return false; }, 300);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("save_screenshot: not built yet"), std::string::npos) << said;
+        const auto shot_taken = [&] { return !plat::list_directory(shots.path()).empty(); };
+        EXPECT_TRUE(pump_until(shot_taken, 3000));
+        const auto entries = plat::list_directory(shots.path());
+        ASSERT_EQ(entries.size(), 1u) << "one file, and no temporary name left";
+        EXPECT_EQ(entries[0].name.rfind("KXScrnShot_", 0), 0u) << entries[0].name;
+        EXPECT_EQ(entries[0].name.substr(entries[0].name.size() - 4), ".png");
+        drop_frame_palette();
+        set_data_folder_for_test(kept_folder);
         plat::destroy_window(window);
     });
     if (asan != nullptr) {

@@ -20,14 +20,15 @@ struct StartRun {
 };
 
 StartRun start_on(const test_support::TempFolder& tmp, const fixture::ClassicInstall& install,
-                  const std::string& words) {
+                  const std::string& words, const std::string& environment = "") {
     const std::string folder = tmp.path() + "install/";
     std::string       error;
     EXPECT_TRUE(fixture::write_classic_install(folder, install, &error)) << error;
     const std::string data = tmp.path() + "data/";
     const std::string out  = tmp.path() + "out.txt";
-    const std::string line = "env -u VANTRELL_TEST_STARTUP VANTRELL_QUIET=1 VANTRELL_GAME=" + folder + " " +
-                             VANTRELL_PROGRAM + " --data " + data + " " + words + " > '" + out + "' 2>&1";
+    const std::string line = "env -u VANTRELL_TEST_STARTUP " + environment +
+                             " VANTRELL_QUIET=1 VANTRELL_GAME=" + folder + " " + VANTRELL_PROGRAM +
+                             " --data " + data + " " + words + " > '" + out + "' 2>&1";
     const int status = std::system(line.c_str());
     StartRun  r;
     r.code   = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -38,8 +39,8 @@ StartRun start_on(const test_support::TempFolder& tmp, const fixture::ClassicIns
 
 TEST(EngineStart, OpensTheArchivesChecksTheVersionAndReadsLibraryAndFonts) {
     test_support::TempFolder tmp;
-    const StartRun           r = start_on(tmp, fixture::demo_install(), "nos c");
-    // The window is the presenter's, which is not built yet: the start ends there, after the engine's steps.
+    // Without a video driver the game window cannot open: the start ends there, after the engine's steps.
+    const StartRun r = start_on(tmp, fixture::demo_install(), "nos c", "SDL_VIDEODRIVER=none-such");
     EXPECT_EQ(r.code, 1) << r.output;
     for (const std::string& step :
          {"] Local.dll: " + tmp.path() + "install/local.dll",
@@ -64,6 +65,22 @@ TEST(EngineStart, OpensTheArchivesChecksTheVersionAndReadsLibraryAndFonts) {
     EXPECT_NE(r.output.find("the game window could not be opened"), std::string::npos) << r.output;
     EXPECT_LT(r.log.find("] Local.dll: "), r.log.find("] archives: "));
     EXPECT_LT(r.log.find("] archives: "), r.log.find("] fonts: "));
+}
+
+TEST(EngineStart, WithAVideoDriverTheWindowOpensAndVideoStarts) {
+    test_support::TempFolder tmp;
+    // No display: SDL's offscreen driver. The demo install carries no menus, so the start ends at the title
+    // screen's missing dialog, after the window and video steps.
+    const StartRun r =
+        start_on(tmp, fixture::demo_install(), "", "-u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_WINDOW");
+    EXPECT_EQ(r.code, 1) << r.output;
+    for (const std::string& step :
+         {std::string("] window: made, shown at video set-up, 640x480, on the offscreen video driver"),
+          std::string("] displays: 1, the video driver offscreen"), std::string("] display 1: "),
+          std::string("] window: created"), std::string("] video and sound: started")}) {
+        EXPECT_NE(r.log.find(step), std::string::npos) << step << "\n" << r.log;
+    }
+    EXPECT_NE(r.output.find("rez\\titledlg.bin"), std::string::npos) << r.output;
 }
 
 TEST(EngineStart, DataVersionFiles) {

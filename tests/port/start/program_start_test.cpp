@@ -151,7 +151,9 @@ TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
     ASSERT_EQ(
         std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
         0);
-    ProgramRun r = run_program("VANTRELL_GAME=" + install, "--data " + data(), tmp / "out.txt");
+    // Without a video driver the game window cannot open, which ends the engine with its fatal error.
+    ProgramRun r = run_program("SDL_VIDEODRIVER=none-such VANTRELL_GAME=" + install, "--data " + data(),
+                               tmp / "out.txt");
     EXPECT_EQ(r.code, 1) << r.output;
     std::string text = read_text_file(log());
     EXPECT_NE(text.find("] game files: from 1.17's MPQs; the game's folder " + install), std::string::npos)

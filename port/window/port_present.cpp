@@ -1,0 +1,629 @@
+#include "port/window/port_present.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/shell/error.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_layers.h"
+#include "port/start/port_startup_log.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+// A front-end screen change shows nothing for this long, so that the half-drawn screen never flashes up.
+constexpr uint64_t kPresentPauseMs = 1500;
+
+PalettedFrame frame_store;
+uint8_t       cover_mask[kFrameMaxPixels];
+int32_t       cover_width  = 0;
+int32_t       cover_height = 0;
+bool          cover_dirty  = true;
+
+bool     request_flag    = false;
+uint64_t pause_deadline  = 0;
+bool     suppressed      = false;
+bool     remote_input    = false;
+uint64_t presents        = 0;
+int      visible_rows    = 0;
+bool     last_layer_flag = false;
+SDL_Rect last_client     = {-1, -1, -1, -1};
+bool     scale_linear    = false;
+
+SDL_Window*   window    = nullptr;
+SDL_Renderer* renderer  = nullptr;
+SDL_Texture*  texture   = nullptr;
+int           texture_w = 0;
+int           texture_h = 0;
+uint32_t      words[256];
+
+PresentClock      present_clock  = nullptr;
+FrameSizeListener size_listener  = nullptr;
+ConfineListener   confine_listen = nullptr;
+
+// A failure that leaves no way to draw ends the program, naming the call that failed.
+void fatal_video_failure(const char* call) {
+    log_startup_step("video", "%s: %s", call, SDL_GetError());
+    fatal_errorf("the video could not start (%s: %s)", call, SDL_GetError());
+}
+
+uint64_t now_ms() {
+    return present_clock != nullptr ? present_clock() : plat::tick_count_ms();
+}
+
+void update_confine() {
+    if (confine_listen != nullptr) {
+        confine_listen();
+    }
+}
+
+uint32_t palette_word(const FrameColour& c) {
+    return 0xFF000000u | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+}
+
+// The frame into the streaming texture, each index through its palette word.
+bool fill_texture() {
+    void* locked = nullptr;
+    int   pitch  = 0;
+    if (SDL_LockTexture(texture, nullptr, &locked, &pitch) != 0) {
+        return false;
+    }
+    for (int i = 0; i < 256; ++i) {
+        words[i] = palette_word(frame_store.palette[i]);
+    }
+    const int w = frame_store.width, h = frame_store.height;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* from = frame_store.pixels + static_cast<size_t>(y) * w;
+        auto*          to =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < w; ++x) {
+            to[x] = words[from[x]];
+        }
+    }
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
+void present_with_renderer() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    // The game view's own render view (zoomed maps) is not built: the plain frame is always drawn.
+    if (texture != nullptr && fill_texture()) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+}  // namespace
+
+PalettedFrame& paletted_frame() {
+    return frame_store;
+}
+
+void present_frame() {
+    // The per-pass polls of the live channel, the lab, presence and a LAN seat, and the stream encoder's
+    // frame, belong to subsystems that are not built; their passes have nothing to poll yet.
+    if (remote_input) {
+        // A browser driving the game keeps it running as if in front; the seat's stream is not built.
+    }
+    if (renderer == nullptr || suppressed) {
+        return;
+    }
+    if (pause_deadline != 0) {
+        if (now_ms() < pause_deadline) {
+            return;
+        }
+        pause_deadline = 0;
+    }
+    startup_first_frame();
+    create_frame_texture();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (w != last_client.w || h != last_client.h) {
+        last_client  = {0, 0, w, h};
+        request_flag = true;
+        update_confine();
+    }
+    const bool layer = layer_flag_active(1);
+    if (layer != last_layer_flag) {
+        last_layer_flag = layer;
+        update_confine();
+    }
+    if (!request_flag) {
+        return;
+    }
+    request_flag = false;
+    ++presents;
+    present_with_renderer();
+}
+
+void request_present() {
+    request_flag = true;
+}
+
+bool present_requested() {
+    return request_flag;
+}
+
+void pause_presents() {
+    pause_deadline = now_ms() + kPresentPauseMs;
+}
+
+void clear_present_pause() {
+    pause_deadline = 0;
+}
+
+void set_present_suppressed(bool on) {
+    suppressed = on;
+}
+
+void set_remote_input(bool on) {
+    remote_input = on;
+}
+
+bool remote_input_on() {
+    return remote_input;
+}
+
+uint64_t present_count() {
+    return presents;
+}
+
+void set_present_clock(PresentClock clock) {
+    present_clock = clock;
+}
+
+void create_frame_palette() {
+    for (FrameColour& c : frame_store.palette) {
+        c = {0, 0, 0, 255};
+    }
+    frame_store.palette_exists = true;
+}
+
+void drop_frame_palette() {
+    frame_store.palette_exists = false;
+}
+
+void set_frame_palette(const FrameColour* colours, int first, int count) {
+    if (!frame_store.palette_exists || colours == nullptr || first < 0 || count <= 0 || first + count > 256) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        frame_store.palette[first + i] = {colours[i].red, colours[i].green, colours[i].blue, 255};
+    }
+    frame_store.paletteChanged = true;
+    request_flag               = true;
+}
+
+void set_frame_palette_and_present(const FrameColour* colours, int first, int count) {
+    set_frame_palette(colours, first, count);
+    present_frame();
+}
+
+const uint8_t* get_palette_rgb(uint8_t* rgb) {
+    std::memset(rgb, 0, 768);
+    if (!frame_store.palette_exists) {
+        return nullptr;
+    }
+    for (int i = 0; i < 256; ++i) {
+        rgb[i * 3]     = frame_store.palette[i].red;
+        rgb[i * 3 + 1] = frame_store.palette[i].green;
+        rgb[i * 3 + 2] = frame_store.palette[i].blue;
+    }
+    return rgb;
+}
+
+int frame_pixels(uint8_t** pixels, int* pitch) {
+    *pixels = frame_store.pixels;
+    if (pitch != nullptr) {
+        *pitch = frame_store.width;
+    }
+    return 1;
+}
+
+int frame_pixels_for_video(uint8_t** pixels, int* pitch) {
+    // A video draws the whole frame itself: nothing of the GPU scene may show through it.
+    clear_cover_mask();
+    return frame_pixels(pixels, pitch);
+}
+
+void frame_size(int* width, int* height) {
+    *width  = frame_store.width;
+    *height = frame_store.height;
+}
+
+void set_frame_width(int width) {
+    frame_store.width = std::clamp(width / 16 * 16, 640, kFrameMaxWidth);
+}
+
+int frame_changed() {
+    ++frame_store.changeCount;
+    request_flag = true;
+    return 1;
+}
+
+void frame_changed_present() {
+    frame_changed();
+    present_frame();
+}
+
+int32_t frame_change_count() {
+    return frame_store.changeCount;
+}
+
+void clear_frame() {
+    std::memset(frame_store.pixels, 0, static_cast<size_t>(frame_store.width) * frame_store.height);
+    clear_cover_mask();
+    ++frame_store.changeCount;
+    request_flag = true;
+}
+
+void clear_cover_mask() {
+    std::memset(cover_mask, 0, sizeof cover_mask);
+    cover_width  = frame_store.width;
+    cover_height = frame_store.height;
+    cover_dirty  = true;
+}
+
+void fit_cover_mask() {
+    if (cover_width != frame_store.width || cover_height != frame_store.height) {
+        clear_cover_mask();
+    }
+}
+
+bool cover_from_bitmap(const uint8_t* bitmap, int rows, bool flag) {
+    fit_cover_mask();
+    if (bitmap == nullptr) {
+        return false;
+    }
+    const int w       = frame_store.width;
+    bool      changed = false;
+    for (int y = 0; y < frame_store.height; ++y) {
+        const uint8_t  value = flag && y < rows ? 1 : 0;
+        const uint8_t* from  = bitmap + static_cast<size_t>(y) * w;
+        uint8_t*       to    = cover_mask + static_cast<size_t>(y) * w;
+        int            x     = 0;
+        // Sixteen at a time: most of a row is either all drawn or all empty, and a group that changes
+        // nothing is passed over at the cost of two compares.
+        for (; x + 16 <= w; x += 16) {
+            uint8_t group[16];
+            bool    any = false;
+            for (int k = 0; k < 16; ++k) {
+                group[k] = from[x + k] != 0 ? value : to[x + k];
+                any |= group[k] != to[x + k];
+            }
+            if (any) {
+                std::memcpy(to + x, group, 16);
+                changed = true;
+            }
+        }
+        for (; x < w; ++x) {
+            if (from[x] != 0 && to[x] != value) {
+                to[x]   = value;
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        cover_dirty = true;
+    }
+    return changed;
+}
+
+void uncover_rect(int x, int y, int width, int height) {
+    fit_cover_mask();
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    width  = std::min(width, frame_store.width - x);
+    height = std::min(height, frame_store.height - y);
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    for (int row = y; row < y + height; ++row) {
+        std::memset(cover_mask + static_cast<size_t>(row) * frame_store.width + x, 0,
+                    static_cast<size_t>(width));
+    }
+    cover_dirty = true;
+}
+
+const uint8_t* cover_mask_bytes() {
+    return cover_mask;
+}
+
+bool cover_mask_dirty() {
+    return cover_dirty;
+}
+
+const uint8_t* composed_frame() {
+    // Without the GPU presenter nothing covers the frame: it is what shows.
+    return frame_store.pixels;
+}
+
+void set_visible_view_height(int rows) {
+    visible_rows = rows;
+}
+
+bool frame_thumbnail(uint8_t* rgb, int columns, int rows) {
+    if (!frame_store.palette_exists || columns < 1 || rows < 1 || rgb == nullptr) {
+        return false;
+    }
+    const uint8_t* source = composed_frame();
+    const int      width  = frame_store.width;
+    const int      height = frame_store.height;
+    const int      top    = (visible_rows >= 1 ? visible_rows : height) * 3 / 4;
+    const int      b      = std::min({height, top, static_cast<int>(int64_t(rows) * width / columns)});
+    const int      c      = static_cast<int>(int64_t(columns) * b / rows);
+    const int      left   = (width - c) / 2;
+    uint8_t*       out    = rgb;
+    for (int r = 0; r < rows; ++r) {
+        const int y0 = b * r / rows;
+        const int y1 = std::max(y0 + 1, b * (r + 1) / rows);
+        for (int k = 0; k < columns; ++k) {
+            const int x0     = left + c * k / columns;
+            const int x1     = std::max(x0 + 1, left + c * (k + 1) / columns);
+            uint64_t  sum[3] = {0, 0, 0};
+            uint64_t  n      = 0;
+            for (int y = y0; y < y1 && y < height; ++y) {
+                for (int x = std::max(x0, 0); x < x1 && x < width; ++x) {
+                    const FrameColour& colour =
+                        frame_store.palette[source[static_cast<size_t>(y) * width + x]];
+                    sum[0] += colour.red;
+                    sum[1] += colour.green;
+                    sum[2] += colour.blue;
+                    ++n;
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                *out++ = static_cast<uint8_t>(n == 0 ? 0 : sum[i] / n);
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+void append_png(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+}  // namespace
+
+std::string frame_png() {
+    std::string png;
+    if (!frame_store.palette_exists) {
+        return png;
+    }
+    const int            w = frame_store.width, h = frame_store.height;
+    const uint8_t*       source = composed_frame();
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        const FrameColour& c = frame_store.palette[source[i]];
+        rgb[i * 3]           = c.red;
+        rgb[i * 3 + 1]       = c.green;
+        rgb[i * 3 + 2]       = c.blue;
+    }
+    stbi_write_png_to_func(&append_png, &png, w, h, 3, rgb.data(), w * 3);
+    return png;
+}
+
+int save_screenshot_file(const char* path) {
+    if (!frame_store.palette_exists || path == nullptr) {
+        return 0;
+    }
+    std::string target = path;
+    const bool  rooted =
+        !target.empty() && (target[0] == '/' || target[0] == '\\' || (target.size() > 1 && target[1] == ':'));
+    if (!rooted) {
+        target = get_data_folder() + target;
+        if (target.size() > 260) {
+            return 0;
+        }
+    }
+    const std::string png = frame_png();
+    if (png.empty()) {
+        return 0;
+    }
+    std::string error;
+    if (!plat::write_file_atomic(target, png.data(), png.size(), &error)) {
+        std::fprintf(stderr, "the screenshot %s could not be written: %s\n", target.c_str(), error.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+bool create_presenter(SDL_Window* on, std::string* error) {
+    destroy_presenter();
+    window = on;
+    // A window of the offscreen driver is never seen: SDL's own software renderer draws it into a plain
+    // surface, and no GPU driver is loaded for it (SDL would otherwise back the surface with a GL texture).
+    const bool offscreen = plat::windows_offscreen();
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    renderer = on != nullptr ? SDL_CreateRenderer(on, -1, offscreen ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
+    if (renderer == nullptr) {
+        // A driver without an accelerated renderer (the offscreen one, a bare X server) still draws.
+        renderer = on != nullptr ? SDL_CreateRenderer(on, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    }
+    if (renderer == nullptr) {
+        if (error != nullptr) {
+            *error = SDL_GetError();
+        }
+        return false;
+    }
+    texture_w = texture_h = 0;
+    last_client           = {-1, -1, -1, -1};
+    return true;
+}
+
+void destroy_presenter() {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    window    = nullptr;
+    texture_w = texture_h = 0;
+}
+
+bool presenter_exists() {
+    return renderer != nullptr;
+}
+
+bool gpu_presenter_active() {
+    // The GPU presenter is not built: SDL's renderer shows every frame.
+    return false;
+}
+
+SDL_Renderer* presenter_renderer() {
+    return renderer;
+}
+
+SDL_Window* video_window() {
+    return window;
+}
+
+void create_frame_texture() {
+    if (frame_store.width == texture_w && frame_store.height == texture_h) {
+        return;
+    }
+    if (renderer != nullptr) {
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+        }
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    frame_store.width, frame_store.height);
+        if (texture == nullptr) {
+            fatal_video_failure("SDL_CreateTexture");
+            return;
+        }
+        SDL_SetTextureScaleMode(texture, scale_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderSetLogicalSize(renderer, frame_store.width, frame_store.height);
+    }
+    texture_w    = frame_store.width;
+    texture_h    = frame_store.height;
+    request_flag = true;
+    if (size_listener != nullptr) {
+        size_listener(texture_w, texture_h);
+    }
+    update_confine();
+}
+
+void set_frame_scale_linear(bool linear) {
+    scale_linear = linear;
+    if (texture != nullptr) {
+        SDL_SetTextureScaleMode(texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    request_flag = true;
+}
+
+void screen_to_window(float x, float y, float* out_x, float* out_y) {
+    *out_x = x;
+    *out_y = y;
+    if (renderer == nullptr || window == nullptr) {
+        return;
+    }
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer, x, y, &wx, &wy);
+    float density = 1.0f;
+    int   pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    if (ww > 0 && pw > 0) {
+        density = static_cast<float>(pw) / static_cast<float>(ww);
+    }
+    *out_x = static_cast<float>(wx) * density;
+    *out_y = static_cast<float>(wy) * density;
+}
+
+void client_size(int* width, int* height) {
+    *width  = 0;
+    *height = 0;
+    if (window != nullptr) {
+        SDL_GetWindowSizeInPixels(window, width, height);
+    }
+}
+
+int window_pixel_height() {
+    int w = 0, h = 0;
+    client_size(&w, &h);
+    return h;
+}
+
+void renderer_description(char* buffer, int size, int* a, int* b) {
+    SDL_RendererInfo info{};
+    const bool       known = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0;
+    std::snprintf(buffer, static_cast<size_t>(size), "sdl %s", known && info.name ? info.name : "none");
+    *a = 0;
+    *b = 0;
+}
+
+bool read_window_pixels(std::string* argb, int* width, int* height) {
+    if (renderer == nullptr) {
+        return false;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    argb->resize(static_cast<size_t>(w) * h * 4);
+    // The logical size would scale the read; the whole output is read as it is.
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    const SDL_Rect whole = {0, 0, w, h};
+    const int got = SDL_RenderReadPixels(renderer, &whole, SDL_PIXELFORMAT_ARGB8888, argb->data(), w * 4);
+    SDL_RenderSetLogicalSize(renderer, lw, lh);
+    *width  = w;
+    *height = h;
+    return got == 0;
+}
+
+void set_frame_size_listener(FrameSizeListener listener) {
+    size_listener = listener;
+}
+
+void set_confine_listener(ConfineListener listener) {
+    confine_listen = listener;
+}
+
+extern "C" {
+
+int32_t qm_screen(const uint8_t** pixels, int32_t* pitch) {
+    *pixels = composed_frame();
+    if (pitch != nullptr) {
+        *pitch = frame_store.width;
+    }
+    return 1;
+}
+
+int32_t qm_screen_size(int32_t* width, int32_t* height) {
+    *width  = frame_store.width;
+    *height = frame_store.height;
+    return 1;
+}
+}

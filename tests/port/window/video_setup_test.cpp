@@ -1,0 +1,225 @@
+// Video set-up on a display list of the test's own: the display mode's names, which display a saved choice
+// finds, the default window's scale, the background window's display, the mode rows, and the set-up itself
+// in the hidden and the windowed mode on the offscreen driver.
+#include "port/window/port_video.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
+
+namespace {
+
+DisplayFacts display(const char* name, bool primary, int x, int width, int height, int usable_height) {
+    DisplayFacts d;
+    d.name          = name;
+    d.primary       = primary;
+    d.x             = x;
+    d.width         = width;
+    d.height        = height;
+    d.usable_x      = x;
+    d.usable_width  = width;
+    d.usable_height = usable_height;
+    d.refresh       = 60;
+    d.modes         = {{width, height}, {1280, 1024}, {1280, 960}, {800, 600}, {640, 480}, {320, 200}};
+    return d;
+}
+
+// Two displays named alike, so that an index and a name can disagree.
+const std::vector<DisplayFacts> kDisplays = {
+    display("Desk", true, 0, 1920, 1080, 1080),
+    display("Side", false, -1280, 1280, 1024, 1000),
+    display("Side", false, 1920, 1600, 1200, 1200),
+};
+
+DisplayChoice named(const char* name, int index) {
+    DisplayChoice c{};
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.index = index;
+    return c;
+}
+
+TEST(VideoChoices, ModeNamesAreExact) {
+    EXPECT_EQ(display_mode_named(std::string("window")), kDisplayWindow);
+    EXPECT_EQ(display_mode_named(std::string("fullscreen")), kDisplayFullscreen);
+    EXPECT_EQ(display_mode_named(std::string("Fullscreen")), kDisplayBorderless)
+        << "a capital is not the name";
+    EXPECT_EQ(display_mode_named(std::nullopt), kDisplayBorderless);
+}
+
+TEST(VideoChoices, ASavedChoiceFindsItsDisplay) {
+    struct Case {
+        const char* name;
+        int         index;
+        int         found;
+    };
+    const Case cases[] = {
+        {"Side", 2, 2},  // index and name agree
+        {"Desk", 1, 0},  // the display at the index has another name: the first with the name
+        {"Side", 0, 1},  {"Side", 9, 1},  // an index outside the list
+        {"Gone", 1, 0},                   // no display of that name: the primary
+        {"Side", -1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_display_in(named(c.name, c.index), kDisplays), c.found) << c.name << " " << c.index;
+    }
+
+    SavedDisplaySettings saved;
+    saved.display       = "window";
+    saved.monitor       = "Side";
+    saved.monitor_index = 2;
+    saved.width         = 1024;
+    saved.height        = 768;
+    int           mode  = -1;
+    DisplayChoice choice{};
+    choose_display(saved, kDisplays, &mode, &choice);
+    EXPECT_EQ(mode, kDisplayWindow);
+    EXPECT_STREQ(choice.name, "Side");
+    EXPECT_EQ(choice.index, 2);
+    EXPECT_FALSE(choice.primary);
+    EXPECT_EQ(choice.width * 10000 + choice.height, 10240768);
+
+    saved.display = "borderless";
+    choose_display(saved, kDisplays, &mode, &choice);
+    EXPECT_EQ(choice.width * 10000 + choice.height, 16001200)
+        << "borderless takes the display's desktop size";
+    saved = {};
+    choose_display(saved, kDisplays, &mode, &choice);
+    EXPECT_EQ(mode, kDisplayBorderless);
+    EXPECT_STREQ(choice.name, "Desk");
+    EXPECT_TRUE(choice.primary);
+    EXPECT_EQ(choice.width, 1920);
+}
+
+TEST(VideoChoices, TheDefaultWindowIsTheLargestWholeScale) {
+    EXPECT_EQ(default_window_scale(640, 480, 1920, 1080), 2) << "1,920 x 1,080 usable gives 1,280 x 960";
+    EXPECT_EQ(default_window_scale(640, 480, 1920, 1440), 3);
+    EXPECT_EQ(default_window_scale(848, 480, 1280, 1024), 1);
+    EXPECT_EQ(default_window_scale(640, 480, 300, 200), 1) << "never below 1";
+}
+
+TEST(VideoChoices, TheBackgroundWindowsDisplay) {
+    struct Case {
+        const char* setting;
+        int         index;
+    };
+    for (const Case& c : {Case{nullptr, 0}, Case{"", 0}, Case{"left", 1}, Case{"RIGHT", 2}, Case{"2", 1},
+                          Case{"3", 2}, Case{"4", 0}, Case{"0", 0}, Case{"2x", 0}}) {
+        EXPECT_EQ(background_display(c.setting, kDisplays), c.index) << (c.setting ? c.setting : "unset");
+    }
+    const std::vector<DisplayFacts> two(kDisplays.begin(), kDisplays.begin() + 2);
+    EXPECT_EQ(background_display("3", two), 0) << "3 of 2 is the primary";
+    int w = 0, h = 0;
+    EXPECT_TRUE(parse_window_size("800x600", &w, &h));
+    EXPECT_EQ(w * 1000 + h, 800600);
+    EXPECT_FALSE(parse_window_size("800x0", &w, &h));
+    EXPECT_FALSE(parse_window_size("big", &w, &h));
+}
+
+int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
+
+class VideoSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
+        std::string error;
+        window =
+            static_cast<SDL_Window*>(plat::create_game_window(&no_procedure, "VantrellVideo", true, &error));
+        ASSERT_NE(window, nullptr) << error;
+        set_display_list_for_test(kDisplays);
+    }
+    void TearDown() override {
+        stop_video_window();
+        set_display_list_for_test({});
+        restore("VANTRELL_WINDOW", saved_window);
+        restore("VANTRELL_GAME_SIZE", saved_size);
+        read_window_mode();
+        for (plat::PortWindowMessage m; plat::peek_window_message(&m);) {
+        }
+        plat::destroy_window(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    static std::optional<std::string> env(const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            plat::set_env(name, *value);
+        } else {
+            plat::unset_env(name);
+        }
+    }
+    SDL_Window*                window       = nullptr;
+    std::optional<std::string> saved_window = env("VANTRELL_WINDOW");
+    std::optional<std::string> saved_size   = env("VANTRELL_GAME_SIZE");
+};
+
+TEST_F(VideoSetup, HiddenModeHasThePaletteButNoRendererAndFollowsTheFrame) {
+    plat::set_env("VANTRELL_WINDOW", "Hidden");
+    setup_video_window(window);
+    EXPECT_TRUE(video_hidden());
+    EXPECT_TRUE(paletted_frame().palette_exists);
+    EXPECT_EQ(paletted_frame().palette[17].alpha, 255);
+    EXPECT_FALSE(presenter_exists()) << "nothing is shown, so nothing is drawn";
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
+    set_frame_width(848);
+    create_frame_texture();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w * 1000 + h, 848480) << "the hidden window is sized to the frame";
+    EXPECT_FALSE(apply_display_choice(kDisplayWindow, named("Desk", 0)));
+    uint64_t wparam = plat::kMouseFlagSynthetic;
+    EXPECT_TRUE(ignore_mouse_message(&wparam)) << "no mouse reaches a hidden game";
+    set_frame_width(640);
+    create_frame_texture();
+    stop_video_window();
+    EXPECT_FALSE(paletted_frame().palette_exists);
+}
+
+TEST_F(VideoSetup, WindowedModeShowsTheDefaultWindowAndPresents) {
+    plat::set_env("VANTRELL_WINDOW", "windowed");
+    setup_video_window(window);
+    ASSERT_TRUE(presenter_exists());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    int fw = 0, fh = 0;
+    frame_size(&fw, &fh);
+    EXPECT_EQ(fw * 1000 + fh, 640480);
+    EXPECT_EQ(w * 10000 + h, 12800960) << "twice the frame fits the primary's 1,920 x 1,080";
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
+    EXPECT_FALSE(video_fullscreen());
+    int           mode = -1;
+    DisplayChoice here{};
+    current_display_choice(&mode, &here);
+    EXPECT_EQ(mode, kDisplayWindow);
+    EXPECT_STREQ(here.name, "Desk");
+    EXPECT_EQ(here.width, 1280);
+    EXPECT_EQ(display_aspect_width(), 853) << "1,920 x 480 / 1,080";
+    const uint64_t before = present_count();
+    present_frame();
+    EXPECT_EQ(present_count(), before + 1);
+
+    DisplayChoice rows[32];
+    const int     windowed = list_display_modes(kDisplayWindow, rows, 32);
+    const int     full     = list_display_modes(kDisplayFullscreen, rows, 32);
+    EXPECT_LT(windowed, full) << "a window must fit the usable area less its frame";
+    EXPECT_EQ(list_display_modes(kDisplayBorderless, rows, 32), 3);
+    EXPECT_EQ(rows[2].width * 10000 + rows[2].height, 16001200);
+    EXPECT_EQ(list_display_modes(kDisplayFullscreen, rows, 4), 4) << "no more rows than asked for";
+}
+
+}  // namespace
