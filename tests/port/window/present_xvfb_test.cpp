@@ -1,0 +1,143 @@
+// The frame on a real X server: the window, captured with ImageMagick's import, shows the palette lookup
+// of every 8-bit frame pixel, one to one at 640 x 480 and as 2 x 2 blocks at 1,280 x 960. The captures are
+// kept in the build's test-output folder for looking at.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "port/window/port_present.h"
+#include "tests/support/child_process.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/virtual_display.h"
+
+namespace {
+
+int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
+
+// Pumps SDL's events for a while, so that the X server has mapped, sized and drawn the window.
+void settle(int ms) {
+    const uint64_t end = plat::tick_count_ms() + static_cast<uint64_t>(ms);
+    while (plat::tick_count_ms() < end) {
+        SDL_PumpEvents();
+        plat::sleep_ms(10);
+    }
+}
+
+// The window's picture as import sees it on the server, compared with the palette lookup of the frame.
+void expect_capture_shows_frame(const std::string& display, int scale, const std::string& keep) {
+    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
+                                " xdotool search --sync --name VantrellPresentX | head -1)\" " + keep;
+    if (std::system(command.c_str()) != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+    }
+    int   w = 0, h = 0, n = 0;
+    auto* rgb = stbi_load(keep.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr) << keep;
+    const PalettedFrame& f = paletted_frame();
+    EXPECT_EQ(w, f.width * scale);
+    EXPECT_EQ(h, f.height * scale);
+    int wrong = 0;
+    for (int y = 0; y < std::min(h, f.height * scale) && wrong < 5; ++y) {
+        for (int x = 0; x < std::min(w, f.width * scale) && wrong < 5; ++x) {
+            const uint8_t*     got = rgb + (static_cast<size_t>(y) * w + x) * 3;
+            const FrameColour& c   = f.palette[f.pixels[(y / scale) * f.width + x / scale]];
+            if (got[0] != c.red || got[1] != c.green || got[2] != c.blue) {
+                ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << ", the frame's " << int(c.red) << ","
+                              << int(c.green) << "," << int(c.blue);
+                ++wrong;
+            }
+        }
+    }
+    stbi_image_free(rgb);
+}
+
+TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
+    // The X server's GL driver keeps its blocks until the process ends; the copy that opens the window is not
+    // checked for leaks on that account.
+    const char*       asan  = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::run_in_child([] {
+        test_support::VirtualDisplay server;
+        if (!server.start("2560x1600x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        const std::string display = ":" + std::to_string(server.number);
+        plat::set_env("DISPLAY", display);
+        std::string error;
+        auto*       window = static_cast<SDL_Window*>(
+            plat::create_game_window(&no_procedure, "VantrellPresentX", false, &error));
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_FALSE(plat::windows_offscreen());
+        create_frame_palette();
+        ASSERT_TRUE(create_presenter(window, &error)) << error;
+        SDL_ShowWindow(window);
+        settle(300);
+
+        std::mt19937 random(51);
+        FrameColour  colours[256];
+        for (FrameColour& c : colours) {
+            c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                 static_cast<uint8_t>(random()), 0};
+        }
+        set_frame_palette(colours, 0, 256);
+        uint8_t* pixels = nullptr;
+        int      pitch  = 0;
+        frame_pixels(&pixels, &pitch);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < pitch; ++x) {
+                // Lines and blocks as well as noise, so that a shifted or smoothed picture shows.
+                pixels[y * pitch + x] = static_cast<uint8_t>((x / 7 + y / 5) % 3 == 0 ? random() : (x ^ y));
+            }
+        }
+        frame_changed();
+        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
+        plat::create_directories(folder);
+        present_frame();
+        settle(200);
+        present_frame();
+        request_present();
+        present_frame();
+        expect_capture_shows_frame(display, 1, folder + "/present-640x480.png");
+
+        SDL_SetWindowSize(window, 1280, 960);
+        settle(300);
+        request_present();
+        present_frame();
+        settle(100);
+        request_present();
+        present_frame();
+        expect_capture_shows_frame(display, 2, folder + "/present-1280x960.png");
+
+        destroy_presenter();
+        drop_frame_palette();
+        plat::destroy_window(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    });
+    if (asan != nullptr) {
+        plat::set_env("ASAN_OPTIONS", saved);
+    } else {
+        plat::unset_env("ASAN_OPTIONS");
+    }
+}
+
+}  // namespace
