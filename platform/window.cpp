@@ -1,7 +1,6 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_vulkan.h>
 
 #include <algorithm>
@@ -596,18 +595,6 @@ void* create_game_window(WindowProc procedure, const char* caption, bool offscre
 
 void* main_window_handle() {
     return game_window;
-}
-
-int window_input_descriptor() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (game_window != nullptr && SDL_GetWindowWMInfo(game_window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
-        return ConnectionNumber(info.info.x11.display);
-    }
-#endif
-    return -1;
 }
 
 void destroy_window(void* window) {

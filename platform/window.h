@@ -145,9 +145,6 @@ void* create_hidden_window(const char* title, int width, int height, bool offscr
 void* create_game_window(WindowProc procedure, const char* caption, bool offscreen, std::string* error);
 // The game window (the SDL window itself is the native handle here); none before it is made.
 void* main_window_handle();
-// window_input_descriptor: the X server connection's descriptor of the game window, readable when input
-// waits (a rest between frames can wait on it); -1 without a window on X11.
-int window_input_descriptor();
 // Whether this process's windows are made by the offscreen driver (no display is used).
 bool windows_offscreen();
 void destroy_window(void* window);

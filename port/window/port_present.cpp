@@ -14,6 +14,8 @@
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/start/port_startup_log.h"
+#include "port/view/port_frame_clock.h"
+#include "port/view/port_frame_stats.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -129,6 +131,7 @@ void present_frame() {
         pause_deadline = 0;
     }
     startup_first_frame();
+    perf_step(false);
     create_frame_texture();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -145,9 +148,14 @@ void present_frame() {
     if (!request_flag) {
         return;
     }
-    request_flag = false;
+    request_flag        = false;
+    const uint64_t open = plat::perf_counter();
     ++presents;
     present_with_renderer();
+    clock_stamp_shown();
+    perf_count_present(static_cast<double>(plat::perf_counter() - open) * 1000.0 /
+                           static_cast<double>(plat::perf_frequency()),
+                       -1);
 }
 
 void request_present() {

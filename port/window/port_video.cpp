@@ -10,10 +10,12 @@
 #include "engine/shell/error.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/rest.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
+#include "port/view/port_frame_clock.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 
@@ -376,6 +378,8 @@ void setup_video_window(void* native) {
     }
     create_frame_texture();
     SDL_ShowCursor(SDL_DISABLE);
+    // The loop's rest wakes for the window's input as well as for its timer.
+    set_rest_input_descriptor(plat::window_input_descriptor(window));
 
     if (!hidden && !background) {
         if (env_is("VANTRELL_WINDOW", "windowed")) {
@@ -426,6 +430,7 @@ void stop_video_window() {
     drop_frame_palette();
     set_frame_size_listener(nullptr);
     set_confine_listener(nullptr);
+    set_rest_input_descriptor(-1);
     plat::set_pointer_speed_hook(nullptr);
     fullscreen    = false;
     front_running = false;
