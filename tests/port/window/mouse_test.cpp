@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
+#include "tests/support/window_stage.h"
 
 namespace {
 
@@ -41,17 +42,13 @@ const CursorAccess kFakeAccess = {
     [] { return true; },
 };
 
-int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
 class GameMouse : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
         std::string error;
-        window =
-            static_cast<SDL_Window*>(plat::create_game_window(&no_procedure, "VantrellMouse", true, &error));
+        window = static_cast<SDL_Window*>(
+            plat::create_game_window(&test_support::no_window_procedure, "VantrellMouse", true, &error));
         ASSERT_NE(window, nullptr) << error;
         fake = {};
         set_cursor_access(&kFakeAccess);

@@ -12,25 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "platform/files.h"
 #include "platform/window.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/window_stage.h"
 
 namespace {
 
 uint64_t fake_now = 0;
-
-int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
 
 class FramePresent : public ::testing::Test {
 protected:
@@ -38,7 +28,7 @@ protected:
         ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
         std::string error;
         window = static_cast<SDL_Window*>(
-            plat::create_game_window(&no_procedure, "VantrellPresent", true, &error));
+            plat::create_game_window(&test_support::no_window_procedure, "VantrellPresent", true, &error));
         ASSERT_NE(window, nullptr) << error;
         create_frame_palette();
         ASSERT_TRUE(create_presenter(window, &error)) << error;

@@ -10,13 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -25,12 +18,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
 
 namespace {
-
-int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
 
 // Pumps SDL's events for a while, so that the X server has mapped, sized and drawn the window.
 void settle(int ms) {
@@ -85,7 +75,7 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
         plat::set_env("DISPLAY", display);
         std::string error;
         auto*       window = static_cast<SDL_Window*>(
-            plat::create_game_window(&no_procedure, "VantrellPresentX", false, &error));
+            plat::create_game_window(&test_support::no_window_procedure, "VantrellPresentX", false, &error));
         ASSERT_NE(window, nullptr) << error;
         ASSERT_FALSE(plat::windows_offscreen());
         create_frame_palette();

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
+#include "tests/support/window_stage.h"
 
 namespace {
 
@@ -126,17 +127,13 @@ TEST(VideoChoices, TheBackgroundWindowsDisplay) {
     EXPECT_FALSE(parse_window_size("big", &w, &h));
 }
 
-int64_t no_procedure(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
 class VideoSetup : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
         std::string error;
-        window =
-            static_cast<SDL_Window*>(plat::create_game_window(&no_procedure, "VantrellVideo", true, &error));
+        window = static_cast<SDL_Window*>(
+            plat::create_game_window(&test_support::no_window_procedure, "VantrellVideo", true, &error));
         ASSERT_NE(window, nullptr) << error;
         set_display_list_for_test(kDisplays);
     }
