@@ -372,6 +372,8 @@ TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
     EXPECT_EQ(current_mission_index, 1);
 
     // The mission is won: the score screen counts up and Continue leads to the next mission's room.
+    // Only this mission's figures count: whatever score an earlier game left goes first.
+    reset_player_counts();
     *player_outcome_entry(local_player_slot)              = 3;
     player_score_rows[kScoreUnitScore][local_player_slot] = 20;
     program_state                                         = 4;
