@@ -763,6 +763,10 @@ int worker_build_request(AiTown* town, CUnit* worker) {
     ai_request_done(player);
     clear_order_queue(worker);
     order_unit_with_type_at_point(worker, order, type, spot_x, spot_y);
+    // The placing order reads the building from the worker's current queue slot, as a player's build
+    // command leaves it there: without it the worker walks to the spot and places nothing.
+    unit_clear_queue(worker);
+    unit_queue_production(worker, type);
     return 1;
 }
 

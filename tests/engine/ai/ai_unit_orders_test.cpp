@@ -147,6 +147,8 @@ TEST_F(AiUnitOrders, AWorkerBuildsAtASpotThenGathers) {
     ai_request(0, kRequestBuilding, kSupply, 60, town_);
     step(worker_);
     EXPECT_EQ(worker_->order_id, 30) << "the human worker's build order";
+    EXPECT_EQ(worker_->build_queue[worker_->build_queue_slot], kSupply)
+        << "the building waits in the worker's current slot, where placing it reads it";
     EXPECT_EQ(top_request_kind(0), kRequestNone);
     EXPECT_NE(worker_->order_target_x, 0);
 

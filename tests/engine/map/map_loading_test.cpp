@@ -575,6 +575,40 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
     game_settings.game_template[8] = 1;  // melee
 }
 
+// A fixture map's plan says which unit types its players may make. Left empty, the map gives none to anyone
+// (a game of the map's settings can then train and build nothing); every_unit_available gives each player
+// every type through its own entries, the global ones and the use-global marks alike.
+TEST_F(MapLoading, AFixtureMapGivesTheUnitAvailabilityOfItsPlan) {
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> availability;
+        uint8_t              expected;
+    };
+    const Case cases[] = {
+        {"an empty plan", {}, 0},
+        {"every unit available", fixture::every_unit_available(), 1},
+    };
+    open_game_data();
+    for (const Case& c : cases) {
+        fixture::ScenarioPlan plan = lowlands();
+        plan.version               = 63;
+        plan.unit_availability     = c.availability;
+        const std::string path     = write_map(fixture::write_scenario(plan), std::string("avail") + c.what);
+        game_settings.game_template[8] = 0;  // map settings
+        ScenarioHeader header{};
+        ASSERT_EQ(load_whole_map(path, &header), 1) << c.what;
+        int differing = 0;
+        for (int player = 0; player < kClassicPlayerSlots; ++player) {
+            for (int type = 0; type < kClassicUnitTypes; ++type) {
+                differing += unit_availability[player][type] != c.expected ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.what;
+        close_map_archive();
+    }
+    reset_unit_availability();
+}
+
 TEST_F(MapLoading, ANarrowLightTableKeepsTheIdentityPastItsWidth) {
     std::string          error;
     fixture::TilesetPlan narrow = fixture::plain_tileset();
