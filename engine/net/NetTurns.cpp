@@ -235,13 +235,15 @@ void poll_network_messages() {
     while (receive_network_message(&sender, &data, &length)) {
         int left = static_cast<int>(length);
         int at   = 0;
+        // A handler takes its message from the type byte on (a chat line's text stands at its byte 2) and
+        // answers how many bytes of it, the type byte included, it used.
         while (left > 0 && data[at] < kMessageTypes) {
-            const int used = kMessageHandlers[data[at]](static_cast<int>(sender), data + at + 1, left - 1);
-            if (used <= 0 || used > left - 1) {
+            const int used = kMessageHandlers[data[at]](static_cast<int>(sender), data + at, left);
+            if (used <= 0 || used > left) {
                 break;
             }
-            at += 1 + used;
-            left -= 1 + used;
+            at += used;
+            left -= used;
         }
     }
 }

@@ -19,10 +19,12 @@
 #include "engine/menus/glue.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_chat.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_player.h"
+#include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
 #include "engine/net/netapi.h"
@@ -60,7 +62,11 @@ struct Plan {
     int      spoil_at = 0;
     int      scorer   = -1;  // the copy whose score alone changes: state the turns' checks do not see
     int      score_at = 0;
+    int      chatter  = -1;  // the copy that sends a chat line to the others
+    int      chat_at  = 0;
 };
+
+constexpr char kChatLine[] = "Hold the ford at Fenwick";
 
 // What a copy reports: how often it waited for players, the outcome of each slot, its digests.
 // The creator also tells how often the relay it hosts found the copies' state hashes alike and different.
@@ -70,9 +76,25 @@ struct Report {
     uint8_t               outcomes[8] = {};
     uint32_t              agreed      = 0;
     uint32_t              differed    = 0;
+    uint32_t              chat_heard  = 0;  // the chat line stands in the copy's recorded commands
     std::vector<uint64_t> digests;
 };
-constexpr size_t kReportHead = 24;
+constexpr size_t kReportHead = 28;
+
+// Whether the copy's recorded stream holds the chat line: a chat line received is recorded as command 0x5C.
+uint32_t recorded_chat_line() {
+    const uint8_t* bytes = nullptr;
+    int            open  = -1;
+    int            frame = 0;
+    const int      used  = get_recorded_stream(&bytes, &open, &frame);
+    const size_t   n     = sizeof kChatLine - 1;
+    for (int i = 0; i + static_cast<int>(n) <= used; ++i) {
+        if (std::memcmp(bytes + i, kChatLine, n) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
 
 int  wait_passes = 0;
 void count_wait_pass() {
@@ -222,9 +244,9 @@ protected:
         start_lan_game(own, plan.copies);
         set_wait_dialog_pump(&count_wait_pass);
         Report report;
-        report.own     = own;
-        bool left      = false;
-        report.digests = play(kFrames + kAfterFrames, [&](uint32_t frame) {
+        report.own        = own;
+        bool left         = false;
+        report.digests    = play(kFrames + kAfterFrames, [&](uint32_t frame) {
             if (k == plan.staller && frame == static_cast<uint32_t>(plan.stall_at)) {
                 plat::sleep_ms(plan.stall_ms);
             }
@@ -237,6 +259,10 @@ protected:
                     }
                 }
             }
+            if (k == plan.chatter && frame == static_cast<uint32_t>(plan.chat_at)) {
+                set_chat_recipient_mask(0xFF & ~(1u << own));
+                send_game_chat(kChatLine);
+            }
             if (k == plan.scorer && frame == static_cast<uint32_t>(plan.score_at)) {
                 ++player_score_rows[0][local_player_slot];
             }
@@ -246,7 +272,8 @@ protected:
                 stop_game_loop(4);
             }
         });
-        report.waits   = static_cast<uint32_t>(wait_passes);
+        report.waits      = static_cast<uint32_t>(wait_passes);
+        report.chat_heard = recorded_chat_line();
         for (int s = 0; s < 8; ++s) {
             report.outcomes[s] = static_cast<uint8_t>(get_game_outcome(s));
         }
@@ -267,6 +294,7 @@ protected:
         std::memcpy(bytes.data() + 8, report.outcomes, 8);
         std::memcpy(bytes.data() + 16, &report.agreed, 4);
         std::memcpy(bytes.data() + 20, &report.differed, 4);
+        std::memcpy(bytes.data() + 24, &report.chat_heard, 4);
         std::memcpy(bytes.data() + kReportHead, report.digests.data(), report.digests.size() * 8);
         const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".bin";
         ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
@@ -299,6 +327,7 @@ protected:
                     std::memcpy(r.outcomes, bytes.data() + 8, 8);
                     std::memcpy(&r.agreed, bytes.data() + 16, 4);
                     std::memcpy(&r.differed, bytes.data() + 20, 4);
+                    std::memcpy(&r.chat_heard, bytes.data() + 24, 4);
                     r.digests.resize((bytes.size() - kReportHead) / 8);
                     std::memcpy(r.digests.data(), bytes.data() + kReportHead, r.digests.size() * 8);
                 } else {
@@ -327,6 +356,8 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     plan.staller                = 1;
     plan.stall_at               = 80;
     plan.stall_ms               = 3500;
+    plan.chatter                = 1;
+    plan.chat_at                = 40;
     const std::vector<Report> r = run_plan(plan);
     if (!namespace_copy()) {
         return;
@@ -344,6 +375,8 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     // Both copies sent the state hashes of frames 120 and 240, and the relay found them alike.
     EXPECT_EQ(r[0].agreed, 2u);
     EXPECT_EQ(r[0].differed, 0u);
+    EXPECT_EQ(r[0].chat_heard, 1u) << "the joiner's chat line reached the creator and was recorded";
+    EXPECT_EQ(r[1].chat_heard, 0u) << "a copy's own line comes back to nobody";
 }
 
 TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
