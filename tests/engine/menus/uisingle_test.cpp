@@ -374,25 +374,27 @@ TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
     // The mission is won: the score screen counts up and Continue leads to the next mission's room.
     // Only this mission's figures count: whatever score an earlier game left goes first.
     reset_player_counts();
-    *player_outcome_entry(local_player_slot)              = 3;
-    player_score_rows[kScoreUnitScore][local_player_slot] = 20;
-    program_state                                         = 4;
-    glue_screen                                           = 17;
-    script                                                = {on_screen(17, 7),
-                                                             [](DialogControl*) {
+    *player_minerals_total_entry(player_minerals_total, local_player_slot) = 0;
+    *player_gas_total_entry(player_gas_total, local_player_slot)           = 0;
+    *player_outcome_entry(local_player_slot)                               = 3;
+    player_score_rows[kScoreUnitScore][local_player_slot]                  = 20;
+    program_state                                                          = 4;
+    glue_screen                                                            = 17;
+    script                                                                 = {on_screen(17, 7),
+                                                                              [](DialogControl*) {
                   const ScoreRow& r = score_rows()[0];
                   return r.active && r.values[0].shown_scaled == r.values[0].target_scaled;
               },
-                                                             check([] {
+                                                                              check([] {
                   EXPECT_EQ(score_rows()[0].values[0].target, 20u);
                   EXPECT_STREQ(score_rows()[0].texts[0], "20");
               }),
-                                                             press(7),
-                                                             pages_then(7),
-                                                             on_screen(7, 13),
-                                                             check([] { EXPECT_EQ(campaign_mission, 2); }),
-                                                             press(13)};
-    script_at                                             = 0;
+                                                                              press(7),
+                                                                              pages_then(7),
+                                                                              on_screen(7, 13),
+                                                                              check([] { EXPECT_EQ(campaign_mission, 2); }),
+                                                                              press(13)};
+    script_at                                                              = 0;
     glue_menu_loop();
     EXPECT_EQ(script_at, script.size());
     EXPECT_EQ(program_state, 1);
