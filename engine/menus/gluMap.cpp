@@ -1005,7 +1005,8 @@ bool CreateGame_MultiPlayer(GameSettings* d, const char* password) {
         mode |= 0x80;
     }
     char stats[128];
-    format_game_statistics(reinterpret_cast<const uint8_t*>(d), stats, sizeof stats);
+    // The statistics record is the description's bytes 28 to 108, which the joiners' listings parse.
+    format_game_statistics(reinterpret_cast<const uint8_t*>(d) + 28, stats, sizeof stats);
     char name[25] = {};
     std::memcpy(name, d->game_name, 24);
     uint32_t own = 0;
@@ -1013,6 +1014,8 @@ bool CreateGame_MultiPlayer(GameSettings* d, const char* password) {
                             sizeof t, cap, network_player_name, "", &own)) {
         return false;
     }
+    // The creator's own network id, which the lobby and the map transfer address it by.
+    local_network_id = own;
     set_game_creator(true);
     game_settings = *d;
     (void)mode;

@@ -12,10 +12,12 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "menus/gluChat.h"
 #include "menus/gluConn.h"
 #include "menus/gluCreat.h"
 #include "menus/gluJoin.h"
 #include "menus/gluMain.h"
+#include "menus/gluModem.h"
 #include "menus/gluPopup.h"
 #include "menus/gluRdy.h"
 #include "menus/gluScore.h"
@@ -327,7 +329,7 @@ void run_screen() {
             glue_connection();
             break;
         case 3:
-            screen_not_built("the chat room");
+            glue_chat();
             break;
         case 5:
             glue_login();
@@ -367,7 +369,7 @@ void run_screen() {
             glue_score();
             break;
         case 20:
-            screen_not_built("the modem screen");
+            glue_modem();
             break;
         case kGlueReturnScreen:
             close_current_and_return();
@@ -521,6 +523,10 @@ void glue_screen_folder(char* buffer, size_t size) {
 
 void set_glue_wait(GlueWait wait) {
     glue_wait = wait != nullptr ? wait : &sleep_wait;
+}
+
+void glue_pause(uint32_t ms) {
+    glue_wait(ms);
 }
 
 void set_glue_pass_hook(void (*hook)(DialogControl*)) {

@@ -116,6 +116,8 @@ void glue_load_game();
 // The wait of the loop's entry and the slides' sounds use these; tests give their own.
 using GlueWait = void (*)(uint32_t ms);
 void set_glue_wait(GlueWait wait);
+// glue_pause: the screens' short pauses (a closing modem screen, a cancelled dial), through that wait.
+void glue_pause(uint32_t ms);
 // A routine the loop calls at the start of each pass of a modal run (after the return check), for
 // scripted input in tests; null for none.
 void set_glue_pass_hook(void (*hook)(DialogControl* dialog));

@@ -10,6 +10,7 @@
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
+#include "menus/gluModem.h"
 #include "menus/glue.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
@@ -209,7 +210,7 @@ int start_network_provider(uint32_t code) {
                                                        : std::max(caps.turns_in_transit, kLeastTurnsAhead));
     }
     network_provider = code;
-    if (!choose_network_device(code)) {
+    if (!modem_choose_device(code)) {
         return fail_provider();
     }
     clear_pending_leaves();

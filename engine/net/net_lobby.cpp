@@ -757,8 +757,8 @@ void handle_lobby_turn(int sender, const uint8_t* bytes, int length) {
                 on_start_request(sender);
                 break;
             case kLobbyProgress:
-                if (lobby.screen == nullptr) {
-                    SVC_NOT_BUILT_ONCE("the lobby's download progress");
+                if (lobby.screen != nullptr && lobby.screen->show_download != nullptr) {
+                    lobby.screen->show_download(sender, m[1]);
                 }
                 break;
             case kLobbySlot:
@@ -800,6 +800,10 @@ void handle_lobby_turn(int sender, const uint8_t* bytes, int length) {
                 break;
         }
     }
+}
+
+void update_game_mode_full() {
+    set_game_mode_full(count_open_slots());
 }
 
 void process_lobby_turns() {

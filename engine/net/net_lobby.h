@@ -79,6 +79,8 @@ struct LobbyScreenCalls {
     // The progress the lobby reports in percent (0 with no transfer running), false when a transfer has
     // failed; null: the map transfer's own (map_transfer_progress).
     bool (*transfer_progress)(int* percent) = nullptr;
+    // A player's download of the map reached this percent (its 0x3D message).
+    void (*show_download)(int network_id, int percent) = nullptr;
 };
 void set_lobby_screen_calls(const LobbyScreenCalls* calls);
 // lobby_refused_status: a refusal or status code handed to the set-up screens.
@@ -151,6 +153,9 @@ void send_game_info(int network_id);
 void send_force_names(int network_id);
 void refuse_join(int network_id, int reason);
 void send_map_piece(const uint8_t* data, int n, int network_id);
+
+// update_game_mode_full: the creator's game is marked full, or open again, by its open seats.
+void update_game_mode_full();
 
 // reset_lobby: the queues and the removed names freed, state 0, the countdown and the ready bytes cleared.
 void reset_lobby();

@@ -18,11 +18,13 @@
 #include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
+#include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
+#include "net/seating.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
 #include "shell/engine_main.h"
@@ -45,6 +47,8 @@ constexpr uint64_t kWaitTickMs    = 1000;
 constexpr uint32_t kWaitNapMs     = 5;
 constexpr uint8_t  kNoSeat        = 8;
 constexpr size_t   kNameRoom      = 25;
+constexpr int      kLobbyScreen   = 3;
+constexpr int      kCreatorLeft   = 3;
 
 NetPlayer players[kNetPlayers];
 uint32_t  pending[kNetPlayers] = {};
@@ -290,18 +294,55 @@ void update_net_players() {
             continue;
         }
         if (program_state == kStateMenus) {
-            mark_net_player_left(id);
-            map_upload_forget_player(id);
-            // The rest of the freed lobby seat (the file lists, the seat's reset, the lobby's chat line and
-            // redraw) belongs to the lobby screen, which this build does not have.
-            svc_not_built("the lobby's handling of a departure");
-            if (net_acting_slot[id] < kNetPlayers) {
-                net_acting_slot[id] = kNoSeat;
-            }
+            lobby_player_left(id, reason);
         } else if (program_state == kStateInGame) {
             handle_player_left(id, 0, reason);
         }
         pending[id] = 0;
+    }
+}
+
+void lobby_player_left(int id, uint32_t reason) {
+    char name[kNameRoom] = {};
+    std::memcpy(name, players[id].name, sizeof name - 1);
+    mark_net_player_left(id);
+    // The map goes to it no more, and the file lists forget what they held for it.
+    map_upload_forget_player(id);
+    const int  s        = net_acting_slot[id];
+    const bool on_lobby = glue_screen == kLobbyScreen;
+    if (s >= kNetPlayers) {
+        if (id == 0) {
+            lobby_refused_status(kCreatorLeft);
+        }
+        return;
+    }
+    if (on_lobby && id == 0) {
+        // The creator left: the lobby is over, and the chat room closes with that reason.
+        lobby_refused_status(kCreatorLeft);
+        return;
+    }
+    char line[128];
+    format_named_line(line, sizeof line,
+                      text_or_empty(get_network_text(reason == kNetLeaveDropped ? kTextDropped : kTextLeft)),
+                      name);
+    chat_room_system_line(line);
+    // The seat becomes the map's again, keeping its race and force, and a computer or closed seat its type.
+    const PlayerSlot kept = player_slots[s];
+    PlayerSlot*      seat = reset_slot_from_map(s);
+    seat->race            = kept.race;
+    seat->force           = kept.force;
+    if (kept.type == kSlotComputer || kept.type == kSlotClosed) {
+        seat->type = kept.type;
+    }
+    net_acting_slot[id] = kNoSeat;
+    if (on_lobby) {
+        refresh_lobby_screen();
+        if (game_settings.save_request != 0) {
+            lobby_slot_map[s] = kNoSeat;
+        }
+        if (is_game_creator()) {
+            update_game_mode_full();
+        }
     }
 }
 

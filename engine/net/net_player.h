@@ -59,6 +59,10 @@ handled, in the menus as a freed seat, in a running game by handle_player_left, 
 ==========
 */
 void update_net_players();
+// lobby_player_left: a departure in the menus: the map transfer and the file lists forget the player; the
+// creator's departure ends the lobby (status 3); any other frees the seat (the map's again, keeping its race
+// and force), puts a chat line into the chat room and redraws it.
+void lobby_player_left(int id, uint32_t reason);
 
 /*
 ==========

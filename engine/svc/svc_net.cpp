@@ -17,14 +17,6 @@ void set_replay_game_speed(uint32_t, uint32_t, bool) {
 }
 
 // --- the network game set-up's neighbours ----------------------------------------------------------------
-bool choose_network_device(uint32_t provider) {
-    // Neither the single machine nor the local network has devices to choose among ("UDPN").
-    if (provider == 0 || provider == 0x5544504E) {
-        return true;
-    }
-    svc_not_built("the menus' choice of a network device");
-    return false;
-}
 bool network_error_can_show() {
     return true;
 }

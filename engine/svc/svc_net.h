@@ -24,10 +24,8 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
 // choice and error boxes, and saved network games. Each reports that it is not built; a query answers as
 // "nothing there" and a step that would open something fails.
 struct NetEvent;
-// The menus: the device a provider uses (the single-machine provider has none to choose), the error box
-// and the fatal-error dialog, and whether either can be shown now (false while the screen is faded out or
-// no dialog is open: the error is kept).
-bool choose_network_device(uint32_t provider);
+// The menus: the error box and the fatal-error dialog, and whether either can be shown now (false while the
+// screen is faded out or no dialog is open: the error is kept).
 bool network_error_can_show();
 void show_network_error_box(const char* text, const char* detail, bool in_game);
 // A saved network game named by its identifier: found, opened and its header read (false until saved

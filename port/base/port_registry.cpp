@@ -154,3 +154,14 @@ int kovel_reg_delete_value(const char* key, const char* value, uint32_t flags) {
     plat::set_system_last_error((flags & 0x05) ? plat::kErrorAccessDenied : plat::kErrorSuccess);
     return 0;
 }
+
+int kovel_reg_remove_value(PortSettings& store, const char* key, const char* value, uint32_t flags) {
+    if (is_empty(key) || is_empty(value)) {
+        return invalid_parameter();
+    }
+    if (!store.remove(reg_section_name(key, flags), value)) {
+        plat::set_system_last_error(plat::kErrorFileNotFound);
+        return 0;
+    }
+    return 1;
+}

@@ -40,6 +40,9 @@ int kovel_reg_save_data(const char* key, const char* value, uint32_t flags, cons
 int kovel_reg_delete_value(const char* key, const char* value, uint32_t flags);
 
 // The same over a given store rather than the program's (tools and tests keep stores of their own).
+// kovel_reg_remove_value: unlike the classic delete above, the value is removed from the store; 0 with
+// ERROR_FILE_NOT_FOUND when it was not there.
+int kovel_reg_remove_value(PortSettings& store, const char* key, const char* value, uint32_t flags);
 int kovel_reg_load_string(PortSettings& store, const char* key, const char* value, uint32_t flags,
                           char* buffer, uint32_t size);
 int kovel_reg_load_value(PortSettings& store, const char* key, const char* value, uint32_t flags,

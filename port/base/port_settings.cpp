@@ -1,5 +1,6 @@
 #include "port/base/port_settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -693,6 +694,23 @@ void PortSettings::set_bytes(std::string_view section_name, std::string_view key
     v->bytes.assign(first, first + length);
     v->multi = multi;
     save();
+}
+
+bool PortSettings::remove(std::string_view section_name, std::string_view key) {
+    std::lock_guard<plat::SrwLock> guard(lock_);
+    load();
+    PortSettingsSection* s = section(section_name, false);
+    if (s == nullptr) {
+        return false;
+    }
+    const auto it = std::find_if(s->values.begin(), s->values.end(),
+                                 [&](const PortSettingsValue& v) { return plat::ascii_iequal(v.key, key); });
+    if (it == s->values.end()) {
+        return false;
+    }
+    s->values.erase(it);
+    save();
+    return true;
 }
 
 void PortSettings::hold_saves() {

@@ -74,6 +74,8 @@ public:
     void set_text(std::string_view section, std::string_view key, std::string_view text);
     void set_bytes(std::string_view section, std::string_view key, const void* data, size_t length,
                    bool multi);
+    // Removes a value (the file written again); false when it was not there.
+    bool remove(std::string_view section, std::string_view key);
 
     // Holds nest; the save asked for during a hold happens when the last hold is released.
     void hold_saves();

@@ -459,31 +459,50 @@ BuiltinDialog credits_dialog() {
     return d;
 }
 
-// The chat room: the channel, its talk, the line being written, and the sixteen users shown at once (flag,
-// name, latency and status each).
+// The chat room: 1 to 5 the sliding panels (settings, rows, messages, button bar, host panel), 6 the map
+// preview's area, 7 Start, 8 Leave, 9 Send, 10 the message to send, 11 the messages; 12 and 16 the
+// password's caption and mark, 13 to 15 the settings' captions, 17 to 22 the game's settings, 23 and 24 the
+// start countdown, 25 the rows' header, 26 to 29 spare combo boxes; per row r from 30 + 4r its label, slot
+// menu, race list and latency mark; 78 to 80 further captions.
 BuiltinDialog chat_dialog() {
-    BuiltinDialog d = screen("rez\\gluChat.bin", "Chat");
-    d.controls.push_back(label(3, 9, 16, 40, 400, 20));
-    d.controls.push_back(placed(4, 12, 16, 64, 400, 316, 0x808));
-    d.controls.push_back(placed(5, 7, 416, 64, 16, 316, 0x8));
-    d.controls.push_back(placed(6, 8, 16, 388, 400, 24, 0x808));
-    d.controls.push_back(placed(7, 12, 448, 40, 160, 340, 0x808));
-    d.controls.push_back(placed(8, 7, 608, 40, 16, 340, 0x8));
-    const std::vector<std::string> buttons = {
-        hotkey('s', "Send"),      hotkey('w', "Whisper"), hotkey('h', "Channel"), hotkey('c', "Create Game"),
-        hotkey('j', "Join Game"), hotkey('i', "Ignore"),  hotkey('f', "Friends"), hotkey('x', "Exit")};
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        d.controls.push_back(text_button(static_cast<int16_t>(9 + i), static_cast<int16_t>(16 + 76 * i), 424,
-                                         72, buttons[i], i == 0));
+    BuiltinDialog d{"rez\\gluChat.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(placed(1, 5, 16, 12, 296, 172, 0x8));
+    d.controls.push_back(placed(2, 5, 320, 12, 304, 300, 0x8));
+    d.controls.push_back(placed(3, 5, 16, 188, 296, 220, 0x8));
+    d.controls.push_back(placed(4, 5, 0, 412, 640, 60, 0x8));
+    d.controls.push_back(placed(5, 5, 320, 316, 304, 92, 0x8));
+    d.controls.push_back(placed(6, 5, 200, 20, 104, 104, 0x8));
+    d.controls.push_back(menu_button(7, 40, 424, 158, hotkey('s', "Start Game")));
+    d.controls.push_back(menu_button(8, 442, 424, 158, hotkey('l', "Leave"), kMenuCancelFlags));
+    d.controls.push_back(menu_button(9, 240, 380, 64, hotkey('e', "Send"), kMenuOkFlags));
+    d.controls.push_back(placed(10, 8, 24, 380, 208, 20, 0x818));
+    d.controls.push_back(placed(11, 12, 24, 196, 280, 176, 0x808));
+    d.controls.push_back(label(12, 9, 24, 152, 80, 16, "Password"));
+    d.controls.push_back(label(13, 9, 24, 20, 80, 16, "Game Name"));
+    d.controls.push_back(label(14, 9, 24, 84, 80, 16));
+    d.controls.push_back(label(15, 9, 24, 52, 80, 16, "Game Type"));
+    d.controls.push_back(label(16, 9, 108, 152, 88, 16, "*"));
+    const int16_t ys[] = {20, 52, 84, 36, 68, 116};  // labels 17 to 22
+    for (int i = 0; i < 6; ++i) {
+        d.controls.push_back(label(static_cast<int16_t>(17 + i), 9, 108, ys[i], 88, 16));
     }
-    for (int i = 0; i < 16; ++i) {
-        const auto y  = static_cast<int16_t>(44 + 20 * i);
-        const auto id = static_cast<int16_t>(20 + 4 * i);
-        d.controls.push_back(picture(id, 452, y, 16, 16));
-        d.controls.push_back(label(static_cast<int16_t>(id + 1), 9, 472, y, 88, 16));
-        d.controls.push_back(picture(static_cast<int16_t>(id + 2), 564, y, 16, 16));
-        d.controls.push_back(label(static_cast<int16_t>(id + 3), 10, 584, y, 20, 16));
+    d.controls.push_back(label(23, 10, 330, 320, 284, 20, "The game starts in"));
+    d.controls.push_back(label(24, 11, 330, 344, 284, 24));
+    d.controls.push_back(label(25, 9, 328, 16, 288, 16, "Players"));
+    for (int i = 0; i < 4; ++i) {
+        d.controls.push_back(placed(static_cast<int16_t>(26 + i), 13, 328, 300, 160, 16, 0x800));
     }
+    for (int r = 0; r < 12; ++r) {
+        const auto y  = static_cast<int16_t>(36 + 22 * r);
+        const auto id = static_cast<int16_t>(30 + 4 * r);
+        d.controls.push_back(label(id, 9, 328, y, 40, 18));
+        d.controls.push_back(placed(static_cast<int16_t>(id + 1), 13, 372, y, 164, 18, 0x808));
+        d.controls.push_back(placed(static_cast<int16_t>(id + 2), 13, 540, y, 60, 18, 0x808));
+        d.controls.push_back(picture(static_cast<int16_t>(id + 3), 604, y, 16, 18));
+    }
+    d.controls.push_back(label(78, 9, 24, 36, 80, 16, "Map"));
+    d.controls.push_back(label(79, 9, 24, 68, 80, 16, "Map Size"));
+    d.controls.push_back(label(80, 9, 24, 116, 80, 16, "Speed"));
     return d;
 }
 
@@ -652,21 +671,24 @@ BuiltinDialog main_menu() {
     return d;
 }
 
+// The modem screen: 1 to 4 the sliding panels, 5 Connect, 6 Cancel, 7 New entry, 8 Delete entry, 9 Create
+// Game, 10 and 12 captions, 11 the phone book (or the waiting game), 13 its caption, 14 a divider.
 BuiltinDialog modem_dialog() {
-    BuiltinDialog d = screen("rez\\gluModem.bin", "Modem");
-    d.controls.push_back(label(3, 9, 40, 48, 120, 20, "Phone Number"));
-    d.controls.push_back(placed(4, 8, 164, 48, 260, 20, 0x808));
-    d.controls.push_back(placed(5, 12, 40, 80, 368, 260, 0x808));
-    d.controls.push_back(placed(6, 7, 408, 80, 16, 260, 0x8));
-    d.controls.push_back(label(7, 9, 40, 352, 384, 20));
-    d.controls.push_back(placed(8, 13, 448, 48, 160, 20, 0x808));
-    const std::string buttons[] = {hotkey('d', "Dial"), hotkey('a', "Answer"), hotkey('n', "Add"),
-                                   hotkey('e', "Edit"), hotkey('r', "Remove")};
-    for (int i = 0; i < 5; ++i) {
-        d.controls.push_back(text_button(static_cast<int16_t>(9 + i), 448, static_cast<int16_t>(80 + 40 * i),
-                                         160, buttons[i], i == 0));
-    }
-    d.controls.push_back(text_button(-3, 442, 424, 158, kCancelButton));
+    BuiltinDialog d{"rez\\gluModem.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
+    d.controls.push_back(label(1, 11, 16, 12, 608, 24, "Modem"));
+    d.controls.push_back(placed(2, 5, 16, 44, 400, 364, 0x8));
+    d.controls.push_back(placed(3, 5, 0, 412, 640, 60, 0x8));
+    d.controls.push_back(placed(4, 5, 424, 44, 200, 364, 0x8));
+    d.controls.push_back(menu_button(5, 262, 424, 158, hotkey('c', "Connect"), kMenuOkFlags));
+    d.controls.push_back(menu_button(6, 442, 424, 158, kCancelButton, kMenuCancelFlags));
+    d.controls.push_back(menu_button(7, 440, 60, 168, hotkey('n', "New Entry")));
+    d.controls.push_back(menu_button(8, 440, 100, 168, hotkey('d', "Delete Entry")));
+    d.controls.push_back(menu_button(9, 40, 424, 158, hotkey('g', "Create Game")));
+    d.controls.push_back(label(10, 9, 24, 52, 180, 16, "Name"));
+    d.controls.push_back(placed(11, 12, 24, 92, 384, 308, 0x808));
+    d.controls.push_back(label(12, 11, 228, 52, 180, 16, "Number"));
+    d.controls.push_back(label(13, 9, 24, 72, 384, 16));
+    d.controls.push_back(picture(14, 24, 88, 384, 2));
     return d;
 }
 
@@ -1006,15 +1028,22 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         login_dialog(),
         main_menu(),
         modem_dialog(),
+        // The phone book entry: 1 the name, 2 the number, 3 OK.
         {"rez\\gluModemEntry.bin",
-         {frame(140, 140, 360, 200, 0x8), title(360, "Phone Book Entry"),
-          with_text(placed(3, 9, 16, 44, 328, 16, kLabelFlags), "Name and number:"),
-          placed(1, 8, 16, 64, 328, 24, 0x808), placed(2, 8, 16, 96, 328, 24, 0x808),
-          with_text(placed(-2, 1, 16, 156, 158, 29, kDefaultFlags), kOkButton),
+         {frame(140, 140, 360, 200, 0x8),
+          with_text(placed(4, 11, 16, 12, 328, 20, kTitleFlags), "Phone Book Entry"),
+          with_text(placed(5, 9, 16, 44, 328, 16, kLabelFlags), "Name and number:"),
+          placed(1, 8, 16, 64, 328, 24, 0x818), placed(2, 8, 16, 96, 328, 24, 0x818),
+          menu_button(3, 16, 156, 158, kOkButton, kMenuOkFlags),
           with_text(placed(-3, 2, 186, 156, 158, 29, kButtonFlags), kCancelButton)},
          {}},
         {"rez\\gluModemList.bin",
          {frame(140, 100, 360, 280, 0x8), title(360, "Phone Book"), placed(1, 12, 16, 40, 328, 176, 0x808),
+          with_text(placed(-2, 1, 16, 232, 158, 29, kDefaultFlags), kOkButton),
+          with_text(placed(-3, 2, 186, 232, 158, 29, kButtonFlags), kCancelButton)},
+         {}},
+        {"rez\\gluATZoneList.bin",
+         {frame(140, 100, 360, 280, 0x8), title(360, "Zones"), placed(1, 12, 16, 40, 328, 176, 0x808),
           with_text(placed(-2, 1, 16, 232, 158, 29, kDefaultFlags), kOkButton),
           with_text(placed(-3, 2, 186, 232, 158, 29, kButtonFlags), kCancelButton)},
          {}},

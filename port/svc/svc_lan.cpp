@@ -13,3 +13,11 @@ void seat_game_ended() {}
 bool is_watching_room_match() {
     return false;
 }
+
+bool is_lan_seat() {
+    return false;
+}
+
+void seat_leave_lobby() {
+    svc_not_built("the LAN room seat's lobby");
+}

@@ -8,3 +8,9 @@ void seat_game_ended();
 
 // --- the message pump ---
 bool is_watching_room_match();
+
+// --- the lobby ---
+// Whether this copy runs as a LAN room seat (never yet: no copy is a seat), and the seat's part when its
+// match's lobby is left.
+bool is_lan_seat();
+void seat_leave_lobby();

@@ -4,23 +4,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/game/game_setup.h"
+#include "engine/menus/glue.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/net_chat.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
+#include "engine/shell/wndproc.h"
 #include "platform/clock.h"
+#include "port/data/port_kovelfile.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_relay_protocol.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/menu_stage.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace {
 
@@ -143,6 +152,85 @@ TEST_F(NetPlayers, DeparturesAndJoinsAreReadFromTheirEvents) {
     const NetEvent joined{2, 4, nullptr, 0};
     on_player_joined(&joined);
     EXPECT_EQ(drops(), (std::vector<std::pair<uint8_t, uint32_t>>{{4, 3}}));
+}
+
+// A departure in the lobby: the chat room hears of it, the seat becomes the map's again with its race and
+// force, and the screens redraw; the creator's departure ends the lobby instead.
+std::vector<std::string> room_lines;
+void                     room_sink(const char* name, const char* text) {
+                        room_lines.emplace_back(std::string(name != nullptr ? name : "(system)") + "|" + text);
+}
+int  refreshes = 0;
+int  refusal   = 0;
+void count_refresh() {
+    ++refreshes;
+}
+void take_refusal(int code) {
+    refusal = code;
+}
+
+TEST_F(NetPlayers, ALobbyDepartureFreesTheSeatAndTellsTheChatRoom) {
+    PlayerSlot saved[kClassicPlayerSlots];
+    std::memcpy(saved, player_slots, sizeof saved);
+    uint8_t saved_acting[8];
+    std::memcpy(saved_acting, net_acting_slot, sizeof saved_acting);
+    const int saved_screen = glue_screen;
+    room_lines.clear();
+    refreshes = refusal = 0;
+    // The network texts of a departure: 75 a player left, 76 one was dropped.
+    std::vector<std::string> texts(80, "");
+    texts[74] = "%s left the lobby.";
+    texts[75] = "%s was dropped.";
+    test_support::TempFolder texts_folder;
+    std::string              error;
+    ASSERT_TRUE(fixture::write_mpq(texts_folder.path() + "/Net.mpq",
+                                   {{"rez\\network.tbl", fixture::write_tbl(texts)}}, &error))
+        << error;
+    KovelArchive* net_texts = nullptr;
+    ASSERT_EQ(kovel_archive_open((texts_folder.path() + "/Net.mpq").c_str(), 2500, 0, &net_texts), 1);
+    load_network_texts();
+    set_chat_room_sink(&room_sink);
+    LobbyScreenCalls calls{&take_refusal, &count_refresh, nullptr};
+    set_lobby_screen_calls(&calls);
+    program_state = 4;
+    glue_screen   = 3;
+    for (int s = 0; s < 3; ++s) {
+        player_slots[s]            = {};
+        player_slots[s].slot_id    = s;
+        player_slots[s].network_id = s;
+        player_slots[s].type       = kSlotHumanOccupied;
+        player_slots[s].race       = 2;
+        player_slots[s].force      = 2;
+        std::snprintf(player_slots[s].name, sizeof player_slots[s].name, "%s", names_[s]);
+        net_acting_slot[s] = static_cast<uint8_t>(s);
+    }
+    const uint32_t dropped = kNetLeaveDropped;
+    const NetEvent oswin{3, 2, reinterpret_cast<const uint8_t*>(&dropped), 4};
+    on_player_left(&oswin);
+    update_net_players();
+    ASSERT_EQ(room_lines.size(), 1u);
+    EXPECT_EQ(room_lines[0], "(system)|Oswin was dropped.");
+    EXPECT_NE(player_slots[2].type, kSlotHumanOccupied) << "the seat is the map's again";
+    EXPECT_EQ(player_slots[2].race, 2) << "keeping its race";
+    EXPECT_EQ(player_slots[2].force, 2) << "and its force";
+    EXPECT_EQ(net_acting_slot[2], 8);
+    EXPECT_FALSE(is_net_player_active(2));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(refusal, 0);
+    // The creator leaves: the lobby is over (status 3) and its seat stays as it was.
+    const NetEvent creator{3, 0, nullptr, 0};
+    on_player_left(&creator);
+    update_net_players();
+    EXPECT_EQ(refusal, 3);
+    EXPECT_EQ(room_lines.size(), 1u);
+    EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
+    set_lobby_screen_calls(nullptr);
+    set_chat_room_sink(nullptr);
+    free_network_texts();
+    kovel_archive_close(net_texts);
+    glue_screen = saved_screen;
+    std::memcpy(player_slots, saved, sizeof saved);
+    std::memcpy(net_acting_slot, saved_acting, sizeof saved_acting);
 }
 
 TEST_F(NetPlayers, TheDropDecisionCountsWhoStillAnswers) {

@@ -109,6 +109,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         {"gluModem", 15},
         {"gluModemEntry", 7},
         {"gluModemList", 5},
+        {"gluATZoneList", 5},
         {"gluModemStatus", 4},
         {"gluNewCh", 5},
         {"gluPEdit", 5},
@@ -176,7 +177,7 @@ TEST(BuiltinDialogs, RowsHaveTheClassicControlCounts) {
         controls += row.controls.size();
         animations += entries;
     }
-    EXPECT_EQ(controls, 918u);
+    EXPECT_EQ(controls, 923u);
     EXPECT_EQ(animations, 34u);
 }
 

@@ -1,0 +1,396 @@
+// The chat room over a scripted network layer: the rows it shows for the slots and what the host may do
+// with them, the message list's limit and wrapping, the countdown, pending changes that the lobby does not
+// confirm, and the ways the room closes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
+#include "engine/menus/gluChat.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/uiMulti.h"
+#include "engine/net/NetTurns.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_lobby.h"
+#include "engine/net/net_slots.h"
+#include "engine/net/net_start.h"
+#include "engine/svc/svc_net.h"
+#include "tests/engine/menus/glue_stage.h"
+
+namespace {
+
+using namespace glue_stage;
+
+struct Scripted {
+    int                      begin_result = 1;
+    int                      poll_answer  = 0;
+    int                      polls        = 0;
+    std::vector<int>         leaves;
+    std::vector<std::string> sent;
+    uint32_t                 latency[8] = {};
+};
+Scripted net;
+
+int scripted_begin() {
+    return net.begin_result;
+}
+int scripted_poll() {
+    ++net.polls;
+    if (net.poll_answer == kLobbyGameStarts) {
+        program_state = 1;
+    }
+    return net.poll_answer;
+}
+void scripted_leave(int reason) {
+    net.leaves.push_back(reason);
+}
+void scripted_send(const char* line) {
+    net.sent.emplace_back(line);
+}
+uint32_t scripted_latency(uint32_t id) {
+    return id < 8 ? net.latency[id] : 0;
+}
+const ChatRoomNetwork kScripted{&scripted_begin, &scripted_poll, &scripted_leave, &scripted_send};
+
+void seat(int slot, uint8_t type, const char* name, int network_id, uint8_t race = 0) {
+    PlayerSlot& p = player_slots[slot];
+    p             = {};
+    p.slot_id     = slot;
+    p.network_id  = network_id;
+    p.type        = type;
+    p.race        = race;
+    p.force       = 1;
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+}
+
+std::string text_of(int id) {
+    DialogControl* c = find(id);
+    return c != nullptr && c->text != nullptr ? std::string(c->text) : std::string();
+}
+
+bool shown(int id) {
+    DialogControl* c = find(id);
+    return c != nullptr && (c->flags & kCtrlVisible) != 0;
+}
+
+bool enabled(int id) {
+    DialogControl* c = find(id);
+    return c != nullptr && (c->flags & kCtrlDisabled) == 0;
+}
+
+std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    DialogControl*           list = find(11);
+    for (int i = 0; list != nullptr && i < list_box_get_count(list); ++i) {
+        out.emplace_back(list_box_get_item_text(list, i));
+    }
+    return out;
+}
+
+std::vector<std::string> menu_items(int row) {
+    std::vector<std::string> out;
+    DialogControl*           menu = find(31 + 4 * row);
+    for (int i = 0; menu != nullptr && i < list_box_get_count(menu); ++i) {
+        out.emplace_back(list_box_get_item_text(menu, i));
+    }
+    return out;
+}
+
+class ChatRoom : public GlueStage {
+protected:
+    void SetUp() override {
+        GlueStage::SetUp();
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        saved_settings_ = game_settings;
+        saved_local_    = local_network_id;
+        saved_slot_     = local_player_slot;
+        saved_turn_     = turn_counter;
+        net             = Scripted{};
+        set_chat_room_network(&kScripted);
+        set_chat_room_latency_source(&scripted_latency);
+        game_settings            = {};
+        game_settings.places     = 4;
+        game_settings.map_width  = 96;
+        game_settings.map_height = 64;
+        game_settings.speed      = 4;
+        std::snprintf(game_settings.game_name, sizeof game_settings.game_name, "Ember Cup");
+        std::snprintf(game_settings.map_title, sizeof game_settings.map_title, "Ashen Ford");
+        current_game_template()->victory_condition = 1;
+        current_game_template()->starting_units    = 1;  // races may be chosen
+        std::memset(player_slots, 0, sizeof player_slots);
+        seat(0, kSlotHumanOccupied, "Mirelle", 0, 1);
+        seat(1, kSlotHumanOccupied, "Tobin", 1, 2);
+        seat(2, kSlotHuman, "", -1);
+        seat(3, kSlotClosed, "", -1);
+        local_player_slot = 0;
+        local_network_id  = 0;
+        turn_counter      = 100;
+        set_game_creator(true);
+        dialog_idle_hook = &glue_idle_check_return;
+        glue_screen      = 3;
+    }
+    void TearDown() override {
+        set_chat_room_network(nullptr);
+        set_chat_room_latency_source(nullptr);
+        set_game_creator(false);
+        free_lobby_queues();
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        game_settings     = saved_settings_;
+        local_network_id  = saved_local_;
+        local_player_slot = saved_slot_;
+        turn_counter      = saved_turn_;
+        GlueStage::TearDown();
+    }
+
+    PlayerSlot   saved_slots_[kClassicPlayerSlots];
+    GameSettings saved_settings_{};
+    uint32_t     saved_local_ = 0;
+    int32_t      saved_slot_  = 0;
+    int32_t      saved_turn_  = 0;
+};
+
+TEST_F(ChatRoom, RowsFollowTheSlotsAndOnlyTheHostsMenusTakeChoices) {
+    script = {
+        on_screen(3, 11),
+        check([] {
+            ASSERT_EQ(chat_room_row_count(), 4);
+            const uint8_t kinds[4] = {kRowOwn, kRowHuman, kRowOpen, kRowClosed};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(chat_room_row(i).kind, kinds[i]) << "row " << i;
+            }
+            EXPECT_STREQ(chat_room_row(0).name, "Mirelle");
+            EXPECT_STREQ(chat_room_row(1).name, "Tobin");
+            EXPECT_FALSE(shown(30 + 4 * 4 + 1)) << "rows past the slots stay hidden";
+            // The own row offers the occupant and the own action; another's row the occupant, open,
+            // closed and ban (the game type takes no computers); an open row open and closed.
+            EXPECT_EQ(menu_items(0), (std::vector<std::string>{"Mirelle", fixture::glue_text(198)}));
+            EXPECT_EQ(menu_items(1),
+                      (std::vector<std::string>{"Tobin", fixture::glue_text(133), fixture::glue_text(134),
+                                                fixture::glue_text(135)}));
+            EXPECT_EQ(menu_items(2),
+                      (std::vector<std::string>{fixture::glue_text(133), fixture::glue_text(134)}));
+            EXPECT_TRUE(enabled(31 + 4)) << "the host's menus take choices";
+            EXPECT_TRUE(shown(32)) << "a race list for the own row";
+            EXPECT_TRUE(shown(33 + 4)) << "a latency mark for another human";
+            EXPECT_FALSE(shown(33)) << "none for the own row";
+            EXPECT_TRUE(shown(7)) << "the host has Start";
+            EXPECT_EQ(text_of(17), "Ember Cup");
+            EXPECT_EQ(text_of(20), "Ashen Ford");
+            EXPECT_EQ(text_of(21), fixture::glue_text(32) + " 96x64");
+            EXPECT_EQ(text_of(22), fixture::glue_text(89));
+            // Tobin leaves his seat: the next change report rebuilds the rows.
+            seat(1, kSlotHuman, "", -1);
+            chat_room_rows_changed();
+        }),
+        [](DialogControl*) { return chat_room_row(1).kind == kRowOpen; },
+        check([] {
+            EXPECT_STREQ(chat_room_row(1).name, "");
+            EXPECT_FALSE(shown(33 + 4)) << "an open row shows no latency";
+            // A joiner's copy: the slot menus are the host's alone.
+            set_game_creator(false);
+            chat_room_fill_rows();
+            EXPECT_FALSE(enabled(31 + 4));
+        }),
+        press(8),
+    };
+    glue_chat();
+    EXPECT_EQ(net.leaves, std::vector<int>{3}) << "Leave leaves the network game";
+    EXPECT_EQ(glue_screen, 10) << "the local network's way back is the join screen";
+    EXPECT_GT(net.polls, 0);
+}
+
+TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {
+    script = {
+        on_screen(3, 11),
+        check([] {
+            for (int i = 1; i <= 65; ++i) {
+                chat_room_add_line(("line " + std::to_string(i)).c_str(), 2);
+            }
+            const std::vector<std::string> all = lines();
+            ASSERT_EQ(all.size(), 64u);
+            EXPECT_EQ(all.front(), "line 2") << "the 65th removed the first";
+            EXPECT_EQ(all.back(), "line 65");
+            EXPECT_EQ(list_box_get_selection(find(11)), 63) << "the newest line is selected";
+            // A line wider than the list breaks at its last blank and goes on indented by three blanks.
+            list_box_clear(find(11));
+            std::string words;
+            for (int i = 0; i < 40; ++i) {
+                words += "ember" + std::to_string(i) + " ";
+            }
+            chat_room_add_line(words.c_str(), 1);
+            const std::vector<std::string> wrapped = lines();
+            ASSERT_GE(wrapped.size(), 2u);
+            EXPECT_EQ(wrapped[0].rfind("ember0 ", 0), 0u);
+            std::string joined = wrapped[0];
+            for (size_t i = 1; i < wrapped.size(); ++i) {
+                EXPECT_EQ(wrapped[i].substr(0, 3), "   ") << "line " << i;
+                EXPECT_NE(wrapped[i][3], ' ');
+                joined += " " + wrapped[i].substr(3);
+            }
+            EXPECT_EQ(joined, words) << "nothing lost at the breaks";
+            // A word without blanks breaks where the width ends.
+            list_box_clear(find(11));
+            chat_room_add_line(std::string(300, 'x').c_str(), 2);
+            const std::vector<std::string> cut = lines();
+            ASSERT_GE(cut.size(), 2u);
+            EXPECT_EQ(cut[1].substr(0, 3), "   ");
+            // Senders: another player's line under the name, a system line alone, and senders out of range
+            // ignored; styles give the line colours.
+            list_box_clear(find(11));
+            chat_room_add_message(8, "a system line");
+            chat_room_add_message(-1, "another system line");
+            chat_room_add_message(9, "dropped");
+            chat_room_add_message(-2, "dropped");
+            EXPECT_EQ(lines(), (std::vector<std::string>{"a system line", "another system line"}));
+            EXPECT_EQ(list_box_get_item_data(find(11), 0), 20u);
+        }),
+        // Send: the typed text goes out and the box is emptied; an empty box sends nothing.
+        [](DialogControl*) {
+            dialog_set_focus(find(10));
+            return true;
+        },
+        type(" Well met"),
+        press(9),
+        press(9),
+        check([] {
+            EXPECT_EQ(net.sent, std::vector<std::string>{"Well met"}) << "a leading blank is refused";
+            EXPECT_EQ(text_of(10), "");
+        }),
+        press(8),
+    };
+    glue_chat();
+}
+
+TEST_F(ChatRoom, TheCountdownShowsItsSecondsAndLocksTheRoomAsItRuns) {
+    script = {
+        on_screen(3, 11),
+        check([] {
+            EXPECT_FALSE(shown(23));
+            EXPECT_FALSE(shown(24));
+            chat_room_countdown(5);
+            EXPECT_TRUE(shown(23));
+            EXPECT_EQ(text_of(24), "5 " + fixture::glue_text(130));
+            EXPECT_FALSE(enabled(31)) << "the first call disables the slot menus";
+            EXPECT_TRUE(enabled(8)) << "Leave until 3 seconds";
+            chat_room_countdown(3);
+            EXPECT_FALSE(enabled(8));
+            chat_room_countdown(1);
+            EXPECT_EQ(text_of(24), "1 " + fixture::glue_text(202));
+            // The network layer's hooks reach the room only while the menus show it.
+            chat_room_hide_countdown();
+            EXPECT_FALSE(shown(24));
+            lobby_countdown_tick(4);
+            EXPECT_EQ(text_of(24), "4 " + fixture::glue_text(130));
+            lobby_countdown_stop();
+            EXPECT_FALSE(shown(24));
+            // The game starts: the poll's answer closes the room.
+            net.poll_answer = kLobbyGameStarts;
+        }),
+    };
+    glue_chat();
+    EXPECT_EQ(program_state, 1) << "the state the lobby poll set stands";
+    EXPECT_EQ(glue_screen, 3);
+}
+
+TEST_F(ChatRoom, ARaceChangeShowsAtOnceAndRevertsWhenTheLobbyDoesNotConfirmIt) {
+    script = {
+        on_screen(3, 11),
+        check([] {
+            const int before = pending_lobby_messages();
+            list_box_select(find(32), 2);  // Aurelic for the own row
+            EXPECT_EQ(pending_lobby_messages(), before + 1) << "the race change is queued";
+            EXPECT_TRUE(chat_room_row(0).race_pending);
+            EXPECT_FALSE(enabled(32)) << "no second choice until the rows are rebuilt";
+            chat_room_fill_rows();
+            EXPECT_EQ(list_box_get_selection(find(32)), 2) << "shown as chosen while pending";
+            EXPECT_EQ(player_slots[0].race, 1) << "the slot itself waits for the creator";
+            // The deadline passes without the creator's answer: the row shows the slot again.
+            turn_counter = chat_room_row(0).deadline;
+            chat_room_fill_rows();
+            EXPECT_FALSE(chat_room_row(0).race_pending);
+            EXPECT_EQ(list_box_get_selection(find(32)), 1);
+            // A confirmed change ends the pending state at once.
+            list_box_select(find(32), 0);
+            player_slots[0].race = 0;
+            chat_room_fill_rows();
+            EXPECT_FALSE(chat_room_row(0).race_pending);
+            EXPECT_EQ(list_box_get_selection(find(32)), 0);
+        }),
+        press(8),
+    };
+    glue_chat();
+}
+
+TEST_F(ChatRoom, AHostAloneCannotStartAndALeaveReasonClosesTheRoomWithItsText) {
+    seat(1, kSlotHuman, "", -1);
+    script = {
+        on_screen(3, 11),
+        press(7),
+        in_popup(2),
+        check([] { EXPECT_EQ(text_of(2), fixture::glue_text(114)); }),
+        press(1),
+        on_screen(3, 11),
+        check([] {
+            EXPECT_TRUE(enabled(7)) << "a refused start changes nothing";
+            chat_room_set_leave_reason(2);  // kicked
+        }),
+        in_popup(2),
+        check([] { EXPECT_EQ(text_of(2), fixture::glue_text(118)); }),
+        press(1),
+    };
+    glue_chat();
+    EXPECT_EQ(net.leaves, std::vector<int>{3});
+    EXPECT_EQ(glue_screen, 10);
+}
+
+TEST_F(ChatRoom, ALobbyThatCannotBeginClosesAtOnce) {
+    net.begin_result = 0;
+    glue_chat();
+    EXPECT_EQ(glue_screen, 10);
+    EXPECT_EQ(net.polls, 0);
+}
+
+TEST_F(ChatRoom, LatencyMarksGrowWithTheProvidersLatency) {
+    struct Case {
+        uint32_t latency;
+        int      copies;
+        int      frame;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{199, 0, 0}, Case{200, 1, 5}, Case{399, 1, 5}, Case{600, 3, 6},
+                          Case{800, 4, 7}, Case{1400, 6, 7}, Case{90000, 6, 7}}) {
+        int copies = -1, frame = -1;
+        latency_mark(c.latency, &copies, &frame);
+        EXPECT_EQ(copies, c.copies) << c.latency;
+        EXPECT_EQ(frame, c.frame) << c.latency;
+    }
+    net.latency[1] = 600;
+    script         = {on_screen(3, 11), [](DialogControl*) { return chat_room_row(1).latency == 600; },
+                      check([] { EXPECT_EQ(chat_room_row(1).latency_bars, 3); }), press(8)};
+    glue_chat();
+}
+
+TEST_F(ChatRoom, LeaveReasonsStartCountsAndTeamMoves) {
+    const int texts[][2] = {{1, 117}, {2, 118}, {3, 119}, {4, 120}, {5, 122},  {6, 125},
+                            {7, 121}, {8, 123}, {9, 124}, {0, 116}, {10, 116}, {-1, 116}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(leave_reason_text(t[0]), t[1]) << t[0];
+    }
+    // Counting players for a start: two humans; the host alone; a host and a computer; no human at all.
+    EXPECT_EQ(chat_room_start_count(), 2);
+    seat(1, kSlotHuman, "", -1);
+    EXPECT_EQ(chat_room_start_count(), 1);
+    seat(2, kSlotComputer, "", -1);
+    EXPECT_EQ(chat_room_start_count(), 2);
+    seat(0, kSlotHuman, "", -1);
+    EXPECT_EQ(chat_room_start_count(), 0);
+    // No league is ever set: both fields answer none.
+    EXPECT_EQ(league_name(), nullptr);
+    EXPECT_EQ(league_result_text(), nullptr);
+    EXPECT_TRUE(slot_change_allowed(3));
+    EXPECT_TRUE(team_move_allowed(0, 1)) << "outside a team game's lobby";
+}
+
+}  // namespace
