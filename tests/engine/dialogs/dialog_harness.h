@@ -19,6 +19,7 @@
 #include "port/base/port_alloc.h"
 #include "port/data/port_builtin_dialog.h"
 #include "tests/support/screen_fade.h"
+#include "tests/support/window_queue.h"
 #include "tools/fixture/fixture_dialogs.h"
 
 namespace dialog_test {
@@ -122,6 +123,7 @@ protected:
         set_screen_buffer(nullptr);
         std::memset(screen_layers, 0, sizeof screen_layers);
         set_dialog_clock(nullptr);
+        test_support::drain_window_messages();
     }
 
     uint8_t pixel(int x, int y) const { return screen_[static_cast<size_t>(y) * screen_bitmap.width + x]; }
