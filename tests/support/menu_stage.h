@@ -17,6 +17,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/tiled_dialog.h"
 #include "engine/map/ingame_dialogs.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/svc/svc_net.h"
 #include "port/data/port_builtin_dialog.h"
@@ -85,6 +86,9 @@ protected:
         sent_commands.clear();
         set_unit_command_stream(&kCommandRecorder);
         clear_ingame_input_held();
+        // What the menus offer follows the local player's result: an earlier game's draw or defeat is not
+        // this test's.
+        clear_player_outcomes();
     }
     void TearDown() override {
         modeless_dialog_close(true);
@@ -100,6 +104,7 @@ protected:
         ingame_menu_depth    = 0;
         options_dialog_count = 0;
         clear_ingame_input_held();
+        clear_player_outcomes();
         kovel_archive_close(archive_);
         DialogStage::TearDown();
     }

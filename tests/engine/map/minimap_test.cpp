@@ -50,6 +50,9 @@ protected:
 
     void SetUp() override {
         DialogStage::SetUp();
+        // The colour row's cycling ranges are the tileset's: this one cycles, whatever map ran before.
+        old_tileset_      = map_tileset_index;
+        map_tileset_index = 0;
         tileset.minitile_pictures.assign(5 * 64, 0);
         for (int p = 0; p < 5; ++p) {
             tileset.minitile_pictures[p * 64 + 55] = static_cast<uint8_t>(100 + p);
@@ -91,8 +94,10 @@ protected:
         set_map_size(0, 0);
         view_unseen_bits     = 0x01;
         view_unexplored_bits = 0x100;
+        map_tileset_index    = old_tileset_;
         DialogStage::TearDown();
     }
+    int32_t old_tileset_ = 0;
     static void make_map(int w, int h) {
         set_map_size(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
         map_megatile_grid.assign(static_cast<size_t>(w) * h, 0);
