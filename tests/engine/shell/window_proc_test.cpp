@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_queue.h"
 #include "tools/fixture/fixture_pe.h"
 
 namespace {
@@ -167,8 +168,7 @@ TEST_F(WindowProc, AcceleratorsSendTheirCommandToTheSelectedHandler) {
     plat::inject_key(kKeyShift, true, 0);
     EXPECT_TRUE(translate_accelerator(nullptr, kMsgKeyDown, '0'));
     plat::inject_key(kKeyShift, false, 0);  // a held Shift would change what later tests' clicks select
-    for (plat::WindowMessage m; plat::peek_window_message(&m);) {
-    }
+    test_support::drain_window_messages();
     EXPECT_EQ(menus, (std::vector<int>{40038}));
     EXPECT_EQ(game, (std::vector<int>{40045, 39900}));
     free_accelerator_tables();

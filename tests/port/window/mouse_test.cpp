@@ -70,11 +70,7 @@ protected:
         read_window_mode();
         plat::reset_key_states();
         level_cursor_count();
-        for (plat::PortWindowMessage m; plat::peek_window_message(&m);) {
-        }
-        plat::destroy_window(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        test_support::close_test_window(window);
     }
     // The classic show count back at 0, wherever the front end's bracket left it.
     static void level_cursor_count() {

@@ -46,11 +46,7 @@ protected:
         set_frame_width(640);
         std::memset(paletted_frame().pixels, 0, sizeof paletted_frame().pixels);
         clear_cover_mask();
-        for (plat::PortWindowMessage m; plat::peek_window_message(&m);) {
-        }
-        plat::destroy_window(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        test_support::close_test_window(window);
     }
     // A palette of distinct colours and a frame using all of them.
     void paint(uint32_t seed) {

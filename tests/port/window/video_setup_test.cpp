@@ -143,11 +143,7 @@ protected:
         restore("VANTRELL_WINDOW", saved_window);
         restore("VANTRELL_GAME_SIZE", saved_size);
         read_window_mode();
-        for (plat::PortWindowMessage m; plat::peek_window_message(&m);) {
-        }
-        plat::destroy_window(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        test_support::close_test_window(window);
     }
     static std::optional<std::string> env(const char* name) {
         const char* v = std::getenv(name);
