@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -244,15 +245,22 @@ TEST_F(FirstStartWindow, UnderXvfbThePlayerTypesAFolderAndStarts) {
         ::_exit(127);
     }
     ASSERT_GT(program, 0);
+    // A sanitized program on a loaded machine can take many seconds to map its first window; the wait is
+    // bounded by the clock, not by a count of tries that each take as long as xdotool does.
     std::string window;
-    for (int i = 0; i < 200 && window.empty(); ++i) {
+    const auto  give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int         ended   = 0;
+    bool        gone    = false;
+    while (window.empty() && !gone && std::chrono::steady_clock::now() < give_up) {
+        gone   = ::waitpid(program, &ended, WNOHANG) == program;
         window = xdotool({"search", "--onlyvisible", "--name", "Dunmarrow's files"});
         if (window.empty()) {
-            plat::sleep_ms(50);
+            plat::sleep_ms(100);
         }
     }
     window = window.substr(0, window.find('\n'));
-    ASSERT_FALSE(window.empty()) << read_text_file(out + "program.txt");
+    ASSERT_FALSE(window.empty()) << (gone ? "the program ended, status " + std::to_string(ended) + "\n" : "")
+                                 << read_text_file(out + "program.txt");
     EXPECT_EQ(xdotool({"getwindowname", window}), "Vantrell: Dunmarrow's files\n");
 
     auto at = [&](SysRect r) {
