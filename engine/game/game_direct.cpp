@@ -16,6 +16,7 @@
 #include "map/mapload.h"
 #include "menus/gluMain.h"
 #include "menus/gluMap.h"
+#include "menus/title.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "port/replay/port_replay.h"
@@ -462,6 +463,9 @@ void direct_start_once() {
     static bool tried = false;
     if (!tried) {
         tried = true;
+        // The menus close the title before their first screen; standing in for them, so does this, or the
+        // title's dialog would stay open over the game and its palette would never fade out.
+        title_close();
         if (start_direct_game_once()) {
             return;
         }

@@ -14,6 +14,7 @@
 #include "game/saveload.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
+#include "map/Gamemap.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
@@ -28,6 +29,7 @@
 #include "svc/svc_net.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
+#include "video/vidinimo.h"
 
 bool     game_running       = false;
 uint16_t next_game_state    = 4;
@@ -49,6 +51,9 @@ int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
 int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
 
 namespace {
+
+// The game's palette fades in at its start and out at its end over three steps, as every screen change does.
+constexpr int kGameFadeSteps = 3;
 
 bool always() {
     return true;
@@ -289,6 +294,10 @@ void begin_game_run() {
     }
     game_running = true;
     run_first_frames();
+    // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
+    // without this the game would be drawn through the last screen's colours, or stay black.
+    set_palette_entries(0, kPaletteSize, tileset.palette);
+    palette_fade_in(kGameFadeSteps);
     // A restored game counts as restoring through its first frames only.
     clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
@@ -300,6 +309,7 @@ void begin_game_run() {
 int16_t run_game() {
     begin_game_run();
     game_loop();
+    palette_fade_out(kGameFadeSteps);
     return static_cast<int16_t>(next_game_state);
 }
 

@@ -156,6 +156,9 @@ void step_to_end(const DemoGameOptions& options, DemoGameResult* result, Ended e
         if (options.hash_frames) {
             result->hashes.push_back(game_state_hash());
         }
+        if (options.after_frame) {
+            options.after_frame(frame_counter);
+        }
         if (ended()) {
             result->ended = true;
             break;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct DemoGameOptions {
     uint32_t frame_cap = 30000;
     bool     hash_frames = false;  // the state hash of every frame
     bool     time_frames = false;  // the milliseconds of every frame
+    // Called after every frame with the frame count, before the end is checked: what the program's loop
+    // does between frames (drawing, presenting) runs here.
+    std::function<void(uint32_t frame)> after_frame;
 };
 
 struct DemoGameResult {

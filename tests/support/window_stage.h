@@ -1,10 +1,16 @@
 // What the window and presenter tests share: a window procedure that takes every message and answers 0,
-// and stb's PNG reader, compiled static into each test file that reads back a picture.
+// stb's PNG reader, compiled static into each test file that reads back a picture, and the check that a
+// window on a real X server shows the palette lookup of the frame.
 #pragma once
 
 #include <SDL2/SDL.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -13,7 +19,10 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "platform/clock.h"
 #include "platform/window.h"
+#include "port/window/port_present.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/window_queue.h"
 
 namespace test_support {
@@ -29,6 +38,46 @@ inline void close_test_window(void* window) {
     plat::destroy_window(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
+// settle_window: pumps SDL's events for a while, so that the X server has mapped, sized and drawn the window.
+inline void settle_window(int ms) {
+    const uint64_t end = plat::tick_count_ms() + static_cast<uint64_t>(ms);
+    while (plat::tick_count_ms() < end) {
+        SDL_PumpEvents();
+        plat::sleep_ms(10);
+    }
+}
+
+// expect_capture_shows_frame: the window named `title` on `display`, captured by ImageMagick's import into
+// `keep`, shows the palette lookup of every frame pixel as a scale x scale block.
+inline void expect_capture_shows_frame(const std::string& display, const std::string& title, int scale,
+                                       const std::string& keep) {
+    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
+                                " xdotool search --sync --name " + title + " | head -1)\" " + keep;
+    if (std::system(command.c_str()) != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+    }
+    int   w = 0, h = 0, n = 0;
+    auto* rgb = stbi_load(keep.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr) << keep;
+    const PalettedFrame& f = paletted_frame();
+    EXPECT_EQ(w, f.width * scale);
+    EXPECT_EQ(h, f.height * scale);
+    int wrong = 0;
+    for (int y = 0; y < std::min(h, f.height * scale) && wrong < 5; ++y) {
+        for (int x = 0; x < std::min(w, f.width * scale) && wrong < 5; ++x) {
+            const uint8_t*     got = rgb + (static_cast<size_t>(y) * w + x) * 3;
+            const FrameColour& c   = f.palette[f.pixels[(y / scale) * f.width + x / scale]];
+            if (got[0] != c.red || got[1] != c.green || got[2] != c.blue) {
+                ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << ", the frame's " << int(c.red) << ","
+                              << int(c.green) << "," << int(c.blue);
+                ++wrong;
+            }
+        }
+    }
+    stbi_image_free(rgb);
 }
 
 }  // namespace test_support

@@ -22,44 +22,6 @@
 
 namespace {
 
-// Pumps SDL's events for a while, so that the X server has mapped, sized and drawn the window.
-void settle(int ms) {
-    const uint64_t end = plat::tick_count_ms() + static_cast<uint64_t>(ms);
-    while (plat::tick_count_ms() < end) {
-        SDL_PumpEvents();
-        plat::sleep_ms(10);
-    }
-}
-
-// The window's picture as import sees it on the server, compared with the palette lookup of the frame.
-void expect_capture_shows_frame(const std::string& display, int scale, const std::string& keep) {
-    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
-                                " xdotool search --sync --name VantrellPresentX | head -1)\" " + keep;
-    if (std::system(command.c_str()) != 0) {
-        SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
-    }
-    int   w = 0, h = 0, n = 0;
-    auto* rgb = stbi_load(keep.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(rgb, nullptr) << keep;
-    const PalettedFrame& f = paletted_frame();
-    EXPECT_EQ(w, f.width * scale);
-    EXPECT_EQ(h, f.height * scale);
-    int wrong = 0;
-    for (int y = 0; y < std::min(h, f.height * scale) && wrong < 5; ++y) {
-        for (int x = 0; x < std::min(w, f.width * scale) && wrong < 5; ++x) {
-            const uint8_t*     got = rgb + (static_cast<size_t>(y) * w + x) * 3;
-            const FrameColour& c   = f.palette[f.pixels[(y / scale) * f.width + x / scale]];
-            if (got[0] != c.red || got[1] != c.green || got[2] != c.blue) {
-                ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
-                              << int(got[1]) << "," << int(got[2]) << ", the frame's " << int(c.red) << ","
-                              << int(c.green) << "," << int(c.blue);
-                ++wrong;
-            }
-        }
-    }
-    stbi_image_free(rgb);
-}
-
 TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
     // The X server's GL driver keeps its blocks until the process ends; the copy that opens the window is not
     // checked for leaks on that account.
@@ -81,7 +43,7 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
         create_frame_palette();
         ASSERT_TRUE(create_presenter(window, &error)) << error;
         SDL_ShowWindow(window);
-        settle(300);
+        test_support::settle_window(300);
 
         std::mt19937 random(51);
         FrameColour  colours[256];
@@ -103,20 +65,22 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
         const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
         plat::create_directories(folder);
         present_frame();
-        settle(200);
+        test_support::settle_window(200);
         present_frame();
         request_present();
         present_frame();
-        expect_capture_shows_frame(display, 1, folder + "/present-640x480.png");
+        test_support::expect_capture_shows_frame(display, "VantrellPresentX", 1,
+                                                 folder + "/present-640x480.png");
 
         SDL_SetWindowSize(window, 1280, 960);
-        settle(300);
+        test_support::settle_window(300);
         request_present();
         present_frame();
-        settle(100);
+        test_support::settle_window(100);
         request_present();
         present_frame();
-        expect_capture_shows_frame(display, 2, folder + "/present-1280x960.png");
+        test_support::expect_capture_shows_frame(display, "VantrellPresentX", 2,
+                                                 folder + "/present-1280x960.png");
 
         destroy_presenter();
         drop_frame_palette();
