@@ -90,9 +90,11 @@ enum class SwapchainComposition : uint32_t { kSdr };
 enum class Blend : uint32_t { kNone, kPremultiplied, kAlpha, kAdditive };
 
 struct DeviceProperties {
-    std::string driver;       // "vulkan"
-    std::string device_name;  // the GPU's own name
-    std::string driver_name;  // the Vulkan driver's name
+    std::string driver;          // "vulkan"
+    std::string device_name;     // the GPU's own name
+    std::string driver_name;     // the Vulkan driver's name
+    std::string driver_version;  // "major.minor.patch" of the driver
+    std::string driver_info;     // the driver's own build text, empty when it gives none
     uint32_t    max_texture_side            = 0;
     uint64_t    max_storage_buffer_range    = 0;  // the largest storage binding, in bytes
     uint32_t    max_compute_storage_buffers = 0;

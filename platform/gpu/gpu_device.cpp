@@ -486,7 +486,11 @@ Device* create_device(uint32_t formats, bool debug, const char* driver, std::str
     VkPhysicalDeviceDriverProperties driver_props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
     VkPhysicalDeviceProperties2      props2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &driver_props};
     vkGetPhysicalDeviceProperties2(dev->physical, &props2);
-    pp.driver_name = driver_props.driverName;
+    pp.driver_name    = driver_props.driverName;
+    pp.driver_info    = driver_props.driverInfo;
+    const uint32_t v  = dev->props.driverVersion;
+    pp.driver_version = std::to_string(VK_VERSION_MAJOR(v)) + "." + std::to_string(VK_VERSION_MINOR(v)) +
+                        "." + std::to_string(VK_VERSION_PATCH(v));
     return dev.release();
 }
 

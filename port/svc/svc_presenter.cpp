@@ -70,10 +70,6 @@ void set_screen_width(int width) {
     (void)width;
 }
 
-bool presenter_has_vsync() {
-    // SDL's renderer presents without vsync; only the GPU presenter, not built yet, waits for it.
-    return false;
-}
 void change_pause_reasons(int) {}
 bool view_debug_allowed() {
     return false;

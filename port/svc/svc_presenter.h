@@ -61,8 +61,6 @@ void set_screen_width(int width);
 
 // --- the window procedure and the message pump ---
 void change_pause_reasons(int delta);
-// presenter_has_vsync: the presenter shows its frames under vsync (false until the GPU presenter).
-bool presenter_has_vsync();
 // The view's function-key actions.
 bool view_debug_allowed();
 void view_cycle_debug();

@@ -3,6 +3,7 @@
 #include "port/base/port_settings.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_frame_clock.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_video.h"
 
 namespace {

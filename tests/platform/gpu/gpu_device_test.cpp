@@ -47,6 +47,10 @@ TEST(GpuDevice, LimitsAgreeWithVulkaninfo) {
     EXPECT_STREQ(gpu::driver_name(kit.get()), "vulkan");
     EXPECT_EQ(p.device_name, report_value(report, "deviceName"));
     EXPECT_EQ(p.driver_name, report_value(report, "driverName"));
+    EXPECT_EQ(p.driver_info, report_value(report, "driverInfo"));
+    // vulkaninfo writes "0.0.1 (1)": the version and then the raw number.
+    EXPECT_EQ(p.driver_version, report_value(report, "driverVersion").substr(0, p.driver_version.size()));
+    EXPECT_FALSE(p.driver_version.empty());
     EXPECT_EQ(std::to_string(p.max_texture_side), report_value(report, "maxImageDimension2D"));
     EXPECT_EQ(std::to_string(p.max_storage_buffer_range), report_value(report, "maxStorageBufferRange"));
     EXPECT_EQ(std::to_string(p.max_compute_storage_buffers),

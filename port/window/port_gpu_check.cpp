@@ -1,0 +1,351 @@
+#include "port/window/port_gpu_check.h"
+
+#include <SDL2/SDL.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
+#include "port/start/port_system_facts.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_view.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+int      palette_fault   = -1;
+uint64_t palette_uploads = 0;
+uint32_t log_writes      = 0;
+
+void copy_path(char (&to)[260], const char* path) {
+    std::snprintf(to, sizeof to, "%s", path != nullptr ? path : "");
+}
+
+bool ends_with_png(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return tail == ".png";
+}
+
+void append_bytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+void release_window_shot() {
+    PortGpuPresenter& p = gpu_presenter();
+    if (p.windowShotTexture != nullptr) {
+        gpu::release_texture(p.device, p.windowShotTexture);
+        p.windowShotTexture = nullptr;
+    }
+    if (p.windowShotDownload != nullptr) {
+        gpu::release_transfer_buffer(p.device, p.windowShotDownload);
+        p.windowShotDownload = nullptr;
+    }
+}
+
+}  // namespace
+
+// --- screenshots ----------------------------------------------------------------------------------------
+
+void request_frame_screenshot(const char* path) {
+    PortGpuPresenter& p = gpu_presenter();
+    copy_path(p.frameShotPath, path);
+    p.frameShotState = 1;
+}
+
+bool frame_screenshot_pending() {
+    return gpu_presenter().frameShotState == 1;
+}
+
+bool poll_frame_screenshot(bool* ok, uint32_t* width, uint32_t* height) {
+    PortGpuPresenter& p = gpu_presenter();
+    if (p.frameShotState != 2) {
+        return false;
+    }
+    *ok              = p.frameShotOk;
+    *width           = p.frameShotWidth;
+    *height          = p.frameShotHeight;
+    p.frameShotState = 0;
+    return true;
+}
+
+void request_window_screenshot(const char* path) {
+    PortGpuPresenter& p = gpu_presenter();
+    copy_path(p.windowShotPath, path);
+    p.windowShotState = 1;
+}
+
+bool poll_window_screenshot(bool* ok, uint32_t* width, uint32_t* height) {
+    PortGpuPresenter& p    = gpu_presenter();
+    const bool        done = p.windowShotState == 2;
+    // A request that no present answered is dropped here too.
+    p.windowShotState = 0;
+    if (!done) {
+        return false;
+    }
+    *ok     = p.windowShotOk;
+    *width  = p.windowShotWidth;
+    *height = p.windowShotHeight;
+    return true;
+}
+
+bool save_rgba_image(const uint8_t* pixels, uint32_t width, uint32_t height, const std::string& path,
+                     bool bgra) {
+    if (pixels == nullptr || width == 0 || height == 0 || path.empty()) {
+        return false;
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        const uint8_t* from = pixels + i * 4;
+        rgb[i * 3]          = bgra ? from[2] : from[0];
+        rgb[i * 3 + 1]      = from[1];
+        rgb[i * 3 + 2]      = bgra ? from[0] : from[2];
+    }
+    std::string error;
+    if (ends_with_png(path)) {
+        std::string png;
+        if (stbi_write_png_to_func(&append_bytes, &png, int(width), int(height), 3, rgb.data(),
+                                   int(width) * 3) == 0) {
+            return false;
+        }
+        return plat::write_file_atomic(path, png.data(), png.size(), &error);
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), int(width), int(height), 24,
+                                                              int(width) * 3, SDL_PIXELFORMAT_RGB24);
+    if (surface == nullptr) {
+        return false;
+    }
+    // SDL writes the file itself: a name beside the target takes it, and only a whole file is renamed over.
+    const std::string temporary = path + ".writing";
+    const bool        written   = SDL_SaveBMP(surface, temporary.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!written || !plat::rename_file(temporary, path, &error)) {
+        plat::remove_file(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool take_window_screenshot(gpu::CommandBuffer* cb, int frame_width, int frame_height,
+                            const PortGpuPresentView& view, bool effects) {
+    PortGpuPresenter& p = gpu_presenter();
+    int               w = 0, h = 0;
+    if (p.window != nullptr) {
+        SDL_GetWindowSizeInPixels(p.window, &w, &h);
+    }
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    release_window_shot();
+    p.windowShotTexture = create_gpu_texture(
+        p.swapchainFormat, gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(w), uint32_t(h));
+    p.windowShotDownload =
+        create_transfer_buffer(gpu::TransferUsage::kDownload, static_cast<uint32_t>(w) * uint32_t(h) * 4);
+    if (p.windowShotTexture == nullptr || p.windowShotDownload == nullptr) {
+        release_window_shot();
+        return false;
+    }
+    p.windowShotWidth         = uint32_t(w);
+    p.windowShotHeight        = uint32_t(h);
+    const GpuRect        rect = letterbox_rect(float(w), float(h), float(frame_width), float(frame_height));
+    gpu::ColorTargetInfo target;
+    target.texture        = p.windowShotTexture;
+    target.load_op        = gpu::LoadOp::kClear;
+    target.clear[3]       = 1.0f;
+    gpu::RenderPass* pass = gpu::begin_render_pass(cb, target);
+    draw_scaled_frame(cb, pass, rect, view, effects);
+    gpu::end_render_pass(pass);
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_texture(copy, {p.windowShotTexture, 0, 0, uint32_t(w), uint32_t(h)},
+                               {p.windowShotDownload, 0, 0, 0});
+    gpu::end_copy_pass(copy);
+    return true;
+}
+
+void save_window_screenshot() {
+    PortGpuPresenter& p = gpu_presenter();
+    if (p.windowShotDownload != nullptr) {
+        const auto* pixels =
+            static_cast<const uint8_t*>(gpu::map_transfer_buffer(p.device, p.windowShotDownload, false));
+        const bool bgra = p.swapchainFormat == gpu::TextureFormat::kB8G8R8A8Unorm ||
+                          p.swapchainFormat == gpu::TextureFormat::kB8G8R8A8UnormSrgb;
+        p.windowShotOk = pixels != nullptr && save_rgba_image(pixels, p.windowShotWidth, p.windowShotHeight,
+                                                              p.windowShotPath, bgra);
+        gpu::unmap_transfer_buffer(p.device, p.windowShotDownload);
+    }
+    release_window_shot();
+}
+
+void save_frame_screenshot(int width, int height) {
+    PortGpuPresenter& p = gpu_presenter();
+    const auto*       pixels =
+        static_cast<const uint8_t*>(gpu::map_transfer_buffer(p.device, p.frameDownload, false));
+    p.frameShotOk = pixels != nullptr &&
+                    save_rgba_image(pixels, uint32_t(width), uint32_t(height), p.frameShotPath, false);
+    gpu::unmap_transfer_buffer(p.device, p.frameDownload);
+}
+
+// --- the check ------------------------------------------------------------------------------------------
+
+void run_gpu_check(const uint8_t* indexes, const uint8_t* cover, int width, int height,
+                   const uint8_t* palette) {
+    PortGpuPresenter& p      = gpu_presenter();
+    const size_t      pixels = static_cast<size_t>(width) * height;
+    const uint8_t*    kept   = nullptr;
+    if (cover != nullptr) {
+        uint64_t n = 0;
+        for (size_t j = 0; j < pixels; ++j) {
+            n += cover[j] != 0;
+        }
+        p.checkCovered += n;
+        p.checkComposedFrames += n > 0 ? 1 : 0;
+        // Covered pixels are the scene's own only while the GPU draws the scene; otherwise they must match.
+        if (gpu_scene_outputs().sceneOnGpu) {
+            kept = cover;
+        }
+    }
+    const auto* got = static_cast<const uint8_t*>(gpu::map_transfer_buffer(p.device, p.frameDownload, false));
+    if (got == nullptr) {
+        return;
+    }
+    uint64_t differing = 0;
+    for (size_t j = 0; j < pixels; ++j) {
+        if (kept != nullptr && kept[j] != 0) {
+            continue;
+        }
+        const uint8_t  index  = indexes[j];
+        const uint8_t* expect = palette + index * 4;
+        const uint8_t* have   = got + j * 4;
+        if (expect[0] == have[0] && expect[1] == have[1] && expect[2] == have[2]) {
+            continue;
+        }
+        if (differing == 0 && p.checkMismatchedFrames == 0 && p.checkFirst[0] == '\0') {
+            std::snprintf(p.checkFirst, sizeof p.checkFirst,
+                          "frame %lu at %d,%d: index %u is %02X%02X%02X, the GPU gave %02X%02X%02X",
+                          static_cast<unsigned long>(p.checkFrames), static_cast<int>(j % width),
+                          static_cast<int>(j / width), unsigned(index), expect[0], expect[1], expect[2],
+                          have[0], have[1], have[2]);
+        }
+        ++differing;
+    }
+    gpu::unmap_transfer_buffer(p.device, p.frameDownload);
+    p.checkFrames += 1;
+    if (differing > 0) {
+        p.checkMismatchedFrames += 1;
+        p.checkPixels += differing;
+    }
+    if (p.checkFrames <= 16 || p.checkFrames % 256 == 0 || (differing > 0 && p.checkMismatchedFrames <= 16)) {
+        write_render_log();
+    }
+}
+
+void gpu_check_counts(uint32_t* frames, uint32_t* mismatched) {
+    *frames     = gpu_presenter().checkFrames;
+    *mismatched = gpu_presenter().checkMismatchedFrames;
+}
+
+void set_gpu_check_palette_fault(int index) {
+    palette_fault = index;
+}
+
+int gpu_check_palette_fault() {
+    return palette_fault;
+}
+
+void count_palette_upload() {
+    ++palette_uploads;
+}
+
+uint64_t palette_upload_count() {
+    return palette_uploads;
+}
+
+GpuCheckTotals gpu_check_totals() {
+    const PortGpuPresenter& p = gpu_presenter();
+    GpuCheckTotals          t;
+    t.frames     = p.checkFrames;
+    t.mismatched = p.checkMismatchedFrames;
+    t.composed   = p.checkComposedFrames;
+    t.pixels     = p.checkPixels;
+    t.covered    = p.checkCovered;
+    t.log_writes = log_writes;
+    t.first      = p.checkFirst;
+    return t;
+}
+
+void reset_gpu_check() {
+    PortGpuPresenter& p     = gpu_presenter();
+    p.checkFrames           = 0;
+    p.checkMismatchedFrames = 0;
+    p.checkComposedFrames   = 0;
+    p.checkPixels           = 0;
+    p.checkCovered          = 0;
+    p.checkFirst[0]         = '\0';
+    log_writes              = 0;
+    palette_fault           = -1;
+}
+
+// --- the render log -------------------------------------------------------------------------------------
+
+void write_render_log() {
+    const PortGpuPresenter& p = gpu_presenter();
+    std::string             text;
+    char                    line[512];
+    if (p.device != nullptr) {
+        const gpu::DeviceProperties props   = gpu::properties(p.device);
+        const char*                 driver  = gpu_driver_name();
+        const char*                 name    = props.device_name.empty() ? "?" : props.device_name.c_str();
+        const char*                 dname   = props.driver_name.empty() ? "?" : props.driver_name.c_str();
+        const char*                 version = props.driver_version.c_str();
+        note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
+        note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
+        if (startup_in_progress()) {
+            log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver, name, dname,
+                             version);
+        }
+        std::snprintf(line, sizeof line, "renderer=%s\ndevice=%s\ndriver=%s %s%s%s\n", driver, name, dname,
+                      version, props.driver_info.empty() ? "" : " ", props.driver_info.c_str());
+    } else {
+        std::snprintf(line, sizeof line, "renderer=none\n");
+    }
+    text += line;
+    if (p.checkFrames != 0 || p.checkMismatchedFrames != 0) {
+        std::snprintf(line, sizeof line, "check frames=%lu mismatched=%lu pixels=%llu%s%s\n",
+                      static_cast<unsigned long>(p.checkFrames),
+                      static_cast<unsigned long>(p.checkMismatchedFrames),
+                      static_cast<unsigned long long>(p.checkPixels),
+                      p.checkFirst[0] != '\0' ? " first=" : "", p.checkFirst);
+        text += line;
+    }
+    if (p.checkComposedFrames != 0) {
+        std::snprintf(line, sizeof line, "check composed=%lu covered=%llu\n",
+                      static_cast<unsigned long>(p.checkComposedFrames),
+                      static_cast<unsigned long long>(p.checkCovered));
+        text += line;
+    }
+    // The GPU scene's own check lines come with the scene.
+    ++log_writes;
+    std::string error;
+    if (!plat::write_file_atomic(get_data_folder() + "vantrell_render.log", text, &error)) {
+        // A log that cannot be written is no reason to stop presenting.
+        return;
+    }
+}

@@ -1,0 +1,724 @@
+#include "port/window/port_gpu_presenter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/gpu/gpu_shader_table.h"
+#include "port/base/port_log.h"
+#include "port/base/port_settings.h"
+#include "port/start/port_layers.h"
+#include "port/window/port_gpu_check.h"
+#include "port/window/port_present_view.h"
+
+// The presenter's shaders, compiled into the program from port/window/shaders.
+extern const plat::gpu::ShaderTable kPresenterShaders;
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+constexpr const char* kSection = "vantrell";
+
+PortGpuPresenter    presenter;
+PortGpuSceneOutputs scene_outputs;
+
+int   frames_ahead    = 2;
+int   pending_vsync   = -1;
+bool  cover_dirty     = true;
+bool  vsync_on        = true;
+float window_scale    = 1.0f;
+int   scene_step_env  = -1;
+bool  front_open      = false;
+bool  shown_last_time = false;
+
+const PortLogChannel kGpuDebugLog = {"vantrell_gpu_debug.log", kLogFresh, ""};
+
+void set_error(const char* what, const std::string& why) {
+    std::snprintf(presenter.errorText, sizeof presenter.errorText, "%s: %s", what, why.c_str());
+}
+
+bool env_starts_with_one(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] == '1';
+}
+
+// The validation layer's messages, one line each, for a driver fault that only shows on some machines.
+void gpu_debug_message(void*, bool error, const char* message) {
+    gpu_debug_log_output(0, error ? 1 : 0, message);
+}
+
+template <typename T, typename Release>
+void release(T*& handle, Release fn) {
+    if (handle != nullptr) {
+        fn(presenter.device, handle);
+        handle = nullptr;
+    }
+}
+
+void release_size_objects() {
+    release(presenter.indexTexture, gpu::release_texture);
+    release(presenter.frameTexture, gpu::release_texture);
+    release(presenter.indexUpload, gpu::release_transfer_buffer);
+    release(presenter.frameDownload, gpu::release_transfer_buffer);
+    release(presenter.coverBuffer, gpu::release_buffer);
+    release(presenter.coverUpload, gpu::release_transfer_buffer);
+    presenter.frameWidth  = 0;
+    presenter.frameHeight = 0;
+}
+
+uint32_t cover_bytes(int width, int height) {
+    return (static_cast<uint32_t>(width) * static_cast<uint32_t>(height) + 3u) & ~3u;
+}
+
+bool ensure_size_objects(int w, int h) {
+    if (presenter.indexTexture != nullptr && presenter.frameWidth == w && presenter.frameHeight == h) {
+        return true;
+    }
+    release_size_objects();
+    const uint32_t pixels = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+    presenter.indexTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, uint32_t(w), uint32_t(h));
+    presenter.frameTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
+                           gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(w), uint32_t(h));
+    presenter.indexUpload   = create_transfer_buffer(gpu::TransferUsage::kUpload, pixels);
+    presenter.frameDownload = create_transfer_buffer(gpu::TransferUsage::kDownload, pixels * 4);
+    presenter.coverBuffer =
+        gpu::create_buffer(presenter.device, gpu::kBufferGraphicsStorageRead, cover_bytes(w, h));
+    presenter.coverUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, cover_bytes(w, h));
+    cover_dirty           = true;
+    if (presenter.indexTexture == nullptr || presenter.frameTexture == nullptr ||
+        presenter.indexUpload == nullptr || presenter.frameDownload == nullptr ||
+        presenter.coverBuffer == nullptr || presenter.coverUpload == nullptr) {
+        release_size_objects();
+        return false;
+    }
+    presenter.frameWidth  = w;
+    presenter.frameHeight = h;
+    return true;
+}
+
+void apply_vsync(bool on) {
+    if (presenter.device == nullptr || !presenter.claimed) {
+        return;
+    }
+    if (!on) {
+        for (gpu::PresentMode mode : {gpu::PresentMode::kImmediate, gpu::PresentMode::kMailbox}) {
+            if (gpu::window_supports_present_mode(presenter.device, presenter.window, mode) &&
+                gpu::set_swapchain_parameters(presenter.device, presenter.window,
+                                              gpu::SwapchainComposition::kSdr, mode)) {
+                vsync_on = false;
+                return;
+            }
+        }
+    }
+    gpu::set_swapchain_parameters(presenter.device, presenter.window, gpu::SwapchainComposition::kSdr,
+                                  gpu::PresentMode::kVsync);
+    vsync_on = true;
+}
+
+void wait_ring() {
+    for (gpu::Fence*& fence : presenter.fences) {
+        if (fence != nullptr) {
+            gpu::wait_for_fences(presenter.device, true, &fence, 1);
+            gpu::release_fence(presenter.device, fence);
+            fence = nullptr;
+        }
+    }
+    presenter.fenceIndex = 0;
+}
+
+gpu::Shader* presenter_shader(const char* entry, gpu::ShaderStage stage, uint32_t samplers, uint32_t storage,
+                              uint32_t uniforms) {
+    return create_presenter_shader(entry, stage, samplers, storage, uniforms);
+}
+
+}  // namespace
+
+PortGpuPresenter& gpu_presenter() {
+    return presenter;
+}
+
+gpu::Device* presenter_device() {
+    return presenter.device;
+}
+
+void gpu_debug_log_output(int category, int priority, const char* message) {
+    log_printf(kGpuDebugLog, "%d %d %s", category, priority, message);
+}
+
+// --- helpers --------------------------------------------------------------------------------------------
+
+gpu::Shader* create_gpu_shader(const uint32_t* spirv, size_t spirv_words, const char* entry,
+                               gpu::ShaderStage stage, uint32_t samplers, uint32_t storage_buffers,
+                               uint32_t uniform_buffers) {
+    if (presenter.device == nullptr || spirv == nullptr || spirv_words == 0) {
+        return nullptr;
+    }
+    gpu::ShaderInfo info;
+    info.code            = spirv;
+    info.code_words      = spirv_words;
+    info.entry           = entry;
+    info.stage           = stage;
+    info.samplers        = samplers;
+    info.storage_buffers = storage_buffers;
+    info.uniform_buffers = uniform_buffers;
+    return gpu::create_shader(presenter.device, info);
+}
+
+gpu::Shader* create_presenter_shader(const char* entry, gpu::ShaderStage stage, uint32_t samplers,
+                                     uint32_t storage_buffers, uint32_t uniform_buffers) {
+    const gpu::EmbeddedShader* code = gpu::find_shader(kPresenterShaders, entry);
+    if (code == nullptr) {
+        return nullptr;
+    }
+    return create_gpu_shader(code->words, code->count, entry, stage, samplers, storage_buffers,
+                             uniform_buffers);
+}
+
+gpu::Texture* create_gpu_texture(gpu::TextureFormat format, uint32_t usage, uint32_t width, uint32_t height) {
+    if (presenter.device == nullptr) {
+        return nullptr;
+    }
+    return gpu::create_texture(presenter.device, format, usage, width, height);
+}
+
+gpu::TransferBuffer* create_transfer_buffer(gpu::TransferUsage usage, uint32_t size) {
+    if (presenter.device == nullptr) {
+        return nullptr;
+    }
+    return gpu::create_transfer_buffer(presenter.device, usage, size);
+}
+
+gpu::GraphicsPipeline* create_fullscreen_pipeline(gpu::Shader* vertex, gpu::Shader* fragment,
+                                                  gpu::TextureFormat target, bool premultiplied) {
+    if (presenter.device == nullptr || vertex == nullptr || fragment == nullptr) {
+        return nullptr;
+    }
+    gpu::GraphicsPipelineInfo info;
+    info.vertex   = vertex;
+    info.fragment = fragment;
+    info.target   = target;
+    info.blend    = premultiplied ? gpu::Blend::kPremultiplied : gpu::Blend::kNone;
+    return gpu::create_graphics_pipeline(presenter.device, info);
+}
+
+// --- start and stop -------------------------------------------------------------------------------------
+
+bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_window) {
+    if (presenter.device != nullptr) {
+        stop_gpu_presenter();
+    }
+    presenter.errorText[0] = '\0';
+    const bool debug       = env_starts_with_one("VANTRELL_GPU_DEBUG");
+    if (debug) {
+        gpu::set_debug_message_hook(&gpu_debug_message, nullptr);
+    }
+    std::string why;
+    presenter.device = gpu::create_device(gpu::kShaderFormatSpirv, debug, driver, &why);
+    if (presenter.device == nullptr) {
+        set_error("no device", why);
+        return false;
+    }
+    presenter.window          = window;
+    presenter.swapchainFormat = gpu::TextureFormat::kR8G8B8A8Unorm;
+    if (claim_window) {
+        if (!gpu::claim_window(presenter.device, window)) {
+            set_error("the window's swapchain", gpu::last_error(presenter.device));
+            stop_gpu_presenter();
+            return false;
+        }
+        presenter.claimed = true;
+        double vsync      = 1;
+        apply_vsync(!(settings_get_number(kSection, "vsync", vsync) && vsync == 0));
+        presenter.swapchainFormat = gpu::swapchain_texture_format(presenter.device, window);
+    }
+    int         ahead = 0;
+    const char* env   = std::getenv("VANTRELL_FRAMES_AHEAD");
+    char*       end   = nullptr;
+    if (env != nullptr) {
+        const long v = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v > 0) {
+            ahead = static_cast<int>(std::min(v, 1000L));
+        }
+    }
+    if (ahead == 0) {
+        double setting = 2;
+        ahead = settings_get_number(kSection, "framesAhead", setting) ? static_cast<int>(setting) : 2;
+    }
+    set_frames_in_flight(ahead);
+
+    gpu::Shader* vs      = presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
+    gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
+    gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 2, 2, 0);
+    gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
+    if (vs != nullptr && resolve != nullptr && compose != nullptr && scale != nullptr) {
+        presenter.resolvePipeline =
+            create_fullscreen_pipeline(vs, resolve, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+        presenter.composePipeline =
+            create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+        presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
+    }
+    // The GPU scene's pipelines come with the scene; until then there are none to fail.
+    const bool scene_built = true;
+    if (vs != nullptr) {
+        gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 2, 3, 0);
+        gpu::Shader* ground = presenter_shader("PSGround", gpu::ShaderStage::kFragment, 1, 2, 1);
+        presenter.composeFullPipeline =
+            create_fullscreen_pipeline(vs, full, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+        presenter.groundPipeline =
+            create_fullscreen_pipeline(vs, ground, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+        release(full, gpu::release_shader);
+        release(ground, gpu::release_shader);
+    }
+    release(vs, gpu::release_shader);
+    release(resolve, gpu::release_shader);
+    release(compose, gpu::release_shader);
+    release(scale, gpu::release_shader);
+
+    gpu::SamplerInfo nearest;
+    presenter.nearestSampler = gpu::create_sampler(presenter.device, nearest);
+    gpu::SamplerInfo linear;
+    linear.min_filter       = gpu::Filter::kLinear;
+    linear.mag_filter       = gpu::Filter::kLinear;
+    presenter.linearSampler = gpu::create_sampler(presenter.device, linear);
+    presenter.paletteTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler, 256, 1);
+    presenter.paletteUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, 1024);
+
+    if (presenter.resolvePipeline != nullptr && presenter.composePipeline != nullptr &&
+        presenter.scalePipeline != nullptr && scene_built && presenter.nearestSampler != nullptr &&
+        presenter.linearSampler != nullptr && presenter.paletteTexture != nullptr &&
+        presenter.paletteUpload != nullptr) {
+        presenter.paletteUploaded = false;
+        cover_dirty               = true;
+        write_render_log();
+        return true;
+    }
+    set_error(scene_built ? "the present's shaders, pipelines or textures" : "the scene's pipelines",
+              gpu::last_error(presenter.device));
+    stop_gpu_presenter();
+    return false;
+}
+
+void stop_gpu_presenter() {
+    if (presenter.device == nullptr) {
+        return;
+    }
+    if (presenter.pendingCommandBuffer != nullptr) {
+        submit_with_fence_ring(take_presenter_command_buffer());
+    }
+    gpu::wait_for_idle(presenter.device);
+    wait_ring();
+    release(presenter.windowShotTexture, gpu::release_texture);
+    release(presenter.windowShotDownload, gpu::release_transfer_buffer);
+    release_size_objects();
+    release(presenter.groundTexture, gpu::release_texture);
+    presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
+    release(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
+    release(presenter.groundPipeline, gpu::release_graphics_pipeline);
+    presenter.groundOn = false;
+    release(presenter.resolvePipeline, gpu::release_graphics_pipeline);
+    release(presenter.composePipeline, gpu::release_graphics_pipeline);
+    release(presenter.scalePipeline, gpu::release_graphics_pipeline);
+    release(presenter.nearestSampler, gpu::release_sampler);
+    release(presenter.linearSampler, gpu::release_sampler);
+    release(presenter.paletteTexture, gpu::release_texture);
+    release(presenter.paletteUpload, gpu::release_transfer_buffer);
+    if (presenter.claimed) {
+        gpu::release_window(presenter.device, presenter.window);
+    }
+    gpu::destroy_device(presenter.device);
+    gpu::set_debug_message_hook(nullptr, nullptr);
+    presenter.device          = nullptr;
+    presenter.window          = nullptr;
+    presenter.claimed         = false;
+    presenter.paletteUploaded = false;
+    presenter.swapchainFormat = gpu::TextureFormat::kR8G8B8A8Unorm;
+    scene_outputs             = {};
+}
+
+bool gpu_presenter_running() {
+    return presenter.device != nullptr;
+}
+
+const char* presenter_error_text() {
+    return presenter.errorText;
+}
+
+const char* gpu_driver_name() {
+    return presenter.device != nullptr ? gpu::driver_name(presenter.device) : "none";
+}
+
+void set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs) {
+    scene_outputs = outputs;
+}
+
+const PortGpuSceneOutputs& gpu_scene_outputs() {
+    return scene_outputs;
+}
+
+// --- the command buffer and the ring --------------------------------------------------------------------
+
+gpu::CommandBuffer* presenter_command_buffer() {
+    if (presenter.pendingCommandBuffer == nullptr && presenter.device != nullptr) {
+        presenter.pendingCommandBuffer = gpu::acquire_command_buffer(presenter.device);
+    }
+    return presenter.pendingCommandBuffer;
+}
+
+gpu::CommandBuffer* take_presenter_command_buffer() {
+    gpu::CommandBuffer* cb         = presenter_command_buffer();
+    presenter.pendingCommandBuffer = nullptr;
+    return cb;
+}
+
+void flush_presenter_command_buffer() {
+    if (presenter.pendingCommandBuffer != nullptr) {
+        submit_with_fence_ring(take_presenter_command_buffer());
+    }
+}
+
+void submit_with_fence_ring(gpu::CommandBuffer* command_buffer) {
+    if (command_buffer == nullptr) {
+        return;
+    }
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(command_buffer);
+    if (fence == nullptr) {
+        return;
+    }
+    gpu::Fence*& slot = presenter.fences[presenter.fenceIndex];
+    if (slot != nullptr) {
+        // The frame framesAhead submits ago must be done before another one is queued behind it.
+        const uint64_t start = plat::perf_counter();
+        gpu::wait_for_fences(presenter.device, true, &slot, 1);
+        presenter.gpuWaitTicks += plat::perf_counter() - start;
+        gpu::release_fence(presenter.device, slot);
+    }
+    slot                 = fence;
+    presenter.fenceIndex = (presenter.fenceIndex + 1) % frames_ahead;
+}
+
+double take_gpu_wait_ms() {
+    const double ms =
+        static_cast<double>(presenter.gpuWaitTicks) * 1000.0 / static_cast<double>(plat::perf_frequency());
+    presenter.gpuWaitTicks = 0;
+    return ms;
+}
+
+// --- settings -------------------------------------------------------------------------------------------
+
+void set_frames_in_flight(int frames) {
+    const int n = std::clamp(frames, 1, 3);
+    if (presenter.device == nullptr) {
+        frames_ahead = n;
+        return;
+    }
+    if (front_open) {
+        presenter.pendingFramesAhead = n;
+        return;
+    }
+    flush_presenter_command_buffer();
+    wait_ring();
+    frames_ahead = n;
+    if (presenter.claimed) {
+        gpu::set_allowed_frames_in_flight(presenter.device, static_cast<uint32_t>(n));
+    }
+}
+
+int frames_in_flight() {
+    return frames_ahead;
+}
+
+void set_vsync(bool on) {
+    if (front_open) {
+        pending_vsync = on ? 1 : 0;
+        return;
+    }
+    apply_vsync(on);
+}
+
+bool presenter_has_vsync() {
+    return presenter.device != nullptr && presenter.claimed && vsync_on;
+}
+
+void apply_pending_present_settings() {
+    const bool was_open = front_open;
+    front_open          = false;
+    if (pending_vsync >= 0) {
+        apply_vsync(pending_vsync != 0);
+        pending_vsync = -1;
+    }
+    if (presenter.pendingFramesAhead > 0) {
+        const int n                  = presenter.pendingFramesAhead;
+        presenter.pendingFramesAhead = 0;
+        set_frames_in_flight(n);
+    }
+    front_open = was_open;
+}
+
+void set_front_frame_open(bool open) {
+    front_open = open;
+}
+
+void set_art_softness(int filter) {
+    presenter.artSoftness = static_cast<float>(std::clamp(filter, 0, 3)) / 3.0f;
+}
+
+void mark_cover_dirty() {
+    cover_dirty = true;
+}
+
+bool gpu_ground_available() {
+    // The ground's source is the GPU scene's; without the scene there is none.
+    return presenter.groundPipeline != nullptr && scene_outputs.sceneOnGpu && presenter.groundWidth > 0;
+}
+
+int scene_step(int width, int height, float zoom_out) {
+    if (scene_step_env < 0) {
+        const char* v  = std::getenv("VANTRELL_SCENE_STEP");
+        const long  n  = v != nullptr ? std::strtol(v, nullptr, 10) : 0;
+        scene_step_env = n > 0 ? static_cast<int>(std::min(n, 1000L)) : 0;
+    }
+    int step = 1;
+    if (scene_step_env > 0) {
+        const int v = scene_step_env;
+        step        = v == 1 ? 1 : v <= 3 ? 2 : v <= 7 ? 4 : 8;
+    } else {
+        const float scale = window_scale > 0 ? window_scale : 1.0f;
+        while (step < 7 && 4.0f * static_cast<float>(step) <= zoom_out / scale) {
+            step *= 2;
+        }
+    }
+    while (step < 16 && ((width + step - 1) / step > 8192 || (height + step - 1) / step > 8192)) {
+        step *= 2;
+    }
+    return step;
+}
+
+// --- geometry -------------------------------------------------------------------------------------------
+
+GpuRect fit_rect(float outer_w, float outer_h, float frame_w, float frame_h) {
+    GpuRect r;
+    if (outer_w <= 0 || outer_h <= 0 || frame_w <= 0 || frame_h <= 0) {
+        return r;
+    }
+    const float frame_ratio = frame_w / frame_h;
+    const float outer_ratio = outer_w / outer_h;
+    if (std::fabs(frame_ratio - outer_ratio) < 0.0001f) {
+        r.w = outer_w;
+        r.h = outer_h;
+    } else if (frame_ratio > outer_ratio) {
+        r.w = outer_w;
+        r.h = std::floor(outer_w / frame_w * frame_h);
+        r.y = (outer_h - r.h) / 2;
+    } else {
+        r.h = outer_h;
+        r.w = std::floor(outer_h / frame_h * frame_w);
+        r.x = (outer_w - r.w) / 2;
+    }
+    return r;
+}
+
+GpuRect letterbox_rect(float window_w, float window_h, float frame_w, float frame_h) {
+    float ox = 0, oy = 0, aw = window_w, ah = window_h;
+    layer_view_rect(window_w, window_h, &ox, &oy, &aw, &ah);
+    GpuRect r = fit_rect(aw, ah, frame_w, frame_h);
+    r.x       = std::floor(r.x + ox);
+    r.y       = std::floor(r.y + oy);
+    return r;
+}
+
+float presenter_window_scale() {
+    return window_scale;
+}
+
+// --- the present ----------------------------------------------------------------------------------------
+
+bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, const uint8_t* cover, int w,
+                              int h, const uint8_t* palette, bool palette_changed) {
+    const uint32_t pixels = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+    void*          to     = gpu::map_transfer_buffer(presenter.device, presenter.indexUpload, true);
+    if (to != nullptr) {
+        std::memcpy(to, indexes, pixels);
+        gpu::unmap_transfer_buffer(presenter.device, presenter.indexUpload);
+    }
+    const bool shown_ok =
+        cover != nullptr && scene_outputs.shown != nullptr && scene_outputs.shownSize >= pixels;
+    bool mask = false;
+    if (shown_ok && cover_dirty) {
+        auto* m =
+            static_cast<uint8_t*>(gpu::map_transfer_buffer(presenter.device, presenter.coverUpload, true));
+        if (m != nullptr) {
+            std::memcpy(m, cover, pixels);
+            std::memset(m + pixels, 0, cover_bytes(w, h) - pixels);
+            gpu::unmap_transfer_buffer(presenter.device, presenter.coverUpload);
+            mask = true;
+        }
+    }
+    bool colours = false;
+    if (palette_changed || !presenter.paletteUploaded || gpu_check_palette_fault() >= 0) {
+        auto* p =
+            static_cast<uint8_t*>(gpu::map_transfer_buffer(presenter.device, presenter.paletteUpload, true));
+        if (p != nullptr) {
+            for (int i = 0; i < 256; ++i) {
+                p[i * 4]     = palette[i * 4];
+                p[i * 4 + 1] = palette[i * 4 + 1];
+                p[i * 4 + 2] = palette[i * 4 + 2];
+                p[i * 4 + 3] = 255;
+            }
+            const int fault = gpu_check_palette_fault();
+            if (fault >= 0 && fault < 256) {
+                p[fault * 4] ^= 0xFF;
+            }
+            gpu::unmap_transfer_buffer(presenter.device, presenter.paletteUpload);
+            colours = true;
+        }
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_texture(copy, {presenter.indexUpload, 0, 0, 0},
+                           {presenter.indexTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
+    if (colours) {
+        gpu::upload_to_texture(copy, {presenter.paletteUpload, 0, 0, 0},
+                               {presenter.paletteTexture, 0, 0, 256, 1}, true);
+        presenter.paletteUploaded = true;
+        count_palette_upload();
+    }
+    if (mask) {
+        gpu::upload_to_buffer(copy, {presenter.coverUpload, 0}, {presenter.coverBuffer, 0, cover_bytes(w, h)},
+                              true);
+        cover_dirty = false;
+    }
+    gpu::end_copy_pass(copy);
+    return shown_ok;
+}
+
+bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int height, const uint8_t* palette,
+                 bool palette_changed, bool present_to_window, bool check) {
+    if (presenter.device == nullptr || indexes == nullptr || palette == nullptr || width <= 0 ||
+        height <= 0) {
+        return false;
+    }
+    if (!ensure_size_objects(width, height)) {
+        return false;
+    }
+    apply_pending_present_settings();
+    gpu::CommandBuffer* cb = take_presenter_command_buffer();
+    if (cb == nullptr) {
+        return false;
+    }
+    const bool shown_ok =
+        upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
+
+    gpu::ColorTargetInfo target;
+    target.texture         = presenter.frameTexture;
+    target.load_op         = gpu::LoadOp::kDontCare;
+    target.store_op        = gpu::StoreOp::kStore;
+    target.cycle           = true;
+    gpu::RenderPass* pass  = gpu::begin_render_pass(cb, target);
+    const uint32_t   bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    const bool full = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
+                      scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
+    gpu::TextureSamplerBinding samplers[2] = {{presenter.indexTexture, presenter.nearestSampler},
+                                              {presenter.paletteTexture, presenter.nearestSampler}};
+    if (full) {
+        gpu::Buffer* buffers[3] = {scene_outputs.shown, presenter.coverBuffer, scene_outputs.shownRgb};
+        gpu::bind_graphics_pipeline(pass, presenter.composeFullPipeline);
+        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 3);
+    } else if (shown_ok) {
+        gpu::Buffer* buffers[2] = {scene_outputs.shown, presenter.coverBuffer};
+        gpu::bind_graphics_pipeline(pass, presenter.composePipeline);
+        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
+    } else {
+        gpu::bind_graphics_pipeline(pass, presenter.resolvePipeline);
+    }
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+    gpu::end_render_pass(pass);
+
+    const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
+    PortGpuPresentView view;
+    view.hasCover = shown_ok;
+    build_present_view(cb, width, height, &view);
+    view.hdFrame       = hd_frame;
+    view.source        = presenter.frameTexture;
+    view.width         = width;
+    view.height        = height;
+    view.coverScale    = 1.0f;
+    const bool effects = false;  // the post effects come with their own pipelines
+
+    // A frame screenshot and the check both read the resolved frame.
+    const bool frame_shot = presenter.frameShotState == 1;
+    if (frame_shot || check) {
+        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+        gpu::download_from_texture(copy, {presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)},
+                                   {presenter.frameDownload, 0, 0, 0});
+        gpu::end_copy_pass(copy);
+    }
+
+    bool result = true;
+    if (present_to_window && presenter.claimed) {
+        gpu::Texture* swapchain = nullptr;
+        uint32_t      sw = 0, sh = 0;
+        if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
+            swapchain != nullptr) {
+            const GpuRect rect = letterbox_rect(float(sw), float(sh), float(width), float(height));
+            if (rect.w > 0) {
+                window_scale = rect.w / static_cast<float>(width);
+            }
+            gpu::ColorTargetInfo window_target;
+            window_target.texture        = swapchain;
+            window_target.load_op        = gpu::LoadOp::kClear;
+            window_target.clear[3]       = 1.0f;
+            gpu::RenderPass* window_pass = gpu::begin_render_pass(cb, window_target);
+            draw_scaled_frame(cb, window_pass, rect, view, effects);
+            gpu::end_render_pass(window_pass);
+        } else {
+            result = false;
+        }
+    }
+    shown_last_time        = result;
+    const bool window_shot = presenter.windowShotState == 1;
+    if (window_shot && !take_window_screenshot(cb, width, height, view, effects)) {
+        presenter.windowShotOk    = false;
+        presenter.windowShotState = 2;
+    }
+    const bool window_shot_recorded = window_shot && presenter.windowShotState == 1;
+    if (!check && !frame_shot && !window_shot_recorded) {
+        submit_with_fence_ring(cb);
+        return result;
+    }
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    if (frame_shot) {
+        presenter.frameShotState  = 2;
+        presenter.frameShotOk     = false;
+        presenter.frameShotWidth  = uint32_t(width);
+        presenter.frameShotHeight = uint32_t(height);
+    }
+    if (window_shot_recorded) {
+        presenter.windowShotState = 2;
+        presenter.windowShotOk    = false;
+    }
+    if (fence == nullptr) {
+        release(presenter.windowShotTexture, gpu::release_texture);
+        release(presenter.windowShotDownload, gpu::release_transfer_buffer);
+        return false;
+    }
+    gpu::wait_for_fences(presenter.device, true, &fence, 1);
+    gpu::release_fence(presenter.device, fence);
+    if (window_shot_recorded) {
+        save_window_screenshot();
+    }
+    if (frame_shot) {
+        save_frame_screenshot(width, height);
+    }
+    if (check) {
+        run_gpu_check(indexes, shown_ok ? cover : nullptr, width, height, palette);
+    }
+    return result;
+}

@@ -1,0 +1,193 @@
+// The GPU presenter: the engine's 8-bit frame shown through the GPU layer (platform/gpu).
+//
+// Each present uploads the frame's palette indexes (and the palette, only when it changed), resolves them to
+// RGBA in one full-screen pass, taking the pixels the GPU scene drew from the scene's own buffers where the
+// cover mask says so, and scales the picture into the window, letterboxed, in a second pass. Work is recorded
+// into one command buffer per frame, which the GPU scene and the HD uploads share before the present; it is
+// submitted with a fence kept in a ring, so the CPU never runs more than framesAhead frames ahead of the GPU.
+//
+// Every GPU user of the program (the scene, the post effects, the front end's drawing, the video overlay, the
+// HUD) makes its objects through the helpers below, on the presenter's one device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/gpu/gpu.h"
+
+struct SDL_Window;
+
+// What the GPU scene hands the presenter for a frame; all empty until the scene runs.
+struct PortGpuSceneOutputs {
+    plat::gpu::Buffer* shown         = nullptr;  // the scene's 8-bit picture, a byte per pixel
+    uint32_t           shownSize     = 0;        // bytes
+    plat::gpu::Buffer* shownRgb      = nullptr;  // the scene's RGB picture, a word per pixel
+    uint32_t           shownRgbSize  = 0;
+    bool               fullColour    = false;    // the scene publishes RGB for the covered pixels
+    plat::gpu::Buffer* hudMask       = nullptr;  // non-zero bytes where the classic HUD panels are
+    uint32_t           hudMaskSize   = 0;
+    bool               renderView    = false;         // the scene draws the zoomed render view
+    float              viewRect[4]   = {0, 0, 0, 0};  // its buffer rectangle on the map (x0, y0, w, h)
+    bool               sceneOnGpu    = false;         // the GPU draws the scene: covered pixels are its own
+    plat::gpu::Buffer* groundMap     = nullptr;       // the ground layer's palette indexes, a byte per texel
+    uint32_t           groundMapSize = 0;
+    plat::gpu::Buffer* groundRgb     = nullptr;  // the same as RGB words, in full colour
+    uint32_t           groundRgbSize = 0;
+};
+
+struct PortGpuPresenter {
+    plat::gpu::Device*           device                = nullptr;
+    SDL_Window*                  window                = nullptr;
+    bool                         claimed               = false;
+    bool                         groundOn              = false;
+    bool                         groundFullColour      = false;
+    plat::gpu::TextureFormat     swapchainFormat       = plat::gpu::TextureFormat::kR8G8B8A8Unorm;
+    plat::gpu::GraphicsPipeline* composeFullPipeline   = nullptr;
+    plat::gpu::Sampler*          nearestSampler        = nullptr;
+    plat::gpu::Sampler*          linearSampler         = nullptr;
+    plat::gpu::Texture*          frameTexture          = nullptr;
+    plat::gpu::Buffer*           coverBuffer           = nullptr;
+    int32_t                      frameWidth            = 0;
+    int32_t                      frameHeight           = 0;
+    uint32_t                     groundWidth           = 0;
+    uint32_t                     groundRows            = 0;
+    plat::gpu::GraphicsPipeline* resolvePipeline       = nullptr;
+    plat::gpu::GraphicsPipeline* composePipeline       = nullptr;
+    plat::gpu::GraphicsPipeline* scalePipeline         = nullptr;
+    plat::gpu::GraphicsPipeline* groundPipeline        = nullptr;
+    plat::gpu::Texture*          groundTexture         = nullptr;
+    int32_t                      groundTextureWidth    = 0;
+    int32_t                      groundTextureHeight   = 0;
+    bool                         hdTransition          = false;
+    bool                         paletteUploaded       = false;
+    bool                         frameShotOk           = false;
+    bool                         windowShotOk          = false;
+    int32_t                      frameShotState        = 0;  // 0 idle, 1 asked, 2 done
+    plat::gpu::Texture*          paletteTexture        = nullptr;
+    plat::gpu::TransferBuffer*   paletteUpload         = nullptr;
+    plat::gpu::Texture*          indexTexture          = nullptr;
+    plat::gpu::TransferBuffer*   indexUpload           = nullptr;
+    plat::gpu::TransferBuffer*   frameDownload         = nullptr;
+    plat::gpu::TransferBuffer*   coverUpload           = nullptr;
+    uint32_t                     frameShotWidth        = 0;
+    uint32_t                     frameShotHeight       = 0;
+    char                         frameShotPath[260]    = {};
+    int32_t                      windowShotState       = 0;
+    uint32_t                     windowShotWidth       = 0;
+    uint32_t                     windowShotHeight      = 0;
+    char                         windowShotPath[260]   = {};
+    uint32_t                     checkFrames           = 0;
+    plat::gpu::Texture*          windowShotTexture     = nullptr;
+    plat::gpu::TransferBuffer*   windowShotDownload    = nullptr;
+    uint32_t                     checkMismatchedFrames = 0;
+    uint32_t                     checkComposedFrames   = 0;
+    uint64_t                     checkPixels           = 0;
+    uint64_t                     checkCovered          = 0;
+    char                         checkFirst[160]       = {};
+    char                         errorText[512]        = {};
+    plat::gpu::Fence*            fences[3]             = {};
+    int32_t                      fenceIndex            = 0;
+    int32_t                      pendingFramesAhead    = 0;
+    uint64_t                     gpuWaitTicks          = 0;
+    plat::gpu::CommandBuffer*    pendingCommandBuffer  = nullptr;
+    float                        artSoftness           = 0;
+};
+
+// The process's presenter record (every handle none while stopped).
+PortGpuPresenter&  gpu_presenter();
+plat::gpu::Device* presenter_device();
+
+// --- start and stop --------------------------------------------------------------------------------------
+// start_gpu_presenter: a device on the driver ("vulkan", or none for the layer's choice), the window claimed
+// for a swapchain when asked, and the core pipelines; false with presenter_error_text set (and the presenter
+// stopped again).
+bool        start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_window);
+void        stop_gpu_presenter();
+bool        gpu_presenter_running();
+const char* presenter_error_text();
+// The device's driver name, "none" without a device.
+const char* gpu_driver_name();
+// One line "category priority message" in "vantrell_gpu_debug.log" (the validation layer's messages, with
+// VANTRELL_GPU_DEBUG=1).
+void gpu_debug_log_output(int category, int priority, const char* message);
+
+// gpu_present: one frame (width x height indexes, the cover mask or none, 256 palette entries of red, green,
+// blue and an unread byte). True when it was presented, or, without presenting, when its passes were
+// recorded.
+bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int height, const uint8_t* palette,
+                 bool palette_changed, bool present_to_window, bool check);
+
+// upload_frame_and_palette: the frame's indexes, the palette when it changed (or was never sent) and the
+// cover mask when it was marked dirty, in one copy pass; true when the GPU scene's shown buffer covers the
+// frame.
+bool upload_frame_and_palette(plat::gpu::CommandBuffer* cb, const uint8_t* indexes, const uint8_t* cover,
+                              int width, int height, const uint8_t* palette, bool palette_changed);
+
+// What the GPU scene publishes for the next present.
+void                       set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs);
+const PortGpuSceneOutputs& gpu_scene_outputs();
+
+// --- the helpers every GPU user makes its objects with ---------------------------------------------------
+// create_gpu_shader: a shader from SPIR-V words (the one form this program builds); none without a device.
+plat::gpu::Shader* create_gpu_shader(const uint32_t* spirv, size_t spirv_words, const char* entry,
+                                     plat::gpu::ShaderStage stage, uint32_t samplers,
+                                     uint32_t storage_buffers, uint32_t uniform_buffers);
+// The same for a shader compiled into the program from port/window/shaders, found by its entry name.
+plat::gpu::Shader* create_presenter_shader(const char* entry, plat::gpu::ShaderStage stage, uint32_t samplers,
+                                           uint32_t storage_buffers, uint32_t uniform_buffers);
+plat::gpu::Texture*        create_gpu_texture(plat::gpu::TextureFormat format, uint32_t usage, uint32_t width,
+                                              uint32_t height);
+plat::gpu::TransferBuffer* create_transfer_buffer(plat::gpu::TransferUsage usage, uint32_t size);
+// create_fullscreen_pipeline: one colour target, no vertex input; premultiplied blending or none.
+plat::gpu::GraphicsPipeline* create_fullscreen_pipeline(plat::gpu::Shader*       vertex,
+                                                        plat::gpu::Shader*       fragment,
+                                                        plat::gpu::TextureFormat target, bool premultiplied);
+
+// --- the frame's command buffer and the fence ring ------------------------------------------------------
+// presenter_command_buffer: the frame's shared command buffer, acquired on first use; the GPU scene and the
+// HD uploads record into it before the present.
+plat::gpu::CommandBuffer* presenter_command_buffer();
+plat::gpu::CommandBuffer* take_presenter_command_buffer();
+void                      flush_presenter_command_buffer();
+void                      submit_with_fence_ring(plat::gpu::CommandBuffer* command_buffer);
+// Milliseconds waited on the ring's fences since the last call.
+double take_gpu_wait_ms();
+
+// --- present settings ----------------------------------------------------------------------------------
+void set_frames_in_flight(int frames);
+int  frames_in_flight();
+void set_vsync(bool on);
+bool presenter_has_vsync();
+void apply_pending_present_settings();
+// While the front end's frame is open, vsync and frames-ahead changes wait for the next frame begin.
+void set_front_frame_open(bool open);
+void set_art_softness(int filter);
+void mark_cover_dirty();
+bool gpu_ground_available();
+int  scene_step(int width, int height, float zoom_out);
+
+// --- geometry --------------------------------------------------------------------------------------------
+struct GpuRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+// letterbox_rect: where a frame of fw x fh shows in a window of w x h, inside the layers' view and with the
+// offsets floored.
+GpuRect letterbox_rect(float window_w, float window_h, float frame_w, float frame_h);
+// fit_rect: the same fit into a given size, without the layers' inset and without rounding.
+GpuRect fit_rect(float outer_w, float outer_h, float frame_w, float frame_h);
+// The letterboxed width over the frame width at the last present.
+float presenter_window_scale();
+
+// --- screenshots, the GPU check and the render log -------------------------------------------------------
+void request_frame_screenshot(const char* path);
+bool frame_screenshot_pending();
+bool poll_frame_screenshot(bool* ok, uint32_t* width, uint32_t* height);
+void request_window_screenshot(const char* path);
+bool poll_window_screenshot(bool* ok, uint32_t* width, uint32_t* height);
+void gpu_check_counts(uint32_t* frames, uint32_t* mismatched);
+void write_render_log();
+// save_rgba_image: 32-bit pixels (BGRA when bgra) as 24-bit RGB, a PNG when the name ends in ".png" (any
+// case), else a BMP; written through a temporary name.
+bool save_rgba_image(const uint8_t* pixels, uint32_t width, uint32_t height, const std::string& path,
+                     bool bgra);

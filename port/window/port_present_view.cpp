@@ -1,0 +1,195 @@
+#include "port/window/port_present_view.h"
+
+#include <cmath>
+
+#include "port/view/port_camera.h"
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+PresentTransitionSource transition_source = nullptr;
+
+void set4(float out[4], float x, float y, float w, float h) {
+    out[0] = x;
+    out[1] = y;
+    out[2] = w;
+    out[3] = h;
+}
+
+}  // namespace
+
+void set_present_transition_source(PresentTransitionSource source) {
+    transition_source = source;
+}
+
+float present_transition_value(int which) {
+    if (transition_source != nullptr) {
+        return transition_source(which);
+    }
+    // The front end's transitions are not built: the picture is never scaled, shifted or faded.
+    return which == 1 ? 0.0f : 1.0f;
+}
+
+void compute_view_transforms(int width, int height, bool* moved, float* hud_shift, float* hud_alpha,
+                             float map_at[4], float frame_at[4], float light_at[4], bool* zoomed) {
+    const float scale                = present_transition_value(0);
+    *hud_shift                       = present_transition_value(1);
+    *hud_alpha                       = present_transition_value(2);
+    const PortGpuSceneOutputs& scene = gpu_scene_outputs();
+    const float*               r     = scene.viewRect;
+    *zoomed                          = scene.renderView && r[2] > 0 && r[3] > 0;
+    if (*zoomed) {
+        double cx = 0, cy = 0, z = 1;
+        camera_view(&cx, &cy, &z);
+        set4(map_at, (static_cast<float>(cx) - r[0]) / r[2], (static_cast<float>(cy) - r[1]) / r[3],
+             static_cast<float>(width * z) / r[2], static_cast<float>(height * z) / r[3]);
+        set4(frame_at, 0, 0, 1, 1);
+        set4(light_at, 0, 0, 1, 1);
+        *moved = true;
+    } else {
+        const float k = scale != 0 ? 1.0f / scale : 1.0f;
+        const float e = 0.5f - 0.5f * k;
+        set4(map_at, e, e, k, k);
+        set4(frame_at, e, e, k, k);
+        set4(light_at, e, e, k, k);
+        *moved = scale != 1.0f;
+    }
+    if (gpu_presenter().hdTransition) {
+        set4(map_at, frame_at[0], frame_at[1], frame_at[2], frame_at[3]);
+        *moved = true;
+    }
+}
+
+void build_present_view(gpu::CommandBuffer* cb, int width, int height, PortGpuPresentView* view) {
+    PortGpuPresenter&          p     = gpu_presenter();
+    const PortGpuSceneOutputs& scene = gpu_scene_outputs();
+    compute_view_transforms(width, height, &view->moved, &view->hudShift, &view->hudAlpha, view->mapAt,
+                            view->frameAt, view->lightAt, &view->zoomed);
+    bool ground = false;
+    if (!p.hdTransition) {
+        if (!view->moved) {
+            view->hudShift = 0;
+            view->hudAlpha = 1;
+        } else if (view->hasCover && !view->hdFrame && p.groundOn &&
+                   (view->zoomed || (p.groundWidth == uint32_t(width) && p.groundRows <= uint32_t(height)))) {
+            ground = view->zoomed ? draw_ground_texture(cb, int(p.groundWidth), int(p.groundRows))
+                                  : draw_ground_texture(cb, width, height);
+        }
+    }
+    const uint32_t pixels = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    view->hasHud  = view->zoomed && view->hasCover && scene.hudMask != nullptr && scene.hudMaskSize >= pixels;
+    view->hudMask = view->hasHud ? scene.hudMask : p.coverBuffer;
+    view->hasGround   = ground || p.hdTransition;
+    view->groundImage = p.groundTexture;
+}
+
+bool draw_ground_texture(gpu::CommandBuffer* cb, int width, int height) {
+    PortGpuPresenter&          p      = gpu_presenter();
+    const PortGpuSceneOutputs& scene  = gpu_scene_outputs();
+    const uint32_t             texels = p.groundWidth * p.groundRows;
+    if (p.groundPipeline == nullptr || texels == 0 || width <= 0 || height <= 0 ||
+        scene.groundMap == nullptr || scene.groundMapSize < texels ||
+        (p.groundFullColour && (scene.groundRgb == nullptr || scene.groundRgbSize < texels * 4))) {
+        return false;
+    }
+    if (p.groundTexture == nullptr || p.groundTextureWidth != width || p.groundTextureHeight != height) {
+        if (p.groundTexture != nullptr) {
+            gpu::release_texture(p.device, p.groundTexture);
+        }
+        p.groundTexture       = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
+                                                   gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width),
+                                                   uint32_t(height));
+        p.groundTextureWidth  = p.groundTexture != nullptr ? width : 0;
+        p.groundTextureHeight = p.groundTexture != nullptr ? height : 0;
+        if (p.groundTexture == nullptr) {
+            return false;
+        }
+    }
+    gpu::ColorTargetInfo target;
+    target.texture                        = p.groundTexture;
+    target.load_op                        = gpu::LoadOp::kDontCare;
+    target.cycle                          = true;
+    gpu::RenderPass*           pass       = gpu::begin_render_pass(cb, target);
+    gpu::TextureSamplerBinding palette    = {p.paletteTexture, p.nearestSampler};
+    gpu::Buffer*               buffers[2] = {scene.groundMap,
+                               scene.groundRgb != nullptr ? scene.groundRgb : scene.groundMap};
+    const uint32_t             params[4]  = {p.groundWidth, p.groundRows, p.groundFullColour ? 1u : 0u, 0u};
+    gpu::bind_graphics_pipeline(pass, p.groundPipeline);
+    gpu::bind_fragment_samplers(pass, 0, &palette, 1);
+    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
+    gpu::push_fragment_uniform_data(cb, 0, params, sizeof params);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+    gpu::end_render_pass(pass);
+    return true;
+}
+
+bool draw_hd_frame_step(gpu::CommandBuffer*, const uint8_t*, int, int, bool) {
+    // HD art is not built: the transition values are read for nothing, and the classic frame is shown.
+    (void)present_transition_value(1);
+    (void)present_transition_value(2);
+    gpu_presenter().hdTransition = false;
+    return false;
+}
+
+ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
+    ScaleParams s{};
+    s.gDst[0]     = rect.x;
+    s.gDst[1]     = rect.y;
+    s.gDst[2]     = rect.w;
+    s.gDst[3]     = rect.h;
+    s.gTexSize[0] = static_cast<float>(view.width);
+    s.gTexSize[1] = static_cast<float>(view.height);
+    s.gHasCover   = view.hasCover ? 1.0f : 0.0f;
+    s.gCoverScale = view.coverScale;
+    s.gMoved      = view.moved ? 1.0f : 0.0f;
+    s.gHudShift   = view.hudShift;
+    s.gHudAlpha   = view.hudAlpha;
+    s.gHasGround  = view.hasGround ? 1.0f : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        s.gMapAt[i]   = view.mapAt[i];
+        s.gFrameAt[i] = view.frameAt[i];
+    }
+    s.gHasHud  = view.hasHud ? 1.0f : 0.0f;
+    s.gArtSoft = view.hdFrame ? 0.0f : gpu_presenter().artSoftness;
+    return s;
+}
+
+void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuRect& rect,
+                       const PortGpuPresentView& view, bool effects) {
+    PortGpuPresenter& p = gpu_presenter();
+    (void)effects;  // the post pass comes with the post effects; until then the scale pass draws
+    gpu::Viewport vp;
+    vp.x = rect.x;
+    vp.y = rect.y;
+    vp.w = rect.w;
+    vp.h = rect.h;
+    gpu::set_viewport(pass, vp);
+    gpu::bind_graphics_pipeline(pass, p.scalePipeline);
+    gpu::Texture* ground = view.hasGround && view.groundImage != nullptr ? view.groundImage : view.source;
+    gpu::TextureSamplerBinding samplers[2] = {{view.source, p.linearSampler}, {ground, p.linearSampler}};
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::Buffer* buffers[2] = {p.coverBuffer, view.hudMask != nullptr ? view.hudMask : p.coverBuffer};
+    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
+    const ScaleParams params = scale_params(rect, view);
+    gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+}
+
+bool draw_game_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
+                       const PortGpuPresentView& view, bool effects) {
+    if (cb == nullptr || target == nullptr || width == 0 || height == 0) {
+        return false;
+    }
+    gpu::ColorTargetInfo info;
+    info.texture          = target;
+    info.load_op          = gpu::LoadOp::kClear;
+    info.clear[3]         = 1.0f;
+    gpu::RenderPass* pass = gpu::begin_render_pass(cb, info);
+    GpuRect          rect;
+    rect.w = static_cast<float>(width);
+    rect.h = static_cast<float>(height);
+    draw_scaled_frame(cb, pass, rect, view, effects);
+    gpu::end_render_pass(pass);
+    return true;
+}

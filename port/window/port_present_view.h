@@ -1,0 +1,72 @@
+// The GPU presenter's last pass: how the game picture is placed in the window (the zoomed render view and
+// the camera, the front end's intro scale, the HD transition), where the classic HUD panels are, and the
+// scale pass that draws it into the letterboxed rectangle.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+#include "port/window/port_gpu_presenter.h"
+
+// Built afresh for each present and handed to the scale pass (and the post pass and the HUD when they exist).
+struct PortGpuPresentView {
+    bool                hasCover    = false;
+    bool                hdFrame     = false;
+    plat::gpu::Texture* source      = nullptr;
+    int32_t             width       = 0;
+    int32_t             height      = 0;
+    float               coverScale  = 1.0f;
+    bool                moved       = false;
+    bool                zoomed      = false;
+    float               hudShift    = 0.0f;
+    float               hudAlpha    = 1.0f;
+    float               mapAt[4]    = {0, 0, 1, 1};
+    float               frameAt[4]  = {0, 0, 1, 1};
+    float               lightAt[4]  = {0, 0, 1, 1};
+    bool                hasGround   = false;
+    plat::gpu::Texture* groundImage = nullptr;
+    bool                hasHud      = false;
+    plat::gpu::Buffer*  hudMask     = nullptr;
+};
+
+// The uniform block of PSScale, 96 bytes in std140 order.
+struct ScaleParams {
+    float gDst[4];
+    float gTexSize[2];
+    float gHasCover;
+    float gCoverScale;
+    float gMoved;
+    float gHudShift;
+    float gHudAlpha;
+    float gHasGround;
+    float gMapAt[4];
+    float gFrameAt[4];
+    float gHasHud;
+    float gArtSoft;
+    float gScaleUnused[2];
+};
+static_assert(sizeof(ScaleParams) == 96);
+
+// The front end's transition values (intro scale, HUD shift, HUD opacity); 1, 0, 1 while no transition runs.
+using PresentTransitionSource = float (*)(int which);
+void  set_present_transition_source(PresentTransitionSource source);
+float present_transition_value(int which);
+
+// build_present_view: the view's transforms, ground and HUD members for a frame of width x height.
+void build_present_view(plat::gpu::CommandBuffer* cb, int width, int height, PortGpuPresentView* view);
+// compute_view_transforms: the transform half of build_present_view.
+void compute_view_transforms(int width, int height, bool* moved, float* hud_shift, float* hud_alpha,
+                             float map_at[4], float frame_at[4], float light_at[4], bool* zoomed);
+// draw_ground_texture: the GPU scene's ground layer into groundTexture; false when it cannot be drawn.
+bool draw_ground_texture(plat::gpu::CommandBuffer* cb, int width, int height);
+// draw_hd_frame_step: true when the HD renderer drew this frame (never, until HD art is built).
+bool draw_hd_frame_step(plat::gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
+                        bool shown_ok);
+// scale_params: the uniform block the scale pass pushes for a rectangle and a view.
+ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view);
+// draw_scaled_frame: the scale pass (or the post pass with effects) into an open render pass over rect.
+void draw_scaled_frame(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const GpuRect& rect,
+                       const PortGpuPresentView& view, bool effects);
+// The HUD's game-picture callback: the scaled frame into a texture of the HUD's own.
+bool draw_game_picture(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
+                       uint32_t height, const PortGpuPresentView& view, bool effects);

@@ -1,0 +1,556 @@
+// The GPU presenter on lavapipe without a window: the resolve and compose passes against the palette lookup
+// on the CPU, the palette sent only when it changed, the scale pass at 1:1 and x2, the HUD refill, the fence
+// ring's settings, the GPU check and the render log.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/gpu/gpu.h"
+#include "port/start/port_layers.h"
+#include "port/window/port_gpu_check.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_view.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+
+std::string file_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    plat::read_file(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A palette of 256 distinct colours (4 bytes each), different per seed.
+std::vector<uint8_t> test_palette(uint32_t seed) {
+    std::vector<uint8_t> p = test_support::pattern_bytes(1024, seed);
+    for (int i = 0; i < 256; ++i) {
+        p[i * 4]     = static_cast<uint8_t>(i);
+        p[i * 4 + 3] = 0x5A;  // never read: the presenter writes its own alpha
+    }
+    return p;
+}
+
+std::vector<uint8_t> cpu_lookup(const std::vector<uint8_t>& indexes, const std::vector<uint8_t>& palette) {
+    std::vector<uint8_t> out(indexes.size() * 4);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        std::memcpy(&out[i * 4], &palette[indexes[i] * 4], 3);
+        out[i * 4 + 3] = 255;
+    }
+    return out;
+}
+
+std::vector<uint8_t> read_texture(gpu::Texture* texture) {
+    gpu::Device*         dev  = presenter_device();
+    const uint32_t       w    = gpu::texture_width(texture);
+    const uint32_t       h    = gpu::texture_height(texture);
+    const uint32_t       size = w * h * gpu::texel_block_size(gpu::texture_format(texture));
+    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, size);
+    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
+    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1));
+    gpu::release_fence(dev, f);
+    const auto*          p = static_cast<const uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
+    std::vector<uint8_t> out(p, p + size);
+    gpu::unmap_transfer_buffer(dev, t);
+    gpu::release_transfer_buffer(dev, t);
+    return out;
+}
+
+// A storage buffer holding bytes, as the GPU scene's shown buffer or HUD mask would.
+gpu::Buffer* storage_with(const std::vector<uint8_t>& bytes) {
+    gpu::Device*         dev  = presenter_device();
+    const uint32_t       size = static_cast<uint32_t>((bytes.size() + 3) & ~size_t(3));
+    gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
+    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
+    auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
+    std::memset(to, 0, size);
+    std::memcpy(to, bytes.data(), bytes.size());
+    gpu::unmap_transfer_buffer(dev, t);
+    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
+    gpu::end_copy_pass(copy);
+    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
+    gpu::wait_for_fences(dev, true, &f, 1);
+    gpu::release_fence(dev, f);
+    gpu::release_transfer_buffer(dev, t);
+    return b;
+}
+
+// The scale pass into a texture of its own at w x h with a given view.
+std::vector<uint8_t> scaled(const PortGpuPresentView& view, uint32_t w, uint32_t h) {
+    gpu::Texture* target = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
+                                              gpu::kTextureSampler | gpu::kTextureColorTarget, w, h);
+    EXPECT_NE(target, nullptr);
+    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
+    EXPECT_TRUE(draw_game_picture(cb, target, w, h, view, false));
+    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
+    gpu::wait_for_fences(presenter_device(), true, &f, 1);
+    gpu::release_fence(presenter_device(), f);
+    std::vector<uint8_t> out = read_texture(target);
+    gpu::release_texture(presenter_device(), target);
+    return out;
+}
+
+class GpuPresenter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::pin_lavapipe();
+        reset_gpu_check();
+        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        set_art_softness(0);
+    }
+    void TearDown() override {
+        for (gpu::Buffer* b : buffers_) {
+            gpu::release_buffer(presenter_device(), b);
+        }
+        set_gpu_scene_outputs({});
+        stop_gpu_presenter();
+        reset_gpu_check();
+        set_front_frame_open(false);
+        set_frames_in_flight(2);
+        set_art_softness(0);
+    }
+    gpu::Buffer* keep(gpu::Buffer* b) {
+        buffers_.push_back(b);
+        return b;
+    }
+    // Presents the frame without a window and waits for it (the check makes the present wait).
+    void present(const std::vector<uint8_t>& indexes, const uint8_t* cover, int w, int h,
+                 const std::vector<uint8_t>& palette, bool changed, bool check = false) {
+        ASSERT_TRUE(gpu_present(indexes.data(), cover, w, h, palette.data(), changed, false, check));
+        gpu::wait_for_idle(presenter_device());
+    }
+    PortGpuPresentView plain_view(int w, int h, bool cover) {
+        PortGpuPresentView view;
+        view.hasCover = cover;
+        build_present_view(nullptr, w, h, &view);
+        view.source = gpu_presenter().frameTexture;
+        view.width  = w;
+        view.height = h;
+        return view;
+    }
+
+    test_support::TestDataFolder data_;
+    std::vector<gpu::Buffer*>    buffers_;
+};
+
+TEST_F(GpuPresenter, ResolveEqualsThePaletteLookupAndComposeTakesTheScenesCoveredIndexes) {
+    const int                  w = 96, h = 40;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 11);
+    const std::vector<uint8_t> palette = test_palette(3);
+    present(indexes, nullptr, w, h, palette, true);
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+
+    // A cover mask without the scene's shown buffer counts for nothing: the frame resolves alone.
+    std::vector<uint8_t> cover(size_t(w) * h, 0);
+    for (size_t i = 0; i < cover.size(); i += 3) {
+        cover[i] = 1;
+    }
+    present(indexes, cover.data(), w, h, palette, false);
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+
+    // A shown buffer smaller than the frame does not either.
+    const std::vector<uint8_t> shown = test_support::pattern_bytes(size_t(w) * h, 12);
+    PortGpuSceneOutputs        scene;
+    scene.shown     = keep(storage_with(shown));
+    scene.shownSize = static_cast<uint32_t>(shown.size()) - 1;
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, false);
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+
+    scene.shownSize = static_cast<uint32_t>(shown.size());
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, false);
+    std::vector<uint8_t> expected = indexes;
+    for (size_t i = 0; i < cover.size(); ++i) {
+        if (cover[i] != 0) {
+            expected[i] = shown[i];
+        }
+    }
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette));
+}
+
+TEST_F(GpuPresenter, ThePaletteIsSentOnlyWhenItChangedAndAgainAfterARestart) {
+    const int                  w = 64, h = 16;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 5);
+    std::vector<uint8_t>       palette = test_palette(1);
+    const uint64_t             before  = palette_upload_count();
+    // The first present sends it even when the caller says nothing changed.
+    present(indexes, nullptr, w, h, palette, false);
+    EXPECT_EQ(palette_upload_count(), before + 1);
+    present(indexes, nullptr, w, h, palette, false);
+    present(indexes, nullptr, w, h, palette, false);
+    EXPECT_EQ(palette_upload_count(), before + 1);
+    // A palette changed without telling the presenter keeps showing the old colours: proof it was not sent.
+    std::vector<uint8_t> changed = test_palette(2);
+    present(indexes, nullptr, w, h, changed, false);
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+    present(indexes, nullptr, w, h, changed, true);
+    EXPECT_EQ(palette_upload_count(), before + 2);
+    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, changed));
+
+    stop_gpu_presenter();
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    present(indexes, nullptr, w, h, changed, false);
+    EXPECT_EQ(palette_upload_count(), before + 3);
+}
+
+TEST_F(GpuPresenter, ASizeChangeRemakesTheFrameObjectsAndSendsTheCoverAgain) {
+    const std::vector<uint8_t> palette = test_palette(4);
+    const std::vector<uint8_t> shown(848 * 8, 7);
+    PortGpuSceneOutputs        scene;
+    scene.shown     = keep(storage_with(shown));
+    scene.shownSize = static_cast<uint32_t>(shown.size());
+    set_gpu_scene_outputs(scene);
+    for (int w : {640, 848, 640}) {
+        const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * 8, uint32_t(w));
+        std::vector<uint8_t>       cover(size_t(w) * 8, 0);
+        cover[1] = 1;
+        // The mask was not marked dirty since the last present: only the size change sends it again.
+        present(indexes, cover.data(), w, 8, palette, false);
+        EXPECT_EQ(gpu_presenter().frameWidth, w);
+        std::vector<uint8_t> expected = indexes;
+        expected[1]                   = 7;
+        EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette)) << w;
+    }
+}
+
+TEST_F(GpuPresenter, TheScalePassAtOneToOneIsTheResolvedFrameAndAtTwiceItsBlocksAreFlat) {
+    const int                  w = 80, h = 48;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 21);
+    const std::vector<uint8_t> palette = test_palette(8);
+    present(indexes, nullptr, w, h, palette, true);
+    const std::vector<uint8_t> resolved = read_texture(gpu_presenter().frameTexture);
+    const PortGpuPresentView   view     = plain_view(w, h, false);
+    EXPECT_FALSE(view.moved);
+    EXPECT_FALSE(view.hasGround);
+    EXPECT_EQ(scaled(view, w, h), resolved);
+
+    const std::vector<uint8_t> twice = scaled(view, 2 * w, 2 * h);
+    int                        wrong = 0;
+    for (int y = 0; y < 2 * h; ++y) {
+        for (int x = 0; x < 2 * w; ++x) {
+            const uint8_t* got  = &twice[(size_t(y) * 2 * w + x) * 4];
+            const uint8_t* want = &resolved[(size_t(y / 2) * w + x / 2) * 4];
+            wrong += std::memcmp(got, want, 4) != 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // The art filter at its softest blends neighbouring texels instead.
+    set_art_softness(3);
+    const std::vector<uint8_t> soft = scaled(view, 2 * w, 2 * h);
+    EXPECT_NE(soft, twice);
+}
+
+TEST_F(GpuPresenter, PixelsUnderTheHudAreFilledFromTheMapAboveOrBlack) {
+    const int w = 32, h = 40;
+    // Every pixel its row's colour, so that a sample says which row it came from.
+    std::vector<uint8_t> indexes(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        std::memset(&indexes[size_t(y) * w], 10 + y, size_t(w));
+    }
+    const std::vector<uint8_t> palette = test_palette(9);
+    std::vector<uint8_t>       cover(size_t(w) * h, 1);
+    std::vector<uint8_t>       hud(size_t(w) * h, 0);
+    // A panel over rows 0 to 5 (nothing above it) and a band over rows 24 to 29.
+    for (int y = 0; y < h; ++y) {
+        if (y <= 5 || (y >= 24 && y <= 29)) {
+            std::memset(&hud[size_t(y) * w], 1, size_t(w));
+        }
+    }
+    PortGpuSceneOutputs scene;
+    scene.shown     = keep(storage_with(indexes));
+    scene.shownSize = static_cast<uint32_t>(indexes.size());
+    set_gpu_scene_outputs(scene);
+    mark_cover_dirty();
+    present(indexes, cover.data(), w, h, palette, true);
+
+    PortGpuPresentView view        = plain_view(w, h, true);
+    view.moved                     = true;
+    view.hasHud                    = true;
+    view.hudMask                   = keep(storage_with(hud));
+    view.hudAlpha                  = 0;  // the panels faded out: what shows is the refill under them
+    const std::vector<uint8_t> out = scaled(view, w, h);
+    for (int y = 0; y < h; ++y) {
+        int source = y;
+        if (y <= 5) {
+            source = -1;
+        } else if (y >= 24 && y <= 29) {
+            const int k = y - 23;  // the first map row above is 23, k rows up; the sample is k further
+            source      = std::max(y - 2 * k, 0);
+        }
+        const uint8_t* got = &out[size_t(y) * w * 4];
+        if (source < 0) {
+            EXPECT_EQ(got[0] | got[1] | got[2], 0) << "row " << y;
+        } else {
+            EXPECT_EQ(std::memcmp(got, &palette[size_t(10 + source) * 4], 3), 0) << "row " << y;
+        }
+    }
+    // At full opacity the panels show over the refill as the frame has them.
+    view.hudAlpha                    = 1;
+    const std::vector<uint8_t> shown = scaled(view, w, h);
+    EXPECT_EQ(shown, cpu_lookup(indexes, palette));
+}
+
+TEST_F(GpuPresenter, TheCheckCountsAWrongPaletteEntryAndTheRenderLogSaysSo) {
+    const int            w = 40, h = 20;
+    std::vector<uint8_t> indexes(size_t(w) * h, 1);
+    indexes[size_t(3) * w + 7]         = 200;
+    indexes[size_t(5) * w + 2]         = 200;
+    const std::vector<uint8_t> palette = test_palette(6);
+    for (int i = 0; i < 3; ++i) {
+        present(indexes, nullptr, w, h, palette, i == 0, true);
+    }
+    GpuCheckTotals t = gpu_check_totals();
+    EXPECT_EQ(t.frames, 3u);
+    EXPECT_EQ(t.mismatched, 0u);
+    std::string log = file_text(data_ / "vantrell_render.log");
+    EXPECT_EQ(log.rfind("renderer=vulkan\ndevice=", 0), 0u) << log;
+    EXPECT_NE(log.find("check frames=3 mismatched=0 pixels=0\n"), std::string::npos) << log;
+
+    set_gpu_check_palette_fault(200);
+    present(indexes, nullptr, w, h, palette, false, true);
+    present(indexes, nullptr, w, h, palette, false, true);
+    t = gpu_check_totals();
+    EXPECT_EQ(t.frames, 5u);
+    EXPECT_EQ(t.mismatched, 2u);
+    EXPECT_EQ(t.pixels, 4u);
+    char first[160];
+    std::snprintf(first, sizeof first, "frame 3 at 7,3: index 200 is %02X%02X%02X, the GPU gave %02X%02X%02X",
+                  palette[800], palette[801], palette[802], palette[800] ^ 0xFF, palette[801], palette[802]);
+    EXPECT_STREQ(t.first, first);
+    log = file_text(data_ / "vantrell_render.log");
+    EXPECT_NE(log.find(std::string("check frames=5 mismatched=2 pixels=4 first=") + first + "\n"),
+              std::string::npos)
+        << log;
+    uint32_t frames = 0, mismatched = 0;
+    gpu_check_counts(&frames, &mismatched);
+    EXPECT_EQ(frames, 5u);
+    EXPECT_EQ(mismatched, 2u);
+}
+
+TEST_F(GpuPresenter, TheRenderLogIsWrittenForTheFirstSixteenFramesThenEvery256th) {
+    const int                  w = 16, h = 8;
+    const std::vector<uint8_t> indexes(size_t(w) * h, 3);
+    const std::vector<uint8_t> palette = test_palette(2);
+    const uint32_t             start   = gpu_check_totals().log_writes;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(gpu_present(indexes.data(), nullptr, w, h, palette.data(), i == 0, false, true));
+    }
+    // 16 first frames, then frame 256.
+    EXPECT_EQ(gpu_check_totals().log_writes - start, 17u);
+    // The first 16 differing frames write it too, whatever their number.
+    set_gpu_check_palette_fault(3);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(gpu_present(indexes.data(), nullptr, w, h, palette.data(), false, false, true));
+    }
+    EXPECT_EQ(gpu_check_totals().log_writes - start, 17u + 16u);
+}
+
+TEST_F(GpuPresenter, CoveredPixelsAreComparedUnlessTheGpuDrawsTheScene) {
+    const int                  w = 24, h = 8;
+    const std::vector<uint8_t> indexes(size_t(w) * h, 4);
+    const std::vector<uint8_t> shown(size_t(w) * h, 9);
+    std::vector<uint8_t>       cover(size_t(w) * h, 0);
+    cover[0] = cover[5]                = 1;
+    const std::vector<uint8_t> palette = test_palette(12);
+    PortGpuSceneOutputs        scene;
+    scene.shown     = keep(storage_with(shown));
+    scene.shownSize = static_cast<uint32_t>(shown.size());
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, true, true);
+    GpuCheckTotals t = gpu_check_totals();
+    EXPECT_EQ(t.composed, 1u);
+    EXPECT_EQ(t.covered, 2u);
+    EXPECT_EQ(t.pixels, 2u);  // the scene's index shows there, not the frame's
+
+    scene.sceneOnGpu = true;
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, false, true);
+    t = gpu_check_totals();
+    EXPECT_EQ(t.mismatched, 1u);
+    EXPECT_EQ(t.covered, 4u);
+}
+
+TEST_F(GpuPresenter, FrameScreenshotsAreThePictureInPngOrBmp) {
+    const int                  w = 20, h = 10;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 31);
+    const std::vector<uint8_t> palette = test_palette(13);
+    for (const char* name : {"shot.PNG", "shot.bmp", "shot.png.txt"}) {
+        const std::string path = data_ / name;
+        request_frame_screenshot(path.c_str());
+        EXPECT_TRUE(frame_screenshot_pending());
+        present(indexes, nullptr, w, h, palette, true);
+        bool     ok = false;
+        uint32_t sw = 0, sh = 0;
+        ASSERT_TRUE(poll_frame_screenshot(&ok, &sw, &sh)) << name;
+        EXPECT_TRUE(ok) << name;
+        EXPECT_EQ(sw, uint32_t(w));
+        EXPECT_EQ(sh, uint32_t(h));
+        EXPECT_FALSE(poll_frame_screenshot(&ok, &sw, &sh));
+        const std::string bytes = file_text(path);
+        const bool        png   = std::string(name) == "shot.PNG";
+        EXPECT_EQ(bytes.substr(0, png ? 4 : 2), png ? std::string("\x89PNG") : std::string("BM")) << name;
+        plat::remove_file(path);
+    }
+    // Without a window a window screenshot cannot be taken, and says so.
+    request_window_screenshot((data_ / "window.png").c_str());
+    present(indexes, nullptr, w, h, palette, false);
+    bool     ok = true;
+    uint32_t sw = 0, sh = 0;
+    EXPECT_TRUE(poll_window_screenshot(&ok, &sw, &sh));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(plat::file_exists(data_ / "window.png"));
+}
+
+TEST(GpuPresenterImage, SavedImagesKeepRedAndBlueInTheirPlaces) {
+    test_support::TempFolder folder;
+    const uint8_t            rgba[8] = {200, 100, 50, 255, 1, 2, 3, 255};
+    const uint8_t            bgra[8] = {50, 100, 200, 255, 3, 2, 1, 255};
+    for (bool in_bgra : {false, true}) {
+        const std::string path = folder.path() + (in_bgra ? "b.bmp" : "a.bmp");
+        ASSERT_TRUE(save_rgba_image(in_bgra ? bgra : rgba, 2, 1, path, in_bgra));
+        SDL_Surface* s = SDL_LoadBMP(path.c_str());
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_GetRGB(*static_cast<uint32_t*>(s->pixels) & 0xFFFFFF, s->format, &r, &g, &b);
+        EXPECT_EQ(r, 200);
+        EXPECT_EQ(g, 100);
+        EXPECT_EQ(b, 50);
+        SDL_FreeSurface(s);
+    }
+    EXPECT_FALSE(save_rgba_image(rgba, 0, 1, folder.path() + "c.png", false));
+    EXPECT_FALSE(save_rgba_image(rgba, 2, 1, folder.path() + "missing/c.png", false));
+    EXPECT_FALSE(plat::file_exists(folder.path() + "missing/c.png"));
+}
+
+TEST_F(GpuPresenter, FramesAheadAreClampedAndWaitWhileTheFrontEndsFrameIsOpen) {
+    struct Case {
+        int asked, got;
+    };
+    for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{9, 3}}) {
+        set_frames_in_flight(c.asked);
+        EXPECT_EQ(frames_in_flight(), c.got) << c.asked;
+    }
+    set_frames_in_flight(2);
+    set_front_frame_open(true);
+    set_frames_in_flight(3);
+    EXPECT_EQ(frames_in_flight(), 2);
+    apply_pending_present_settings();
+    EXPECT_EQ(frames_in_flight(), 3);
+    // Submitting more frames than are allowed in flight keeps working through the ring.
+    set_front_frame_open(false);
+    set_frames_in_flight(1);
+    const std::vector<uint8_t> indexes(64, 1), palette = test_palette(1);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(gpu_present(indexes.data(), nullptr, 8, 8, palette.data(), true, false, false));
+    }
+    EXPECT_GE(take_gpu_wait_ms(), 0.0);
+    EXPECT_EQ(take_gpu_wait_ms(), 0.0);
+    // Without a window there is no swapchain: no vsync to speak of.
+    EXPECT_FALSE(presenter_has_vsync());
+}
+
+TEST(GpuPresenterStart, AnUnknownDriverFailsWithTheReasonAndLeavesNothingRunning) {
+    test_support::pin_lavapipe();
+    test_support::TestDataFolder data;
+    EXPECT_FALSE(start_gpu_presenter(nullptr, "direct3d12", false));
+    EXPECT_EQ(std::string(presenter_error_text()).rfind("no device: ", 0), 0u) << presenter_error_text();
+    EXPECT_FALSE(gpu_presenter_running());
+    EXPECT_STREQ(gpu_driver_name(), "none");
+    EXPECT_EQ(presenter_command_buffer(), nullptr);
+    const std::vector<uint8_t> indexes(64, 1), palette(1024, 0);
+    EXPECT_FALSE(gpu_present(indexes.data(), nullptr, 8, 8, palette.data(), true, false, false));
+}
+
+TEST(GpuPresenterGeometry, TheLetterboxFillsMatchingShapesAndFloorsItsOffsets) {
+    struct Case {
+        float   ww, wh, fw, fh;
+        GpuRect want;
+        float   fit_x, fit_y;  // fit_rect keeps the offsets unrounded
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}, 0, 0},
+        {1280, 960, 640, 480, {0, 0, 1280, 960}, 0, 0},
+        {1280, 1024, 640, 480, {0, 32, 1280, 960}, 0, 32},     // bars above and below
+        {1920, 1080, 640, 480, {240, 0, 1440, 1080}, 240, 0},  // bars left and right
+        {1001, 750, 640, 480, {0, 0, 1000, 750}, 0.5f, 0},     // 0.0013 off the frame's shape: a bar
+        {1000, 751, 640, 480, {0, 0, 1000, 750}, 0, 0.5f},
+        {1921, 1080, 1712, 480, {0, 271, 1921, 538}, 0, 271},  // a wide view: floor(1921 / 1712 * 480)
+        {800, 600, 0, 480, {0, 0, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const GpuRect r = letterbox_rect(c.ww, c.wh, c.fw, c.fh);
+        const GpuRect f = fit_rect(c.ww, c.wh, c.fw, c.fh);
+        SCOPED_TRACE(std::to_string(int(c.ww)) + "x" + std::to_string(int(c.wh)));
+        EXPECT_EQ(r.x, c.want.x);
+        EXPECT_EQ(r.y, c.want.y);
+        EXPECT_EQ(r.w, c.want.w);
+        EXPECT_EQ(r.h, c.want.h);
+        EXPECT_EQ(f.x, c.fit_x);
+        EXPECT_EQ(f.y, c.fit_y);
+        EXPECT_EQ(f.w, r.w);
+        EXPECT_EQ(f.h, r.h);
+    }
+    // A width-to-height ratio within 1e-4 of the frame's fills the window completely, without rounding.
+    const GpuRect near = letterbox_rect(1280.05f, 960, 640, 480);
+    EXPECT_EQ(near.w, 1280.05f);
+    EXPECT_EQ(near.h, 960.0f);
+}
+
+TEST(GpuPresenterGeometry, ALayersViewInsetsTheLetterbox) {
+    static const LayerDescriptor inset = {"test inset",
+                                          10,
+                                          0,
+                                          [] { return true; },
+                                          [](float w, float h, float* x, float* y, float* aw, float* ah) {
+                                              *x  = 100.5f;
+                                              *y  = 10;
+                                              *aw = w - 200;
+                                              *ah = h - 20;
+                                          },
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
+    // The registry is given back as it was, with whatever layers the program registered.
+    struct Restore {
+        std::vector<const LayerDescriptor*> before;
+        Restore() {
+            for (int i = 0; i < layer_count(); ++i) {
+                before.push_back(layer_at(i));
+            }
+            clear_layers_for_test();
+        }
+        ~Restore() {
+            clear_layers_for_test();
+            for (const LayerDescriptor* l : before) {
+                register_layer(l);
+            }
+        }
+    } restore;
+    ASSERT_TRUE(register_layer(&inset));
+    const GpuRect r = letterbox_rect(840, 500, 640, 480);
+    EXPECT_EQ(r.x, 100.0f);  // floor(0 + 100.5)
+    EXPECT_EQ(r.y, 10.0f);
+    EXPECT_EQ(r.w, 640.0f);
+    EXPECT_EQ(r.h, 480.0f);
+}
+
+}  // namespace
