@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console/placebox.h"
 #include "console/status.h"
@@ -13,6 +14,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
+#include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "shell/appexi.h"
 #include "shell/wndproc.h"
@@ -117,7 +119,8 @@ void draw_frame_clipped(int x, int y) {
 }
 
 void draw_cursor_layer(void*, const LayerArea*) {
-    if (hud_draws_cursor()) {
+    // A HUD design or a colour cursor of the system shows the cursor instead.
+    if (hud_draws_cursor() || hardware_cursor_in_use()) {
         return;
     }
     draw_frame_clipped(layer().x, layer().y);
@@ -250,6 +253,24 @@ void draw_cursor_into(CBitmap* bitmap, int x, int y) {
     current_surface     = bitmap;
     draw_frame_clipped(layer().x - x, layer().y - y);
     current_surface = kept;
+}
+
+bool cursor_picture(uint8_t* pixels, CursorPicture* picture) {
+    const GrpFrame* frame = current_frame();
+    if (pixels == nullptr || frame == nullptr || layer().on == 0 || frame->width == 0 || frame->height == 0 ||
+        frame->width * frame->height > kCursorPictureRoom) {
+        return false;
+    }
+    std::memset(pixels, 0, static_cast<size_t>(frame->width) * frame->height);
+    CBitmap        bitmap{frame->width, frame->height, pixels};
+    CBitmap* const kept = current_surface;
+    current_surface     = &bitmap;
+    const FrameRect whole{0, 0, frame->width, frame->height};
+    draw_grp_frame(0, 0, frame, &whole);
+    current_surface = kept;
+    *picture        = {frame->width,        frame->height,  kHotSpot - frame->x,
+                       kHotSpot - frame->y, cursor.current, shown_frame()};
+    return true;
 }
 
 void set_minimap_cursor_mode(int mode) {

@@ -60,6 +60,19 @@ void cursor_animate();
 void cursor_follow_mouse(int x, int y);
 // draw_cursor_into: the current frame into another bitmap whose top-left lies at (x, y) on the screen.
 void draw_cursor_into(CBitmap* bitmap, int x, int y);
+// cursor_picture: the shown frame on its own, for a colour cursor made of it: its palette indexes in
+// `pixels` (0 where nothing is drawn, row after row, room for kCursorPictureRoom bytes), its size and the
+// hot spot inside it, and which cursor and frame it is. False when no cursor shows.
+inline constexpr int kCursorPictureRoom = 256 * 256;
+struct CursorPicture {
+    int width;
+    int height;
+    int hot_x;
+    int hot_y;
+    int cursor;
+    int frame;
+};
+bool cursor_picture(uint8_t* pixels, CursorPicture* picture);
 
 // The minimap's cursor: 0 normally, 2 during target selection.
 void set_minimap_cursor_mode(int mode);

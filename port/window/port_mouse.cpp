@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/video/vidblit.h"
 #include "platform/window.h"
 #include "port/start/port_layers.h"
+#include "port/window/port_colour_cursor.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
 
@@ -461,6 +463,11 @@ void set_game_cursor(SDL_Cursor* chosen) {
         SDL_SetCursor(SDL_GetDefaultCursor());
     }
     game_cursor = chosen;
-    // The engine's own cursor drawing (subsystem 15's hardware-cursor state) is not built; it keeps
-    // drawing its cursor.
+    // A cursor of our own (not SDL's arrow) stands for the game's: the engine stops drawing its own, and
+    // its layer is drawn again (away or back) at the change.
+    const bool colour = chosen != nullptr && chosen != SDL_GetDefaultCursor();
+    if (colour != hardware_cursor_in_use()) {
+        set_hardware_cursor_in_use(colour);
+        invalidate_cursor_layer();
+    }
 }

@@ -16,6 +16,7 @@
 #include "port/start/port_startup_log.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_stats.h"
+#include "port/window/port_colour_cursor.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -133,6 +134,7 @@ void present_frame() {
     startup_first_frame();
     perf_step(false);
     create_frame_texture();
+    choose_game_cursor();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     if (w != last_client.w || h != last_client.h) {

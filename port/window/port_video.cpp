@@ -16,6 +16,7 @@
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
 #include "port/view/port_frame_clock.h"
+#include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 
@@ -339,6 +340,7 @@ void setup_video_window(void* native) {
     set_mouse_sensitivity(flag("mouseSensitivity", false), sensitivity_speed);
     plat::set_pointer_speed_hook(&apply_mouse_sensitivity);
     set_art_filter(settings_get_number(kSection, "artFilter", number) ? static_cast<int>(number) : 0);
+    set_hardware_cursor(flag("hardwareCursor", false));
     request_present();
 
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -426,6 +428,7 @@ void stop_video_window() {
     }
     reset_mouse_state();
     set_game_cursor(nullptr);
+    release_hardware_cursors();
     destroy_presenter();
     drop_frame_palette();
     set_frame_size_listener(nullptr);

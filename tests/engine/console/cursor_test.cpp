@@ -1,9 +1,12 @@
 // The mouse cursor over the fixture's console and cursors (frame f of cursor n filled with its own colour,
 // 8 x 8 pixels whose corner lands on the mouse point): loading, animation on the stage's clock, drawing as
-// layer 0, the choice by point, view edge and targeting, and the console's shape under the mouse.
+// layer 0, the choice by point, view edge and targeting, and the console's shape under the mouse; the colour
+// cursor made of the shown frame, standing in for layer 0.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,14 +27,21 @@
 #include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/video/cacheblit.h"
+#include "platform/folders.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
+#include "port/window/port_colour_cursor.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/child_process.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/plain_view.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
+#include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -287,6 +297,109 @@ TEST_F(CursorTest, TheGameTextColoursLoadFromTheirPicture) {
         for (int entry = 0; entry < 8; ++entry) {
             EXPECT_EQ(font_colour_tables[8 * table + entry], fixture::text_colour_entry(table, entry));
         }
+    }
+}
+
+// The colour cursor is made of the shown frame: its corner is the hot spot here (the fixture's frames stand
+// at (63, 63)). The same frame at the same scale is the same cursor again, a new scale lets the old ones go,
+// and while one stands for the game's cursor layer 0 draws nothing; remote input or the switch off gives
+// the engine its own cursor back.
+class ColourCursorTest : public CursorTest {
+protected:
+    void SetUp() override {
+        CursorTest::SetUp();
+        for (int i = 0; i < 256; ++i) {
+            palette_[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 40, 255};
+        }
+    }
+    void TearDown() override {
+        set_game_cursor(nullptr);
+        release_hardware_cursors();
+        set_hardware_cursor(false);
+        set_remote_input(false);
+        CursorTest::TearDown();
+    }
+    FrameColour palette_[256];
+};
+
+TEST_F(ColourCursorTest, TheShownFrameMakesOneCursorPerScaleAndTheLayerStepsAside) {
+    // SDL's offscreen driver makes no cursors: a real X server does, in a copy of the test program, since
+    // SDL's video on X keeps a D-Bus connection's blocks until the process ends.
+    const char*       asan  = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::run_in_child([&] {
+        test_support::VirtualDisplay server;
+        if (!server.start()) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        plat::set_env("DISPLAY", server.name());
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        move_mouse(100, 120);
+        cursor_hide();
+        uint8_t       indexes[kCursorPictureRoom];
+        CursorPicture picture{};
+        EXPECT_FALSE(cursor_picture(indexes, &picture)) << "no cursor shows";
+        EXPECT_EQ(build_hardware_cursor(1.0f, palette_), nullptr);
+
+        cursor_show();
+        set_cursor(kCursorTargetEnemy);  // two frames
+        ASSERT_TRUE(cursor_picture(indexes, &picture));
+        EXPECT_EQ(picture.width, 8);
+        EXPECT_EQ(picture.height, 8);
+        EXPECT_EQ(picture.hot_x, 0);
+        EXPECT_EQ(picture.hot_y, 0);
+        EXPECT_EQ(picture.cursor, kCursorTargetEnemy);
+        EXPECT_EQ(indexes[0], fixture::cursor_colour(3, picture.frame));
+        EXPECT_EQ(indexes[63], fixture::cursor_colour(3, picture.frame));
+
+        SDL_Cursor* first = build_hardware_cursor(2.0f, palette_);
+        ASSERT_NE(first, nullptr) << SDL_GetError();
+        EXPECT_EQ(build_hardware_cursor(2.0f, palette_), first) << "the same frame, scale and colours";
+        clock_now += 100;
+        cursor_animate();
+        SDL_Cursor* second = build_hardware_cursor(2.0f, palette_);
+        EXPECT_NE(second, first) << "the next frame is another picture";
+        EXPECT_EQ(hardware_cursors_kept(), 2);
+        palette_[fixture::cursor_colour(3, cursor_frame())].blue = 200;
+        EXPECT_NE(build_hardware_cursor(2.0f, palette_), second) << "a new colour is a new cursor";
+        EXPECT_EQ(hardware_cursors_kept(), 3);
+        EXPECT_NE(build_hardware_cursor(1.5f, palette_), nullptr);
+        EXPECT_EQ(hardware_cursors_kept(), 1) << "the cursors of the old scale are let go";
+
+        // Standing for the game's cursor, the colour cursor keeps layer 0 from drawing; SDL's arrow does not.
+        set_game_cursor(build_hardware_cursor(1.0f, palette_));
+        EXPECT_TRUE(hardware_cursor_in_use());
+        draw_layer_zero();
+        EXPECT_EQ(pixel(100, 120), 0);
+        set_game_cursor(SDL_GetDefaultCursor());
+        EXPECT_FALSE(hardware_cursor_in_use());
+        draw_layer_zero();
+        EXPECT_EQ(pixel(100, 120), fixture::cursor_colour(3, cursor_frame()));
+
+        // The present step's choice follows the switch and remote input.
+        set_game_cursor(nullptr);
+        choose_game_cursor();
+        EXPECT_FALSE(hardware_cursor_in_use()) << "switched off, the engine draws its own";
+        set_hardware_cursor(true);
+        choose_game_cursor();
+        EXPECT_TRUE(hardware_cursor_in_use());
+        set_remote_input(true);
+        choose_game_cursor();
+        EXPECT_FALSE(hardware_cursor_in_use()) << "remote input sees the engine's own cursor in the frame";
+        set_remote_input(false);
+        cursor_hide();
+        choose_game_cursor();
+        EXPECT_FALSE(hardware_cursor_in_use()) << "no cursor shows";
+        set_game_cursor(nullptr);
+        release_hardware_cursors();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    });
+    if (asan != nullptr) {
+        plat::set_env("ASAN_OPTIONS", saved);
+    } else {
+        plat::unset_env("ASAN_OPTIONS");
     }
 }
 
