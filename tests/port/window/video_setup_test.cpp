@@ -15,8 +15,10 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/window.h"
+#include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/window_stage.h"
 
 namespace {
@@ -181,6 +183,22 @@ TEST_F(VideoSetup, HiddenModeHasThePaletteButNoRendererAndFollowsTheFrame) {
     create_frame_texture();
     stop_video_window();
     EXPECT_FALSE(paletted_frame().palette_exists);
+}
+
+// The colour cursor follows the stored hardwareCursor switch, off unless stored as something other than 0.
+TEST_F(VideoSetup, TheColourCursorFollowsTheStoredSwitch) {
+    plat::set_env("VANTRELL_WINDOW", "hidden");
+    test_support::TestSettingsStore store;
+    const std::optional<double>     cases[] = {std::nullopt, 1.0, 0.0, 2.0};
+    for (const std::optional<double>& stored : cases) {
+        if (stored) {
+            settings_set_number("vantrell", "hardwareCursor", *stored);
+        }
+        setup_video_window(window);
+        EXPECT_EQ(hardware_cursor_on(), stored.value_or(0) != 0) << stored.value_or(-1);
+        stop_video_window();
+    }
+    set_hardware_cursor(false);
 }
 
 TEST_F(VideoSetup, WindowedModeShowsTheDefaultWindowAndPresents) {
