@@ -985,8 +985,12 @@ bool CreateGame_MultiPlayer(GameSettings* d, const char* password) {
     if (std::strlen(network_player_name) >= 25) {
         return false;
     }
+    // The creator's name rides in the statistics text: a listing whose name is empty does not parse.
+    std::memset(d->unused_52, 0, sizeof d->unused_52);
+    std::memcpy(d->unused_52, network_player_name, std::strlen(network_player_name));
     uint32_t cap = 8;
-    if (d->cleared_when_saved == 0) {
+    // The word that begins the statistics record, the saved-game identifier: 0 for a game made from a map.
+    if (d->save_request == 0) {
         if (t.team_count != 0) {
             cap = 8;
         } else if (t.victory_condition == kVictoryOneOnOne) {
@@ -1004,9 +1008,15 @@ bool CreateGame_MultiPlayer(GameSettings* d, const char* password) {
     if (replay_playing) {
         mode |= 0x80;
     }
+    // The cap is the description's most players. A listing parses only with players <= most players, so
+    // the advertised record counts no more players than the cap (a map-settings map's computer slots are
+    // no places for joiners).
+    d->places               = static_cast<uint8_t>(cap);
+    GameSettings advertised = *d;
+    advertised.players      = static_cast<uint8_t>(std::min<uint32_t>(advertised.players, cap));
     char stats[128];
     // The statistics record is the description's bytes 28 to 108, which the joiners' listings parse.
-    format_game_statistics(reinterpret_cast<const uint8_t*>(d) + 28, stats, sizeof stats);
+    format_game_statistics(reinterpret_cast<const uint8_t*>(&advertised) + 28, stats, sizeof stats);
     char name[25] = {};
     std::memcpy(name, d->game_name, 24);
     uint32_t own = 0;

@@ -14,8 +14,10 @@
 #include "engine/map/mapstr.h"
 #include "engine/menus/gluMap.h"
 #include "engine/menus/glue.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
+#include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_map.h"
 #include "platform/files.h"
@@ -231,3 +233,48 @@ TEST_F(GameFromMap, AGameIsCreatedFromAMapOrRefusedWithNothingCreated) {
 }
 
 }  // namespace
+
+// A multiplayer game made from a map advertises a statistics text that a joiner's listing parses: the
+// creator's name rides in it and its players never outnumber its places, whatever the map's slots.
+TEST_F(GameFromMap, AMultiplayerGameIsAdvertisedSoThatAJoinerListsIt) {
+    const std::string pair     = write_map("pair.kxm", {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+    const std::string watch    = write_map("watch.kxm", {6, 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+    const uint32_t    saved_id = local_network_id;
+    set_local_player_name("Ilsabet");
+    ASSERT_EQ(start_network_provider(kProviderSingleMachine), 1);
+    struct Case {
+        const char* what;
+        std::string path;
+        uint32_t    type;
+        uint8_t     places;
+    };
+    const Case cases[] = {
+        {"melee", pair, game_type_word(2, 0, 1), 8},
+        {"the map's settings: its two human slots", watch, game_type_word(10, 0, 1), 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(create_multiplayer_game_from_map(c.path.c_str(), "Marsh Night", c.type, 4),
+                  kGameDescStarted)
+            << c.what;
+        char     stats[160] = {};
+        uint32_t length     = 0;
+        ASSERT_TRUE(netapi_game_info(kGameInfoStats, stats, sizeof stats, &length)) << c.what;
+        GameSettings parsed{};
+        EXPECT_EQ(parse_game_statistics(stats, reinterpret_cast<uint8_t*>(&parsed) + 28), 1)
+            << c.what << ": " << stats;
+        EXPECT_STREQ(reinterpret_cast<const char*>(parsed.unused_52), "Ilsabet") << c.what;
+        EXPECT_STREQ(parsed.map_title, "Fen Crossing") << c.what;
+        EXPECT_EQ(parsed.places, c.places) << c.what;
+        EXPECT_LE(parsed.players, parsed.places) << c.what;
+        EXPECT_EQ(game_settings.places, c.places) << c.what;
+        forget_listed_games();
+        const NetGameListing listing{0, 7, "Marsh Night", stats, 0, 1, c.places};
+        add_listed_game(&listing);
+        EXPECT_NE(find_listed_game(7), nullptr) << c.what << ": the joiner's list drops the game";
+    }
+    forget_listed_games();
+    leave_network_game(0);
+    set_game_creator(false);
+    set_local_player_name("");
+    local_network_id = saved_id;
+}
