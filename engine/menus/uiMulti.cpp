@@ -96,7 +96,9 @@ bool lobby_start_game() {
         report_network_error(kNetErrorPlayerCount, kTag, __LINE__, true);
         return false;
     }
-    set_lobby_state(5);
+    // A flag of its own, not lobby state 5: the lobby takes the start message only in state 4 and moves
+    // to 5 itself when it does.
+    mark_start_requested();
     queue_lobby_start();
     return true;
 }

@@ -404,6 +404,14 @@ bool is_game_creator() {
     return game_creator;
 }
 
+void mark_start_requested() {
+    start_requested = true;
+}
+
+bool start_was_requested() {
+    return start_requested;
+}
+
 void clear_game_creator() {
     game_creator = false;
 }

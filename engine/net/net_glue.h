@@ -98,6 +98,9 @@ void abort_network_game();
 void close_game_lobby();
 
 bool is_game_creator();
+// The creator's lobby screen asked to start the game; begin_network_game clears it.
+void mark_start_requested();
+bool start_was_requested();
 void clear_game_creator();
 // set_game_creator: this copy created the game (the headless lobby of tests and tools says so itself).
 void set_game_creator(bool creator);
