@@ -241,14 +241,12 @@ int iscript_header_count(int header_type) {
 }
 
 uint32_t iscript_animation_offset(uint32_t header, int n) {
-    bool base = header < iscript.base_size;
-    if (base && mod_data_active()) {
-        if (static_cast<uint64_t>(header) + 5 > total_size() ||
-            n >= iscript_header_count(iscript.bytes[header + 4])) {
-            return 0;
-        }
-    }
-    if (n < 0 || n > 255) {
+    const bool base = header < iscript.base_size;
+    // An animation the header's type does not have is refused for every header, mod or not: its entry
+    // would be whatever bytes follow the header (the next header's type byte, say), and a building's
+    // "Built" under a 14-animation header then ran another script's bytes as its program.
+    if (static_cast<uint64_t>(header) + 5 > total_size() || n < 0 ||
+        n >= iscript_header_count(iscript.bytes[header + 4])) {
         return 0;
     }
     if (base) {
@@ -299,8 +297,8 @@ bool image_play_animation(CImage* image, int n) {
                state.animation != kAnimationAirAttkInit) {
         n = kAnimationAirAttkInit;
     }
-    // An animation without an entry is never started: for classic images the header's type is not checked,
-    // and an entry of 0 would run the buffer's first bytes as a program.
+    // An animation without an entry (or past the header's count) is never started: an entry of 0 would run
+    // the buffer's first bytes as a program.
     uint32_t entry = iscript_animation_offset(state.header, n);
     if (entry == 0) {
         return true;

@@ -58,7 +58,8 @@ uint32_t iscript_total_size();
 uint32_t iscript_header_of(int script_id);
 // iscript_header_count: the animation count of a header type, 0 for an invalid type.
 int iscript_header_count(int header_type);
-// iscript_animation_offset: the entry position of animation n, 0 for none.
+// iscript_animation_offset: the entry position of animation n, 0 for none: also for an animation at or past
+// the count of the header's type, whatever bytes follow its entries.
 uint32_t iscript_animation_offset(uint32_t header, int n);
 
 // The engine-wide references a caller sets before running the scripts of its objects.

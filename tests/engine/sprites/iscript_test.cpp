@@ -150,6 +150,52 @@ death:  playfram 4
     EXPECT_EQ(image->script.animation, kAnimationInit);
 }
 
+// A header has only the animations of its type. Past them lie the next header's bytes: a 14-animation
+// header followed by a 4-animation one reads the latter's type byte (2) as the entry of "Built" (16), and
+// running that would start the program at position 2, inside the id table's position.
+TEST(Iscript, AnimationsPastTheHeadersCountAreRefused) {
+    test_scene::Scene scene;
+    scene.load(R"(
+.script 0 12
+.anim Init idle
+.anim SpecialState1 special
+idle:    playfram 0
+         wait 1
+         goto idle
+special: playfram 3
+         wait 1
+         goto special
+.script 1 2
+.anim Init quiet
+quiet:   wait 1
+         goto quiet
+.script 2 0
+.anim Init quiet2
+quiet2:  wait 1
+         goto quiet2
+)");
+    const uint32_t header = iscript_header_of(0);
+    ASSERT_NE(header, 0u);
+    ASSERT_NE(iscript_animation_offset(header, kAnimationSpecialState1), 0u) << "the header's last animation";
+    for (int n : {14, 15, 16, 17, 27, 28, 255, -1}) {
+        EXPECT_EQ(iscript_animation_offset(header, n), 0u)
+            << "animation " << n << " of a 14-animation header";
+    }
+    CSprite* sprite = create_sprite(0, 200, 200, 0);
+    ASSERT_NE(sprite, nullptr);
+    CImage* image = sprite->primary;
+    image->flags |= kImageFullScript;
+    const uint32_t pc = image->script.pc;
+    EXPECT_TRUE(image_play_animation(image, 16));
+    EXPECT_EQ(image->script.animation, kAnimationInit) << "Built is not started";
+    EXPECT_EQ(image->script.pc, pc);
+    trace(sprite, 3);
+    EXPECT_EQ(image->frame, 0) << "the image goes on with its idle loop";
+    image_play_animation(image, kAnimationSpecialState1);
+    EXPECT_EQ(image->script.animation, kAnimationSpecialState1);
+    EXPECT_EQ(image->frame, 3);
+}
+
 TEST(Iscript, EndFreesTheImageMidStepAndTheSpriteGoesWithItsLast) {
     test_scene::Scene scene;
     scene.load(script_with(R"(
