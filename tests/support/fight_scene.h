@@ -96,11 +96,16 @@ inline bool load_fight_data() {
 // open ground, every object table and the shared vision reset, the fight's data loaded.
 inline bool start_fresh_fight() {
     map_tile_flags.assign(64 * 64, 0);
+    // The scripts before the tables: the thingy reset makes the target marker, whose image starts its
+    // script at once, and a marker started under the scene's scripts would run at a position of theirs.
+    if (!load_fight_data()) {
+        return false;
+    }
     reset_thingies();
     reset_flingies();
     reset_bullets();
     reset_shared_vision();
-    return load_fight_data();
+    return true;
 }
 
 // place: a unit made (create_unit gives it finished, placed and counted) and seen at once.

@@ -1,8 +1,9 @@
-// Two computer players in a whole game that starts from a town each, on the unit scene run frame by frame
-// through the game's logic frame: both gather minerals, build their towns (a supply building and barracks
-// beside the hall, on spots the build-spot search found legal), train workers and soldiers, stage and
-// launch their attacks, and their armies come to the other town. The frame digests, with the computer
-// players' saved state folded in, are the same in a fresh process.
+// Two computer players in a whole game that starts from a town each, on the unit scene run frame by frame as
+// the game loop runs it (the logic frame, then the triggers): both gather minerals, build their towns (a
+// supply building and barracks beside the hall, on spots the build-spot search found legal), train workers
+// and soldiers, stage and launch their attacks, and fight until the melee rules of the game type give one of
+// them the victory. The frame digests, with the computer players' saved state folded in, are the same in a
+// fresh process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,22 +21,23 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/gametype.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/Sai_path_areas.h"
-#include "engine/sprites/iscript.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/ai_seats.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/game_types.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/production_scene.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_aiscript.h"
-#include "tools/fixture/fixture_iscript.h"
 
 namespace {
 
@@ -43,20 +45,22 @@ using namespace unit_scene;
 using production_scene::clone_type;
 using production_scene::kBarracks;
 
-constexpr int kSupply      = 109;  // the human race's supply building
-constexpr int kHumanRace   = 1;
-constexpr int kMostFrames  = 4000;
-constexpr int kDigestEvery = 8;  // frames between two digests of the whole state
-constexpr int kWestX       = 320;
-constexpr int kWestY       = 320;
-constexpr int kEastX       = 1728;
-constexpr int kEastY       = 1728;
+constexpr int kSupply            = 109;  // the human race's supply building
+constexpr int kHumanRace         = 1;
+constexpr int kMostFrames        = 10000;
+constexpr int kBuildingHitPoints = 400;
+constexpr int kDigestEvery       = 8;  // frames between two digests of the whole state
+constexpr int kWestX             = 320;
+constexpr int kWestY             = 320;
+constexpr int kEastX             = 1728;
+constexpr int kEastY             = 1728;
 
-// Both players' script: the town's hall and workers, a supply building, barracks, more workers; then an
-// army of six soldiers staged and launched, again and again.
+// Both players' script, the human race's melee script that the melee game type starts: the town's hall and
+// workers, a supply building, barracks, more workers; then an army of six soldiers staged and launched,
+// again and again.
 std::string economy_script() {
     const auto n = [](int v) { return std::to_string(v); };
-    return ".script Eco1 economy\n"
+    return ".script VMCu economy\n"
            "economy: found_town\n"
            "  town_needs_units 1 " +
            n(kHall) + " 80\n  town_needs_units 6 " + n(kWorker) + " 80\n  hold_until_town_has 4 " +
@@ -87,53 +91,6 @@ uint64_t ai_state_digest(uint64_t h) {
     return test_support::fnv_bytes(h, bytes.data(), bytes.size());
 }
 
-// The scene's scripts with the fight's: units idle, walk, die and shoot; the shot flies and hits.
-constexpr int kShotScript = 4;
-std::string   economy_scripts() {
-      return std::string(R"(
-.script 0 12
-.anim Init idle
-.anim Death die
-.anim GndAttkInit shoot
-.anim AirAttkInit shoot
-.anim GndAttkRpt shoot
-.anim AirAttkRpt shoot
-idle:  playfram 0
-       wait 1
-       goto idle
-shoot: attack
-       wait 2
-       gotorepeatattk
-       goto idle
-die:   wait 1
-       end
-.script 1 0
-.anim Init idle
-.script 2 0
-.anim Init idle
-.script 3 12
-.anim Init idle
-.anim Walking walk
-walk: move 4
-      wait 1
-      move 8
-      wait 1
-      goto walk
-.script 4 2
-.anim Init launch
-.anim Death hit
-.anim GndAttkInit fly
-.anim AirAttkInit fly
-launch: wait 1
-        sigorder 1
-fly:    wait 1
-        goto fly
-hit:    domissiledmg
-        wait 1
-        end
-)");
-}
-
 struct Side {
     int buildings = 0;
     int workers   = 0;
@@ -154,7 +111,8 @@ Side side_of(int player) {
 }
 
 // What the game showed of each side: its town growing (workers, buildings, supply, the supply building and
-// barracks), its army, the frame its soldiers first stood in the other town, and the end.
+// barracks), its army, the frame its soldiers first stood in the other town, the frame it first lost a
+// building, and the end: the melee rules' outcome of each side and the frame it came.
 struct Outcome {
     std::vector<uint64_t> digests;
     int                   winner = -1;
@@ -166,7 +124,9 @@ struct Outcome {
     int                   supply_built_at[2]{-1, -1};
     int                   barracks_built_at[2]{-1, -1};
     int                   attack_at[2]{-1, -1};
+    int                   building_lost_at[2]{-1, -1};
     int                   starting_supply[2]{};
+    uint8_t               outcome[2]{};
 };
 
 // A soldier of the player stands within the reach of the other town's hall.
@@ -187,6 +147,8 @@ protected:
     void SetUp() override {
         std::memcpy(saved_starts_, start_locations, sizeof saved_starts_);
         saved_frame_ = frame_counter;
+        ASSERT_TRUE(test_support::open_melee_game_type(tmp_ / "GameTypes.mpq", &game_types_));
+        melee_settings_ = game_settings;
     }
     void TearDown() override {
         free_ai_scripts();
@@ -202,6 +164,13 @@ protected:
         frame_counter        = saved_frame_;
         release_bullet_table();
         map_tile_flags.clear();
+        free_trigger_lists();
+        init_victory_state(false);
+        free_game_templates(0);
+        if (game_types_ != nullptr) {
+            kovel_archive_close(game_types_);
+        }
+        game_settings = {};
     }
 
     // The scene's data with the human race's economy: a supply building, barracks, costs and build times
@@ -221,6 +190,10 @@ protected:
         units_dat.build_time[kBarracks]    = 200;
         units_dat.build_time[kWorker]      = 120;
         units_dat.build_time[kSoldier]     = 120;
+        // Buildings that an army of six brings down within a test's game.
+        for (int type : {kHall, kSupply, kBarracks}) {
+            units_dat.hit_points[type] = kBuildingHitPoints * 256;
+        }
         arm_soldier_weapon();
         build_strength_tables();
     }
@@ -241,16 +214,12 @@ protected:
         Outcome out;
         frame_counter = 0;
         scene_.start(1700, 7);
-        // Soldiers shoot from their attack animations and their shots are bullets: the fight's data, with
-        // the scene's other scripts kept beside it (the shot's script moved to an id of its own).
-        EXPECT_TRUE(fight_scene::load_fight_data());
-        const fixture::AssembledIscript scripts = fixture::assemble_iscript(economy_scripts());
-        EXPECT_EQ(scripts.error, "");
-        EXPECT_TRUE(iscript_load(scripts.bytes));
-        images_dat.script[fight_scene::kShotImage] = kShotScript;
+        // Soldiers shoot from their attack animations and their shots are bullets: the fight's data and a
+        // fresh bullet table.
+        EXPECT_TRUE(fight_scene::start_fresh_fight());
         economy_types();
         test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotComputerGame}});
-        player_slots[0].race = player_slots[1].race = 1;
+        player_slots[0].race = player_slots[1].race = kHumanRace;
         for (int p = 0; p < 2; ++p) {
             player_minerals[p] = 600;
         }
@@ -268,13 +237,22 @@ protected:
         EXPECT_EQ(script_.error, "");
         EXPECT_TRUE(set_ai_script_file(kAiScriptFileClassic, script_.bytes.data(),
                                        static_cast<uint32_t>(script_.bytes.size())));
-        const int32_t west[4] = {kWestX - 1, kWestY - 1, kWestX + 1, kWestY + 1};
-        const int32_t east[4] = {kEastX - 1, kEastY - 1, kEastX + 1, kEastY + 1};
-        start_ai_script(ai_script_id("Eco1"), 0, west);
-        start_ai_script(ai_script_id("Eco1"), 1, east);
+        // The melee game type: its rules (a side without buildings is defeated, the other wins) and each
+        // computer's race script at its start location.
+        game_settings = melee_settings_;
+        free_trigger_lists();
+        init_victory_state(false);
+        EXPECT_TRUE(load_game_type_triggers());
+        EXPECT_EQ(count_player_triggers(0), 2);
+        EXPECT_EQ(count_player_triggers(1), 2);
+        int last_buildings[2] = {side_of(0).buildings, side_of(1).buildings};
         for (int f = 0; f < kMostFrames && out.winner < 0; ++f) {
+            // As the game loop runs a frame: the counter, the logic frame, then the triggers.
+            ++frame_counter;
             game_logic_frame();
-            ++frame_counter;  // as the game loop counts its frames after each logic frame
+            const bool was = enable_game_random(true);
+            run_triggers(42);
+            enable_game_random(was);
             if (f % 16 == 15) {
                 ++elapsed_game_seconds;
             }
@@ -300,15 +278,23 @@ protected:
                 if (out.attack_at[p] < 0 && f % 16 == 0 && soldier_in_other_town(p)) {
                     out.attack_at[p] = f;
                 }
-            }
-            if (sides[0].buildings == 0 || sides[1].buildings == 0) {
-                out.winner = sides[0].buildings > 0 ? 0 : sides[1].buildings > 0 ? 1 : 2;
+                if (out.building_lost_at[p] < 0 && sides[p].buildings < last_buildings[p]) {
+                    out.building_lost_at[p] = f;
+                }
+                last_buildings[p] = sides[p].buildings;
+                out.outcome[p]    = get_game_outcome(p);
+                if (out.outcome[p] == kOutcomeVictory) {
+                    out.winner = p;
+                }
             }
             out.frames = f + 1;
         }
         return out;
     }
 
+    test_support::TempFolder   tmp_;
+    KovelArchive*              game_types_ = nullptr;
+    GameSettings               melee_settings_{};
     Scene                      scene_;
     test_support::SeatTables   seats_;
     MapPoint16                 saved_starts_[8];
@@ -316,7 +302,7 @@ protected:
     fixture::AssembledAiScript script_;
 };
 
-TEST_F(AiEconomyGame, TwoTownsGrowTrainAndSendTheirArmiesToEachOtherAlikeInAFreshProcess) {
+TEST_F(AiEconomyGame, TwoTownsGrowTrainAttackAndOneWinsByTheMeleeRulesAlikeInAFreshProcess) {
     const Outcome first = play();
     ASSERT_FALSE(first.digests.empty());
     for (int p = 0; p < 2; ++p) {
@@ -328,18 +314,22 @@ TEST_F(AiEconomyGame, TwoTownsGrowTrainAndSendTheirArmiesToEachOtherAlikeInAFres
         EXPECT_GT(first.most_supply[p], first.starting_supply[p]) << "the supply grew";
         EXPECT_GE(first.most_soldiers[p], 6) << "the barracks trained an army";
     }
-    // An army reaches the other town once its town has grown. The game's end is not shown yet: soldiers
-    // that reached the enemy buildings stand in their attack order without firing.
-    int attacker = -1;
-    for (int p = 0; p < 2; ++p) {
-        if (first.attack_at[p] >= 0 && (attacker < 0 || first.attack_at[p] < first.attack_at[attacker])) {
-            attacker = p;
-        }
-    }
-    ASSERT_GE(attacker, 0) << "no army came to the other town within " << kMostFrames << " frames";
-    EXPECT_GT(first.attack_at[attacker], first.barracks_built_at[attacker])
-        << "only after its town had grown";
-    EXPECT_EQ(first.winner, -1) << "no town fell without the fight";
+    ASSERT_GE(first.winner, 0) << "no side won within " << kMostFrames << " frames";
+    const int winner = first.winner;
+    const int loser  = 1 - winner;
+    EXPECT_EQ(first.outcome[loser], kOutcomeDefeat) << "the side without buildings is defeated";
+    EXPECT_EQ(side_of(loser).buildings, 0);
+    EXPECT_GT(side_of(winner).buildings, 0);
+    // The winner's army came to the other town once its own town had grown, and the loser's buildings
+    // fell to it before the end.
+    ASSERT_GE(first.attack_at[winner], 0);
+    EXPECT_GT(first.attack_at[winner], first.barracks_built_at[winner]) << "only after its town had grown";
+    ASSERT_GE(first.building_lost_at[loser], 0);
+    EXPECT_GT(first.building_lost_at[loser], first.attack_at[winner]);
+    EXPECT_GT(first.frames - 1, first.building_lost_at[loser]);
+    std::printf("winner %s at frame %d; its army came at %d, the first building fell at %d\n",
+                winner == 0 ? "west" : "east", first.frames, first.attack_at[winner],
+                first.building_lost_at[loser]);
 
     const auto fresh = test_support::digests_in_fresh_process([this] { return play().digests; });
     if (!fresh) {
