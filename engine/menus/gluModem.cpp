@@ -316,13 +316,6 @@ void leave_answer_mode(DialogControl* dialog) {
 
 // --- popups ---
 
-void centre(DialogControl* dialog) {
-    const int width   = dialog->rect.right + 1;
-    const int height  = dialog->rect.bottom + 1;
-    dialog->rect.left = static_cast<int16_t>((640 - width) / 2);
-    dialog->rect.top  = static_cast<int16_t>((480 - height) / 2);
-}
-
 struct PopupRun {
     const char* picture;
     CBitmap     background{};
@@ -334,7 +327,7 @@ int popup_common(DialogControl* dialog, DialogEvent* event) {
     if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserBeforeOpen:
-                centre(dialog);
+                glue_popup_centre(dialog);
                 return 1;
             case kUserOpen:
                 glue_dialog_init(dialog, nullptr, 0, nullptr);

@@ -82,14 +82,6 @@ void popup_setup(DialogControl* dialog) {
     control_invalidate(dialog);
 }
 
-void centre(DialogControl* dialog) {
-    // Before the dialog opens its rectangle's far corner still holds its size less one.
-    const int width   = dialog->rect.right + 1;
-    const int height  = dialog->rect.bottom + 1;
-    dialog->rect.left = static_cast<int16_t>((640 - width) / 2);
-    dialog->rect.top  = static_cast<int16_t>((480 - height) / 2);
-}
-
 // The steps every popup takes when it opens, then its modal run.
 int16_t run_popup(const char* file, const char* picture, const ControlProc* handlers, int count,
                   ControlProc handler, const char* text, const char* second) {
@@ -123,7 +115,7 @@ int common_events(DialogControl* dialog, DialogEvent* event) {
             popup_setup(dialog);
             break;
         case kUserBeforeOpen:
-            centre(dialog);
+            glue_popup_centre(dialog);
             return 1;
         case kUserDestroy:
             glue_dialog_destroy(dialog);
@@ -386,4 +378,12 @@ int history_popup_callback(DialogControl* dialog, DialogEvent* event) {
         return common_events(dialog, event);
     }
     return dialog_proc(dialog, event);
+}
+
+void glue_popup_centre(DialogControl* dialog) {
+    // Before the dialog opens its rectangle's far corner still holds its size less one.
+    const int width   = dialog->rect.right + 1;
+    const int height  = dialog->rect.bottom + 1;
+    dialog->rect.left = static_cast<int16_t>((640 - width) / 2);
+    dialog->rect.top  = static_cast<int16_t>((480 - height) / 2);
 }

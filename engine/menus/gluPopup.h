@@ -41,6 +41,8 @@ DialogControl* glue_current_popup();
 void           glue_set_current_popup(DialogControl* dialog, int16_t result);
 // glue_close_popup_now: closes the open popup with its stored result (3 when none is stored).
 void glue_close_popup_now();
+// glue_popup_centre: a popup not yet opened placed in the middle of the 640 x 480 screen.
+void glue_popup_centre(DialogControl* dialog);
 
 int  popup_callback(DialogControl* dialog, DialogEvent* event);
 void fit_text_font(DialogControl* control);

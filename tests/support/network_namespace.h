@@ -14,13 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 
@@ -151,6 +154,50 @@ inline std::vector<int> run_copies(int count, int32_t limit_ms, const std::funct
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return codes;
+}
+
+inline constexpr const char* kCopyReportsMark = "VANTRELL_TEST_COPY_REPORTS";
+
+/*
+==========
+run_reporting_copies
+
+Runs `count` copies of this test program in a network namespace of their own (run_in_network_namespace,
+run_copies); each copy runs `copy` with its number, and the bytes `copy` gives back are its report. In the
+namespace, once every copy ended, `check` gets the reports in copy order (a copy that failed or wrote none
+is a failure of the test, its report empty). A copy whose checks failed ends with exit code 1.
+==========
+*/
+inline void run_reporting_copies(int count, int32_t limit_ms, const std::function<std::string(int)>& copy,
+                                 const std::function<void(const std::vector<std::string>&)>& check) {
+    run_in_network_namespace([&] {
+        std::optional<TempFolder> folder;
+        if (lan_copy_number() < 0) {
+            folder.emplace();
+            ::setenv(kCopyReportsMark, folder->path().c_str(), 1);
+        }
+        const std::vector<int> codes = run_copies(count, limit_ms, [&](int k) {
+            const std::string report = copy(k);
+            const std::string path = std::string(std::getenv(kCopyReportsMark)) + "copy" + std::to_string(k);
+            EXPECT_TRUE(plat::write_file_atomic(path, report.data(), report.size())) << path;
+        });
+        if (lan_copy_number() >= 0) {
+            if (::testing::Test::HasFailure()) {
+                std::exit(1);
+            }
+            return;
+        }
+        std::vector<std::string> reports;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(codes[k], 0) << "copy " << k << " failed (see above)";
+            std::vector<uint8_t> bytes;
+            if (!plat::read_file(*folder / ("copy" + std::to_string(k)), bytes)) {
+                ADD_FAILURE() << "copy " << k << " wrote no report";
+            }
+            reports.emplace_back(bytes.begin(), bytes.end());
+        }
+        check(reports);
+    });
 }
 
 }  // namespace test_support

@@ -38,10 +38,8 @@
 namespace {
 
 using namespace glue_stage;
-using test_support::lan_copy_number;
 
 constexpr int32_t     kCopiesMs  = 120000;
-constexpr const char* kOutVar    = "VANTRELL_TEST_MENU_COPIES_OUT";
 constexpr const char* kMapFile   = "fen_skirmish.kxm";
 constexpr uint8_t     kTobinRace = 2;  // the joiner's choice in its row's race list
 const char* const     kNames[]   = {"Mirelle", "Tobin"};
@@ -189,7 +187,7 @@ protected:
     }
 
     // One copy's way through the screens; its report: what it saw and how its lobby ended.
-    void play_copy(int k, bool joiner_lacks_map) {
+    void play_copy(int k, bool joiner_lacks_map, std::string& report) {
         if (k == 1 && joiner_lacks_map) {
             // A data folder of the joiner's own: no map of the host's is there to be found.
             own_data_.emplace();
@@ -257,7 +255,7 @@ protected:
         script_at = 0;
         passes    = 0;
         glue_chat();
-        std::string report = "state " + std::to_string(program_state) + "\n";
+        report = "state " + std::to_string(program_state) + "\n";
         report += "countdown " + std::to_string(countdown_seen) + "\n";
         report += "lines " + std::to_string(lines_seen) + "\n";
         report += "seed " + std::to_string(get_game_seed()) + "\n";
@@ -276,47 +274,32 @@ protected:
                 << "the joiner plays " << get_map_path(1);
         }
         leave_network_game(3);
-        program_state          = 4;
-        const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".txt";
-        ASSERT_TRUE(plat::write_file_atomic(path, report.data(), report.size()));
+        program_state = 4;
     }
 
     void run_two_copies(bool joiner_lacks_map) {
-        constexpr int copies = 2;
-        test_support::run_in_network_namespace([&] {
-            if (lan_copy_number() < 0) {
-                out_.emplace();
-                ::setenv(kOutVar, out_->path().c_str(), 1);
-            }
-            const std::vector<int> codes =
-                test_support::run_copies(copies, kCopiesMs, [&](int k) { play_copy(k, joiner_lacks_map); });
-            if (lan_copy_number() >= 0) {
-                if (HasFailure()) {
-                    std::exit(1);
+        test_support::run_reporting_copies(
+            2, kCopiesMs,
+            [&](int k) {
+                std::string report;
+                play_copy(k, joiner_lacks_map, report);
+                return report;
+            },
+            [](const std::vector<std::string>& reports) {
+                ASSERT_FALSE(reports[0].empty());
+                EXPECT_EQ(reports[1], reports[0]) << "both copies start the same game";
+                for (const char* part : {"state 1\n", "countdown 1\n", "lines 1\n", "map bytes equal 1\n"}) {
+                    EXPECT_NE(reports[0].find(part), std::string::npos) << part << " is not in\n"
+                                                                        << reports[0];
                 }
-                return;
-            }
-            std::vector<std::string> reports;
-            for (int k = 0; k < copies; ++k) {
-                EXPECT_EQ(codes[k], 0) << "copy " << k << " failed (see above)";
-                std::vector<uint8_t> bytes;
-                plat::read_file(*out_ / ("copy" + std::to_string(k) + ".txt"), bytes);
-                reports.emplace_back(bytes.begin(), bytes.end());
-            }
-            ASSERT_FALSE(reports[0].empty());
-            EXPECT_EQ(reports[1], reports[0]) << "both copies start the same game";
-            for (const char* part : {"state 1\n", "countdown 1\n", "lines 1\n", "map bytes equal 1\n"}) {
-                EXPECT_NE(reports[0].find(part), std::string::npos) << part << " is not in\n" << reports[0];
-            }
-            EXPECT_NE(reports[0].find(" 2 1 Tobin\n"), std::string::npos) << "the joiner's race:\n"
-                                                                          << reports[0];
-            EXPECT_NE(reports[0].find(" 0 Mirelle\n"), std::string::npos) << reports[0];
-        });
+                EXPECT_NE(reports[0].find(" 2 1 Tobin\n"), std::string::npos) << "the joiner's race:\n"
+                                                                              << reports[0];
+                EXPECT_NE(reports[0].find(" 0 Mirelle\n"), std::string::npos) << reports[0];
+            });
     }
 
     KovelArchive*                           types_ = nullptr;
     std::optional<PortSettings>             store_;
-    std::optional<test_support::TempFolder> out_;
     std::optional<test_support::TempFolder> own_data_;
 };
 
