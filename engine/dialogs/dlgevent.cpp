@@ -623,6 +623,9 @@ void control_show(DialogControl* control) {
         return;
     }
     if (control_send_user_event(control, kUserShow, 0) != 0) {
+        // Marked dirty while hidden, it was skipped by the redraw that cleared the others: the flag test of
+        // control_invalidate would then leave it undrawn.
+        control->flags &= ~kCtrlDirty;
         control_invalidate(control);
     }
 }

@@ -10,21 +10,29 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
+#include "game/gamedata.h"
+#include "game/gamepics.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
 #include "net/PlayerResults.h"
 #include "net/net_slots.h"
+#include "port/base/port_alloc.h"
 #include "port/formats/port_kovelsha.h"
 #include "shell/engine_main.h"
+#include "shell/error.h"
+#include "shell/init.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "svc/svc_net.h"
 #include "units/PlayerTables.h"
+#include "video/font.h"
+#include "video/grpblit.h"
 
 namespace {
 
@@ -143,6 +151,8 @@ const ScorePlayer* score_player(int index) {
 void forget_score_players() {
     players_prepared = false;
     player_count     = 0;
+    // The remap belongs to the map of the game just scored; the next map sets its own.
+    std::memset(colour_remap, 0, sizeof colour_remap);
 }
 
 void score_tab_figures(int tab, int slot, uint32_t out[4]) {
@@ -311,6 +321,7 @@ bool write_league_record(char* map_text, size_t map_size, char* record, size_t r
 // --- the screen ------------------------------------------------------------------------------------------
 namespace {
 
+constexpr int      kMainPicture    = 1;
 constexpr int      kTabFirst       = 3;
 constexpr int      kContinue       = 7;
 constexpr int      kDuration       = 9;
@@ -335,6 +346,235 @@ struct ScoreScreen {
 ScoreScreen score;
 
 ControlProc handler_table[61] = {};
+
+constexpr const char* kTag          = "gluScore.cpp";
+constexpr int         kIconFirst    = 3;  // race icons: frame race + 3
+constexpr int         kBarFrame     = 6;  // colour c: frame 6c + 6 the bar, 6c + 9 the track under it
+constexpr int         kTrackFrame   = 9;
+constexpr int         kTabPictureY  = 28;
+constexpr int         kNameWidth    = 184;
+constexpr int         kNameColour   = 17;
+constexpr int         kFigureColour = 18;
+constexpr int         kTeamColour   = 6;
+constexpr int         kMinimapBytes = 12;
+
+// The pictures of the screen's score folder: loaded once per screen and shared by the controls.
+struct ScoreArt {
+    const char* folder = "";
+    GrpHeader*  icons  = nullptr;  // iScore.grp
+    uint8_t     minimap[kMinimapBytes]{};
+    CBitmap     inset{};  // pInset.pcx, the rows' background
+    CBitmap     box{};    // scorebox.pcx, the totals' box
+    CBitmap     tab{};    // untab.pcx, the tabs not chosen
+};
+ScoreArt art;
+
+void art_path(const char* file, char* out, size_t size) {
+    std::snprintf(out, size, "%s%s", art.folder, file);
+}
+
+void load_shared_picture(const char* file, CBitmap* bitmap) {
+    if (bitmap->data == nullptr) {
+        char name[96];
+        art_path(file, name, sizeof name);
+        load_pcx_image(name, bitmap, nullptr, kTag);
+    }
+}
+
+void free_picture(CBitmap* bitmap) {
+    if (bitmap->data != nullptr) {
+        kovel_free(bitmap->data, kTag, __LINE__, 0);
+    }
+    *bitmap = {};
+}
+
+void load_score_art(const char* folder) {
+    art        = {};
+    art.folder = folder;
+    char name[96];
+    art_path("iScore.grp", name, sizeof name);
+    art.icons = load_grp(name, kTag, __LINE__);
+    art_path("tminimap.pcx", name, sizeof name);
+    // Its first pixels are the minimap colour of each player colour; a smaller picture cannot hold them.
+    int32_t width = 0, height = 0;
+    load_pcx_fatal(name, nullptr, art.minimap, kMinimapBytes, &width, &height);
+    if (int64_t(width) * height < kMinimapBytes) {
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+}
+
+void free_score_art() {
+    if (art.icons != nullptr) {
+        kovel_free(art.icons, kTag, __LINE__, 0);
+    }
+    free_picture(&art.inset);
+    free_picture(&art.box);
+    free_picture(&art.tab);
+    art = {};
+}
+
+// The row (0..7) and the part (0 background, 1 player, 2..4 figures, 5 total) of a row control.
+int row_of(const DialogControl* c) {
+    return c->id >= kRowFirst && c->id < kRowFirst + 6 * kScoreRowCount ? (c->id - kRowFirst) / 6 : -1;
+}
+int part_of(const DialogControl* c) {
+    return (c->id - kRowFirst) % 6;
+}
+
+// The colour a row's player is drawn in: the map's remap of its colour when it has one.
+int row_colour(const ScoreRow& row) {
+    const int colour = players[row.player].slot;
+    const int mapped = colour >= 0 && colour < kScoreRowCount ? colour_remap[colour] : 0;
+    return mapped != 0 ? mapped : colour;
+}
+
+const ScoreRow* active_row(const DialogControl* c) {
+    const int r = row_of(c);
+    return r >= 0 && score.rows[r].active && score.rows[r].player < player_count ? &score.rows[r] : nullptr;
+}
+
+DlgRect moved(const DlgRect& r, int x, int y) {
+    return {static_cast<int16_t>(r.left + x), static_cast<int16_t>(r.top + y),
+            static_cast<int16_t>(r.right + x), static_cast<int16_t>(r.bottom + y)};
+}
+
+// A redraw of a control that shows. A hidden one is drawn when it appears: marking it dirty before would
+// keep its appearance from asking for the redraw.
+void redraw(DialogControl* c) {
+    if ((c->flags & kCtrlVisible) != 0) {
+        control_invalidate(c);
+    }
+}
+
+void draw_text_coloured(const char* text, int colour, uint8_t format, const DlgRect& box) {
+    set_text_format(format);
+    set_classic_text_colour(colour);
+    draw_text_in(text, box.left, box.top, box);
+    set_classic_text_colour(1);
+}
+
+}  // namespace
+
+// bar length: v × w / m limited to w, at least 1 for a non-zero v; without a maximum 1 or 0.
+int score_bar_length(uint32_t value, uint32_t maximum, int width) {
+    if (maximum == 0) {
+        return value != 0 ? 1 : 0;
+    }
+    const int64_t length = std::min<int64_t>(int64_t(value) * width / maximum, width);
+    return length == 0 && value != 0 ? 1 : static_cast<int>(length);
+}
+
+void score_bar_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
+    const ScoreRow* row = active_row(c);
+    if (row == nullptr) {
+        return;
+    }
+    const int         figure = part_of(c) - 1;  // 1..3
+    const ScoreValue& v      = row->values[figure];
+    const int         width  = rect_width(c->rect);
+    const uint32_t    shown  = static_cast<uint32_t>(v.shown_scaled / std::max<uint32_t>(v.multiplier, 1));
+    const int         length = score_bar_length(shown, score.maxima[figure], width);
+    const DlgRect     whole  = moved(c->rect, x, y);
+    const int         colour = row_colour(*row);
+    draw_frame_into_target(art.icons, colour * 6 + kTrackFrame, whole.left, whole.top, clip);
+    if (length > 0) {
+        DlgRect bar = *clip;
+        bar.right   = std::min<int16_t>(bar.right, static_cast<int16_t>(whole.left + length - 1));
+        if (bar.right >= bar.left) {
+            draw_frame_into_target(art.icons, colour * 6 + kBarFrame, whole.left, whole.top, &bar);
+        }
+    }
+    control_select_font(c);
+    draw_text_coloured(row->texts[figure], kFigureColour, kTextRight | kTextNoVertical, whole);
+}
+
+void score_player_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
+    const ScoreRow* row = active_row(c);
+    if (row == nullptr) {
+        return;
+    }
+    const ScorePlayer& p      = players[row->player];
+    const DlgRect      whole  = moved(c->rect, x, y);
+    const int          colour = row_colour(*row);
+    GrpFrame           icon{};
+    uint16_t           icon_w = 0, icon_h = 0;
+    const int          frame  = p.race + kIconFirst;
+    int                text_x = whole.left;
+    if (art.icons != nullptr && grp_frame_info(art.icons, frame, &icon, &icon_w, &icon_h)) {
+        draw_frame_into_target(art.icons, frame, whole.left + 1, whole.top + 1, clip);
+        const uint8_t outline = art.minimap[colour >= 0 && colour < kMinimapBytes ? colour : 0];
+        draw_rect_in({whole.left, whole.top, static_cast<int16_t>(whole.left + icon_w + 1),
+                      static_cast<int16_t>(whole.top + icon_h + 1)},
+                     outline);
+        text_x = whole.left + icon_w + 6;
+    }
+    control_select_font(c);
+    char      name[sizeof p.name];
+    const int fit = std::clamp(classic_text_fit(p.name, kNameWidth), 0, static_cast<int>(sizeof name) - 1);
+    std::snprintf(name, sizeof name, "%.*s", fit, p.name);
+    DlgRect box = whole;
+    box.left    = static_cast<int16_t>(std::min<int>(text_x, box.right));
+    draw_text_coloured(name, kNameColour, kTextDefaultFlags, box);
+    if (p.team[0] != '\0') {
+        const ClassicFont* before = current_font;
+        set_classic_font(font_slots[0]);
+        box.left = static_cast<int16_t>(
+            std::min<int>(text_x + std::min(classic_text_width(name), kNameWidth) + 8, box.right));
+        draw_text_coloured(p.team, kTeamColour, kTextDefaultFlags, box);
+        set_classic_font(before);
+    }
+}
+
+void score_total_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
+    const ScoreRow* row   = active_row(c);
+    const DlgRect   whole = moved(c->rect, x, y);
+    if (art.box.data != nullptr) {
+        draw_bitmap_clipped(&art.box, whole.left, whole.top, clip, kCtrlTransparent);
+    }
+    if (row != nullptr) {
+        control_select_font(c);
+        draw_text_coloured(row->texts[0], kFigureColour, kTextRight | kTextCentreVertical, whole);
+    }
+}
+
+void score_tab_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
+    const uint32_t flags    = c->flags;
+    const bool     selected = (flags & kCtrlModal) != 0;
+    if (!selected && art.tab.data != nullptr) {
+        draw_bitmap_clipped(&art.tab, c->rect.left + x, c->rect.top + y + kTabPictureY, clip,
+                            kCtrlTransparent);
+    }
+    // The caption is drawn in the hovered colour when chosen, the plain one otherwise.
+    c->flags = selected ? flags | kCtrlHovered : flags & ~kCtrlHovered;
+    set_text_format(34);
+    control_draw_text(c, x, y, nullptr);
+    c->flags = flags;
+}
+
+int score_inset_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserOpen) {
+        const int result = image_proc(control, event);
+        load_shared_picture("pInset.pcx", &art.inset);
+        control->picture = art.inset;
+        control->flags |= kCtrlPictureShared;
+        redraw(control);
+        return result;
+    }
+    return image_proc(control, event);
+}
+
+int score_box_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserOpen) {
+        const int result = label_proc(control, event);
+        load_shared_picture("scorebox.pcx", &art.box);
+        control->draw = &score_total_draw;
+        redraw(control);
+        return result;
+    }
+    return label_proc(control, event);
+}
+
+namespace {
 
 void show_control(int id, bool visible) {
     DialogControl* c = score.dialog != nullptr ? dialog_find_control(score.dialog, id) : nullptr;
@@ -375,6 +615,12 @@ void row_setup() {
             } else {
                 name->flags &= ~kCtrlPressed;
             }
+            name->draw = &score_player_draw;
+        }
+        for (int k = 2; k <= 4; ++k) {
+            if (DialogControl* figure = dialog_find_control(score.dialog, kRowFirst + 6 * r + k)) {
+                figure->draw = &score_bar_draw;
+            }
         }
         set_texts_of_row(r);
     }
@@ -406,6 +652,11 @@ void score_count_tick(DialogControl* dialog, uint16_t id) {
         }
         if (row_moved && score.dialog != nullptr) {
             set_texts_of_row(r);
+            for (int k = 1; k <= 5; ++k) {
+                if (DialogControl* c = dialog_find_control(score.dialog, kRowFirst + 6 * r + k)) {
+                    redraw(c);
+                }
+            }
         }
         moved |= row_moved;
     }
@@ -424,7 +675,7 @@ void score_select_tab(DialogControl* tab) {
     for (int i = 0; i < kScoreTabCount; ++i) {
         if (DialogControl* t = dialog_find_control(score.dialog, kTabFirst + i)) {
             t->flags &= ~kCtrlModal;
-            control_invalidate(t);
+            redraw(t);
         }
     }
     tab->flags |= kCtrlModal;
@@ -448,6 +699,14 @@ void score_select_tab(DialogControl* tab) {
 }
 
 int score_tab_proc(DialogControl* control, DialogEvent* event) {
+    if (event->type == kEventUser && event->user_code == kUserOpen) {
+        // The control's own set-up first: it places the control, which the redraw needs.
+        const int result = option_button_proc(control, event);
+        load_shared_picture("untab.pcx", &art.tab);
+        control->draw = &score_tab_draw;
+        redraw(control);
+        return result;
+    }
     if (event->type == kEventUser) {
         if (event->user_code == kUserActivate || (event->user_code == kUserSetValue && event->value != 0) ||
             (event->user_code == kUserInit && control->id == kTabFirst)) {
@@ -479,6 +738,10 @@ int score_dialog_callback(DialogControl* dialog, DialogEvent* event) {
                 for (int i = 0; i < kScoreTabCount; ++i) {
                     handler_table[kTabFirst + i - 1] = &score_tab_proc;
                 }
+                for (int r = 0; r < kScoreRowCount; ++r) {
+                    handler_table[kRowFirst + 6 * r - 1]     = &score_inset_proc;
+                    handler_table[kRowFirst + 6 * r + 5 - 1] = &score_box_proc;
+                }
                 handler_table[kContinue - 1]         = &animated_button_plain_proc;
                 handler_table[kSaveReplay - 1]       = &score_save_replay_proc;
                 static const GlueSlideItem kSlide[1] = {{1, 0}};
@@ -493,6 +756,13 @@ int score_dialog_callback(DialogControl* dialog, DialogEvent* event) {
                                  : score.local_result == kResultCodeDropped ? 20
                                                                             : 19;
                 glue_set_control_text(dialog, 2, glue_string(text));
+                if (DialogControl* picture = dialog_find_control(dialog, kMainPicture)) {
+                    char name[96];
+                    art_path("pMain.pcx", name, sizeof name);
+                    free_picture(&picture->picture);
+                    load_pcx_image(name, &picture->picture, nullptr, kTag);
+                    picture->flags &= ~kCtrlPictureShared;
+                }
                 score_duration_text(get_game_elapsed_seconds(), score.time_text, sizeof score.time_text);
                 std::snprintf(score.duration, sizeof score.duration, glue_string(16), score.time_text);
                 glue_set_control_text(dialog, kDuration, score.duration);
@@ -534,6 +804,7 @@ void glue_score() {
     if (!players_prepared) {
         prepare_score_players();
     }
+    load_score_art(look.folder);
     DialogControl* dialog = glue_load_patch_dialog(kScoreFile);
     int            result = -3;
     if (dialog != nullptr) {
@@ -549,5 +820,6 @@ void glue_score() {
     }
     glue_screen_leave();
     music_fade_out();
+    free_score_art();
     forget_score_players();
 }

@@ -8,6 +8,7 @@
 
 struct DialogControl;
 struct DialogEvent;
+struct DlgRect;
 
 inline constexpr const char* kScoreFile        = "rez\\gluScore.bin";
 inline constexpr int         kScoreRowCount    = 8;
@@ -87,3 +88,12 @@ int  score_save_replay_proc(DialogControl* control, DialogEvent* event);
 // The rows of the tab on screen (for tests).
 const ScoreRow* score_rows();
 int             score_selected_tab();
+// The row controls' draw routines and handlers: the figures' bars (score_bar_length: the bar of a value
+// against its column's maximum over a width), the player's icon and names, the total in its box, the tabs.
+int  score_bar_length(uint32_t value, uint32_t maximum, int width);
+void score_bar_draw(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void score_player_draw(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void score_total_draw(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+void score_tab_draw(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
+int  score_inset_proc(DialogControl* control, DialogEvent* event);
+int  score_box_proc(DialogControl* control, DialogEvent* event);

@@ -692,9 +692,10 @@ BuiltinDialog modem_dialog() {
     return d;
 }
 
-// The results: 1 the picture, 2 the result, 3 to 6 the tabs, 7 Continue, 8 and 9 (the duration) notes, 10
-// to 12 the column titles; per row r 13 + 6r its background, 14 + 6r the player, three figures and the
-// total; 61 Save Replay.
+// The results: 1 the picture, 2 the result, 3 to 6 the tabs (tall enough for the picture the tabs not
+// chosen show 28 pixels below their top), 7 Continue, 8 and 9 (the duration) notes, 10 to 12 the column
+// titles; per row r 13 + 6r its background, 14 + 6r the player, three figures and the total; 61 Save
+// Replay.
 BuiltinDialog score_dialog() {
     BuiltinDialog d{"rez\\gluScore.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
     d.controls.push_back(picture(1, 0, 0, 640, 40));
@@ -702,7 +703,7 @@ BuiltinDialog score_dialog() {
     const char* tabs[] = {"Overview", "Units", "Structures", "Resources"};
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(with_text(placed(static_cast<int16_t>(3 + i), 3,
-                                              static_cast<int16_t>(16 + 152 * i), 44, 148, 20, kButtonFlags),
+                                              static_cast<int16_t>(16 + 152 * i), 40, 148, 36, kButtonFlags),
                                        tabs[i]));
     }
     d.controls.push_back(menu_button(7, 442, 436, 158, hotkey('c', "Continue"), kMenuOkFlags));
@@ -710,10 +711,10 @@ BuiltinDialog score_dialog() {
     d.controls.push_back(label(9, 9, 16, 420, 300, 16));
     for (int i = 0; i < 3; ++i) {
         d.controls.push_back(
-            label(static_cast<int16_t>(10 + i), 10, static_cast<int16_t>(260 + 96 * i), 72, 92, 16));
+            label(static_cast<int16_t>(10 + i), 10, static_cast<int16_t>(260 + 96 * i), 78, 92, 16));
     }
     for (int r = 0; r < 8; ++r) {
-        const auto y  = static_cast<int16_t>(92 + 38 * r);
+        const auto y  = static_cast<int16_t>(96 + 38 * r);
         const auto id = static_cast<int16_t>(13 + 6 * r);
         d.controls.push_back(picture(id, 16, y, 608, 34));
         d.controls.push_back(

@@ -79,6 +79,24 @@ TEST_F(DialogDrawing, AFrameShowsTheFillTheSkinFramesAndOutlinesAndAQuietPassWri
     EXPECT_EQ(pixel(163, 147), 77) << "cells away from the button stay as they were";
 }
 
+TEST_F(DialogDrawing, AControlInvalidatedWhileHiddenIsDrawnWhenItAppears) {
+    // A push button whose 8 x 8 frames start at 40.
+    DialogControl* d                      = load_row({root(0, 0, 64, 96), ctl(1, 2, 8, 40, 31, 71, 0x8)});
+    dialog_find_control(d, 1)->frame_base = 40;
+    dialog_open(d, nullptr);
+    refresh_screen();
+    DialogControl* button = dialog_find_control(d, 1);
+    control_hide(button);
+    refresh_screen();
+    control_invalidate(button);  // a change while hidden: the redraw skips it
+    refresh_screen();
+    std::fill(screen_.begin(), screen_.end(), uint8_t{77});
+    control_show(button);
+    refresh_screen();
+    EXPECT_EQ(pixel(8, 40), 41);
+    EXPECT_EQ(pixel(15, 47), 41);
+}
+
 TEST_F(DialogDrawing, APopupComposedIntoTheMenuReachesTheScreenThroughTheMenusBuffer) {
     DialogControl* menu  = load_row({root(0, 0, 320, 240)});
     DialogControl* popup = load_row({root(32, 32, 64, 64, 0x8000008)});

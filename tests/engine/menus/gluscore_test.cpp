@@ -1,5 +1,5 @@
 // The score rows: the count-up's steps, the sort of winners, losers and computers, the duration text and
-// the league record.
+// the league record; the screen's pictures read back from the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,8 +13,11 @@
 #include "engine/menus/gluScore.h"
 #include "engine/menus/glue.h"
 #include "engine/net/PlayerResults.h"
+#include "engine/net/net_slots.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
+#include "tests/engine/menus/glue_stage.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -196,6 +199,142 @@ TEST_F(ScoreRows, TheLeagueRecordNeedsItsBuffersAndThePreparedPlayers) {
     char small[40];
     EXPECT_TRUE(write_league_record(map, sizeof map, small, sizeof small));
     EXPECT_LT(std::strlen(small), sizeof small);
+}
+
+TEST(ScoreBars, ABarIsItsShareOfTheColumnsMaximumAndNeverVanishesForAFigure) {
+    const struct {
+        uint32_t value;
+        uint32_t maximum;
+        int      length;
+    } cases[] = {{0, 0, 0},
+                 {5, 0, 1},
+                 {150, 300, 46},
+                 {300, 300, 92},
+                 {1, 100000, 1},
+                 {0, 300, 0},
+                 {500, 300, 92},
+                 {0xFFFFFFFF, 0xFFFFFFFF, 92},
+                 {0xFFFFFFFE, 0xFFFFFFFF, 91}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(score_bar_length(c.value, c.maximum, 92), c.length) << c.value << " of " << c.maximum;
+    }
+}
+
+// The score screen of a Velkar victory over a computer, read back from the screen once it counted up.
+class ScoreScreenPictures : public glue_stage::GlueStage {
+protected:
+    void SetUp() override {
+        GlueStage::SetUp();
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        saved_local_ = local_player_slot;
+        std::memset(player_slots, 0, sizeof player_slots);
+        reset_player_counts();
+        clear_player_outcomes();
+        std::memset(player_minerals_total, 0, sizeof player_minerals_total);
+        std::memset(player_gas_total, 0, sizeof player_gas_total);
+        seat(0, 2, 0, 1, "Wren", 300);
+        seat(1, 1, -1, 0, "Bramble", 150);
+        local_player_slot = 0;
+        std::memcpy(saved_acting_, net_acting_slot, sizeof saved_acting_);
+        saved_network_id_ = local_network_id;
+        std::memset(net_acting_slot, 0xFF, sizeof net_acting_slot);
+        net_acting_slot[0]       = 0;  // network id 0 acts for slot 0, the local player's
+        local_network_id         = 0;
+        *player_outcome_entry(0) = 3;  // the local player won
+        set_score_colour_remap(1, 5);  // the map gave slot 1 colour 5
+    }
+    void TearDown() override {
+        forget_score_players();
+        clear_player_outcomes();
+        reset_player_counts();
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        local_player_slot = saved_local_;
+        std::memcpy(net_acting_slot, saved_acting_, sizeof saved_acting_);
+        local_network_id = saved_network_id_;
+        GlueStage::TearDown();
+    }
+    static void seat(int slot, uint8_t type, int id, uint8_t race, const char* name, uint32_t unit_score) {
+        player_slots[slot].type       = type;
+        player_slots[slot].network_id = id;
+        player_slots[slot].race       = race;
+        std::snprintf(player_slots[slot].name, sizeof player_slots[slot].name, "%s", name);
+        player_score_rows[kScoreUnitScore][slot] = unit_score;
+    }
+    static bool counted_up() {
+        for (int r = 0; r < 2; ++r) {
+            const ScoreRow& row = score_rows()[r];
+            for (const ScoreValue& v : row.values) {
+                if (!row.active || v.shown_scaled != v.target_scaled) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    PlayerSlot saved_slots_[kClassicPlayerSlots];
+    int32_t    saved_local_ = 0;
+    uint8_t    saved_acting_[8]{};
+    uint32_t   saved_network_id_ = 0;
+};
+
+TEST_F(ScoreScreenPictures, TheMainPictureBarsIconsBoxesAndTabsAreDrawn) {
+    using namespace glue_stage;
+    // Rows are 38 pixels apart from y 96; the player control starts at x 24, the figures at 260, 356 and
+    // 452 (92 wide), the total at 548; the tabs are 148 wide from x 16, every 152.
+    const int row_y[2] = {104, 142};
+    auto      tab_x    = [](int tab) { return 16 + 152 * tab + 10; };
+    struct Shown {
+        int overview_tab = -1, units_tab = -1;
+    } tabs_before, tabs_after;
+    glue_screen = 17;
+    script      = {on_screen(17, 7),
+                   [](DialogControl*) { return counted_up(); },
+                   [](DialogControl*) { return true; },  // one more pass draws the last step
+                   check([&] {
+                  EXPECT_EQ(pixel(2, 2), fixture::kScoreMainColour + 3) << "pMain of glue\\scoreVv\\";
+                  EXPECT_EQ(pixel(18, 127), fixture::kScoreInsetColour) << "the row's background";
+                  // Wren (colour 0) leads with the column's maximum: the bar runs the whole width.
+                  EXPECT_EQ(pixel(261, row_y[0] + 14), fixture::kScoreBarColour + 0);
+                  EXPECT_EQ(pixel(260 + 60, row_y[0] + 14), fixture::kScoreBarColour + 0);
+                  // Bramble has half of it, in the colour the map gave slot 1: 46 of 92 pixels, then the
+                  // track.
+                  EXPECT_EQ(pixel(260 + 45, row_y[1] + 14), fixture::kScoreBarColour + 5);
+                  EXPECT_EQ(pixel(260 + 46, row_y[1] + 14), fixture::kScoreTrackColour + 5);
+                  // A column of zeros shows only its track.
+                  EXPECT_EQ(pixel(357, row_y[0] + 14), fixture::kScoreTrackColour + 0);
+                  // The race icons inside an outline of the player's minimap colour.
+                  EXPECT_EQ(pixel(25 + 3, row_y[0] + 3), fixture::kScoreIconColour + 1) << "Velkar";
+                  EXPECT_EQ(pixel(24, row_y[0]), fixture::kScoreMinimapColour + 0);
+                  EXPECT_EQ(pixel(25 + 3, row_y[1] + 3), fixture::kScoreIconColour + 0) << "Skor";
+                  EXPECT_EQ(pixel(24, row_y[1]), fixture::kScoreMinimapColour + 5);
+                  EXPECT_EQ(pixel(549, row_y[0] + 1), fixture::kScoreBoxColour) << "the total's box";
+                  tabs_before = {pixel(tab_x(0), 70), pixel(tab_x(1), 70)};
+              }),
+                   press(4),
+                   [](DialogControl*) { return score_selected_tab() == 1 && counted_up(); },
+                   [](DialogControl*) { return true; },
+                   check([&] {
+                  tabs_after = {pixel(tab_x(0), 70), pixel(tab_x(1), 70)};
+                  // Units: Wren's figure 1 (units produced) is 0 now, its total still the unit score.
+                  EXPECT_EQ(pixel(261, row_y[0] + 14), fixture::kScoreTrackColour + 0);
+                  EXPECT_STREQ(score_rows()[0].texts[0], "300");
+              }),
+                   [](DialogControl*) {
+                  program_state = 2;
+                  glue_screen   = kGlueReturnScreen;
+                  dialog_close(glue_current_dialog);
+                  return true;
+              }};
+    // The screen straight from a game's end (the menu loop would leave the game that set the results).
+    dialog_idle_hook = &glue_idle_check_return;
+    glue_forget_palette();  // as after a game: the screen's art set is shown anew
+    glue_score();
+    EXPECT_EQ(script_at, script.size());
+    // The chosen tab shows no picture under its caption; the others show untab.pcx 28 pixels down.
+    EXPECT_NE(tabs_before.overview_tab, fixture::kScoreTabColour);
+    EXPECT_EQ(tabs_before.units_tab, fixture::kScoreTabColour);
+    EXPECT_EQ(tabs_after.overview_tab, fixture::kScoreTabColour);
+    EXPECT_NE(tabs_after.units_tab, fixture::kScoreTabColour);
 }
 
 }  // namespace
