@@ -15,6 +15,7 @@
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "menus/gluRdy.h"
+#include "menus/gluScore.h"
 #include "motion/CThingy.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
@@ -473,6 +474,9 @@ int read_map_colours(const ScenarioSectionRef* section, uint32_t size, void*) {
         return 0;
     }
     apply_map_player_colours(body, 8);
+    for (int slot = 0; slot < 8; ++slot) {
+        set_score_colour_remap(slot, body[slot]);  // the score screen draws each player in its map colour
+    }
     return 1;
 }
 

@@ -21,6 +21,8 @@
 #include "engine/game/saveload.h"
 #include "engine/game/saveload_block.h"
 #include "engine/map/mapstr.h"
+#include "engine/menus/gluMap.h"
+#include "engine/menus/glue.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_chat.h"
@@ -40,6 +42,9 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tools/fixture/fixture_aiscript.h"
+#include "tools/fixture/fixture_menus.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace {
 
@@ -800,6 +805,64 @@ TEST_F(SavedGame, ANetworkGamesSaveIsFoundByItsIdentifierInTheFolderTree) {
     EXPECT_EQ(find_saved_game_by_id(0x5EED, path, 8), 0) << "a path that does not fit is no answer";
     EXPECT_FALSE(multiplayer_game) << "the search leaves the kind of game as it was";
     finish_game();
+}
+
+TEST_F(SavedGame, AMultiplayerSaveIsListedByTheMenusWithTheGameItRecorded) {
+    ASSERT_TRUE(begin_new_game());
+    std::snprintf(game_settings.game_name, sizeof game_settings.game_name, "%s", "Fen Raid");
+    const GameSettings at_save = game_settings;
+    const bool         was     = multiplayer_game;
+    multiplayer_game           = true;  // a network game's save: maps\save\, ".mlx"
+    ASSERT_EQ(save_game(0x5EED, "Marsh", 0), 1) << saved_game_error();
+    multiplayer_game = was;
+    finish_game();
+    ASSERT_TRUE(std::filesystem::exists(base_ + "/maps/save/Marsh.mlx"));
+
+    // The menus' texts, which format the entry's information.
+    std::vector<std::string> texts;
+    for (int n = 1; n <= fixture::kGlueTextCount; ++n) {
+        texts.push_back(fixture::glue_text(n));
+    }
+    texts[29] = "%d players";
+    texts[31] = "%d x %d";
+    texts[47] = "Saved game %s";
+    std::string error;
+    ASSERT_TRUE(
+        fixture::write_mpq(tmp_ / "Glue.mpq", {{"rez\\gluAll.tbl", fixture::write_tbl(texts)}}, &error))
+        << error;
+    KovelArchive* glue = nullptr;
+    ASSERT_EQ(kovel_archive_open((tmp_ / "Glue.mpq").c_str(), 3000, 0, &glue), 1);
+    const uint8_t was_glue = glue_multiplayer;
+    glue_multiplayer       = 1;  // saves are listed in the multiplayer flow
+    map_list_build(
+        kMapListSorted, "maps\\save", false,
+        [](MapListEntry*, const char*, uint8_t, void*) -> uint8_t { return 0; }, nullptr, nullptr);
+    MapListEntry* marsh = nullptr;
+    for (int i = 0; i < map_list_count(); ++i) {
+        if (std::string(map_list_at(i)->display_name) == "Marsh.mlx") {
+            marsh = map_list_at(i);
+        }
+    }
+    ASSERT_NE(marsh, nullptr) << "the save is listed";
+    map_list_select(marsh);
+    map_info_load_deferred();  // no list box times the information here: it is read at once
+    EXPECT_EQ(marsh->state, kMapInfoLoaded);
+    EXPECT_STREQ(marsh->title, fixture::glue_text(47).c_str());
+    EXPECT_EQ(marsh->players, 1) << "the humans seated when it was saved: Wren alone";
+    EXPECT_EQ(marsh->width, at_save.map_width);
+    EXPECT_EQ(marsh->height, at_save.map_height);
+    EXPECT_EQ(marsh->tileset, at_save.tileset);
+    EXPECT_EQ(marsh->recorded_type, at_save.game_type);
+    EXPECT_EQ(marsh->recorded_sub_type, at_save.sub_type);
+    EXPECT_STREQ(marsh->players_text, "1 players");
+    EXPECT_EQ(std::string(marsh->size_text),
+              std::to_string(at_save.map_width) + " x " + std::to_string(at_save.map_height));
+    EXPECT_EQ(std::string(marsh->description).rfind("Saved game Fen Raid\r\n\r\n", 0), 0u)
+        << marsh->description;
+    map_list_clear();
+    glue_multiplayer = was_glue;
+    free_glue_texts(0);
+    kovel_archive_close(glue);
 }
 
 // The in-game menu's requests: each answer, then the commands at work in the game's next frames.
