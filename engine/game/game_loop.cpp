@@ -11,6 +11,7 @@
 #include "console/placebox.h"
 #include "console/status.h"
 #include "game/game_setup.h"
+#include "game/game_view.h"
 #include "game/saveload.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
@@ -251,7 +252,9 @@ void game_loop() {
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
         update_view_pass();
         refresh_game_visuals();
-        if (!ran && !fast_run_hook() && game_running) {
+        // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass.
+        const bool drew = redraw_game_screen();
+        if (!ran && !drew && !fast_run_hook() && game_running) {
             const int32_t rest = next_frame_due - static_cast<int32_t>(game_clock_ms());
             if (rest > 0 && frame_pacing) {
                 rest_until_next_frame(rest);

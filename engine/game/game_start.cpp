@@ -24,6 +24,7 @@
 #include "game/game_direct.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/game_view.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
@@ -381,6 +382,8 @@ int start_game() {
     init_message_lines();
     init_building_placement();
     console_load();
+    // The game view is drawn under the console from the first pass of the loop on.
+    init_game_view_layer();
     load_stat_txt();
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
@@ -417,6 +420,7 @@ void end_game(int save_the_replay) {
         report_game_results();
     }
     free_placement_pictures();
+    free_game_view_layer();
     console_unload();
     stop_game_palette_effect();
     netapi_leave_game(0x40000001);

@@ -10,6 +10,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera_trace.h"
+#include "port/view/port_game_view.h"
 #include "svc/svc_map.h"
 #include "svc/svc_view.h"
 #include "video/cacheblit.h"
@@ -31,9 +32,6 @@ namespace {
 // Set by init_view_limits at game start: only a running game's view refreshes its window's tiles itself.
 bool view_live = false;
 
-// The game view's height on the classic screen; the view limits keep this many rows of the map in view
-// (the console covers the rest of the 480).
-constexpr int kClassicViewHeight = 400;
 // Rows of the map that the vertical limit keeps below the origin: (12 tiles - 1) x 32 + 24.
 constexpr int kVerticalViewRows = 376;
 
@@ -91,9 +89,61 @@ bool set_terrain_view_size(int width, int height) {
     return true;
 }
 
+TerrainViewState save_terrain_view() {
+    return {view_tile_x,   view_tile_y,       previous_view_x,   previous_view_y,
+            cache_columns, cache_rows,        cache_tile_x,      cache_tile_y,
+            tile_cache,    screen_position_x, screen_position_y, game_view_height};
+}
+
+void restore_terrain_view(const TerrainViewState& s) {
+    view_tile_x       = s.view_tile_x;
+    view_tile_y       = s.view_tile_y;
+    previous_view_x   = s.previous_view_x;
+    previous_view_y   = s.previous_view_y;
+    cache_columns     = s.cache_columns;
+    cache_rows        = s.cache_rows;
+    cache_tile_x      = s.cache_tile_x;
+    cache_tile_y      = s.cache_tile_y;
+    tile_cache        = s.cache;
+    screen_position_x = s.screen_position_x;
+    screen_position_y = s.screen_position_y;
+    game_view_height  = s.game_view_height;
+}
+
+uint64_t terrain_cache_bytes_for(int width, int height) {
+    const uint64_t columns = static_cast<uint64_t>((width + 31) / 32 + 1);
+    const uint64_t rows    = static_cast<uint64_t>((height + 31) / 32 + 1);
+    return columns * 32 * rows * 32;
+}
+
+bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height, uint32_t x, uint32_t y) {
+    const uint64_t needed = terrain_cache_bytes_for(width, height);
+    if (buffer == nullptr || width <= 0 || height <= 0 || needed > size || needed > UINT32_MAX) {
+        return false;
+    }
+    cache_columns     = (width + 31) / 32 + 1;
+    cache_rows        = (height + 31) / 32 + 1;
+    game_view_height  = height;
+    tile_cache.buffer = buffer;
+    tile_cache.pitch  = static_cast<uint32_t>(cache_columns * 32);
+    tile_cache.size   = static_cast<uint32_t>(needed);
+    fog_grids_fit_view(cache_columns, cache_rows);
+    screen_position_x = x;
+    screen_position_y = y;
+    previous_view_x   = x;
+    previous_view_y   = y;
+    view_tile_x       = static_cast<uint16_t>(x / 32);
+    view_tile_y       = static_cast<uint16_t>(y / 32);
+    cache_tile_x      = view_tile_x;
+    cache_tile_y      = view_tile_y;
+    refill_tile_cache();
+    return true;
+}
+
 void reset_terrain_view() {
     view_live = false;
-    set_terrain_view_size(screen_width(), kClassicViewHeight);
+    // The console hidden or a wide screen gives the view all of the screen's rows.
+    set_terrain_view_size(screen_width(), full_view_height());
     reset_scroll_animation();
 }
 
@@ -304,12 +354,15 @@ bool classic_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
     if (sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
         return false;
     }
-    *x = static_cast<int32_t>(screen_position_x) + sx;
-    *y = static_cast<int32_t>(screen_position_y) + sy;
+    // A zoomed view shows the map through the camera's origin and scale.
+    view_screen_to_map_point(sx, sy, x, y);
     return true;
 }
 
 void classic_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    if (zoomed_view_map_rect(left, top, right, bottom)) {
+        return;
+    }
     *left   = static_cast<int32_t>(screen_position_x);
     *top    = static_cast<int32_t>(screen_position_y);
     *right  = *left + screen_width() - 1;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "video/cacheblit.h"
+
 // The view's tile origin (origin / 32), the origin of the last completed move, the largest origin in x and
 // y, and the cache window: its size in tiles and the tile its contents start at.
 extern uint16_t view_tile_x;
@@ -55,3 +57,27 @@ void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_
 // refresh_view_tiles: once per draw of the game view: every seen tile of the window whose live megatile
 // differs from the shown one takes it and is drawn into the cache at once.
 void refresh_view_tiles();
+
+// The terrain view's whole state: its window, its cache and the origin. The zoomed render view draws a
+// larger view into a cache of its own and puts the classic one back exactly as it was.
+struct TerrainViewState {
+    uint16_t  view_tile_x;
+    uint16_t  view_tile_y;
+    uint32_t  previous_view_x;
+    uint32_t  previous_view_y;
+    int32_t   cache_columns;
+    int32_t   cache_rows;
+    uint16_t  cache_tile_x;
+    uint16_t  cache_tile_y;
+    TileCache cache;
+    uint32_t  screen_position_x;
+    uint32_t  screen_position_y;
+    int32_t   game_view_height;
+};
+TerrainViewState save_terrain_view();
+void             restore_terrain_view(const TerrainViewState& state);
+// terrain_cache_bytes_for: the bytes of the cache a view `width` x `height` pixels needs.
+uint64_t terrain_cache_bytes_for(int width, int height);
+// install_terrain_view: a view `width` x `height` pixels whose top-left is map pixel (x, y), drawn wholly
+// into `buffer` (`size` bytes); false, nothing changed, when the buffer is too small.
+bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height, uint32_t x, uint32_t y);

@@ -20,6 +20,9 @@ uint8_t     drawing_colour  = 0;
 namespace {
 
 uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];
+// While a surface larger than the screen stands in for it (the zoomed render view), every cell counts as
+// dirty: that surface is drawn whole each time, and the grid has no cells for it.
+bool surface_all_dirty = false;
 
 struct CursorStore {
     uint8_t* pixels;
@@ -201,10 +204,12 @@ void set_screen_buffer(uint8_t* pixels) {
 void mark_screen_dirty(int left, int top, int right, int bottom) {
     left = std::max(left, 0);
     top  = std::max(top, 0);
-    if (left >= screen_bitmap.width || top >= screen_bitmap.height || right < 0 || bottom < 0) {
+    if (surface_all_dirty || left >= screen_bitmap.width || top >= screen_bitmap.height || right < 0 ||
+        bottom < 0) {
         return;
     }
-    right  = std::min(right, screen_bitmap.width - 1);
+    // The grid's rows hold the widest screen's cells and no more, whatever surface is installed.
+    right  = std::min({right, screen_bitmap.width - 1, kDirtyCellsPerRow * kDirtyCellSize - 1});
     bottom = std::min(bottom, screen_bitmap.height - 1);
     for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
         std::memset(dirty_cells + row * kDirtyCellsPerRow + left / 16, 1,
@@ -219,6 +224,10 @@ bool screen_area_dirty(int x, int y, int width, int height) {
     if (left > right || top > bottom) {
         return false;
     }
+    if (surface_all_dirty) {
+        return true;
+    }
+    right = std::min(right, kDirtyCellsPerRow * kDirtyCellSize - 1);
     for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
         for (int col = left / 16; col <= right / 16; ++col) {
             if (dirty_cells[row * kDirtyCellsPerRow + col]) {
@@ -227,6 +236,31 @@ bool screen_area_dirty(int x, int y, int width, int height) {
         }
     }
     return false;
+}
+
+bool screen_area_all_dirty(int x, int y, int width, int height) {
+    int left = std::max(x, 0), top = std::max(y, 0);
+    int right  = std::min({x + width - 1, screen_bitmap.width - 1, kDirtyCellsPerRow * kDirtyCellSize - 1});
+    int bottom = std::min({y + height - 1, screen_bitmap.height - 1, kDirtyCellRows * kDirtyCellSize - 1});
+    if (surface_all_dirty) {
+        return true;
+    }
+    for (int row = top / 16; row <= bottom / 16; ++row) {
+        for (int col = left / 16; col <= right / 16; ++col) {
+            if (!dirty_cells[row * kDirtyCellsPerRow + col]) {
+                return false;
+            }
+        }
+    }
+    return left <= right && top <= bottom;
+}
+
+void set_surface_all_dirty(bool on) {
+    surface_all_dirty = on;
+}
+
+bool surface_counts_all_dirty() {
+    return surface_all_dirty;
 }
 
 void clear_screen_dirty() {
@@ -304,6 +338,8 @@ void compose_screen_layers() {
         } else {
             presenter_set_changed_region(nullptr);
             copy_screen_to_frame();
+            // Drawn and handed on: the next pass redraws only what changes after this one.
+            clear_screen_dirty();
         }
         if (screen_layers[kCursorLayer].on && cursor_store.saved) {
             restore_under_cursor(&screen_bitmap);

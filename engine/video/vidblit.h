@@ -71,6 +71,12 @@ void set_screen_buffer(uint8_t* pixels);
 void mark_screen_dirty(int left, int top, int right, int bottom);
 // screen_area_dirty: true when any cell of the area is dirty.
 bool screen_area_dirty(int x, int y, int width, int height);
+// screen_area_all_dirty: true when every cell of the area is dirty (a whole redraw is due there).
+bool screen_area_all_dirty(int x, int y, int width, int height);
+// set_surface_all_dirty: while a surface larger than the screen is installed in its place (the zoomed
+// render view), every area counts as dirty and marks change nothing; off again before the screen returns.
+void set_surface_all_dirty(bool on);
+bool surface_counts_all_dirty();
 void clear_screen_dirty();
 void mark_whole_screen_dirty();
 

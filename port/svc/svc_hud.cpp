@@ -12,9 +12,6 @@ void press_hud_button(int) {
 bool hud_replaces_panel(const DialogControl*) {
     return false;  // no HUD draws any panel before the HUD exists
 }
-int console_panel_shift(const DialogControl*) {
-    return 0;
-}
 void hud_cursor_clip_rect(KovelRect*) {}
 
 bool hud_design_active() {

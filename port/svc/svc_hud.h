@@ -13,7 +13,8 @@ struct DialogControl;
 struct KovelRect;
 // True when the HUD draws a console panel in place of the dialog; no HUD exists yet, so never.
 bool hud_replaces_panel(const DialogControl* dialog);
-// The console panel's shift on a wider frame; none without a HUD.
+// The console panel's shift on a wider frame: the view's standard shift (port_game_view.cpp) while no HUD
+// spreads the console.
 int console_panel_shift(const DialogControl* dialog);
 // Adjusts a whole-screen cursor rectangle to the HUD's layout; without a HUD it stays.
 void hud_cursor_clip_rect(KovelRect* rect);

@@ -62,14 +62,6 @@ const uint8_t* program_resource(int, int, uint32_t* size) {
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 
-int game_screen_width() {
-    return 640;
-}
-
-void set_screen_width(int width) {
-    (void)width;
-}
-
 void change_pause_reasons(int) {}
 bool view_debug_allowed() {
     return false;
@@ -81,10 +73,4 @@ void toggle_hd_art() {
 
 void tileset_to_renderer() {
     svc_not_built("tileset_to_renderer");
-}
-
-int dialog_screen_shift(const DialogControl*) {
-    // The classic frame is 640 wide until the presenter places it in a wider one.
-    svc_not_built("dialog_screen_shift");
-    return 0;
 }

@@ -54,9 +54,9 @@ bool record_scene_fill(int x, int y, int width, int height, uint8_t colour);
 const uint8_t* program_resource(int number, int type, uint32_t* size);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// The screen width a game uses (640 to 1,712, a multiple of 16).
-int game_screen_width();
-// Sets the 8-bit screen's width and what follows from it.
+// The screen width a game uses (640 to 1,712, a multiple of 16), and the 8-bit screen laid out for a
+// width; both are the view's (port/view/port_game_view.cpp).
+int  game_screen_width();
 void set_screen_width(int width);
 
 // --- the window procedure and the message pump ---
@@ -73,5 +73,6 @@ void tileset_to_renderer();
 
 // --- the classic dialogs ---
 struct DialogControl;
-// The horizontal shift of a dialog as it opens on a frame wider than the classic 640 pixels.
+// The horizontal shift of a dialog as it opens on a frame wider than the classic 640 pixels (the view's
+// console_dialog_shift).
 int dialog_screen_shift(const DialogControl* dialog);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/console/StatLB.h"
 #include "engine/console/statcmd.h"
@@ -14,8 +15,11 @@
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/fog_shade.h"
 #include "engine/map/minimap.h"
+#include "engine/map/terrain_view.h"
 #include "engine/shell/engine_main.h"
+#include "engine/sprites/CImage.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_net.h"
@@ -28,6 +32,8 @@
 #include "port/base/port_string.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
+#include "port/svc/svc_hud.h"
+#include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_frame_clock.h"
@@ -591,6 +597,119 @@ size_t classic_dialogs_json(char* buffer, size_t size) {
     return length;
 }
 
+// --- laying the screen out for a width ---------------------------------------------------------------------
+
+namespace {
+
+bool console_hidden_now = false;
+
+int screen_width_now() {
+    return screen_bitmap.width != 0 ? screen_bitmap.width : kClassicViewWidth;
+}
+
+int wide_shift_of(int width) {
+    return (width - kClassicViewWidth) / 2;
+}
+
+// The screen's size, the terrain view's window and the layers that cover the whole screen; a terrain view
+// that does not fit yet (no tileset loaded) is laid out by the tileset's load from the screen's size.
+void lay_out_screen(int width) {
+    const int            old_width = screen_width_now();
+    const ScreenGeometry g         = screen_geometry_for(width, console_hidden_now);
+    set_screen_size(g.screen_width, g.buffer_height);
+    set_terrain_view_size(g.screen_width, g.full_view_height);
+    for (ScreenLayer& layer : screen_layers) {
+        if (layer.x == 0 && layer.width == old_width) {
+            layer.width = static_cast<uint16_t>(g.screen_width);
+        }
+    }
+    mark_whole_screen_dirty();
+}
+
+}  // namespace
+
+int full_view_height() {
+    return screen_geometry_for(screen_width_now(), console_hidden_now).full_view_height;
+}
+
+bool console_hidden() {
+    return console_hidden_now;
+}
+
+void set_initial_view_width(int width) {
+    lay_out_screen(width);
+}
+
+void apply_view_width(int width) {
+    const int old_shift = wide_shift_of(screen_width_now());
+    const int old_x     = static_cast<int>(screen_position_x);
+    lay_out_screen(width);
+    const int w  = screen_width_now();
+    const int e  = wide_shift_of(w) - old_shift;
+    int       cx = 0, cy = 0;
+    get_mouse_position(&cx, &cy);
+    set_mouse_position(std::clamp(cx + e, 0, w - 1), cy);
+    invalidate_cursor_layer();
+    for (DialogControl* dialog = first_open_dialog(); dialog != nullptr; dialog = next_open_dialog(dialog)) {
+        const int by       = std::strcmp(console_dialog_name(dialog), "statres") == 0  ? 2 * e
+                             : std::strcmp(console_dialog_name(dialog), "statlb") == 0 ? 0
+                                                                                       : e;
+        dialog->rect.left  = static_cast<int16_t>(dialog->rect.left + by);
+        dialog->rect.right = static_cast<int16_t>(dialog->rect.right + by);
+    }
+    dialogs_invalidate_all();
+    // The scroll limit follows the width; the map under the classic area stays where it was on the screen.
+    view_limit_x = static_cast<uint32_t>(std::max(0, map_pixels_wide() - w));
+    set_screen_position(scroll_x_after_width_change(old_x, old_shift, wide_shift_of(w)),
+                        static_cast<int32_t>(screen_position_y));
+    refill_tile_cache();
+    forget_view_fog_grid();
+    invalidate_screen_layer(5);
+    mark_game_view_dirty();
+}
+
+void set_console_hidden(bool hidden, bool relayout) {
+    if (hidden == console_hidden_now) {
+        return;
+    }
+    console_hidden_now = hidden;
+    if (relayout && in_game()) {
+        apply_view_width(screen_width_now());
+    } else {
+        lay_out_screen(screen_width_now());
+    }
+}
+
+int console_dialog_shift(const DialogControl* dialog) {
+    const int   shift = wide_shift_of(screen_width_now());
+    const char* name  = console_dialog_name(dialog);
+    if (std::strcmp(name, "statres") == 0) {
+        return 2 * shift;
+    }
+    if (std::strcmp(name, "statlb") == 0) {
+        return 0;
+    }
+    return console_panel_shift(dialog);
+}
+
+// The start-up's and the engine shell's questions (svc_presenter.h) and the console's shift (svc_hud.h).
+int game_screen_width() {
+    return current_view_width();
+}
+
+void set_screen_width(int width) {
+    set_initial_view_width(width);
+}
+
+int dialog_screen_shift(const DialogControl* dialog) {
+    return console_dialog_shift(dialog);
+}
+
+int console_panel_shift(const DialogControl*) {
+    // No console is spread over a wide screen before the HUD's art exists: it stands in one block, centred.
+    return wide_shift_of(screen_width_now());
+}
+
 int game_view_width() {
     // The HUD designs' side insets are 0 until they are built.
     return current_geometry().screen_width;
@@ -600,8 +719,7 @@ void update_view_pass() {
     if (pending_width != 0 && in_game()) {
         const int width = take_pending_view_width();
         if (width != current_geometry().screen_width) {
-            // The classic console, dialogs and screen buffers are laid out for 640 only so far.
-            SVC_NOT_BUILT_ONCE("a wide view in a game (the screen's re-layout); the view stays 640 wide");
+            apply_view_width(width);
         }
     }
     if (!in_game()) {
@@ -609,9 +727,12 @@ void update_view_pass() {
     }
     set_camera_owns_scroll(zoom_available());
     double ox = 0, oy = 0, scale = 1;
-    if (update_camera(&ox, &oy, &scale) || zoom_still_moving()) {
+    // A zoom set at once (a cutscene's, the live channel's) changes the picture as much as a glide does.
+    static double last_scale = 1;
+    if (update_camera(&ox, &oy, &scale) || zoom_still_moving() || scale != last_scale) {
         mark_game_view_dirty();
     }
+    last_scale = scale;
     trace_tick();
 }
 
@@ -728,4 +849,178 @@ void resample_zoom_buffer(const uint8_t* buffer, const ZoomBuffer& z, double sca
             to[c] = from[columns[c]];
         }
     }
+}
+
+// --- the render view -------------------------------------------------------------------------------------
+
+namespace {
+
+// The largest off-screen view: the software path's buffer limit across and down, plus the rows below the
+// view that the screen buffer keeps.
+constexpr size_t kZoomFrameReserve = static_cast<size_t>(kSoftwareLimit) * (kSoftwareLimit + 80);
+constexpr size_t kZoomCacheReserve = static_cast<size_t>(kSoftwareLimit + 64) * (kSoftwareLimit + 64);
+
+struct RenderView {
+    bool             installed   = false;  // the zoomed geometry is in place of the classic one
+    bool             on          = false;  // the zoom view was on for this frame
+    bool             on_before   = false;  // and for the frame before
+    bool             picture_ok  = false;
+    uint64_t         resampled   = 0;
+    ZoomBuffer       buffer      = {};
+    double           origin_x    = 0;
+    double           origin_y    = 0;
+    double           scale       = 1;
+    int32_t          full_height = 400;  // the classic full view height the resample fills
+    CBitmap          classic_screen{};
+    TerrainViewState classic_terrain{};
+    ImageView        classic_image_view{};
+};
+RenderView render;
+
+PortGrowingBuffer& zoom_frame() {
+    static PortGrowingBuffer buffer(kZoomFrameReserve);
+    return buffer;
+}
+PortGrowingBuffer& zoom_cache() {
+    static PortGrowingBuffer buffer(kZoomCacheReserve);
+    return buffer;
+}
+std::vector<int32_t>& resample_columns() {
+    static std::vector<int32_t> columns;
+    return columns;
+}
+
+}  // namespace
+
+void prepare_render_view() {
+    if (render.installed) {
+        return;
+    }
+    render.on_before = render.on;
+    render.on        = false;
+    // Only the software path draws a zoomed view here; on any other path the zoom goes back to 1.
+    const bool allowed = software_zoom_path() && !zoom_forced();
+    if (!allowed && !zoom_forced() && current_zoom() != 1) {
+        set_zoom_target(1);
+    }
+    double ox = screen_position_x, oy = screen_position_y, scale = 1;
+    if (allowed) {
+        camera_view(&ox, &oy, &scale);
+    }
+    const bool moved =
+        allowed && (std::fabs(ox - screen_position_x) >= 0.5 || std::fabs(oy - screen_position_y) >= 0.5);
+    if (!allowed) {
+        scale = 1;
+        clamp_view_origin(1, screen_position_x, screen_position_y, &ox, &oy);
+    }
+    if (!in_game() || screen_bitmap.data == nullptr || (scale == 1 && !moved && !zoom_forced())) {
+        if (render.on_before) {
+            // The classic cache missed what changed while the zoomed one was drawn.
+            refill_tile_cache();
+            mark_game_view_dirty();
+        }
+        return;
+    }
+    // The rows the classic terrain view draws are the full view's (400 above the console, 480 without it).
+    ScreenGeometry g   = screen_geometry_for(screen_bitmap.width, false);
+    g.full_view_height = game_view_height;
+    const ViewFrame  frame{g.screen_width,    g.buffer_height,   g.full_view_height, g.game_view_height,
+                          map_pixels_wide(), map_pixels_high(), zoom_buffer_limit()};
+    const ZoomBuffer z = compute_zoom_buffer(scale, ox, oy, frame);
+    if (!allowed && z.x == static_cast<int32_t>(screen_position_x) &&
+        z.y == static_cast<int32_t>(screen_position_y) && z.width == g.screen_width &&
+        z.height == g.full_view_height) {
+        return;
+    }
+    const int      below  = g.buffer_height - g.full_view_height;
+    const size_t   pixels = static_cast<size_t>(z.width) * static_cast<size_t>(z.height + below);
+    const uint64_t cache  = terrain_cache_bytes_for(z.width, z.height);
+    // A refused allocation leaves this frame unzoomed; the next redraw tries again.
+    if (!zoom_frame().grow(pixels) || !zoom_cache().grow(cache)) {
+        return;
+    }
+    render.classic_screen     = screen_bitmap;
+    render.classic_terrain    = save_terrain_view();
+    render.classic_image_view = image_view;
+    render.full_height        = g.full_view_height;
+    if (!install_terrain_view(zoom_cache().data(), zoom_cache().committed(), z.width, z.height,
+                              static_cast<uint32_t>(z.x), static_cast<uint32_t>(z.y))) {
+        restore_terrain_view(render.classic_terrain);
+        return;
+    }
+    screen_bitmap.data   = zoom_frame().data();
+    screen_bitmap.width  = static_cast<uint16_t>(z.width);
+    screen_bitmap.height = static_cast<uint16_t>(z.height + below);
+    image_view           = {z.x, z.y, z.width, z.height};
+    set_surface_all_dirty(true);
+    render.installed = true;
+    render.on        = true;
+    render.buffer    = z;
+    render.origin_x  = ox;
+    render.origin_y  = oy;
+    render.scale     = scale;
+}
+
+void restore_render_view() {
+    if (!render.installed) {
+        return;
+    }
+    set_surface_all_dirty(false);
+    const uint8_t* drawn = screen_bitmap.data;
+    restore_terrain_view(render.classic_terrain);
+    screen_bitmap                 = render.classic_screen;
+    image_view                    = render.classic_image_view;
+    render.installed              = false;
+    std::vector<int32_t>& columns = resample_columns();
+    columns.resize(screen_bitmap.width);
+    resample_zoom_buffer(drawn, render.buffer, render.scale, render.origin_x, render.origin_y,
+                         screen_bitmap.data, screen_bitmap.width, render.full_height, screen_bitmap.width,
+                         columns.data());
+    mark_screen_dirty(0, 0, screen_bitmap.width - 1, render.full_height - 1);
+    render.picture_ok = true;
+    ++render.resampled;
+}
+
+bool zoom_cpu_active() {
+    return render.installed;
+}
+
+bool zoom_view_on() {
+    return render.on;
+}
+
+bool zoom_cpu_picture(ZoomPicture* picture) {
+    if (!render.picture_ok || !render.on || render.installed || !in_game()) {
+        return false;
+    }
+    *picture = {zoom_frame().data(), render.buffer, render.resampled};
+    return true;
+}
+
+void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
+    if (render.on && !render.installed) {
+        zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);
+        return;
+    }
+    *mx = static_cast<int32_t>(screen_position_x) + sx;
+    *my = static_cast<int32_t>(screen_position_y) + sy;
+}
+
+bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    if (!render.on || render.installed) {
+        return false;
+    }
+    const ScreenGeometry g = current_geometry();
+    *left                  = static_cast<int32_t>(std::floor(render.origin_x));
+    *top                   = static_cast<int32_t>(std::floor(render.origin_y));
+    *right                 = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
+    *bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
+    return true;
+}
+
+void forget_render_view() {
+    if (render.installed) {
+        restore_render_view();
+    }
+    render = RenderView{};
 }

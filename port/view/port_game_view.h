@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+struct DialogControl;
+
 // --- the screen geometry ---------------------------------------------------------------------------------
 inline constexpr int kClassicViewWidth = 640;
 inline constexpr int kWidestView       = 1712;
@@ -68,6 +70,23 @@ int take_pending_view_width();
 void forget_view_width();
 // The display the width is derived from; a test or the window sets it.
 void set_view_display_size(int width, int height);
+// full_view_height: the rows of the screen the game view takes: 480 when the console is hidden or the view
+// is wider than 640, else the 400 above the console.
+int full_view_height();
+// set_initial_view_width: the screen laid out `width` wide (snapped, 640..1,712): the screen's size, the
+// terrain view's window, the layers over the whole screen (the start-up and each game's start).
+void set_initial_view_width(int width);
+// apply_view_width: a width change during a game: the layout as above, then the cursor, the open dialogs
+// (the resource line anchored right, the status list left, the others centred) and the screen position moved
+// so that the map under the classic 640 area stays, and the view drawn again.
+void apply_view_width(int width);
+// set_console_hidden: the console hidden (the game view takes all 480 rows) or shown; with relayout the
+// screen is laid out again at once.
+void set_console_hidden(bool hidden, bool relayout);
+bool console_hidden();
+// console_dialog_shift: how far a dialog moves right on a screen wider than 640: the resource line twice the
+// wide shift, the status list not at all, any other dialog the console's shift.
+int console_dialog_shift(const DialogControl* dialog);
 // scroll_x_after_width_change: the screen x that keeps the map under the classic 640 area when the wide
 // shift changes from `old_shift` to `new_shift`.
 int32_t scroll_x_after_width_change(int32_t screen_x, int old_shift, int new_shift);
@@ -171,3 +190,33 @@ private:
 // call into `columns` (width entries).
 void resample_zoom_buffer(const uint8_t* buffer, const ZoomBuffer& zoomed, double scale, double origin_x,
                           double origin_y, uint8_t* out, int width, int rows, int pitch, int32_t* columns);
+
+// --- the render view: what the game view's drawing calls around its layers ------------------------------
+// prepare_render_view: before the game view is drawn: while zoomed (or moved off the classic 8-pixel
+// grid) on the software path, installs the off-screen buffer, its terrain cache and its geometry in place of
+// the screen's, so that the drawing that follows draws the larger view; nothing otherwise.
+void prepare_render_view();
+// restore_render_view: after the game view is drawn: the classic screen back, and the off-screen view
+// resampled into the screen's game view.
+void restore_render_view();
+// zoom_cpu_active: the zoomed geometry is installed on the software path (the whole view is drawn).
+bool zoom_cpu_active();
+// zoom_view_on: the zoom view was on for the last drawing of the game view (screen points then map through
+// the camera's origin and scale).
+bool zoom_view_on();
+// zoom_cpu_picture: the last software zoom picture (the off-screen buffer, its map origin and size, and the
+// count of resampled frames) while it is valid and a game runs; false otherwise.
+struct ZoomPicture {
+    const uint8_t* pixels;
+    ZoomBuffer     buffer;
+    uint64_t       resampled;
+};
+bool zoom_cpu_picture(ZoomPicture* picture);
+// view_screen_to_map_point: a screen point of the game view as a map point, through the zoom view while it
+// is on, else the classic screen position.
+void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my);
+// zoomed_view_map_rect: the map rectangle the zoom view shows (the camera's origin to the screen's far corner
+// at its scale, rounded outward); false, nothing written, while the zoom view is off.
+bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// forget_render_view: the zoom view off and its picture dropped (tests; the buffers stay reserved).
+void forget_render_view();

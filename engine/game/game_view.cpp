@@ -1,0 +1,146 @@
+#include "game/game_view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "dialogs/dlg.h"
+#include "game/game_loop.h"
+#include "map/fog_shade.h"
+#include "map/scroll.h"
+#include "map/terrain_view.h"
+#include "port/view/port_frame_rate.h"
+#include "port/view/port_game_view.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_map.h"
+#include "video/cacheblit.h"
+#include "video/vidblit.h"
+
+namespace {
+
+// Sprites are listed by the map row (32 pixels) of their position; a picture reaches up to this many rows
+// beyond its sprite's row, so the rows around the view are collected too.
+constexpr int kSpriteRowMargin = 4;
+
+int view_width() {
+    return screen_bitmap.width;
+}
+
+// The terrain of the dirty cells of the game view, row by row of cells, each run of dirty cells one copy.
+void copy_dirty_terrain() {
+    const int columns = view_width() / kDirtyCellSize;
+    const int rows    = game_view_height / kDirtyCellSize;
+    for (int row = 0; row < rows; ++row) {
+        const int y = row * kDirtyCellSize;
+        for (int column = 0; column < columns;) {
+            if (!screen_area_dirty(column * kDirtyCellSize, y, kDirtyCellSize, kDirtyCellSize)) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns &&
+                   screen_area_dirty(column * kDirtyCellSize, y, kDirtyCellSize, kDirtyCellSize)) {
+                ++column;
+            }
+            const int x     = first * kDirtyCellSize;
+            const int width = (column - first) * kDirtyCellSize;
+            if (tile_cache.hidden) {
+                for (int r = 0; r < kDirtyCellSize; ++r) {
+                    std::memset(screen_bitmap.data + static_cast<size_t>(y + r) * screen_bitmap.width + x, 0,
+                                static_cast<size_t>(width));
+                }
+                continue;
+            }
+            copy_tile_cache_strip(y, x, width,
+                                  tile_cache_position(screen_position_x + static_cast<uint32_t>(x),
+                                                      screen_position_y + static_cast<uint32_t>(y)));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The view the images' screen places are computed against between two drawings of the game view. Each game
+// starts and ends on the program's first one, so that no view an earlier game drew leaks into the places a
+// later game's images take.
+constexpr ImageView kStartImageView = {0, 0, 640, 480};
+
+}  // namespace
+
+void init_game_view_layer() {
+    image_view         = kStartImageView;
+    ScreenLayer& layer = screen_layers[kGameViewLayer];
+    layer.on           = 1;
+    layer.flags        = 0;
+    layer.x            = 0;
+    layer.y            = 0;
+    layer.width        = screen_bitmap.width;
+    layer.height       = static_cast<uint16_t>(game_view_height);
+    layer.draw         = &cell_refresh;
+    layer.user         = nullptr;
+    invalidate_game_view();
+}
+
+void free_game_view_layer() {
+    screen_layers[kGameViewLayer] = ScreenLayer{};
+    image_view                    = kStartImageView;
+}
+
+void invalidate_game_view() {
+    ScreenLayer& layer = screen_layers[kGameViewLayer];
+    layer.width        = screen_bitmap.width;
+    layer.height       = static_cast<uint16_t>(game_view_height);
+    invalidate_screen_layer(kGameViewLayer);
+}
+
+void cell_refresh(void*, const LayerArea*) {
+    if (screen_bitmap.data == nullptr || !game_in_progress()) {
+        return;
+    }
+    prepare_render_view();
+    const bool whole = zoom_cpu_active() || screen_area_all_dirty(0, 0, view_width(), game_view_height);
+    // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied.
+    refresh_view_tiles();
+    if (whole) {
+        update_view_fog_grid();
+    } else {
+        mark_changed_fog_cells();
+    }
+    image_view          = {static_cast<int32_t>(screen_position_x), static_cast<int32_t>(screen_position_y),
+                           view_width(), game_view_height};
+    const int first_row = static_cast<int>(screen_position_y / 32) - kSpriteRowMargin;
+    const int last_row =
+        static_cast<int>((screen_position_y + static_cast<uint32_t>(game_view_height)) / 32) +
+        kSpriteRowMargin;
+    sprite_update_rows_screen_positions(first_row, last_row);
+    collect_visible_sprites(first_row, last_row);
+    if (whole) {
+        copy_tile_cache_view();
+    } else {
+        copy_dirty_terrain();
+    }
+    draw_all_sprites();
+    // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
+    if (map_tileset_index == 1) {
+        draw_star_field(!whole);
+    }
+    prepare_fine_fog_grid();
+    draw_view_fog(whole);
+    restore_render_view();
+}
+
+bool screen_changed() {
+    return screen_area_dirty(0, 0, screen_bitmap.width, screen_bitmap.height);
+}
+
+bool redraw_game_screen() {
+    const bool due = frame_rate_setting() != 0 ? present_due() : screen_changed();
+    if (!due) {
+        return false;
+    }
+    refresh_screen();
+    return true;
+}
