@@ -15,6 +15,7 @@
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_view.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/minimap.h"
 #include "engine/map/terrain_view.h"
@@ -664,8 +665,7 @@ void apply_view_width(int width) {
                         static_cast<int32_t>(screen_position_y));
     refill_tile_cache();
     forget_view_fog_grid();
-    invalidate_screen_layer(5);
-    mark_game_view_dirty();
+    invalidate_game_view();
 }
 
 void set_console_hidden(bool hidden, bool relayout) {

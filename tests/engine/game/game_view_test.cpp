@@ -37,7 +37,7 @@
 #include "tests/support/screen_fade.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/virtual_display.h"
-#include "tests/support/window_capture.h"
+#include "tests/support/window_stage.h"
 
 namespace {
 
@@ -74,6 +74,7 @@ protected:
         forget_frame_rate_setting();
         forget_view_width();
         set_view_display_size(0, 0);
+        set_console_hidden(false, false);
         set_screen_width(640);
         set_screen_buffer(nullptr);
         clear_screen_dirty();
@@ -340,6 +341,17 @@ TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
     }
     compose_screen_layers();
     expect_map_shown(0, 0, 640, 300);
+    // The console hidden, the 640 view takes all 480 rows; shown again, the 400 above the console.
+    set_console_hidden(true, true);
+    EXPECT_EQ(game_view_height, 480);
+    EXPECT_EQ(cache_rows, 16);
+    EXPECT_EQ(screen_layers[kGameViewLayer].height, 480);
+    compose_screen_layers();
+    expect_map_shown(0, 0, 640, 480);
+    set_console_hidden(false, true);
+    EXPECT_EQ(game_view_height, 400);
+    EXPECT_EQ(cache_rows, 14);
+    EXPECT_EQ(screen_layers[kGameViewLayer].height, 400);
 }
 
 TEST_F(GameViewDrawing, TheLoopRedrawsAtTheFrameRateLimitsCadence) {
@@ -411,8 +423,8 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
             present_frame();
             test_support::settle_window(100);
         }
-        test_support::expect_window_shows_frame(display, "VantrellGameViewX", 1,
-                                                folder + "/game-view-1712.png");
+        test_support::expect_capture_shows_frame(display, "VantrellGameViewX", 1,
+                                                 folder + "/game-view-1712.png");
 
         update_view_pass();
         set_zoom_now(2);
@@ -427,8 +439,8 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
             present_frame();
             test_support::settle_window(100);
         }
-        test_support::expect_window_shows_frame(display, "VantrellGameViewX", 1,
-                                                folder + "/game-view-1712-zoom2.png");
+        test_support::expect_capture_shows_frame(display, "VantrellGameViewX", 1,
+                                                 folder + "/game-view-1712-zoom2.png");
 
         stop_game_loop(4);
         set_game_clock(nullptr);
