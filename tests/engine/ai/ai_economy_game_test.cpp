@@ -125,6 +125,8 @@ struct Outcome {
     int                   barracks_built_at[2]{-1, -1};
     int                   attack_at[2]{-1, -1};
     int                   building_lost_at[2]{-1, -1};
+    int32_t               gathered_by_barracks[2]{};  // minerals gathered when the barracks stood
+    int32_t               gathered[2]{};
     int                   starting_supply[2]{};
     uint8_t               outcome[2]{};
 };
@@ -273,8 +275,10 @@ protected:
                     out.supply_built_at[p] = f;
                 }
                 if (out.barracks_built_at[p] < 0 && player_completed_count(kBarracks, p) > 0) {
-                    out.barracks_built_at[p] = f;
+                    out.barracks_built_at[p]    = f;
+                    out.gathered_by_barracks[p] = player_minerals_total[p];
                 }
+                out.gathered[p] = player_minerals_total[p];
                 if (out.attack_at[p] < 0 && f % 16 == 0 && soldier_in_other_town(p)) {
                     out.attack_at[p] = f;
                 }
@@ -313,6 +317,10 @@ TEST_F(AiEconomyGame, TwoTownsGrowTrainAttackAndOneWinsByTheMeleeRulesAlikeInAFr
         EXPECT_GE(first.most_buildings[p], 3);
         EXPECT_GT(first.most_supply[p], first.starting_supply[p]) << "the supply grew";
         EXPECT_GE(first.most_soldiers[p], 6) << "the barracks trained an army";
+        // Its workers gathered, and went on gathering once the town's buildings stood beside the hall and
+        // the fields: the spots the town chose left the walkways open.
+        EXPECT_GT(first.gathered_by_barracks[p], 0);
+        EXPECT_GT(first.gathered[p], first.gathered_by_barracks[p]);
     }
     ASSERT_GE(first.winner, 0) << "no side won within " << kMostFrames << " frames";
     const int winner = first.winner;
