@@ -163,16 +163,10 @@ bool take_window_screenshot(gpu::CommandBuffer* cb, int frame_width, int frame_h
         release_window_shot();
         return false;
     }
-    p.windowShotWidth         = uint32_t(w);
-    p.windowShotHeight        = uint32_t(h);
-    const GpuRect        rect = letterbox_rect(float(w), float(h), float(frame_width), float(frame_height));
-    gpu::ColorTargetInfo target;
-    target.texture        = p.windowShotTexture;
-    target.load_op        = gpu::LoadOp::kClear;
-    target.clear[3]       = 1.0f;
-    gpu::RenderPass* pass = gpu::begin_render_pass(cb, target);
-    draw_scaled_frame(cb, pass, rect, view, effects);
-    gpu::end_render_pass(pass);
+    p.windowShotWidth  = uint32_t(w);
+    p.windowShotHeight = uint32_t(h);
+    draw_window_picture(cb, p.windowShotTexture, uint32_t(w), uint32_t(h), frame_width, frame_height, view,
+                        effects);
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
     gpu::download_from_texture(copy, {p.windowShotTexture, 0, 0, uint32_t(w), uint32_t(h)},
                                {p.windowShotDownload, 0, 0, 0});

@@ -667,17 +667,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         uint32_t      sw = 0, sh = 0;
         if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
             swapchain != nullptr) {
-            const GpuRect rect = letterbox_rect(float(sw), float(sh), float(width), float(height));
+            const GpuRect rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);
             }
-            gpu::ColorTargetInfo window_target;
-            window_target.texture        = swapchain;
-            window_target.load_op        = gpu::LoadOp::kClear;
-            window_target.clear[3]       = 1.0f;
-            gpu::RenderPass* window_pass = gpu::begin_render_pass(cb, window_target);
-            draw_scaled_frame(cb, window_pass, rect, view, effects);
-            gpu::end_render_pass(window_pass);
         } else {
             result = false;
         }

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "port/start/port_layers.h"
 #include "port/window/port_colour_cursor.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
 
@@ -292,6 +293,15 @@ bool drag_scroll_step(int32_t* dx, int32_t* dy) {
         const float density = plat::window_pixel_density();
         scale_x             = (x1 - x0) / 100.0f / density;
         scale_y             = (y1 - y0) / 100.0f / density;
+    } else if (gpu_presenter_running()) {
+        int fw = 0, fh = 0, cw = 0, ch = 0;
+        frame_size(&fw, &fh);
+        client_size(&cw, &ch);
+        const GpuRect rect = letterbox_rect(float(cw), float(ch), float(fw), float(fh));
+        if (rect.w > 0 && rect.h > 0) {
+            scale_x = static_cast<float>(fw) / rect.w;
+            scale_y = static_cast<float>(fh) / rect.h;
+        }
     }
     const float speed = drag_speed * 1.4f + 0.1f;
     const float mx    = static_cast<float>(drag_prev_x - cx) * scale_x * speed + drag_fraction_x;
@@ -317,6 +327,16 @@ void window_to_screen(float x, float y, int* out_x, int* out_y) {
             }
             SDL_RenderWindowToLogical(r, static_cast<int>(x / density), static_cast<int>(y / density), &sx,
                                       &sy);
+        } else if (gpu_presenter_running()) {
+            int cw = 0, ch = 0;
+            client_size(&cw, &ch);
+            if (cw > 0 && ch > 0) {
+                const GpuRect rect = letterbox_rect(float(cw), float(ch), float(w), float(h));
+                if (rect.w > 0 && rect.h > 0) {
+                    sx = (x - rect.x) * static_cast<float>(w) / rect.w;
+                    sy = (y - rect.y) * static_cast<float>(h) / rect.h;
+                }
+            }
         }
     }
     *out_x = std::clamp(static_cast<int>(std::floor(sx)), 0, w - 1);

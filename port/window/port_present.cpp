@@ -17,6 +17,8 @@
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_stats.h"
 #include "port/window/port_colour_cursor.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_presenter_choice.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -122,7 +124,8 @@ void present_frame() {
     if (remote_input) {
         // A browser driving the game keeps it running as if in front; the seat's stream is not built.
     }
-    if (renderer == nullptr || suppressed) {
+    const bool gpu = gpu_presenter_running();
+    if ((renderer == nullptr && !gpu) || suppressed) {
         return;
     }
     if (pause_deadline != 0) {
@@ -131,12 +134,33 @@ void present_frame() {
         }
         pause_deadline = 0;
     }
+    // A frame screenshot is served by the next present, asked for or not.
+    const bool forced = gpu && frame_screenshot_pending();
+    if (forced) {
+        request_flag = true;
+    }
     startup_first_frame();
     perf_step(false);
     create_frame_texture();
+    const auto* palette = reinterpret_cast<const uint8_t*>(frame_store.palette);
+    if (gpu && !gpu_presenter().claimed) {
+        // A hidden window shows nothing: the GPU presents only to check its picture or to take a shot.
+        if ((gpu_check_on() || forced) && request_flag) {
+            request_flag = false;
+            gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height, palette,
+                        frame_store.paletteChanged, false, gpu_check_on());
+            frame_store.paletteChanged = false;
+        }
+        flush_presenter_command_buffer();
+        return;
+    }
     choose_game_cursor();
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (gpu) {
+        client_size(&w, &h);
+    } else {
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+    }
     if (w != last_client.w || h != last_client.h) {
         last_client  = {0, 0, w, h};
         request_flag = true;
@@ -148,13 +172,30 @@ void present_frame() {
         update_confine();
     }
     if (!request_flag) {
+        if (gpu) {
+            flush_presenter_command_buffer();
+        }
         return;
     }
     request_flag        = false;
     const uint64_t open = plat::perf_counter();
     ++presents;
-    present_with_renderer();
-    clock_stamp_shown();
+    if (gpu) {
+        // The GPU scene's cover mask comes with the scene; until then every pixel is the frame's own.
+        const bool shown = gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height,
+                                       palette, frame_store.paletteChanged, true, gpu_check_on());
+        frame_store.paletteChanged = false;
+        if (!shown) {
+            // No swapchain picture now (a minimised window, say): the same frame is tried next pass.
+            request_flag = true;
+        } else {
+            clock_stamp_shown();
+        }
+        flush_presenter_command_buffer();
+    } else {
+        present_with_renderer();
+        clock_stamp_shown();
+    }
     perf_count_present(static_cast<double>(plat::perf_counter() - open) * 1000.0 /
                            static_cast<double>(plat::perf_frequency()),
                        -1);
@@ -449,6 +490,19 @@ int save_screenshot_file(const char* path) {
             return 0;
         }
     }
+    if (gpu_presenter_running()) {
+        // The window as shown, letterbox and all, from the GPU's own picture.
+        request_window_screenshot(target.c_str());
+        gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height,
+                    reinterpret_cast<const uint8_t*>(frame_store.palette), frame_store.paletteChanged, false,
+                    false);
+        frame_store.paletteChanged = false;
+        bool     ok                = false;
+        uint32_t sw = 0, sh = 0;
+        if (poll_window_screenshot(&ok, &sw, &sh) && ok) {
+            return 1;
+        }
+    }
     const std::string png = frame_png();
     if (png.empty()) {
         return 0;
@@ -500,12 +554,11 @@ void destroy_presenter() {
 }
 
 bool presenter_exists() {
-    return renderer != nullptr;
+    return renderer != nullptr || gpu_presenter_running();
 }
 
 bool gpu_presenter_active() {
-    // The GPU presenter is not built: SDL's renderer shows every frame.
-    return false;
+    return gpu_presenter_running();
 }
 
 SDL_Renderer* presenter_renderer() {
@@ -513,7 +566,7 @@ SDL_Renderer* presenter_renderer() {
 }
 
 SDL_Window* video_window() {
-    return window;
+    return window != nullptr ? window : gpu_presenter().window;
 }
 
 void create_frame_texture() {
@@ -553,6 +606,18 @@ void set_frame_scale_linear(bool linear) {
 void screen_to_window(float x, float y, float* out_x, float* out_y) {
     *out_x = x;
     *out_y = y;
+    if (gpu_presenter_running()) {
+        int cw = 0, ch = 0;
+        client_size(&cw, &ch);
+        if (cw > 0 && ch > 0) {
+            const float   fw   = static_cast<float>(frame_store.width);
+            const float   fh   = static_cast<float>(frame_store.height);
+            const GpuRect rect = letterbox_rect(float(cw), float(ch), fw, fh);
+            *out_x             = rect.w * x / fw + rect.x;
+            *out_y             = rect.h * y / fh + rect.y;
+        }
+        return;
+    }
     if (renderer == nullptr || window == nullptr) {
         return;
     }
@@ -570,10 +635,11 @@ void screen_to_window(float x, float y, float* out_x, float* out_y) {
 }
 
 void client_size(int* width, int* height) {
-    *width  = 0;
-    *height = 0;
-    if (window != nullptr) {
-        SDL_GetWindowSizeInPixels(window, width, height);
+    *width            = 0;
+    *height           = 0;
+    SDL_Window* shown = window != nullptr ? window : gpu_presenter().window;
+    if (shown != nullptr) {
+        SDL_GetWindowSizeInPixels(shown, width, height);
     }
 }
 
@@ -584,6 +650,14 @@ int window_pixel_height() {
 }
 
 void renderer_description(char* buffer, int size, int* a, int* b) {
+    if (gpu_presenter_running()) {
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", gpu_driver_name());
+        uint32_t frames = 0, mismatched = 0;
+        gpu_check_counts(&frames, &mismatched);
+        *a = static_cast<int>(frames);
+        *b = static_cast<int>(mismatched);
+        return;
+    }
     SDL_RendererInfo info{};
     const bool       known = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0;
     std::snprintf(buffer, static_cast<size_t>(size), "sdl %s", known && info.name ? info.name : "none");

@@ -176,20 +176,36 @@ void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuR
     gpu::draw_primitives(pass, 3, 1, 0, 0);
 }
 
-bool draw_game_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
-                       const PortGpuPresentView& view, bool effects) {
-    if (cb == nullptr || target == nullptr || width == 0 || height == 0) {
-        return false;
-    }
+namespace {
+
+void clear_and_draw(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect& rect,
+                    const PortGpuPresentView& view, bool effects) {
     gpu::ColorTargetInfo info;
     info.texture          = target;
     info.load_op          = gpu::LoadOp::kClear;
     info.clear[3]         = 1.0f;
     gpu::RenderPass* pass = gpu::begin_render_pass(cb, info);
-    GpuRect          rect;
-    rect.w = static_cast<float>(width);
-    rect.h = static_cast<float>(height);
     draw_scaled_frame(cb, pass, rect, view, effects);
     gpu::end_render_pass(pass);
+}
+
+}  // namespace
+
+GpuRect draw_window_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
+                            int frame_w, int frame_h, const PortGpuPresentView& view, bool effects) {
+    const GpuRect rect = letterbox_rect(float(width), float(height), float(frame_w), float(frame_h));
+    clear_and_draw(cb, target, rect, view, effects);
+    return rect;
+}
+
+bool draw_game_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
+                       const PortGpuPresentView& view, bool effects) {
+    if (cb == nullptr || target == nullptr || width == 0 || height == 0) {
+        return false;
+    }
+    GpuRect rect;
+    rect.w = static_cast<float>(width);
+    rect.h = static_cast<float>(height);
+    clear_and_draw(cb, target, rect, view, effects);
     return true;
 }

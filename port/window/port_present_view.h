@@ -67,6 +67,11 @@ ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view);
 // draw_scaled_frame: the scale pass (or the post pass with effects) into an open render pass over rect.
 void draw_scaled_frame(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects);
+// draw_window_picture: a target of the window's size cleared to black and the view's picture scaled into the
+// letterbox of a frame of frame_w x frame_h (the present, the window screenshot); the letterbox comes back.
+GpuRect draw_window_picture(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
+                            uint32_t height, int frame_w, int frame_h, const PortGpuPresentView& view,
+                            bool effects);
 // The HUD's game-picture callback: the scaled frame into a texture of the HUD's own.
 bool draw_game_picture(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
                        uint32_t height, const PortGpuPresentView& view, bool effects);

@@ -448,8 +448,12 @@ void choose_renderer(SDL_Window* window, bool hidden) {
     }
     if (plat::windows_offscreen() && !hidden) {
         // The offscreen video driver's windows have no swapchain and are never seen: SDL's renderer draws
-        // them, as asked for by name, without the guard.
-        input.asked = "sdl";
+        // them into a plain surface, with nothing to choose, guard or log.
+        std::string error;
+        if (!create_presenter(window, &error)) {
+            video_failure("SDL_CreateRenderer");
+        }
+        return;
     }
     input.gpus = gpu_description();
     WindowStarter               starter(window, hidden);

@@ -17,8 +17,10 @@
 #include "port/start/port_system_facts.h"
 #include "port/view/port_frame_clock.h"
 #include "port/window/port_colour_cursor.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
+#include "port/window/port_presenter_choice.h"
 
 namespace {
 
@@ -44,11 +46,6 @@ std::vector<DisplayFacts> fake_list;
 
 SDL_Window* the_window() {
     return static_cast<SDL_Window*>(plat::main_window_handle());
-}
-
-[[noreturn]] void video_failure(const char* call) {
-    log_startup_step("video", "%s: %s", call, SDL_GetError());
-    fatal_errorf("the video could not start (%s: %s)", call, SDL_GetError());
 }
 
 bool env_is(const char* name, const char* value) {
@@ -370,14 +367,9 @@ void setup_video_window(void* native) {
     create_frame_palette();
     set_frame_size_listener(&follow_frame_size);
     set_confine_listener(&update_mouse_confine);
-    // Hidden mode shows nothing without the GPU presenter, so it has no renderer either: a headless run
-    // draws no frames at all.
-    if (!hidden) {
-        std::string error;
-        if (!create_presenter(window, &error)) {
-            video_failure("SDL_CreateRenderer");
-        }
-    }
+    // Hidden mode shows nothing, so it has no SDL renderer: a headless run draws no frames, except through
+    // the GPU presenter when its check is asked for.
+    choose_renderer(window, hidden);
     create_frame_texture();
     SDL_ShowCursor(SDL_DISABLE);
     // The loop's rest wakes for the window's input as well as for its timer.
@@ -429,6 +421,7 @@ void stop_video_window() {
     reset_mouse_state();
     set_game_cursor(nullptr);
     release_hardware_cursors();
+    stop_gpu_presenter();
     destroy_presenter();
     drop_frame_palette();
     set_frame_size_listener(nullptr);
@@ -641,6 +634,7 @@ int display_aspect_width() {
 void set_art_filter(int value) {
     filter = std::clamp(value, 0, 3);
     set_frame_scale_linear(filter != 0);
+    set_art_softness(filter);
 }
 
 int art_filter() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #define STB_IMAGE_STATIC
@@ -47,6 +48,27 @@ inline void settle_window(int ms) {
         SDL_PumpEvents();
         plat::sleep_ms(10);
     }
+}
+
+// paint_capture_frame: a palette of random colours and a frame of lines and blocks as well as noise, so that
+// a shifted or smoothed picture shows in a capture; then a present is asked for.
+inline void paint_capture_frame(uint32_t seed) {
+    std::mt19937 random(seed);
+    FrameColour  colours[256];
+    for (FrameColour& c : colours) {
+        c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+             0};
+    }
+    set_frame_palette(colours, 0, 256);
+    uint8_t* pixels = nullptr;
+    int      pitch  = 0;
+    frame_pixels(&pixels, &pitch);
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < pitch; ++x) {
+            pixels[y * pitch + x] = static_cast<uint8_t>((x / 7 + y / 5) % 3 == 0 ? random() : (x ^ y));
+        }
+    }
+    frame_changed();
 }
 
 // expect_capture_shows_frame: the window named `title` on `display`, captured by ImageMagick's import into

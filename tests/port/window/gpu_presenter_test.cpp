@@ -109,7 +109,21 @@ protected:
     void SetUp() override {
         test_support::pin_lavapipe();
         reset_gpu_check();
+        // Under the validation run the presenter's device is a debug one, and every message fails the test.
+        if (test_support::gpu_validation_on()) {
+            ::setenv("VANTRELL_GPU_DEBUG", "1", 1);
+        }
         ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        if (test_support::gpu_validation_on()) {
+            ::unsetenv("VANTRELL_GPU_DEBUG");
+            gpu::set_debug_message_hook(
+                [](void*, bool error, const char* message) {
+                    if (error) {
+                        ADD_FAILURE() << "Vulkan validation: " << message;
+                    }
+                },
+                nullptr);
+        }
         set_art_softness(0);
     }
     void TearDown() override {

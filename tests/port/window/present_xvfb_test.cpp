@@ -45,23 +45,7 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
         SDL_ShowWindow(window);
         test_support::settle_window(300);
 
-        std::mt19937 random(51);
-        FrameColour  colours[256];
-        for (FrameColour& c : colours) {
-            c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                 static_cast<uint8_t>(random()), 0};
-        }
-        set_frame_palette(colours, 0, 256);
-        uint8_t* pixels = nullptr;
-        int      pitch  = 0;
-        frame_pixels(&pixels, &pitch);
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < pitch; ++x) {
-                // Lines and blocks as well as noise, so that a shifted or smoothed picture shows.
-                pixels[y * pitch + x] = static_cast<uint8_t>((x / 7 + y / 5) % 3 == 0 ? random() : (x ^ y));
-            }
-        }
-        frame_changed();
+        test_support::paint_capture_frame(51);
         const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
         plat::create_directories(folder);
         present_frame();

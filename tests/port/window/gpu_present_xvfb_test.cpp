@@ -1,0 +1,162 @@
+// The GPU presenter on a real X server: the window, captured with ImageMagick's import, shows the palette
+// lookup of every frame pixel one to one, the same picture as SDL's renderer gives; in a window of another
+// shape the bars are black and the frame's pixels 2 x 2 blocks; and a screenshot is what the window shows,
+// with red and blue in their places whatever order the swapchain keeps them in. The captures are kept in the
+// build's test-output folder for looking at.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+
+namespace {
+
+struct Picture {
+    int                  w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture load(const std::string& path) {
+    Picture p;
+    int     n   = 0;
+    auto*   rgb = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
+    if (rgb != nullptr) {
+        p.rgb.assign(rgb, rgb + size_t(p.w) * p.h * 3);
+        stbi_image_free(rgb);
+    }
+    return p;
+}
+
+Picture capture(const std::string& display, const std::string& title, const std::string& keep) {
+    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
+                                " xdotool search --sync --name " + title + " | head -1)\" " + keep;
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    return load(keep);
+}
+
+void show(SDL_Window* window, int w, int h) {
+    SDL_SetWindowSize(window, w, h);
+    test_support::settle_window(300);
+    for (int i = 0; i < 3; ++i) {
+        request_present();
+        present_frame();
+        test_support::settle_window(60);
+    }
+}
+
+TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScreenshotsMatchIt) {
+    // The X server's drivers keep their blocks until the process ends; the copy that opens the window is not
+    // checked for leaks on that account.
+    const char*       asan  = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    // The presenter writes its render log into the data folder.
+    test_support::TestDataFolder data;
+    test_support::run_in_child([] {
+        test_support::pin_lavapipe();
+        test_support::VirtualDisplay server;
+        if (!server.start("2560x1600x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        const std::string display = ":" + std::to_string(server.number);
+        plat::set_env("DISPLAY", display);
+        std::string error;
+        auto*       window = static_cast<SDL_Window*>(
+            plat::create_game_window(&test_support::no_window_procedure, "VantrellGpuX", false, &error));
+        ASSERT_NE(window, nullptr) << error;
+        create_frame_palette();
+        ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+        ASSERT_TRUE(gpu_presenter_active());
+        SDL_ShowWindow(window);
+        test_support::settle_window(300);
+
+        test_support::paint_capture_frame(53);
+        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
+        plat::create_directories(folder);
+
+        show(window, 640, 480);
+        test_support::expect_capture_shows_frame(display, "VantrellGpuX", 1, folder + "/gpu-640x480.png");
+        const Picture gpu = load(folder + "/gpu-640x480.png");
+        ASSERT_EQ(gpu.w, 640);
+
+        // The screenshot is the window's picture, read back from the GPU.
+        const std::string shot = folder + "/gpu-screenshot.png";
+        plat::remove_file(shot);
+        ASSERT_EQ(save_screenshot_file(shot.c_str()), 1);
+        const Picture saved_shot = load(shot);
+        EXPECT_EQ(saved_shot.w, 640);
+        EXPECT_EQ(saved_shot.h, 480);
+        EXPECT_TRUE(saved_shot.rgb == gpu.rgb) << "the screenshot differs from the window's capture";
+
+        // Another shape: black bars above and below, and each frame pixel a 2 x 2 block.
+        show(window, 1280, 1024);
+        const Picture big = capture(display, "VantrellGpuX", folder + "/gpu-1280x1024.png");
+        if (big.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        ASSERT_EQ(big.w, 1280);
+        ASSERT_EQ(big.h, 1024);
+        int                  wrong = 0;
+        const PalettedFrame& f     = paletted_frame();
+        for (int y = 0; y < 1024 && wrong < 5; ++y) {
+            for (int x = 0; x < 1280 && wrong < 5; ++x) {
+                const uint8_t* got     = &big.rgb[(size_t(y) * 1280 + x) * 3];
+                uint8_t        want[3] = {0, 0, 0};
+                if (y >= 32 && y < 992) {
+                    const FrameColour& c = f.palette[f.pixels[((y - 32) / 2) * f.width + x / 2]];
+                    want[0]              = c.red;
+                    want[1]              = c.green;
+                    want[2]              = c.blue;
+                }
+                if (std::memcmp(got, want, 3) != 0) {
+                    ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
+                                  << int(got[1]) << "," << int(got[2]) << ", not " << int(want[0]) << ","
+                                  << int(want[1]) << "," << int(want[2]);
+                    ++wrong;
+                }
+            }
+        }
+        // The window's points map back onto the frame through the same letterbox.
+        float wx = 0, wy = 0;
+        screen_to_window(320, 240, &wx, &wy);
+        EXPECT_EQ(wx, 640.0f);
+        EXPECT_EQ(wy, 512.0f);
+
+        // SDL's renderer on the same window and frame gives the same picture.
+        stop_gpu_presenter();
+        ASSERT_TRUE(create_presenter(window, &error)) << error;
+        show(window, 640, 480);
+        const Picture sdl = capture(display, "VantrellGpuX", folder + "/sdl-640x480.png");
+        EXPECT_TRUE(sdl.rgb == gpu.rgb) << "SDL's renderer and the GPU presenter show different pictures";
+
+        destroy_presenter();
+        drop_frame_palette();
+        plat::destroy_window(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    });
+    if (asan != nullptr) {
+        plat::set_env("ASAN_OPTIONS", saved);
+    } else {
+        plat::unset_env("ASAN_OPTIONS");
+    }
+}
+
+}  // namespace
