@@ -58,17 +58,11 @@ void change_frame(uint32_t n) {
     frame_changed();
 }
 
-// One X server for the whole run: SDL keeps its connection until the process ends.
+// One X server for the whole run, stopped when the program ends.
 test_support::VirtualDisplay* x_server() {
-    static test_support::VirtualDisplay* server = [] {
-        auto* s = new test_support::VirtualDisplay;
-        if (!s->start("2560x1600x24")) {
-            delete s;
-            return static_cast<test_support::VirtualDisplay*>(nullptr);
-        }
-        return s;
-    }();
-    return server;
+    static test_support::VirtualDisplay server;
+    static const bool                   started = server.start("2560x1600x24");
+    return started ? &server : nullptr;
 }
 
 // range(0): frame width; range(1), range(2): window size; range(3): 1 under Xvfb, 0 headless.
@@ -103,29 +97,8 @@ void BM_GpuPresenter(benchmark::State& state) {
     create_frame_palette();
     fill_frame(frame_w);
 
-    // The reference first, on its own: SDL's renderer on the same window.
     bench_support::PairTimes times;
-    if (!create_presenter(window, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    SDL_RenderSetVSync(presenter_renderer(), 0);
-    present_frame();
-    uint32_t   n         = 0;
-    const auto reference = [&] {
-        change_frame(n++);
-        present_frame();
-    };
-    const uint64_t sdl_start = SDL_GetPerformanceCounter();
-    int            sdl_count = 0;
-    while (SDL_GetPerformanceCounter() - sdl_start < SDL_GetPerformanceFrequency()) {
-        reference();
-        ++sdl_count;
-    }
-    times.reference = static_cast<double>(SDL_GetPerformanceCounter() - sdl_start) /
-                      static_cast<double>(SDL_GetPerformanceFrequency()) / sdl_count;
-    destroy_presenter();
-
+    uint32_t                 n = 0;
     if (!start_gpu_presenter(window, "vulkan", shown)) {
         state.SkipWithError(presenter_error_text());
         return;
@@ -166,25 +139,48 @@ void BM_GpuPresenter(benchmark::State& state) {
         ++presents;
     }
     gpu::wait_for_idle(presenter_device());
-    times.ours                            = presents > 0 ? ours_seconds / static_cast<double>(presents) : 0;
-    state.counters["presents_per_second"] = times.ours > 0 ? 1.0 / times.ours : 0;
-    state.counters["gpu_wait_ms_per_present"] =
-        presents > 0 ? take_gpu_wait_ms() / static_cast<double>(presents) : 0;
-    state.counters["sdl_presents_per_second"] = times.reference > 0 ? 1.0 / times.reference : 0;
-    bench_support::report_speed(state, times, "sdl_renderer");
+    const double wait_ms = take_gpu_wait_ms();
     if (target != nullptr) {
         gpu::release_texture(presenter_device(), target);
     }
     stop_gpu_presenter();
+
+    // The reference after ours, as SDL's OpenGL renderer remakes the window without Vulkan: SDL's renderer on
+    // the same window, presenting the same changing frame for a second.
+    if (!create_presenter(window, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SDL_RenderSetVSync(presenter_renderer(), 0);
+    present_frame();
+    const uint64_t sdl_start = SDL_GetPerformanceCounter();
+    int            sdl_count = 0;
+    while (SDL_GetPerformanceCounter() - sdl_start < SDL_GetPerformanceFrequency()) {
+        change_frame(n++);
+        present_frame();
+        ++sdl_count;
+    }
+    times.reference = static_cast<double>(SDL_GetPerformanceCounter() - sdl_start) /
+                      static_cast<double>(SDL_GetPerformanceFrequency()) / sdl_count;
+    destroy_presenter();
+
+    times.ours                            = presents > 0 ? ours_seconds / static_cast<double>(presents) : 0;
+    state.counters["presents_per_second"] = times.ours > 0 ? 1.0 / times.ours : 0;
+    state.counters["gpu_wait_ms_per_present"] = presents > 0 ? wait_ms / static_cast<double>(presents) : 0;
+    state.counters["sdl_presents_per_second"] = times.reference > 0 ? 1.0 / times.reference : 0;
+    bench_support::report_speed(state, times, "sdl_renderer");
     drop_frame_palette();
     set_frame_width(640);
     plat::destroy_window(window);
+    // The next run may want another video driver (the offscreen one, or X).
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_GpuPresenter)
-    ->Args({640, 640, 480, 0})
-    ->Args({1712, 1920, 1080, 0})
+    // Under Xvfb first: the game window's Vulkan support is settled by the first video driver of the process.
     ->Args({640, 640, 480, 1})
     ->Args({1712, 1920, 1080, 1})
+    ->Args({640, 640, 480, 0})
+    ->Args({1712, 1920, 1080, 0})
     ->ArgNames({"frame", "w", "h", "xvfb"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
