@@ -297,6 +297,10 @@ void begin_game_run() {
     }
     game_running = true;
     run_first_frames();
+    // The cursor that fits the pointer shows from the first frame; a game started without the menus would
+    // otherwise keep the hidden cursor the loading left.
+    set_cursor(cursor_for_mouse());
+    cursor_show();
     // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
     // without this the game would be drawn through the last screen's colours, or stay black.
     set_palette_entries(0, kPaletteSize, tileset.palette);
@@ -313,6 +317,7 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     palette_fade_out(kGameFadeSteps);
+    cursor_hide();
     return static_cast<int16_t>(next_game_state);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -173,6 +174,8 @@ void finish(DemoGameResult* result) {
     if (game_running) {
         stop_game_loop(kStateMenus);
     }
+    // As the program's run ends: the cursor the run showed is hidden again.
+    cursor_hide();
     set_game_clock(nullptr);
     end_game(1);
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/console/cur.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
@@ -151,6 +152,7 @@ std::vector<uint64_t> play_in_window(const DemoGameOptions& base, const std::str
         }
         captured = true;
         EXPECT_GT(frame_colours(), 8u) << "the game's frame is (nearly) one colour";
+        EXPECT_TRUE(cursor_shown()) << "the game shows its cursor";
         test_support::settle_window(200);
         request_present();
         present_frame();
@@ -167,6 +169,7 @@ std::vector<uint64_t> play_in_window(const DemoGameOptions& base, const std::str
     const DemoGameResult game = play_demo_game(o);
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
+    EXPECT_FALSE(cursor_shown()) << "the cursor the run showed is hidden at its end";
     set_screen_buffer(nullptr);
     destroy_presenter();
     drop_frame_palette();
