@@ -39,11 +39,13 @@ namespace {
 
 using namespace glue_stage;
 
-constexpr int32_t     kCopiesMs  = 120000;
-constexpr const char* kMapFile   = "fen_skirmish.kxm";
-constexpr uint8_t     kTobinRace = 2;  // the joiner's choice in its row's race list
-const char* const     kNames[]   = {"Mirelle", "Tobin"};
-const char* const     kLines[]   = {"Well met at the ford", "Ready when you are"};
+constexpr int32_t     kCopiesMs   = 120000;
+constexpr const char* kMapFile    = "fen_skirmish.kxm";
+constexpr uint8_t     kTobinRace  = 1;  // the joiner's choice in its row's race list (the map gives race 2)
+constexpr int         kClosedSlot = 4;  // an open slot of the map that the host closes
+constexpr uint8_t     kMenuClose  = 3;  // the slot menu's item that closes a slot
+const char* const     kNames[]    = {"Mirelle", "Tobin"};
+const char* const     kLines[]    = {"Well met at the ford", "Ready when you are"};
 
 std::vector<std::string> chat_lines() {
     std::vector<std::string> out;
@@ -63,11 +65,26 @@ bool has_line(const std::string& line) {
 int row_of_slot(int slot) {
     for (int i = 0; i < chat_room_row_count(); ++i) {
         const ChatSlotRow& r = chat_room_row(i);
-        if ((r.kind == kRowHuman || r.kind == kRowOwn) && r.slot == slot) {
+        if (r.kind != kRowTeamHeader && r.kind != kRowForceHeader && r.kind != kRowEmpty && r.slot == slot) {
             return i;
         }
     }
     return -1;
+}
+
+// The slot a network id sits on, -1 when none.
+int slot_of_id(int id) {
+    for (int s = 0; s < 8; ++s) {
+        if (player_slots[s].network_id == id && player_slots[s].type == kSlotHumanOccupied) {
+            return s;
+        }
+    }
+    return -1;
+}
+
+int joiner_row() {
+    const int slot = slot_of_id(1);
+    return slot >= 0 ? row_of_slot(slot) : -1;
 }
 
 int human_rows() {
@@ -115,8 +132,8 @@ Step send_line(const char* line) {
 
 // Two copies of this test program on the loopback device of a network namespace of the test's own, each
 // driven through the classic set-up screens by scripted dialog events: the first creates a game on the
-// fight map from the create screen, the second finds it on the join screen and joins. Both meet in the
-// chat room, see each other's rows, the joiner's race change and chat lines; the host's Start runs the
+// four-player fight map from the create screen, the second finds it on the join screen and joins. Both meet
+// in the chat room, see each other's rows, the joiner's race change and chat lines; the host's Start runs the
 // countdown on both until the game starts. A joiner without the map gets it by the lobby's file
 // transfer first. Every copy reports what it saw; the test compares the reports.
 class MenuCopies : public fight_game::FightGameOn<GlueStage> {
@@ -150,13 +167,13 @@ protected:
         ASSERT_TRUE(load_game_templates());
     }
 
-    // The host: the create screen lists the expansion's maps folder; the fight map is chosen and OK
-    // creates the game, named after the player, and leads to the chat room.
+    // The host: the create screen lists the expansion's maps folder; the four-player fight map is chosen and
+    // OK creates the game, named after the player, and leads to the chat room.
     void create_from_the_screen() {
         const std::string maps = GlueStage::data_.path() + "maps/AshenRim";
         ASSERT_TRUE(plat::create_directories(maps));
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(plat::read_file(map_path_, bytes));
+        ASSERT_TRUE(plat::read_file(four_open_path_, bytes));
         ASSERT_TRUE(plat::write_file_atomic(maps + "/" + kMapFile, bytes.data(), bytes.size()));
         store_.emplace(tmp_.path());
         set_recent_maps_store(&*store_);
@@ -218,8 +235,18 @@ protected:
             // The host sees the joiner's race change and line, answers, and starts once the joiner has
             // the map.
             script.push_back(wait_until([] {
-                const int row = row_of_slot(1);
+                const int row = joiner_row();
                 return row >= 0 && chat_room_row(row).race == kTobinRace;
+            }));
+            // The host closes an open slot through its row's slot menu.
+            script.push_back(check([] {
+                const int row = row_of_slot(kClosedSlot);
+                ASSERT_GE(row, 0);
+                EXPECT_EQ(chat_room_row(row).kind, kRowOpen);
+                const ChatSlotRow& r  = chat_room_row(row);
+                const auto*        at = std::find(r.menu_items, r.menu_items + r.menu_count, kMenuClose);
+                ASSERT_NE(at, r.menu_items + r.menu_count) << "no Close in the open slot's menu";
+                list_box_select(find(31 + 4 * row), static_cast<int>(at - r.menu_items));
             }));
             script.push_back(wait_until([] { return has_line(std::string(kNames[1]) + ": " + kLines[1]); }));
             script.push_back(send_line(kLines[0]));
@@ -230,7 +257,7 @@ protected:
             // The joiner picks a race in its own row's list; the row shows it pending until the host's
             // slot table confirms it.
             script.push_back(check([] {
-                const int row = row_of_slot(1);
+                const int row = joiner_row();
                 ASSERT_GE(row, 0);
                 EXPECT_EQ(chat_room_row(row).kind, kRowOwn);
                 DialogControl* races = find(32 + 4 * row);
@@ -239,7 +266,12 @@ protected:
                 list_box_select(races, kTobinRace);
                 EXPECT_TRUE(chat_room_row(row).race_pending);
             }));
-            script.push_back(wait_until([] { return player_slots[1].race == kTobinRace; }));
+            script.push_back(wait_until([] { return player_slots[slot_of_id(1)].race == kTobinRace; }));
+            // The host's closing of a slot shows in the joiner's rows.
+            script.push_back(wait_until([] {
+                const int row = row_of_slot(kClosedSlot);
+                return row >= 0 && chat_room_row(row).kind == kRowClosed;
+            }));
             script.push_back(send_line(kLines[1]));
             script.push_back(press(9));
             script.push_back(wait_until([] { return has_line(std::string(kNames[0]) + ": " + kLines[0]); }));
@@ -260,14 +292,15 @@ protected:
         report += "lines " + std::to_string(lines_seen) + "\n";
         report += "seed " + std::to_string(get_game_seed()) + "\n";
         for (int s = 0; s < 8; ++s) {
-            report += std::to_string(player_slots[s].type) + " " + std::to_string(player_slots[s].race) +
-                      " " + std::to_string(player_slots[s].network_id) + " " + player_slots[s].name + "\n";
+            report += "slot " + std::to_string(s) + " " + std::to_string(player_slots[s].type) + " " +
+                      std::to_string(player_slots[s].race) + " " +
+                      std::to_string(player_slots[s].network_id) + " " + player_slots[s].name + "\n";
         }
         report += "map " + std::string(game_map_name) + "\n";
         // The map the copy plays: the host's own file, the joiner's found or downloaded copy of it.
         std::vector<uint8_t> played, original;
         plat::read_file(get_map_path(1), played);
-        plat::read_file(map_path_, original);
+        plat::read_file(four_open_path_, original);
         report += "map bytes equal " + std::to_string(!played.empty() && played == original) + "\n";
         if (k == 1 && joiner_lacks_map) {
             EXPECT_NE(std::string(get_map_path(1)).find("download"), std::string::npos)
@@ -292,9 +325,15 @@ protected:
                     EXPECT_NE(reports[0].find(part), std::string::npos) << part << " is not in\n"
                                                                         << reports[0];
                 }
-                EXPECT_NE(reports[0].find(" 2 1 Tobin\n"), std::string::npos) << "the joiner's race:\n"
-                                                                              << reports[0];
+                EXPECT_NE(reports[0].find(" " + std::to_string(kTobinRace) + " 1 Tobin\n"), std::string::npos)
+                    << "the joiner's race:\n"
+                    << reports[0];
                 EXPECT_NE(reports[0].find(" 0 Mirelle\n"), std::string::npos) << reports[0];
+                EXPECT_NE(reports[0].find("\nslot " + std::to_string(kClosedSlot) + " " +
+                                          std::to_string(kSlotClosed) + " "),
+                          std::string::npos)
+                    << "the closed slot:\n"
+                    << reports[0];
             });
     }
 
