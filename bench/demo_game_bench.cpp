@@ -5,46 +5,18 @@
 // plays these games, so the figures stand alone; compare them run to run on one quiet core.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "port/start/port_demo_game.h"
-#include "port/start/port_launch_options.h"
 #include "tools/fixture/fixture_demo.h"
-#include "tools/fixture/fixture_install.h"
 
 namespace {
 
-struct DemoFolder {
-    std::string root;
-    std::string install;
-    std::string error;
-    DemoFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vantrell-demo-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error = "no temporary folder";
-            return;
-        }
-        root    = pattern;
-        install = root + "/install";
-        set_data_folder_for_test(root + "/data/");
-        fixture::write_classic_install(install, fixture::demo_install(), &error);
-    }
-    ~DemoFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
-
-DemoFolder& demo_folder() {
-    static DemoFolder folder;
-    return folder;
-}
+using bench_support::demo_folder;
+using bench_support::DemoFolder;
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {

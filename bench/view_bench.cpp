@@ -1,5 +1,7 @@
 // The game view's pacing and zoom: the zoomed view's buffer computed and resampled into a 1,712-pixel frame
 // at zoom 2 and 4, beside a plain per-pixel resample that computes both source coordinates for every pixel;
+// the whole game view of the demo game drawn on a 1,712-wide screen at zoom 1, 2 and 4 (terrain, units and
+// fog into the off-screen view, then resampled; no reference program draws it, so the figures stand alone);
 // and the loop rest's accuracy, 1 ms rests on the real clock, with the mean and 99th-percentile oversleep and
 // the share of one core the resting loop keeps busy.
 #include <benchmark/benchmark.h>
@@ -7,9 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "bench/bench_reference.h"
+#include "engine/game/game_view.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
+#include "port/base/port_settings.h"
+#include "port/start/port_demo_game.h"
+#include "port/svc/svc_presenter.h"
+#include "port/view/port_camera.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
@@ -69,6 +80,58 @@ void BM_RenderViewResample(benchmark::State& state) {
     bench_support::report_speed(state, times, "plain_resample");
 }
 BENCHMARK(BM_RenderViewResample)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// One drawing of the game view in the demo game's 50th frame, the whole view dirty each time.
+void BM_GameViewDraw(benchmark::State& state) {
+    bench_support::DemoFolder& folder = bench_support::demo_folder();
+    DemoInstallSession         session;
+    std::string                error = folder.error;
+    if (!error.empty() || !session.open(folder.install, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
+    set_screen_buffer(screen.data());
+    if (palette_faded_out()) {
+        palette_fade_in(0);
+    }
+    settings_set_number("vantrell", "zoomMax", 4);
+    set_screen_width(kWidth);
+    DemoGameOptions options;
+    options.map = folder.install + "/" + fixture::kDemoMapName;
+    std::replace(options.map.begin(), options.map.end(), '\\', '/');
+    options.seed        = 7;
+    options.frame_cap   = 51;
+    bool   drew         = false;
+    double buffer_w     = 0;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 50) {
+            return;
+        }
+        drew = true;
+        update_view_pass();
+        set_zoom_now(static_cast<double>(state.range(0)));
+        update_view_pass();
+        for (auto _ : state) {
+            invalidate_game_view();
+            compose_screen_layers();
+        }
+        ZoomPicture picture{};
+        buffer_w = zoom_cpu_picture(&picture) ? picture.buffer.width : kWidth;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    forget_render_view();
+    forget_zoom();
+    reset_camera();
+    set_screen_width(640);
+    set_screen_buffer(nullptr);
+    if (!game.ready || !drew) {
+        state.SkipWithError(game.ready ? "the game ended before its 50th frame" : game.error.c_str());
+        return;
+    }
+    state.counters["view_buffer_width"] = buffer_w;
+}
+BENCHMARK(BM_GameViewDraw)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 double cpu_seconds() {
     timespec t{};
