@@ -164,6 +164,16 @@ protected:
         EXPECT_EQ(wrong, 0);
     }
 
+    // The screen, the terrain view's window and the game view's layer laid out `width` x `rows`.
+    static void expect_view_layout(int width, int rows) {
+        EXPECT_EQ(screen_bitmap.width, width);
+        EXPECT_EQ(game_view_height, rows);
+        EXPECT_EQ(screen_layers[kGameViewLayer].width, width);
+        EXPECT_EQ(screen_layers[kGameViewLayer].height, rows);
+        EXPECT_EQ(cache_columns, (width + 31) / 32 + 1);
+        EXPECT_EQ(cache_rows, (rows + 31) / 32 + 1);
+    }
+
     static std::vector<DialogPlace> open_dialogs() {
         std::string text(64 * 1024, '\0');
         text.resize(classic_dialogs_json(text.data(), text.size()));
@@ -192,12 +202,7 @@ TEST_F(GameViewDrawing, TheFrameShowsTheMapAndItsUnitsAtEachWidth) {
     for (const Case c : {Case{640, 400}, Case{1712, 480}}) {
         SCOPED_TRACE(c.width);
         start(c.width, 320, 256);
-        EXPECT_EQ(screen_bitmap.width, c.width);
-        EXPECT_EQ(game_view_height, c.view_rows);
-        EXPECT_EQ(screen_layers[kGameViewLayer].width, c.width);
-        EXPECT_EQ(screen_layers[kGameViewLayer].height, c.view_rows);
-        EXPECT_EQ(cache_columns, (c.width + 31) / 32 + 1);
-        EXPECT_EQ(cache_rows, (c.view_rows + 31) / 32 + 1);
+        expect_view_layout(c.width, c.view_rows);
         compose_screen_layers();
         // Above the console the whole width shows the map, the soldiers among it.
         EXPECT_GT(expect_map_shown(0, 0, c.width, 300), 0);
@@ -313,8 +318,7 @@ TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
     EXPECT_TRUE(toggle_wide_view());
     EXPECT_EQ(pending_view_width(), 1712);
     update_view_pass();
-    EXPECT_EQ(screen_bitmap.width, 1712);
-    EXPECT_EQ(game_view_height, 480);
+    expect_view_layout(1712, 480);
     EXPECT_EQ(screen_position_x, 800u - 536u);
     int cx = 0, cy = 0;
     get_mouse_position(&cx, &cy);
@@ -333,7 +337,7 @@ TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
     EXPECT_FALSE(toggle_wide_view());
     update_view_pass();
     EXPECT_EQ(screen_position_x, 800u);
-    EXPECT_EQ(game_view_height, 400);
+    expect_view_layout(640, 400);
     const std::vector<DialogPlace> back = open_dialogs();
     ASSERT_EQ(back.size(), before.size());
     for (size_t i = 0; i < back.size(); ++i) {
@@ -343,15 +347,11 @@ TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
     expect_map_shown(0, 0, 640, 300);
     // The console hidden, the 640 view takes all 480 rows; shown again, the 400 above the console.
     set_console_hidden(true, true);
-    EXPECT_EQ(game_view_height, 480);
-    EXPECT_EQ(cache_rows, 16);
-    EXPECT_EQ(screen_layers[kGameViewLayer].height, 480);
+    expect_view_layout(640, 480);
     compose_screen_layers();
     expect_map_shown(0, 0, 640, 480);
     set_console_hidden(false, true);
-    EXPECT_EQ(game_view_height, 400);
-    EXPECT_EQ(cache_rows, 14);
-    EXPECT_EQ(screen_layers[kGameViewLayer].height, 400);
+    expect_view_layout(640, 400);
 }
 
 TEST_F(GameViewDrawing, TheLoopRedrawsAtTheFrameRateLimitsCadence) {
