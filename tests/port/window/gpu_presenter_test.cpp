@@ -568,3 +568,22 @@ TEST(GpuPresenterGeometry, ALayersViewInsetsTheLetterbox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GpuPresenterGeometry, TheSceneStepFollowsTheZoomAndKeepsBuffersWithinTheirSide) {
+    // VANTRELL_SCENE_STEP is not set in the tests: the step comes from the zoom over the window's scale.
+    ASSERT_EQ(std::getenv("VANTRELL_SCENE_STEP"), nullptr);
+    struct Case {
+        int   w, h;
+        float zoom_out;
+        int   step;
+    };
+    for (const Case c : {Case{640, 480, 1, 1}, Case{640, 480, 3.9f, 1}, Case{640, 480, 4, 2},
+                         Case{640, 480, 8, 4}, Case{640, 480, 16, 8}, Case{640, 480, 1000, 8},
+                         Case{20000, 480, 1, 4}, Case{640, 70000, 1, 16}, Case{200000, 480, 1, 16}}) {
+        EXPECT_EQ(scene_step(c.w, c.h, c.zoom_out), c.step) << c.w << "x" << c.h << " at " << c.zoom_out;
+    }
+}
+
+}  // namespace
