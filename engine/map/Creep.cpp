@@ -6,6 +6,8 @@
 #include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "port/base/port_alloc.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "svc/svc_map.h"
@@ -166,6 +168,7 @@ void free_creep_layer() {
     layer.replaced = {};
     layer.edges    = {};
     if (layer.pictures != nullptr) {
+        forget_scene_picture(layer.pictures);
         kovel_free(layer.pictures, "Creep", __LINE__, 0);
     }
     layer.pictures = nullptr;
@@ -174,13 +177,21 @@ void free_creep_layer() {
     layer.height   = 0;
 }
 
+const GrpFrame* creep_edge_picture(int frame) {
+    const auto* grp = static_cast<const GrpHeader*>(layer.pictures);
+    if (grp == nullptr || frame < 0 || frame >= grp_frame_count(grp)) {
+        return nullptr;
+    }
+    return &grp_frames(grp)[frame];
+}
+
 void draw_creep_edge_to_cache(int col, int row, uint32_t position) {
     if (!inside(col, row) || layer.edges[cell(col, row)] == 0) {
         return;
     }
     const int frame = layer.edges[cell(col, row)] - 1;
-    if (scene_creep_edge(frame, col, row) || layer.pictures == nullptr || tile_cache.buffer == nullptr ||
-        tile_cache.size == 0) {
+    if (record_scene_tile_edge(col, row, creep_edge_picture(frame), frame) || layer.pictures == nullptr ||
+        tile_cache.buffer == nullptr || tile_cache.size == 0) {
         return;
     }
     // The edge pictures come with the tileset, and a mod's may be damaged: each pixel is placed through

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct GrpFrame;
+
 struct CreepRect {
     int32_t left;
     int32_t top;
@@ -69,6 +71,10 @@ int  creep_neighbour_count(int col, int row);
 // tile-cache ring position, offered to the GPU scene first. Nothing for a tile without an edge, a frame the
 // pictures lack, or one that would reach past its tile or whose rows leave the file.
 void draw_creep_edge_to_cache(int col, int row, uint32_t position);
+
+// creep_edge_picture: the GRP frame record of edge picture `frame`, or null without pictures or past
+// their count.
+const GrpFrame* creep_edge_picture(int frame);
 
 // creep_edge_shape / creep_edge_frame: the 512-entry and 128-entry edge tables.
 uint8_t creep_edge_shape(int mask);

@@ -12,6 +12,8 @@
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
 #include "shell/error.h"
@@ -256,7 +258,7 @@ bool load_tileset_files(std::string* error) {
     if (offer_tileset_to_mods()) {
         summarise_megatiles();
     }
-    tileset_to_renderer();
+    reset_scene_tileset();
 
     set_palette_entries(0, 256, tileset.palette);
     for (int i = 0; i < 256; ++i) {

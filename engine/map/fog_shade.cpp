@@ -11,6 +11,8 @@
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "svc/svc_map.h"
 #include "svc/svc_net.h"
@@ -59,7 +61,7 @@ uint8_t tile_level(int index) {
 void make_key(uint32_t* key) {
     const uintptr_t flags      = reinterpret_cast<uintptr_t>(map_tile_flags.data());
     const uint32_t  values[16] = {game_frame_count(),
-                                  0,  // the view layer's terrain generation: one terrain view so far
+                                  scene_vision_serial(),
                                   view_tile_x,
                                   view_tile_y,
                                   static_cast<uint32_t>(cache_columns + 3),
@@ -147,44 +149,6 @@ void forget_view_fog_grid() {
     key_valid = false;
 }
 
-namespace {
-
-const PortLogChannel kPassKeepLog = {"vantrell_pass_keep.log", kLogAppend, ""};
-
-enum class PassKeep : uint8_t { kUnread, kOff, kOn };
-PassKeep pass_keep        = PassKeep::kUnread;
-uint64_t pass_keep_checks = 0;
-uint64_t pass_keep_differ = 0;
-
-}  // namespace
-
-bool pass_keep_check_on() {
-    if (pass_keep == PassKeep::kUnread) {
-        pass_keep = std::getenv("VANTRELL_PASS_KEEP_CHECK") != nullptr ? PassKeep::kOn : PassKeep::kOff;
-    }
-    return pass_keep == PassKeep::kOn;
-}
-
-void set_pass_keep_check(bool on) {
-    pass_keep        = on ? PassKeep::kOn : PassKeep::kOff;
-    pass_keep_checks = 0;
-    pass_keep_differ = 0;
-}
-
-void pass_keep_report(const char* label, uint32_t differences) {
-    if (differences != 0) {
-        if (++pass_keep_differ <= 1000) {
-            log_printf(kPassKeepLog, "frame %u: %s differs, %u\n", game_frame_count(), label, differences);
-        }
-        return;
-    }
-    if (++pass_keep_checks % 4096 == 0) {
-        log_printf(kPassKeepLog, "frame %u: %lu kept and checked, %lu differ\n", game_frame_count(),
-                   static_cast<unsigned long>(pass_keep_checks),
-                   static_cast<unsigned long>(pass_keep_differ));
-    }
-}
-
 void update_view_fog_grid() {
     if (!grids_ready()) {
         return;
@@ -205,7 +169,7 @@ void update_view_fog_grid() {
         for (uint32_t i = 0; i < n; ++i) {
             differ += (kept[i] != fog_shade_grids.raw[i]) + (kept[n + i] != fog_shade_grids.blurred[i]);
         }
-        pass_keep_report("the fog's grid", differ);
+        log_pass_keep_check("the fog's grid", differ);
     }
     std::memcpy(fog_shade_grids.previous, fog_shade_grids.blurred, fog_shade_grids.coarse_size);
 }
@@ -241,7 +205,7 @@ void mark_changed_fog_cells() {
 }
 
 void prepare_fine_fog_grid() {
-    if (scene_fog_on_gpu() || !grids_ready()) {
+    if (gpu_fog_light_on() || !grids_ready()) {
         return;
     }
     const int      stride  = coarse_stride();
@@ -292,9 +256,9 @@ void draw_view_fog(bool full) {
     }
     if (full) {
         const uint32_t start = (screen_position_y / 8 % 4) * fine_stride() + screen_position_x / 8 % 4;
-        if (scene_add_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size, start,
-                          shading_table, fog_shade_grids.blurred, coarse_stride(), cache_columns, cache_rows,
-                          &fog_blend_table[0][0][0])) {
+        if (record_scene_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size, start,
+                             shading_table, fog_shade_grids.blurred, coarse_stride(), cache_columns,
+                             cache_rows, &fog_blend_table[0][0][0])) {
             return;
         }
         shade_fog_rect(0, 0, surface->width, game_view_height);

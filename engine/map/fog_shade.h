@@ -16,12 +16,8 @@ void compute_view_fog_grid();
 void update_view_fog_grid();
 // forget_view_fog_grid: the next update rebuilds whatever its key says (a new map's grids, or freed ones).
 void forget_view_fog_grid();
-// The pass-keep check (VANTRELL_PASS_KEEP_CHECK set, read once): a full redraw that keeps the last grid
-// rebuilds it anyway and reports the bytes that differ under "the fog's grid" to "vantrell_pass_keep.log":
-// each of the first 1,000 differing checks, and every 4,096th check without difference. Only logs.
-bool pass_keep_check_on();
-void set_pass_keep_check(bool on);
-void pass_keep_report(const char* label, uint32_t differences);
+// With the pass-keep check on (port/scene/port_terrain_rings.h) a full redraw that keeps the last grid
+// rebuilds it anyway and reports the bytes that differ under "the fog's grid".
 // mark_changed_fog_cells: rebuilds the grids and marks dirty the screen around every cell whose blurred
 // level changed since the last comparison (partial redraws).
 void mark_changed_fog_cells();

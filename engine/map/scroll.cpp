@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
@@ -171,7 +172,7 @@ void draw_star(const StarPicture& picture, int x, int y, bool dirty_only) {
             return;
         }
     }
-    if (scene_add_star(picture.pixels, x, y, w, h)) {
+    if (record_scene_star_picture(picture.pixels, x, y, w, h)) {
         return;
     }
     const int left = std::max(x, 0);

@@ -8,6 +8,8 @@
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "port/base/port_alloc.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_game_view.h"
@@ -233,7 +235,7 @@ void redraw_map_rect(int tile_x, int tile_y, int width, int height) {
 }
 
 void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_y) {
-    if (scene_add_tile(value, tile_x, tile_y) || tile_cache.buffer == nullptr) {
+    if (record_scene_tile(value, tile_x, tile_y) || tile_cache.buffer == nullptr) {
         return;
     }
     const uint32_t  megatile = value & 0x7FFF;

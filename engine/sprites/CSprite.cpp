@@ -11,6 +11,7 @@
 #include "map/los.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
@@ -1306,7 +1307,10 @@ void image_draw(CImage* image) {
         report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
         return;
     }
+    // The scene recorder names each frame draw by the image and frame it came from.
+    set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
     blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
+    set_scene_source(-1, 0, 0, 0);
 }
 
 void sprite_draw(CSprite* sprite) {

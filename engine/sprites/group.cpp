@@ -4,6 +4,7 @@
 
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
+#include "port/scene/port_scene_recorder.h"
 #include "sprites/CImage.h"
 
 namespace {
@@ -130,6 +131,7 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
 
 void free_image_pictures() {
     for (void* block : blocks) {
+        forget_scene_picture(block);
         kovel_free(block, kTag, __LINE__, 0);
     }
     blocks.clear();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 
 TileCache tile_cache        = {};
@@ -41,7 +42,8 @@ void copy_tile_cache_rows(uint32_t position, uint8_t* to, int to_pitch, int rows
 }
 
 void copy_tile_cache_view() {
-    if (screen_bitmap.data == nullptr) {
+    // While the GPU draws the terrain from the recorded ring, the cache's pixels are not the frame's.
+    if (screen_bitmap.data == nullptr || scene_recording_on_gpu()) {
         return;
     }
     if (tile_cache.hidden) {

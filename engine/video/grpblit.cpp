@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "port/svc/svc_presenter.h"
+#include "port/scene/port_scene_recorder.h"
 #include "svc/svc_map.h"
 #include "video/vidblit.h"
 
@@ -174,18 +174,13 @@ void blit_recolour(int x, int y, const GrpFrame* frame, const FrameRect* rect, c
     walk_frame<Mirrored>(x, y, frame, rect, [recolour](uint8_t* at, uint8_t, int) { *at = recolour[*at]; });
 }
 
-// The GPU side tells the brightness table apart from others by this id, kept above the level's byte.
-constexpr uint32_t kBrightnessTableId = 1;
-
 template <bool Mirrored>
 void blit_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, int level) {
-    const uint32_t level_byte = static_cast<uint32_t>(level) & 0xFF;
-    if (record_scene_cloak(kSceneCloak + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, draw_remap,
-                           level_byte | (kBrightnessTableId << 8))) {
+    const uint8_t* brightness = brightness_levels();
+    if (record_scene_cloak(x, y, frame, rect, draw_remap, brightness, level, Mirrored)) {
         return;
     }
-    const int8_t   threshold  = static_cast<int8_t>(level_byte);
-    const uint8_t* brightness = brightness_levels();
+    const int8_t threshold = static_cast<int8_t>(static_cast<uint32_t>(level) & 0xFF);
     walk_frame<Mirrored>(x, y, frame, rect, [threshold, brightness](uint8_t* at, uint8_t v, int) {
         const uint8_t c = draw_remap[v];
         if (static_cast<int8_t>(brightness[c]) > threshold) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "port/base/port_alloc.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
@@ -118,7 +119,20 @@ void fill_rect(int x, int y, int width, int height) {
     if (x >= right || y >= bottom) {
         return;
     }
-    if (record_scene_fill(x, y, right - x, bottom - y, drawing_colour)) {
+    // The scene recorder takes lines: a column is one line down, any other rectangle one line per row; its
+    // answer is the same for every row.
+    bool taken = true;
+    if (right - x == 1 && bottom - y > 1) {
+        taken = record_scene_line(surface->data + y * surface->width + x, bottom - y, surface->width,
+                                  drawing_colour);
+    } else {
+        for (int row = y; row < bottom; ++row) {
+            taken =
+                record_scene_line(surface->data + row * surface->width + x, right - x, 1, drawing_colour) &&
+                taken;
+        }
+    }
+    if (taken) {
         return;
     }
     for (int row = y; row < bottom; ++row) {
@@ -333,6 +347,11 @@ void compose_screen_layers() {
             }
             layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
         }
+        // The whole screen is drawn: the scene recorder publishes its list under the game view's mask.
+        int            mask_width  = 0;
+        int            mask_height = 0;
+        const uint8_t* mask        = pixel_mask_bytes(game_view_mask(), &mask_width, &mask_height);
+        finish_scene_frame(mask, mask_width, mask_height);
         if (overlays != nullptr) {
             present_dirty_around_overlays();
         } else {

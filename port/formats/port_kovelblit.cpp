@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
+#include "port/scene/port_terrain_rings.h"
 #include "tests/support/data_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC

@@ -1,0 +1,365 @@
+#include "port/scene/port_scene_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/map/light.h"
+#include "engine/svc/svc_map.h"
+#include "engine/video/cacheblit.h"
+#include "engine/video/grpblit.h"
+#include "engine/video/vidblit.h"
+#include "tests/port/scene/scene_stage.h"
+
+namespace {
+
+using scene_test::Picture;
+using scene_test::Stage;
+
+std::vector<uint8_t> table_of(size_t size, int seed) {
+    std::vector<uint8_t> t(size);
+    for (size_t i = 0; i < size; ++i) {
+        t[i] = static_cast<uint8_t>((i * 13 + seed * 7 + i / 256) & 0xFF);
+    }
+    return t;
+}
+
+// The bytes a primitive's table refers to in the published blob.
+std::vector<uint8_t> blob_bytes(const PortSceneList& list, int32_t offset, size_t size) {
+    EXPECT_GE(offset, 0);
+    EXPECT_LE(static_cast<size_t>(offset) + size, static_cast<size_t>(list.tablesSize));
+    return std::vector<uint8_t>(list.tables + offset, list.tables + offset + size);
+}
+
+const PortSceneList* publish(Stage& stage) {
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    (void)stage;
+    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+    return take_scene_list();
+}
+
+TEST(SceneRecorder, ModeNamesAreMatchedWithoutCase) {
+    const struct {
+        const char* text;
+        int         mode;
+        bool        gpu;
+    } cases[] = {
+        {"terrain", 1, false}, {"SPRITES", 2, false}, {"Map", 3, false},
+        {"screen", 4, false},  {"GPU", 4, true},      {"gpux", 0, false},
+        {"", 0, false},        {"none", 0, false},    {"screenscreenscreenscreenscreen01", 0, false}};
+    for (const auto& c : cases) {
+        bool gpu = true;
+        EXPECT_EQ(scene_mode_from_text(c.text, &gpu), c.mode) << c.text;
+        EXPECT_EQ(gpu, c.gpu) << c.text;
+    }
+}
+
+TEST(SceneRecorder, NothingIsRecordedOutsideARecordingOrOffTheScreen) {
+    Stage     stage(kSceneModeScreen, true);
+    Picture   picture(8, 8, {scene_test::pattern_frame(6, 4, 9)});
+    FrameRect rect{0, 0, 6, 4};
+    // No recording yet: the engine draws.
+    EXPECT_FALSE(record_scene_draw(1, 10, 10, picture.frame(0), &rect, draw_remap, 256, 0));
+    ASSERT_TRUE(begin_scene());
+    EXPECT_TRUE(scene_recording_on_gpu());
+    // Another bitmap than the screen is no part of the frame.
+    std::vector<uint8_t> other(64 * 64);
+    CBitmap              bitmap{64, 64, other.data()};
+    current_surface = &bitmap;
+    EXPECT_FALSE(record_scene_draw(1, 10, 10, picture.frame(0), &rect, draw_remap, 256, 0));
+    current_surface = &screen_bitmap;
+    // A mode that names nothing records nothing at all.
+    set_scene_mode(kSceneModeNone, true);
+    EXPECT_FALSE(begin_scene());
+}
+
+// Every blitter offers its draw with its own kind and table; with GPU drawing off the engine still draws,
+// with it on the screen stays as it was.
+TEST(SceneRecorder, EachBlitterRecordsItsPrimitiveAndTable) {
+    for (bool gpu : {false, true}) {
+        SCOPED_TRACE(gpu ? "GPU drawing" : "engine drawing");
+        Stage                      stage(kSceneModeScreen, gpu);
+        Picture                    picture(16, 16, {scene_test::pattern_frame(8, 6, 5)});
+        const std::vector<uint8_t> blend    = table_of(65536, 1);
+        const std::vector<uint8_t> recolour = table_of(256, 2);
+        const std::vector<uint8_t> texture  = table_of(5 * 4, 3);
+        const FrameRect            rect{1, 1, 5, 4};
+        ASSERT_TRUE(begin_scene());
+        const std::vector<uint8_t> before = stage.pixels();
+        draw_grp_frame(10, 20, picture.frame(0), &rect);
+        draw_grp_frame_flipped(30, 20, picture.frame(0), &rect);
+        draw_grp_frame_shadow(50, 20, picture.frame(0), &rect);
+        draw_grp_frame_blend(70, 20, picture.frame(0), &rect, blend.data());
+        draw_grp_frame_recolour(90, 20, picture.frame(0), &rect, recolour.data());
+        draw_grp_frame_cloak_flipped(110, 20, picture.frame(0), &rect, 3);
+        draw_grp_frame_texture(130, 20, picture.frame(0), &rect, texture.data());
+        draw_grp_frame_warp(150, 20, picture.frame(0), &rect);
+        draw_grp_frame_shift_flipped(170, 20, picture.frame(0), &rect);
+        EXPECT_EQ(stage.pixels() == before, gpu);
+        const PortSceneList* list = publish(stage);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->primCount, 9u);
+        const uint32_t kinds[] = {1, 257, 2, 3, 4, 261, 6, 8, 264};
+        for (uint32_t i = 0; i < 9; ++i) {
+            const PortScenePrim& p = list->prims[i];
+            EXPECT_EQ(p.kind, kinds[i]) << i;
+            EXPECT_EQ(p.x, static_cast<int32_t>(10 + 20 * i));
+            EXPECT_EQ(p.y, 20);
+            EXPECT_EQ(p.entry, list->prims[0].entry) << "one frame, one image";
+            EXPECT_EQ(p.clip0, 1u | 1u << 16);
+            EXPECT_EQ(p.clip1, 5u | 4u << 16);
+        }
+        const uint8_t* dark = dark_table();
+        EXPECT_EQ(blob_bytes(*list, list->prims[0].table, 256),
+                  std::vector<uint8_t>(draw_remap, draw_remap + 256));
+        if (dark == nullptr) {
+            EXPECT_EQ(list->prims[2].table, -1);
+        }
+        // Kind 3 of a frame whose top colour is 5 keeps rows 0 to 5 of the blend table: 1,536 bytes.
+        EXPECT_EQ(list->images[list->prims[3].entry].pad, 5u);
+        EXPECT_EQ(blob_bytes(*list, list->prims[3].table, 1536),
+                  std::vector<uint8_t>(blend.begin(), blend.begin() + 1536));
+        EXPECT_EQ(blob_bytes(*list, list->prims[4].table, 256), recolour);
+        EXPECT_EQ(list->prims[5].table, list->prims[0].table);
+        EXPECT_EQ(list->prims[5].param & 0xFF, 3u);
+        EXPECT_EQ(blob_bytes(*list, static_cast<int32_t>(list->prims[5].param >> 8), 256),
+                  std::vector<uint8_t>(brightness_levels(), brightness_levels() + 256));
+        EXPECT_EQ(blob_bytes(*list, list->prims[6].table, 20), texture);
+        EXPECT_EQ(blob_bytes(*list, list->prims[7].table, 256),
+                  std::vector<uint8_t>(brightness_levels(), brightness_levels() + 256));
+        EXPECT_EQ(list->prims[8].table, -1);
+        // The 1,536 bytes are all that the blend table added: no other table has those bytes.
+        EXPECT_LE(list->tablesSize, 1536 + 4 * 256 + 32 + 16 * 4);
+    }
+}
+
+TEST(SceneRecorder, TheAtlasHoldsEachFrameDecodedOnce) {
+    Stage                  stage(kSceneModeScreen, false);
+    fixture::GrpFrameImage image = scene_test::pattern_frame(7, 3, 9);
+    Picture                picture(16, 16, {image});
+    const FrameRect        rect{0, 0, 7, 3};
+    ASSERT_TRUE(begin_scene());
+    draw_grp_frame(0, 0, picture.frame(0), &rect);
+    draw_grp_frame(20, 0, picture.frame(0), &rect);
+    const PortSceneList* list = publish(stage);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->imageCount, 1);
+    const PortSceneImage& e = list->images[0];
+    EXPECT_EQ(e.size, 7u | 3u << 16);
+    EXPECT_EQ(e.origin, 2u | 1u << 16);
+    EXPECT_EQ(e.pad, 9u);
+    EXPECT_EQ(e.offset % 2, 0u);
+    EXPECT_EQ(list->atlasCount, 22) << "21 pixels rounded up to an even count";
+    for (int i = 0; i < 21; ++i) {
+        const int16_t  want = image.pixels[i];
+        const uint16_t got  = list->atlas[e.offset + i];
+        EXPECT_EQ(got, want < 0 ? 0 : 0x100 | want) << i;
+    }
+}
+
+TEST(SceneRecorder, OneTableHasOneOffsetWhoeverHandsItAndWhereverItLies) {
+    Stage                      stage(kSceneModeScreen, false);
+    Picture                    picture(16, 16, {scene_test::pattern_frame(4, 4, 7)});
+    const FrameRect            rect{0, 0, 4, 4};
+    std::vector<uint8_t>       recolour = table_of(256, 9);
+    const std::vector<uint8_t> copy     = recolour;
+    ASSERT_TRUE(begin_scene());
+    draw_grp_frame_recolour(0, 0, picture.frame(0), &rect, recolour.data());
+    draw_grp_frame_recolour(10, 0, picture.frame(0), &rect, recolour.data());
+    draw_grp_frame_recolour(20, 0, picture.frame(0), &rect, copy.data());
+    // The same address with other bytes is another table.
+    recolour[5] ^= 0xFF;
+    draw_grp_frame_recolour(30, 0, picture.frame(0), &rect, recolour.data());
+    const PortSceneList* list = publish(stage);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 4u);
+    EXPECT_EQ(list->prims[0].table, list->prims[1].table);
+    EXPECT_EQ(list->prims[0].table, list->prims[2].table);
+    EXPECT_NE(list->prims[3].table, list->prims[0].table);
+    EXPECT_EQ(blob_bytes(*list, list->prims[3].table, 256), recolour);
+    EXPECT_EQ(list->prims[0].table % 16, 0);
+    EXPECT_EQ(list->prims[3].table % 16, 0);
+
+    // The next recording finds the same bytes at the same offset.
+    ASSERT_TRUE(begin_scene());
+    draw_grp_frame_recolour(0, 0, picture.frame(0), &rect, copy.data());
+    list = publish(stage);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->prims[0].table, 0);
+}
+
+TEST(SceneRecorder, ANewFirstRowOrAReusedBlockIsDecodedAgain) {
+    Stage           stage(kSceneModeScreen, false);
+    const FrameRect rect{0, 0, 6, 2};
+    ASSERT_TRUE(begin_scene());
+    {
+        Picture picture(16, 16, {scene_test::pattern_frame(6, 2, 4)});
+        EXPECT_EQ(scene_frame_image(picture.frame(0)), 0);
+        EXPECT_EQ(scene_frame_image(picture.frame(0)), 0);
+        // Other pixels in the first row at the same address: a new image.
+        GrpFrame*      record = const_cast<GrpFrame*>(picture.frame(0));
+        uint8_t*       data   = const_cast<uint8_t*>(record->data);
+        const uint16_t first  = static_cast<uint16_t>(data[0] | data[1] << 8);
+        uint8_t*       code   = data + first;
+        ASSERT_EQ(code[0] & 0x80, 0) << "the pattern starts with an opaque pixel";
+        code[1] ^= 1;
+        EXPECT_EQ(scene_frame_image(picture.frame(0)), 1);
+        draw_grp_frame(0, 0, picture.frame(0), &rect);
+    }
+    // A freed picture drops its frames: a block made at the same place with the same first row is decoded
+    // anew, whatever lies in its other rows.
+    for (int round = 0; round < 3; ++round) {
+        Picture       picture(16, 16, {scene_test::pattern_frame(6, 2, 4, 0)});
+        const int32_t id = scene_frame_image(picture.frame(0));
+        EXPECT_EQ(id, 2 + round);
+    }
+}
+
+TEST(SceneRecorder, BinsListWhatTouchesThem) {
+    PortScenePrim prims[5] = {};
+    prims[0]               = {kScenePrimDistort, 0, 0, 0, 0, 10u | 10u << 16, -1, 0};
+    prims[1]               = {kScenePrimFog, 0, 20, 0xFFFFFFFFu, 0, 0, 0, 0};
+    // A vertical line at column 70, rows 5 to 100 of a 128-wide area.
+    prims[2] = {kScenePrimLine, 5 * 128 + 70, 96, 0xFFFFFFFFu, 128, 0, 7, 0};
+    prims[3] = {kScenePrimFrame, 60, 30, 0, 0, 10u | 10u << 16, 0, 0};
+    // Entirely left of the area.
+    prims[4]                 = {kScenePrimFrame, -40, 30, 0, 0, 10u | 10u << 16, 0, 0};
+    int                   bx = 0;
+    int                   by = 0;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> list;
+    bin_scene_prims(prims, 0, 5, 128, 96, 1, 128, 96, &bx, &by, &starts, &list);
+    ASSERT_EQ(bx, 4);
+    ASSERT_EQ(by, 3);
+    ASSERT_EQ(starts.size(), 13u);
+    for (int y = 0; y < by; ++y) {
+        for (int x = 0; x < bx; ++x) {
+            const int                   bin = y * bx + x;
+            const std::vector<uint32_t> in(list.begin() + starts[bin], list.begin() + starts[bin + 1]);
+            std::vector<uint32_t>       want = {1};
+            if (x == 2) {
+                want.push_back(2);
+            }
+            if (y <= 1 && (x == 1 || x == 2)) {
+                want.push_back(3);
+            }
+            EXPECT_EQ(in, want) << "bin " << x << "," << y;
+        }
+    }
+}
+
+TEST(SceneRecorder, TakingTwiceGivesTheListThenNull) {
+    Stage stage(kSceneModeScreen, false);
+    ASSERT_TRUE(begin_scene());
+    draw_rect_outline(4, 6, 10, 3);
+    const PortSceneList* list = publish(stage);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(take_scene_list(), nullptr);
+    // Rows are lines across, columns lines down; the engine still drew them.
+    const struct {
+        int32_t  first;
+        int32_t  count;
+        uint32_t step;
+    } lines[] = {{6 * 640 + 4, 10, 1}, {8 * 640 + 4, 10, 1}, {6 * 640 + 4, 3, 640}, {6 * 640 + 13, 3, 640}};
+    ASSERT_EQ(list->primCount, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(list->prims[i].kind, kScenePrimLine);
+        EXPECT_EQ(list->prims[i].x, lines[i].first);
+        EXPECT_EQ(list->prims[i].y, lines[i].count);
+        EXPECT_EQ(list->prims[i].clip0, lines[i].step);
+        EXPECT_EQ(list->prims[i].table, drawing_colour);
+    }
+    // A column lies in the one bin of its column.
+    const uint32_t bin = 0;
+    EXPECT_EQ(list->binStarts[bin + 1] - list->binStarts[bin], 4u);
+    EXPECT_EQ(list->binStarts[1 + 1] - list->binStarts[1], 0u);
+    ASSERT_NE(list->gameFrame, nullptr);
+    EXPECT_EQ(std::memcmp(list->gameFrame, stage.pixels().data(), stage.pixels().size()), 0);
+    ASSERT_NE(list->viewMask, nullptr);
+    EXPECT_EQ(list->width, scene_test::kWidth);
+    EXPECT_EQ(list->rows, scene_test::kViewRows);
+    EXPECT_EQ(list->originX, 96);
+    EXPECT_EQ(list->outWidth, 640);
+}
+
+TEST(SceneRecorder, TerrainModePublishesTheRingAndNoPrimitives) {
+    Stage     stage(kSceneModeTerrain, false);
+    Picture   picture(16, 16, {scene_test::pattern_frame(4, 4, 7)});
+    FrameRect rect{0, 0, 4, 4};
+    ASSERT_TRUE(begin_scene());
+    EXPECT_FALSE(record_scene_tile(0x12, 3, 2));
+    scene_after_terrain();
+    draw_grp_frame(0, 0, picture.frame(0), &rect);
+    end_scene_view();
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->mode, kSceneModeTerrain);
+    EXPECT_EQ(list->primCount, 0u);
+    EXPECT_EQ(list->ringWidth, 21);
+    EXPECT_EQ(list->ringHeight, 14);
+    const PortSceneSlot& cell = list->ringCells[2 * 21 + 3];
+    EXPECT_EQ(cell.mtx, 0x12u);
+    EXPECT_EQ(cell.tile, 3u | 2u << 16);
+    EXPECT_EQ(cell.edge, -1);
+}
+
+// Raw rows and glyphs that do not fit the screen are the engine's to draw.
+TEST(SceneRecorder, BitmapsAndGlyphsOffTheScreenAreRefused) {
+    Stage                stage(kSceneModeScreen, true);
+    std::vector<uint8_t> rows(32 * 8, 9);
+    std::vector<uint8_t> table(65536, 1);
+    uint8_t*             screen = stage.pixels().data();
+    ASSERT_TRUE(begin_scene());
+    const struct {
+        uint8_t*       to;
+        int            width;
+        int            height;
+        int            pitch;
+        const uint8_t* table;
+        int            mode;
+        bool           taken;
+    } cases[] = {
+        {screen + 10 * 640 + 5, 32, 8, 640, nullptr, 0, true},
+        {screen + 10 * 640 + 5, 32, 8, 640, table.data(), 2, true},
+        {screen + 10 * 640 + 5, 32, 8, 600, nullptr, 0, false},    // another pitch
+        {screen + 10 * 640 + 620, 32, 8, 640, nullptr, 1, false},  // the row runs past the pitch
+        {screen + 475 * 640, 32, 8, 640, nullptr, 1, false},       // beyond the last row
+        {screen - 640, 32, 1, 640, nullptr, 1, false},             // before the buffer
+        {screen + 10 * 640 + 5, 0, 8, 640, nullptr, 1, false},     // empty
+        {screen + 10 * 640 + 5, 32, 8, 640, nullptr, 2, false},    // a blend without its table
+    };
+    uint32_t taken = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(record_scene_bitmap(c.to, rows.data(), c.width, c.height, c.pitch, 32, c.table, c.mode),
+                  c.taken);
+        taken += c.taken ? 1 : 0;
+    }
+    const uint8_t        glyph[]   = {0x11, 0x0A, 0x03};
+    const uint8_t        colours[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const FontGlyphState kept      = font_glyph_state;
+    font_glyph_state.run_bytes     = sizeof glyph;
+    EXPECT_FALSE(record_scene_glyph(screen + 100, glyph, 4, 3, 10, colours)) << "another pitch";
+    EXPECT_TRUE(record_scene_glyph(screen + 100, glyph, 4, 3, 636, colours));
+    font_glyph_state = kept;
+    EXPECT_FALSE(record_scene_line(screen + 10, 0, 1, 5)) << "a line of no pixels";
+    const PortSceneList* list = publish(stage);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, taken + 1);
+    EXPECT_EQ(list->prims[0].kind, kScenePrimBlit);
+    EXPECT_EQ(list->prims[0].x, 5);
+    EXPECT_EQ(list->prims[0].y, 10);
+    EXPECT_EQ(std::vector<uint8_t>(list->raw + list->prims[0].table, list->raw + list->prims[0].table + 256),
+              rows);
+    EXPECT_EQ(list->prims[1].param, 2u);
+    const PortSceneImage& g = list->images[list->prims[2].entry];
+    EXPECT_EQ(g.pad, 7u);
+    // 0x11: skip 2, then colour 1; 0x0A: skip 1, colour 2; 0x03: colour 3.
+    const uint16_t want[12] = {0, 0, 0x101, 0, 0x102, 0x103, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(list->atlas[g.offset + i], want[i]) << i;
+    }
+}
+
+}  // namespace
