@@ -1,0 +1,148 @@
+// The GPU scene's passes and their C++ reference.
+//
+// A published PortSceneList is composed into the map picture (one palette index per output pixel) by a few
+// compute passes over sixteen storage buffers: CSScene draws the terrain from the ring and then every binned
+// primitive in order, CSDistort draws one distortion from a copy of the map made before its group
+// (gPrev), CSShow copies the map into the shown screen under the view mask, CSHud samples a render view
+// onto the screen with the primitives drawn over it, CSFogLight makes the fog's light grid. The buffers'
+// layout, the parameter blocks and the plan of passes live here once, for the GPU and for the reference
+// below, which does what each shader does, invocation by invocation, on the processor: the oracle for
+// lists the engine does not make.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "port/scene/port_scene_recorder.h"
+
+// SceneParams (uniform slot 0): 26 words in the shaders' order.
+struct SceneParams {
+    uint32_t gWidth;
+    uint32_t gRows;
+    uint32_t gScrollX;
+    uint32_t gScrollY;
+    uint32_t gRingX;
+    uint32_t gRingY;
+    uint32_t gHeight;
+    uint32_t gBinsX;
+    uint32_t gFirst;
+    uint32_t gLast;
+    uint32_t gFromTerrain;
+    uint32_t gPrim;
+    uint32_t gCellsAt;
+    uint32_t gBinListAt;
+    uint32_t gBytesAt;
+    uint32_t gCopiedAt;
+    uint32_t gOverFrom;
+    uint32_t gUnderAt;
+    uint32_t gExtraAt;
+    uint32_t gOrigin;
+    uint32_t gStep;
+    uint32_t gViewW;
+    uint32_t gLooksAt;
+    uint32_t gTimeMs;
+    uint32_t gMarksAt;
+    uint32_t gMarksUnused;
+};
+static_assert(sizeof(SceneParams) == 104);
+
+// HudParams (uniform slot 2).
+struct HudParams {
+    float    gCamX;
+    float    gCamY;
+    float    gZoom;
+    uint32_t gHudFull;
+    int32_t  gMapX;
+    int32_t  gMapY;
+    uint32_t gMapW;
+    uint32_t gMapH;
+    uint32_t gMapStep;
+    uint32_t gMapStride;
+    uint32_t unused[2];
+};
+static_assert(sizeof(HudParams) == 48);
+
+// FogLightParams (uniform slot 0 of CSFogLight).
+struct FogLightParams {
+    uint32_t gFlGridAt;
+    uint32_t gFlGrid;
+    uint32_t gFlRampAt;
+    uint32_t gFlLightAt;
+    uint32_t gFlRingX;
+    uint32_t gFlRingY;
+    uint32_t gFlPitch;
+    uint32_t gFlUnused;
+};
+static_assert(sizeof(FogLightParams) == 32);
+
+enum class SceneEntry : uint8_t { kScene, kDistort, kShow, kHud, kFogLight };
+
+// Where everything lies in gFrame and how large the pictures are (scene_buffer_layout).
+struct SceneLayout {
+    uint32_t bin_list_at    = 0;  // words
+    uint32_t over_starts_at = 0;  // words (render view)
+    uint32_t over_list_at   = 0;  // words
+    uint32_t bytes_at       = 0;  // bytes: the raw data
+    uint32_t copied_at      = 0;  // bytes after bytes_at: the view mask
+    uint32_t frame_size     = 0;  // bytes of gFrame
+    uint32_t map_size       = 0;  // bytes of gMap (and gPrev)
+    uint32_t shown_size     = 0;  // bytes of gShown
+    uint32_t map_height     = 0;  // output rows of gMap: ceil(max(rows, height) / step)
+    bool     hud_run        = false;
+};
+bool scene_buffer_layout(const PortSceneList& list, SceneLayout* layout);
+
+// The sixteen storage buffers as bytes (read-only set, then read-write set).
+struct SceneBuffers {
+    std::vector<uint8_t> slots, tileset, entries, atlas, prims, tables, frame, prev;
+    std::vector<uint8_t> map, stats, shown, touched, map_rgb, shown_rgb, prev_rgb, hud;
+};
+// fill_scene_buffers: every buffer sized and filled from the list as a whole upload would fill it (the
+// pictures zeroed, 16 bytes of gStats zeroed).
+void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* buffers);
+// scene_base_params: the parameters shared by every pass of a list.
+SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout);
+HudParams   scene_hud_params(const PortSceneList& list);
+
+// What a plan asks of whoever runs the passes: a copy of gMap's bytes [offset, offset + size) into gPrev,
+// and a dispatch of groups of 8 x 8 invocations.
+class ScenePassSink {
+public:
+    virtual ~ScenePassSink()                                    = default;
+    virtual void copy_prev(uint32_t offset, uint32_t size)      = 0;
+    virtual void dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud,
+                          uint32_t groups_x, uint32_t groups_y) = 0;
+};
+
+// plan_scene_passes: CSScene from the terrain up to the first distortion, then per group of distortions a
+// gPrev copy, a CSDistort per item and the primitives up to the next group; then CSShow (or CSHud).
+void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, const SceneParams& base,
+                       ScenePassSink* sink);
+
+// A distortion item: its primitive and the output pixels it writes and reads.
+struct DistortionItem {
+    uint32_t prim;
+    int32_t  first_quad;
+    int32_t  quad_count;
+    int32_t  first_row;
+    int32_t  row_count;
+    int32_t  left4;   // first column rounded down to 4
+    int32_t  right4;  // last column rounded up to 3 mod 4
+    int32_t  reach_left, reach_top, reach_right, reach_bottom;
+    bool     unbounded;
+};
+DistortionItem distortion_item(const PortScenePrim& prim, int step, int out_width, int map_height);
+// scene_prims_bounds: the output rectangle of prims [first, end) (kind 8 skipped); false when empty.
+bool scene_prims_bounds(const PortScenePrim* prims, uint32_t first, uint32_t end, int width, int rows,
+                        int step, int* left, int* top, int* right, int* bottom);
+
+// --- the reference
+// ------------------------------------------------------------------------------------------
+// reference_dispatch: one shader's work over groups_x x groups_y groups of 8 x 8 invocations.
+void reference_dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud, uint32_t groups_x,
+                        uint32_t groups_y, SceneBuffers* buffers);
+void reference_fog_light(const FogLightParams& params, uint32_t groups_x, uint32_t groups_y,
+                         SceneBuffers* buffers);
+// run_reference_scene: the whole run of a list on the processor: layout, buffers, fog light, the plan. The
+// composed picture is buffers->map (gMap) and buffers->shown (gShown); false for a list it cannot lay out.
+bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout);
