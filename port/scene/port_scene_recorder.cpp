@@ -146,8 +146,8 @@ bool drawing_answer() {
     return rec.gpu_drawing && rec.presenter;
 }
 
-// The hooks take draws onto the screen only: a draw into another bitmap (a dialog's own picture) is no part
-// of the frame the GPU composes.
+// The hooks take draws onto the screen only: a draw into another bitmap (a dialog's own picture) does not
+// belong of the frame the GPU composes.
 bool accepting() {
     return rec.recording && current_surface == &screen_bitmap && screen_bitmap.data != nullptr &&
            screen_bitmap.width > 0;

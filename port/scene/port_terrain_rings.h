@@ -66,7 +66,7 @@ uint32_t scene_ring_serial();
 void     bump_scene_vision();
 uint32_t scene_vision_serial();
 // The pass-keep check: whether VANTRELL_PASS_KEEP_CHECK exists (read once), a process's own setting of it
-// (which restarts the counters), and a checked pass's report: n parts that differ.
+// (which restarts the counters), and a checked pass's report: n differences.
 bool pass_keep_check_on();
 void set_pass_keep_check(bool on);
 void log_pass_keep_check(const char* name, uint32_t differences);

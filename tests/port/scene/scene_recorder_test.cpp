@@ -64,7 +64,7 @@ TEST(SceneRecorder, NothingIsRecordedOutsideARecordingOrOffTheScreen) {
     EXPECT_FALSE(record_scene_draw(1, 10, 10, picture.frame(0), &rect, draw_remap, 256, 0));
     ASSERT_TRUE(begin_scene());
     EXPECT_TRUE(scene_recording_on_gpu());
-    // Another bitmap than the screen is no part of the frame.
+    // Another bitmap than the screen does not belong to the frame.
     std::vector<uint8_t> other(64 * 64);
     CBitmap              bitmap{64, 64, other.data()};
     current_surface = &bitmap;
