@@ -16,7 +16,9 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/scene/port_gpu_scene.h"
 #include "tests/port/scene/scene_stage.h"
+#include "tests/support/gpu_device.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST(ScenePlan, PassesFollowTheDistortionsAndShareCopies) {
         EXPECT_EQ(plan[3], "CSDistort 2");
         EXPECT_EQ(plan[4], "CSScene 2..4");
         EXPECT_EQ(plan[5], "CSShow");
-        // The copy takes whole 16-byte pieces of the rows the two reach.
+        // The copy takes whole 16-byte blocks of the rows the two reach.
         EXPECT_EQ(plan[1], "copy " + std::to_string(100 * 640) + "+" + std::to_string((316 - 100) * 640));
     }
     {
@@ -219,84 +221,91 @@ protected:
         set_screen_position(x, y);
         copy_tile_cache_view();
     }
+
+    // The engine's frame of a view of terrain, pictures of every kind plain and mirrored (cloak levels -1, 8
+    // and one between), distortions (one at the screen's corner, so that its reads wrap), lines and blits,
+    // recorded with GPU drawing off.
+    static const PortSceneList* record_engine_frame(Stage& stage) {
+        reset_scene_tileset();
+        EXPECT_GT(scene_megatile_count(), 0);
+        Picture                    picture(64, 64,
+                                           {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
+        const std::vector<uint8_t> blend = [] {
+            std::vector<uint8_t> t(65536);
+            for (size_t i = 0; i < t.size(); ++i) {
+                t[i] = static_cast<uint8_t>((i >> 8) ^ (i * 3));
+            }
+            return t;
+        }();
+        std::vector<uint8_t> recolour(256);
+        std::vector<uint8_t> texture(20 * 15);
+        for (size_t i = 0; i < recolour.size(); ++i) {
+            recolour[i] = static_cast<uint8_t>(255 - i);
+        }
+        for (size_t i = 0; i < texture.size(); ++i) {
+            texture[i] = static_cast<uint8_t>(i * 5);
+        }
+        std::vector<uint8_t> rows(40 * 12);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 100 + i % 50);
+        }
+        uint8_t kept_intensity[256];
+        std::memcpy(kept_intensity, intensity_table, 256);
+        for (int i = 0; i < 256; ++i) {
+            intensity_table[i] = static_cast<uint8_t>(i % 9);
+        }
+
+        // Below the view the screen is black here: the map's own rows are all that the GPU keeps, so a
+        // distortion that wraps around the screen reads black there.
+        std::memset(stage.pixels().data() + scene_test::kViewRows * scene_test::kWidth, 0,
+                    static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * scene_test::kWidth);
+        EXPECT_TRUE(begin_scene());
+        draw_terrain(96, 64);
+        const FrameRect whole{0, 0, 23, 17};
+        const FrameRect cut{3, 2, 15, 12};
+        const FrameRect tall{1, 4, 8, 20};
+        int             x = 4;
+        for (bool mirrored : {false, true}) {
+            const auto pick = [mirrored](auto plain, auto flipped) { return mirrored ? flipped : plain; };
+            pick(draw_grp_frame, draw_grp_frame_flipped)(x, 10, picture.frame(0), &whole);
+            pick(draw_grp_frame, draw_grp_frame_flipped)(x + 30, 12, picture.frame(0), &cut);
+            pick(draw_grp_frame_blend, draw_grp_frame_blend_flipped)(x + 60, 14, picture.frame(0), &cut,
+                                                                     blend.data());
+            pick(draw_grp_frame_recolour, draw_grp_frame_recolour_flipped)(x + 90, 16, picture.frame(1),
+                                                                           &tall, recolour.data());
+            for (int level : {-1, 8, 3}) {
+                pick(draw_grp_frame_cloak, draw_grp_frame_cloak_flipped)(x + 120 + 10 * (level + 1), 60,
+                                                                         picture.frame(0), &cut, level);
+            }
+            pick(draw_grp_frame_texture, draw_grp_frame_texture_flipped)(x + 200, 20, picture.frame(0), &cut,
+                                                                         texture.data());
+            // Distortions, one at the view's corner so that its reads wrap around the screen.
+            pick(draw_grp_frame_warp, draw_grp_frame_warp_flipped)(x + 230, 100, picture.frame(0), &whole);
+            pick(draw_grp_frame_shift, draw_grp_frame_shift_flipped)(mirrored ? 0 : 600, mirrored ? 0 : 380,
+                                                                     picture.frame(1), &tall);
+            // Drawn over the distortions.
+            pick(draw_grp_frame, draw_grp_frame_flipped)(x + 240, 105, picture.frame(1), &tall);
+            x += 300;
+        }
+        drawing_colour = 0x77;
+        draw_rect_outline(20, 200, 300, 90);
+        kovel_blit(screen_bitmap.data + 300 * 640 + 50, rows.data(), 40, 12, 640, 40, nullptr,
+                   KOVEL_ROP_SOURCE_COPY);
+        for (bool source_first : {true, false}) {
+            kovel_blit_table(screen_bitmap.data + 320 * 640 + (source_first ? 110 : 170), rows.data(), 40, 12,
+                             640, 40, blend.data(), source_first);
+        }
+        std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+        std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+        finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+        std::memcpy(intensity_table, kept_intensity, 256);
+        return take_scene_list();
+    }
 };
 
 TEST_F(SceneReference, TheEnginesFrameIsComposedAgainFromItsList) {
-    Stage stage(kSceneModeScreen, false);
-    reset_scene_tileset();
-    ASSERT_GT(scene_megatile_count(), 0);
-    Picture                    picture(64, 64,
-                                       {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
-    const std::vector<uint8_t> blend = [] {
-        std::vector<uint8_t> t(65536);
-        for (size_t i = 0; i < t.size(); ++i) {
-            t[i] = static_cast<uint8_t>((i >> 8) ^ (i * 3));
-        }
-        return t;
-    }();
-    std::vector<uint8_t> recolour(256);
-    std::vector<uint8_t> texture(20 * 15);
-    for (size_t i = 0; i < recolour.size(); ++i) {
-        recolour[i] = static_cast<uint8_t>(255 - i);
-    }
-    for (size_t i = 0; i < texture.size(); ++i) {
-        texture[i] = static_cast<uint8_t>(i * 5);
-    }
-    std::vector<uint8_t> rows(40 * 12);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 100 + i % 50);
-    }
-    uint8_t kept_intensity[256];
-    std::memcpy(kept_intensity, intensity_table, 256);
-    for (int i = 0; i < 256; ++i) {
-        intensity_table[i] = static_cast<uint8_t>(i % 9);
-    }
-
-    // Below the view the screen is black here: the map's own rows are all that the GPU keeps, so a distortion
-    // that wraps around the screen reads black there.
-    std::memset(stage.pixels().data() + scene_test::kViewRows * scene_test::kWidth, 0,
-                static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * scene_test::kWidth);
-    ASSERT_TRUE(begin_scene());
-    draw_terrain(96, 64);
-    const FrameRect whole{0, 0, 23, 17};
-    const FrameRect cut{3, 2, 15, 12};
-    const FrameRect tall{1, 4, 8, 20};
-    int             x = 4;
-    for (bool mirrored : {false, true}) {
-        const auto pick = [mirrored](auto plain, auto flipped) { return mirrored ? flipped : plain; };
-        pick(draw_grp_frame, draw_grp_frame_flipped)(x, 10, picture.frame(0), &whole);
-        pick(draw_grp_frame, draw_grp_frame_flipped)(x + 30, 12, picture.frame(0), &cut);
-        pick(draw_grp_frame_blend, draw_grp_frame_blend_flipped)(x + 60, 14, picture.frame(0), &cut,
-                                                                 blend.data());
-        pick(draw_grp_frame_recolour, draw_grp_frame_recolour_flipped)(x + 90, 16, picture.frame(1), &tall,
-                                                                       recolour.data());
-        for (int level : {-1, 8, 3}) {
-            pick(draw_grp_frame_cloak, draw_grp_frame_cloak_flipped)(x + 120 + 10 * (level + 1), 60,
-                                                                     picture.frame(0), &cut, level);
-        }
-        pick(draw_grp_frame_texture, draw_grp_frame_texture_flipped)(x + 200, 20, picture.frame(0), &cut,
-                                                                     texture.data());
-        // Distortions, one at the view's corner so that its reads wrap around the screen.
-        pick(draw_grp_frame_warp, draw_grp_frame_warp_flipped)(x + 230, 100, picture.frame(0), &whole);
-        pick(draw_grp_frame_shift, draw_grp_frame_shift_flipped)(mirrored ? 0 : 600, mirrored ? 0 : 380,
-                                                                 picture.frame(1), &tall);
-        // Drawn over the distortions.
-        pick(draw_grp_frame, draw_grp_frame_flipped)(x + 240, 105, picture.frame(1), &tall);
-        x += 300;
-    }
-    drawing_colour = 0x77;
-    draw_rect_outline(20, 200, 300, 90);
-    kovel_blit(screen_bitmap.data + 300 * 640 + 50, rows.data(), 40, 12, 640, 40, nullptr,
-               KOVEL_ROP_SOURCE_COPY);
-    for (bool source_first : {true, false}) {
-        kovel_blit_table(screen_bitmap.data + 320 * 640 + (source_first ? 110 : 170), rows.data(), 40, 12,
-                         640, 40, blend.data(), source_first);
-    }
-    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
-    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
-    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
-    std::memcpy(intensity_table, kept_intensity, 256);
-    const PortSceneList* list = take_scene_list();
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_engine_frame(stage);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->gameFrame, nullptr);
 
@@ -319,3 +328,102 @@ TEST_F(SceneReference, TheEnginesFrameIsComposedAgainFromItsList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The GPU's map and shown screen for a list, beside the reference's.
+void expect_gpu_equals_reference(const PortSceneList& list) {
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    std::vector<uint8_t> map;
+    std::vector<uint8_t> shown;
+    uint32_t             misses = 1234;
+    ASSERT_TRUE(scene.compose(list, &map, &shown, &misses));
+    SceneBuffers reference;
+    SceneLayout  layout;
+    ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+    ASSERT_EQ(map.size(), layout.map_size);
+    ASSERT_EQ(shown.size(), layout.shown_size);
+    uint32_t ref_misses = 0;
+    std::memcpy(&ref_misses, reference.stats.data(), 4);
+    EXPECT_EQ(misses, ref_misses);
+    int differ = 0;
+    for (size_t i = 0; i < map.size(); ++i) {
+        if ((map[i] != reference.map[i] || shown[i] != reference.shown[i]) && differ++ < 8) {
+            ADD_FAILURE() << "pixel " << i % list.outWidth << "," << i / list.outWidth
+                          << ": the reference has " << int(reference.map[i]) << "/" << int(reference.shown[i])
+                          << ", the GPU " << int(map[i]) << "/" << int(shown[i]);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_engine_frame(stage);
+    ASSERT_NE(list, nullptr);
+    expect_gpu_equals_reference(*list);
+}
+
+// Kinds the engine's view above does not draw: fog with uniform corners of 31, of 0 and between, and
+// gradients; stars over colour 0; glyphs; blended blits both ways.
+TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    ASSERT_TRUE(begin_scene());
+    draw_terrain(32, 32);
+    const int            pitch = cache_columns * 4 + 4;
+    std::vector<uint8_t> grid(static_cast<size_t>(pitch) * (cache_rows * 4 + 8));
+    for (size_t i = 0; i < grid.size(); ++i) {
+        const size_t row = i / pitch;
+        const size_t col = i % pitch;
+        // Bands of full light, black and one shade, then gradients of every kind.
+        grid[i] = static_cast<uint8_t>(row < 8    ? 31
+                                       : row < 14 ? 0
+                                       : row < 20 ? 12
+                                                  : (col * 7 + row * 5) % 32);
+    }
+    std::vector<uint8_t> fog_tables(8192);
+    for (size_t i = 0; i < fog_tables.size(); ++i) {
+        fog_tables[i] = static_cast<uint8_t>((i % 256) * (i / 256) / 31);
+    }
+    std::vector<uint8_t> star(6 * 5);
+    for (size_t i = 0; i < star.size(); ++i) {
+        star[i] = static_cast<uint8_t>(200 + i);
+    }
+    std::vector<uint8_t> blend(65536);
+    for (size_t i = 0; i < blend.size(); ++i) {
+        blend[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    }
+    std::vector<uint8_t> rows(24 * 9);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<uint8_t>(i * 3);
+    }
+    // Seventeen stars along a band of rows: some land on the terrain's zeros.
+    for (int x = 0; x < 600; x += 37) {
+        EXPECT_FALSE(record_scene_star_picture(star.data(), x, 300 + x % 40, 6, 5));
+    }
+    EXPECT_FALSE(record_scene_fog(grid.data(), pitch, static_cast<uint32_t>(grid.size()), 1 * pitch + 2,
+                                  fog_tables.data(), nullptr, 0, cache_columns, cache_rows, nullptr));
+    const uint8_t        glyph[]   = {0x11, 0x0A, 0x03, 0x2C, 0x05, 0x07, 0x3E, 0x01};
+    const uint8_t        colours[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const FontGlyphState kept      = font_glyph_state;
+    font_glyph_state.run_bytes     = sizeof glyph;
+    EXPECT_FALSE(record_scene_glyph(screen_bitmap.data + 50 * 640 + 70, glyph, 7, 4, 633, colours));
+    font_glyph_state = kept;
+    for (bool source_first : {true, false}) {
+        kovel_blit_table(screen_bitmap.data + 120 * 640 + (source_first ? 400 : 450), rows.data(), 24, 9, 640,
+                         24, blend.data(), source_first);
+    }
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 17u + 1 + 1 + 2);
+    expect_gpu_equals_reference(*list);
+}

@@ -1,0 +1,265 @@
+#include "port/scene/port_gpu_scene.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_shader_table.h"
+
+// The scene's compute shaders (port/scene/shaders), compiled into the port library.
+extern const plat::gpu::ShaderTable kSceneShaders;
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+// Buffer slots: the read-only set (0-7), then the read-write set (8-15), in the shaders' binding order.
+enum Slot : int {
+    kSlots,
+    kTileset,
+    kEntries,
+    kAtlas,
+    kPrims,
+    kTables,
+    kFrame,
+    kPrev,
+    kMap,
+    kStats,
+    kShown,
+    kTouched,
+    kMapRgb,
+    kShownRgb,
+    kPrevRgb,
+    kHud,
+};
+
+gpu::ComputePipeline* make_pipeline(gpu::Device* device, const char* entry, uint32_t readonly,
+                                    uint32_t readwrite) {
+    const gpu::EmbeddedShader* code = gpu::find_shader(kSceneShaders, entry);
+    if (code == nullptr) {
+        return nullptr;
+    }
+    gpu::ComputePipelineInfo info;
+    info.code                      = code->words;
+    info.code_words                = code->count;
+    info.entry                     = entry;
+    info.readonly_storage_buffers  = readonly;
+    info.readwrite_storage_buffers = readwrite;
+    info.uniform_buffers           = 1;
+    info.threads_x = info.threads_y = 8;
+    return gpu::create_compute_pipeline(device, info);
+}
+
+uint32_t grown(uint32_t current, uint32_t needed) {
+    uint32_t size = current == 0 ? 65536 : current;
+    while (size < needed) {
+        size *= 2;
+    }
+    return std::max<uint32_t>(size, 256);
+}
+
+const std::vector<uint8_t>& staged_slot(const SceneBuffers& b, int slot) {
+    const std::vector<uint8_t>* all[16] = {
+        &b.slots, &b.tileset, &b.entries, &b.atlas,   &b.prims,   &b.tables,    &b.frame,    &b.prev,
+        &b.map,   &b.stats,   &b.shown,   &b.touched, &b.map_rgb, &b.shown_rgb, &b.prev_rgb, &b.hud};
+    return *all[slot];
+}
+
+// The plan's passes as compute passes of one command buffer.
+class GpuSink : public ScenePassSink {
+public:
+    GpuSink(gpu::CommandBuffer* cb, gpu::Buffer* const* buffers, gpu::ComputePipeline* scene,
+            gpu::ComputePipeline* distort, gpu::ComputePipeline* show, gpu::ComputePipeline* copy)
+        : cb_(cb), buffers_(buffers), scene_(scene), distort_(distort), show_(show), copy_(copy) {}
+
+    void copy_prev(uint32_t offset, uint32_t size) override {
+        if (size == 0) {
+            return;
+        }
+        SceneParams s{};
+        s.gFirst                 = offset / 4;
+        s.gLast                  = (size + 3) / 4;
+        const uint32_t row_words = 64 * 8;
+        gpu::push_compute_uniform_data(cb_, 0, &s, sizeof s);
+        gpu::StorageBufferWrite write{buffers_[kPrev], false};
+        gpu::ComputePass*       pass = gpu::begin_compute_pass(cb_, &write, 1);
+        gpu::bind_compute_pipeline(pass, copy_);
+        gpu::Buffer* map = buffers_[kMap];
+        gpu::bind_compute_storage_buffers(pass, 0, &map, 1);
+        gpu::dispatch(pass, 64, (s.gLast + row_words * 8 - 1) / (row_words * 8), 1);
+        gpu::end_compute_pass(pass);
+    }
+
+    void dispatch(SceneEntry entry, const SceneParams& params, const HudParams&, uint32_t groups_x,
+                  uint32_t groups_y) override {
+        gpu::ComputePipeline* pipeline = entry == SceneEntry::kScene     ? scene_
+                                         : entry == SceneEntry::kDistort ? distort_
+                                         : entry == SceneEntry::kShow    ? show_
+                                                                         : nullptr;
+        if (pipeline == nullptr || groups_x == 0 || groups_y == 0) {
+            return;
+        }
+        gpu::push_compute_uniform_data(cb_, 0, &params, sizeof params);
+        gpu::StorageBufferWrite writes[8];
+        for (int i = 0; i < 8; ++i) {
+            writes[i] = {buffers_[kMap + i], false};
+        }
+        gpu::ComputePass* pass = gpu::begin_compute_pass(cb_, writes, 8);
+        gpu::bind_compute_pipeline(pass, pipeline);
+        gpu::bind_compute_storage_buffers(pass, 0, buffers_, 8);
+        gpu::dispatch(pass, groups_x, groups_y, 1);
+        gpu::end_compute_pass(pass);
+    }
+
+private:
+    gpu::CommandBuffer*   cb_;
+    gpu::Buffer* const*   buffers_;
+    gpu::ComputePipeline* scene_;
+    gpu::ComputePipeline* distort_;
+    gpu::ComputePipeline* show_;
+    gpu::ComputePipeline* copy_;
+};
+
+}  // namespace
+
+PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
+    if (device_ == nullptr) {
+        return;
+    }
+    scene_   = make_pipeline(device_, "CSScene", 8, 8);
+    distort_ = make_pipeline(device_, "CSDistort", 8, 8);
+    show_    = make_pipeline(device_, "CSShow", 8, 8);
+    copy_    = make_pipeline(device_, "CSCopy", 1, 1);
+}
+
+PortGpuScene::~PortGpuScene() {
+    if (device_ == nullptr) {
+        return;
+    }
+    for (gpu::Buffer*& b : buffers_) {
+        if (b != nullptr) {
+            gpu::release_buffer(device_, b);
+        }
+    }
+    if (upload_ != nullptr) {
+        gpu::release_transfer_buffer(device_, upload_);
+    }
+    for (gpu::ComputePipeline* p : {scene_, distort_, show_, copy_}) {
+        if (p != nullptr) {
+            gpu::release_compute_pipeline(device_, p);
+        }
+    }
+}
+
+bool PortGpuScene::ready() const {
+    return scene_ != nullptr && distort_ != nullptr && show_ != nullptr && copy_ != nullptr;
+}
+
+gpu::Buffer* PortGpuScene::shown_buffer() const {
+    return buffers_[kShown];
+}
+
+bool PortGpuScene::ensure(int slot, uint32_t size) {
+    if (buffers_[slot] != nullptr && sizes_[slot] >= size) {
+        return true;
+    }
+    // A buffer that grows is made anew; its content is uploaded again below.
+    if (buffers_[slot] != nullptr) {
+        gpu::release_buffer(device_, buffers_[slot]);
+    }
+    const uint32_t next = grown(sizes_[slot], size);
+    buffers_[slot] =
+        gpu::create_buffer(device_, gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, next);
+    sizes_[slot] = buffers_[slot] != nullptr ? next : 0;
+    return buffers_[slot] != nullptr;
+}
+
+bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb) {
+    if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
+        return false;
+    }
+    fill_scene_buffers(list, layout_, &staged_);
+    uint32_t total = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const uint32_t size = static_cast<uint32_t>(staged_slot(staged_, slot).size());
+        if (!ensure(slot, size)) {
+            return false;
+        }
+        total += (size + 15) & ~15u;
+    }
+    if (upload_ == nullptr || upload_size_ < total) {
+        if (upload_ != nullptr) {
+            gpu::release_transfer_buffer(device_, upload_);
+        }
+        upload_size_ = grown(upload_size_, total);
+        upload_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kUpload, upload_size_);
+        if (upload_ == nullptr) {
+            upload_size_ = 0;
+            return false;
+        }
+    }
+    auto* bytes = static_cast<uint8_t*>(gpu::map_transfer_buffer(device_, upload_, true));
+    if (bytes == nullptr) {
+        return false;
+    }
+    uint32_t at[16];
+    uint32_t offset = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const std::vector<uint8_t>& data = staged_slot(staged_, slot);
+        std::memcpy(bytes + offset, data.data(), data.size());
+        at[slot] = offset;
+        offset += (static_cast<uint32_t>(data.size()) + 15) & ~15u;
+    }
+    gpu::unmap_transfer_buffer(device_, upload_);
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    for (int slot = 0; slot < 16; ++slot) {
+        const uint32_t size = static_cast<uint32_t>(staged_slot(staged_, slot).size());
+        gpu::upload_to_buffer(copy, {upload_, at[slot]}, {buffers_[slot], 0, size}, false);
+    }
+    gpu::end_copy_pass(copy);
+    GpuSink sink(cb, buffers_, scene_, distort_, show_, copy_);
+    plan_scene_passes(list, layout_, scene_base_params(list, layout_), &sink);
+    return true;
+}
+
+bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
+                           uint32_t* misses) {
+    gpu::CommandBuffer* cb = ready() ? gpu::acquire_command_buffer(device_) : nullptr;
+    if (cb == nullptr) {
+        return false;
+    }
+    if (!record(list, cb)) {
+        gpu::cancel(cb);
+        return false;
+    }
+    const uint32_t       map_size   = layout_.map_size;
+    const uint32_t       shown_size = layout_.shown_size;
+    const uint32_t       shown_at   = (map_size + 15) & ~15u;
+    const uint32_t       stats_at   = (shown_at + shown_size + 15) & ~15u;
+    gpu::TransferBuffer* down =
+        gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, stats_at + 16);
+    if (down == nullptr) {
+        gpu::cancel(cb);
+        return false;
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
+    gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
+    gpu::download_from_buffer(copy, {buffers_[kStats], 0, 16}, {down, stats_at});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    bool        done  = fence != nullptr && gpu::wait_for_fences(device_, true, &fence, 1);
+    if (fence != nullptr) {
+        gpu::release_fence(device_, fence);
+    }
+    const auto* bytes =
+        done ? static_cast<const uint8_t*>(gpu::map_transfer_buffer(device_, down, false)) : nullptr;
+    if (bytes != nullptr) {
+        map->assign(bytes, bytes + map_size);
+        shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
+        std::memcpy(misses, bytes + stats_at, 4);
+        gpu::unmap_transfer_buffer(device_, down);
+    }
+    gpu::release_transfer_buffer(device_, down);
+    return bytes != nullptr;
+}

@@ -1,0 +1,58 @@
+// The GPU scene: a published PortSceneList composed into the map picture and the shown screen by compute
+// passes on the GPU, in the buffers and the order of port_scene_passes.h (whose C++ reference is its
+// oracle).
+//
+// The sixteen storage buffers grow by doubling (from 64 KB when new, at least 256 bytes) and are kept; every
+// run uploads the list's data through one transfer buffer in 16-byte aligned pieces and records one compute
+// pass per dispatch into the command buffer it is given, so that the frame's passes run in the order the
+// plan gives them. Main thread only, on the device's thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "port/scene/port_scene_passes.h"
+
+namespace plat::gpu {
+struct Device;
+struct Buffer;
+struct CommandBuffer;
+struct ComputePipeline;
+struct TransferBuffer;
+}  // namespace plat::gpu
+
+class PortGpuScene {
+public:
+    explicit PortGpuScene(plat::gpu::Device* device);
+    ~PortGpuScene();
+    PortGpuScene(const PortGpuScene&)            = delete;
+    PortGpuScene& operator=(const PortGpuScene&) = delete;
+
+    // ready: the CSScene, CSDistort, CSShow and copy pipelines exist.
+    bool ready() const;
+    // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
+    // made (nothing is recorded then).
+    bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb);
+    // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
+    // width x rows), the shown screen and the ring misses of the frame.
+    bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
+                 uint32_t* misses);
+    // The shown screen of the last run (the presenter takes its covered pixels from it).
+    plat::gpu::Buffer* shown_buffer() const;
+    const SceneLayout& layout() const { return layout_; }
+
+private:
+    bool ensure(int slot, uint32_t size);
+
+    plat::gpu::Device*          device_      = nullptr;
+    plat::gpu::ComputePipeline* scene_       = nullptr;
+    plat::gpu::ComputePipeline* distort_     = nullptr;
+    plat::gpu::ComputePipeline* show_        = nullptr;
+    plat::gpu::ComputePipeline* copy_        = nullptr;
+    plat::gpu::Buffer*          buffers_[16] = {};
+    uint32_t                    sizes_[16]   = {};
+    plat::gpu::TransferBuffer*  upload_      = nullptr;
+    uint32_t                    upload_size_ = 0;
+    SceneLayout                 layout_;
+    SceneBuffers                staged_;
+};
