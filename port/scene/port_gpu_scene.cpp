@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/scene/port_scene_check.h"
+#include "port/window/port_gpu_presenter.h"
 
 // The scene's compute shaders (port/scene/shaders), compiled into the port library.
 extern const plat::gpu::ShaderTable kSceneShaders;
@@ -262,4 +265,105 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     }
     gpu::release_transfer_buffer(device_, down);
     return bytes != nullptr;
+}
+
+// --- the program's scene --------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<PortGpuScene> program_scene;
+
+}  // namespace
+
+bool create_scene_pipelines() {
+    program_scene.reset();
+    gpu::Device* device = presenter_device();
+    if (device == nullptr) {
+        return false;
+    }
+    program_scene = std::make_unique<PortGpuScene>(device);
+    // The fog's light grid stays the processor's: the scene has no fog light pass.
+    set_gpu_fog_light(false);
+    if (!program_scene->ready()) {
+        program_scene.reset();
+        return false;
+    }
+    return true;
+}
+
+void release_scene_gpu() {
+    program_scene.reset();
+    set_gpu_fog_light(false);
+}
+
+bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check) {
+    (void)palette;  // the 8-bit passes need no palette; full colour is not built
+    if (program_scene == nullptr || list == nullptr || (list->primCount > 0 && list->prims == nullptr)) {
+        return false;
+    }
+    // A render view is drawn onto the screen by the HUD pass, which the scene does not have yet: the engine's
+    // own pixels show then.
+    if (list->renderView != 0) {
+        return false;
+    }
+    const bool screen   = list->mode == kSceneModeScreen && list->viewMask != nullptr;
+    const bool checking = check && list->gameFrame != nullptr;
+    if (!checking) {
+        gpu::CommandBuffer* cb = presenter_command_buffer();
+        if (cb == nullptr || !program_scene->record(*list, cb)) {
+            return false;
+        }
+    } else {
+        // The frame's shared work is submitted first, so that what is read back is this frame's.
+        flush_presenter_command_buffer();
+        std::vector<uint8_t> map;
+        std::vector<uint8_t> shown;
+        uint32_t             misses = 0;
+        if (!program_scene->compose(*list, &map, &shown, &misses)) {
+            return false;
+        }
+        check_scene_frame(*list, map.data(), misses);
+    }
+    if (screen) {
+        PortGpuSceneOutputs out;
+        out.shown      = program_scene->shown_buffer();
+        out.shownSize  = program_scene->layout().shown_size;
+        out.sceneOnGpu = scene_on_gpu();
+        set_gpu_scene_outputs(out);
+    }
+    return screen;
+}
+
+bool download_scene_shown(uint8_t* destination, uint32_t bytes) {
+    if (program_scene == nullptr || program_scene->shown_buffer() == nullptr ||
+        program_scene->layout().shown_size < bytes) {
+        return false;
+    }
+    // The frame's passes wait in the shared command buffer: it goes first, so that the read is this frame's.
+    flush_presenter_command_buffer();
+    gpu::Device*         device = presenter_device();
+    gpu::CommandBuffer*  cb     = gpu::acquire_command_buffer(device);
+    gpu::TransferBuffer* down =
+        cb != nullptr ? gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes) : nullptr;
+    if (down == nullptr) {
+        if (cb != nullptr) {
+            gpu::cancel(cb);
+        }
+        return false;
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {program_scene->shown_buffer(), 0, bytes}, {down, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    const bool  done  = fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1);
+    if (fence != nullptr) {
+        gpu::release_fence(device, fence);
+    }
+    const void* from = done ? gpu::map_transfer_buffer(device, down, false) : nullptr;
+    if (from != nullptr) {
+        std::memcpy(destination, from, bytes);
+        gpu::unmap_transfer_buffer(device, down);
+    }
+    gpu::release_transfer_buffer(device, down);
+    return from != nullptr;
 }

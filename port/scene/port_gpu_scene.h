@@ -56,3 +56,16 @@ private:
     SceneLayout                 layout_;
     SceneBuffers                staged_;
 };
+
+// --- the GPU scene of the program, on the presenter's device -------------------------------------------
+// create_scene_pipelines: the scene's pipelines on the presenter's device (its start); true when they exist.
+bool create_scene_pipelines();
+// release_scene_gpu: buffers and pipelines released (the presenter's stop).
+void release_scene_gpu();
+// run_gpu_scene: the present's run on a taken list: the passes go into the presenter's shared command buffer
+// and the shown screen to the presenter; with check (and the engine's frame in the list) the frame's work is
+// submitted here, read back and compared (port_scene_check.h). True when the shown screen of this frame can
+// be used; the caller clears the cover mask on false.
+bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check);
+// download_scene_shown: the shown screen read back on a command buffer of its own; false on any failure.
+bool download_scene_shown(uint8_t* destination, uint32_t bytes);

@@ -17,7 +17,10 @@
 #include "engine/video/vidblit.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_check.h"
+#include "port/window/port_gpu_presenter.h"
 #include "tests/port/scene/scene_stage.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 
 namespace {
@@ -161,66 +164,9 @@ TEST(ScenePlan, DistortionReachWrapsAtTheRowsEnds) {
 // list, composes the same picture byte for byte.
 class SceneReference : public ::testing::Test {
 protected:
-    static constexpr int kMegatiles = 7;
+    scene_test::TerrainWorld world_;
 
-    void SetUp() override {
-        tileset.minitile_pictures.assign(5 * 64, 0);
-        for (int p = 0; p < 5; ++p) {
-            for (int i = 0; i < 64; ++i) {
-                tileset.minitile_pictures[p * 64 + i] = static_cast<uint8_t>(50 * p + i);
-            }
-        }
-        tileset.picture_refs = kovel_alloc(kMegatiles * 64, "scene test", __LINE__, 0);
-        auto* refs           = static_cast<uint32_t*>(tileset.picture_refs);
-        for (int m = 0; m < kMegatiles; ++m) {
-            for (int i = 0; i < 16; ++i) {
-                refs[m * 16 + i] =
-                    static_cast<uint32_t>(((m + i / 4 + 2 * (i % 4)) % 5) << 1 | ((m + i) & 1));
-            }
-        }
-        tileset.megatile_count = kMegatiles;
-        tileset.groups.assign(52, 0);
-        for (int t = 0; t < 16; ++t) {
-            tileset.groups[20 + 2 * t] = static_cast<uint8_t>(t % kMegatiles);
-        }
-        tileset.group_count = 1;
-        terrain_picture_cache.assign(901120, 0);
-        set_map_size(40, 30);
-        map_megatile_grid.assign(40 * 30, 0);
-        map_tile_flags.assign(40 * 30, 0);
-        for (int i = 0; i < 40 * 30; ++i) {
-            map_megatile_grid[i] = static_cast<uint16_t>(1 + (i * 7 + i / 40) % (kMegatiles - 1));
-        }
-    }
-    void TearDown() override {
-        kovel_free(tileset.picture_refs, "scene test", __LINE__, 0);
-        tileset.picture_refs = nullptr;
-        tileset.minitile_pictures.clear();
-        tileset.groups.clear();
-        tileset.group_count    = 0;
-        tileset.megatile_count = 0;
-        map_megatile_grid.clear();
-        map_tile_flags.clear();
-        terrain_picture_cache.clear();
-        reset_terrain_view();
-        tile_cache  = {};
-        view_tile_x = view_tile_y = 0;
-        cache_tile_x = cache_tile_y = 0;
-        previous_view_x = previous_view_y = 0;
-        set_map_size(0, 0);
-    }
-
-    // The terrain view at (x, y) drawn by the engine into the stage's screen.
-    static void draw_terrain(int x, int y) {
-        ASSERT_TRUE(set_terrain_view_size(screen_bitmap.width, scene_test::kViewRows));
-        screen_position_x = screen_position_y = 0;
-        view_tile_x = view_tile_y = 0;
-        init_view_limits();
-        cache_tile_x = cache_tile_y = 0;
-        refill_tile_cache();
-        set_screen_position(x, y);
-        copy_tile_cache_view();
-    }
+    static void draw_terrain(int x, int y) { scene_test::TerrainWorld::draw_terrain(x, y); }
 
     // The engine's frame of a view of terrain, pictures of every kind plain and mirrored (cloak levels -1, 8
     // and one between), distortions (one at the screen's corner, so that its reads wrap), lines and blits,
@@ -426,4 +372,49 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->primCount, 17u + 1 + 1 + 2);
     expect_gpu_equals_reference(*list);
+}
+
+// The program's run on the presenter's device: with GPU drawing off the check finds the engine's frame
+// again; with it on the engine leaves the view alone and the GPU's shown screen is the engine's picture.
+TEST_F(SceneReference, ThePresentersRunChecksAndThenDrawsTheFrame) {
+    test_support::TestDataFolder folder;  // the check rewrites the render log
+    test_support::pin_lavapipe();
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    ASSERT_TRUE(create_scene_pipelines());
+    reset_scene_check();
+    std::vector<uint8_t> engine;
+    {
+        Stage                stage(kSceneModeScreen, false);
+        const PortSceneList* list = record_engine_frame(stage);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->gameFrame, nullptr);
+        EXPECT_TRUE(run_gpu_scene(list, nullptr, true));
+        engine.assign(list->gameFrame, list->gameFrame + 640 * scene_test::kViewRows);
+    }
+    std::string stats;
+    write_scene_stats(&stats);
+    EXPECT_EQ(stats.substr(0, stats.find('\n')),
+              "scene frames=1 mismatched=0 pixels=0 stale=0 below=0 zoomed=0");
+    EXPECT_EQ(
+        stats.substr(stats.find('\n') + 1),
+        "scene kinds normal=3+3 effect=1+1 fade=1+1 uncloaked=3+3 warp=1+1 span=4+0 distort=2+2 blit=3+0 "
+        "(plain+mirrored)\n");
+    {
+        Stage                      stage(kSceneModeScreen, true);
+        const std::vector<uint8_t> before = stage.pixels();
+        const PortSceneList*       list   = record_engine_frame(stage);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->gameFrame, nullptr);
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 640 * 300, stage.pixels().begin()))
+            << "the engine drew nothing of the view";
+        EXPECT_TRUE(run_gpu_scene(list, nullptr, false));
+        EXPECT_TRUE(gpu_scene_outputs().sceneOnGpu);
+        std::vector<uint8_t> shown(640 * 480);
+        ASSERT_TRUE(download_scene_shown(shown.data(), static_cast<uint32_t>(shown.size())));
+        EXPECT_TRUE(std::equal(engine.begin(), engine.end(), shown.begin()));
+    }
+    set_gpu_scene_outputs({});
+    release_scene_gpu();
+    stop_gpu_presenter();
+    reset_scene_check();
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/map/Gamemap.h"
 #include "engine/map/terrain_view.h"
+#include "engine/svc/svc_map.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/grp.h"
 #include "engine/video/vidblit.h"
@@ -25,8 +27,9 @@ inline constexpr int kViewRows = 400;
 
 class Stage {
 public:
-    Stage(int mode, bool gpu_drawing)
-        : pixels_(static_cast<size_t>(kWidth) * kHeight),
+    Stage(int mode, bool gpu_drawing, int width = kWidth)
+        : width_(width),
+          pixels_(static_cast<size_t>(width) * kHeight),
           kept_bitmap_(screen_bitmap),
           kept_surface_(current_surface),
           kept_rows_(game_view_height),
@@ -35,9 +38,9 @@ public:
           kept_columns_(cache_columns),
           kept_cache_rows_(cache_rows) {
         for (size_t i = 0; i < pixels_.size(); ++i) {
-            pixels_[i] = static_cast<uint8_t>(0x20 + (i * 7 + i / kWidth) % 200);
+            pixels_[i] = static_cast<uint8_t>(0x20 + (i * 7 + i / width) % 200);
         }
-        screen_bitmap     = {static_cast<uint16_t>(kWidth), static_cast<uint16_t>(kHeight), pixels_.data()};
+        screen_bitmap     = {static_cast<uint16_t>(width), static_cast<uint16_t>(kHeight), pixels_.data()};
         current_surface   = &screen_bitmap;
         game_view_height  = kViewRows;
         screen_position_x = 96;
@@ -72,9 +75,10 @@ public:
     Stage& operator=(const Stage&) = delete;
 
     std::vector<uint8_t>& pixels() { return pixels_; }
-    uint8_t               at(int x, int y) const { return pixels_[static_cast<size_t>(y) * kWidth + x]; }
+    uint8_t               at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
 private:
+    int                  width_;
     std::vector<uint8_t> pixels_;
     CBitmap              kept_bitmap_;
     CBitmap*             kept_surface_;
@@ -126,5 +130,73 @@ inline fixture::GrpFrameImage pattern_frame(int width, int height, int top, int 
     f.pixels[0] = static_cast<int16_t>(top);
     return f;
 }
+
+// A tileset and a 40 x 30 map made in code for the engine's terrain view: megatile m's mini-tile i names
+// picture (m + i / 4 + 2 (i % 4)) % 5, mirrored when m + i is odd; picture p's pixel k is 50 p + k (so
+// picture 0 has a 0 for the stars). Given back whole when the world ends.
+class TerrainWorld {
+public:
+    static constexpr int kMegatiles = 7;
+    explicit TerrainWorld(int width = 40, int height = 30) {
+        tileset.minitile_pictures.assign(5 * 64, 0);
+        for (int p = 0; p < 5; ++p) {
+            for (int i = 0; i < 64; ++i) {
+                tileset.minitile_pictures[p * 64 + i] = static_cast<uint8_t>(50 * p + i);
+            }
+        }
+        tileset.picture_refs = kovel_alloc(kMegatiles * 64, "scene world", __LINE__, 0);
+        auto* refs           = static_cast<uint32_t*>(tileset.picture_refs);
+        for (int m = 0; m < kMegatiles; ++m) {
+            for (int i = 0; i < 16; ++i) {
+                refs[m * 16 + i] =
+                    static_cast<uint32_t>(((m + i / 4 + 2 * (i % 4)) % 5) << 1 | ((m + i) & 1));
+            }
+        }
+        tileset.megatile_count = kMegatiles;
+        tileset.groups.assign(52, 0);
+        for (int t = 0; t < 16; ++t) {
+            tileset.groups[20 + 2 * t] = static_cast<uint8_t>(t % kMegatiles);
+        }
+        tileset.group_count = 1;
+        terrain_picture_cache.assign(901120, 0);
+        set_map_size(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        map_megatile_grid.assign(static_cast<size_t>(width) * height, 0);
+        map_tile_flags.assign(static_cast<size_t>(width) * height, 0);
+        for (int i = 0; i < width * height; ++i) {
+            map_megatile_grid[i] = static_cast<uint16_t>(1 + (i * 7 + i / width) % (kMegatiles - 1));
+        }
+    }
+    ~TerrainWorld() {
+        kovel_free(tileset.picture_refs, "scene world", __LINE__, 0);
+        tileset.picture_refs = nullptr;
+        tileset.minitile_pictures.clear();
+        tileset.groups.clear();
+        tileset.group_count    = 0;
+        tileset.megatile_count = 0;
+        map_megatile_grid.clear();
+        map_tile_flags.clear();
+        terrain_picture_cache.clear();
+        reset_terrain_view();
+        tile_cache  = {};
+        view_tile_x = view_tile_y = 0;
+        cache_tile_x = cache_tile_y = 0;
+        previous_view_x = previous_view_y = 0;
+        set_map_size(0, 0);
+    }
+    TerrainWorld(const TerrainWorld&)            = delete;
+    TerrainWorld& operator=(const TerrainWorld&) = delete;
+
+    // The terrain view at (x, y) drawn by the engine into the stage's screen.
+    static void draw_terrain(int x, int y) {
+        set_terrain_view_size(screen_bitmap.width, kViewRows);
+        screen_position_x = screen_position_y = 0;
+        view_tile_x = view_tile_y = 0;
+        init_view_limits();
+        cache_tile_x = cache_tile_y = 0;
+        refill_tile_cache();
+        set_screen_position(x, y);
+        copy_tile_cache_view();
+    }
+};
 
 }  // namespace scene_test
