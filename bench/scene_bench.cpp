@@ -1,0 +1,132 @@
+// One frame of the game view (terrain and 240 pictures of every blitter kind, plain and mirrored) at 640 and
+// 1,712 pixels wide: the engine drawing it into the 8-bit screen, the scene recorder writing it down while
+// the GPU draws (the engine then draws nothing), and the GPU scene composing the recorded list on Mesa's
+// software driver, read back. Milliseconds per frame; the recording and the GPU's time are to be read beside
+// the engine's own drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/video/grpblit.h"
+#include "platform/gpu/gpu.h"
+#include "port/scene/port_gpu_scene.h"
+#include "port/window/port_present.h"
+#include "tests/port/scene/scene_stage.h"
+
+namespace {
+
+struct SceneBench {
+    scene_test::TerrainWorld world{64, 30};
+    scene_test::Picture      picture{
+        64, 64, {scene_test::pattern_frame(40, 32, 9, 1), scene_test::pattern_frame(24, 48, 6, 2)}};
+    std::vector<uint8_t> blend    = std::vector<uint8_t>(65536, 3);
+    std::vector<uint8_t> recolour = std::vector<uint8_t>(256, 7);
+    int                  kept_frame_width;
+
+    explicit SceneBench(int width) {
+        int h            = 0;
+        kept_frame_width = 0;
+        frame_size(&kept_frame_width, &h);
+        set_frame_width(width);
+    }
+    ~SceneBench() { set_frame_width(kept_frame_width); }
+
+    void draw(int width) {
+        scene_test::TerrainWorld::draw_terrain(64, 32);
+        const FrameRect whole{0, 0, 40, 32};
+        const FrameRect tall{0, 0, 24, 48};
+        for (int i = 0; i < 240; ++i) {
+            const int x = (i * 53) % (width - 48);
+            const int y = (i * 29) % (scene_test::kViewRows - 48);
+            switch (i % 6) {
+                case 0:
+                    draw_grp_frame(x, y, picture.frame(0), &whole);
+                    break;
+                case 1:
+                    draw_grp_frame_flipped(x, y, picture.frame(1), &tall);
+                    break;
+                case 2:
+                    draw_grp_frame_blend(x, y, picture.frame(0), &whole, blend.data());
+                    break;
+                case 3:
+                    draw_grp_frame_recolour_flipped(x, y, picture.frame(1), &tall, recolour.data());
+                    break;
+                case 4:
+                    draw_grp_frame_cloak(x, y, picture.frame(0), &whole, 3);
+                    break;
+                default:
+                    draw_grp_frame_shadow(x, y, picture.frame(1), &tall);
+                    break;
+            }
+        }
+    }
+};
+
+std::vector<uint8_t> view_mask(int width) {
+    std::vector<uint8_t> mask(static_cast<size_t>(width) * scene_test::kHeight, 0);
+    std::fill(mask.begin(), mask.begin() + static_cast<ptrdiff_t>(width) * scene_test::kViewRows, 1);
+    return mask;
+}
+
+void BM_SceneEngineDrawsTheFrame(benchmark::State& state) {
+    const int         width = static_cast<int>(state.range(0));
+    SceneBench        bench(width);
+    scene_test::Stage stage(kSceneModeNone, false, width);
+    for (auto _ : state) {
+        bench.draw(width);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SceneEngineDrawsTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+void BM_SceneRecordingTheFrame(benchmark::State& state) {
+    const int            width = static_cast<int>(state.range(0));
+    SceneBench           bench(width);
+    scene_test::Stage    stage(kSceneModeScreen, true, width);
+    std::vector<uint8_t> mask = view_mask(width);
+    for (auto _ : state) {
+        begin_scene();
+        bench.draw(width);
+        finish_scene_frame(mask.data(), width, scene_test::kHeight);
+        benchmark::DoNotOptimize(take_scene_list());
+    }
+}
+BENCHMARK(BM_SceneRecordingTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
+    const int            width = static_cast<int>(state.range(0));
+    SceneBench           bench(width);
+    scene_test::Stage    stage(kSceneModeScreen, true, width);
+    std::vector<uint8_t> mask = view_mask(width);
+    ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
+    ::setenv("NODEVICE_SELECT", "1", 1);
+    std::string        error;
+    plat::gpu::Device* device =
+        plat::gpu::create_device(plat::gpu::kShaderFormatSpirv, false, "vulkan", &error);
+    if (device == nullptr) {
+        state.SkipWithError(("no lavapipe device: " + error).c_str());
+        return;
+    }
+    {
+        PortGpuScene scene(device);
+        begin_scene();
+        bench.draw(width);
+        finish_scene_frame(mask.data(), width, scene_test::kHeight);
+        const PortSceneList* list = take_scene_list();
+        std::vector<uint8_t> map;
+        std::vector<uint8_t> shown;
+        uint32_t             misses = 0;
+        for (auto _ : state) {
+            if (list == nullptr || !scene.compose(*list, &map, &shown, &misses)) {
+                state.SkipWithError("the GPU scene did not run");
+                break;
+            }
+        }
+    }
+    plat::gpu::destroy_device(device);
+}
+BENCHMARK(BM_SceneGpuComposesTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+}  // namespace
