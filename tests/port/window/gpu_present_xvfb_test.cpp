@@ -65,9 +65,7 @@ void show(SDL_Window* window, int w, int h) {
 TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScreenshotsMatchIt) {
     // The X server's drivers keep their blocks until the process ends; the copy that opens the window is not
     // checked for leaks on that account.
-    const char*       asan  = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::ChildLeakCheckOff leak_check_off;
     // The presenter writes its render log into the data folder.
     test_support::TestDataFolder data;
     test_support::run_in_child([] {
@@ -152,11 +150,6 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
         plat::destroy_window(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     });
-    if (asan != nullptr) {
-        plat::set_env("ASAN_OPTIONS", saved);
-    } else {
-        plat::unset_env("ASAN_OPTIONS");
-    }
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ namespace {
 TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
     // The X server's GL driver keeps its blocks until the process ends; the copy that opens the window is not
     // checked for leaks on that account.
-    const char*       asan  = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::ChildLeakCheckOff leak_check_off;
     test_support::run_in_child([] {
         test_support::VirtualDisplay server;
         if (!server.start("2560x1600x24")) {
@@ -71,11 +69,6 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
         plat::destroy_window(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     });
-    if (asan != nullptr) {
-        plat::set_env("ASAN_OPTIONS", saved);
-    } else {
-        plat::unset_env("ASAN_OPTIONS");
-    }
 }
 
 }  // namespace
