@@ -26,6 +26,7 @@
 #include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/menus/glue_stage.h"
+#include "tests/support/fight_game.h"
 #include "tools/fixture/fixture_map.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_triggers.h"
@@ -86,7 +87,8 @@ protected:
         plan.owners   = {6, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7};
         plan.sides    = {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4};
         plan.briefing = fixture::write_triggers({briefing_plan()});
-        names_        = mission_names();
+        plan_mission(plan);
+        names_ = mission_names();
         for (int n = 1; n < 65; ++n) {
             plan.strings = {"Sorrel " + std::to_string(n), "A mission of the test's own.", "Hold the ford",
                             "Keep the ford until dawn", "Riders come"};
@@ -173,6 +175,9 @@ protected:
         return steps + "...";
     }
 
+    // What a stage built on this one adds to every mission's map.
+    virtual void plan_mission(fixture::ScenarioPlan&) {}
+
     PlayerProfile profile() {
         PlayerProfile p{};
         EXPECT_TRUE(load_player_profile("Wren", &p));
@@ -184,6 +189,45 @@ protected:
     const char* const*       old_paths_ = nullptr;
     int                      old_count_ = 0;
     std::vector<PlayerSlot>  saved_slots_;
+};
+
+// The campaign over the fight's game data: every mission a soldier of the player's and a trigger that
+// gives the player the victory once the game runs.
+class CampaignGame : public fight_game::FightGameOn<CampaignFlow> {
+protected:
+    void plan_mission(fixture::ScenarioPlan& plan) override {
+        plan.units.push_back({1, 600, 400, static_cast<uint16_t>(fight_game::kSoldier), 0, 0, 0});
+        fixture::TriggerPlan win;
+        win.conditions = {{0, 0, 0, 0, 0, 22}};       // always
+        win.actions    = {{0, 0, 0, 0, 0, 0, 0, 1}};  // victory
+        win.players    = {0};
+        plan.triggers  = fixture::write_triggers({win});
+    }
+
+    // The mission's game, as the engine runs it once the menus hand over, until its trigger decides; then
+    // the game ends as the end of a mission ends it.
+    void play_until_won() {
+        clear_player_outcomes();
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        run_first_frames();
+        set_game_started();
+        int frames = 0;
+        while (frames < 400 && *player_outcome_entry(local_player_slot) != kOutcomeVictory) {
+            ASSERT_EQ(run_headless_frames(1), 1);
+            ++frames;
+        }
+        EXPECT_GT(frames, 0) << "the game ran before its trigger decided";
+        EXPECT_EQ(*player_outcome_entry(local_player_slot), kOutcomeVictory)
+            << "the map's trigger gave the victory";
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+    }
 };
 
 TEST_F(CampaignFlow, EverySixTablesWalkWholeToTheirNextCampaignOrTheEpilogue) {
@@ -323,7 +367,7 @@ TEST(CampaignTables, EntriesAndLeadInsAreFoundAsTheMenusLookThemUp) {
     }
 }
 
-TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
+TEST_F(CampaignGame, FromTheLoginThroughTheBriefingAndTheWonMissionToTheScoreAndTheNextRoom) {
     // The chosen profile is kept by the test, not in the program's settings.
     static std::string kept_profile;
     kept_profile.clear();
@@ -371,12 +415,12 @@ TEST_F(CampaignFlow, FromTheLoginThroughTheBriefingToTheScoreAndTheNextRoom) {
     EXPECT_LE(talk_off - talk_on, 2300u);
     EXPECT_EQ(current_mission_index, 1);
 
-    // The mission is won: the score screen counts up and Continue leads to the next mission's room.
-    // Only this mission's figures count: whatever score an earlier game left goes first.
+    // The mission is played and won by its trigger: the score screen counts up and Continue leads to the
+    // next mission's room. The figures counted are the test's own: whatever score a game left goes first.
+    play_until_won();
     reset_player_counts();
     *player_minerals_total_entry(player_minerals_total, local_player_slot) = 0;
     *player_gas_total_entry(player_gas_total, local_player_slot)           = 0;
-    *player_outcome_entry(local_player_slot)                               = 3;
     player_score_rows[kScoreUnitScore][local_player_slot]                  = 20;
     program_state                                                          = 4;
     glue_screen                                                            = 17;
