@@ -39,6 +39,7 @@
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_video.h"
 
 namespace {
 
@@ -209,12 +210,25 @@ void set_view_display_size(int width, int height) {
     display_height = height;
 }
 
+namespace {
+
+// The display-derived width: the display a test or the settings screen gave, else the game window's own.
+int derived_view_width() {
+    if (display_width > 0 && display_height > 0) {
+        return display_view_width(display_width, display_height);
+    }
+    const int aspect = display_aspect_width();
+    return aspect > 0 ? snap16(aspect) : 0;
+}
+
+}  // namespace
+
 int current_view_width() {
     if (run_width == 0) {
         const int launched = launch_view_width();
         run_width          = launched > 0 ? launched
                                           : view_width_for_setting(static_cast<int>(setting_number("view", 1)),
-                                                                   display_view_width(display_width, display_height));
+                                                                   derived_view_width());
     }
     return run_width;
 }
@@ -227,7 +241,7 @@ int set_view_setting(int view) {
     if (const int launched = launch_view_width(); launched > 0) {
         return launched;
     }
-    run_width = view_width_for_setting(view, display_view_width(display_width, display_height));
+    run_width = view_width_for_setting(view, derived_view_width());
     return run_width;
 }
 
@@ -243,7 +257,7 @@ bool toggle_wide_view() {
     }
     int wanted = launch_view_width();
     if (wanted <= kClassicViewWidth) {
-        const int derived = display_view_width(display_width, display_height);
+        const int derived = derived_view_width();
         if (static_cast<int>(setting_number("viewWide", 1)) == 2 || derived < kClassicViewWidth) {
             wanted = kNarrowWide;
         } else if (derived >= 1728) {
