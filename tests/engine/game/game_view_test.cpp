@@ -383,9 +383,7 @@ TEST_F(GameViewDrawing, TheLoopRedrawsAtTheFrameRateLimitsCadence) {
 TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
     // The X server's GL driver keeps its blocks until the process ends; the copy that opens the window is not
     // checked for leaks on that account.
-    const char*       asan  = std::getenv("ASAN_OPTIONS");
-    const std::string saved = asan ? asan : "";
-    plat::set_env("ASAN_OPTIONS", saved + (saved.empty() ? "" : ":") + "detect_leaks=0");
+    test_support::ChildLeakCheckOff leak_check_off;
     test_support::run_in_child([this] {
         test_support::VirtualDisplay server;
         if (!server.start("2560x1600x24")) {
@@ -450,11 +448,6 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
         drop_frame_palette();
         test_support::close_test_window(window);
     });
-    if (asan != nullptr) {
-        plat::set_env("ASAN_OPTIONS", saved);
-    } else {
-        plat::unset_env("ASAN_OPTIONS");
-    }
 }
 
 }  // namespace
