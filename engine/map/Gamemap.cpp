@@ -38,6 +38,7 @@ namespace {
 
 constexpr size_t kTerrainCacheBytes = 901120;
 constexpr size_t kGroupBytes        = 52;
+constexpr size_t kMegatileRefBytes  = 32;  // 16 mini-tile references of one megatile in ".vx4"
 constexpr size_t kMegatileBytes     = 32;
 
 struct CycleRange {
@@ -282,6 +283,37 @@ bool load_tileset_files(std::string* error) {
         return false;
     }
     reset_creep_recession();
+    return true;
+}
+
+bool load_tileset_picture_files(int index, TilesetPictureFiles* out, std::string* error) {
+    const std::string    stem = std::string("Tileset\\") + kTilesetNames[index & 7];
+    std::vector<uint8_t> file;
+    std::string          name = stem + ".wpe";
+    if (!load_whole(name, &file) || file.size() < sizeof(out->palette)) {
+        *error = name;
+        return false;
+    }
+    std::memcpy(out->palette, file.data(), sizeof(out->palette));
+    name = stem + ".cv5";
+    if (!load_whole(name, &out->groups) || out->groups.size() < kGroupBytes) {
+        *error = name;
+        return false;
+    }
+    name = stem + ".vx4";
+    if (!load_whole(name, &file) || file.size() < kMegatileRefBytes) {
+        *error = name;
+        return false;
+    }
+    out->picture_refs.resize(file.size() / 2);
+    for (size_t i = 0; i < out->picture_refs.size(); ++i) {
+        out->picture_refs[i] = plat::read_le16(&file[2 * i]);
+    }
+    name = stem + ".vr4";
+    if (!load_whole(name, &out->minitile_pictures) || out->minitile_pictures.empty()) {
+        *error = name;
+        return false;
+    }
     return true;
 }
 

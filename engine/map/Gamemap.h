@@ -53,6 +53,19 @@ extern std::vector<uint16_t> map_megatile_grid;
 extern std::vector<uint32_t> megatile_summary;
 extern std::vector<uint8_t>  terrain_picture_cache;
 
+// The tileset files a map's picture in the menus needs, held apart from the game's tileset so that reading
+// them changes neither the game's tables nor the palette, the light tables or the fog: the palette of
+// ".wpe", the groups of ".cv5", the raw 16-bit picture references of ".vx4" and the pictures of ".vr4".
+struct TilesetPictureFiles {
+    PaletteEntry          palette[256];
+    std::vector<uint8_t>  groups;
+    std::vector<uint16_t> picture_refs;
+    std::vector<uint8_t>  minitile_pictures;
+};
+// load_tileset_picture_files: the files of tileset number index (0..7); false with the failing file's name
+// in error.
+bool load_tileset_picture_files(int index, TilesetPictureFiles* out, std::string* error);
+
 // load_tileset: everything for the current tileset (map_tileset_index) and map size; a missing or damaged
 // file ends the program with the fatal error naming it.
 void load_tileset();

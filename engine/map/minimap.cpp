@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ai/Teams.h"
 #include "console/placebox.h"
@@ -17,10 +18,12 @@
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/maphdr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "motion/CThingy.h"
 #include "net/TurnBuffer.h"
+#include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/game/port_vision.h"
@@ -101,17 +104,93 @@ bool       capturing                                 = false;
 
 int16_t picture_left = 0, picture_top = 0;  // the picture's rectangle in the panel
 
+// The map the menus' preview shows: its size, shown megatiles and tileset pictures, read apart from the
+// game's map and tileset (loading it must not touch anything a game start relies on).
+struct PreviewMap {
+    bool                  loaded = false;
+    int                   width  = 0;
+    int                   height = 0;
+    int                   era    = 0;
+    std::vector<uint16_t> tiles;
+    std::vector<uint16_t> megatiles;
+    TilesetPictureFiles   files;
+};
+PreviewMap preview_map;
+
+constexpr size_t kTileGroupBytes = 52;  // one ".cv5" group: its 16 tiles' megatiles from byte 20
+
+uint8_t nearest_palette_colour(const PaletteEntry* palette, const PaletteEntry& c) {
+    int best = 0;
+    int dist = -1;
+    for (int j = 0; j < 256; ++j) {
+        const PaletteEntry& o = palette[j];
+        const int d = (c.red - o.red) * (c.red - o.red) + (c.green - o.green) * (c.green - o.green) +
+                      (c.blue - o.blue) * (c.blue - o.blue);
+        if (dist < 0 || d < dist) {
+            best = j;
+            dist = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+bool showing_preview_map() {
+    return minimap_preview && preview_map.loaded;
+}
+
 int map_width() {
-    return map_size.width_tiles;
+    return showing_preview_map() ? preview_map.width : map_size.width_tiles;
 }
 
 int map_height() {
-    return map_size.height_tiles;
+    return showing_preview_map() ? preview_map.height : map_size.height_tiles;
+}
+
+int read_preview_dimensions(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    uint8_t body[4];
+    if (size != 4 || read_section_body(section, body) == 0) {
+        return 0;
+    }
+    auto* map   = static_cast<PreviewMap*>(user);
+    map->width  = plat::read_le16(body);
+    map->height = plat::read_le16(body + 2);
+    return map->width >= 1 && map->width <= kMapSideMax && map->height >= 1 && map->height <= kMapSideMax;
+}
+
+int read_preview_era(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    uint8_t body[2];
+    if (size != 2 || read_section_body(section, body) == 0) {
+        return 0;
+    }
+    static_cast<PreviewMap*>(user)->era = plat::read_le16(body) & 7;
+    return 1;
+}
+
+int read_preview_tiles(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    if (section->body > section->end || size > static_cast<uint64_t>(section->end - section->body)) {
+        return 0;
+    }
+    // Tiles past the section's end are tile 0, as in a game; words past the map are not read.
+    auto* map = static_cast<PreviewMap*>(user);
+    map->tiles.assign(size / 2, 0);
+    for (size_t i = 0; i < map->tiles.size(); ++i) {
+        map->tiles[i] = plat::read_le16(section->body + 2 * i);
+    }
+    return 1;
 }
 
 // The shown megatile's mini-tile (row, column) picture's byte 55 (row 6, column 7).
 uint8_t tile_sample(int tx, int ty, int row, int column) {
     const size_t i = static_cast<size_t>(ty) * map_width() + tx;
+    if (showing_preview_map()) {
+        const PreviewMap& m = preview_map;
+        if (i >= m.megatiles.size()) {
+            return 0;
+        }
+        const uint16_t ref     = m.files.picture_refs[16 * size_t{m.megatiles[i]} + 4 * row + column];
+        const size_t   picture = static_cast<size_t>(ref >> 1) * 64 + 55;
+        return picture < m.files.minitile_pictures.size() ? m.files.minitile_pictures[picture] : 0;
+    }
     if (i >= map_megatile_grid.size() || tileset.picture_refs == nullptr) {
         return 0;
     }
@@ -626,6 +705,61 @@ void open_minimap_preview_panel(DialogControl* dialog) {
     dialog_open(dialog, &panel_proc);
 }
 
+bool load_minimap_preview(const char* path, std::string* error) {
+    uint32_t size = 0;
+    uint8_t* chk  = path != nullptr ? read_scenario_chk(path, &size) : nullptr;
+    if (chk == nullptr) {
+        *error = std::string("the map \"") + (path != nullptr ? path : "") + "\" cannot be read";
+        return false;
+    }
+    static const ScenarioSection kSections[] = {{section_tag("DIM "), &read_preview_dimensions, 1},
+                                                {section_tag("ERA "), &read_preview_era, 1},
+                                                {section_tag("MTXM"), &read_preview_tiles, 1}};
+    PreviewMap                   map;
+    const int                    read = run_section_list(chk, size, kSections, 3, &map);
+    free_scenario_chk(chk);
+    if (read == 0) {
+        *error = std::string("the map \"") + path + "\" has no readable terrain";
+        return false;
+    }
+    if (!load_tileset_picture_files(map.era, &map.files, error)) {
+        *error = "the tileset file \"" + *error + "\" cannot be read";
+        return false;
+    }
+    const size_t tiles     = static_cast<size_t>(map.width) * map.height;
+    const size_t groups    = map.files.groups.size() / kTileGroupBytes;
+    const size_t megatiles = map.files.picture_refs.size() / 16;
+    map.megatiles.assign(tiles, 0);
+    for (size_t i = 0; i < tiles && i < map.tiles.size(); ++i) {
+        const uint16_t value = map.tiles[i];
+        const size_t   group = (value >> 4) & 0x7FF;
+        if (group >= groups) {
+            *error = std::string("the map \"") + path + "\" names a tile its tileset lacks";
+            return false;
+        }
+        const uint16_t megatile =
+            plat::read_le16(&map.files.groups[group * kTileGroupBytes + 20 + 2 * size_t{value & 0xFu}]) &
+            0x7FFF;
+        if (megatile >= megatiles) {
+            *error = std::string("the map \"") + path + "\" names a tile its tileset lacks";
+            return false;
+        }
+        map.megatiles[i] = megatile;
+    }
+    map.tiles.clear();
+    map.loaded  = true;
+    preview_map = std::move(map);
+    return true;
+}
+
+bool minimap_preview_loaded() {
+    return preview_map.loaded;
+}
+
+void free_minimap_preview() {
+    preview_map = PreviewMap{};
+}
+
 void free_minimap() {
     if (minimap_panel != nullptr) {
         DialogControl* panel = minimap_panel;
@@ -636,6 +770,10 @@ void free_minimap() {
         // The panel was loaded for the minimap (one block with its controls); it goes with it.
         kovel_free(panel, kTag, __LINE__, 0);
         set_minimap_services(nullptr);
+        // The picture's place is remembered from the panel's own file: the next panel (the game's or the
+        // menus' preview, each placed differently) takes its own.
+        picture_left = 0;
+        picture_top  = 0;
     }
     // The pings and the switches live as long as the panel.
     std::memset(minimap_pings, 0, sizeof minimap_pings);
@@ -696,9 +834,17 @@ void setup_minimap_scale() {
 }
 
 void build_minimap_colour_row() {
+    if (minimap_preview) {
+        // The menus keep their own palette: each colour of the map's tileset shows as the nearest of it.
+        const PaletteEntry* game = preview_map.loaded ? preview_map.files.palette : tileset.palette;
+        for (int i = 0; i < 256; ++i) {
+            minimap_colours[0][i] = nearest_palette_colour(target_palette, game[i]);
+        }
+        return;
+    }
     for (int i = 0; i < 256; ++i) {
         minimap_colours[0][i] = static_cast<uint8_t>(i);
-        if (minimap_preview || tileset_colour_cycles(i) == 0) {
+        if (tileset_colour_cycles(i) == 0) {
             continue;
         }
         // A cycling colour would flicker on the minimap: the nearest colour that holds still stands in.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct DialogControl;
@@ -58,6 +59,13 @@ void open_minimap_panel(DialogControl* dialog);
 // open_minimap_preview: the ready room's preview from "rez\minimappreview.bin": terrain only, no timers.
 void open_minimap_preview();
 void open_minimap_preview_panel(DialogControl* dialog);
+// load_minimap_preview: the terrain of the map at path and its tileset's pictures for the menus' preview,
+// held apart from the game's map: no palette, light table, fog or pathing change. A broken map or tileset
+// file answers false with the reason in error and keeps the preview loaded before. The preview panel shows
+// it while loaded; free_minimap_preview drops it.
+bool load_minimap_preview(const char* path, std::string* error);
+bool minimap_preview_loaded();
+void free_minimap_preview();
 // free_minimap: closes the panel and frees the bitmaps and the ping pictures.
 void free_minimap();
 
