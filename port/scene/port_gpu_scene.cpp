@@ -1,6 +1,9 @@
 #include "port/scene/port_gpu_scene.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -129,10 +132,11 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     if (device_ == nullptr) {
         return;
     }
-    scene_   = make_pipeline(device_, "CSScene", 8, 8);
-    distort_ = make_pipeline(device_, "CSDistort", 8, 8);
-    show_    = make_pipeline(device_, "CSShow", 8, 8);
-    copy_    = make_pipeline(device_, "CSCopy", 1, 1);
+    scene_     = make_pipeline(device_, "CSScene", 8, 8);
+    distort_   = make_pipeline(device_, "CSDistort", 8, 8);
+    show_      = make_pipeline(device_, "CSShow", 8, 8);
+    copy_      = make_pipeline(device_, "CSCopy", 1, 1);
+    fog_light_ = make_pipeline(device_, "CSFogLight", 0, 1);
 }
 
 PortGpuScene::~PortGpuScene() {
@@ -147,7 +151,7 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
-    for (gpu::ComputePipeline* p : {scene_, distort_, show_, copy_}) {
+    for (gpu::ComputePipeline* p : {scene_, distort_, show_, copy_, fog_light_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -220,6 +224,20 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb) {
         gpu::upload_to_buffer(copy, {upload_, at[slot]}, {buffers_[slot], 0, size}, false);
     }
     gpu::end_copy_pass(copy);
+    FogLightParams fog{};
+    uint32_t       fog_x = 0;
+    uint32_t       fog_y = 0;
+    if (scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y)) {
+        if (fog_light_ == nullptr) {
+            return false;  // a light grid nobody makes would shade the fog from zeros
+        }
+        gpu::push_compute_uniform_data(cb, 0, &fog, sizeof fog);
+        gpu::StorageBufferWrite frame{buffers_[kFrame], false};
+        gpu::ComputePass*       pass = gpu::begin_compute_pass(cb, &frame, 1);
+        gpu::bind_compute_pipeline(pass, fog_light_);
+        gpu::dispatch(pass, fog_x, fog_y, 1);
+        gpu::end_compute_pass(pass);
+    }
     GpuSink sink(cb, buffers_, scene_, distort_, show_, copy_);
     plan_scene_passes(list, layout_, scene_base_params(list, layout_), &sink);
     return true;
@@ -282,8 +300,11 @@ bool create_scene_pipelines() {
         return false;
     }
     program_scene = std::make_unique<PortGpuScene>(device);
-    // The fog's light grid stays the processor's: the scene has no fog light pass.
-    set_gpu_fog_light(false);
+    // The fog's light grid is the GPU's when its pass exists, unless VANTRELL_FOG_CPU asks for the processor.
+    const char* fog_cpu = std::getenv("VANTRELL_FOG_CPU");
+    const bool  on_cpu =
+        fog_cpu != nullptr && (std::strcmp(fog_cpu, "1") == 0 || strcasecmp(fog_cpu, "true") == 0);
+    set_gpu_fog_light(program_scene->fog_light_ready() && !on_cpu);
     if (!program_scene->ready()) {
         program_scene.reset();
         return false;

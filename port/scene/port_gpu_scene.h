@@ -30,6 +30,8 @@ public:
 
     // ready: the CSScene, CSDistort, CSShow and copy pipelines exist.
     bool ready() const;
+    // fog_light_ready: the fog light pass exists (else the processor makes the light grid).
+    bool fog_light_ready() const { return fog_light_ != nullptr; }
     // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
     // made (nothing is recorded then).
     bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb);
@@ -49,6 +51,7 @@ private:
     plat::gpu::ComputePipeline* distort_     = nullptr;
     plat::gpu::ComputePipeline* show_        = nullptr;
     plat::gpu::ComputePipeline* copy_        = nullptr;
+    plat::gpu::ComputePipeline* fog_light_   = nullptr;
     plat::gpu::Buffer*          buffers_[16] = {};
     uint32_t                    sizes_[16]   = {};
     plat::gpu::TransferBuffer*  upload_      = nullptr;

@@ -557,6 +557,24 @@ HudParams scene_hud_params(const PortSceneList& list) {
     return h;
 }
 
+bool scene_fog_light_params(const PortSceneList& list, const SceneLayout& layout, FogLightParams* f,
+                            uint32_t* groups_x, uint32_t* groups_y) {
+    if (list.lightAt <= 0) {
+        return false;
+    }
+    *f            = FogLightParams{};
+    f->gFlGridAt  = layout.bytes_at + static_cast<uint32_t>(list.lightParams[0]);
+    f->gFlGrid    = static_cast<uint32_t>(list.lightParams[1]);
+    f->gFlRampAt  = layout.bytes_at + static_cast<uint32_t>(list.lightParams[2]);
+    f->gFlLightAt = layout.bytes_at + static_cast<uint32_t>(list.lightAt);
+    f->gFlRingX   = static_cast<uint32_t>(list.lightParams[3]);
+    f->gFlRingY   = static_cast<uint32_t>(list.lightParams[4]);
+    f->gFlPitch   = static_cast<uint32_t>(list.lightParams[5]);
+    *groups_x     = (f->gFlRingX + 8) / 8;
+    *groups_y     = (f->gFlRingY * 4 + 11) / 8;
+    return true;
+}
+
 DistortionItem distortion_item(const PortScenePrim& prim, int step, int out_width, int map_height) {
     DistortionItem d{};
     d.prim               = 0;
@@ -788,16 +806,11 @@ bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, Scene
         return false;
     }
     fill_scene_buffers(list, *layout, buffers);
-    if (list.lightAt > 0) {
-        FogLightParams f{};
-        f.gFlGridAt  = layout->bytes_at + static_cast<uint32_t>(list.lightParams[0]);
-        f.gFlGrid    = static_cast<uint32_t>(list.lightParams[1]);
-        f.gFlRampAt  = layout->bytes_at + static_cast<uint32_t>(list.lightParams[2]);
-        f.gFlLightAt = layout->bytes_at + static_cast<uint32_t>(list.lightAt);
-        f.gFlRingX   = static_cast<uint32_t>(list.lightParams[3]);
-        f.gFlRingY   = static_cast<uint32_t>(list.lightParams[4]);
-        f.gFlPitch   = static_cast<uint32_t>(list.lightParams[5]);
-        reference_fog_light(f, (f.gFlRingX + 8) / 8, (f.gFlRingY * 4 + 11) / 8, buffers);
+    FogLightParams f{};
+    uint32_t       gx = 0;
+    uint32_t       gy = 0;
+    if (scene_fog_light_params(list, *layout, &f, &gx, &gy)) {
+        reference_fog_light(f, gx, gy, buffers);
     }
     ReferenceSink sink(buffers);
     plan_scene_passes(list, *layout, scene_base_params(list, *layout), &sink);

@@ -103,6 +103,10 @@ void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, Sc
 // scene_base_params: the parameters shared by every pass of a list.
 SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout);
 HudParams   scene_hud_params(const PortSceneList& list);
+// scene_fog_light_params: the fog light pass's parameters (offsets in gFrame) and its groups; false when the
+// list carries no fog light inputs.
+bool scene_fog_light_params(const PortSceneList& list, const SceneLayout& layout, FogLightParams* params,
+                            uint32_t* groups_x, uint32_t* groups_y);
 
 // What a plan asks of whoever runs the passes: a copy of gMap's bytes [offset, offset + size) into gPrev,
 // and a dispatch of groups of 8 x 8 invocations.

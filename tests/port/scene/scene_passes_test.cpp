@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/map/Gamemap.h"
+#include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
 #include "engine/map/terrain_view.h"
@@ -417,4 +418,103 @@ TEST_F(SceneReference, ThePresentersRunChecksAndThenDrawsTheFrame) {
     release_scene_gpu();
     stop_gpu_presenter();
     reset_scene_check();
+}
+
+namespace {
+
+// The fog of a seen, an explored and an unexplored band of the map, with a shading table that darkens by
+// level; given back when it ends.
+class FogBands {
+public:
+    FogBands() {
+        std::memcpy(kept_, shading_table, sizeof shading_table);
+        for (int level = 0; level < 32; ++level) {
+            for (int p = 0; p < 256; ++p) {
+                shading_table[level * 256 + p] = static_cast<uint8_t>(level == 31 ? p : p * level / 32);
+            }
+        }
+        init_fog_data();
+        set_local_viewer(0);
+        for (int row = 0; row < map_size.height_tiles; ++row) {
+            for (int column = 0; column < map_size.width_tiles; ++column) {
+                map_tile_flags[row * map_size.width_tiles + column] = column < 6 ? 0
+                                                                      : column < 13
+                                                                          ? 0x0001
+                                                                          : (row % 5 == 2 ? 0x0101 : 0x0001);
+            }
+        }
+    }
+    ~FogBands() {
+        std::memcpy(shading_table, kept_, sizeof shading_table);
+        free_fog_data();
+        set_gpu_fog_light(false);
+    }
+
+private:
+    uint8_t kept_[sizeof shading_table];
+};
+
+const PortSceneList* record_fogged_view(bool gpu_light) {
+    set_gpu_fog_light(gpu_light);
+    EXPECT_TRUE(begin_scene());
+    scene_test::TerrainWorld::draw_terrain(0, 0);
+    EXPECT_EQ(gpu_fog_light_on(), gpu_light);
+    update_view_fog_grid();
+    prepare_fine_fog_grid();
+    draw_view_fog(true);
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+    return take_scene_list();
+}
+
+}  // namespace
+
+// The engine shades the view's fog itself; recorded with the light grid left to the GPU instead, the fog
+// light pass (reference and GPU) makes the same grid, and the view comes out as the engine shaded it.
+TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
+    FogBands             fog;
+    std::vector<uint8_t> engine;
+    {
+        Stage                stage(kSceneModeScreen, false);
+        const PortSceneList* list = record_fogged_view(false);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->gameFrame, nullptr);
+        EXPECT_EQ(list->lightAt, 0);
+        SceneBuffers buffers;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
+        engine.assign(list->gameFrame, list->gameFrame + 640 * scene_test::kViewRows);
+        EXPECT_TRUE(std::equal(engine.begin(), engine.end(), buffers.shown.begin()))
+            << "the reference shades the engine's light grid as the engine does";
+        // The fog changed the view: the terrain alone differs from it in the shaded bands.
+        PortSceneList bare = *list;
+        bare.mapPrimCount  = 0;
+        SceneBuffers terrain;
+        ASSERT_TRUE(run_reference_scene(bare, &terrain, &layout));
+        size_t shaded = 0;
+        for (size_t i = 0; i < engine.size(); ++i) {
+            shaded += engine[i] != terrain.shown[i] ? 1 : 0;
+        }
+        EXPECT_GT(shaded, engine.size() / 4);
+    }
+    {
+        Stage                stage(kSceneModeScreen, true);
+        const PortSceneList* list = record_fogged_view(true);
+        ASSERT_NE(list, nullptr);
+        EXPECT_GT(list->lightAt, 0);
+        SceneBuffers buffers;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
+        int differ = 0;
+        for (size_t i = 0; i < engine.size(); ++i) {
+            if (engine[i] != buffers.shown[i] && differ++ < 8) {
+                ADD_FAILURE() << "pixel " << i % 640 << "," << i / 640 << ": the engine has "
+                              << int(engine[i]) << ", the reference with the light pass "
+                              << int(buffers.shown[i]);
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        expect_gpu_equals_reference(*list);
+    }
 }
