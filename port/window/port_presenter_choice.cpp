@@ -42,6 +42,8 @@ std::string lower(std::string_view text) {
 
 // One choice in progress: its flags, the guard and the texts it collects.
 struct Choice {
+    Choice(PresenterStarter& s, const PresenterChoiceInput& in) : starter(s), input(in) {}
+
     PresenterStarter&           starter;
     const PresenterChoiceInput& input;
     bool                        automatic = false;
@@ -261,7 +263,7 @@ int presenter_watchdogs_running() {
 }
 
 PresenterChoiceResult choose_presenter(PresenterStarter& starter, const PresenterChoiceInput& input) {
-    Choice            c{starter, input};
+    Choice            c(starter, input);
     const std::string asked = lower(input.asked);
     c.automatic             = asked.empty();
     if (c.automatic) {

@@ -24,8 +24,6 @@ std::string guard_file_text(const test_support::TestDataFolder& data) {
 
 class FakeStarter : public PresenterStarter {
 public:
-    explicit FakeStarter(const test_support::TestDataFolder& data) : data_(data) {}
-
     bool start_gpu(const char* driver) override {
         const std::string name = driver != nullptr ? driver : "gpu";
         tried.push_back(name);
@@ -63,9 +61,6 @@ public:
     std::vector<uint32_t>    attempt_seen;
     std::atomic<int>         restarts{0};
     std::atomic<bool>        ended{false};
-
-private:
-    const test_support::TestDataFolder& data_;
 };
 
 class PresenterChoice : public ::testing::Test {
@@ -120,7 +115,7 @@ TEST(PresenterGuardFile, ReadsItsFourKeysExactlyAndWritesThemInOrder) {
 }
 
 TEST_F(PresenterChoice, AFirstStartWritesTheFileAndShowsTheAttemptWhileItRuns) {
-    FakeStarter                 s(data_);
+    FakeStarter                 s;
     const PresenterChoiceResult r = choose_presenter(s, input());
     EXPECT_TRUE(r.gpu);
     EXPECT_FALSE(r.renderer);
@@ -137,7 +132,7 @@ TEST_F(PresenterChoice, AStartKilledInVulkanLeavesItOutUntilTheDriverOrTheSettin
     killed.gpus   = "card0 test GPU";
     killed.trying = "vulkan";
     write_guard(killed);
-    FakeStarter s(data_);
+    FakeStarter s;
     s.works                       = "none";
     const PresenterChoiceResult r = choose_presenter(s, input());
     EXPECT_EQ(s.tried, (std::vector<std::string>{"direct3d12", "sdl"}));
@@ -157,7 +152,7 @@ TEST_F(PresenterChoice, AStartKilledInVulkanLeavesItOutUntilTheDriverOrTheSettin
     EXPECT_EQ(std::string(log.begin(), log.end()), "renderer=sdl opengl (the GPU presenter did not start)\n");
 
     // The same again keeps it out, once.
-    FakeStarter again(data_);
+    FakeStarter again;
     choose_presenter(again, input());
     EXPECT_EQ(again.tried.front(), "direct3d12");
     EXPECT_EQ(read_presenter_txt().hung, "vulkan,");
@@ -172,7 +167,7 @@ TEST_F(PresenterChoice, AStartKilledInVulkanLeavesItOutUntilTheDriverOrTheSettin
         g.trying.clear();
         g.hung = "vulkan,";
         write_guard(g);
-        FakeStarter          fresh(data_);
+        FakeStarter          fresh;
         PresenterChoiceInput in = input();
         in.gpus                 = c.gpus;
         in.setting              = c.setting;
@@ -200,7 +195,7 @@ TEST_F(PresenterChoice, AskedRenderersTakeTheirOrderAndLeaveTheFileAlone) {
     write_guard(g);
     const std::string before = guard_file_text(data_);
     for (const Case& c : cases) {
-        FakeStarter s(data_);
+        FakeStarter s;
         s.works                       = "none";
         const PresenterChoiceResult r = choose_presenter(s, input(c.asked));
         EXPECT_EQ(s.tried, c.tried) << c.asked;
@@ -214,7 +209,7 @@ TEST_F(PresenterChoice, AskedRenderersTakeTheirOrderAndLeaveTheFileAlone) {
     EXPECT_EQ(presenter_watchdogs_running(), 0);
 
     // The automatic choice with the same file leaves everything out and falls to software.
-    FakeStarter                 s(data_);
+    FakeStarter                 s;
     const PresenterChoiceResult r = choose_presenter(s, input());
     EXPECT_EQ(s.tried, std::vector<std::string>{"software"});
     EXPECT_EQ(r.renderer_name, "software");
@@ -222,7 +217,7 @@ TEST_F(PresenterChoice, AskedRenderersTakeTheirOrderAndLeaveTheFileAlone) {
 }
 
 TEST_F(PresenterChoice, BothGpuDriversFailingEndsWithSdlAndBothReasons) {
-    FakeStarter s(data_);
+    FakeStarter s;
     s.works                       = "none";
     const PresenterChoiceResult r = choose_presenter(s, input());
     EXPECT_EQ(s.tried, (std::vector<std::string>{"vulkan", "direct3d12", "sdl"}));
@@ -232,7 +227,7 @@ TEST_F(PresenterChoice, BothGpuDriversFailingEndsWithSdlAndBothReasons) {
     EXPECT_EQ(read_presenter_txt().hung, "");  // a failure is not a hang
 
     // Nothing at all: the result says so, and the file holds no attempt.
-    FakeStarter none(data_);
+    FakeStarter none;
     none.works                    = "none";
     none.sdl_works                = false;
     none.software_works           = false;
@@ -244,7 +239,7 @@ TEST_F(PresenterChoice, BothGpuDriversFailingEndsWithSdlAndBothReasons) {
 }
 
 TEST_F(PresenterChoice, AHiddenWindowStartsNoWatchdogAndNoSdlRenderer) {
-    FakeStarter          s(data_);
+    FakeStarter          s;
     PresenterChoiceInput in       = input();
     in.hidden                     = true;
     s.works                       = "none";
@@ -258,7 +253,7 @@ TEST_F(PresenterChoice, AHiddenWindowStartsNoWatchdogAndNoSdlRenderer) {
 }
 
 TEST_F(PresenterChoice, TheWatchdogRestartsAStartThatDoesNotComeBackAndALateOneEnds) {
-    FakeStarter s(data_);
+    FakeStarter s;
     s.hang                        = "vulkan";
     s.works                       = "direct3d12";
     const PresenterChoiceResult r = choose_presenter(s, input());
@@ -268,7 +263,7 @@ TEST_F(PresenterChoice, TheWatchdogRestartsAStartThatDoesNotComeBackAndALateOneE
     EXPECT_TRUE(r.gpu);
 
     // A start that comes back in time: its watchdog ends without a restart, even after its time.
-    FakeStarter quick(data_);
+    FakeStarter quick;
     choose_presenter(quick, input());
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_EQ(quick.restarts.load(), 0);
