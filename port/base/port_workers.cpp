@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -66,6 +67,12 @@ void PortWorkerPool::stop_workers() {
             orphans->push_back(std::move(thread));
         }
         threads_.clear();
+        // A worker may have held the lock or waited on a condition at the moment of the fork; that
+        // worker is gone here, so the lock would never be given back. Only this thread exists now: the
+        // lock and the conditions start afresh.
+        std::construct_at(&mutex_);
+        std::construct_at(&work_cv_);
+        std::construct_at(&done_cv_);
         Lock lock(mutex_);
         stopping_ = true;
         running_  = 0;
