@@ -9,6 +9,8 @@
 #include "map/fog_shade.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
@@ -101,9 +103,23 @@ void cell_refresh(void*, const LayerArea*) {
         return;
     }
     prepare_render_view();
-    const bool whole = zoom_cpu_active() || screen_area_all_dirty(0, 0, view_width(), game_view_height);
-    // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied.
-    refresh_view_tiles();
+    // A scene recording (the GPU scene) takes the whole view, as the zoomed view does.
+    const bool recording = begin_scene();
+    if (recording) {
+        mark_game_view_dirty();
+    }
+    const bool whole =
+        recording || zoom_cpu_active() || screen_area_all_dirty(0, 0, view_width(), game_view_height);
+    // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
+    // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
+    const bool kept_terrain = scene_on_gpu() && scene_view_unchanged();
+    if (!kept_terrain || pass_keep_check_on()) {
+        const uint32_t before = scene_tile_count();
+        refresh_view_tiles();
+        if (kept_terrain) {
+            log_pass_keep_check("cell_refresh", scene_tile_count() - before);
+        }
+    }
     if (whole) {
         update_view_fog_grid();
     } else {
@@ -122,7 +138,9 @@ void cell_refresh(void*, const LayerArea*) {
     } else {
         copy_dirty_terrain();
     }
+    scene_after_terrain();
     draw_all_sprites();
+    scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {
         draw_star_field(!whole);
@@ -130,6 +148,7 @@ void cell_refresh(void*, const LayerArea*) {
     prepare_fine_fog_grid();
     draw_view_fog(whole);
     restore_render_view();
+    end_scene_view();
 }
 
 bool screen_changed() {

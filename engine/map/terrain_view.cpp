@@ -138,7 +138,6 @@ bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height,
     view_tile_y       = static_cast<uint16_t>(y / 32);
     cache_tile_x      = view_tile_x;
     cache_tile_y      = view_tile_y;
-    refill_tile_cache();
     return true;
 }
 

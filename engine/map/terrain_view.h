@@ -78,6 +78,6 @@ TerrainViewState save_terrain_view();
 void             restore_terrain_view(const TerrainViewState& state);
 // terrain_cache_bytes_for: the bytes of the cache a view `width` x `height` pixels needs.
 uint64_t terrain_cache_bytes_for(int width, int height);
-// install_terrain_view: a view `width` x `height` pixels whose top-left is map pixel (x, y), drawn wholly
-// into `buffer` (`size` bytes); false, nothing changed, when the buffer is too small.
+// install_terrain_view: a view `width` x `height` pixels whose top-left is map pixel (x, y), its cache in
+// `buffer` (`size` bytes; refill_tile_cache draws it); false, nothing changed, when the buffer is too small.
 bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height, uint32_t x, uint32_t y);

@@ -31,6 +31,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_string.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_hud.h"
@@ -967,6 +968,12 @@ void prepare_render_view() {
     screen_bitmap.height = static_cast<uint16_t>(z.height + below);
     image_view           = {z.x, z.y, z.width, z.height};
     set_surface_all_dirty(true);
+    // The scene recorder fills the render view's tiles itself when the GPU scene draws them.
+    set_render_view_tiles(z.x, z.y, cache_columns, cache_rows);
+    begin_render_view_scene();
+    if (!refresh_render_view_ring()) {
+        refill_tile_cache();
+    }
     render.installed = true;
     render.on        = true;
     render.buffer    = z;
@@ -979,6 +986,7 @@ void restore_render_view() {
     if (!render.installed) {
         return;
     }
+    end_render_view_scene();
     set_surface_all_dirty(false);
     const uint8_t* drawn = screen_bitmap.data;
     restore_terrain_view(render.classic_terrain);
