@@ -245,6 +245,8 @@ void game_loop() {
     while (game_running) {
         const int32_t now = game_clock_ms();
         apply_lag_correction(now);
+        // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
+        network_messages_pass();
         bool ran = false;
         if (now - next_frame_due >= 0 || fast_run_hook()) {
             ran = step_game_frames(false);

@@ -228,6 +228,15 @@ bool receive_network_message(uint32_t* sender, const uint8_t** data, uint32_t* l
     return network_call_failed(true, 2372);
 }
 
+void network_messages_pass() {
+    // A game of one copy has nobody to hear from; its provider need not be asked every pass.
+    if (!multiplayer_game) {
+        return;
+    }
+    poll_network_messages();
+    send_service_lines();
+}
+
 void poll_network_messages() {
     uint32_t       sender = 0;
     const uint8_t* data   = nullptr;

@@ -52,6 +52,9 @@ bool send_turn(const uint8_t* buffer, int length);
 bool send_network_message(int player, const uint8_t* data, int length);
 bool receive_network_message(uint32_t* sender, const uint8_t** data, uint32_t* length);
 void poll_network_messages();
+// network_messages_pass: the game loop's network step of every pass in a multiplayer game: the waiting
+// non-turn messages (chat, whispers) dispatched and the queued online-service lines sent.
+void network_messages_pass();
 int  get_latency_turns();
 void reset_turn_state();
 void reset_turn_state_for_lobby();

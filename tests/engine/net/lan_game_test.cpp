@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/msglines.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -29,6 +30,7 @@
 #include "engine/net/net_start.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
+#include "engine/shell/wndproc.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/clock.h"
@@ -39,6 +41,8 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace {
 
@@ -52,34 +56,41 @@ constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
 const char* const     kNames[]     = {"Mirelle", "Tobin", "Oswin"};
 
 struct Plan {
-    int      copies   = 2;
-    int      leaver   = -1;  // the copy that leaves the game
-    int      leave_at = 0;
-    int      staller  = -1;  // the copy whose turns stop for a while
-    int      stall_at = 0;
-    uint32_t stall_ms = 0;
-    int      spoiler  = -1;  // the copy whose state is made to differ
-    int      spoil_at = 0;
-    int      scorer   = -1;  // the copy whose score alone changes: state the turns' checks do not see
-    int      score_at = 0;
-    int      chatter  = -1;  // the copy that sends a chat line to the others
-    int      chat_at  = 0;
+    int      copies     = 2;
+    int      leaver     = -1;  // the copy that leaves the game
+    int      leave_at   = 0;
+    int      staller    = -1;  // the copy whose turns stop for a while
+    int      stall_at   = 0;
+    uint32_t stall_ms   = 0;
+    int      spoiler    = -1;  // the copy whose state is made to differ
+    int      spoil_at   = 0;
+    int      scorer     = -1;  // the copy whose score alone changes: state the turns' checks do not see
+    int      score_at   = 0;
+    int      chatter    = -1;  // the copy that sends a chat line to the others
+    int      chat_at    = 0;
+    int      whisperer  = -1;  // the copy that whispers to the player of copy `whisper_to`
+    int      whisper_at = 0;
+    int      whisper_to = 0;
 };
 
-constexpr char kChatLine[] = "Hold the ford at Fenwick";
+constexpr char kChatLine[]     = "Hold the ford at Fenwick";
+constexpr char kWhisperWords[] = "the bridge is ours at dawn";
 
 // What a copy reports: how often it waited for players, the outcome of each slot, its digests.
 // The creator also tells how often the relay it hosts found the copies' state hashes alike and different.
-struct Report {
-    uint32_t              waits       = 0;
-    uint32_t              own         = 0;
-    uint8_t               outcomes[8] = {};
-    uint32_t              agreed      = 0;
-    uint32_t              differed    = 0;
-    uint32_t              chat_heard  = 0;  // the chat line stands in the copy's recorded commands
+struct ReportHead {
+    uint32_t waits            = 0;
+    uint32_t own              = 0;
+    uint8_t  outcomes[8]      = {};
+    uint32_t agreed           = 0;
+    uint32_t differed         = 0;
+    uint32_t chat_heard       = 0;   // the chat line stands in the copy's recorded commands
+    char     whisper_line[96] = {};  // the message line that held the whisper's words, if one did
+};
+struct Report : ReportHead {
     std::vector<uint64_t> digests;
 };
-constexpr size_t kReportHead = 28;
+constexpr size_t kReportHead = sizeof(ReportHead);
 
 // Whether the copy's recorded stream holds the chat line: a chat line received is recorded as command 0x5C.
 uint32_t recorded_chat_line() {
@@ -103,6 +114,18 @@ void count_wait_pass() {
 
 // The lobby that takes every joiner in.
 void welcome(const NetEvent*) {}
+
+// The message line that holds the words, if one does.
+std::string message_line_with(const char* words) {
+    const char* lines[16] = {};
+    const int   n         = get_message_lines(lines, 16);
+    for (int i = 0; i < n; ++i) {
+        if (std::strstr(lines[i], words) != nullptr) {
+            return lines[i];
+        }
+    }
+    return {};
+}
 
 int      copy_callback_listed = 0;
 uint32_t listed_id            = 0;
@@ -128,12 +151,35 @@ void pump_messages() {
 
 class LanGame : public fight_game::FightGame {
 protected:
+    void SetUp() override {
+        // The network texts of the whisper lines, written before the fight's own archives open (an open
+        // archive loses a file when another is made).
+        std::vector<std::string> texts(kNetworkTexts);
+        texts[kWhisperToText - 1]   = "You whisper to %s:";
+        texts[kWhisperFromText - 1] = "%s whispers:";
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "NetTexts.mpq",
+                                       {{"rez\\network.tbl", fixture::write_tbl(texts)}}, &error))
+            << error;
+        fight_game::FightGame::SetUp();
+        ASSERT_EQ(kovel_archive_open((tmp_ / "NetTexts.mpq").c_str(), 2000, 0, &texts_), 1);
+        load_network_texts();
+    }
     void TearDown() override {
         netapi_reset();
         multiplayer_game = false;
         set_wait_dialog_pump(nullptr);
+        free_network_texts(0);
+        if (texts_ != nullptr) {
+            kovel_archive_close(texts_);
+        }
         fight_game::FightGame::TearDown();
     }
+
+    static constexpr int kNetworkTexts    = 120;
+    static constexpr int kWhisperToText   = 79;
+    static constexpr int kWhisperFromText = 80;
+    KovelArchive*        texts_           = nullptr;
 
     // The headless lobby: copy 0 creates, the others find the game by discovery and join; then everyone
     // waits until all are in, and the creator closes the game.
@@ -214,7 +260,8 @@ protected:
         set_game_started();
     }
 
-    // Plays until `frames` frames ran or the game ended; a digest after every frame.
+    // Plays until `frames` frames ran or the game ended, as the game loop runs its passes (the network
+    // messages, then a step); a digest after every frame.
     std::vector<uint64_t> play(int frames, const std::function<void(uint32_t)>& each_frame) {
         std::vector<uint64_t> digests;
         const uint64_t        until = plat::tick_count_ms() + kCopiesMs;
@@ -226,6 +273,7 @@ protected:
                plat::tick_count_ms() < until) {
             const uint32_t before = frame_counter;
             apply_lag_correction(game_clock_ms());
+            network_messages_pass();
             step_game_frames(false);
             if (frame_counter != before) {
                 digests.push_back(test_support::synced_frame_digest());
@@ -263,6 +311,15 @@ protected:
                 set_chat_recipient_mask(0xFF & ~(1u << own));
                 send_game_chat(kChatLine);
             }
+            if (k == plan.whisperer && frame == static_cast<uint32_t>(plan.whisper_at)) {
+                // Typed into the chat box as a player would.
+                const std::string line = std::string("/w ") + kNames[plan.whisper_to] + " " + kWhisperWords;
+                send_game_chat(line.c_str());
+            }
+            if (report.whisper_line[0] == '\0') {
+                const std::string shown = message_line_with(kWhisperWords);
+                std::snprintf(report.whisper_line, sizeof report.whisper_line, "%s", shown.c_str());
+            }
             if (k == plan.scorer && frame == static_cast<uint32_t>(plan.score_at)) {
                 ++player_score_rows[0][local_player_slot];
             }
@@ -287,14 +344,9 @@ protected:
         set_game_clock(nullptr);
         end_game(0);
         set_record_run_options(read_record_run_options("", ""));
-        // The report: waits, own slot, outcomes, the relay's counts, then the digests.
+        // The report: its head, then the digests.
         std::vector<uint8_t> bytes(kReportHead + report.digests.size() * 8);
-        std::memcpy(bytes.data(), &report.waits, 4);
-        std::memcpy(bytes.data() + 4, &report.own, 4);
-        std::memcpy(bytes.data() + 8, report.outcomes, 8);
-        std::memcpy(bytes.data() + 16, &report.agreed, 4);
-        std::memcpy(bytes.data() + 20, &report.differed, 4);
-        std::memcpy(bytes.data() + 24, &report.chat_heard, 4);
+        std::memcpy(bytes.data(), static_cast<const ReportHead*>(&report), kReportHead);
         std::memcpy(bytes.data() + kReportHead, report.digests.data(), report.digests.size() * 8);
         const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".bin";
         ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
@@ -322,12 +374,7 @@ protected:
                 Report               r;
                 if (plat::read_file(*out_ / ("copy" + std::to_string(k) + ".bin"), bytes) &&
                     bytes.size() >= kReportHead) {
-                    std::memcpy(&r.waits, bytes.data(), 4);
-                    std::memcpy(&r.own, bytes.data() + 4, 4);
-                    std::memcpy(r.outcomes, bytes.data() + 8, 8);
-                    std::memcpy(&r.agreed, bytes.data() + 16, 4);
-                    std::memcpy(&r.differed, bytes.data() + 20, 4);
-                    std::memcpy(&r.chat_heard, bytes.data() + 24, 4);
+                    std::memcpy(static_cast<ReportHead*>(&r), bytes.data(), kReportHead);
                     r.digests.resize((bytes.size() - kReportHead) / 8);
                     std::memcpy(r.digests.data(), bytes.data() + kReportHead, r.digests.size() * 8);
                 } else {
@@ -379,11 +426,17 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     EXPECT_EQ(r[1].chat_heard, 0u) << "a copy's own line comes back to nobody";
 }
 
+// Three copies, one leaving; before it leaves, the creator whispers to the player of slot 1 by name: only
+// the copy that plays slot 1 shows the whisper under the creator's name, the creator its own line of what
+// it whispered, the other joiner nothing.
 TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     Plan plan;
     plan.copies                 = 3;
     plan.leaver                 = 2;
     plan.leave_at               = 100;
+    plan.whisperer              = 0;
+    plan.whisper_at             = 30;
+    plan.whisper_to             = 1;
     const std::vector<Report> r = run_plan(plan);
     if (!namespace_copy()) {
         return;
@@ -398,6 +451,12 @@ TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     }
     test_support::expect_same_digests(first(r[0].digests, kFrames), first(r[1].digests, kFrames),
                                       "the two copies that stayed");
+    const int named = r[1].own == 1 ? 1 : 2;  // the joiners take slots 1 and 2 in the order they came
+    EXPECT_EQ(std::string(r[named].whisper_line), std::string("Mirelle whispers: ") + kWhisperWords)
+        << "the named player's copy shows the whisper";
+    EXPECT_EQ(std::string(r[0].whisper_line), std::string("You whisper to Tobin: ") + kWhisperWords)
+        << "the whisperer sees what it whispered";
+    EXPECT_EQ(std::string(r[3 - named].whisper_line), "") << "a whisper reaches nobody else";
     // Up to its departure the leaver played the same game.
     ASSERT_GE(r[2].digests.size(), static_cast<size_t>(plan.leave_at));
     test_support::expect_same_digests(first(r[2].digests, plan.leave_at), first(r[0].digests, plan.leave_at),
