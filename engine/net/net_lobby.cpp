@@ -25,6 +25,7 @@
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "port/replay/port_replay.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_missing.h"
@@ -32,19 +33,20 @@
 
 namespace {
 
-constexpr int      kSlots             = 8;
-constexpr int      kCreator           = 0;
-constexpr uint8_t  kNoNetworkId       = 255;
-constexpr uint8_t  kNoLobbySlot       = 8;
-constexpr uint8_t  kOwnSlot           = 8;
-constexpr size_t   kNameRoom          = 25;
-constexpr size_t   kForceNameRoom     = 30;
-constexpr int      kTextJoined        = 74;
-constexpr int      kGameErrorSlots    = 96;
-constexpr int      kNetErrorMode      = 81;
-constexpr uint32_t kModeFull          = 2;
-constexpr int      kSmallestCountdown = 24;
-constexpr uint32_t kLeaveAfterRefusal = 3;
+constexpr int      kSlots              = 8;
+constexpr int      kCreator            = 0;
+constexpr uint8_t  kNoNetworkId        = 255;
+constexpr uint8_t  kNoLobbySlot        = 8;
+constexpr uint8_t  kOwnSlot            = 8;
+constexpr size_t   kNameRoom           = 25;
+constexpr size_t   kForceNameRoom      = 30;
+constexpr int      kTextJoined         = 74;
+constexpr int      kGameErrorSlots     = 96;
+constexpr int      kNetErrorMode       = 81;
+constexpr uint32_t kModeFull           = 2;
+constexpr int      kSmallestCountdown  = 24;
+constexpr int      kStartMessageLength = 13;  // the id, the seed, the slot map
+constexpr uint32_t kLeaveAfterRefusal  = 3;
 
 // Each turn-carried kind's length; 0 for an opcode that is not a lobby message.
 int message_length(uint8_t op) {
@@ -69,7 +71,7 @@ int message_length(uint8_t op) {
         case kLobbyNetPlayer:
             return 8;
         case kLobbyStartMessage:
-            return 13;
+            return kStartMessageLength;
         case kLobbyJoinRequest:
             return 18;
         default:
@@ -493,8 +495,9 @@ void on_start_message(int sender, const uint8_t* m) {
     if (sender != kCreator || lobby.state != 8) {
         return;
     }
+    // The replay being recorded keeps the start message; a replay that plays keeps its own.
     if (!replay_playing) {
-        SVC_NOT_BUILT_ONCE("keeping the start message for the replay");
+        store_replay_start_message(m);
     }
     set_game_seed(static_cast<int32_t>(get32(m + 1)));
     for (int i = kSlots - 1; i >= 0; --i) {
@@ -833,6 +836,12 @@ void lobby_countdown_step() {
             Buffer b    = {kLobbyStartMessage};
             put32(b, static_cast<uint32_t>(std::time(nullptr)));
             b.insert(b.end(), std::begin(lobby.slot_map), std::end(lobby.slot_map));
+            if (replay_playing) {
+                // A replay played among copies starts with the seed and slot map it was recorded with.
+                uint8_t stored[kStartMessageLength] = {};
+                copy_replay_start_message(stored);
+                std::copy(stored + 1, stored + kStartMessageLength, b.begin() + 1);
+            }
             lobby.single[kLobbyStartMessage] = std::move(b);
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_start.h"
+#include "port/replay/port_replay.h"
 #include "tests/engine/net/net_copy_fixture.h"
 
 namespace {
@@ -148,6 +149,41 @@ TEST_F(Lobby, TheCountdownRunsFromTheStartToTheGame) {
 
     handle_lobby_turn(1, Bytes{0x3C}.data(), 1);
     EXPECT_EQ(refusals, std::vector<int>{4}) << "a start outside state 4 is refused to the screens";
+}
+
+// The start message goes into the replay being recorded; while a replay plays, the replay's own message
+// stays and the creator's countdown starts the copies with the replay's seed and slot map.
+TEST_F(Lobby, TheStartMessageIsKeptForTheReplayAndAReplayStartsWithItsOwn) {
+    uint8_t kept[13] = {};
+    copy_replay_start_message(kept);
+    const Bytes heard = {0x48, 0x78, 0x56, 0x34, 0x12, 0, 1, 2, 3, 8, 8, 8, 8};
+    set_game_creator(false);
+    set_lobby_state(8);
+    handle_lobby_turn(0, heard.data(), 13);
+    uint8_t stored[13] = {};
+    copy_replay_start_message(stored);
+    EXPECT_EQ(Bytes(stored, stored + 13), heard) << "a joiner's replay keeps the creator's message";
+
+    replay_playing    = true;
+    const Bytes other = {0x48, 1, 2, 3, 4, 8, 8, 8, 8, 8, 8, 8, 8};
+    handle_lobby_turn(0, other.data(), 13);
+    copy_replay_start_message(stored);
+    EXPECT_EQ(Bytes(stored, stored + 13), heard) << "a replay that plays keeps its own message";
+
+    set_game_creator(true);
+    set_lobby_state(4);
+    handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+    Bytes start;
+    while (lobby_countdown() > 0 && start.empty()) {
+        lobby_countdown_step();
+        if (get_lobby_state() == 7) {
+            send_lobby_messages();
+            start = turn();
+        }
+    }
+    replay_playing = false;
+    store_replay_start_message(kept);
+    EXPECT_EQ(start, heard) << "the creator sends the replay's seed and slot map";
 }
 
 TEST_F(Lobby, TheCreatorSeatsJoinersAndRefusesWrongVersions) {
