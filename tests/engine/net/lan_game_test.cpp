@@ -234,7 +234,10 @@ protected:
         for (int i = 0; i < copies; ++i) {
             player_slots[i].type       = kSlotHumanOccupied;
             player_slots[i].network_id = i;
-            std::snprintf(player_slots[i].name, sizeof player_slots[i].name, "%s", kNames[i]);
+            // Each seat under the name its player joined with, as the lobby's seating gives it.
+            char name[sizeof player_slots[i].name] = {};
+            EXPECT_TRUE(netapi_player_name(static_cast<uint32_t>(i), name, sizeof name));
+            std::memcpy(player_slots[i].name, name, sizeof name);
         }
         map_network_players(own);
         local_network_id = own;
@@ -426,9 +429,9 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     EXPECT_EQ(r[1].chat_heard, 0u) << "a copy's own line comes back to nobody";
 }
 
-// Three copies, one leaving; before it leaves, the creator whispers to the player of slot 1 by name: only
-// the copy that plays slot 1 shows the whisper under the creator's name, the creator its own line of what
-// it whispered, the other joiner nothing.
+// Three copies, one leaving; before it leaves, the creator whispers to the first joiner's player by name:
+// only that copy shows the whisper under the creator's name, the creator its own line of what it
+// whispered, the other joiner nothing.
 TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     Plan plan;
     plan.copies                 = 3;
@@ -451,12 +454,11 @@ TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     }
     test_support::expect_same_digests(first(r[0].digests, kFrames), first(r[1].digests, kFrames),
                                       "the two copies that stayed");
-    const int named = r[1].own == 1 ? 1 : 2;  // the joiners take slots 1 and 2 in the order they came
-    EXPECT_EQ(std::string(r[named].whisper_line), std::string("Mirelle whispers: ") + kWhisperWords)
+    EXPECT_EQ(std::string(r[1].whisper_line), std::string("Mirelle whispers: ") + kWhisperWords)
         << "the named player's copy shows the whisper";
     EXPECT_EQ(std::string(r[0].whisper_line), std::string("You whisper to Tobin: ") + kWhisperWords)
         << "the whisperer sees what it whispered";
-    EXPECT_EQ(std::string(r[3 - named].whisper_line), "") << "a whisper reaches nobody else";
+    EXPECT_EQ(std::string(r[2].whisper_line), "") << "a whisper reaches nobody else";
     // Up to its departure the leaver played the same game.
     ASSERT_GE(r[2].digests.size(), static_cast<size_t>(plan.leave_at));
     test_support::expect_same_digests(first(r[2].digests, plan.leave_at), first(r[0].digests, plan.leave_at),
