@@ -18,6 +18,7 @@
 #include "net/CommandExec.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
+#include "net/net_record.h"
 #include "svc/svc_game.h"
 #include "svc/svc_net.h"
 #include "video/font.h"

@@ -6,6 +6,7 @@
 
 #include "base/player_slot.h"
 #include "console/msglines.h"
+#include "game/game_loop.h"
 #include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -129,6 +130,47 @@ void restore_local_context() {
     clear_acting_player();
     acting_seat       = local_seat;
     acting_network_id = static_cast<int32_t>(local_network_id);
+}
+
+// --- the players' action rings ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kLaterChunk = 0x40;
+PlayerActionRing  action_rings[kActionRingPlayers];
+
+bool counts_as_action(const uint8_t* command, int length) {
+    const uint8_t id = command[0];
+    // The syncs and the save and load commands (0x05..0x08), pause and resume, the state check, the lobby's
+    // messages (0x3C..0x4F), the latency and replay-speed markers and chat.
+    if ((id >= kCmdKeepAlive && id <= kCmdRestart) || id == kCmdPause || id == kCmdResume ||
+        id == kCmdStateCheck || (id >= 0x3C && id <= 0x4F) || id == kCmdLatency || id == kCmdReplaySpeed ||
+        id == kCmdChat) {
+        return false;
+    }
+    // A large selection goes in chunks: only its first counts (later chunks carry bit 0x40).
+    return !(id == kCmdSelectChunk && length >= 3 && (command[2] & kLaterChunk) != 0);
+}
+
+}  // namespace
+
+void count_player_action(int player, const uint8_t* command, int length) {
+    if (player < 0 || player >= kActionRingPlayers || command == nullptr || length < 1 ||
+        !counts_as_action(command, length)) {
+        return;
+    }
+    PlayerActionRing& ring = action_rings[player];
+    ring.frames[ring.next] = frame_counter;
+    ring.next              = (ring.next + 1) % kActionRingSize;
+    ++ring.count;
+}
+
+const PlayerActionRing* player_action_ring(int player) {
+    return player >= 0 && player < kActionRingPlayers ? &action_rings[player] : nullptr;
+}
+
+void clear_player_actions() {
+    std::memset(action_rings, 0, sizeof action_rings);
 }
 
 void execute_commands(const uint8_t* buffer, int length, bool from_replay) {

@@ -59,5 +59,20 @@ while a replay plays, a live buffer runs only the restricted set and skips the r
 */
 void execute_commands(const uint8_t* buffer, int length, bool from_replay);
 
+// --- the players' action rings ---
+// Each player 0..63 has a ring of the frames of its last 4,096 actions: the executor counts every command it
+// ran except those no player gives as an action (syncs, chat, the lobby's messages, the replay's speed and
+// latency markers, the continuation chunks of a large selection). A new game starts with empty rings.
+inline constexpr int kActionRingSize    = 4096;
+inline constexpr int kActionRingPlayers = 64;
+struct PlayerActionRing {
+    uint32_t frames[kActionRingSize];
+    uint32_t next;   // where the next action's frame goes
+    uint32_t count;  // actions counted (the ring holds the last kActionRingSize of them)
+};
+void                    count_player_action(int player, const uint8_t* command, int length);
+const PlayerActionRing* player_action_ring(int player);
+void                    clear_player_actions();
+
 // The latency setting that command 0x55 writes (0..2): extra turns in flight once the game runs.
 extern int32_t latency_turns;

@@ -276,6 +276,7 @@ void reset_turn_state_for_lobby() {
 
 void set_game_started() {
     game_started = 1;
+    clear_player_actions();
     reset_state_checks();
     queue_state_check();
 }

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dlg.h"
+#include "game/dlgFatal.h"
 #include "game/game_loop.h"
 #include "game/gametype.h"
+#include "game/saveload.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
 #include "menus/gluModem.h"
 #include "menus/glue.h"
+#include "menus/uiMulti.h"
+#include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
@@ -33,10 +38,26 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
+#include "units/CUnitSelect.h"
+#include "video/vidinimo.h"
 
 char network_player_name[25] = {};
 
 namespace {
+
+// The saved network game the settings name: found by its identifier in the multiplayer saves, opened and
+// its header read; false, with the save closed, when any step fails.
+bool open_network_saved_game(uint32_t identifier) {
+    char path[1024] = {};
+    if (find_saved_game_by_id(identifier, path, sizeof path) == 0 || open_saved_game_path(path) == 0) {
+        return false;
+    }
+    if (read_saved_game_header() == 0) {
+        close_saved_game();
+        return false;
+    }
+    return true;
+}
 
 uint32_t network_provider = kNoNetworkProvider;
 bool     game_creator     = false;
@@ -392,7 +413,7 @@ void abort_network_game() {
     local_player_slot = -1;
     local_network_id  = 0xFFFFFFFF;
     clear_slot_records();
-    close_network_saved_game();
+    close_saved_game();
 }
 
 void close_game_lobby() {
@@ -519,6 +540,27 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
     glue_return_to_main_menu();
 }
 
+bool network_error_can_show() {
+    return !palette_faded_out() && first_open_dialog() != nullptr;
+}
+
+void show_network_error_box(const char* text, const char* detail, bool in_game) {
+    // The error also reaches the player's log, whatever becomes of the box.
+    std::fprintf(stderr, "%s%s%s%s\n", in_game ? "(in the game) " : "", text != nullptr ? text : "",
+                 detail != nullptr && *detail != '\0' ? ": " : "", detail != nullptr ? detail : "");
+    if (!in_game) {
+        glue_error_box(text, detail);
+        return;
+    }
+    // The fatal dialog shows as the local player's, whichever player's command was running.
+    const int32_t slot    = acting_player();
+    const int32_t seat    = acting_seat;
+    const int32_t network = acting_network_id;
+    restore_local_context();
+    show_fatal_dialog(text, detail);
+    set_acting_context(slot, seat, network);
+}
+
 void show_network_error(int code, const char* text, const char* file, int line) {
     if (!network_error_can_show()) {
         kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
@@ -539,6 +581,14 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         message = numbered;
     }
     show_network_error_box(message, detail, game_running);
+}
+
+int kept_network_error() {
+    return kept_error.pending ? kept_error.code : 0;
+}
+
+void forget_kept_network_error() {
+    kept_error = {};
 }
 
 void show_deferred_network_error() {

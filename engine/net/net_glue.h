@@ -122,7 +122,16 @@ int take_game_description(const uint8_t* description);
 // Network errors, reported once: after a fatal one, nothing more until the menus clear the flag.
 void report_network_error(int code, const char* file, int line, bool fatal);
 void show_network_error(int code, const char* text, const char* file, int line);
+// network_error_can_show: false while the screen is faded out or no dialog is open (the error is then kept
+// for show_deferred_network_error). show_network_error_box: in a running game the fatal-error dialog, as the
+// local player's; elsewhere the menus' error box.
+bool network_error_can_show();
+void show_network_error_box(const char* text, const char* detail, bool in_game);
 void show_deferred_network_error();
+// kept_network_error: the code of the error that waits for a dialog to show in, 0 when none;
+// forget_kept_network_error drops it unshown.
+int  kept_network_error();
+void forget_kept_network_error();
 
 // Leaving: the turn state reset, a pause in a multiplayer game for the last messages, then the game left.
 void leave_network_game(int reason);

@@ -486,3 +486,33 @@ void play_replay_frame() {
         enable_game_random(was);
     }
 }
+
+// --- the "/replay " chat command ---------------------------------------------------------------------------
+
+bool match_replay_chat_command(const char* text, const ReplayChatCommand* table, size_t count) {
+    static constexpr char   kPrefix[]    = "/replay ";
+    static constexpr size_t kPrefixSize  = sizeof kPrefix - 1;
+    static constexpr size_t kLongestWord = 15;
+    if (text == nullptr || std::strncmp(text, kPrefix, kPrefixSize) != 0) {
+        return false;
+    }
+    const char* words = text + kPrefixSize;
+    for (size_t i = 0; i < count; ++i) {
+        const ReplayChatCommand& entry  = table[i];
+        const size_t             length = entry.word != nullptr ? strnlen(entry.word, kLongestWord + 1) : 0;
+        if (length == 0 || length > kLongestWord || std::strncmp(words, entry.word, length) != 0 ||
+            (words[length] != '\0' && words[length] != ' ')) {
+            continue;
+        }
+        if (entry.handler == nullptr) {
+            return false;
+        }
+        return entry.handler(words[length] == ' ' ? words + length + 1 : words + length);
+    }
+    return false;
+}
+
+bool chat_cmd_replay(const char* text) {
+    // The table of sub-commands is empty: which ones a replay offers is still open.
+    return match_replay_chat_command(text, nullptr, 0);
+}

@@ -15,6 +15,7 @@
 // commands until its frame count ends it, and the damage is logged once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -173,3 +174,20 @@ playback ends the pause.
 */
 bool replay_playback_paused();
 void set_replay_paused(bool paused);
+
+/*
+==========
+chat_cmd_replay
+
+A "/replay " line typed in the chat box while a replay plays: the word after "/replay " (followed by the
+line's end or a blank) picks an entry of the sub-command table, whose handler gets the rest of the line
+and answers whether it handled it. This program offers no sub-command, so no line is handled and every one
+goes on as chat. match_replay_chat_command does the matching over a given table.
+==========
+*/
+struct ReplayChatCommand {
+    const char* word;  // at most 15 characters
+    bool (*handler)(const char* rest);
+};
+bool match_replay_chat_command(const char* text, const ReplayChatCommand* table, size_t count);
+bool chat_cmd_replay(const char* text);

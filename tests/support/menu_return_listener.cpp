@@ -1,9 +1,11 @@
 // A fatal network error asks the menus to go back to the main menu (screen 25), and the menu loop takes that
 // request before the next game. Tests run games without the menus: the request of one test is taken here,
-// as the menus would, before the next test starts, so that it never ends that test's game.
+// as the menus would, before the next test starts, so that it never ends that test's game. An error that
+// waited for a dialog to show in is likewise the menus' to show: it never pops up in the next test's screen.
 #include <gtest/gtest.h>
 
 #include "engine/menus/glue.h"
+#include "engine/net/net_glue.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ public:
         if (glue_screen == kGlueReturnScreen) {
             glue_screen = kGlueMainMenuScreen;
         }
+        forget_kept_network_error();
     }
 };
 

@@ -3,8 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/game/game_loop.h"
 #include "engine/net/CommandExec.h"
+#include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/StateCheck.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/net/UnitCommands.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
@@ -275,6 +279,72 @@ TEST_F(Executor, LatencyIsClampedAndLinksAreReleased) {
     EXPECT_EQ(linked->variant2.link.linked, nullptr);
     linker->unit_type = kWorker;
     linked->unit_type = kSoldier;
+}
+
+}  // namespace
+
+namespace {
+
+// Every command the executor ran counts as an action of the acting player at the current frame, but for
+// those that no player gives as an action; the ring keeps the last 4,096 and a new game starts empty.
+TEST_F(Executor, TheActingPlayersActionsAreCountedIntoItsRing) {
+    const uint32_t kept_frame = frame_counter;
+    clear_player_actions();
+    CUnit* a = seen_unit(kSoldier, 200, 200);
+    struct Case {
+        const char* what;
+        Bytes       buffer;
+        uint32_t    counted;
+    };
+    Bytes later_chunk{0x8C, 1, 0x09 | 0x40};
+    append32(later_chunk, unit_to_id(a));
+    Bytes first_chunk{0x8C, 1, 0x09 | 0x80};
+    append32(first_chunk, unit_to_id(a));
+    Bytes chat(kChatCommandLength, 0);
+    chat[0]            = 0x5C;
+    const Case cases[] = {
+        {"a selection", select(0x09, {a}), 1},
+        {"keep-alives and the state check", {0x05, 0x05, 0x37, 1, 2, 3, 4, 5, 6}, 0},
+        {"pause and resume", {0x10, 0x11}, 0},
+        {"the latency and a selection", cat({{0x55, 1}, select(0x0A, {a})}), 1},
+        {"a large selection's first chunk", first_chunk, 1},
+        {"its later chunk", later_chunk, 0},
+        {"a chat line", chat, 0},
+    };
+    uint32_t total = 0;
+    for (const Case& c : cases) {
+        frame_counter = 100 + total;
+        run(c.buffer);
+        total += c.counted;
+        EXPECT_EQ(player_action_ring(0)->count, total) << c.what;
+    }
+    const PlayerActionRing* ring = player_action_ring(0);
+    ASSERT_EQ(ring->next, 3u);
+    EXPECT_EQ(ring->frames[0], 100u) << "the frame the action ran at";
+    EXPECT_EQ(ring->frames[2], 102u);
+    EXPECT_EQ(player_action_ring(1)->count, 0u) << "only the acting player's ring";
+
+    // The ring wraps after 4,096 actions; players from 64 on have none.
+    const uint8_t hotkey[3] = {0x13, 0, 1};
+    for (int i = 0; i < kActionRingSize; ++i) {
+        count_player_action(5, hotkey, 3);
+    }
+    EXPECT_EQ(player_action_ring(5)->next, 0u);
+    EXPECT_EQ(player_action_ring(5)->count, static_cast<uint32_t>(kActionRingSize));
+    count_player_action(64, hotkey, 3);
+    EXPECT_EQ(player_action_ring(64), nullptr);
+    count_player_action(0, hotkey, 0);
+    EXPECT_EQ(player_action_ring(0)->count, total) << "nothing of no length";
+
+    const int32_t kept_started = game_started;
+    set_game_started();
+    EXPECT_EQ(player_action_ring(0)->count, 0u) << "a game starts with empty rings";
+    EXPECT_EQ(player_action_ring(5)->count, 0u);
+    // The start also queued its first state check and started the checks: given back.
+    game_started = kept_started;
+    empty_turn_buffer();
+    reset_state_checks();
+    frame_counter = kept_frame;
 }
 
 }  // namespace

@@ -174,22 +174,23 @@ TEST_F(NetworkSetup, JoiningIsRefusedForFullMismatchedAndUnreachableGames) {
     struct Case {
         const char* what;
         ListedGame  game;
-        const char* shown;
+        int         kept;
     };
     ListedGame unknown_kind       = melee_listing(1, 8);
     unknown_kind.record.sub_value = 5;
-    const Case cases[]            = {
-                   {"a full game", melee_listing(8, 8), "network error 90 "},
-                   {"a game of a kind this copy does not have", unknown_kind, "network error 90 "},
-                   {"a game the single-machine provider cannot reach", melee_listing(1, 8), "network error 89 "},
+    // No dialog is open: each refusal's error waits for one.
+    const Case cases[] = {
+        {"a full game", melee_listing(8, 8), 90},
+        {"a game of a kind this copy does not have", unknown_kind, 90},
+        {"a game the single-machine provider cannot reach", melee_listing(1, 8), 89},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t id_before = local_network_id;
-        testing::internal::CaptureStderr();
+        forget_kept_network_error();
         EXPECT_EQ(join_network_game(c.game), 0);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.shown), std::string::npos);
+        EXPECT_EQ(kept_network_error(), c.kept);
         EXPECT_EQ(local_network_id, id_before);
         EXPECT_FALSE(network_error_shown) << "a refused join is no fatal error";
         EXPECT_FALSE(replay_playing) << "the listing's replay flag is never taken";

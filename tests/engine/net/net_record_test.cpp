@@ -266,4 +266,37 @@ TEST_F(Recorder, ForgettingThePlaybacksGroupReadAheadSkipsItsCommands) {
     set_replay_frame_count(frames);
 }
 
+// The "/replay " line picks its sub-command by the whole word; the program's own table offers none.
+std::string replay_rest;
+bool        take_rest(const char* rest) {
+           replay_rest = rest;
+           return true;
+}
+
+TEST(ReplayChat, ALineTakesItsSubCommandByTheWholeWord) {
+    const ReplayChatCommand table[] = {{"seek", &take_rest}, {"mark", nullptr}};
+    struct Case {
+        const char* line;
+        bool        handled;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"/replay seek 1200", true, "1200"},
+        {"/replay seek", true, ""},
+        {"/replay seeker 5", false, ""},
+        {"/replay mark here", false, ""},
+        {"/replay  seek 3", false, ""},
+        {"/replayseek 3", false, ""},
+        {"seek 3", false, ""},
+        {"/replay ", false, ""},
+    };
+    for (const Case& c : cases) {
+        replay_rest.clear();
+        EXPECT_EQ(match_replay_chat_command(c.line, table, 2), c.handled) << c.line;
+        EXPECT_EQ(replay_rest, c.rest) << c.line;
+        EXPECT_FALSE(chat_cmd_replay(c.line)) << c.line << ": this program offers no sub-command";
+    }
+    EXPECT_FALSE(match_replay_chat_command(nullptr, table, 2));
+}
+
 }  // namespace
