@@ -562,10 +562,6 @@ void show_network_error_box(const char* text, const char* detail, bool in_game) 
 }
 
 void show_network_error(int code, const char* text, const char* file, int line) {
-    if (!network_error_can_show()) {
-        kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
-        return;
-    }
     char detail[kDetailRoom + 1] = {};
     if (file != nullptr && line != 0) {
         std::snprintf(detail, sizeof detail, "%s file: %s:%d", text != nullptr ? text : "", file, line);
@@ -579,6 +575,13 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         std::snprintf(numbered, sizeof numbered, "network error %d (0x%X)", code,
                       static_cast<unsigned>(code));
         message = numbered;
+    }
+    if (!network_error_can_show()) {
+        // Kept for a dialog to show in; the log has it at once.
+        std::fprintf(stderr, "%s%s%s (kept until a dialog can show it)\n", message,
+                     *detail != '\0' ? ": " : "", detail);
+        kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
+        return;
     }
     show_network_error_box(message, detail, game_running);
 }
