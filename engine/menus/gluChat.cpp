@@ -6,10 +6,13 @@
 #include <string>
 
 #include "ai/Teams.h"
+#include "base/game_random.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
+#include "map/mapload.h"
+#include "map/minimap.h"
 #include "menus/fd_user.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -23,6 +26,7 @@
 #include "net/net_slots.h"
 #include "net/net_start.h"
 #include "net/netapi.h"
+#include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
@@ -113,6 +117,10 @@ struct ChatState {
     char           countdown_text[64]                            = {};
     char           row_texts[kChatRoomRows][16]                  = {};
     std::string    menu_texts[kChatRoomRows][13];
+    // The map preview: its terrain loaded, the panels slid in (pointing at it may show it), shown now.
+    bool preview_loaded  = false;
+    bool preview_allowed = false;
+    bool preview_shown   = false;
 };
 ChatState chat;
 
@@ -493,6 +501,79 @@ bool add_list_item(DialogControl* list, const std::string& line, int style) {
     return true;
 }
 
+// --- the map preview ---
+
+void update_password_controls();
+
+constexpr uint16_t kPreviewTimer = 1;
+// The settings labels the minimap covers while the pointer is over the preview area.
+constexpr int kCoveredLabels[] = {12, 13, 14, 15, 16, 18, 19, 20};
+
+void show_preview(bool on) {
+    if (on == chat.preview_shown) {
+        return;
+    }
+    chat.preview_shown = on;
+    for (int id : kCoveredLabels) {
+        if (DialogControl* c = control(id)) {
+            if (on) {
+                control_hide(c);
+            } else {
+                control_show(c);
+            }
+        }
+    }
+    if (on) {
+        open_minimap_preview();
+    } else {
+        free_minimap();
+        // The password caption and mark are shown only for a game with a password.
+        update_password_controls();
+    }
+}
+
+void close_preview() {
+    show_preview(false);
+    if (chat.dialog != nullptr) {
+        dialog_kill_timer(chat.dialog, kPreviewTimer);
+    }
+    chat.preview_allowed = false;
+    chat.preview_loaded  = false;
+    free_minimap_preview();
+}
+
+// Timer 1: waits until the map is on this computer (a joiner may still be receiving it), then loads its
+// terrain once; a map that is there but cannot be read leaves the area without a preview.
+void preview_tick(DialogControl* dialog, uint16_t id) {
+    const char* path = get_map_path(1);
+    if (path == nullptr || path[0] == '\0' || !plat::file_exists(path)) {
+        return;
+    }
+    dialog_kill_timer(dialog, id);
+    std::string error;
+    const bool  was_on  = enable_game_random(true);
+    chat.preview_loaded = load_minimap_preview(path, &error);
+    enable_game_random(was_on);
+    if (!chat.preview_loaded) {
+        write_error_log("The chat room shows no map preview: %s.", error.c_str());
+        control_hide(control(kPreviewArea));
+    }
+}
+
+void preview_pointer(DialogControl* dialog, const DialogEvent* event) {
+    if (!chat.preview_allowed || !chat.preview_loaded) {
+        return;
+    }
+    const DialogControl* area = dialog_find_control(dialog, kPreviewArea);
+    if (area == nullptr) {
+        return;
+    }
+    const int x = event->x - dialog->rect.left;
+    const int y = event->y - dialog->rect.top;
+    show_preview(x >= area->rect.left && x <= area->rect.right && y >= area->rect.top &&
+                 y <= area->rect.bottom);
+}
+
 // --- the poll ---
 
 void close_with(int16_t result) {
@@ -500,6 +581,7 @@ void close_with(int16_t result) {
     if (dialog == nullptr) {
         return;
     }
+    close_preview();
     dialog->dialog.update = nullptr;
     chat.polling          = false;
     dialog_result         = result;
@@ -525,6 +607,7 @@ void chat_room_poll(DialogControl* dialog) {
     if (chat.leave_text != 0) {
         const int text = chat.leave_text;
         network->leave(kLeaveQuit);
+        close_preview();
         dialog->dialog.update = nullptr;
         chat.polling          = false;
         glue_popup_ok(glue_string(text));
@@ -620,6 +703,7 @@ void press_start() {
     }
     if (lobby_start_game()) {
         control_disable(control(kStartButton));
+        close_preview();
     }
 }
 
@@ -1112,6 +1196,7 @@ void chat_room_countdown(int seconds) {
     if (chat.dialog == nullptr) {
         return;
     }
+    close_preview();
     // A seat of a LAN room runs silent; no copy is one yet.
     if (!is_lan_seat()) {
         play_ui_sfx(kSoundCountdown);
@@ -1285,8 +1370,15 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
                         c->flags |= 0x40000000u;
                     }
                 }
-                // The map preview (the minimap over the settings) is not shown by this screen.
-                control_hide(dialog_find_control(dialog, kPreviewArea));
+                // The map preview: a replay, a restored game and a map-settings game show none.
+                chat.preview_allowed = false;
+                chat.preview_loaded  = false;
+                chat.preview_shown   = false;
+                if (!replay_playing && !restoring() && !uses_map_settings()) {
+                    dialog_set_timer(dialog, kPreviewTimer, 1000, &preview_tick);
+                } else {
+                    control_hide(dialog_find_control(dialog, kPreviewArea));
+                }
                 build_rows(dialog);
                 break;
             }
@@ -1320,6 +1412,7 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
                     control_hide(dialog_find_control(dialog, kStartButton));
                     control_hide(dialog_find_control(dialog, kHostPanel));
                 }
+                chat.preview_allowed = true;
                 break;
             case kUserActivate:
                 chat_action(dialog_result);
@@ -1328,6 +1421,7 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
                 dialog->dialog.update = nullptr;
                 chat.polling          = false;
                 free_rows();
+                close_preview();
                 close_game_lobby();
                 chat.closing = true;
                 unregister_from_network();
@@ -1344,6 +1438,8 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
             default:
                 break;
         }
+    } else if (event->type == kEventMouseMove) {
+        preview_pointer(dialog, event);
     } else if (event->type == kEventWheelUp || event->type == kEventWheelDown) {
         if (DialogControl* list = control(kMessageList)) {
             // One line up makes the line above the first visible; one down, the line below the last.

@@ -9,6 +9,9 @@
 
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/mapload.h"
+#include "engine/map/minimap.h"
 #include "engine/menus/gluChat.h"
 #include "engine/menus/glue.h"
 #include "engine/menus/uiMulti.h"
@@ -19,6 +22,7 @@
 #include "engine/net/net_start.h"
 #include "engine/svc/svc_net.h"
 #include "tests/engine/menus/glue_stage.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -391,6 +395,167 @@ TEST_F(ChatRoom, LeaveReasonsStartCountsAndTeamMoves) {
     EXPECT_EQ(league_result_text(), nullptr);
     EXPECT_TRUE(slot_change_allowed(3));
     EXPECT_TRUE(team_move_allowed(0, 1)) << "outside a team game's lobby";
+}
+
+// The room with a map on this computer: 40 x 24 tiles of three megatiles (tile (x, y) shows megatile
+// (x + y) % 3), each mini-tile picture of megatile m all colour 10 + m of the tileset's palette.
+class ChatRoomPreview : public ChatRoom {
+protected:
+    void SetUp() override {
+        ChatRoom::SetUp();
+        std::snprintf(saved_path_, sizeof saved_path_, "%s", get_map_path(1));
+        fixture::ScenarioPlan plan;
+        plan.width  = 40;
+        plan.height = 24;
+        plan.era    = 1;
+        for (int y = 0; y < plan.height; ++y) {
+            for (int x = 0; x < plan.width; ++x) {
+                plan.tiles.push_back(static_cast<uint16_t>(((x + y) % 3) << 4));
+            }
+        }
+        std::string error;
+        map_ = tmp_.path() + "/heathgate.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(map_, fixture::write_scenario(plan), {}, &error)) << error;
+        set_map_path(map_.c_str(), false);
+    }
+    void TearDown() override {
+        free_minimap();
+        free_minimap_preview();
+        minimap_preview = false;
+        set_map_path(saved_path_, false);
+        ChatRoom::TearDown();
+    }
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        fixture::TilesetPlan plan;
+        for (uint16_t m = 0; m < 3; ++m) {
+            fixture::TileGroupPlan group;
+            group.megatiles.fill(m);
+            plan.groups.push_back(group);
+            plan.megatiles.push_back({});
+        }
+        std::vector<fixture::ArchiveFile> files;
+        for (fixture::ArchiveFile& f : fixture::write_tileset(kTilesetNames[1], plan)) {
+            if (f.name.ends_with(".vx4")) {
+                f.data.clear();
+                for (int m = 0; m < 3; ++m) {
+                    for (int i = 0; i < 16; ++i) {
+                        f.data.push_back(static_cast<uint8_t>(m << 1));
+                        f.data.push_back(0);
+                    }
+                }
+            } else if (f.name.ends_with(".vr4")) {
+                f.data.clear();
+                for (int m = 0; m < 3; ++m) {
+                    f.data.insert(f.data.end(), 64, static_cast<uint8_t>(10 + m));
+                }
+            }
+            files.push_back(std::move(f));
+        }
+        const BuiltinDialog* row = find_builtin_dialog_row("rez\\minimappreview.bin");
+        EXPECT_NE(row, nullptr);
+        if (row != nullptr) {
+            files.push_back({"rez\\minimappreview.bin", builtin_dialog_bytes(*row)});
+        }
+        return files;
+    }
+    // The pointer moved to a point of the room (relative to its top-left corner).
+    static void point_at(DialogControl* room, int x, int y) {
+        DialogEvent e{};
+        e.type = kEventMouseMove;
+        e.x    = static_cast<int16_t>(room->rect.left + x);
+        e.y    = static_cast<int16_t>(room->rect.top + y);
+        dialog_send_event(room, &e);
+    }
+    // The fixture tileset's colour c (red c, green 255 - c, blue c / 2) as the nearest of the menus' colours.
+    static uint8_t menus_colour(int c) {
+        int best = 0, dist = -1;
+        for (int j = 0; j < 256; ++j) {
+            const PaletteEntry& o = target_palette[j];
+            const int d = (o.red - c) * (o.red - c) + (o.green - (255 - c)) * (o.green - (255 - c)) +
+                          (o.blue - c / 2) * (o.blue - c / 2);
+            if (dist < 0 || d < dist) {
+                best = j;
+                dist = d;
+            }
+        }
+        return static_cast<uint8_t>(best);
+    }
+
+    std::string map_;
+    char        saved_path_[kMapPathRoom] = {};
+};
+
+TEST_F(ChatRoomPreview, PointingAtThePreviewShowsTheMapsTerrainInsteadOfTheSettingsUntilTheCountdown) {
+    static DialogControl* room      = nullptr;
+    static const int      covered[] = {13, 14, 15, 18, 19, 20};
+    script                          = {
+                                 on_screen(3, 11),
+                                 // Timer 1 loads the map once it is on this computer.
+                                 [](DialogControl*) { return minimap_preview_loaded(); },
+                                 check([] {
+            room                = glue_current_dialog;
+            DialogControl* area = find(6);
+            ASSERT_NE(area, nullptr);
+            ASSERT_TRUE(shown(6));
+            for (int id : covered) {
+                EXPECT_TRUE(shown(id)) << id;
+            }
+            point_at(room, area->rect.left + 2, area->rect.top + 2);
+            for (int id : covered) {
+                EXPECT_FALSE(shown(id)) << id << " is covered by the preview";
+            }
+            ASSERT_NE(minimap_panel, nullptr);
+            ASSERT_EQ(minimap_scale.width, 80);
+            ASSERT_EQ(minimap_scale.height, 48);
+            const uint8_t colours[3] = {menus_colour(10), menus_colour(11), menus_colour(12)};
+            int           wrong      = 0;
+            for (int py = 0; py < 48; ++py) {
+                for (int px = 0; px < 80; ++px) {
+                    wrong += minimap_composite[static_cast<size_t>(py) * 80 + px] !=
+                             colours[((px >> 1) + (py >> 1)) % 3];
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "every pixel shows its tile's megatile";
+            // Leaving the area gives the settings back; coming back shows the map again.
+            point_at(room, area->rect.right + 5, area->rect.bottom + 5);
+            for (int id : covered) {
+                EXPECT_TRUE(shown(id)) << id;
+            }
+            EXPECT_EQ(minimap_panel, nullptr);
+            point_at(room, area->rect.left + 2, area->rect.top + 2);
+            EXPECT_NE(minimap_panel, nullptr);
+            // The countdown closes the preview: the settings show and pointing at the area shows nothing.
+            chat_room_countdown(5);
+            EXPECT_EQ(minimap_panel, nullptr);
+            EXPECT_FALSE(minimap_preview_loaded());
+            for (int id : covered) {
+                EXPECT_TRUE(shown(id)) << id;
+            }
+            point_at(room, area->rect.left + 2, area->rect.top + 2);
+            EXPECT_EQ(minimap_panel, nullptr);
+            net.poll_answer = kLobbyGameStarts;
+        }),
+    };
+    glue_chat();
+    EXPECT_EQ(program_state, 1);
+}
+
+TEST_F(ChatRoomPreview, LeavingTheRoomClosesTheShownPreview) {
+    script = {
+        on_screen(3, 11),
+        [](DialogControl*) { return minimap_preview_loaded(); },
+        check([] {
+            DialogControl* area = find(6);
+            ASSERT_NE(area, nullptr);
+            point_at(glue_current_dialog, area->rect.left + 2, area->rect.top + 2);
+            EXPECT_NE(minimap_panel, nullptr);
+        }),
+        press(8),
+    };
+    glue_chat();
+    EXPECT_EQ(net.leaves, std::vector<int>{3});
+    EXPECT_EQ(minimap_panel, nullptr);
+    EXPECT_FALSE(minimap_preview_loaded());
 }
 
 }  // namespace
