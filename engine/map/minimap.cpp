@@ -19,6 +19,7 @@
 #include "map/light.h"
 #include "map/los.h"
 #include "map/maphdr.h"
+#include "map/mapload.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "motion/CThingy.h"
@@ -750,6 +751,10 @@ bool load_minimap_preview(const char* path, std::string* error) {
     map.loaded  = true;
     preview_map = std::move(map);
     return true;
+}
+
+bool build_minimap(std::string* error) {
+    return load_minimap_preview(get_map_path(1), error);
 }
 
 bool minimap_preview_loaded() {

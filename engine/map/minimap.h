@@ -56,7 +56,7 @@ extern bool           minimap_preview;
 // loaded (the panel's creation sets the scale, starts its timers and paints everything).
 void init_minimap();
 void open_minimap_panel(DialogControl* dialog);
-// open_minimap_preview: the ready room's preview from "rez\minimappreview.bin": terrain only, no timers.
+// open_minimap_preview: the chat room's map preview from "rez\minimappreview.bin": terrain only, no timers.
 void open_minimap_preview();
 void open_minimap_preview_panel(DialogControl* dialog);
 // load_minimap_preview: the terrain of the map at path and its tileset's pictures for the menus' preview,
@@ -64,6 +64,8 @@ void open_minimap_preview_panel(DialogControl* dialog);
 // file answers false with the reason in error and keeps the preview loaded before. The preview panel shows
 // it while loaded; free_minimap_preview drops it.
 bool load_minimap_preview(const char* path, std::string* error);
+// build_minimap: the preview of the current map (the chat room's), as load_minimap_preview.
+bool build_minimap(std::string* error);
 bool minimap_preview_loaded();
 void free_minimap_preview();
 // free_minimap: closes the panel and frees the bitmaps and the ping pictures.

@@ -552,7 +552,7 @@ void preview_tick(DialogControl* dialog, uint16_t id) {
     dialog_kill_timer(dialog, id);
     std::string error;
     const bool  was_on  = enable_game_random(true);
-    chat.preview_loaded = load_minimap_preview(path, &error);
+    chat.preview_loaded = build_minimap(&error);
     enable_game_random(was_on);
     if (!chat.preview_loaded) {
         write_error_log("The chat room shows no map preview: %s.", error.c_str());
