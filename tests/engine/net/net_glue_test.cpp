@@ -29,6 +29,8 @@ namespace {
 class NetworkSetup : public ::testing::Test {
 protected:
     void SetUp() override {
+        // These tests choose and count providers themselves: none may be running when they start.
+        shutdown_network(0);
         clear();
         std::string       error;
         const std::string path = tmp_ / "Templates.mpq";
