@@ -178,15 +178,20 @@ TEST_F(JoinGame, TheSelectionFollowsItsGameAcrossRefreshes) {
 
 TEST_F(JoinGame, AFailedJoinKeepsTheScreenAndCreateLeadsToTheCreateScreen) {
     advertised = {{21, "Unreachable", 1, 4, false}};
-    script     = {on_screen(10, 5),
-                  press(13),
-                  check([] {
+    // The network layer shows the failed join in the menus' error box; once it is closed the screen is as
+    // it was.
+    script = {on_screen(10, 5),
+              press(13),
+              in_popup(1),
+              press(1),
+              on_screen(10, 5),
+              check([] {
                   EXPECT_EQ(glue_screen, 10);
                   EXPECT_FALSE(join_enabled()) << "until the next refresh";
               }),
-                  refresh(),
-                  check([] { EXPECT_TRUE(join_enabled()); }),
-                  press(15)};
+              refresh(),
+              check([] { EXPECT_TRUE(join_enabled()); }),
+              press(15)};
     glue_join_game();
     EXPECT_EQ(glue_screen, 11);
 }
