@@ -9,8 +9,10 @@
 
 #include "engine/menus/gluJoin.h"
 #include "engine/menus/glue.h"
+#include "engine/net/NetTurns.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/netapi.h"
+#include "port/base/port_error.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"
 
@@ -91,6 +93,10 @@ class JoinGame : public GlueStage {
 protected:
     void SetUp() override {
         GlueStage::SetUp();
+        // A failed join is shown unless an error was already shown or the last error is one the network
+        // layer passes over: neither may be left by an earlier test.
+        clear_network_error_shown();
+        kovel_set_last_error(0);
         advertised.clear();
         listings = 0;
         set_join_game_lister(&scripted_lister);

@@ -39,6 +39,7 @@ protected:
         ASSERT_TRUE(load_game_templates());
     }
     void TearDown() override {
+        kovel_set_last_error(0);  // some tests leave an error the network layer passes over
         shutdown_network(0);
         free_game_templates(0);
         if (archive_ != nullptr) {
