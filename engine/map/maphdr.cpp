@@ -10,7 +10,7 @@
 #include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelsha.h"
-#include "port/svc/svc_looks.h"
+#include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "svc/svc_game.h"
@@ -467,7 +467,7 @@ int read_scenario_game_data(const char* path) {
     int                    result  = 0;
     if (version != nullptr) {
         const ScenarioSectionList& list = game_data_list(version);
-        remember_player_colours();
+        save_default_player_colours();
         reset_extended_players();
         result = run_section_list(data, size, list.entries, list.count, nullptr);
     }
@@ -497,7 +497,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     }
     if (kind == kReadGameData) {
         const ScenarioSectionList& list = game_data_list(version);
-        remember_player_colours();
+        save_default_player_colours();
         return run_section_list(data, size, list.entries, list.count, nullptr);
     }
     return 0;

@@ -21,7 +21,7 @@
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"
-#include "port/svc/svc_looks.h"
+#include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "shell/engine_main.h"
@@ -488,7 +488,7 @@ int read_map_custom_colours(const ScenarioSectionRef* section, uint32_t size, vo
     if (read_section_body(section, body) == 0) {
         return 0;
     }
-    store_map_colours(body);
+    read_crgb_section(body);
     return 1;
 }
 

@@ -368,3 +368,10 @@ bool minimap_geometry(int* width, int* height, int* map_pixels_per_pixel) {
     *map_pixels_per_pixel = geometry[2];
     return geometry[0] > 0 && geometry[1] > 0 && geometry[2] > 0;
 }
+
+namespace {
+
+// The HUD design's hook joins the list before the program's entry runs, so that every dot drawn passes it.
+[[maybe_unused]] const bool hud_hook_registered = (register_builtin_minimap_hooks(), true);
+
+}  // namespace

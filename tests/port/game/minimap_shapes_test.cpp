@@ -209,7 +209,9 @@ TEST(MinimapShapes, ColourHooksChainAndTheDotsComeFromTheHudDesign) {
     replay_playing    = false;
     local_player_slot = saved_local;
     minimap_dots      = {};
+    // The program's list again: the HUD design's hook alone, as start-up registered it.
     clear_minimap_colour_hooks();
+    register_builtin_minimap_hooks();
 
     set_minimap_geometry(0, 0, 0);
     int w = 0, h = 0, s = 0;
