@@ -1460,11 +1460,7 @@ void glue_chat() {
     chat.leave_text         = 0;
     chat.info_changed       = false;
     chat.rows_disabled      = false;
-    DialogControl* dialog   = glue_load_patch_dialog(kChatRoomFile);
-    if (dialog == nullptr) {
-        fatal_errorf("the chat room \"%s\" is not in the game data", kChatRoomFile);
-    }
-    const int result = dialog_run_modal(dialog, &chat_room_callback);
+    const int result        = glue_run_screen(kChatRoomFile, "chat room", &chat_room_callback);
     if (result == kChatLeft || result == kChatLeftReason) {
         const uint32_t provider = get_network_provider();
         glue_screen             = provider == kProviderOnline                        ? 4

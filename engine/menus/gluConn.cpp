@@ -294,12 +294,8 @@ int connection_callback(DialogControl* dialog, DialogEvent* event) {
 }
 
 void glue_connection() {
-    next_screen           = 0;
-    DialogControl* dialog = glue_load_patch_dialog(kConnectionFile);
-    if (dialog == nullptr) {
-        fatal_errorf("the connection screen \"%s\" is not in the game data", kConnectionFile);
-    }
-    const int result = dialog_run_modal(dialog, &connection_callback);
+    next_screen      = 0;
+    const int result = glue_run_screen(kConnectionFile, "connection screen", &connection_callback);
     if (result == kOkButton) {
         if (selected_code == kProviderOnline) {
             music_fade_out();

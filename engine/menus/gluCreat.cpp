@@ -1019,13 +1019,10 @@ void glue_create_game(int mode) {
         }
     }
     const char*    file   = single_player() ? kCustomGameFile : kCreateGameFile;
-    DialogControl* dialog = glue_load_patch_dialog(file);
-    if (dialog == nullptr) {
-        fatal_errorf("the create game screen \"%s\" is not in the game data", file);
-    }
-    icons            = load_grp(kCreateGamePictures, kTag, __LINE__);
-    const int result = dialog_run_modal(dialog, &create_game_dialog_proc);
-    screen_dialog    = nullptr;
+    DialogControl* dialog = glue_load_screen(file, "create game screen");
+    icons                 = load_grp(kCreateGamePictures, kTag, __LINE__);
+    const int result      = dialog_run_modal(dialog, &create_game_dialog_proc);
+    screen_dialog         = nullptr;
     switch (result) {
         case kCreateGameOk:
             if (!single_player()) {

@@ -303,12 +303,8 @@ void glue_join_game() {
     // A replay chosen before is not what this screen plays: its flag and its map data go.
     replay_playing = false;
     free_replay_map_data();
-    selected              = ListedGame{};
-    DialogControl* dialog = glue_load_patch_dialog(kJoinGameFile);
-    if (dialog == nullptr) {
-        fatal_errorf("the join game screen \"%s\" is not in the game data", kJoinGameFile);
-    }
-    const int result = dialog_run_modal(dialog, &join_game_callback);
+    selected         = ListedGame{};
+    const int result = glue_run_screen(kJoinGameFile, "join game screen", &join_game_callback);
     switch (result) {
         case kJoinButton:
             glue_screen = 3;

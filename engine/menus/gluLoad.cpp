@@ -140,12 +140,8 @@ int load_game_callback(DialogControl* dialog, DialogEvent* event) {
 }
 
 void glue_load_game() {
-    chosen[0]             = '\0';
-    DialogControl* dialog = glue_load_patch_dialog(kLoadGameFile);
-    if (dialog == nullptr) {
-        fatal_errorf("the load game screen \"%s\" is not in the game data", kLoadGameFile);
-    }
-    const int result = dialog_run_modal(dialog, &load_game_callback);
+    chosen[0]        = '\0';
+    const int result = glue_run_screen(kLoadGameFile, "load game screen", &load_game_callback);
     if (result == kLoadButton) {
         // A save that opens moves the program state on; one that does not leaves the main menu next.
         glue_screen = 0;

@@ -494,11 +494,7 @@ void glue_login() {
         }
     }
     if (!skipped) {
-        DialogControl* dialog = glue_load_patch_dialog(kLoginFile);
-        if (dialog == nullptr) {
-            fatal_errorf("the login screen \"%s\" is not in the game data", kLoginFile);
-        }
-        const int result = dialog_run_modal(dialog, &login_callback);
+        const int result = glue_run_screen(kLoginFile, "login screen", &login_callback);
         if (result != kOkButton) {
             if (result == kCancelButton && glue_multiplayer != 0) {
                 stop_network_provider();

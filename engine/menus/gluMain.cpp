@@ -254,13 +254,7 @@ void glue_main_menu() {
         glue_screen      = 3;
     }
     if (answer < 0) {
-        DialogControl* dialog = glue_load_patch_dialog(kMainMenuFile);
-        if (dialog == nullptr) {
-            // Without the menu there is nothing to show and nothing to choose: running the screen again
-            // would spin for ever.
-            fatal_errorf("the main menu \"%s\" is not in the game data", kMainMenuFile);
-        }
-        answer = dialog_run_modal(dialog, &glue_main_callback);
+        answer = glue_run_screen(kMainMenuFile, "main menu", &glue_main_callback);
     }
     switch (answer) {
         case kAnswerQuit:

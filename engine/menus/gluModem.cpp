@@ -862,11 +862,7 @@ int modem_callback(DialogControl* dialog, DialogEvent* event) {
 }
 
 void glue_modem() {
-    DialogControl* dialog = glue_load_patch_dialog(kModemFile);
-    if (dialog == nullptr) {
-        fatal_errorf("the modem screen \"%s\" is not in the game data", kModemFile);
-    }
-    const int result = dialog_run_modal(dialog, &modem_callback);
+    const int result = glue_run_screen(kModemFile, "modem screen", &modem_callback);
     switch (result) {
         case kConnectButton:
             glue_screen = 3;

@@ -803,6 +803,18 @@ DialogControl* glue_load_patch_dialog(const char* name) {
     return bytes != nullptr ? dialog_load_bytes(bytes, nullptr, kTag) : nullptr;
 }
 
+DialogControl* glue_load_screen(const char* name, const char* what) {
+    DialogControl* dialog = glue_load_patch_dialog(name);
+    if (dialog == nullptr) {
+        fatal_errorf("the %s \"%s\" is not in the game data", what, name);
+    }
+    return dialog;
+}
+
+int glue_run_screen(const char* name, const char* what, ControlProc handler) {
+    return dialog_run_modal(glue_load_screen(name, what), handler);
+}
+
 void make_game_path(const char* name, char* out, size_t size) {
     if (out == nullptr || size == 0) {
         return;

@@ -91,6 +91,11 @@ void        glue_set_control_text(DialogControl* dialog, int id, const char* tex
 int glue_font_line_height(int slot);
 // glue_load_patch_dialog: a dialog of the game data; null when the data do not hold it.
 DialogControl* glue_load_patch_dialog(const char* name);
+// glue_load_screen: a screen's dialog of the game data. Without it a screen has nothing to show and nothing
+// to choose, and running it again would spin for ever: the program ends, naming WHAT and the file.
+DialogControl* glue_load_screen(const char* name, const char* what);
+// glue_run_screen: loads the screen as above and runs it modally with HANDLER; its answer.
+int glue_run_screen(const char* name, const char* what, ControlProc handler);
 // make_game_path: a POSIX path under the game folder; an absolute name stays as it is, and a drive
 // letter or a leading backslash names the game folder's root.
 void make_game_path(const char* name, char* out, size_t size);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/map/Gamemap.h"
@@ -14,6 +15,7 @@
 #include "port/data/port_builtin_dialogs.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/preview_tileset.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_map.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -36,31 +38,10 @@ protected:
             target_palette[j] = {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c),
                                  static_cast<uint8_t>(c / 2), 0};
         }
-        fixture::TilesetPlan plan;
-        for (uint16_t m = 0; m < 3; ++m) {
-            fixture::TileGroupPlan group;
-            group.megatiles.fill(m);
-            plan.groups.push_back(group);
-            plan.megatiles.push_back({});
-        }
         std::vector<fixture::ArchiveFile> files;
         for (int n = 0; n < kTilesetCount; ++n) {
-            for (fixture::ArchiveFile& f : fixture::write_tileset(kTilesetNames[n], plan)) {
-                if (f.name.ends_with(".vx4")) {
-                    f.data.clear();
-                    for (int m = 0; m < 3; ++m) {
-                        for (int i = 0; i < 16; ++i) {
-                            f.data.push_back(static_cast<uint8_t>(m << 1));
-                            f.data.push_back(0);
-                        }
-                    }
-                } else if (f.name.ends_with(".vr4")) {
-                    f.data.clear();
-                    for (int m = 0; m < 3; ++m) {
-                        f.data.insert(f.data.end(), 64, static_cast<uint8_t>(10 + m));
-                    }
-                }
-                files.push_back(f);
+            for (fixture::ArchiveFile& f : test_support::preview_tileset_files(kTilesetNames[n])) {
+                files.push_back(std::move(f));
             }
         }
         const BuiltinDialog* row = find_builtin_dialog_row("rez\\minimappreview.bin");

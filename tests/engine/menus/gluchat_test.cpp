@@ -22,6 +22,7 @@
 #include "engine/net/net_start.h"
 #include "engine/svc/svc_net.h"
 #include "tests/engine/menus/glue_stage.h"
+#include "tests/support/preview_tileset.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -426,32 +427,8 @@ protected:
         ChatRoom::TearDown();
     }
     std::vector<fixture::ArchiveFile> extra_files() override {
-        fixture::TilesetPlan plan;
-        for (uint16_t m = 0; m < 3; ++m) {
-            fixture::TileGroupPlan group;
-            group.megatiles.fill(m);
-            plan.groups.push_back(group);
-            plan.megatiles.push_back({});
-        }
-        std::vector<fixture::ArchiveFile> files;
-        for (fixture::ArchiveFile& f : fixture::write_tileset(kTilesetNames[1], plan)) {
-            if (f.name.ends_with(".vx4")) {
-                f.data.clear();
-                for (int m = 0; m < 3; ++m) {
-                    for (int i = 0; i < 16; ++i) {
-                        f.data.push_back(static_cast<uint8_t>(m << 1));
-                        f.data.push_back(0);
-                    }
-                }
-            } else if (f.name.ends_with(".vr4")) {
-                f.data.clear();
-                for (int m = 0; m < 3; ++m) {
-                    f.data.insert(f.data.end(), 64, static_cast<uint8_t>(10 + m));
-                }
-            }
-            files.push_back(std::move(f));
-        }
-        const BuiltinDialog* row = find_builtin_dialog_row("rez\\minimappreview.bin");
+        std::vector<fixture::ArchiveFile> files = test_support::preview_tileset_files(kTilesetNames[1]);
+        const BuiltinDialog*              row   = find_builtin_dialog_row("rez\\minimappreview.bin");
         EXPECT_NE(row, nullptr);
         if (row != nullptr) {
             files.push_back({"rez\\minimappreview.bin", builtin_dialog_bytes(*row)});

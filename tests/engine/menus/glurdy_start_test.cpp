@@ -25,50 +25,14 @@ struct RelayCopy : net_test::NetCopy {
     void TestBody() override {}
     void begin() {
         SetUp();
-        reset_lobby();
-        empty_turn_buffer();
-        saved_settings_ = game_settings;
-        std::memset(&game_settings, 0, sizeof game_settings);
-        GameTemplate* t      = current_game_template();
-        saved_template_      = *t;
-        t->game_type         = 2;
-        t->victory_condition = 1;
-        saved_turns_         = provider_turn_count;
-        provider_turn_count  = 2;
-        saved_started_       = game_started;
-        game_started         = 0;
-        set_lobby_state(4);
-        reset_lobby_start();
-        // The copy's first turns are out, as the lobby's opening sends them.
-        start_lobby_turns();
+        begin_lobby_start();
         sent();
     }
     void end() {
-        reset_lobby();
-        reset_lobby_start();
-        empty_turn_buffer();
-        *current_game_template() = saved_template_;
-        game_settings            = saved_settings_;
-        provider_turn_count      = saved_turns_;
-        game_started             = saved_started_;
+        end_lobby_start();
         TearDown();
     }
-    // A step of the relay holding one turn of each present player (the copy's own turn coming back).
-    void step(const std::vector<Bytes>& turns) {
-        PortLanWriter w;
-        w.u32(step_++).u8(static_cast<uint8_t>(turns.size()));
-        for (size_t id = 0; id < turns.size(); ++id) {
-            w.u8(static_cast<uint8_t>(id)).u32(static_cast<uint32_t>(turns[id].size())).bytes(turns[id]);
-        }
-        w.u8(0);
-        lan_handle_relay_frame(kRelayStep, w.data());
-    }
-
-    uint32_t     step_          = 1;
-    int32_t      saved_turns_   = 0;
-    int32_t      saved_started_ = 0;
-    GameSettings saved_settings_{};
-    GameTemplate saved_template_{};
+    void step(const std::vector<Bytes>& turns) { relay_step(turns); }
 };
 
 class ReadyRoomStart : public glue_stage::GlueStage {

@@ -11,10 +11,14 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
+#include "engine/net/net_start.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_net.h"
@@ -124,6 +128,47 @@ protected:
         return out;
     }
 
+    // The lobby of a melee game of two turns a frame, not yet started, with the copy's first turns sent as
+    // the lobby's opening sends them; end_lobby_start puts back what it changed.
+    void begin_lobby_start() {
+        reset_lobby();
+        empty_turn_buffer();
+        saved_settings_ = game_settings;
+        std::memset(&game_settings, 0, sizeof game_settings);
+        GameTemplate* t      = current_game_template();
+        saved_template_      = *t;
+        t->game_type         = 2;
+        t->victory_condition = 1;
+        saved_turns_         = provider_turn_count;
+        provider_turn_count  = 2;
+        saved_started_       = game_started;
+        game_started         = 0;
+        set_lobby_state(4);
+        reset_lobby_start();
+        start_lobby_turns();
+    }
+    void end_lobby_start() {
+        reset_lobby();
+        reset_lobby_start();
+        empty_turn_buffer();
+        *current_game_template() = saved_template_;
+        game_settings            = saved_settings_;
+        provider_turn_count      = saved_turns_;
+        game_started             = saved_started_;
+    }
+
+    // A step of the relay holding one turn of each of the first turns.size() ids; the own id's turn is the
+    // copy's own sent turn coming back.
+    void relay_step(const std::vector<Bytes>& turns) {
+        PortLanWriter w;
+        w.u32(relay_step_++).u8(static_cast<uint8_t>(turns.size()));
+        for (size_t id = 0; id < turns.size(); ++id) {
+            w.u8(static_cast<uint8_t>(id)).u32(static_cast<uint32_t>(turns[id].size())).bytes(turns[id]);
+        }
+        w.u8(0);
+        lan_handle_relay_frame(kRelayStep, w.data());
+    }
+
     // A message from network id `sender` as the relay passes it on.
     void deliver(uint8_t sender, const Bytes& bytes) {
         Bytes payload{sender};
@@ -139,6 +184,11 @@ protected:
     PlayerSlot                          saved_slots_[kClassicPlayerSlots];
     uint8_t                             saved_acting_[8];
     uint8_t                             saved_seats_[8];
+    uint32_t                            relay_step_    = 1;
+    int32_t                             saved_turns_   = 0;
+    int32_t                             saved_started_ = 0;
+    GameSettings                        saved_settings_{};
+    GameTemplate                        saved_template_{};
 };
 
 }  // namespace net_test

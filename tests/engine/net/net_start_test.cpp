@@ -51,21 +51,9 @@ protected:
         empty_turn_buffer();
         screen = {};
         set_lobby_screen_calls(&kScreen);
-        saved_settings_ = game_settings;
-        std::memset(&game_settings, 0, sizeof game_settings);
-        GameTemplate* t      = current_game_template();
-        saved_template_      = *t;
-        t->game_type         = 2;
-        t->victory_condition = 1;
-        saved_turns_         = provider_turn_count;
-        provider_turn_count  = 2;
-        saved_started_       = game_started;
-        game_started         = 0;
         set_game_creator(true);
-        set_lobby_state(4);
-        reset_lobby_start();
-        // The copy's first turns are out, as the lobby's opening sends them; the relay's steps echo them.
-        start_lobby_turns();
+        // The relay's steps echo the copy's first turns.
+        begin_lobby_start();
         frames_of(kRelayTurn);
     }
     void TearDown() override {
@@ -73,27 +61,12 @@ protected:
         clear_countdown_flags();
         set_lobby_screen_calls(nullptr);
         set_game_creator(false);
-        reset_lobby();
-        empty_turn_buffer();
-        *current_game_template() = saved_template_;
-        game_settings            = saved_settings_;
-        provider_turn_count      = saved_turns_;
-        game_started             = saved_started_;
-        glue_screen              = saved_screen_;
+        end_lobby_start();
+        glue_screen = saved_screen_;
         NetCopy::TearDown();
     }
 
-    // A step of the relay holding one turn of each of the first `players` ids; the own id's turn is the
-    // copy's own sent turn coming back.
-    void step(std::vector<Bytes> turns) {
-        PortLanWriter w;
-        w.u32(step_++).u8(static_cast<uint8_t>(turns.size()));
-        for (size_t id = 0; id < turns.size(); ++id) {
-            w.u8(static_cast<uint8_t>(id)).u32(static_cast<uint32_t>(turns[id].size())).bytes(turns[id]);
-        }
-        w.u8(0);
-        lan_handle_relay_frame(kRelayStep, w.data());
-    }
+    void step(const std::vector<Bytes>& turns) { relay_step(turns); }
     void step_of_all(const Bytes& turn) { step(std::vector<Bytes>(kPlayers, turn)); }
 
     // The frames of one type the copy sent to its relay since the last call.
@@ -115,12 +88,7 @@ protected:
 
     static void wait_a_poll() { plat::sleep_ms(kLobbyPollMs + 10); }
 
-    uint32_t     step_          = 1;
-    int32_t      saved_screen_  = 0;
-    int32_t      saved_turns_   = 0;
-    int32_t      saved_started_ = 0;
-    GameSettings saved_settings_{};
-    GameTemplate saved_template_{};
+    int32_t saved_screen_ = 0;
 };
 
 TEST_F(LobbyStart, TheLobbyReceivesItsTurnsOnlyWhileTheyArriveInTime) {
