@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/scene/port_scene_check.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
@@ -335,7 +336,7 @@ void write_render_log() {
                       static_cast<unsigned long long>(p.checkCovered));
         text += line;
     }
-    // The GPU scene's own check lines come with the scene.
+    write_scene_stats(&text);
     ++log_writes;
     std::string error;
     if (!plat::write_file_atomic(get_data_folder() + "vantrell_render.log", text, &error)) {

@@ -11,6 +11,8 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/start/port_layers.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_present_view.h"
@@ -264,8 +266,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
             create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
     }
-    // The GPU scene's pipelines come with the scene; until then there are none to fail.
-    const bool scene_built = true;
+    const bool scene_built = create_scene_pipelines();
     if (vs != nullptr) {
         gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 2, 3, 0);
         gpu::Shader* ground = presenter_shader("PSGround", gpu::ShaderStage::kFragment, 1, 2, 1);
@@ -297,6 +298,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         presenter.paletteUpload != nullptr) {
         presenter.paletteUploaded = false;
         cover_dirty               = true;
+        set_scene_presenter_active(true);
         write_render_log();
         return true;
     }
@@ -315,6 +317,8 @@ void stop_gpu_presenter() {
     }
     gpu::wait_for_idle(presenter.device);
     wait_ring();
+    set_scene_presenter_active(false);
+    release_scene_gpu();
     release(presenter.windowShotTexture, gpu::release_texture);
     release(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();

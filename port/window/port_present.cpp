@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/start/port_startup_log.h"
@@ -34,6 +36,7 @@ constexpr uint64_t kPresentPauseMs = 1500;
 
 PalettedFrame frame_store;
 uint8_t       cover_mask[kFrameMaxPixels];
+uint8_t       composed_store[kFrameMaxPixels];  // the frame with the GPU scene's covered pixels
 int32_t       cover_width  = 0;
 int32_t       cover_height = 0;
 bool          cover_dirty  = true;
@@ -112,6 +115,39 @@ void present_with_renderer() {
     SDL_RenderPresent(renderer);
 }
 
+double ms_since(uint64_t open) {
+    return static_cast<double>(plat::perf_counter() - open) * 1000.0 /
+           static_cast<double>(plat::perf_frequency());
+}
+
+// run_frame_scene: the scene list this frame published, drawn on the GPU; a run that fails leaves every pixel
+// the frame's own. The scene's milliseconds, negative when there was no list.
+double run_frame_scene(const uint8_t* palette, bool check) {
+    const PortSceneList* list = take_scene_list();
+    if (list == nullptr) {
+        return -1;
+    }
+    const uint64_t open = plat::perf_counter();
+    if (!run_gpu_scene(list, palette, check)) {
+        clear_cover_mask();
+    }
+    return ms_since(open);
+}
+
+// scene_cover: the cover mask the presenter composes with, only while the scene covers the whole screen; a
+// changed mask is handed over once.
+const uint8_t* scene_cover() {
+    if (gpu_scene_mode() != kSceneModeScreen) {
+        return nullptr;
+    }
+    fit_cover_mask();
+    if (cover_dirty) {
+        mark_cover_dirty();
+        cover_dirty = false;
+    }
+    return cover_mask;
+}
+
 }  // namespace
 
 PalettedFrame& paletted_frame() {
@@ -142,12 +178,18 @@ void present_frame() {
     startup_first_frame();
     perf_step(false);
     create_frame_texture();
-    const auto* palette = reinterpret_cast<const uint8_t*>(frame_store.palette);
+    const auto*    palette  = reinterpret_cast<const uint8_t*>(frame_store.palette);
+    double         scene_ms = -1;
+    const uint8_t* cover    = nullptr;
+    if (gpu) {
+        scene_ms = run_frame_scene(palette, gpu_check_on());
+        cover    = scene_cover();
+    }
     if (gpu && !gpu_presenter().claimed) {
         // A hidden window shows nothing: the GPU presents only to check its picture or to take a shot.
         if ((gpu_check_on() || forced) && request_flag) {
             request_flag = false;
-            gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height, palette,
+            gpu_present(frame_store.pixels, cover, frame_store.width, frame_store.height, palette,
                         frame_store.paletteChanged, false, gpu_check_on());
             frame_store.paletteChanged = false;
         }
@@ -181,8 +223,7 @@ void present_frame() {
     const uint64_t open = plat::perf_counter();
     ++presents;
     if (gpu) {
-        // The GPU scene's cover mask comes with the scene; until then every pixel is the frame's own.
-        const bool shown = gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height,
+        const bool shown = gpu_present(frame_store.pixels, cover, frame_store.width, frame_store.height,
                                        palette, frame_store.paletteChanged, true, gpu_check_on());
         frame_store.paletteChanged = false;
         if (!shown) {
@@ -196,9 +237,7 @@ void present_frame() {
         present_with_renderer();
         clock_stamp_shown();
     }
-    perf_count_present(static_cast<double>(plat::perf_counter() - open) * 1000.0 /
-                           static_cast<double>(plat::perf_frequency()),
-                       -1);
+    perf_count_present(ms_since(open), scene_ms);
 }
 
 void request_present() {
@@ -405,8 +444,22 @@ bool cover_mask_dirty() {
 }
 
 const uint8_t* composed_frame() {
-    // Without the GPU presenter nothing covers the frame: it is what shows.
-    return frame_store.pixels;
+    // Without the GPU presenter, or while the scene covers only part of the screen, the frame is what shows.
+    if (!gpu_presenter_running() || gpu_scene_mode() != kSceneModeScreen) {
+        return frame_store.pixels;
+    }
+    run_frame_scene(reinterpret_cast<const uint8_t*>(frame_store.palette), false);
+    fit_cover_mask();
+    const size_t pixels = static_cast<size_t>(frame_store.width) * frame_store.height;
+    if (!download_scene_shown(composed_store, static_cast<uint32_t>(pixels))) {
+        return frame_store.pixels;
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        if (cover_mask[i] == 0) {
+            composed_store[i] = frame_store.pixels[i];
+        }
+    }
+    return composed_store;
 }
 
 void set_visible_view_height(int rows) {
@@ -493,7 +546,7 @@ int save_screenshot_file(const char* path) {
     if (gpu_presenter_running()) {
         // The window as shown, letterbox and all, from the GPU's own picture.
         request_window_screenshot(target.c_str());
-        gpu_present(frame_store.pixels, nullptr, frame_store.width, frame_store.height,
+        gpu_present(frame_store.pixels, scene_cover(), frame_store.width, frame_store.height,
                     reinterpret_cast<const uint8_t*>(frame_store.palette), frame_store.paletteChanged, false,
                     false);
         frame_store.paletteChanged = false;

@@ -171,8 +171,8 @@ protected:
 
     // The engine's frame of a view of terrain, pictures of every kind plain and mirrored (cloak levels -1, 8
     // and one between), distortions (one at the screen's corner, so that its reads wrap), lines and blits,
-    // recorded with GPU drawing off.
-    static const PortSceneList* record_engine_frame(Stage& stage) {
+    // recorded with GPU drawing off. Published and left for the present to take when `take` is false.
+    static const PortSceneList* record_engine_frame(Stage& stage, bool take = true) {
         reset_scene_tileset();
         EXPECT_GT(scene_megatile_count(), 0);
         Picture                    picture(64, 64,
@@ -246,7 +246,7 @@ protected:
         std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
         finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
         std::memcpy(intensity_table, kept_intensity, 256);
-        return take_scene_list();
+        return take ? take_scene_list() : nullptr;
     }
 };
 
@@ -421,6 +421,75 @@ TEST_F(SceneReference, ThePresentersRunChecksAndThenDrawsTheFrame) {
 }
 
 namespace {
+
+// The paletted frame as the compositor leaves it (the stage's screen copied in), given back when it ends.
+class FrameCopy {
+public:
+    explicit FrameCopy(const std::vector<uint8_t>& screen) {
+        PalettedFrame& f = paletted_frame();
+        kept_width_      = f.width;
+        kept_.assign(f.pixels, f.pixels + sizeof f.pixels);
+        set_frame_width(scene_test::kWidth);
+        std::memcpy(f.pixels, screen.data(), screen.size());
+    }
+    ~FrameCopy() {
+        PalettedFrame& f = paletted_frame();
+        std::memcpy(f.pixels, kept_.data(), kept_.size());
+        set_frame_width(kept_width_);
+        clear_cover_mask();
+    }
+    FrameCopy(const FrameCopy&)            = delete;
+    FrameCopy& operator=(const FrameCopy&) = delete;
+
+private:
+    int                  kept_width_ = 640;
+    std::vector<uint8_t> kept_;
+};
+
+// The present takes the frame's published list and runs it: with GPU drawing on the engine left the view
+// alone, and the composed frame is the GPU's picture under the cover mask and the frame's own below it, the
+// engine's drawing everywhere. Without the scene's pipelines the run fails: the cover mask is cleared and the
+// frame's own pixels are what shows.
+TEST_F(SceneReference, ThePresentShowsTheScenesPixelsWhereCoveredAndTheFramesOwnElsewhere) {
+    test_support::TestDataFolder folder;
+    test_support::pin_lavapipe();
+    std::vector<uint8_t> engine;
+    {
+        Stage stage(kSceneModeScreen, false);
+        ASSERT_NE(record_engine_frame(stage), nullptr);
+        engine = stage.pixels();
+    }
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    for (const bool pipelines : {true, false}) {
+        Stage stage(kSceneModeScreen, true);
+        if (!pipelines) {
+            release_scene_gpu();
+        }
+        EXPECT_EQ(record_engine_frame(stage, false), nullptr);
+        const std::vector<uint8_t> own = stage.pixels();
+        ASSERT_FALSE(std::equal(own.begin(), own.begin() + 640 * scene_test::kViewRows, engine.begin()))
+            << "the engine drew the view itself";
+        FrameCopy frame(own);
+        EXPECT_EQ(cover_mask_bytes()[0], 1) << "the published view is covered";
+        request_present();
+        present_frame();
+        EXPECT_EQ(take_scene_list(), nullptr) << "the present took the list";
+        const uint8_t* composed = composed_frame();
+        const size_t   pixels   = own.size();
+        if (pipelines) {
+            EXPECT_EQ(std::count(cover_mask_bytes(), cover_mask_bytes() + pixels, 1),
+                      640 * scene_test::kViewRows);
+            EXPECT_TRUE(std::equal(composed, composed + pixels, engine.begin()))
+                << "the composed frame is the engine's drawing";
+        } else {
+            EXPECT_EQ(std::count(cover_mask_bytes(), cover_mask_bytes() + pixels, 0), std::ptrdiff_t(pixels))
+                << "a failed run uncovers the whole frame";
+            EXPECT_TRUE(std::equal(composed, composed + pixels, own.begin()))
+                << "the frame's own pixels show";
+        }
+    }
+    stop_gpu_presenter();
+}
 
 // The fog of a seen, an explored and an unexplored band of the map, with a shading table that darkens by
 // level; given back when it ends.
