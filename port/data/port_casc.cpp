@@ -289,7 +289,10 @@ std::string casc_speech_locale() {
     return state().speech_locale;
 }
 
-void* casc_load_file(const char* name, uint64_t* out_size) {
+namespace {
+
+// The whole file; `filtered` applies the names the classic file layer is never served.
+void* load_storage_file(const char* name, uint64_t* out_size, bool filtered) {
     if (out_size) {
         *out_size = 0;
     }
@@ -301,7 +304,7 @@ void* casc_load_file(const char* name, uint64_t* out_size) {
     if (!open_casc_storage(s)) {
         return nullptr;
     }
-    if (casc_refuses_file(name)) {
+    if (filtered && casc_refuses_file(name)) {
         casc_file_log(name, "refused");
         return nullptr;
     }
@@ -361,6 +364,16 @@ void* casc_load_file(const char* name, uint64_t* out_size) {
     }
     casc_file_log(name, "missing");
     return nullptr;
+}
+
+}  // namespace
+
+void* casc_load_file(const char* name, uint64_t* out_size) {
+    return load_storage_file(name, out_size, true);
+}
+
+void* casc_load_art_file(const char* name, uint64_t* out_size) {
+    return load_storage_file(name, out_size, false);
 }
 
 void casc_free(void* buffer) {

@@ -21,6 +21,10 @@ std::string casc_speech_locale();
 void* casc_load_file(const char* name, uint64_t* out_size);
 void  casc_free(void* buffer);
 
+// As casc_load_file, but also for the HD art names that the classic file layer is never served: only the HD
+// art readers ask for those, by the edition's own names.
+void* casc_load_art_file(const char* name, uint64_t* out_size);
+
 // True when the run that makes an English install behave like another language treats the file as absent.
 bool casc_test_lacks_file(const char* name);
 
