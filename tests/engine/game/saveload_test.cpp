@@ -23,6 +23,7 @@
 #include "engine/map/mapstr.h"
 #include "engine/menus/gluMap.h"
 #include "engine/menus/glue.h"
+#include "engine/motion/COrder.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_chat.h"
@@ -33,6 +34,7 @@
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
+#include "engine/units/unit_links.h"
 #include "platform/files.h"
 #include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
@@ -1083,11 +1085,11 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 
 // The fight with and without a computer player (slot 1 running a script that founds a town of its units
 // and sends them at the local player's), saved early and late: saving changes nothing of the state hash,
-// the loaded game has every domain of the saved one, saved again at once it writes the same bytes (the
-// computer players' chunk compared on its own too), and it goes on with the unsaved game's frame digests
-// and state hashes.
+// the loaded game has every domain of the saved one, saved again at once it writes the same bytes section
+// by section (the computer players' chunk compared on its own too), and it goes on with the unsaved
+// game's frame digests and state hashes. Late in the fight the order pool's free records name units that
+// died, and the computer's game is followed for 300 frames after the load, past the fight's end.
 TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoesOnAlike) {
-    constexpr int kFramesAfter = 150;
     // The hash runs on a pool of its own without worker threads: the program's workers, once started, would
     // stay alive into the forks of later death tests.
     struct SerialHash {
@@ -1121,8 +1123,30 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
         return Bytes(save.begin() + static_cast<long>(s.body),
                      save.begin() + static_cast<long>(s.body + s.length));
     };
-    for (bool computer : {false, true}) {
-        for (int played : {20, 160}) {
+    // Free order records that name a unit which has died since (its record dying or free): a load must give
+    // that record the same unit id, generation included, for the order section to save again alike.
+    auto free_orders_naming_the_dead = [] {
+        std::vector<bool> free(static_cast<size_t>(order_pool.capacity), false);
+        for (const COrder* o = order_pool.free_list.head; o != nullptr; o = o->next) {
+            free[order_index(o) - 1] = true;
+        }
+        int count = 0;
+        for (int32_t i = 0; i < order_pool.capacity; ++i) {
+            const CUnit* target = order_pool.records[i].target_unit;
+            count += free[static_cast<size_t>(i)] && target != nullptr &&
+                     unit_from_id(unit_to_id(target)) == nullptr;
+        }
+        return count;
+    };
+    struct Case {
+        bool             computer;
+        std::vector<int> save_after;
+        int              frames_after;
+    };
+    const Case cases[] = {{false, {20, 160}, 150}, {true, {20, 160}, 300}};
+    for (const Case& c : cases) {
+        const bool computer = c.computer;
+        for (int played : c.save_after) {
             const std::string what = std::string(computer ? "with" : "without") +
                                      " a computer, saved after " + std::to_string(played);
             choose_map();
@@ -1142,12 +1166,16 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
             if (computer) {
                 EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";
             }
+            if (computer && played >= 160) {
+                EXPECT_GT(free_orders_naming_the_dead(), 0) << what;
+            }
             const PortStateHash at_save = state();
             ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
             EXPECT_EQ(state_hash_difference(state(), at_save), 0u) << what << ": saving changed the game";
             const Bytes                 saved   = read(save_path(kName));
             const uint64_t              digest  = test_support::frame_digest();
-            const std::vector<uint64_t> unsaved = digests(kFramesAfter);
+            const std::vector<uint64_t> unsaved = digests(c.frames_after);
+            EXPECT_NE(test_support::frame_digest(), digest) << what << ": the game still moves";
             finish_game();
 
             ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
@@ -1161,7 +1189,7 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
             const Bytes again = read(save_path("Fen Siege again"));
             EXPECT_EQ(first_different_part(saved, again), "") << what;
             EXPECT_EQ(ai_chunk(again), ai_chunk(saved)) << what;
-            test_support::expect_same_digests(unsaved, digests(kFramesAfter), what.c_str());
+            test_support::expect_same_digests(unsaved, digests(c.frames_after), what.c_str());
             finish_game();
         }
     }

@@ -597,6 +597,83 @@ TEST_F(UnitSave, ARecordFreedByADeathGivesItsNextUnitWhatTheUnsavedGameGives) {
     }
 }
 
+// The order records' section alone, as bytes.
+std::vector<uint8_t> order_section() {
+    test_support::File f(std::tmpfile());
+    std::string        error;
+    EXPECT_TRUE(save_orders(f.get(), &error)) << error;
+    return file_bytes(f.get());
+}
+
+// A free order record keeps the unit its last order named, saved as that unit's id with its generation.
+// Whether that unit is alive, dead with its record free, or gone with a newer unit in its record, a loaded
+// game names it by the same id, so the order records save again byte for byte (a load that lost the
+// generations wrote other ids for the dead ones) and a record handed out again goes on alike.
+TEST_F(UnitSave, FreeOrderRecordsKeepTheIdsOfLiveDeadAndReplacedUnitsThroughALoad) {
+    std::vector<CUnit*> soldiers;
+    for (int i = 0; i < 3; ++i) {
+        soldiers.push_back(put(kSoldier, (20 + 2 * i) * 32, 20 * 32, 0));
+        ASSERT_NE(soldiers.back(), nullptr);
+    }
+    const uint32_t replaced = unit_index(soldiers[2]);
+    // One after the other, so that the third soldier's record is the last one freed.
+    for (int killed = 1; killed <= 2; ++killed) {
+        kill_unit(soldiers[static_cast<size_t>(killed)]);
+        for (int n = 0; n < 600 && unit_table.units_in_use > 3 - killed; ++n) {
+            run_frames(1);
+        }
+        ASSERT_EQ(unit_table.units_in_use, 3 - killed) << "the killed soldier's record is free again";
+    }
+    const UnitId before_retaken = unit_to_id(soldiers[2]);
+    // New soldiers until one takes the third soldier's record, one generation on.
+    CUnit* newer = nullptr;
+    for (int i = 0; i < 8 && (newer == nullptr || unit_index(newer) != replaced); ++i) {
+        newer = put(kSoldier, (30 + 2 * i) * 32, 30 * 32, 1);
+        ASSERT_NE(newer, nullptr);
+    }
+    ASSERT_EQ(unit_index(newer), replaced);
+    ASSERT_NE(unit_to_id(newer), before_retaken);
+
+    // Each order names one soldier's record and goes back to the pool, as a finished order does.
+    struct Named {
+        const char* what;
+        CUnit*      unit;
+        COrder*     record = nullptr;
+        UnitId      id     = 0;
+    };
+    Named named[] = {{"a live unit", soldiers[0]},
+                     {"a unit that died", soldiers[1]},
+                     {"a unit whose record a newer unit holds", soldiers[2]}};
+    for (Named& n : named) {
+        n.record = alloc_order(kOrderMove, kNoUnitType, {n.unit->position_x, n.unit->position_y, n.unit});
+        ASSERT_NE(n.record, nullptr) << n.what;
+        n.id = unit_to_id(n.unit);
+        ASSERT_NE(unit_id_generation(n.id, static_cast<uint32_t>(unit_table.id_shift)), 0) << n.what;
+    }
+    for (Named& n : named) {
+        free_order(n.record);
+    }
+    const std::vector<uint8_t> orders = order_section();
+    const World                saved  = save_world();
+    // The pool hands a free record out again and the game goes on.
+    auto reuse = [] {
+        const uint32_t again = order_index(alloc_order(kOrderMove, kNoUnitType, {40 * 32, 34 * 32, nullptr}));
+        EXPECT_NE(again, 0u);
+        return std::make_pair(again, run_frames(20));
+    };
+    const auto never_saved = reuse();
+
+    load_world(saved);
+    for (const Named& n : named) {
+        const COrder* record = order_by_index(order_index(n.record));
+        ASSERT_NE(record, nullptr) << n.what;
+        EXPECT_EQ(unit_to_id(record->target_unit), n.id) << n.what;
+    }
+    EXPECT_EQ(order_section(), orders) << "the order records save again alike";
+    EXPECT_EQ(save_world().tables == saved.tables, true) << "and so does every table";
+    EXPECT_EQ(reuse() == never_saved, true) << "the loaded game goes on alike";
+}
+
 TEST_F(UnitSave, OldRecordsWidenAndTheirBuildingsLoseTheOldNoResearchNumbers) {
     CUnit* barracks = put(kBarracks, 20 * 32, 20 * 32, 0);
     CUnit* soldier  = put(kSoldier, 30 * 32, 20 * 32, 0);
