@@ -1,0 +1,87 @@
+#include "port/hd/port_hd_tunables.h"
+
+#include <algorithm>
+
+#include "port/svc/svc_control.h"
+
+namespace {
+
+template <float PortHdTunables::*value>
+double get_value() {
+    return hd_tunables().*value;
+}
+
+template <float PortHdTunables::*value>
+void set_value(double v) {
+    hd_tunables().*value = static_cast<float>(v);
+}
+
+template <float PortHdTunables::*value>
+ControlTunable tunable(const char* name, double least, double most, double step, const char* help) {
+    return {name, least, most, step, help, &get_value<value>, &set_value<value>};
+}
+
+}  // namespace
+
+PortHdTunables& hd_tunables() {
+    static PortHdTunables values;
+    return values;
+}
+
+void register_hd_tunables() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered                   = true;
+    using T                      = PortHdTunables;
+    const ControlTunable table[] = {
+        tunable<&T::hd>(
+            "hd", 0, 1, 1,
+            "the sprites drawn from Vividset's HD art (with the GPU scene at its last stage and a "
+            "Vividset install); VANTRELL_HD_SCALE=4 for 4x"),
+        tunable<&T::fog>(
+            "hd.fog", 0, 2, 0,
+            "how much the fog darkens the HD frames: 0 none, 1 as the original's shades, more is "
+            "darker"),
+        tunable<&T::debug>("hd.debug", 0, 1, 1,
+                           "1 paints each HD frame with the fog's brightness it takes, as grey, to check it "
+                           "against the ground"),
+        tunable<&T::terrain>("hd.terrain", 0, 1, 1,
+                             "the terrain from Vividset's HD tileset too, where the map shows only terrain"),
+        tunable<&T::mods>("hd.mods", 0, 1, 1,
+                          "a mod's art sheets drawn at their own resolution in full colour, whether or not "
+                          "Vividset's art is; 0 draws them from their classic frames"),
+        tunable<&T::console>("hd.console", 0, 1, 1,
+                             "Vividset's console too, under the panels' content the original draws"),
+        tunable<&T::lighting>(
+            "hd.lighting", 0, 1, 0,
+            "how much of Vividset's lighting the HD frames take (normal, specular and ambient "
+            "occlusion maps, a light from above, the frame's lights, the emissive glow): 0 "
+            "none, 1 all; Settings' HD lighting"),
+        tunable<&T::light_strength>("hd.light.strength", 0, 4, 0,
+                                    "how strongly the frame's lights (the lights table) light the HD frames"),
+        tunable<&T::fade>("hd.fade", 0, 2, 0,
+                          "seconds the art takes to blend between SD and HD when hd changes (F5); 0 at once"),
+        tunable<&T::water>(
+            "hd.water", 0, 1, 0,
+            "the HD terrain's water: 0 still; above it ripples, Vividset's normal maps bending "
+            "what is under it, and its light toward the screen's middle is this strong, 1 as "
+            "Vividset's"),
+        tunable<&T::kinds>("hd.kinds", 0, 63, 1,
+                           "which of an image's frames are drawn in HD, added up: 1 sprites, 2 shadows, 4 "
+                           "translucent, 8 cloaked, 16 cloaking, 32 the warp flash"),
+    };
+    for (const ControlTunable& t : table) {
+        register_callback_tunable(t);
+    }
+}
+
+float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_draw) {
+    const float target = hd >= 0.5f ? 1.0f : 0.0f;
+    if (fade <= 0.0f || !can_draw) {
+        return target;
+    }
+    const float step = static_cast<float>(std::min(std::max(seconds, 0.0), kHdMostFadeStep) / fade);
+    return target > mix ? std::min(target, mix + step) : std::max(target, mix - step);
+}

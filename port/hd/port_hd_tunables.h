@@ -1,0 +1,36 @@
+// The HD art's live tunables (`hd`, `hd.fade`, `hd.kinds`, ...) and the art mix, the share of HD art on
+// screen, which moves toward `hd` over `hd.fade` seconds. The presenter sets `hd` and `hd.lighting` from
+// the settings at its start; tools change them all live. Registered once per process, so that a restarted
+// presenter keeps what a tool set.
+#pragma once
+
+#include <cstdint>
+
+struct PortHdTunables {
+    float hd             = 0.0f;  // the target of the art mix: 1 HD art, 0 the classic frames
+    float fog            = 1.0f;
+    float debug          = 0.0f;
+    float terrain        = 1.0f;
+    float mods           = 1.0f;
+    float console        = 1.0f;
+    float lighting       = 0.0f;
+    float light_strength = 0.5f;
+    float fade           = 0.5f;  // seconds from 0 to 1 or back; 0 jumps
+    float water          = 1.0f;
+    float kinds = 63.0f;  // bit mask: 1 sprites, 2 shadows, 4 translucent, 8 cloaked, 16 cloaking, 32 warp
+};
+
+// The process's values (defaults until the presenter or a tool sets them).
+PortHdTunables& hd_tunables();
+
+// register_hd_tunables
+// Registers the HD tunables with the live channel; later calls do nothing.
+void register_hd_tunables();
+
+// A long frame moves the mix by at most this many seconds' worth, so that a stall does not skip the fade.
+inline constexpr double kHdMostFadeStep = 1.0 / 30.0;
+
+// step_hd_art_mix
+// The mix after `seconds` more: toward the target (1 when `hd` is at least 0.5, else 0) by at most
+// min(seconds, 1/30) / fade; at once when fade is 0 or below or when HD art cannot be drawn.
+float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_draw);

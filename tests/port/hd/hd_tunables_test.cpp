@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "port/hd/port_hd_tunables.h"
+#include "port/svc/svc_control.h"
+
+namespace {
+
+TEST(HdArtMix, MovesTowardTheTargetOverTheFade) {
+    const struct {
+        const char* what;
+        float       mix;
+        double      seconds;
+        float       hd, fade;
+        bool        can_draw;
+        float       after;
+    } cases[] = {
+        {"fade 0 switches on at once", 0, 0.001, 1, 0, true, 1},
+        {"fade 0 switches off at once", 1, 0.001, 0, 0, true, 0},
+        {"a thirtieth of a second of half a second", 0, 1.0 / 30, 1, 0.5f, true, 1.0f / 15},
+        {"a long frame moves by a thirtieth at most", 0, 2.0, 1, 0.5f, true, 1.0f / 15},
+        {"toward classic", 0.5f, 0.01, 0, 0.5f, true, 0.48f},
+        {"never past the target", 0.99f, 0.03, 0.7f, 0.5f, true, 1},
+        {"without drawing the target at once", 0.2f, 0.01, 1, 0.5f, false, 1},
+        {"below a half is classic", 0.3f, 0.0, 0.49f, 0.5f, true, 0.3f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(step_hd_art_mix(c.mix, c.seconds, c.hd, c.fade, c.can_draw), c.after, 1e-5) << c.what;
+    }
+    // With 0.5 the mix takes half a second: fifteen frames of a thirtieth.
+    float mix    = 0;
+    int   frames = 0;
+    while (mix < 1 && frames < 100) {
+        mix = step_hd_art_mix(mix, 1.0 / 30, 1, 0.5f, true);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 15);
+}
+
+class HdTunables : public ::testing::Test {
+protected:
+    void           SetUp() override { saved = hd_tunables(); }
+    void           TearDown() override { hd_tunables() = saved; }
+    PortHdTunables saved;
+};
+
+TEST_F(HdTunables, ToolsSetThemWithinTheirRanges) {
+    register_hd_tunables();
+    register_hd_tunables();
+    double value = -1;
+    ASSERT_TRUE(tunable_value("hd.kinds", &value));
+    EXPECT_EQ(value, hd_tunables().kinds);
+    ASSERT_TRUE(set_tunable("hd.kinds", 1));
+    EXPECT_EQ(hd_tunables().kinds, 1.0f);
+    ASSERT_TRUE(set_tunable("hd.fade", 9));
+    EXPECT_EQ(hd_tunables().fade, 2.0f) << "clamped to the range";
+    ASSERT_TRUE(set_tunable("hd.light.strength", 1.5));
+    EXPECT_EQ(hd_tunables().light_strength, 1.5f);
+    for (const char* name :
+         {"hd", "hd.fog", "hd.debug", "hd.terrain", "hd.mods", "hd.console", "hd.lighting", "hd.water"}) {
+        const ControlTunable* t = find_tunable(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_NE(std::string(t->help), "") << name;
+    }
+}
+
+}  // namespace
