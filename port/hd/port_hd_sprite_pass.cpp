@@ -1,0 +1,188 @@
+#include "port/hd/port_hd_sprite_pass.h"
+
+#include <cstring>
+
+#include "platform/gpu/gpu_shader_table.h"
+
+extern const plat::gpu::ShaderTable kHdShaders;
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+gpu::Shader* make_shader(gpu::Device* device, const char* name, gpu::ShaderStage stage, uint32_t samplers,
+                         uint32_t uniforms) {
+    const gpu::EmbeddedShader* code = gpu::find_shader(kHdShaders, name);
+    if (code == nullptr) {
+        return nullptr;
+    }
+    gpu::ShaderInfo info;
+    info.code            = code->words;
+    info.code_words      = code->count;
+    info.entry           = name;
+    info.stage           = stage;
+    info.samplers        = samplers;
+    info.uniform_buffers = uniforms;
+    return gpu::create_shader(device, info);
+}
+
+int32_t round_up4(int32_t v) {
+    return (v + 3) / 4 * 4;
+}
+
+}  // namespace
+
+PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, int32_t slot_w,
+                              int32_t slot_h) {
+    const PortHdAnim&  art   = *item.art;
+    const PortHdFrame& frame = art.frames[size_t(item.frame)];
+    const double       s     = view.scale;
+    double x = item.mirrored ? s * item.centre_x + (art.canvas_width / 2 - frame.x_offset - frame.width)
+                             : s * item.centre_x + (frame.x_offset - art.canvas_width / 2);
+    double y = s * item.centre_y + frame.y_offset - art.canvas_height / 2;
+    double w = frame.width;
+    double h = frame.height;
+    if (view.zoomed && view.zoom > 0) {
+        x = (x - s * view.view_x) / view.zoom;
+        y = (y - s * view.view_y) / view.zoom;
+        w /= view.zoom;
+        h /= view.zoom;
+    }
+    PortHdQuadParams q{};
+    q.dst[0]         = float(x);
+    q.dst[1]         = float(y);
+    q.dst[2]         = float(w);
+    q.dst[3]         = float(h);
+    const float sw   = float(slot_w > 0 ? slot_w : 1);
+    const float sh   = float(slot_h > 0 ? slot_h : 1);
+    q.uv[0]          = float(frame.x + (item.mirrored ? frame.width : 0)) / sw;
+    q.uv[1]          = float(frame.y) / sh;
+    q.uv[2]          = (item.mirrored ? -1.0f : 1.0f) * float(frame.width) / sw;
+    q.uv[3]          = float(frame.height) / sh;
+    q.target_size[0] = view.target_w;
+    q.target_size[1] = view.target_h;
+    return q;
+}
+
+PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
+                                         const uint8_t* palette) {
+    PortHdSpriteParams p{};
+    p.mode      = float(item.kind);
+    p.rank      = float(item.rank);
+    p.fog_scale = float(view.scale);
+    p.mirror    = item.mirrored ? 1.0f : 0.0f;
+    p.threshold = float(item.threshold);
+    for (int r = 0; r < 3; ++r) {
+        p.remap[r][r] = 1.0f;
+    }
+    for (float& e : p.effect) {
+        e = 1.0f;
+    }
+    p.team_colour[0] = p.team_colour[1] = p.team_colour[2] = 1.0f;
+    if (item.takes_player_colour && item.art->layers[kHdLayerTeamcolor].kind != kHdTextureNone &&
+        palette != nullptr) {
+        const uint8_t* c = palette + 4 * (item.base_index & 0xFF);
+        p.team_colour[0] = c[0] / 255.0f;
+        p.team_colour[1] = c[1] / 255.0f;
+        p.team_colour[2] = c[2] / 255.0f;
+        p.has_team       = 1.0f;
+    }
+    p.lit_target[0] = view.target_w;
+    p.lit_target[1] = view.target_h;
+    p.light_scale   = float(view.scale);
+    p.map_at[0]     = float(view.zoomed ? view.view_x : 0);
+    p.map_at[1]     = float(view.zoomed ? view.view_y : 0);
+    p.map_at[2]     = float(view.zoomed ? view.zoom : 1);
+    p.rank_step     = 1;
+    return p;
+}
+
+gpu::TextureFormat hd_gpu_texture_format(uint32_t kind) {
+    return kind == kHdTextureBc1   ? gpu::TextureFormat::kBc1RgbaUnorm
+           : kind == kHdTextureBc3 ? gpu::TextureFormat::kBc3RgbaUnorm
+                                   : gpu::TextureFormat::kInvalid;
+}
+
+gpu::Texture* upload_hd_texture(gpu::Device* device, gpu::CopyPass* copy, const PortHdTexture& texture) {
+    const gpu::TextureFormat format = hd_gpu_texture_format(texture.kind);
+    if (format == gpu::TextureFormat::kInvalid || texture.width <= 0 || texture.height <= 0 ||
+        texture.blocks.size() != hd_blocks_size(texture.kind, texture.width, texture.height)) {
+        return nullptr;
+    }
+    const uint32_t w     = uint32_t(round_up4(texture.width));
+    const uint32_t h     = uint32_t(round_up4(texture.height));
+    gpu::Texture*  made  = gpu::create_texture(device, format, gpu::kTextureSampler, w, h);
+    const uint32_t bytes = uint32_t(texture.blocks.size());
+    auto* upload = made ? gpu::create_transfer_buffer(device, gpu::TransferUsage::kUpload, bytes) : nullptr;
+    void* mapped = upload ? gpu::map_transfer_buffer(device, upload, false) : nullptr;
+    if (mapped == nullptr) {
+        if (upload != nullptr) {
+            gpu::release_transfer_buffer(device, upload);
+        }
+        if (made != nullptr) {
+            gpu::release_texture(device, made);
+        }
+        return nullptr;
+    }
+    std::memcpy(mapped, texture.blocks.data(), bytes);
+    gpu::unmap_transfer_buffer(device, upload);
+    gpu::upload_to_texture(copy, {upload, 0, 0, 0}, {made, 0, 0, w, h}, false);
+    // Released now, freed by the layer once the copy that reads it has run.
+    gpu::release_transfer_buffer(device, upload);
+    return made;
+}
+
+PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
+    if (device == nullptr ||
+        !gpu::texture_supports_format(device, gpu::TextureFormat::kBc1RgbaUnorm, gpu::kTextureSampler) ||
+        !gpu::texture_supports_format(device, gpu::TextureFormat::kBc3RgbaUnorm, gpu::kTextureSampler)) {
+        return;
+    }
+    gpu::Shader* vs = make_shader(device, "VSHdQuad", gpu::ShaderStage::kVertex, 0, 1);
+    gpu::Shader* fs = make_shader(device, "PSHdSprite", gpu::ShaderStage::kFragment, 2, 1);
+    if (vs != nullptr && fs != nullptr) {
+        gpu::GraphicsPipelineInfo info;
+        info.vertex   = vs;
+        info.fragment = fs;
+        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
+        info.blend    = gpu::Blend::kPremultiplied;
+        pipeline_     = gpu::create_graphics_pipeline(device, info);
+    }
+    if (vs != nullptr) {
+        gpu::release_shader(device, vs);
+    }
+    if (fs != nullptr) {
+        gpu::release_shader(device, fs);
+    }
+    gpu::SamplerInfo linear;
+    linear.min_filter = gpu::Filter::kLinear;
+    linear.mag_filter = gpu::Filter::kLinear;
+    linear_           = pipeline_ != nullptr ? gpu::create_sampler(device, linear) : nullptr;
+    if (linear_ == nullptr && pipeline_ != nullptr) {
+        gpu::release_graphics_pipeline(device, pipeline_);
+        pipeline_ = nullptr;
+    }
+}
+
+PortHdSpritePass::~PortHdSpritePass() {
+    if (linear_ != nullptr) {
+        gpu::release_sampler(device_, linear_);
+    }
+    if (pipeline_ != nullptr) {
+        gpu::release_graphics_pipeline(device_, pipeline_);
+    }
+}
+
+void PortHdSpritePass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, gpu::Texture* diffuse,
+                            gpu::Texture* team, const PortHdQuadParams& quad,
+                            const PortHdSpriteParams& params) {
+    if (pipeline_ == nullptr || diffuse == nullptr) {
+        return;
+    }
+    gpu::bind_graphics_pipeline(pass, pipeline_);
+    const gpu::TextureSamplerBinding samplers[2] = {{diffuse, linear_}, {team ? team : diffuse, linear_}};
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
+    gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
+    gpu::draw_primitives(pass, 6, 1, 0, 0);
+}

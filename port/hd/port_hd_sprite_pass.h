@@ -1,0 +1,101 @@
+// The HD items drawn on the GPU: their textures uploaded as the files carry them (BC1 and BC3 blocks), the
+// sprite pipeline (VSHdQuad and PSHdSprite, premultiplied alpha into an RGBA8 target) and one item's
+// quad and parameters. Without BC1 and BC3 sampling on the device no HD art is drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+#include "port/hd/port_hd_items.h"
+#include "port/hd/port_hd_texture.h"
+
+// Vertex uniform 0 of VSHdQuad (std140).
+struct PortHdQuadParams {
+    float dst[4];  // x, y, width, height in target pixels
+    float uv[4];   // u, v, du, dv (du negative when mirrored)
+    float target_size[2];
+    float unused[2];
+};
+static_assert(sizeof(PortHdQuadParams) == 48);
+
+// Fragment uniform 0 of PSHdSprite (std140).
+struct PortHdSpriteParams {
+    float    team_colour[3];
+    float    mode;
+    float    has_team;
+    float    fog_on;
+    float    fog_scale;
+    float    rank;
+    uint32_t fog_base, fog_stride, map_width, map_rows;
+    float    remap[3][4];
+    float    effect[4];
+    float    bright[32];
+    float    threshold;
+    float    mirror;
+    uint32_t warp_table, warp_width;
+    int32_t  warp_x, warp_y;
+    uint32_t warp_height, rank_at;
+    float    lit, emissive_on, light_scale;
+    uint32_t light_count;
+    float    lit_target[2];
+    float    light_strength, lit_unused;
+    float    map_at[4];
+    uint32_t rank_layer_width, rank_step, rank_unused[2];
+};
+static_assert(sizeof(PortHdSpriteParams) == 336);
+
+// The view of the frame the items are placed in: the art scale s and, when zoomed, the view's offset and
+// zoom in game pixels.
+struct PortHdView {
+    int32_t scale    = 2;
+    bool    zoomed   = false;
+    double  view_x   = 0;
+    double  view_y   = 0;
+    double  zoom     = 1;
+    float   target_w = 0;
+    float   target_h = 0;
+};
+
+// hd_item_quad
+// The item's quad in the target and its rectangle in the art's textures (slot_w x slot_h, the diffuse size
+// rounded up to multiples of 4).
+PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, int32_t slot_w, int32_t slot_h);
+
+// hd_item_sprite_params
+// The item's fragment parameters: its mode and rank, its team colour (the palette's colour at its base
+// index, 4 bytes an entry) when it takes one and its art has a teamcolor layer, identity fits.
+PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
+                                         const uint8_t* palette);
+
+// hd_gpu_texture_format
+// The GPU format of a texture kind: BC1 for kind 1, BC3 for kind 3, none for the others.
+plat::gpu::TextureFormat hd_gpu_texture_format(uint32_t kind);
+
+// upload_hd_texture
+// A sampled texture of the art's blocks, filled through an upload buffer in the copy pass (released when
+// the copy is done with it); null when the device refuses it.
+plat::gpu::Texture* upload_hd_texture(plat::gpu::Device* device, plat::gpu::CopyPass* copy,
+                                      const PortHdTexture& texture);
+
+// The sprite pipeline and its linear sampler.
+class PortHdSpritePass {
+public:
+    explicit PortHdSpritePass(plat::gpu::Device* device);
+    ~PortHdSpritePass();
+    PortHdSpritePass(const PortHdSpritePass&)            = delete;
+    PortHdSpritePass& operator=(const PortHdSpritePass&) = delete;
+
+    // Whether the pipeline exists (the shaders built and the device samples BC1 and BC3).
+    bool ready() const { return pipeline_ != nullptr; }
+
+    // draw
+    // One item with its diffuse and teamcolor textures (the diffuse in place of a missing teamcolor).
+    void draw(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, plat::gpu::Texture* diffuse,
+              plat::gpu::Texture* team, const PortHdQuadParams& quad, const PortHdSpriteParams& params);
+
+private:
+    plat::gpu::Device*           device_   = nullptr;
+    plat::gpu::GraphicsPipeline* pipeline_ = nullptr;
+    plat::gpu::Sampler*          linear_   = nullptr;
+};
