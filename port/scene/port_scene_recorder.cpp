@@ -382,10 +382,18 @@ void publish_scene(const uint8_t* mask) {
     l.viewX         = l.originX;
     l.viewY         = l.originY;
     l.viewScale     = 1.0;
-    l.renderView    = render ? 1 : 0;
-    l.screenWidth   = frame_width;
-    l.screenHeight  = frame_height;
-    l.screenRows    = view_rows;
+    if (render) {
+        // The render view's buffer starts at its own origin; the screen samples it from the camera's.
+        int buffer_x = 0;
+        int buffer_y = 0;
+        render_view_placement(&buffer_x, &buffer_y, &l.viewX, &l.viewY, &l.viewScale);
+        l.originX = buffer_x;
+        l.originY = buffer_y;
+    }
+    l.renderView   = render ? 1 : 0;
+    l.screenWidth  = frame_width;
+    l.screenHeight = frame_height;
+    l.screenRows   = view_rows;
 
     // The ring of the view the list shows.
     l.ringIndex          = render ? 1 : 0;

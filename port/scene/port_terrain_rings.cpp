@@ -74,6 +74,9 @@ struct Rings {
     int32_t        render_y       = 0;
     int32_t        render_w       = 0;
     int32_t        render_h       = 0;
+    double         camera_x       = 0;  // the render view's exact origin on the map and its scale
+    double         camera_y       = 0;
+    double         camera_scale   = 1;
     RenderViewKept render_kept;
 
     ViewState kept_view = {};
@@ -247,6 +250,20 @@ void set_render_view_tiles(int origin_x, int origin_y, int width, int height) {
     r.render_y = origin_y;
     r.render_w = std::max(width, 0);
     r.render_h = std::max(height, 0);
+}
+
+void set_render_view_camera(double origin_x, double origin_y, double scale) {
+    r.camera_x     = origin_x;
+    r.camera_y     = origin_y;
+    r.camera_scale = scale;
+}
+
+void render_view_placement(int* buffer_x, int* buffer_y, double* camera_x, double* camera_y, double* scale) {
+    *buffer_x = r.render_x;
+    *buffer_y = r.render_y;
+    *camera_x = r.camera_x;
+    *camera_y = r.camera_y;
+    *scale    = r.camera_scale;
 }
 
 void begin_render_view_scene() {

@@ -50,6 +50,11 @@ int            current_scene_ring();
 bool scene_view_unchanged();
 // set_render_view_tiles: the render view's origin in map pixels and its size in tiles (its preparation).
 void set_render_view_tiles(int origin_x, int origin_y, int width, int height);
+// set_render_view_camera: the render view's exact origin on the map (map pixels, not rounded to the buffer's
+// tiles) and its scale (map pixels per screen pixel), from which the screen samples the render view.
+void set_render_view_camera(double origin_x, double origin_y, double scale);
+// render_view_placement: the render view's buffer origin in map pixels and the camera set above.
+void render_view_placement(int* buffer_x, int* buffer_y, double* camera_x, double* camera_y, double* scale);
 void begin_render_view_scene();
 void end_render_view_scene();
 bool render_view_scene_active();

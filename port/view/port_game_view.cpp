@@ -970,6 +970,7 @@ void prepare_render_view() {
     set_surface_all_dirty(true);
     // The scene recorder fills the render view's tiles itself when the GPU scene draws them.
     set_render_view_tiles(z.x, z.y, cache_columns, cache_rows);
+    set_render_view_camera(ox, oy, scale);
     begin_render_view_scene();
     if (!refresh_render_view_ring()) {
         refill_tile_cache();

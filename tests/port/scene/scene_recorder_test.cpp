@@ -284,6 +284,40 @@ TEST(SceneRecorder, TakingTwiceGivesTheListThenNull) {
     EXPECT_EQ(list->outWidth, 640);
 }
 
+// A frame drawn through the render view carries the render buffer's origin, where its terrain starts, and
+// the camera's exact origin and scale, from which the screen samples it; a plain frame carries the view's
+// own origin at scale 1. The engine's view origin stays the same in both.
+TEST(SceneRecorder, ARenderViewFrameCarriesItsBufferOriginAndTheCamera) {
+    const struct {
+        bool   render;
+        int    origin_x, origin_y;
+        double view_x, view_y, scale;
+    } cases[] = {{true, 64, 32, 70.5, 41.25, 1.5}, {false, 96, 64, 96, 64, 1}};
+    for (const auto& c : cases) {
+        Stage stage(kSceneModeScreen, false);
+        set_render_view_tiles(64, 32, 10, 8);
+        set_render_view_camera(70.5, 41.25, 1.5);
+        ASSERT_TRUE(begin_scene());
+        if (c.render) {
+            begin_render_view_scene();
+            end_render_view_scene();
+        }
+        const PortSceneList* list = publish(stage);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->renderView, c.render ? 1 : 0);
+        EXPECT_EQ(list->ringIndex, c.render ? 1 : 0);
+        EXPECT_EQ(list->originX, c.origin_x) << c.render;
+        EXPECT_EQ(list->originY, c.origin_y) << c.render;
+        EXPECT_EQ(list->viewX, c.view_x) << c.render;
+        EXPECT_EQ(list->viewY, c.view_y) << c.render;
+        EXPECT_EQ(list->viewScale, c.scale) << c.render;
+        EXPECT_EQ(list->screenOriginX, 96);
+        EXPECT_EQ(list->screenOriginY, 64);
+        set_render_view_tiles(0, 0, 0, 0);
+        set_render_view_camera(0, 0, 1);
+    }
+}
+
 TEST(SceneRecorder, TerrainModePublishesTheRingAndNoPrimitives) {
     Stage     stage(kSceneModeTerrain, false);
     Picture   picture(16, 16, {scene_test::pattern_frame(4, 4, 7)});
