@@ -1,10 +1,15 @@
 // The demo install's game played inside the process: the demo map's watcher and two computers, every
-// frame's state hash the same when the same game runs in a fresh process; the eight computers of the large
-// map all take part.
+// frame's state hash the same when the same game runs in a fresh process or in the program itself, its
+// replay played back alike after whatever other game the process ran; the eight computers of the large map
+// all take part.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,20 @@ namespace {
 
 // Long enough for the computers to start their scripts and their armies to meet.
 constexpr uint32_t kFrameCap = 600;
+
+// The hashes file of a run (VANTRELL_STATE_HASHES): one hexadecimal hash per line.
+std::vector<uint64_t> read_hashes_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string          error;
+    EXPECT_TRUE(plat::read_file(path, bytes, &error)) << path << ": " << error;
+    std::istringstream    text(std::string(bytes.begin(), bytes.end()));
+    std::vector<uint64_t> hashes;
+    std::string           line;
+    while (std::getline(text, line)) {
+        hashes.push_back(std::stoull(line, nullptr, 16));
+    }
+    return hashes;
+}
 
 std::string native(const std::string& folder, const char* classic) {
     std::string path = folder + "/" + classic;
@@ -117,6 +136,87 @@ TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame
     const DemoGameResult replayed = play_demo_replay(replay, true);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     test_support::expect_same_digests(game.hashes, replayed.hashes, "the replay played back");
+}
+
+// A replay is played back from the state its own start sets up, never from what the process kept of the
+// game played before it: the seed, the frame counter, the recorded game's settings and slots, the map's
+// tables and the command stream's reading place. Each row runs something else between the recorded game and
+// its playback.
+TEST_F(DemoGame, AReplayPlaysBackAlikeWhateverGameThisProcessPlayedBefore) {
+    const DemoGameResult game = play(3);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(game.hashes.size(), kFrameCap);
+    const std::string kept = tmp_ / "kept.rep";
+    ASSERT_TRUE(plat::copy_file(data_.path() + "maps/replays/LastReplay.rep", kept));
+    const struct {
+        const char*           between;
+        std::function<void()> run;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the same replay", [&] { EXPECT_TRUE(play_demo_replay(kept, false).ready); }},
+        {"another seed's game, longer than the replay",
+         [&] {
+             DemoGameOptions options;
+             options.map       = native(install_, fixture::kDemoMapName);
+             options.seed      = 11;
+             options.frame_cap = kFrameCap + 200;
+             EXPECT_TRUE(play_demo_game(options).ready);
+         }},
+        {"the eight computers of the large map",
+         [&] {
+             DemoGameOptions options;
+             options.map       = native(install_, fixture::kEightMapName);
+             options.watcher   = false;
+             options.seed      = 6;
+             options.frame_cap = 120;
+             EXPECT_TRUE(play_demo_game(options).ready);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        c.run();
+        const DemoGameResult replayed = play_demo_replay(kept, true);
+        ASSERT_TRUE(replayed.ready) << replayed.error;
+        test_support::expect_same_digests(game.hashes, replayed.hashes, "the replay played back");
+    }
+}
+
+// The program itself records the game (hidden, its every frame's state hash in a file) in its own process,
+// on the install the fixture tool writes for it (this one and the menus' files): the same game played here
+// gives the same hashes, and the program's replay played back here gives them again.
+TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrameForFrame) {
+    const std::string program_install = tmp_ / "program-install";
+    const std::string write_install =
+        std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + program_install + "' > /dev/null";
+    ASSERT_EQ(std::system(write_install.c_str()), 0) << write_install;
+    const std::string data   = tmp_ / "program-data/";
+    const std::string replay = tmp_ / "program.rep";
+    const std::string hashes = tmp_ / "program.hashes";
+    const std::string output = tmp_ / "program.out";
+    plat::create_directories(data);
+    const std::string line =
+        "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 "
+        "VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
+        hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
+        program_install + "/' --map '" + native(program_install, fixture::kDemoMapName) +
+        "' --ums --seed 3 --record " + std::to_string(kFrameCap) + ",'" + replay + "' > '" + output +
+        "' 2>&1";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << line;
+    std::vector<uint8_t> said;
+    plat::read_file(output, said);
+    const std::string text(said.begin(), said.end());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    ASSERT_TRUE(plat::file_exists(replay)) << text;
+    const std::vector<uint64_t> program = read_hashes_file(hashes);
+    ASSERT_EQ(program.size(), kFrameCap) << text;
+
+    const DemoGameResult here = play(3);
+    ASSERT_TRUE(here.ready) << here.error;
+    test_support::expect_same_digests(program, here.hashes, "the same game in this process");
+    const DemoGameResult replayed = play_demo_replay(replay, true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    test_support::expect_same_digests(program, replayed.hashes, "the program's replay played back here");
 }
 
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
