@@ -159,6 +159,11 @@ bool PortHdItems::make_item(const PortSceneList& list, size_t i, const PortHdIte
         it.warp_width  = int32_t(w);
         it.warp_height = int32_t(h);
     }
+    if (kind == kHdKindTranslucent && table_fits(list, prim.table, 256)) {
+        // The rows the image's colours can reach: its top colour's row and those before it.
+        const int64_t whole = (int64_t(list.tablesSize) - prim.table) / 256;
+        it.blend_rows       = int32_t(std::min<int64_t>({int64_t(picture.pad) + 1, 256, whole}));
+    }
     if ((kind == kHdKindSprite || kind == kHdKindCloaking) && table_fits(list, prim.table, 256)) {
         it.takes_player_colour = true;
         it.base_index          = list.tables[prim.table + 8];

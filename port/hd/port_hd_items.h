@@ -51,6 +51,7 @@ struct PortHdItem {
     int32_t                  base_index          = 0;  // the remap's entry 8: the player colour's first index
     std::array<int16_t, 256> values              = {};  // distortion and cloaking
     int32_t                  threshold           = 0;
+    int32_t                  blend_rows          = 0;  // translucent: whole rows of its blend table that fit
     int32_t                  warp_x = 0, warp_y = 0, warp_width = 0, warp_height = 0;
     uint32_t                 rank = 0;  // the item's index, capped at 65,535
 };

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/looks/port_colour_fit.h"
+#include "port/looks/port_player_colours.h"
 
 extern const plat::gpu::ShaderTable kHdShaders;
 
@@ -65,7 +67,7 @@ PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, in
 }
 
 PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
-                                         const uint8_t* palette) {
+                                         const uint8_t* palette, const uint8_t* tables, int32_t tables_size) {
     PortHdSpriteParams p{};
     p.mode      = float(item.kind);
     p.rank      = float(item.rank);
@@ -79,13 +81,44 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
         e = 1.0f;
     }
     p.team_colour[0] = p.team_colour[1] = p.team_colour[2] = 1.0f;
+    const bool has_table = tables != nullptr && item.table >= 0 && int64_t(item.table) + 256 <= tables_size;
+    if (palette != nullptr && has_table && (item.kind == kHdKindSprite || item.kind == kHdKindCloaking)) {
+        double weights[256];
+        remap_fit_weights(weights);
+        const ColourMatrix m = fit_remap_matrix(palette, tables + item.table, weights);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                p.remap[r][c] = float(m.m[r][c]);
+            }
+        }
+    }
+    if (palette != nullptr && has_table && item.kind == kHdKindTranslucent && item.blend_rows > 0 &&
+        int64_t(item.table) + int64_t(item.blend_rows) * 256 <= tables_size) {
+        const BlendFit fit = fit_blend_table(palette, tables + item.table, item.blend_rows);
+        p.effect[0]        = fit.source[0];
+        p.effect[1]        = fit.source[1];
+        p.effect[2]        = fit.source[2];
+        p.effect[3]        = fit.destination_share;
+    }
+    if (palette != nullptr && (item.kind == kHdKindDistortion || item.kind == kHdKindCloaking)) {
+        build_luminance_table(palette, item.values.data(), p.bright);
+    }
     if (item.takes_player_colour && item.art->layers[kHdLayerTeamcolor].kind != kHdTextureNone &&
         palette != nullptr) {
-        const uint8_t* c = palette + 4 * (item.base_index & 0xFF);
-        p.team_colour[0] = c[0] / 255.0f;
-        p.team_colour[1] = c[1] / 255.0f;
-        p.team_colour[2] = c[2] / 255.0f;
-        p.has_team       = 1.0f;
+        uint8_t custom[3];
+        if (item.player >= 0 && get_slot_custom_colour(item.player, custom)) {
+            float shades[8][3];
+            slot_team_colours(item.player, palette, shades);
+            p.team_colour[0] = shades[0][0];
+            p.team_colour[1] = shades[0][1];
+            p.team_colour[2] = shades[0][2];
+        } else {
+            const uint8_t* c = palette + 4 * (item.base_index & 0xFF);
+            p.team_colour[0] = c[0] / 255.0f;
+            p.team_colour[1] = c[1] / 255.0f;
+            p.team_colour[2] = c[2] / 255.0f;
+        }
+        p.has_team = 1.0f;
     }
     p.lit_target[0] = view.target_w;
     p.lit_target[1] = view.target_h;

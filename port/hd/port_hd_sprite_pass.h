@@ -63,10 +63,14 @@ struct PortHdView {
 PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, int32_t slot_w, int32_t slot_h);
 
 // hd_item_sprite_params
-// The item's fragment parameters: its mode and rank, its team colour (the palette's colour at its base
-// index, 4 bytes an entry) when it takes one and its art has a teamcolor layer, identity fits.
+// The item's fragment parameters from the frame's palette (256 entries of 4 bytes) and the scene's tables:
+// its mode and rank; its team colour when it takes one and its art has a teamcolor layer (shade 0 of the
+// slot's true colours when the player has a custom colour, else the palette's colour at its base index);
+// the remap fit of its table (sprites and cloaking), the blend fit of a translucent item's table, and the
+// luminance table of distortion and cloaking values.
 PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
-                                         const uint8_t* palette);
+                                         const uint8_t* palette, const uint8_t* tables = nullptr,
+                                         int32_t tables_size = 0);
 
 // hd_gpu_texture_format
 // The GPU format of a texture kind: BC1 for kind 1, BC3 for kind 3, none for the others.

@@ -6,6 +6,8 @@
 
 #include "port/data/port_dds.h"
 #include "port/hd/port_hd_sprite_pass.h"
+#include "port/looks/port_colour_fit.h"
+#include "port/looks/port_player_colours.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
 
@@ -157,6 +159,86 @@ TEST(GpuHdSprite, ItemQuadsFollowMirrorAndZoom) {
         EXPECT_FLOAT_EQ(q.uv[1], 8 / 32.0f) << c.what;
         EXPECT_FLOAT_EQ(q.uv[2], c.du) << c.what;
     }
+}
+
+// A palette of distinct colours with entry 1 black, 4 bytes an entry.
+std::vector<uint8_t> spread_palette() {
+    std::vector<uint8_t> palette(256 * 4, 0);
+    for (int i = 2; i < 256; ++i) {
+        palette[i * 4 + 0] = uint8_t(i);
+        palette[i * 4 + 1] = uint8_t(255 - i);
+        palette[i * 4 + 2] = uint8_t((i * 7) & 255);
+    }
+    return palette;
+}
+
+class HdSpriteParams : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uint8_t none[3];
+        ASSERT_FALSE(get_slot_custom_colour(kSlot, none))
+            << "the test expects slot 3 without a custom colour";
+        art.layers[kHdLayerDiffuse].kind   = kHdTextureBc1;
+        art.layers[kHdLayerTeamcolor].kind = kHdTextureBc1;
+        item.art                           = &art;
+        item.table                         = 0;
+    }
+
+    static constexpr int kSlot = 3;
+    PortHdAnim           art;
+    PortHdItem           item;
+    std::vector<uint8_t> palette = spread_palette();
+    PortHdView           view;
+};
+
+TEST_F(HdSpriteParams, RemapFitsOfTheItemsTable) {
+    std::vector<uint8_t> identity(256), black(256, 1);
+    for (int i = 0; i < 256; ++i) {
+        identity[i] = uint8_t(i);
+    }
+    const struct {
+        const char*                 what;
+        const std::vector<uint8_t>* table;
+        float                       diagonal;
+    } cases[] = {{"a remap onto itself", &identity, 1.0f}, {"a remap onto black", &black, 0.0f}};
+    for (const auto& c : cases) {
+        const PortHdSpriteParams p =
+            hd_item_sprite_params(item, view, palette.data(), c.table->data(), int32_t(c.table->size()));
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(p.remap[r][k], r == k ? c.diagonal : 0.0f, 0.02) << c.what << " row " << r;
+            }
+        }
+    }
+    const PortHdSpriteParams none = hd_item_sprite_params(item, view, palette.data(), black.data(), 100);
+    EXPECT_EQ(none.remap[0][0], 1.0f) << "a table past the data keeps the identity";
+}
+
+TEST_F(HdSpriteParams, TeamColourOfThePalettesBaseEntry) {
+    item.takes_player_colour = true;
+    item.base_index          = 40;
+    item.player              = kSlot;
+    PortHdSpriteParams p     = hd_item_sprite_params(item, view, palette.data());
+    EXPECT_FLOAT_EQ(p.team_colour[0], 40 / 255.0f) << "the palette's colour at the base index";
+    EXPECT_FLOAT_EQ(p.team_colour[1], 215 / 255.0f);
+    EXPECT_EQ(p.has_team, 1.0f);
+    art.layers[kHdLayerTeamcolor].kind = kHdTextureNone;
+    EXPECT_EQ(hd_item_sprite_params(item, view, palette.data()).has_team, 0.0f) << "no teamcolor layer";
+}
+
+TEST_F(HdSpriteParams, TranslucentItemsTakeTheirBlendsFit) {
+    std::vector<uint8_t> table(256 * 4);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = uint8_t((i % 256 + i / 256 * 9) & 255);
+    }
+    item.kind       = kHdKindTranslucent;
+    item.blend_rows = 4;
+    const PortHdSpriteParams p =
+        hd_item_sprite_params(item, view, palette.data(), table.data(), int32_t(table.size()));
+    const BlendFit fit = fit_blend_table(palette.data(), table.data(), 4);
+    EXPECT_FLOAT_EQ(p.effect[0], fit.source[0]);
+    EXPECT_FLOAT_EQ(p.effect[3], fit.destination_share);
+    EXPECT_EQ(p.remap[0][0], 1.0f) << "no remap fit for translucent items";
 }
 
 }  // namespace
