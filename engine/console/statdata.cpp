@@ -617,6 +617,8 @@ void show_plain(const CUnit* u) {
     show_icon_row(u);
     show_base_lines(u);
     show_status_line(u);
+    // The layout's run includes the kill line: without its own text it would show the last unit's kills.
+    show_kill_line(u);
 }
 
 void stat_number_line(int16_t id, int text, int value) {

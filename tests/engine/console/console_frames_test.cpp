@@ -1,12 +1,14 @@
 // A fight of fixture soldiers gives the same frame digests whether its console is updated and drawn
 // every pass (its portrait, status list box and resource line running on their timers over a selection
-// and a leaderboard) or hidden: nothing the console shows reaches the game.
+// and a leaderboard, the data panel showing the selection's boxes) or hidden: nothing the console shows
+// reaches the game.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/console/StatLB.h"
+#include "engine/console/statdata.h"
 #include "engine/console/statport.h"
 #include "engine/console/statres.h"
 #include "engine/console/status.h"
@@ -89,7 +91,7 @@ protected:
         leaderboard_table()[0] = {0, 5};
         leaderboard_table()[1] = {1, 3};
         player_minerals[0]     = 400;
-        select_units(1, mine.data(), false, false);
+        select_units(static_cast<int>(mine.size()), mine.data(), false, false);
         if (!drawn) {
             for (DialogControl* d = first_open_dialog(); d != nullptr; d = next_open_dialog(d)) {
                 control_hide(d);
@@ -113,6 +115,9 @@ protected:
                 dialog_test::clock_now += 42;
                 dialog_poll_timers();
                 refresh_screen();
+                if (f == 0) {
+                    first_panel_mode_ = data_panel_mode();
+                }
             }
             digests.push_back(test_support::frame_digest());
         }
@@ -133,10 +138,11 @@ protected:
     std::string archive_path() const { return tmp_.path() + "/Console.mpq"; }
 
     test_support::TempFolder tmp_;
-    KovelArchive*            archive_        = nullptr;
-    int32_t                  shown_minerals_ = 0;
-    StatusListState          shown_list_     = kStatusListHidden;
-    bool                     shown_unit_     = false;
+    KovelArchive*            archive_          = nullptr;
+    int32_t                  shown_minerals_   = 0;
+    StatusListState          shown_list_       = kStatusListHidden;
+    bool                     shown_unit_       = false;
+    int                      first_panel_mode_ = -1;
 };
 
 TEST_F(ConsoleFrames, AGameGivesTheSameDigestsWithItsConsoleDrawnEveryPassOrHidden) {
@@ -146,6 +152,7 @@ TEST_F(ConsoleFrames, AGameGivesTheSameDigestsWithItsConsoleDrawnEveryPassOrHidd
     EXPECT_EQ(shown_minerals_, 400) << "the drawn console's numbers rolled up";
     EXPECT_EQ(shown_list_, kStatusListScore);
     EXPECT_TRUE(shown_unit_) << "its portrait showed the selected soldier";
+    EXPECT_EQ(first_panel_mode_, kDataGroup) << "the data panel showed the six soldiers' boxes";
     ASSERT_EQ(hidden.size(), static_cast<size_t>(kFrames));
     EXPECT_NE(hidden.front(), hidden.back()) << "the fight must change over its frames";
     EXPECT_EQ(status_list_box, nullptr) << "the console is gone after the run";

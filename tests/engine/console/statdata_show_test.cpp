@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
 #include "port/units/port_big_selection.h"
@@ -847,3 +849,321 @@ TEST_F(DataPanelShows, AltOnABoxSelectsTheRecentGroupOfItsUnit) {
 }
 
 }  // namespace
+
+// Every layout from a selection made in the scene, each with the exact controls it leaves showing. The
+// panel's controls in child order: 1, -5, -7, -8, -20, -21, 9..12, -15, 2..6, 7, 8, -30, 13, -35, 14, 15,
+// -40, 16, 17, -10..-13, the cargo cells 18..32 and the boxes 33..44.
+TEST_F(DataPanelShows, EveryLayoutComesFromASelectionWithItsOwnControls) {
+    constexpr int kTransport             = 11;
+    constexpr int kMedium                = kPsionicWorker;
+    constexpr int kTech                  = 5;
+    constexpr int kUpgrade               = 7;
+    units_dat.space_required[kTank]      = 4;
+    units_dat.space_required[kMedium]    = 2;
+    units_dat.space_required[kSoldier]   = 1;
+    units_dat.space_required[kWorker]    = 1;
+    units_dat.flags[kTransport]          = kTypeFlyer;
+    units_dat.space_provided[kTransport] = 8;
+    tech_dat.research_time[kTech]        = 1000;
+    units_dat.build_time[kHall]          = 1000;
+    units_dat.build_time[kSoldier]       = 400;
+    upgrades_dat.time_base[kUpgrade]     = 800;
+    upgrades_dat.time_factor[kUpgrade]   = 0;
+
+    int  placed = 0;
+    auto place  = [&placed](int type, int owner = 0) {
+        ++placed;
+        return seen_unit(type, 200 + 64 * (placed % 28), 1300 + 96 * (placed / 28), owner);
+    };
+    auto idle = [this](int owner = 0) { return hall(owner); };
+    auto busy = [&idle](uint16_t tech, uint16_t upgrade) {
+        CUnit* h                                 = idle();
+        h->variant1.building.tech_in_research    = tech;
+        h->variant1.building.upgrade_in_research = upgrade;
+        h->variant1.building.research_time_left  = 500;
+        return h;
+    };
+    auto carrying = [&place](std::vector<int> passengers) {
+        CUnit* t     = place(kFlyer);
+        t->unit_type = kTransport;
+        for (int type : passengers) {
+            unit_load_into(place(type), t);
+        }
+        return t;
+    };
+    // n soldiers, then three workers: in a selection past 12 the workers' page is shown.
+    auto crowd = [&place](int soldiers) {
+        std::vector<CUnit*> out;
+        for (int i = 0; i < soldiers; ++i) {
+            out.push_back(place(kSoldier));
+        }
+        for (int i = 0; i < 3; ++i) {
+            out.push_back(place(kWorker));
+        }
+        return out;
+    };
+    // The lines every single unit keeps: the wireframe, the name and the hit points.
+    const std::set<int> base = {1, -5, -7};
+    auto                with = [&base](std::set<int> more) {
+        more.insert(base.begin(), base.end());
+        return more;
+    };
+    struct Case {
+        const char*                          what;
+        std::function<std::vector<CUnit*>()> make;
+        uint8_t                              mode;
+        std::set<int>                        shown;
+        int                                  bar     = 0;  // a progress bar to look at, 0 for none
+        int                                  percent = 0;
+    };
+    const Case cases[] = {
+        {"a type that shows its name only",
+         [&] {
+             CUnit* u     = place(kSoldier);
+             u->unit_type = 4;
+             return std::vector<CUnit*>{u};
+         },
+         kDataName,
+         {1, -5}},
+        {"three units",
+         [&] {
+             return std::vector<CUnit*>{place(kSoldier), place(kWorker), place(kSoldier)};
+         },
+         kDataGroup,
+         {33, 34, 35}},
+        {"fifteen units: the first page holds twelve",
+         [&] { return crowd(12); },
+         kDataGroup,
+         {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}},
+        {"sixteen units focused on the workers: the second page",
+         [&] { return crowd(13); },
+         kDataGroup,
+         {33, 34, 35, 36}},
+        {"a soldier", [&] { return std::vector<CUnit*>{place(kSoldier)}; }, kDataUnit,
+         with({-20, -21, 9, 10})},
+        {"a building with shields and nothing to do",
+         [&] {
+             units_dat.shields_enabled[kStartLocation] = 1;
+             units_dat.armor_upgrade[kStartLocation]   = 60;
+             return std::vector<CUnit*>{place(kStartLocation)};
+         },
+         kDataArmed, with({9})},
+        {"another player's building", [&] { return std::vector<CUnit*>{idle(1)}; }, kDataBase, with({-20})},
+        {"a building training two units",
+         [&] {
+             CUnit* h          = idle();
+             h->build_queue[0] = kSoldier;
+             h->build_queue[1] = kWorker;
+             return std::vector<CUnit*>{h};
+         },
+         kDataQueue, with({-20, -15, 2, 3, 4, 5, 6, 7, 8}), kDataQueueBar, 0},
+        {"a building under construction",
+         [&] {
+             CUnit* h = idle();
+             h->status &= ~kUnitCompleted;
+             h->build_time_left = 250;
+             return std::vector<CUnit*>{h};
+         },
+         kDataConstruction, with({-20, -30, 13}), kDataBuildBar, 75},
+        {"a building researching", [&] { return std::vector<CUnit*>{busy(kTech, 61)}; }, kDataResearch,
+         with({-20, -35, 14, 15}), kDataResearchBar, 50},
+        {"a building upgrading", [&] { return std::vector<CUnit*>{busy(44, kUpgrade)}; }, kDataUpgrade,
+         with({-20, -35, 14, 15}), kDataResearchBar, 37},
+        {"a building making another",
+         [&] {
+             CUnit* h    = idle();
+             CUnit* made = idle();
+             made->status &= ~kUnitCompleted;
+             made->build_time_left = 500;
+             h->order_id           = 30;
+             h->order_target_unit  = made;
+             return std::vector<CUnit*>{h};
+         },
+         kDataMakes, with({-20, -40, 16, 17}), kDataMakesBar, 50},
+        {"a shell growing a unit",
+         [&] {
+             CUnit* u            = place(kSoldier);
+             u->unit_type        = 36;
+             u->build_queue_slot = 0;
+             u->build_queue[0]   = kSoldier;
+             u->status &= ~kUnitCompleted;
+             u->build_time_left = 100;
+             return std::vector<CUnit*>{u};
+         },
+         kDataShell, with({-40, 16, 17}), kDataMakesBar, 75},
+        {"a transport with a large, a medium and two small passengers",
+         [&] {
+             return std::vector<CUnit*>{carrying({kSoldier, kTank, kMedium, kWorker})};
+         },
+         kDataCargo, with({18, 23, 31, 32})},
+        {"a transport with two medium passengers",
+         [&] {
+             return std::vector<CUnit*>{carrying({kMedium, kMedium})};
+         },
+         kDataCargo, with({21, 22})},
+        {"a transport with eight small passengers",
+         [&] {
+             return std::vector<CUnit*>{
+                 carrying({kSoldier, kSoldier, kSoldier, kSoldier, kWorker, kWorker, kWorker, kWorker})};
+         },
+         kDataCargo, with({25, 26, 27, 28, 29, 30, 31, 32})},
+        {"a main building's supply", [&] { return std::vector<CUnit*>{idle()}; }, kDataSupply,
+         with({-20, -10, -11, -12, -13})},
+        {"a missile building making its missile",
+         [&] {
+             CUnit* h          = idle();
+             h->unit_type      = 108;
+             h->build_queue[0] = kSoldier;
+             return std::vector<CUnit*>{h};
+         },
+         kDataMissile, with({-20, 2, 7, -15}), kDataQueueBar, 0},
+        {"a type past the table",
+         [&] {
+             CUnit* u     = place(kSoldier);
+             u->unit_type = 230;
+             return std::vector<CUnit*>{u};
+         },
+         kDataPlain, with({-20, -21, 9, 10})},
+        {"a mineral field",
+         [&] {
+             CUnit* u                             = seen_unit(kMinerals, 1800, 1800, 11);
+             u->variant2.resource.resource_amount = 1500;
+             return std::vector<CUnit*>{u};
+         },
+         kDataResource, with({-20, -10, -11, -12, -13})},
+        {"an empty gas building",
+         [&] {
+             CUnit* h                             = idle();
+             h->unit_type                         = 110;
+             h->variant2.resource.resource_amount = 0;
+             return std::vector<CUnit*>{h};
+         },
+         kDataResource, with({-20, -10, -11, -12, -13})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<CUnit*> units = c.make();
+        ASSERT_FALSE(units.empty());
+        for (CUnit* u : units) {
+            ASSERT_NE(u, nullptr);
+        }
+        set_selection_maximum(units.size() > 12 ? 255 : 12);
+        if (units.size() > 12) {
+            CUnit** list = console_selection();
+            for (int i = 0; i < kSelectionRoom; ++i) {
+                list[i] = i < static_cast<int>(units.size()) ? units[static_cast<size_t>(i)] : nullptr;
+            }
+            regroup_big_selection();
+            while (units.size() > 15 && console_shown_unit()->unit_type != kWorker) {
+                cycle_selection_subgroup(1);
+            }
+            data_panel_mark_dirty();
+            data_panel_update();
+        } else {
+            show(units);
+        }
+        EXPECT_EQ(data_panel_mode(), c.mode);
+        EXPECT_EQ(shown_ids(), c.shown);
+        if (c.bar != 0) {
+            // The full picture's left part up to the share done, the empty one after it.
+            refresh_screen();
+            EXPECT_EQ(control(c.bar)->frame_base, c.percent);
+            const int end = width_of(c.bar) * c.percent / 100;
+            if (c.percent > 0) {
+                EXPECT_EQ(pixel_in(c.bar, end - 2, 2), kBarFullColour);
+            }
+            EXPECT_EQ(pixel_in(c.bar, end + 1, 2), kBarEmptyColour);
+        }
+        show({});
+    }
+}
+
+// Each group box draws its own unit: the frame its kind of unit gets, then its wireframe through that
+// unit's own damage colours (not the shown unit's), with the remap given back after each box.
+TEST_F(DataPanelShows, GroupBoxesDrawEachUnitsFrameAndWireframeInItsOwnHealthColours) {
+    using Slots        = std::array<int, fixture::kWireframeSlots>;  // twire colours of the columns 0..9
+    const Slots full   = {2, 2, 1, 1, 1, 1, 0, 1, 18, 10};     // no shields, every segment and the fill whole
+    const Slots nearly = {2, 2, 10, 10, 10, 10, 14, 6, 7, 8};  // under a ninth left
+    CUnit*      whole  = seen_unit(kSoldier, 600, 600, 0);
+    CUnit*      hurt   = seen_unit(kSoldier, 640, 600, 0);
+    CUnit*      ghost  = seen_unit(kWorker, 680, 600, 0);
+    ASSERT_TRUE(whole && hurt && ghost);
+    ASSERT_GE(unit_max_hit_points(hurt), 9 * 256);
+    for (CUnit* u : {whole, hurt, ghost}) {
+        u->wireframe_random = 0;
+        u->hit_points       = unit_max_hit_points(u);
+    }
+    hurt->hit_points = 1;
+    ghost->status |= kUnitHallucination;
+    show({whole, hurt, ghost});
+    refresh_screen();
+    ASSERT_EQ(data_panel_mode(), kDataGroup);
+    struct Box {
+        int    id;
+        CUnit* unit;
+        int    frame;
+        Slots  colours;
+    };
+    const Box boxes[] = {{33, whole, 13, full}, {34, hurt, 13, nearly}, {35, ghost, 31, full}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.id);
+        EXPECT_EQ(box_unit(b.id), b.unit);
+        EXPECT_EQ(frame_pixel(b.id), fixture::button_frame_colour(b.frame));
+        const int wx = (width_of(b.id) - fixture::kWireframeSide + 1) / 2;
+        const int wy = (height_of(b.id) - fixture::kWireframeSide + 1) / 2;
+        for (int column = 0; column < fixture::kWireframeSlots; ++column) {
+            EXPECT_EQ(pixel_in(b.id, wx + column, wy + 5), fixture::wire_colour(b.colours[column]))
+                << "column " << column;
+        }
+        EXPECT_EQ(pixel_in(b.id, wx + fixture::kWireframeSide - 1, wy + 5), 1 + b.unit->unit_type % 100);
+    }
+    for (int slot = 0; slot < fixture::kWireframeSlots; ++slot) {
+        EXPECT_EQ(draw_remap[fixture::wireframe_slot(slot)], fixture::wireframe_slot(slot))
+            << "neutral again";
+    }
+    // A hurt unit redraws its box in its new colours.
+    hurt->hit_points = unit_max_hit_points(hurt);
+    data_panel_update();
+    refresh_screen();
+    const int wx = (width_of(34) - fixture::kWireframeSide + 1) / 2;
+    const int wy = (height_of(34) - fixture::kWireframeSide + 1) / 2;
+    EXPECT_EQ(pixel_in(34, wx + 2, wy + 5), fixture::wire_colour(full[2]));
+    EXPECT_EQ(pixel_in(34, wx + 6, wy + 5), fixture::wire_colour(full[6]));
+}
+
+// The plain layout shows the kill line of its own unit: never the kills of the unit shown before it.
+TEST_F(DataPanelShows, ThePlainLayoutShowsItsOwnUnitsKillsOrNone) {
+    constexpr int kCritter            = 13;  // a plain type
+    units_dat.ground_weapon[kCritter] = 130;
+    units_dat.air_weapon[kCritter]    = 130;
+    CUnit* veteran                    = seen_unit(kSoldier, 600, 600, 0);
+    CUnit* critter                    = seen_unit(kSoldier, 700, 600, 0);
+    CUnit* stranger                   = seen_unit(kSoldier, 800, 600, 0);
+    ASSERT_TRUE(veteran && critter && stranger);
+    critter->unit_type   = kCritter;
+    stranger->unit_type  = 230;  // past the table: plain, with the soldier's weapon
+    veteran->kill_count  = 7;
+    stranger->kill_count = 2;
+    struct Case {
+        CUnit*      unit;
+        bool        kills_shown;
+        std::string kills;
+    };
+    const Case cases[] = {
+        {critter, false, ""},
+        {stranger, true, stat(764) + " 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit->unit_type);
+        show({veteran});
+        ASSERT_EQ(text_of(kDataKills), stat(764) + " 7");
+        show({c.unit});
+        EXPECT_EQ(data_panel_mode(), kDataPlain);
+        EXPECT_EQ(shown_ids().count(kDataKills), c.kills_shown ? 1u : 0u);
+        if (c.kills_shown) {
+            EXPECT_EQ(text_of(kDataKills), c.kills);
+        }
+    }
+    critter->unit_type  = kSoldier;
+    stranger->unit_type = kSoldier;
+}

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "engine/console/statport.h"
 #include "engine/game/game_menu.h"
 #include "engine/shell/classic_registry.h"
@@ -17,6 +22,26 @@ namespace {
 
 using menu_stage::MenuStage;
 
+using Colours = std::vector<std::array<uint8_t, 3>>;
+
+// The palette last sent to the screen, gamma applied.
+Colours presented;
+
+void catch_presented(const PaletteEntry* entries, int first, int count) {
+    presented.resize(kPaletteSize);
+    for (int i = 0; i < count && first + i < kPaletteSize; ++i) {
+        presented[static_cast<size_t>(first + i)] = {entries[i].red, entries[i].green, entries[i].blue};
+    }
+}
+
+Colours current_colours() {
+    Colours out;
+    for (const PaletteEntry& e : current_palette) {
+        out.push_back({e.red, e.green, e.blue});
+    }
+    return out;
+}
+
 class VideoDialog : public MenuStage {
 protected:
     void SetUp() override {
@@ -24,15 +49,26 @@ protected:
         set_gamma(100);
         set_colour_cycling_enabled(true);
         set_unit_portraits_mode(kPortraitsAnimated);
+        std::copy(std::begin(current_palette), std::end(current_palette), saved_palette_);
+        for (int i = 0; i < kPaletteSize; ++i) {
+            current_palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+        }
+        presented.clear();
+        set_palette_sink(&catch_presented);
     }
     void TearDown() override {
+        set_palette_sink(nullptr);
         set_gamma(100);
+        std::copy(std::begin(saved_palette_), std::end(saved_palette_), current_palette);
+        apply_palette();  // the screen's palette was held back while caught
         set_colour_cycling_enabled(true);
         set_unit_portraits_mode(kPortraitsAnimated);
         MenuStage::TearDown();
     }
     static int  slider_pos() { return scroll_bar_get_pos(control(1)); }
     static bool selected(int id) { return control(id) != nullptr && control(id)->value != 0; }
+
+    PaletteEntry saved_palette_[kPaletteSize]{};
 };
 
 TEST_F(VideoDialog, TheGammaFollowsTheSliderAfterHalfASecondAndCancelPutsAllBack) {
@@ -47,15 +83,22 @@ TEST_F(VideoDialog, TheGammaFollowsTheSliderAfterHalfASecondAndCancelPutsAllBack
     scroll_bar_set_pos(control(1), 120);
     ticks(4);
     EXPECT_EQ(get_gamma(), 100);
+    presented.clear();
     ticks(1);
     EXPECT_EQ(get_gamma(), 120);
+    // The brighter gamma reaches the screen's palette at once.
+    ASSERT_EQ(presented.size(), static_cast<size_t>(kPaletteSize));
+    EXPECT_NE(presented, current_colours());
     press(3);  // no portraits
     EXPECT_EQ(get_unit_portraits_mode(), kPortraitsNone) << "the mode changes at once";
     press(2);
     EXPECT_FALSE(colour_cycling_enabled());
 
+    presented.clear();
     press(kIdCancel);
     EXPECT_EQ(get_gamma(), 100);
+    EXPECT_EQ(presented, current_colours()) << "the screen's palette is sent again without the gamma";
+    EXPECT_EQ(presented[100], (std::array<uint8_t, 3>{100, 155, 50}));
     EXPECT_EQ(get_unit_portraits_mode(), kPortraitsAnimated);
     EXPECT_TRUE(colour_cycling_enabled());
     EXPECT_TRUE(open_has(1, "Game Speed")) << "the options menu shows again";
