@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/svc/svc_control.h"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "port/base/port_settings.h"
+#include "port/hd/port_hd_store.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
 
 namespace {
@@ -84,4 +87,45 @@ float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_
     }
     const float step = static_cast<float>(std::min(std::max(seconds, 0.0), kHdMostFadeStep) / fade);
     return target > mix ? std::min(target, mix + step) : std::max(target, mix - step);
+}
+
+namespace {
+
+bool pipelines_ready = false;
+
+}  // namespace
+
+void set_hd_pipelines_ready(bool ready) {
+    pipelines_ready = ready;
+}
+
+bool hd_pipelines_ready() {
+    return pipelines_ready;
+}
+
+bool hd_can_draw() {
+    return pipelines_ready && gpu_scene_mode() == kSceneModeScreen;
+}
+
+void toggle_hd_art_when(bool can_draw, bool store_open) {
+    if (!can_draw || !store_open) {
+        return;
+    }
+    PortHdTunables& t = hd_tunables();
+    t.hd              = t.hd < 0.5f ? 1.0f : 0.0f;
+    settings_set_number("vantrell", "art", t.hd);
+}
+
+void toggle_hd_art() {
+    // The store is only asked when HD art can be drawn at all, so that the key never opens it for nothing.
+    const bool can_draw = hd_can_draw();
+    toggle_hd_art_when(can_draw, can_draw && hd_art_available());
+}
+
+void set_hd_art(bool on) {
+    hd_tunables().hd = on && hd_can_draw() && hd_art_available() ? 1.0f : 0.0f;
+}
+
+void set_hd_lighting(bool on) {
+    hd_tunables().lighting = on ? 1.0f : 0.0f;
 }

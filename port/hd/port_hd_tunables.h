@@ -34,3 +34,22 @@ inline constexpr double kHdMostFadeStep = 1.0 / 30.0;
 // The mix after `seconds` more: toward the target (1 when `hd` is at least 0.5, else 0) by at most
 // min(seconds, 1/30) / fade; at once when fade is 0 or below or when HD art cannot be drawn.
 float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_draw);
+
+// --- the switches of other subsystems ---------------------------------------------------------------------
+// set_hd_pipelines_ready: the presenter tells whether it made the HD renderer's core pipelines (its start and
+// stop). hd_can_draw: they exist and the GPU scene runs in its screen mode.
+void set_hd_pipelines_ready(bool ready);
+bool hd_pipelines_ready();
+bool hd_can_draw();
+
+// toggle_hd_art
+// The art key (F5): when HD art can be drawn and the store is open, `hd` flips (1 when it was below 0.5,
+// else 0) and the setting `art` of section "vantrell" keeps the new value; otherwise nothing.
+void toggle_hd_art();
+// toggle_hd_art_when: the same with the two conditions given (the key's rule, for tests and tools).
+void toggle_hd_art_when(bool can_draw, bool store_open);
+
+// set_hd_art: `hd` = 1 when the flag is set, HD art can be drawn and the store is open; else 0.
+// set_hd_lighting: `hd.lighting` = 1 or 0.
+void set_hd_art(bool on);
+void set_hd_lighting(bool on);

@@ -32,7 +32,3 @@ bool view_debug_allowed() {
     return false;
 }
 void view_cycle_debug() {}
-void toggle_hd_art() {
-    svc_not_built("toggle_hd_art");
-}
-

@@ -33,7 +33,6 @@ void change_pause_reasons(int delta);
 bool view_debug_allowed();
 void view_cycle_debug();
 void view_cycle_subgroup(int direction);
-void toggle_hd_art();
 
 // --- the classic dialogs ---
 struct DialogControl;

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "port/base/port_settings.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/svc/svc_control.h"
+#include "tests/support/settings_store.h"
 
 namespace {
 
@@ -63,6 +65,42 @@ TEST_F(HdTunables, ToolsSetThemWithinTheirRanges) {
         ASSERT_NE(t, nullptr) << name;
         EXPECT_NE(std::string(t->help), "") << name;
     }
+}
+
+TEST_F(HdTunables, TheArtKeyFlipsHdOnlyWhenItCanBeDrawn) {
+    test_support::TestSettingsStore settings;
+    const struct {
+        const char* what;
+        float       hd;
+        bool        can_draw, store_open;
+        float       after;
+        bool        written;
+    } cases[] = {
+        {"on", 0.0f, true, true, 1.0f, true},
+        {"off", 1.0f, true, true, 0.0f, true},
+        {"a half counts as on", 0.5f, true, true, 0.0f, true},
+        {"no pipelines", 0.0f, false, true, 0.0f, false},
+        {"no store", 1.0f, true, false, 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        settings.store().remove("vantrell", "art");
+        hd_tunables().hd = c.hd;
+        toggle_hd_art_when(c.can_draw, c.store_open);
+        EXPECT_EQ(hd_tunables().hd, c.after) << c.what;
+        double art = -1;
+        EXPECT_EQ(settings_get_number("vantrell", "art", art), c.written) << c.what;
+        if (c.written) {
+            EXPECT_EQ(art, c.after) << c.what;
+        }
+    }
+    // In this program no presenter made the HD pipelines: the key and the settings switch leave HD art off.
+    set_hd_pipelines_ready(false);
+    hd_tunables().hd = 0;
+    toggle_hd_art();
+    set_hd_art(true);
+    EXPECT_EQ(hd_tunables().hd, 0.0f);
+    set_hd_lighting(true);
+    EXPECT_EQ(hd_tunables().lighting, 1.0f);
 }
 
 }  // namespace
