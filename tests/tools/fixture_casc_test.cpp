@@ -10,6 +10,7 @@
 #include "port/data/port_cascstore.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
+#include "tools/fixture/fixture_hd_art.h"
 
 namespace {
 
@@ -96,7 +97,11 @@ TEST(FixtureCasc, CommandWritesAStorageOurReaderOpens) {
     std::string error;
     auto        store = CascStore::open(tmp / "vividset", &error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->files().size(), fixture::demo_vividset().files.size());
+    // The demo install carries the demo's HD art besides the edition's other files.
+    fixture::CascBuild expected = fixture::demo_vividset();
+    fixture::add_demo_hd_art(expected);
+    EXPECT_EQ(store->files().size(), expected.files.size());
+    EXPECT_TRUE(store->find("HD2/anim/main_000.anim"));
     auto at = store->find("game\\consoles\\velkar\\dlg.grp");
     ASSERT_TRUE(at);
     std::vector<uint8_t> out;
