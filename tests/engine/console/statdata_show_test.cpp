@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitCargo.h"
+#include "engine/units/CUnitEnergy.h"
 #include "engine/units/CUnitQueries.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/CUnitWeapons.h"
@@ -31,6 +33,7 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
+#include "port/game/port_vision.h"
 #include "port/units/port_big_selection.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/console_stage.h"
@@ -1166,4 +1169,232 @@ TEST_F(DataPanelShows, ThePlainLayoutShowsItsOwnUnitsKillsOrNone) {
     }
     critter->unit_type  = kSoldier;
     stranger->unit_type = kSoldier;
+}
+
+// The base lines and the status line of one unit: hit points rounded up with their colour and the shields
+// before them, nothing past 9999 or for an invincible unit, energy or time left only for the owner (and in
+// a replay), and the status line's first matching rule.
+TEST_F(DataPanelShows, TheBaseAndStatusLinesFollowTheUnitAndWhoLooks) {
+    using Text               = std::optional<std::string>;  // none: not checked
+    constexpr char kWhite[]  = "\x07";
+    constexpr char kYellow[] = "\x03";
+    constexpr char kRed[]    = "\x06";
+    constexpr char kEnergy[] = "\x04";
+    struct Case {
+        const char*                 what;
+        int                         type;
+        int                         owner;
+        bool                        replay;
+        std::function<void(CUnit*)> change;
+        Text                        hit_points;
+        bool                        energy_shown;
+        Text                        energy;
+        Text                        status;
+    };
+    const auto hp = [](const char* colour, int n) { return std::string(colour) + std::to_string(n) + "/60"; };
+    const Case cases[] = {
+        {"a whole soldier", kSoldier, 0, false, [](CUnit*) {}, hp(kWhite, 60), false, {}, {}},
+        {"hit points are rounded up: 20 of 60 is 33 percent",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) { u->hit_points = 19 * 256 + 1; },
+         hp(kRed, 20),
+         false,
+         {},
+         {}},
+        {"21 of 60 is 35 percent",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) { u->hit_points = 21 * 256; },
+         hp(kYellow, 21),
+         false,
+         {},
+         {}},
+        {"shields come first, in whole points rounded down",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             units_dat.shields_enabled[kSoldier] = 1;
+             units_dat.shields[kSoldier]         = 50;
+             u->shields                          = 20 * 256 + 200;
+         },
+         "20/50 " + hp(kWhite, 60),
+         false,
+         {},
+         {}},
+        {"an invincible unit",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) { u->status |= kUnitInvincible; },
+         "",
+         false,
+         {},
+         {}},
+        {"a maximum past 9999",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             units_dat.hit_points[kSoldier] = 10000 * 256;
+             u->hit_points                  = 10000 * 256;
+         },
+         "",
+         false,
+         {},
+         {}},
+        {"a spellcaster's energy for its owner",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             units_dat.flags[kSoldier] |= kTypeSpellcaster;
+             u->energy = 75 * 256 + 100;
+         },
+         hp(kWhite, 60),
+         true,
+         {},
+         {}},
+        {"another player's spellcaster",
+         kSoldier,
+         1,
+         false,
+         [](CUnit* u) {
+             units_dat.flags[kSoldier] |= kTypeSpellcaster;
+             u->energy = 75 * 256;
+         },
+         {},
+         false,
+         {},
+         {}},
+        {"another player's spellcaster in a replay",
+         kSoldier,
+         1,
+         true,
+         [](CUnit* u) {
+             units_dat.flags[kSoldier] |= kTypeSpellcaster;
+             u->energy = 75 * 256;
+         },
+         {},
+         true,
+         {},
+         {}},
+        {"an own hallucination: its time left and its status",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             u->status |= kUnitHallucination;
+             u->death_timer = 675;
+         },
+         {},
+         true,
+         std::string(kEnergy) + "67/135",
+         stat(832)},
+        {"another player's hallucination passes for real",
+         kSoldier,
+         1,
+         false,
+         [](CUnit* u) {
+             u->status |= kUnitHallucination;
+             u->death_timer = 675;
+         },
+         {},
+         false,
+         {},
+         {}},
+        {"a timed unit's life",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             u->unit_type   = 40;
+             u->death_timer = 900;
+         },
+         {},
+         true,
+         std::string(kEnergy) + "90/180",
+         {}},
+        {"weakened armour before blindness",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) {
+             u->armour_debuff_count = 3;
+             u->blind               = 1;
+         },
+         {},
+         false,
+         {},
+         stat(1300) + " (3)"},
+        {"blinded", kSoldier, 0, false, [](CUnit* u) { u->blind = 1; }, {}, false, {}, stat(1299)},
+        {"marked by a parasite",
+         kSoldier,
+         0,
+         false,
+         [](CUnit* u) { set_unit_parasite_bit(u, 1); },
+         {},
+         false,
+         {},
+         stat(827)},
+        {"an idle worker",
+         kWorker,
+         0,
+         false,
+         [](CUnit* u) { u->order_id = units_dat.idle_order[u->unit_type]; },
+         {},
+         false,
+         {},
+         stat(831)},
+    };
+    int x = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        units_dat                           = *units_;
+        units_dat.hit_points[kSoldier]      = 60 * 256;
+        units_dat.shields_enabled[kSoldier] = 0;
+        CUnit* u                            = seen_unit(c.type, x += 60, 1100, c.owner);
+        ASSERT_NE(u, nullptr);
+        u->hit_points = unit_max_hit_points(u);
+        c.change(u);
+        replay_playing = c.replay;
+        show({u});
+        replay_playing = false;
+        ASSERT_EQ(data_panel_mode(), kDataUnit);
+        if (c.hit_points) {
+            EXPECT_EQ(text_of(kDataHitPoints), *c.hit_points);
+        }
+        EXPECT_EQ(shown_ids().count(kDataEnergy), c.energy_shown ? 1u : 0u);
+        if (c.energy) {
+            EXPECT_EQ(text_of(kDataEnergy), *c.energy);
+        } else if (c.energy_shown) {
+            EXPECT_EQ(text_of(kDataEnergy),
+                      std::string(kEnergy) + "75/" + std::to_string(unit_max_energy(u) / 256));
+        }
+        if (c.status) {
+            EXPECT_EQ(text_of(kDataStatus), *c.status);
+        }
+        u->unit_type = static_cast<uint16_t>(c.type);
+        show({});
+    }
+}
+
+// Watching a replay, a box still picks its unit out of the selection, while the icons cancel nothing.
+TEST_F(DataPanelShows, InAReplayABoxClickStillSelectsItsUnit) {
+    set_unit_command_stream(nullptr);
+    CUnit* a = seen_unit(kSoldier, 600, 700, 0);
+    CUnit* b = seen_unit(kWorker, 640, 700, 0);
+    ASSERT_TRUE(a && b);
+    CUnit* both[] = {a, b};
+    select_units(2, both, false, true);
+    replay_playing = true;
+    show({a, b});
+    ASSERT_EQ(box_unit(34), b);
+    click(34);
+    replay_playing = false;
+    ASSERT_EQ(local_selection_count(), 1);
+    EXPECT_EQ(local_selection_unit(0), b);
 }
