@@ -1398,3 +1398,34 @@ TEST_F(DataPanelShows, InAReplayABoxClickStillSelectsItsUnit) {
     ASSERT_EQ(local_selection_count(), 1);
     EXPECT_EQ(local_selection_unit(0), b);
 }
+
+// The missile building's icon says whether its missile is ready, and its tooltip is its own text alone.
+TEST_F(DataPanelShows, TheMissileBuildingsIconCountsItsReadyMissile) {
+    constexpr int kSilo              = 108;
+    units_dat.armor_upgrade[kSilo]   = 60;
+    units_dat.ground_weapon[kSilo]   = 130;
+    units_dat.air_weapon[kSilo]      = 130;
+    units_dat.shields_enabled[kSilo] = 0;
+    CUnit* silo                      = hall();
+    CUnit* missile                   = seen_unit(kSoldier, 950, 950, 0);
+    ASSERT_TRUE(silo && missile);
+    silo->unit_type = kSilo;
+    struct Case {
+        CUnit*      missile;
+        std::string label;
+    };
+    for (const Case& c : {Case{nullptr, "0 "}, Case{missile, "1 "}}) {
+        SCOPED_TRACE(c.label);
+        silo->variant1.building.addon = c.missile;
+        show({silo});
+        EXPECT_EQ(data_panel_mode(), kDataArmed);
+        EXPECT_EQ(shown_in(kDataIconFirst, kDataIconFirst + 3), std::set<int>{kDataIconFirst});
+        EXPECT_EQ(icon(kDataIconFirst)->kind, 3);
+        EXPECT_EQ(icon(kDataIconFirst)->value, 14);
+        EXPECT_EQ(icon(kDataIconFirst)->label, c.label);
+        move_to(kDataIconFirst);
+        EXPECT_EQ(data_panel_tooltip(), stat(793));
+    }
+    silo->variant1.building.addon = nullptr;
+    silo->unit_type               = kHall;
+}
