@@ -109,6 +109,11 @@ bool apply_ai_levels();
 // ai_frame_with_levels: the logic frame's computer players: the vision rule on the first frame after
 // apply_ai_levels, then ai_frame.
 void ai_frame_with_levels();
+// set_ai_frame_clock: a microsecond clock that times each frame's computer-player step, for a benchmark
+// that wants the AI's share of a frame; null (the default) times nothing. The clock never reaches the game:
+// it is read around the step, not inside it. ai_frame_microseconds: the last timed step's time, 0 untimed.
+void     set_ai_frame_clock(uint64_t (*now_us)());
+uint64_t ai_frame_microseconds();
 // apply_vision_cheat: every slot at a vision level sees and has explored every tile of the map; nothing
 // without such a slot or without a map.
 void apply_vision_cheat();

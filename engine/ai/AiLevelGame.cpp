@@ -156,12 +156,30 @@ void apply_vision_cheat() {
     }
 }
 
+namespace {
+uint64_t (*ai_clock)() = nullptr;
+uint64_t ai_step_us    = 0;
+}  // namespace
+
+void set_ai_frame_clock(uint64_t (*now_us)()) {
+    ai_clock   = now_us;
+    ai_step_us = 0;
+}
+
+uint64_t ai_frame_microseconds() {
+    return ai_step_us;
+}
+
 void ai_frame_with_levels() {
+    const uint64_t start = ai_clock != nullptr ? ai_clock() : 0;
     if (levels_pending) {
         levels_pending = false;
         apply_vision_cheat();
     }
     ai_frame();
+    if (ai_clock != nullptr) {
+        ai_step_us = ai_clock() - start;
+    }
 }
 
 void reset_ai_levels() {

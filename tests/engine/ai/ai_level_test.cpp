@@ -208,6 +208,7 @@ protected:
         elapsed_game_seconds = 0;
     }
     void TearDown() override {
+        set_ai_frame_clock(nullptr);
         reset_ai_levels();
         rules_decision_flags = 0;
         replay_playing       = false;
@@ -370,6 +371,47 @@ TEST_F(AiLevelsInGame, TheFirstAiFrameAfterTheStartAppliesTheVisionRuleOnce) {
     map_tile_flags.assign(4, 0xFFFF);
     ai_frame_with_levels();
     EXPECT_EQ(map_tile_flags[0], 0xFFFFu) << "later frames leave the rule to the fog refresh";
+    reset_ai_players();
+}
+
+// A benchmark's clock times the computers' step of each frame; without one nothing is timed, and timing
+// does not change the step: the vision rule still comes on the first frame only.
+uint64_t clock_ticks = 0;
+uint64_t ticking_clock() {
+    clock_ticks += 7;
+    return clock_ticks;
+}
+
+TEST_F(AiLevelsInGame, AClockTimesTheComputersStepOfAFrameOnlyWhileItIsSet) {
+    init_ai_thread_pool();
+    init_towns();
+    reset_ai_players();
+    for (PlayerSlot& slot : player_slots) {
+        slot.type = kSlotInactive;
+    }
+    set_map_size(2, 2);
+    map_tile_flags.assign(4, 0xFFFF);
+    rules_decision_flags            = kRulesLevelsBit;
+    replay_playing                  = true;
+    uint8_t kept[2 * kAiLevelSlots] = {};
+    kept[2 * 1]                     = 10;
+    read_replay_ai_levels(kept, kAiLevelSlots);
+    EXPECT_TRUE(apply_ai_levels());
+    struct Step {
+        bool     clock;
+        uint64_t microseconds;
+        uint32_t fog;  // tile 0 after the step, the tiles set to all bits before it
+    };
+    const Step steps[] = {{true, 7, 0xFFFFu & ~0x0202u}, {false, 0, 0xFFFFu}, {true, 7, 0xFFFFu}};
+    for (const Step& step : steps) {
+        set_ai_frame_clock(step.clock ? &ticking_clock : nullptr);
+        map_tile_flags.assign(4, 0xFFFF);
+        ai_frame_with_levels();
+        EXPECT_EQ(ai_frame_microseconds(), step.microseconds) << "clock " << step.clock;
+        EXPECT_EQ(map_tile_flags[0], step.fog) << "clock " << step.clock;
+    }
+    set_ai_frame_clock(nullptr);
+    EXPECT_EQ(ai_frame_microseconds(), 0u);
     reset_ai_players();
 }
 

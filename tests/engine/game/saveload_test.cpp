@@ -3,6 +3,7 @@
 // leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -171,9 +172,45 @@ uint64_t test_clock() {
     return clock_ms;
 }
 
+// A longer fight for late saves: twelve soldiers of each side at opposite corners of the map, so that the
+// computer's army marches a long way before the armies meet.
+std::vector<uint8_t> long_fight_map() {
+    fixture::ScenarioPlan plan;
+    plan.owners     = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    uint32_t serial = 1;
+    for (int i = 0; i < 12; ++i) {
+        const auto dx = static_cast<uint16_t>(30 * (i / 4));
+        const auto dy = static_cast<uint16_t>(30 * (i % 4));
+        plan.units.push_back({serial++, static_cast<uint16_t>(1650 + dx), static_cast<uint16_t>(1650 + dy),
+                              static_cast<uint16_t>(fight_game::kSoldier), 0, 0, 0});
+        plan.units.push_back({serial++, static_cast<uint16_t>(250 + dx), static_cast<uint16_t>(250 + dy),
+                              static_cast<uint16_t>(fight_game::kSoldier), 0, 0, 1});
+    }
+    return fixture::write_scenario(plan);
+}
+
+// The computer's script on that map: the town, all twelve as the attack force, launched and launched again.
+std::string long_fight_script() {
+    const std::string soldier = std::to_string(fight_game::kSoldier);
+    return ".script Fgt1 fight\n"
+           "fight: found_town\n"
+           "  add_attack_units 12 " +
+           soldier +
+           "\n"
+           "  stage_attack\n"
+           "  launch_army 1\n"
+           "wait: hold_while_attacking\n"
+           "  pause 60\n"
+           "  jump wait\n";
+}
+
 class SavedGame : public fight_game::FightGame {
 protected:
     void SetUp() override {
+        // Written before the game data's archive opens, as the fight's own maps are.
+        long_fight_path_ = tmp_ / "fen_long_fight.kxm";
+        std::string error;
+        ASSERT_TRUE(fixture::write_map_archive(long_fight_path_, long_fight_map(), {}, &error)) << error;
         FightGame::SetUp();
         set_game_clock_ticks(&test_clock);
         saved_program_state_ = program_state;
@@ -314,6 +351,7 @@ protected:
     }
 
     std::string base_;
+    std::string long_fight_path_;
     int16_t     saved_program_state_ = 0;
 };
 
@@ -1088,7 +1126,8 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // the loaded game has every domain of the saved one, saved again at once it writes the same bytes section
 // by section (the computer players' chunk compared on its own too), and it goes on with the unsaved
 // game's frame digests and state hashes. Late in the fight the order pool's free records name units that
-// died, and the computer's game is followed for 300 frames after the load, past the fight's end.
+// died; the computer's game is followed for 300 frames after the load, past the fight's end, and on the
+// long fight's map it is saved after 600 frames, its army out on the map.
 TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoesOnAlike) {
     // The hash runs on a pool of its own without worker threads: the program's workers, once started, would
     // stay alive into the forks of later death tests.
@@ -1097,10 +1136,13 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
         SerialHash() { use_state_hash_pool(&pool); }
         ~SerialHash() { use_state_hash_pool(nullptr); }
     } serial_hash;
-    const fixture::AssembledAiScript script = fixture::assemble_ai_script(fight_game::army_script(), false);
-    ASSERT_EQ(script.error, "");
-    // The game's own script files hold no script: the computer runs this one, in the saved game too.
-    auto use_script = [&script] {
+    const fixture::AssembledAiScript fight_script =
+        fixture::assemble_ai_script(fight_game::army_script(), false);
+    const fixture::AssembledAiScript long_script = fixture::assemble_ai_script(long_fight_script(), false);
+    ASSERT_EQ(fight_script.error, "");
+    ASSERT_EQ(long_script.error, "");
+    // The game's own script files hold no script: the computer runs the map's, in the saved game too.
+    auto use_script = [](const fixture::AssembledAiScript& script) {
         return set_ai_script_file(kAiScriptFileClassic, script.bytes.data(),
                                   static_cast<uint32_t>(script.bytes.size()));
     };
@@ -1139,17 +1181,23 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
         return count;
     };
     struct Case {
-        bool             computer;
-        std::vector<int> save_after;
-        int              frames_after;
+        bool                              computer;
+        bool                              long_fight;
+        std::vector<int>                  save_after;
+        int                               frames_after;
+        const fixture::AssembledAiScript* script;
+        std::array<int32_t, 4>            town;  // the script's area: left, top, right, bottom
     };
-    const Case cases[] = {{false, {20, 160}, 150}, {true, {20, 160}, 300}};
+    const Case cases[] = {{false, false, {20, 160}, 150, nullptr, {}},
+                          {true, false, {20, 160}, 300, &fight_script, {690, 400, 740, 480}},
+                          {true, true, {600}, 300, &long_script, {200, 200, 400, 400}}};
     for (const Case& c : cases) {
         const bool computer = c.computer;
         for (int played : c.save_after) {
-            const std::string what = std::string(computer ? "with" : "without") +
-                                     " a computer, saved after " + std::to_string(played);
-            choose_map();
+            const std::string what = std::string(computer ? "with" : "without") + " a computer" +
+                                     (c.long_fight ? " on the long fight's map" : "") + ", saved after " +
+                                     std::to_string(played);
+            choose_map(c.long_fight ? long_fight_path_ : map_path_);
             player_slots[1].type = computer ? kSlotComputerGame : kSlotUnused;
             std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
             std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
@@ -1157,16 +1205,15 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
             ASSERT_EQ(start_game(), 1) << what;
             enable_game_random(false);
             if (computer) {
-                ASSERT_TRUE(use_script()) << what;
-                const int32_t east[4] = {690, 400, 740, 480};
-                start_ai_script(ai_script_id("Fgt1"), 1, east);
+                ASSERT_TRUE(use_script(*c.script)) << what;
+                start_ai_script(ai_script_id("Fgt1"), 1, c.town.data());
             }
             run_it();
-            frames(played);
+            ASSERT_EQ(run_headless_frames(played), played) << what;
             if (computer) {
                 EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";
             }
-            if (computer && played >= 160) {
+            if (computer && !c.long_fight && played >= 160) {
                 EXPECT_GT(free_orders_naming_the_dead(), 0) << what;
             }
             const PortStateHash at_save = state();
@@ -1181,7 +1228,7 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
             ASSERT_EQ(open_saved_game(0, kName), 1) << what << ": " << saved_game_error();
             ASSERT_EQ(start_restored_game(), 1) << what << ": " << saved_game_error();
             if (computer) {
-                ASSERT_TRUE(use_script()) << what;
+                ASSERT_TRUE(use_script(*c.script)) << what;
             }
             EXPECT_EQ(state_hash_difference(state(), at_save), 0u) << what << ": the domains that differ";
             EXPECT_EQ(test_support::frame_digest(), digest) << what;
