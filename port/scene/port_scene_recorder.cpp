@@ -118,6 +118,8 @@ struct Recorder {
     int32_t  render_width  = 0;
     int32_t  render_height = 0;
     int32_t  render_rows   = 0;
+    int32_t  render_ring_w = 0;  // the render view's size in tiles: its ring's
+    int32_t  render_ring_h = 0;
 
     Clock::time_point start;
     double            last_ms  = 0;
@@ -396,9 +398,10 @@ void publish_scene(const uint8_t* mask) {
     l.screenRows   = view_rows;
 
     // The ring of the view the list shows.
-    l.ringIndex          = render ? 1 : 0;
-    l.ringWidth          = std::max(scene_ring_width(), 0);
-    l.ringHeight         = std::max(scene_ring_height(), 0);
+    l.ringIndex = render ? 1 : 0;
+    // The render view's ring is addressed by its own size, which the view's no longer is once it has ended.
+    l.ringWidth          = std::max(render ? rec.render_ring_w : scene_ring_width(), 0);
+    l.ringHeight         = std::max(render ? rec.render_ring_h : scene_ring_height(), 0);
     PortSceneRing& ring  = scene_ring(l.ringIndex);
     const size_t   cells = static_cast<size_t>(l.ringWidth) * l.ringHeight;
     if (ring.cells.size() < cells) {
@@ -951,11 +954,11 @@ void clear_scene_published() {
 }
 
 void end_render_view_recording(int ring_width, int ring_height, int view_height) {
-    (void)ring_width;
-    (void)ring_height;
     if (!rec.recording) {
         return;
     }
+    rec.render_ring_w     = ring_width;
+    rec.render_ring_h     = ring_height;
     rec.render_prims      = static_cast<uint32_t>(rec.prims.size());
     rec.render_width      = screen_bitmap.width;
     rec.render_rows       = std::min<int>(game_view_height, screen_bitmap.height);

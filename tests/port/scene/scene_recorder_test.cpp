@@ -284,15 +284,16 @@ TEST(SceneRecorder, TakingTwiceGivesTheListThenNull) {
     EXPECT_EQ(list->outWidth, 640);
 }
 
-// A frame drawn through the render view carries the render buffer's origin, where its terrain starts, and
-// the camera's exact origin and scale, from which the screen samples it; a plain frame carries the view's
-// own origin at scale 1. The engine's view origin stays the same in both.
+// A frame drawn through the render view carries the render buffer's origin, where its terrain starts, its
+// ring's own size, and the camera's exact origin and scale, from which the screen samples it; a plain frame
+// carries the view's own origin and ring at scale 1. The engine's view origin stays the same in both.
 TEST(SceneRecorder, ARenderViewFrameCarriesItsBufferOriginAndTheCamera) {
     const struct {
         bool   render;
         int    origin_x, origin_y;
         double view_x, view_y, scale;
-    } cases[] = {{true, 64, 32, 70.5, 41.25, 1.5}, {false, 96, 64, 96, 64, 1}};
+        int    ring_w, ring_h;
+    } cases[] = {{true, 64, 32, 70.5, 41.25, 1.5, 10, 8}, {false, 96, 64, 96, 64, 1, 21, 14}};
     for (const auto& c : cases) {
         Stage stage(kSceneModeScreen, false);
         set_render_view_tiles(64, 32, 10, 8);
@@ -311,6 +312,9 @@ TEST(SceneRecorder, ARenderViewFrameCarriesItsBufferOriginAndTheCamera) {
         EXPECT_EQ(list->viewX, c.view_x) << c.render;
         EXPECT_EQ(list->viewY, c.view_y) << c.render;
         EXPECT_EQ(list->viewScale, c.scale) << c.render;
+        // The render view's ring is read with its own size, the view's with the view's.
+        EXPECT_EQ(list->ringWidth, c.ring_w) << c.render;
+        EXPECT_EQ(list->ringHeight, c.ring_h) << c.render;
         EXPECT_EQ(list->screenOriginX, 96);
         EXPECT_EQ(list->screenOriginY, 64);
         set_render_view_tiles(0, 0, 0, 0);
