@@ -1425,6 +1425,10 @@ TEST_F(DataPanelShows, TheMissileBuildingsIconCountsItsReadyMissile) {
         EXPECT_EQ(icon(kDataIconFirst)->label, c.label);
         move_to(kDataIconFirst);
         EXPECT_EQ(data_panel_tooltip(), stat(793));
+        // The box stands at the icon's left edge (moved up only as far as the screen needs).
+        EXPECT_TRUE(context_help_shown());
+        EXPECT_EQ(context_help_rect().x, screen_x(kDataIconFirst, 0));
+        EXPECT_LE(context_help_rect().y, screen_y(kDataIconFirst, 0));
     }
     silo->variant1.building.addon = nullptr;
     silo->unit_type               = kHall;
