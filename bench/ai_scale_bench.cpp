@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,23 +18,13 @@
 
 namespace {
 
-using bench_support::demo_folder;
-using bench_support::DemoFolder;
+using bench_support::open_demo_game;
+using bench_support::sample_percentile;
 
 uint64_t steady_us() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t at =
-        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
-    return values[at];
 }
 
 double peak_resident_mb() {
@@ -44,24 +33,15 @@ double peak_resident_mb() {
 }
 
 void BM_EightComputers1024(benchmark::State& state) {
-    DemoFolder& folder = demo_folder();
-    if (!folder.error.empty()) {
-        state.SkipWithError(folder.error.c_str());
-        return;
-    }
     DemoInstallSession session;
-    std::string        error;
-    if (!session.open(folder.install, &error)) {
-        state.SkipWithError(error.c_str());
+    DemoGameOptions    options;
+    if (!open_demo_game(state, session, fixture::kGreatMapName, &options)) {
         return;
     }
-    DemoGameOptions options;
-    options.map         = folder.install + "/" + fixture::kGreatMapName;
     options.watcher     = false;
     options.seed        = 7;
     options.frame_cap   = static_cast<uint32_t>(state.range(0));
     options.time_frames = true;
-    std::replace(options.map.begin(), options.map.end(), '\\', '/');
     std::vector<double> ai_ms;
     options.after_frame = [&ai_ms](uint32_t) {
         ai_ms.push_back(static_cast<double>(ai_frame_microseconds()) / 1000.0);
@@ -95,10 +75,10 @@ void BM_EightComputers1024(benchmark::State& state) {
     state.counters["computers"]       = seated;
     state.counters["frames"]          = last.frames;
     state.counters["frames_per_s"]    = frame_seconds > 0 ? static_cast<double>(frames) / frame_seconds : 0;
-    state.counters["frame_ms_median"] = percentile(last.frame_ms, 0.5);
+    state.counters["frame_ms_median"] = sample_percentile(last.frame_ms, 0.5);
     state.counters["ai_ms_mean"]      = frames > 0 ? ai_seconds * 1000.0 / static_cast<double>(frames) : 0;
-    state.counters["ai_ms_p99"]       = percentile(ai_ms, 0.99);
-    state.counters["ai_ms_worst"]     = percentile(ai_ms, 1.0);
+    state.counters["ai_ms_p99"]       = sample_percentile(ai_ms, 0.99);
+    state.counters["ai_ms_worst"]     = sample_percentile(ai_ms, 1.0);
     state.counters["ai_share"]        = frame_seconds > 0 ? ai_seconds / frame_seconds : 0;
     state.counters["peak_rss_mb"]     = peak_resident_mb();
     state.counters["units_at_end"]    = last.units_at_end;

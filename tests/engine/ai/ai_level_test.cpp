@@ -220,6 +220,25 @@ protected:
         std::copy(saved_slots_.begin(), saved_slots_.end(), player_slots);
     }
 
+    // A replay's start on a 2 x 2 map with no slot in play, slot 1 kept at the vision level 10: the first AI
+    // frame after it applies the vision rule.
+    void start_with_a_vision_level() {
+        init_ai_thread_pool();
+        init_towns();
+        reset_ai_players();
+        for (PlayerSlot& slot : player_slots) {
+            slot.type = kSlotInactive;
+        }
+        set_map_size(2, 2);
+        map_tile_flags.assign(4, 0xFFFF);
+        rules_decision_flags            = kRulesLevelsBit;
+        replay_playing                  = true;
+        uint8_t kept[2 * kAiLevelSlots] = {};
+        kept[2 * 1]                     = 10;
+        read_replay_ai_levels(kept, kAiLevelSlots);
+        EXPECT_TRUE(apply_ai_levels());
+    }
+
     test_support::TestDataFolder data_;  // the AI log's lines go to a folder of the test's own
     std::vector<PlayerSlot>      saved_slots_;
     int32_t                      saved_local_ = 0;
@@ -351,20 +370,7 @@ TEST_F(AiLevelsInGame, VisionLevelsSeeTheWholeMapOnTheFirstAiFrameAndAtEveryRefr
 }
 
 TEST_F(AiLevelsInGame, TheFirstAiFrameAfterTheStartAppliesTheVisionRuleOnce) {
-    init_ai_thread_pool();
-    init_towns();
-    reset_ai_players();
-    for (PlayerSlot& slot : player_slots) {
-        slot.type = kSlotInactive;
-    }
-    set_map_size(2, 2);
-    map_tile_flags.assign(4, 0xFFFF);
-    rules_decision_flags            = kRulesLevelsBit;
-    replay_playing                  = true;
-    uint8_t kept[2 * kAiLevelSlots] = {};
-    kept[2 * 1]                     = 10;
-    read_replay_ai_levels(kept, kAiLevelSlots);
-    EXPECT_TRUE(apply_ai_levels());
+    start_with_a_vision_level();
     EXPECT_EQ(map_tile_flags[0], 0xFFFFu) << "the start itself does not change the fog";
     ai_frame_with_levels();
     EXPECT_EQ(map_tile_flags[0], 0xFFFFu & ~0x0202u);
@@ -383,20 +389,7 @@ uint64_t ticking_clock() {
 }
 
 TEST_F(AiLevelsInGame, AClockTimesTheComputersStepOfAFrameOnlyWhileItIsSet) {
-    init_ai_thread_pool();
-    init_towns();
-    reset_ai_players();
-    for (PlayerSlot& slot : player_slots) {
-        slot.type = kSlotInactive;
-    }
-    set_map_size(2, 2);
-    map_tile_flags.assign(4, 0xFFFF);
-    rules_decision_flags            = kRulesLevelsBit;
-    replay_playing                  = true;
-    uint8_t kept[2 * kAiLevelSlots] = {};
-    kept[2 * 1]                     = 10;
-    read_replay_ai_levels(kept, kAiLevelSlots);
-    EXPECT_TRUE(apply_ai_levels());
+    start_with_a_vision_level();
     struct Step {
         bool     clock;
         uint64_t microseconds;
