@@ -13,10 +13,13 @@
 #include "game/game_input.h"
 #include "game/victory.h"
 #include "net/TurnBuffer.h"
+#include "port/view/port_game_view.h"
 #include "shell/wndproc.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "svc/svc_map.h"
 #include "svc/svc_net.h"
+#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitBuildSite.h"
@@ -217,10 +220,24 @@ void mark_layers() {
     invalidate_screen_layer(kAddonBuilderLayer);
 }
 
-// The tile under a screen point with the plain view, and the tile's place on the screen.
+// The tile under a screen point, and the tile's place on the screen (at classic screen positions, which
+// the zoomed view moves into its own picture when it draws the box).
 bool snap_to_tiles(int x, int y, int16_t* tile_x, int16_t* tile_y, int* screen_x, int* screen_y) {
     if (x < 0 || y < 0 || x >= screen_bitmap.width || y >= screen_bitmap.height) {
         return false;
+    }
+    if (zoom_view_on()) {
+        // Zoomed, the point maps through the camera; off the map there is no tile to place on.
+        int32_t mx = 0, my = 0;
+        if (!view_screen_to_map(x, y, &mx, &my) || mx < 0 || my < 0 || mx >= map_size.width_pixels ||
+            my >= map_size.height_pixels) {
+            return false;
+        }
+        *tile_x   = static_cast<int16_t>(mx / kTile);
+        *tile_y   = static_cast<int16_t>(my / kTile);
+        *screen_x = mx / kTile * kTile - static_cast<int>(screen_position_x);
+        *screen_y = my / kTile * kTile - static_cast<int>(screen_position_y);
+        return true;
     }
     int tx = x / kTile + static_cast<int>(screen_position_x / kTile);
     int ty = y / kTile + static_cast<int>(screen_position_y / kTile);

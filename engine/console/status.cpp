@@ -25,12 +25,14 @@
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
+#include "port/view/port_game_view.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
+#include "video/vidblit.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ struct ConsoleState {
     int                  asked_x      = -1;  // the last point asked and its answer
     int                  asked_y      = -1;
     bool                 asked_over   = false;
+    int                  cover_shape  = 0;  // the picture's cover shape over the screen, 0 while none
 };
 
 ConsoleState console;
@@ -231,6 +234,10 @@ bool console_shape_at(int x, int y) {
     return console.asked_over;
 }
 
+bool is_hidden_console_shape(int shape) {
+    return shape != 0 && shape == console.cover_shape && (console_hidden() || hud_design_active());
+}
+
 char console_race_letter() {
     static const char letters[] = {'s', 'v', 'a', 'n'};
     return letters[std::clamp(console.race, 0, 3)];
@@ -243,6 +250,10 @@ void console_load(bool reloading) {
     std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
     load_pcx_image(name, &console.picture, nullptr, kTag);
     record_console_edges(console.picture);
+    // The picture's opaque pixels hide the game view: they are its cover shape, at the console's place.
+    remove_cover_shape(console.cover_shape);
+    console.cover_shape = add_cover_shape(console.picture.data, console.picture.width, console.picture.height,
+                                          console_offset(), 0);
     load_health_bar_colours();
     console_open_decoration();
     console_portrait_load();
@@ -279,6 +290,8 @@ void console_unload() {
     context_help_hide();
     free_stat_txt();
     console.loaded = false;
+    remove_cover_shape(console.cover_shape);
+    console.cover_shape = 0;
     console.health_bar_colours.clear();
     console.shape.clear();
     console.shape_width  = 0;

@@ -33,6 +33,10 @@ void console_load(bool reloading = false);
 void console_unload();
 bool console_loaded();
 
+// is_hidden_console_shape: the cover shape is the console picture's own while the console is hidden (or a
+// HUD design stands in for it): the game-view mask then leaves it out.
+bool is_hidden_console_shape(int shape);
+
 // The console's race (0..2; 3 for the replay console) and its letter in file names (s, v, a; n).
 int  console_race();
 char console_race_letter();

@@ -140,6 +140,8 @@ void cell_refresh(void*, const LayerArea*) {
     }
     scene_after_terrain();
     draw_all_sprites();
+    // The building placement box lies over the units; zoomed, it goes into the off-screen view with them.
+    draw_placebox_into_zoom();
     scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {

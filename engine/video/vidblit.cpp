@@ -1,13 +1,16 @@
 #include "video/vidblit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "console/status.h"
 #include "port/base/port_alloc.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 #include "video/cacheblit.h"
@@ -159,6 +162,7 @@ void copy_to_presenter(const KovelRect* rects, uint32_t count) {
 }
 
 void copy_screen_to_frame();
+void refresh_frame_mask();
 
 // The dirty cells, clipped to the screen and to what no overlay covers, go to the presenter.
 void present_dirty_around_overlays() {
@@ -321,6 +325,11 @@ void compose_screen_layers() {
     } else {
         for (int i = kScreenLayerCount - 1; i >= 0; --i) {
             ScreenLayer& layer = screen_layers[i];
+            // A layer the zoomed view drew into its off-screen picture is already in the screen, resampled.
+            if (take_layer_drawn(i)) {
+                layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
+                continue;
+            }
             if (!layer.on || presenter_draws_layer(i)) {
                 continue;
             }
@@ -347,10 +356,12 @@ void compose_screen_layers() {
             }
             layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
         }
-        // The whole screen is drawn: the scene recorder publishes its list under the game view's mask.
+        // The whole screen is drawn: the scene recorder publishes its list under the part of the game view
+        // redrawn in this pass.
+        refresh_frame_mask();
         int            mask_width  = 0;
         int            mask_height = 0;
-        const uint8_t* mask        = pixel_mask_bytes(game_view_mask(), &mask_width, &mask_height);
+        const uint8_t* mask        = pixel_mask_bytes(frame_mask(), &mask_width, &mask_height);
         finish_scene_frame(mask, mask_width, mask_height);
         if (overlays != nullptr) {
             present_dirty_around_overlays();
@@ -640,10 +651,15 @@ struct CoverShape {
     PixelMask* mask;
     int        x;
     int        y;
+    int        id;
 };
 std::vector<CoverShape> cover_shapes;
-PixelMask*              view_mask       = nullptr;
-PixelMask*              view_frame_mask = nullptr;
+int                     last_cover_shape_id = 0;
+PixelMask*              view_mask           = nullptr;
+PixelMask*              view_frame_mask     = nullptr;
+// The complement of the game-view mask (1 under the shapes' opaque pixels) and its part redrawn in a pass.
+PixelMask* covered_mask       = nullptr;
+PixelMask* covered_frame_mask = nullptr;
 
 int shift_for(int size) {
     int s = 0;
@@ -832,12 +848,34 @@ void copy_through_mask(uint8_t* destination, const uint8_t* source, int destinat
     }
 }
 
-void add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y) {
+int add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y) {
     PixelMask* shape = make_mask_from_bytes(bytes, width, height);
-    if (shape != nullptr) {
-        cover_shapes.push_back({shape, x, y});
-        rebuild_screen_masks();
+    if (shape == nullptr) {
+        return 0;
     }
+    // Ids are never reused, so a stale id names no shape rather than another one.
+    last_cover_shape_id = last_cover_shape_id == INT32_MAX ? 1 : last_cover_shape_id + 1;
+    cover_shapes.push_back({shape, x, y, last_cover_shape_id});
+    rebuild_screen_masks();
+    return last_cover_shape_id;
+}
+
+void remove_cover_shape(int id) {
+    for (auto s = cover_shapes.begin(); s != cover_shapes.end(); ++s) {
+        if (s->id == id) {
+            free_pixel_mask(s->mask);
+            cover_shapes.erase(s);
+            rebuild_screen_masks();
+            return;
+        }
+    }
+}
+
+void shift_cover_shapes(int dx) {
+    for (CoverShape& s : cover_shapes) {
+        s.x += dx;
+    }
+    rebuild_screen_masks();
 }
 
 void clear_cover_shapes() {
@@ -851,21 +889,37 @@ void clear_cover_shapes() {
 void rebuild_screen_masks() {
     free_pixel_mask(view_mask);
     free_pixel_mask(view_frame_mask);
-    view_mask       = nullptr;
-    view_frame_mask = nullptr;
+    free_pixel_mask(covered_mask);
+    free_pixel_mask(covered_frame_mask);
+    view_mask          = nullptr;
+    view_frame_mask    = nullptr;
+    covered_mask       = nullptr;
+    covered_frame_mask = nullptr;
     if (cover_shapes.empty()) {
         return;
     }
     view_mask = make_full_mask(screen_bitmap.width, kScreenHeight);
     for (size_t i = 0; i < cover_shapes.size() && view_mask != nullptr; ++i) {
-        // The HUD that hides the console would pass its shape over; the HUD designs are not built, so every
-        // shape covers.
+        // The console's own shape covers nothing while the console is hidden (the view takes its rows).
         PixelMask* next =
-            clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
+            i == 0 && is_hidden_console_shape(cover_shapes[i].id)
+                ? clone_pixel_mask(view_mask)
+                : clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
         free_pixel_mask(view_mask);
         view_mask = next;
     }
+    if (view_mask == nullptr) {
+        return;
+    }
     view_frame_mask = clone_pixel_mask(view_mask);
+    covered_mask    = alloc_pixel_mask(view_mask->width, view_mask->height);
+    if (covered_mask != nullptr) {
+        const size_t bytes = static_cast<size_t>(view_mask->width) * view_mask->height;
+        for (size_t i = 0; i < bytes; ++i) {
+            covered_mask->bytes[i] = view_mask->bytes[i] != 0 ? 0 : 1;
+        }
+        covered_frame_mask = clone_pixel_mask(covered_mask);
+    }
     set_mask_grid(screen_bitmap.width, kDirtyCellSize, kDirtyCellSize);
 }
 
@@ -879,25 +933,45 @@ const PixelMask* frame_mask() {
 
 namespace {
 
-// The screen into the presenter's frame. With the GPU presenter only the game view's dirty cells are copied
-// through the frame mask (the GPU draws the console's own pixels); SDL's renderer shows the frame alone, so
-// the whole screen goes there.
+// The frame mask of this pass: the game view's pixels inside the cells redrawn in it (the cover shapes'
+// complement the same way), made before the dirty cells are cleared.
+void refresh_frame_mask() {
+    if (view_mask == nullptr || view_frame_mask == nullptr || !mask_grid.on) {
+        return;
+    }
+    std::vector<uint8_t> grid(static_cast<size_t>(mask_grid.blocks_across) * kDirtyCellRows, 0);
+    const int            across = std::min(mask_grid.blocks_across, kDirtyCellsPerRow);
+    for (int row = 0; row < kDirtyCellRows; ++row) {
+        std::memcpy(grid.data() + static_cast<size_t>(row) * mask_grid.blocks_across,
+                    dirty_cells + row * kDirtyCellsPerRow, static_cast<size_t>(across));
+    }
+    free_pixel_mask(view_frame_mask);
+    free_pixel_mask(covered_frame_mask);
+    view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
+    // Only the GPU presenter's copy goes through the covered part; SDL's renderer takes the whole screen.
+    covered_frame_mask = gpu_presenter_active() ? filter_mask_by_grid(covered_mask, grid.data(), 3) : nullptr;
+}
+
+// The screen into the presenter's frame. SDL's renderer shows the frame alone, so the whole screen goes
+// there. With the GPU presenter and the masks, what changed in this pass goes through them: the game view's
+// pixels through the frame mask (the GPU scene may stand in for them), and what the cover shapes hide, the
+// console, through theirs, so the frame's own console is never left stale. A frame someone else drew into
+// since the last copy, or of another width, takes the whole screen.
 void copy_screen_to_frame() {
-    uint8_t* pixels = nullptr;
-    int      pitch  = 0;
+    // The change count and width the frame had after this copy's last write: another count means someone
+    // else drew into the frame (a video, a cleared frame), which only a whole copy puts right.
+    static int32_t count_after_copy = 0;
+    static int     width_of_copy    = -1;
+    uint8_t*       pixels           = nullptr;
+    int            pitch            = 0;
     if (!lock_screen_surface(&pixels, &pitch) || pixels == nullptr) {
         return;
     }
-    if (gpu_presenter_active() && view_mask != nullptr && view_frame_mask != nullptr && mask_grid.on) {
-        std::vector<uint8_t> grid(static_cast<size_t>(mask_grid.blocks_across) * kDirtyCellRows);
-        for (int row = 0; row < kDirtyCellRows; ++row) {
-            std::memcpy(grid.data() + static_cast<size_t>(row) * mask_grid.blocks_across,
-                        dirty_cells + row * kDirtyCellsPerRow,
-                        static_cast<size_t>(std::min(mask_grid.blocks_across, kDirtyCellsPerRow)));
-        }
-        free_pixel_mask(view_frame_mask);
-        view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
+    const bool frame_kept = frame_change_count() == count_after_copy && width_of_copy == screen_bitmap.width;
+    if (frame_kept && gpu_presenter_active() && view_frame_mask != nullptr && covered_frame_mask != nullptr &&
+        view_frame_mask->width == screen_bitmap.width) {
         copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, view_frame_mask);
+        copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, covered_frame_mask);
     } else {
         for (int row = 0; row < screen_bitmap.height; ++row) {
             std::memcpy(pixels + static_cast<size_t>(row) * pitch,
@@ -907,6 +981,8 @@ void copy_screen_to_frame() {
     }
     const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
     unlock_screen_surface(&whole);
+    count_after_copy = frame_change_count();
+    width_of_copy    = screen_bitmap.width;
 }
 
 }  // namespace

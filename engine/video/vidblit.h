@@ -167,8 +167,13 @@ void copy_through_mask(uint8_t* destination, const uint8_t* source, int destinat
                        const PixelMask* mask);
 
 // The cover shapes over the screen (the console panel's picture first), from which the game-view mask is
-// made: 1 where the screen shows the game view, 0 under a shape's opaque pixels.
-void             add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y);
+// made: 1 where the screen shows the game view, 0 under a shape's opaque pixels. add_cover_shape answers the
+// shape's id (0 when it makes no shape: no bytes, or a size of 0 or less); remove_cover_shape takes it away;
+// shift_cover_shapes moves every shape across (a width change moves the console with the classic area).
+// Each of them, and the rebuild, make the masks afresh for the screen's width.
+int              add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y);
+void             remove_cover_shape(int id);
+void             shift_cover_shapes(int dx);
 void             clear_cover_shapes();
 void             rebuild_screen_masks();
 const PixelMask* game_view_mask();

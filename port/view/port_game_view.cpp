@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/console/StatLB.h"
+#include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
@@ -40,6 +41,7 @@
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_present.h"
 #include "port/window/port_video.h"
 
 namespace {
@@ -639,6 +641,9 @@ void lay_out_screen(int width) {
             layer.width = static_cast<uint16_t>(g.screen_width);
         }
     }
+    // The console's cover shape moves with the classic area; the masks are made for the new width (and for a
+    // console hidden or shown).
+    shift_cover_shapes(wide_shift_of(g.screen_width) - wide_shift_of(old_width));
     mark_whole_screen_dirty();
 }
 
@@ -889,8 +894,21 @@ struct RenderView {
     CBitmap          classic_screen{};
     TerrainViewState classic_terrain{};
     ImageView        classic_image_view{};
+    bool             layer_drawn[kScreenLayerCount] = {};  // the zoomed view drew the layer this pass
 };
 RenderView render;
+
+// The resampled view as it went into the screen (screen width x full view height), so that what was drawn
+// over it later can be told apart.
+struct ResampledCopy {
+    std::vector<uint8_t> pixels;
+    int                  width  = 0;
+    int                  height = 0;
+};
+ResampledCopy& resampled_copy() {
+    static ResampledCopy copy;
+    return copy;
+}
 
 PortGrowingBuffer& zoom_frame() {
     static PortGrowingBuffer buffer(kZoomFrameReserve);
@@ -996,9 +1014,17 @@ void restore_render_view() {
     render.installed              = false;
     std::vector<int32_t>& columns = resample_columns();
     columns.resize(screen_bitmap.width);
+    ResampledCopy& copy = resampled_copy();
+    copy.width          = screen_bitmap.width;
+    copy.height         = render.full_height;
+    copy.pixels.resize(static_cast<size_t>(copy.width) * copy.height);
     resample_zoom_buffer(drawn, render.buffer, render.scale, render.origin_x, render.origin_y,
-                         screen_bitmap.data, screen_bitmap.width, render.full_height, screen_bitmap.width,
-                         columns.data());
+                         copy.pixels.data(), copy.width, copy.height, copy.width, columns.data());
+    for (int row = 0; row < copy.height; ++row) {
+        std::memcpy(screen_bitmap.data + static_cast<size_t>(row) * screen_bitmap.width,
+                    copy.pixels.data() + static_cast<size_t>(row) * copy.width,
+                    static_cast<size_t>(copy.width));
+    }
     mark_screen_dirty(0, 0, screen_bitmap.width - 1, render.full_height - 1);
     render.picture_ok = true;
     ++render.resampled;
@@ -1006,6 +1032,60 @@ void restore_render_view() {
 
 bool zoom_cpu_active() {
     return render.installed;
+}
+
+void draw_placebox_into_zoom() {
+    if (!render.installed) {
+        return;
+    }
+    // The box's layers stand at classic screen positions; the off-screen view starts at the buffer's origin.
+    const int dx = static_cast<int>(render.classic_terrain.screen_position_x) - render.buffer.x;
+    const int dy = static_cast<int>(render.classic_terrain.screen_position_y) - render.buffer.y;
+    for (const int index : {kPlacementLayer, kAddonBuilderLayer}) {
+        ScreenLayer& layer = screen_layers[index];
+        if (!layer.on || layer.draw == nullptr) {
+            continue;
+        }
+        layer.x              = static_cast<int16_t>(layer.x + dx);
+        layer.y              = static_cast<int16_t>(layer.y + dy);
+        const LayerArea area = {
+            static_cast<int16_t>(-layer.x),
+            static_cast<int16_t>(-layer.y),
+            static_cast<int16_t>(screen_bitmap.width - 1 - layer.x),
+            static_cast<int16_t>(screen_bitmap.height - 1 - layer.y),
+            static_cast<int16_t>(screen_bitmap.width),
+            static_cast<int16_t>(screen_bitmap.height),
+        };
+        layer.draw(layer.user, &area);
+        layer.x                   = static_cast<int16_t>(layer.x - dx);
+        layer.y                   = static_cast<int16_t>(layer.y - dy);
+        render.layer_drawn[index] = true;
+    }
+}
+
+bool take_layer_drawn(int layer) {
+    if (layer < 0 || layer >= kScreenLayerCount) {
+        return false;
+    }
+    const bool drawn          = render.layer_drawn[layer];
+    render.layer_drawn[layer] = false;
+    return drawn;
+}
+
+bool narrow_scene_mask_for_zoom(const uint8_t* mask, int width, int height) {
+    const ResampledCopy& copy = resampled_copy();
+    if (mask == nullptr || !render.picture_ok || !in_game() || screen_bitmap.data == nullptr ||
+        copy.width != screen_bitmap.width || width != screen_bitmap.width || height < copy.height) {
+        return false;
+    }
+    std::vector<uint8_t> narrowed(static_cast<size_t>(width) * height, 0);
+    for (int row = 0; row < copy.height; ++row) {
+        const size_t at = static_cast<size_t>(row) * width;
+        for (int x = 0; x < width; ++x) {
+            narrowed[at + x] = mask[at + x] != 0 && copy.pixels[at + x] == screen_bitmap.data[at + x] ? 1 : 0;
+        }
+    }
+    return cover_from_bitmap(narrowed.data(), copy.height, true);
 }
 
 bool zoom_view_on() {
@@ -1016,7 +1096,8 @@ bool zoom_cpu_picture(ZoomPicture* picture) {
     if (!render.picture_ok || !render.on || render.installed || !in_game()) {
         return false;
     }
-    *picture = {zoom_frame().data(), render.buffer, render.resampled};
+    *picture = {zoom_frame().data(), render.buffer,   render.resampled, render.full_height,
+                render.origin_x,     render.origin_y, render.scale};
     return true;
 }
 
@@ -1045,5 +1126,7 @@ void forget_render_view() {
     if (render.installed) {
         restore_render_view();
     }
-    render = RenderView{};
+    render                  = RenderView{};
+    resampled_copy().width  = 0;
+    resampled_copy().height = 0;
 }

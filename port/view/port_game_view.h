@@ -199,17 +199,34 @@ void prepare_render_view();
 // restore_render_view: after the game view is drawn: the classic screen back, and the off-screen view
 // resampled into the screen's game view.
 void restore_render_view();
+// draw_placebox_into_zoom: after the sprites, while the zoomed geometry is installed: each shown layer of
+// the building placement box is drawn into the off-screen view through its own hook, moved by the classic
+// screen position less the buffer's origin, and marked drawn.
+void draw_placebox_into_zoom();
+// take_layer_drawn: whether the zoomed view already drew screen layer `layer` (0..7) this pass; the
+// question clears it, and the compositor then passes the layer over.
+bool take_layer_drawn(int layer);
+// narrow_scene_mask_for_zoom: while a software zoom picture is valid in a game and its resampled copy has
+// the screen's size, the GPU scene's mask (a byte per screen pixel, width x height) stays set only where
+// the resampled copy still equals the screen (nothing was drawn over the view since), and that is written
+// into the frame's cover mask for the rows of the full view; true when the cover mask changed.
+bool narrow_scene_mask_for_zoom(const uint8_t* mask, int width, int height);
 // zoom_cpu_active: the zoomed geometry is installed on the software path (the whole view is drawn).
 bool zoom_cpu_active();
 // zoom_view_on: the zoom view was on for the last drawing of the game view (screen points then map through
 // the camera's origin and scale).
 bool zoom_view_on();
-// zoom_cpu_picture: the last software zoom picture (the off-screen buffer, its map origin and size, and the
-// count of resampled frames) while it is valid and a game runs; false otherwise.
+// zoom_cpu_picture: the last software zoom picture (the off-screen buffer, its map origin and size, the
+// count of resampled frames, the rows of the screen it was resampled into, and the view's origin on the map
+// and scale it was resampled at) while it is valid and a game runs; false otherwise.
 struct ZoomPicture {
     const uint8_t* pixels;
     ZoomBuffer     buffer;
     uint64_t       resampled;
+    int32_t        rows;
+    double         origin_x;
+    double         origin_y;
+    double         scale;
 };
 bool zoom_cpu_picture(ZoomPicture* picture);
 // view_screen_to_map_point: a screen point of the game view as a map point, through the zoom view while it

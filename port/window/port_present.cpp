@@ -18,6 +18,7 @@
 #include "port/start/port_startup_log.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_stats.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_presenter_choice.h"
@@ -57,6 +58,19 @@ SDL_Texture*  texture   = nullptr;
 int           texture_w = 0;
 int           texture_h = 0;
 uint32_t      words[256];
+
+// The render view on SDL's renderer: the game view's off-screen map picture in a texture that only grows,
+// and the frame over it with the pixels the cover mask gives to the map left transparent.
+SDL_Texture* map_texture       = nullptr;
+int          map_texture_w     = 0;
+int          map_texture_h     = 0;
+bool         map_stale         = true;
+uint64_t     map_version       = 0;
+uint32_t     map_words[256]    = {};
+SDL_Texture* overlay_texture   = nullptr;
+int          overlay_texture_w = 0;
+int          overlay_texture_h = 0;
+uint64_t     render_view_count = 0;
 
 PresentClock      present_clock  = nullptr;
 FrameSizeListener size_listener  = nullptr;
@@ -105,11 +119,64 @@ bool fill_texture() {
     return true;
 }
 
+void destroy_render_view_textures() {
+    if (map_texture != nullptr) {
+        SDL_DestroyTexture(map_texture);
+    }
+    if (overlay_texture != nullptr) {
+        SDL_DestroyTexture(overlay_texture);
+    }
+    map_texture       = nullptr;
+    overlay_texture   = nullptr;
+    map_texture_w     = 0;
+    map_texture_h     = 0;
+    overlay_texture_w = 0;
+    overlay_texture_h = 0;
+    map_stale         = true;
+}
+
+// A streaming ARGB texture of w x h in place of the one there (if any), with its blending; false, and none
+// kept, when SDL refuses it.
+bool remake_texture(SDL_Texture** texture, int* width, int* height, int w, int h, SDL_BlendMode blend) {
+    if (*texture != nullptr) {
+        SDL_DestroyTexture(*texture);
+    }
+    *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    *width   = *texture != nullptr ? w : 0;
+    *height  = *texture != nullptr ? h : 0;
+    if (*texture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureBlendMode(*texture, blend);
+    return true;
+}
+
+// The game view's zoomed picture while it is valid in a game.
+bool game_render_view_image(RenderViewImage* image) {
+    ZoomPicture picture{};
+    if (!zoom_cpu_picture(&picture) || picture.pixels == nullptr) {
+        return false;
+    }
+    // Placed as it was resampled, so that the map and the frame over it always agree.
+    *image = {picture.pixels,
+              picture.buffer.width,
+              picture.buffer.height,
+              picture.resampled,
+              static_cast<double>(picture.buffer.x),
+              static_cast<double>(picture.buffer.y),
+              picture.origin_x,
+              picture.origin_y,
+              picture.scale,
+              picture.rows};
+    return true;
+}
+
 void present_with_renderer() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    // The game view's own render view (zoomed maps) is not built: the plain frame is always drawn.
-    if (texture != nullptr && fill_texture()) {
+    RenderViewImage image{};
+    const bool      drawn = game_render_view_image(&image) && draw_render_view_sdl(image);
+    if (!drawn && texture != nullptr && fill_texture()) {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer);
@@ -593,7 +660,95 @@ bool create_presenter(SDL_Window* on, std::string* error) {
     return true;
 }
 
+bool draw_render_view_sdl(const RenderViewImage& image) {
+    if (renderer == nullptr || image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
+        !(image.zoom > 0)) {
+        return false;
+    }
+    uint32_t words_now[256];
+    for (int i = 0; i < 256; ++i) {
+        words_now[i] = palette_word(frame_store.palette[i]);
+    }
+    if (std::memcmp(words_now, map_words, sizeof map_words) != 0) {
+        // Stale until written: a lock that fails leaves it so for the next present.
+        std::memcpy(map_words, words_now, sizeof map_words);
+        map_stale = true;
+    }
+    // The map texture only grows, so that zooming back and forth never remakes it.
+    if (map_texture == nullptr || map_texture_w < image.width || map_texture_h < image.height) {
+        map_stale = true;
+        if (!remake_texture(&map_texture, &map_texture_w, &map_texture_h,
+                            std::max(map_texture_w, image.width), std::max(map_texture_h, image.height),
+                            SDL_BLENDMODE_NONE)) {
+            return false;
+        }
+    }
+    // Shown smaller (zoomed out) the map is filtered; drawn larger it keeps its pixels unless the art filter
+    // asks otherwise.
+    SDL_SetTextureScaleMode(map_texture,
+                            image.zoom >= 1 || scale_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (map_stale || image.version != map_version) {
+        const SDL_Rect area   = {0, 0, image.width, image.height};
+        void*          locked = nullptr;
+        int            pitch  = 0;
+        if (SDL_LockTexture(map_texture, &area, &locked, &pitch) != 0) {
+            return false;
+        }
+        for (int y = 0; y < image.height; ++y) {
+            const uint8_t* from = image.pixels + static_cast<size_t>(y) * image.width;
+            auto*          to =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
+            for (int x = 0; x < image.width; ++x) {
+                to[x] = words_now[from[x]];
+            }
+        }
+        SDL_UnlockTexture(map_texture);
+        map_version = image.version;
+        map_stale   = false;
+    }
+    const int w = frame_store.width, h = frame_store.height;
+    if ((overlay_texture == nullptr || overlay_texture_w != w || overlay_texture_h != h) &&
+        !remake_texture(&overlay_texture, &overlay_texture_w, &overlay_texture_h, w, h,
+                        SDL_BLENDMODE_BLEND)) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(overlay_texture, scale_linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    fit_cover_mask();
+    void* locked = nullptr;
+    int   pitch  = 0;
+    if (SDL_LockTexture(overlay_texture, nullptr, &locked, &pitch) != 0) {
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* from  = frame_store.pixels + static_cast<size_t>(y) * w;
+        const uint8_t* cover = cover_mask + static_cast<size_t>(y) * w;
+        auto*          to =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < w; ++x) {
+            to[x] = cover[x] != 0 ? 0u : words_now[from[x]];
+        }
+    }
+    SDL_UnlockTexture(overlay_texture);
+    const SDL_Rect clip = {0, 0, w, std::clamp(image.clip_height, 0, h)};
+    SDL_RenderSetClipRect(renderer, &clip);
+    const SDL_Rect  source = {0, 0, image.width, image.height};
+    const SDL_FRect place  = {static_cast<float>((image.origin_x - image.camera_x) / image.zoom),
+                              static_cast<float>((image.origin_y - image.camera_y) / image.zoom),
+                              static_cast<float>(image.width / image.zoom),
+                              static_cast<float>(image.height / image.zoom)};
+    SDL_RenderCopyF(renderer, map_texture, &source, &place);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderCopy(renderer, overlay_texture, nullptr, nullptr);
+    ++render_view_count;
+    return true;
+}
+
+uint64_t render_view_draw_count() {
+    return render_view_count;
+}
+
 void destroy_presenter() {
+    destroy_render_view_textures();
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;

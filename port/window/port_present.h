@@ -114,6 +114,29 @@ int  window_pixel_height();
 void renderer_description(char* buffer, int size, int* a, int* b);
 // read_window_pixels: the window's picture as the renderer holds it after the last present, 0xAARRGGBB.
 bool read_window_pixels(std::string* argb, int* width, int* height);
+// The render view on SDL's renderer: while the game view is zoomed its off-screen map picture is drawn
+// scaled by the renderer under the frame, whose pixels show except where the cover mask gives the pixel to
+// the map. The picture: its pixels (width x height), a version that changes with its content, its top-left
+// on the map, the camera's top-left on the map, the zoom (map pixels per screen pixel) and the rows of the
+// frame the view may take.
+struct RenderViewImage {
+    const uint8_t* pixels;
+    int32_t        width;
+    int32_t        height;
+    uint64_t       version;
+    double         origin_x;
+    double         origin_y;
+    double         camera_x;
+    double         camera_y;
+    double         zoom;
+    int32_t        clip_height;
+};
+// draw_render_view_sdl: the picture and the frame over it into the renderer's target (cleared by the
+// caller); false when nothing was drawn (no renderer, no picture, a texture that failed), and the caller
+// draws the plain frame instead.
+bool draw_render_view_sdl(const RenderViewImage& image);
+// render_view_draw_count: how many presents the render view drew.
+uint64_t render_view_draw_count();
 // The window's sizing in hidden and background modes follows the frame; video set-up says which.
 using FrameSizeListener = void (*)(int width, int height);
 void set_frame_size_listener(FrameSizeListener listener);

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/placebox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_view.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/terrain_view.h"
+#include "engine/shell/wndproc.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_view.h"
 #include "engine/video/cacheblit.h"
@@ -36,8 +38,8 @@
 #include "tests/support/fight_game.h"
 #include "tests/support/screen_fade.h"
 #include "tests/support/settings_store.h"
-#include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
 
 namespace {
 
@@ -105,6 +107,15 @@ protected:
         set_screen_position(x, y);
         refill_tile_cache();
         invalidate_game_view();
+    }
+
+    // zoom_two_and_draw: the zoom set to 2 after the camera's first pass in the game (which takes the
+    // stored zoom), and the screen composed with it.
+    static void zoom_two_and_draw() {
+        update_view_pass();
+        set_zoom_now(2);
+        update_view_pass();
+        compose_screen_layers();
     }
 
     // The terrain's pixel at a map point, from the tileset's pictures and the map's tiles alone.
@@ -253,11 +264,7 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
     for (const int width : {640, 1712}) {
         SCOPED_TRACE(width);
         start(width, 320, 256);
-        // The camera's first pass in a game takes the stored zoom; the zoom is set after it.
-        update_view_pass();
-        set_zoom_now(2);
-        update_view_pass();
-        compose_screen_layers();
+        zoom_two_and_draw();
         ZoomPicture picture{};
         ASSERT_TRUE(zoom_cpu_picture(&picture));
         EXPECT_EQ(picture.resampled, 1u);
@@ -307,6 +314,133 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         forget_zoom();
         reset_camera();
     }
+}
+
+// The placement box's picture as its layer draws it, on a blank surface of its own size.
+std::vector<uint8_t> placement_picture() {
+    ScreenLayer&         layer = screen_layers[kPlacementLayer];
+    std::vector<uint8_t> pixels(static_cast<size_t>(layer.width) * layer.height, 0);
+    CBitmap              surface{layer.width, layer.height, pixels.data()};
+    CBitmap* const       kept  = current_surface;
+    const ScreenLayer    saved = layer;
+    current_surface            = &surface;
+    layer.x                    = 0;
+    layer.y                    = 0;
+    const LayerArea area       = {0,
+                                  0,
+                                  static_cast<int16_t>(layer.width - 1),
+                                  static_cast<int16_t>(layer.height - 1),
+                                  static_cast<int16_t>(layer.width),
+                                  static_cast<int16_t>(layer.height)};
+    layer.draw(layer.user, &area);
+    layer           = saved;
+    current_surface = kept;
+    return pixels;
+}
+
+TEST_F(GameViewDrawing, ZoomedThePlacementBoxSnapsThroughTheCameraAndIsDrawnIntoTheZoomedView) {
+    start(640, 320, 256);
+    zoom_two_and_draw();
+    ASSERT_TRUE(zoom_view_on());
+    double ox = 0, oy = 0, scale = 0;
+    camera_view(&ox, &oy, &scale);
+    ASSERT_EQ(scale, 2);
+    const auto mouse = [](int x, int y) {
+        engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
+        update_placement_box();
+    };
+    mouse(100, 100);
+    begin_building_placement(0, fight_game::kSoldier);
+    ASSERT_TRUE(is_placing_building());
+    const ScreenLayer& layer = screen_layers[kPlacementLayer];
+    // The layer stands at the tile less the classic screen position, less the same centring margin for
+    // every tile.
+    int margin_x = 0, margin_y = 0;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{100, 100}, {5, 7}, {31, 250}, {600, 40}}) {
+        SCOPED_TRACE(testing::Message() << "mouse at " << x << ", " << y);
+        mouse(x, y);
+        const int32_t mx = static_cast<int32_t>(std::floor((x + 0.5) * scale + ox));
+        const int32_t my = static_cast<int32_t>(std::floor((y + 0.5) * scale + oy));
+        int16_t       tx = 0, ty = 0;
+        placement_tile(&tx, &ty);
+        EXPECT_EQ(tx, mx / 32);
+        EXPECT_EQ(ty, my / 32);
+        ASSERT_EQ(layer.on, 1);
+        const int dx = tx * 32 - static_cast<int>(screen_position_x) - layer.x;
+        const int dy = ty * 32 - static_cast<int>(screen_position_y) - layer.y;
+        if (x == 100) {
+            margin_x = dx;
+            margin_y = dy;
+        }
+        EXPECT_EQ(dx, margin_x);
+        EXPECT_EQ(dy, margin_y);
+    }
+    mouse(100, 100);
+    // The next pass draws the box into the off-screen view at its map place, and the compositor does not
+    // draw it again at its classic place: the screen is the resampled picture all over.
+    invalidate_game_view();
+    compose_screen_layers();
+    ZoomPicture picture{};
+    ASSERT_TRUE(zoom_cpu_picture(&picture));
+    const std::vector<uint8_t> box = placement_picture();
+    const int                  bx  = layer.x + static_cast<int>(screen_position_x) - picture.buffer.x;
+    const int                  by  = layer.y + static_cast<int>(screen_position_y) - picture.buffer.y;
+    ASSERT_GE(bx, 0);
+    ASSERT_GE(by, 0);
+    int shown = 0, wrong = 0;
+    for (int j = 0; j < layer.height; ++j) {
+        for (int i = 0; i < layer.width; ++i) {
+            const uint8_t want = box[static_cast<size_t>(j) * layer.width + i];
+            if (want != 0) {
+                ++shown;
+                wrong += picture.pixels[static_cast<size_t>(by + j) * picture.buffer.width + bx + i] != want;
+            }
+        }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(wrong, 0);
+    ASSERT_LT(layer.y + layer.height, 300) << "the box's classic place lies in the rows compared below";
+    expect_view_resamples(picture, 640);
+    EXPECT_FALSE(take_layer_drawn(kPlacementLayer)) << "the compositor took the flag";
+    cancel_building_placement();
+    free_placement_pictures();
+}
+
+TEST_F(GameViewDrawing, TheScenesMaskNarrowsToWhereTheResampledViewStillShows) {
+    start(640, 320, 256);
+    std::vector<uint8_t> mask(640 * 480, 1);
+    clear_cover_mask();
+    EXPECT_FALSE(narrow_scene_mask_for_zoom(mask.data(), 640, 480)) << "no zoomed picture yet";
+    zoom_two_and_draw();
+    ZoomPicture picture{};
+    ASSERT_TRUE(zoom_cpu_picture(&picture));
+    ASSERT_EQ(picture.rows, 400);
+    // Drawn over the view after the resample (a dialog, say): those pixels are the frame's own; the scene's
+    // mask leaves out a block of its own.
+    for (int y = 50; y < 60; ++y) {
+        for (int x = 100; x < 200; ++x) {
+            screen_[static_cast<size_t>(y) * 640 + x] ^= 0x55;
+        }
+    }
+    for (int y = 200; y < 210; ++y) {
+        std::memset(mask.data() + y * 640 + 300, 0, 20);
+    }
+    EXPECT_FALSE(narrow_scene_mask_for_zoom(mask.data(), 848, 480)) << "a mask of another width";
+    EXPECT_FALSE(narrow_scene_mask_for_zoom(nullptr, 640, 480));
+    ASSERT_TRUE(narrow_scene_mask_for_zoom(mask.data(), 640, 480));
+    const uint8_t* cover = cover_mask_bytes();
+    int            wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool    drawn_over = y >= 50 && y < 60 && x >= 100 && x < 200;
+            const bool    left_out   = y >= 200 && y < 210 && x >= 300 && x < 320;
+            const uint8_t want       = y < 400 && !drawn_over && !left_out ? 1 : 0;
+            wrong += cover[static_cast<size_t>(y) * 640 + x] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(narrow_scene_mask_for_zoom(mask.data(), 640, 480)) << "the same again changes nothing";
+    clear_cover_mask();
 }
 
 TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
@@ -385,25 +519,16 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
     // checked for leaks on that account.
     test_support::ChildLeakCheckOff leak_check_off;
     test_support::run_in_child([this] {
-        test_support::VirtualDisplay server;
-        if (!server.start("2560x1600x24")) {
+        test_support::XvfbWindow x;
+        if (!x.start_server("2560x1600x24")) {
             SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
         }
-        const std::string display = ":" + std::to_string(server.number);
-        plat::set_env("DISPLAY", display);
-        std::string error;
-        auto*       window = static_cast<SDL_Window*>(
-            plat::create_game_window(&test_support::no_window_procedure, "VantrellGameViewX", false, &error));
-        ASSERT_NE(window, nullptr) << error;
-        ASSERT_FALSE(plat::windows_offscreen());
-        create_frame_palette();
-        ASSERT_TRUE(create_presenter(window, &error)) << error;
-        SDL_ShowWindow(window);
+        ASSERT_TRUE(x.open("VantrellGameViewX"));
         start(1712, 320, 256);
         compose_screen_layers();
         // One window pixel a frame pixel, the whole window on the server's screen.
-        SDL_SetWindowPosition(window, 0, 0);
-        SDL_SetWindowSize(window, 1712, 480);
+        SDL_SetWindowPosition(x.window(), 0, 0);
+        SDL_SetWindowSize(x.window(), 1712, 480);
         test_support::settle_window(300);
         FrameColour colours[256];
         for (int i = 0; i < 256; ++i) {
@@ -414,39 +539,38 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
         const PalettedFrame& frame = paletted_frame();
         ASSERT_EQ(frame.width, 1712);
         EXPECT_EQ(std::memcmp(frame.pixels, screen_.data(), static_cast<size_t>(1712) * 480), 0);
-        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-        plat::create_directories(folder);
+        const uint64_t plain_draws = render_view_draw_count();
         for (int i = 0; i < 2; ++i) {
             request_present();
             present_frame();
             test_support::settle_window(100);
         }
-        test_support::expect_capture_shows_frame(display, "VantrellGameViewX", 1,
-                                                 folder + "/game-view-1712.png");
+        EXPECT_EQ(render_view_draw_count(), plain_draws) << "unzoomed, the plain frame is drawn";
+        test_support::expect_capture_shows_frame(x.display(), "VantrellGameViewX", 1,
+                                                 x.output_path("game-view-1712.png"));
 
-        update_view_pass();
-        set_zoom_now(2);
-        update_view_pass();
-        compose_screen_layers();
+        // Zoomed, the renderer draws the render view: the off-screen map under the frame, which shows
+        // wherever the cover mask leaves it (everywhere on the software path): the capture is the nearest
+        // resample of the off-screen buffer.
+        zoom_two_and_draw();
         ZoomPicture picture{};
         ASSERT_TRUE(zoom_cpu_picture(&picture));
         expect_view_resamples(picture, 1712);
         EXPECT_EQ(std::memcmp(frame.pixels, screen_.data(), static_cast<size_t>(1712) * 480), 0);
+        const uint64_t zoomed_draws = render_view_draw_count();
         for (int i = 0; i < 2; ++i) {
             request_present();
             present_frame();
             test_support::settle_window(100);
         }
-        test_support::expect_capture_shows_frame(display, "VantrellGameViewX", 1,
-                                                 folder + "/game-view-1712-zoom2.png");
+        EXPECT_EQ(render_view_draw_count(), zoomed_draws + 2) << "each zoomed present drew the render view";
+        test_support::expect_capture_shows_frame(x.display(), "VantrellGameViewX", 1,
+                                                 x.output_path("game-view-1712-zoom2.png"));
 
         stop_game_loop(4);
         set_game_clock(nullptr);
         end_game(1);
         started_ = false;
-        destroy_presenter();
-        drop_frame_palette();
-        test_support::close_test_window(window);
     });
 }
 

@@ -175,4 +175,35 @@ TEST_F(ScreenLayers, CursorClipKeepsThePointerInside) {
     EXPECT_EQ(x, 900);
 }
 
+TEST_F(ScreenLayers, TheFrameMaskOfAPassIsTheGameViewInsideItsRedrawnCells) {
+    // A panel over the bottom 80 rows; the pass redraws one cell in the view and one across the panel's
+    // top edge. Its frame mask is the game view in those two cells only.
+    std::vector<uint8_t> panel(640 * 80, 7);
+    clear_cover_shapes();
+    const int shape = add_cover_shape(panel.data(), 640, 80, 0, 400);
+    ASSERT_NE(shape, 0);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(1 + i % 199);
+    }
+    clear_screen_dirty();
+    mark_screen_dirty(32, 32, 47, 47);
+    mark_screen_dirty(96, 392, 111, 407);
+    compose_screen_layers();
+    const PixelMask* mask = frame_mask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->width, 640);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool in_cells =
+                (x >= 32 && x < 48 && y >= 32 && y < 48) || (x >= 96 && x < 112 && y >= 384 && y < 416);
+            const uint8_t want = in_cells && y < 400 ? 1 : 0;
+            wrong += pixel_mask_at(mask, x, y) != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    remove_cover_shape(shape);
+    EXPECT_EQ(frame_mask(), nullptr);
+}
+
 }  // namespace

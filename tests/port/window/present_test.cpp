@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -190,6 +191,110 @@ TEST_F(FramePresent, AWiderFrameRemakesTheTextureAndClearsTheMaskAtItsNextUse) {
     fit_cover_mask();
     EXPECT_EQ(cover_mask_bytes()[10], 0) << "the mask was cleared for the new size";
     EXPECT_TRUE(cover_mask_dirty());
+}
+
+// The window's pixel at (x, y) after the last draw, 0xAARRGGBB.
+uint32_t window_pixel(const std::string& argb, int w, int x, int y) {
+    uint32_t got = 0;
+    std::memcpy(&got, argb.data() + (static_cast<size_t>(y) * w + x) * 4, 4);
+    return got;
+}
+
+uint32_t colour_word(const FrameColour& c) {
+    return 0xFF000000u | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+}
+
+// A map picture of 8 x 8 blocks, each one palette index, and the block's index at a picture point.
+uint8_t block_index(int x, int y) {
+    return static_cast<uint8_t>(1 + (x / 8 * 31 + y / 8 * 17) % 250);
+}
+
+std::vector<uint8_t> block_picture(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = block_index(x, y);
+        }
+    }
+    return pixels;
+}
+
+TEST_F(FramePresent, TheRenderViewShowsTheMapWhereTheCoverGivesItAndTheFrameElsewhere) {
+    paint(21);
+    // The cover gives the map a block of the view that reaches below the view's 400 rows.
+    std::vector<uint8_t> bitmap(640 * 480, 0);
+    for (int y = 300; y < 480; ++y) {
+        std::memset(bitmap.data() + y * 640 + 100, 1, 200);
+    }
+    ASSERT_TRUE(cover_from_bitmap(bitmap.data(), 480, true));
+    // At zoom 2 the view shows 1,280 x 800 map pixels; the picture starts 8 and 16 map pixels before the
+    // camera, so each screen pixel (x, y) lies on picture pixel (8 + 2x, 16 + 2y) and its neighbour.
+    const std::vector<uint8_t> map = block_picture(1296, 832);
+    const RenderViewImage      image{map.data(), 1296, 832, 1, 64.0, 32.0, 72.0, 48.0, 2.0, 400};
+    for (int round = 0; round < 2; ++round) {
+        SDL_SetRenderDrawColor(presenter_renderer(), 0, 0, 0, 255);
+        SDL_RenderClear(presenter_renderer());
+        const uint64_t before = render_view_draw_count();
+        ASSERT_TRUE(draw_render_view_sdl(image));
+        EXPECT_EQ(render_view_draw_count(), before + 1);
+        std::string argb;
+        int         w = 0, h = 0;
+        ASSERT_TRUE(read_window_pixels(&argb, &w, &h)) << SDL_GetError();
+        ASSERT_EQ(w, 640);
+        const PalettedFrame& f     = paletted_frame();
+        int                  wrong = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t got = window_pixel(argb, w, x, y);
+                if (bitmap[static_cast<size_t>(y) * 640 + x] == 0) {
+                    wrong += got != colour_word(f.palette[f.pixels[y * 640 + x]]);
+                } else if (y >= 400) {
+                    wrong += got != 0xFF000000u;  // the map is clipped to the view's rows
+                } else if (x % 4 == 1 || x % 4 == 2) {
+                    // Inside its block whatever the filter reads beside it: the block's own colour.
+                    if (y % 4 == 1 || y % 4 == 2) {
+                        wrong += got != colour_word(f.palette[block_index(8 + 2 * x, 16 + 2 * y)]);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "round " << round << " (the second draws from the kept textures)";
+    }
+}
+
+TEST_F(FramePresent, TheRenderViewRewritesTheMapOnlyForANewVersionOrPalette) {
+    paint(22);
+    std::vector<uint8_t> bitmap(640 * 480, 1);
+    ASSERT_TRUE(cover_from_bitmap(bitmap.data(), 480, true));
+    std::vector<uint8_t> map(640 * 400, 40);
+    RenderViewImage      image{map.data(), 640, 400, 7, 0.0, 0.0, 0.0, 0.0, 1.0, 400};
+    const auto           shown_at = [&](int x, int y) {
+        SDL_RenderClear(presenter_renderer());
+        EXPECT_TRUE(draw_render_view_sdl(image));
+        std::string argb;
+        int         w = 0, h = 0;
+        EXPECT_TRUE(read_window_pixels(&argb, &w, &h));
+        return argb.empty() ? 0u : window_pixel(argb, w, x, y);
+    };
+    const PalettedFrame& f = paletted_frame();
+    EXPECT_EQ(shown_at(50, 50), colour_word(f.palette[40]));
+    std::fill(map.begin(), map.end(), 41);
+    EXPECT_EQ(shown_at(50, 50), colour_word(f.palette[40])) << "the same version keeps the texture";
+    image.version = 8;
+    EXPECT_EQ(shown_at(50, 50), colour_word(f.palette[41])) << "a new version is written";
+    const FrameColour green = {0, 200, 0, 0};
+    set_frame_palette(&green, 41, 1);
+    EXPECT_EQ(shown_at(50, 50), 0xFF00C800u) << "a palette change writes the map again";
+    image.pixels = nullptr;
+    EXPECT_FALSE(draw_render_view_sdl(image)) << "no picture: the caller draws the plain frame";
+}
+
+TEST_F(FramePresent, WithoutAZoomedGameViewThePresentDrawsThePlainFrame) {
+    paint(23);
+    const uint64_t before = render_view_draw_count();
+    present_frame();
+    EXPECT_EQ(render_view_draw_count(), before);
+    expect_window_shows_frame(1);
 }
 
 TEST_F(FramePresent, CoverFromBitmapEqualsAByteLoop) {

@@ -1,0 +1,94 @@
+// A game window on a virtual X server of its own, for the tests that capture what SDL's renderer shows:
+// the server, DISPLAY pointed at it, the window (real, not the offscreen driver's) shown, the frame's
+// palette made and the renderer presenting the frame. Everything goes again when the object goes.
+//
+//     test_support::XvfbWindow x;
+//     if (!x.start_server("2560x1600x24")) {
+//         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+//     }
+//     ASSERT_TRUE(x.open("VantrellSomething"));
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "port/window/port_present.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+
+namespace test_support {
+
+class XvfbWindow {
+public:
+    XvfbWindow() = default;
+    ~XvfbWindow() { close(); }
+    XvfbWindow(const XvfbWindow&)            = delete;
+    XvfbWindow& operator=(const XvfbWindow&) = delete;
+
+    // start_server: true once the server listens; DISPLAY then names it.
+    bool start_server(const char* screen) {
+        if (!server_.start(screen)) {
+            return false;
+        }
+        display_ = server_.name();
+        plat::set_env("DISPLAY", display_);
+        return true;
+    }
+    // open: the window titled `title`, shown and settled, with the palette and SDL's renderer.
+    ::testing::AssertionResult open(const char* title) {
+        std::string error;
+        window_ =
+            static_cast<SDL_Window*>(plat::create_game_window(&no_window_procedure, title, false, &error));
+        if (window_ == nullptr) {
+            return ::testing::AssertionFailure() << "the window did not open: " << error;
+        }
+        if (plat::windows_offscreen()) {
+            return ::testing::AssertionFailure()
+                   << "the window went to the offscreen driver, not the X server";
+        }
+        create_frame_palette();
+        palette_made_ = true;
+        if (!create_presenter(window_, &error)) {
+            return ::testing::AssertionFailure() << "SDL's renderer did not start: " << error;
+        }
+        SDL_ShowWindow(window_);
+        settle_window(300);
+        return ::testing::AssertionSuccess();
+    }
+    void close() {
+        if (window_ != nullptr) {
+            destroy_presenter();
+            close_test_window(window_);
+            window_ = nullptr;
+        }
+        if (palette_made_) {
+            drop_frame_palette();
+            palette_made_ = false;
+        }
+        server_.stop();
+    }
+
+    SDL_Window*        window() const { return window_; }
+    const std::string& display() const { return display_; }
+    // output_path: `name` in the build's test-output folder, made when missing (captures kept for looking
+    // at).
+    static std::string output_path(const std::string& name) {
+        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
+        plat::create_directories(folder);
+        return folder + "/" + name;
+    }
+
+private:
+    VirtualDisplay server_;
+    std::string    display_;
+    SDL_Window*    window_       = nullptr;
+    bool           palette_made_ = false;
+};
+
+}  // namespace test_support
