@@ -13,6 +13,7 @@
 #include "net/CommandExec.h"
 #include "net/net_slots.h"
 #include "port/base/port_alloc.h"
+#include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
@@ -277,7 +278,8 @@ void show_chat_message(const char* text, int player, bool show_in_replay) {
     if ((classic_options.flags & kChatColourOption) != 0) {
         const int shown = display_player_for_color(player);
         if (shown >= 0 && shown < kClassicPlayerSlots) {
-            colour = chat_colour_of_minimap_colour(player_minimap_colors[shown]);
+            colour = chat_colour_of_minimap_colour(ally_colour_mode == 2 ? player_minimap_colors[shown]
+                                                                         : slot_minimap_colour(player));
         }
     }
     if (slot != nullptr && slot->type == kObserverSlotType) {

@@ -53,6 +53,9 @@
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
 #include "port/game/port_eud.h"
+#include "port/looks/port_looks.h"
+#include "port/looks/port_map_colours.h"
+#include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "shell/error.h"
@@ -291,6 +294,8 @@ int start_game() {
     }
     seed_both_generators();
     init_path_records();
+    // Custom colours live from one set-up to the next: the map, the replay and the option set this game's.
+    clear_slot_custom_colours();
     if (!saved_game_restoring) {
         load_player_colour_tables();
         for (uint32_t i = 0; i < 8; ++i) {
@@ -372,6 +377,14 @@ int start_game() {
     if (saved_game_restoring) {
         eud_scan_restored_triggers();
     }
+    // A restored game's tables came back whole with its block; a new game or a replay takes the map's
+    // colours, and `--colour` comes after every other source so that it wins.
+    // The looks are rebuilt for every game, a restored one too, before the map's colours.
+    reload_looks();
+    if (!saved_game_restoring) {
+        apply_map_colours();
+    }
+    apply_colour_option();
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {
         return fail_setup(93);

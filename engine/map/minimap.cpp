@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ai/Teams.h"
+#include "base/engine_capacities.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -28,6 +29,7 @@
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/game/port_vision.h"
+#include "port/looks/port_look_colouring.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
@@ -297,7 +299,8 @@ void draw_player_units(int player) {
         }
         int colour = base;
         if (player >= 8 && resource_type(type)) {
-            colour = look_colour();
+            // A rich resource shows in its look's colour.
+            colour = look_minimap_colour_of_unit(u, look_colour());
         }
         colour = minimap_dot_colour(player, type, colour);
         draw_mark(u->sprite->x, u->sprite->y, type, static_cast<uint8_t>(colour));
@@ -349,7 +352,12 @@ void draw_remembered_buildings() {
         }
         const int player = sprite->player;
         int colour = landmark_remembered_sprite(sprite->sprite_id) ? look_colour() : player_colour(player);
-        colour     = minimap_dot_colour(player, type, colour);
+        if (resource_type(type)) {
+            colour = look_minimap_colour_at(
+                static_cast<int32_t>(static_cast<uint32_t>(sprite->x) & engine_capacities.position_mask),
+                sprite->y, type, colour);
+        }
+        colour = minimap_dot_colour(player, type, colour);
         draw_mark(sprite->x, sprite->y, type, static_cast<uint8_t>(colour));
     }
 }

@@ -11,6 +11,7 @@
 #include "map/los.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
+#include "port/looks/port_look_colouring.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/imgrender.h"
@@ -1314,6 +1315,7 @@ void image_draw(CImage* image) {
 }
 
 void sprite_draw(CSprite* sprite) {
+    const uint32_t look_word = sprite_look_word(sprite);
     for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
@@ -1329,7 +1331,12 @@ void sprite_draw(CSprite* sprite) {
             screen_area_dirty(image->screen_x, image->screen_y, image->bounds_width, image->bounds_height);
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
+            // A looked image draws through the look's recolour, and the remap is put back right after it.
+            const bool looked = look_word != 0 && begin_look_draw(look_word, image->image_id);
             image_draw(image);
+            if (looked) {
+                end_look_draw();
+            }
         }
         image->flags &= ~kImageRedraw;
     }
@@ -1337,6 +1344,7 @@ void sprite_draw(CSprite* sprite) {
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
+    collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
     }

@@ -6,6 +6,7 @@
 #include "console/classic_code.h"
 #include "console/statbars.h"
 #include "dialogs/dlg.h"
+#include "port/looks/port_player_colours.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
@@ -152,9 +153,13 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
         }
         case 14: {
             const int player = static_cast<int>(image->colouring & 0xFF);
-            draw_with_remap_entries(
-                x, y, frame, &rect, flipped, 8,
-                player_color_ramp_entry(player_color_ramps, display_player_for_color(player)), 8);
+            // A saved classic ally-colour game keeps its own display slots, and a byte past the last slot
+            // its zero ramp; otherwise the player colours answer, with their overrides and custom colours.
+            const uint8_t* ramp =
+                ally_colour_mode == 2 || player >= kMaxPlayerSlots
+                    ? player_color_ramp_entry(player_color_ramps, display_player_for_color(player))
+                    : slot_colour_ramp(player);
+            draw_with_remap_entries(x, y, frame, &rect, flipped, 8, ramp, 8);
             break;
         }
         case 15:

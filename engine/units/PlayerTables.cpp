@@ -11,6 +11,7 @@
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
+#include "port/looks/port_player_colours.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 #include "shell/error.h"
@@ -540,6 +541,10 @@ int player_color_of_slot(int slot) {
 }
 
 int player_color_index(int player) {
+    // The display's colours (ally colours, colour-blind palettes) answer for every slot there is.
+    if (player >= 0 && player < kMaxPlayerSlots) {
+        return slot_minimap_colour(player);
+    }
     return *player_color_entry(player_minimap_colors, player);
 }
 

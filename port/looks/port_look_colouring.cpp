@@ -1,0 +1,423 @@
+#include "port/looks/port_look_colouring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/motion/CThingy.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/UnitsDat.h"
+#include "engine/video/grpblit.h"
+#include "engine/video/vidinimo.h"
+#include "port/looks/port_player_colours.h"
+
+namespace {
+
+constexpr int kFirstCircleImage = 561;
+constexpr int kLastCircleImage  = 580;
+constexpr int kPlumeFlag        = 256;
+constexpr int kFirstPickable    = 16;   // the nearest-entry search leaves the system and player colours
+constexpr int kLastPickable     = 247;  // and the cycling entries at the top alone
+
+std::vector<LookDraw> draws;
+bool                  tables_built = false;
+PaletteEntry          built_palette[kPaletteSize];
+float                 palette_lab[kPaletteSize][3];
+
+uint32_t current_word = 0;
+int      current_auras[3];
+uint8_t  saved_remap[256];
+int      main_image_id = -1;
+
+int look_count() {
+    return static_cast<int>(look_list().size());
+}
+
+bool aura_shows(const PortLook& look) {
+    return look.aura.numbers[kAuraReach] > 0 && look.aura.numbers[kAuraStrength] > 0;
+}
+
+bool holds(const std::vector<int32_t>& sorted, int value) {
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
+
+bool is_circle(int image_id) {
+    return image_id >= kFirstCircleImage && image_id <= kLastCircleImage;
+}
+
+void to_lab(uint32_t colour, float out[3]) {
+    srgb_to_oklab(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                  out[0], out[1], out[2]);
+}
+
+uint8_t nearest_pickable(const float lab[3]) {
+    float best  = 1e9f;
+    int   index = kFirstPickable;
+    for (int e = kFirstPickable; e <= kLastPickable; ++e) {
+        const float dl = palette_lab[e][0] - lab[0];
+        const float da = palette_lab[e][1] - lab[1];
+        const float db = palette_lab[e][2] - lab[2];
+        const float d  = dl * dl + da * da + db * db;
+        if (d < best) {
+            best  = d;
+            index = e;
+        }
+    }
+    return static_cast<uint8_t>(index);
+}
+
+// Halves away from zero, as every rounding of the looks.
+int round_half_away(float v) {
+    return static_cast<int>(std::round(v));
+}
+
+void build_one(PortLook& look) {
+    std::memset(look.zone_of_entry, 0, sizeof look.zone_of_entry);
+    std::memset(look.taken, 0, sizeof look.taken);
+    std::memset(look.level, 0, sizeof look.level);
+    for (int i = 0; i < 256; ++i) {
+        look.remap[i] = static_cast<uint8_t>(i);
+    }
+    look.minimap_colour = 0;
+    for (int z = 0; z < look.zone_count && z < kLookZones; ++z) {
+        PortLookZone zone = look.zones[z];
+        if (z == 0) {
+            zone.rule     = look.rule;
+            zone.material = look.material;
+            std::memcpy(zone.ramp, look.ramp, sizeof zone.ramp);
+        }
+        float ramp[kLookRampColours][3];
+        for (int s = 0; s < kLookRampColours; ++s) {
+            to_lab(zone.ramp[s], ramp[s]);
+        }
+        std::vector<int> selected;
+        float            least    = 1;
+        float            greatest = 0;
+        for (int e = 1; e < 256; ++e) {
+            if ((e >= 8 && e <= 15) || look.taken[e]) {
+                continue;
+            }
+            const PaletteEntry& p = built_palette[e];
+            if (!zone_takes_entry(zone, e, p.red, p.green, p.blue, palette_lab[e][0], palette_lab[e][1],
+                                  palette_lab[e][2])) {
+                continue;
+            }
+            look.taken[e]         = 1;
+            look.zone_of_entry[e] = static_cast<uint8_t>(z);
+            selected.push_back(e);
+            least    = std::min(least, palette_lab[e][0]);
+            greatest = std::max(greatest, palette_lab[e][0]);
+        }
+        for (const int e : selected) {
+            const float l = palette_lab[e][0];
+            float       t = 0.5f;
+            if (zone.fit) {
+                t = std::clamp(l, 0.0f, 1.0f);
+            } else if (greatest > least) {
+                t = (l - least) / (greatest - least);
+            }
+            const int   k = std::min(4, static_cast<int>(5 * t));
+            const float f = 5 * t - static_cast<float>(k);
+            float       result[3];
+            for (int c = 0; c < 3; ++c) {
+                const float target = ramp[k][c] + (ramp[k + 1][c] - ramp[k][c]) * f;
+                result[c]          = palette_lab[e][c] + (target - palette_lab[e][c]) * zone.mix;
+            }
+            look.remap[e] = nearest_pickable(result);
+            look.level[e] = static_cast<uint8_t>(round_half_away(std::pow(t, 0.85f) * 254) + 1);
+        }
+        if (!selected.empty() && look.minimap_colour == 0) {
+            look.minimap_colour = nearest_pickable(ramp[3]);
+        }
+    }
+}
+
+const LookDraw* find_draw(const CSprite* sprite) {
+    const auto at = std::lower_bound(draws.begin(), draws.end(), sprite,
+                                     [](const LookDraw& d, const CSprite* s) { return d.sprite < s; });
+    return at != draws.end() && at->sprite == sprite ? &*at : nullptr;
+}
+
+bool is_subunit_type(int type) {
+    return type < kLookTypes && (units_dat.flags[type] & kTypeSubunit) != 0;
+}
+
+int32_t masked(int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) & engine_capacities.position_mask);
+}
+
+}  // namespace
+
+bool look_recolours(const PortLook& look) {
+    for (int z = 0; z < look.zone_count && z < kLookZones; ++z) {
+        if ((z == 0 ? look.rule : look.zones[z].rule) != kLookRuleNone) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool zone_takes_entry(const PortLookZone& zone, int entry, uint8_t red, uint8_t green, uint8_t blue, float l,
+                      float a, float b) {
+    if (holds(zone.except, entry)) {
+        return false;
+    }
+    const int r = red, g = green, bl = blue;
+    switch (zone.rule) {
+        case kLookRuleBlues:
+            return (bl > r + 24 && g + bl > 2 * r + 40) || (bl >= r + 12 && bl >= g + 4);
+        case kLookRuleGreens:
+            return g > r + 16 && g > bl + 6;
+        case kLookRuleAll:
+            return true;
+        case kLookRuleNone:
+            return false;
+        case kLookRuleReds:
+            return r > g + 40 && r > bl + 24;
+        case kLookRuleGolds:
+            return r > bl + 40 && g > bl + 20 && r < g + 50;
+        case kLookRuleGreys: {
+            const int most  = std::max({r, g, bl});
+            const int least = std::min({r, g, bl});
+            return most - least < 20 && most > 24;
+        }
+        case kLookRuleSkins:
+            return g < r && bl < g && r >= 97 && r - bl >= 41 && r - bl <= 139 && g - bl > 10;
+        case kLookRuleHue: {
+            const float chroma = std::sqrt(a * a + b * b);
+            float       hue    = std::atan2(b, a) * 180.0f / 3.14159265f;
+            if (hue < 0) {
+                hue += 360;
+            }
+            const bool in_window = zone.hue_from <= zone.hue_to ? hue >= zone.hue_from && hue <= zone.hue_to
+                                                                : hue >= zone.hue_from || hue <= zone.hue_to;
+            return in_window && chroma >= zone.chroma && l >= zone.light_min && l <= zone.light_max;
+        }
+        case kLookRuleEntries:
+            return holds(zone.entries, entry);
+    }
+    return false;
+}
+
+void build_look_tables() {
+    register_look_commands();
+    if (!looks_stale() && tables_built &&
+        std::memcmp(built_palette, target_palette, sizeof built_palette) == 0) {
+        return;
+    }
+    std::memcpy(built_palette, target_palette, sizeof built_palette);
+    for (int e = 0; e < kPaletteSize; ++e) {
+        srgb_to_oklab(built_palette[e].red / 255.0f, built_palette[e].green / 255.0f,
+                      built_palette[e].blue / 255.0f, palette_lab[e][0], palette_lab[e][1],
+                      palette_lab[e][2]);
+    }
+    for (size_t i = 1; i < look_list().size(); ++i) {
+        build_one(look_list()[i]);
+    }
+    tables_built = true;
+    mark_looks_built();
+}
+
+uint32_t look_word_of_unit(const CUnit* unit, bool use_player_looks) {
+    if (unit == nullptr || unit_table_base() == nullptr) {
+        return 0;
+    }
+    const int64_t index = unit - unit_table_base();
+    if (index < 0 || index >= engine_capacities.units || index >= kLookUnitBytes) {
+        return 0;
+    }
+    const int count = look_count();
+    int       own   = unit_look_bytes()[index];
+    if (own == kNoLookAtAll) {
+        return 0;
+    }
+    if (own >= count) {
+        own = 0;
+    }
+    const std::vector<PortLook>& list = look_list();
+    int                          r    = 0;
+    if (own != 0 && look_recolours(list[static_cast<size_t>(own)])) {
+        r = own;
+    } else {
+        if (look_hook() != nullptr) {
+            r = look_hook()(static_cast<int>(index), unit);
+        }
+        if (r == 0 && use_player_looks && unit->owner < kLookPlayers) {
+            r = player_look_bytes()[unit->owner];
+        }
+        if (r == 0 && unit->unit_type < kLookTypes) {
+            r = type_look_bytes()[unit->unit_type];
+        }
+    }
+    if (r < 0 || r >= count) {
+        r = 0;
+    }
+    int a = 0;
+    if (own != 0 && aura_shows(list[static_cast<size_t>(own)])) {
+        a = own;
+    } else if (r != 0 && aura_shows(list[static_cast<size_t>(r)])) {
+        a = r;
+    }
+    uint32_t word = static_cast<uint32_t>(a) * 256 + static_cast<uint32_t>(r);
+    if (unit->unit_type >= kLookTypes) {
+        return word;
+    }
+    const uint8_t* pair  = &type_aura_looks()[unit->unit_type * 2];
+    int            shift = 16;
+    for (int i = 0; i < 2; ++i) {
+        const int p = pair[i];
+        if (p != 0 && p < count && p != a) {
+            word |= static_cast<uint32_t>(p) << shift;
+            shift += 8;
+        }
+    }
+    return word;
+}
+
+void collect_look_draws() {
+    draws.clear();
+    for (CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        if (unit->sprite == nullptr || (unit->unit_type < kLookTypes && is_subunit_type(unit->unit_type))) {
+            continue;
+        }
+        uint32_t word = look_word_of_unit(unit, true);
+        if (word != 0) {
+            draws.push_back({unit->sprite, static_cast<int32_t>(word & 0xFF), masked(unit->position_x),
+                             unit->position_y, unit->unit_type, 1, word >> 8});
+        }
+        const CUnit* sub = unit->subunit;
+        if (sub != nullptr && sub->sprite != nullptr && sub->unit_type < kLookTypes &&
+            is_subunit_type(sub->unit_type)) {
+            const int64_t index = sub - unit_table_base();
+            if (index >= 0 && index < kLookUnitBytes && unit_look_bytes()[index] != 0) {
+                word = look_word_of_unit(sub, true);
+            }
+            if (word != 0) {
+                draws.push_back({sub->sprite, static_cast<int32_t>(word & 0xFF), masked(sub->position_x),
+                                 sub->position_y, sub->unit_type, 1, word >> 8});
+            }
+        }
+    }
+    if (!draws.empty()) {
+        const size_t units = draws.size();
+        for (FogThingy* fog = first_fog_thingy(); fog != nullptr; fog = fog->next) {
+            if (fog->sprite == nullptr) {
+                continue;
+            }
+            const int type = fog->hit_points & 0xFFFF;
+            for (size_t i = 0; i < units; ++i) {
+                const LookDraw& d = draws[i];
+                if (d.x == masked(fog->sprite->x) && d.y == fog->sprite->y && d.unit_type == type) {
+                    draws.push_back({fog->sprite, d.look, d.x, d.y, type, 0, 0});
+                    break;
+                }
+            }
+        }
+    }
+    std::sort(draws.begin(), draws.end(),
+              [](const LookDraw& l, const LookDraw& r) { return l.sprite < r.sprite; });
+    if (!draws.empty()) {
+        build_look_tables();
+    }
+}
+
+const std::vector<LookDraw>& looked_sprites() {
+    return draws;
+}
+
+void clear_looked_sprites() {
+    draws.clear();
+}
+
+uint32_t sprite_look_word(const CSprite* sprite) {
+    if (draws.empty()) {
+        return 0;
+    }
+    const LookDraw* d = find_draw(sprite);
+    main_image_id     = d != nullptr && sprite->primary != nullptr ? sprite->primary->image_id : -1;
+    return d != nullptr ? d->aura_bytes * 256 + static_cast<uint32_t>(d->look) : 0;
+}
+
+bool begin_look_draw(uint32_t word, int image_id) {
+    const std::vector<PortLook>& list  = look_list();
+    const int                    count = look_count();
+    int                          auras = 0;
+    for (int i = 0; i < 3; ++i) {
+        current_auras[i] = 0;
+    }
+    for (int shift = 8; shift <= 24; shift += 8) {
+        const int id = static_cast<int>((word >> shift) & 0xFF);
+        if (id == 0 || id >= count) {
+            continue;
+        }
+        const PortLook& look = list[static_cast<size_t>(id)];
+        if ((look.images.empty() || holds(look.images, image_id)) && (!is_circle(image_id) || look.circle) &&
+            (!look.aura.main_only || image_id == main_image_id)) {
+            current_auras[auras++] = id;
+        }
+    }
+    const int r = static_cast<int>(word & 0xFF);
+    if (r != 0 && r < count) {
+        const PortLook& look = list[static_cast<size_t>(r)];
+        if ((look.images.empty() || holds(look.images, image_id)) && (!is_circle(image_id) || look.circle)) {
+            std::memcpy(saved_remap, draw_remap, sizeof saved_remap);
+            for (int c = 0; c < 256; ++c) {
+                if (c >= 8 && c <= 15) {
+                    continue;
+                }
+                const uint8_t p = draw_remap[c];
+                if (look.taken[p]) {
+                    draw_remap[c] = look.remap[p];
+                }
+            }
+            if (look_tunables().looks != 0) {
+                current_word =
+                    static_cast<uint32_t>(r) + (holds(look.plume_replaces, image_id) ? kPlumeFlag : 0);
+            }
+            return true;
+        }
+    }
+    if (auras > 0) {
+        std::memcpy(saved_remap, draw_remap, sizeof saved_remap);
+        return true;
+    }
+    return false;
+}
+
+void end_look_draw() {
+    std::memcpy(draw_remap, saved_remap, sizeof saved_remap);
+    current_word = 0;
+    for (int& a : current_auras) {
+        a = 0;
+    }
+}
+
+uint32_t current_look_word() {
+    return current_word;
+}
+
+int look_minimap_colour_of_unit(const CUnit* unit, int colour) {
+    const int r = static_cast<int>(look_word_of_unit(unit, false) & 0xFF);
+    if (r == 0) {
+        return colour;
+    }
+    build_look_tables();
+    const uint8_t c = look_list()[static_cast<size_t>(r)].minimap_colour;
+    return c != 0 ? c : colour;
+}
+
+int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour) {
+    for (const LookDraw& d : draws) {
+        if (d.is_unit && d.x == x && d.y == y && d.unit_type == unit_type) {
+            const int id = d.look;
+            if (id > 0 && id < look_count() && look_list()[static_cast<size_t>(id)].minimap_colour != 0) {
+                return look_list()[static_cast<size_t>(id)].minimap_colour;
+            }
+            return colour;
+        }
+    }
+    return colour;
+}

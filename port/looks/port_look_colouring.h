@@ -1,0 +1,47 @@
+// Look colouring: which looks apply to which sprites each frame, and a look's recolour of the palette
+// entries its zones take, through the engine's current colour remap while a looked sprite's images are
+// drawn. The derived tables (which zone took each entry, its new entry and its level on the ramp) are worked
+// out in OKLab over the base palette and rebuilt only when the looks or the palette changed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "port/looks/port_looks.h"
+
+struct CUnit;
+struct CSprite;
+
+struct LookDraw {
+    const CSprite* sprite;
+    int32_t        look;  // the recolour look
+    int32_t        x;
+    int32_t        y;
+    int32_t        unit_type;
+    uint8_t        is_unit;  // 0: a fog copy (the remembered image of a building or resource)
+    uint32_t       aura_bytes;
+};
+
+// look_word_of_unit: byte 0 the recolour look, byte 1 the aura look, bytes 2 and 3 up to two aura looks of
+// the unit type; 0 for none.
+uint32_t look_word_of_unit(const CUnit* unit, bool use_player_looks);
+bool     look_recolours(const PortLook& look);
+// build_look_tables: every look's derived tables, when stale or the base palette changed.
+void build_look_tables();
+bool zone_takes_entry(const PortLookZone& zone, int entry, uint8_t red, uint8_t green, uint8_t blue, float l,
+                      float a, float b);
+
+// The sprite drawing's calls: once per frame, once per sprite, and around each image of a looked sprite.
+void                         collect_look_draws();
+const std::vector<LookDraw>& looked_sprites();
+void                         clear_looked_sprites();
+uint32_t                     sprite_look_word(const CSprite* sprite);
+// begin_look_draw: true when the image is drawn under the look (the remap is then recoloured and
+// end_look_draw must follow).
+bool     begin_look_draw(uint32_t word, int image_id);
+void     end_look_draw();
+uint32_t current_look_word();
+
+// The minimap's colours of looked resources.
+int look_minimap_colour_of_unit(const CUnit* unit, int colour);
+int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour);
