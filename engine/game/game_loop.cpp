@@ -68,6 +68,21 @@ int speed_index() {
     return game_speed >= 0 && game_speed < kGameSpeeds ? game_speed : kGameSpeeds - 1;
 }
 
+// The replay viewer's pace: its speed and factor. They time only when the frames fall due; the game's own
+// frame times (the triggers' timers, the frames of a turn) stay those the recorded game ran with, so a
+// replay watched at any pace runs its triggers exactly as the game did.
+int32_t replay_pace_speed  = -1;  // -1: the replay keeps the game's own pace
+int32_t replay_pace_factor = 1;
+
+// The milliseconds between two frames' due times: the game's frame time, or the viewer's pace in a replay.
+int32_t pace_ms() {
+    if (!replay_playing || replay_pace_speed < 0) {
+        return frame_time_ms[speed_index()];
+    }
+    const int32_t base = frame_time_ms[replay_pace_speed];
+    return replay_pace_speed > 0 ? base / replay_pace_factor : base * replay_pace_factor;
+}
+
 // A part of the frame whose subsystem is not built says so once; asking the shared reporter every frame
 // would take its lock sixty times a second.
 void not_built_once(bool* said, const char* what) {
@@ -130,9 +145,9 @@ int turn_gate(bool* new_turn) {
     if (waiting_for_turn) {
         const int32_t waited = game_clock_ms() - turn_wait_started;
         if (waited < 100) {
-            next_frame_due += frame_time_ms[speed] / 2;
+            next_frame_due += pace_ms() / 2;
         } else {
-            next_frame_due = game_clock_ms() + frame_time_ms[speed] * frames_per_turn[speed] / 2;
+            next_frame_due = game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
         }
     }
     waiting_for_turn = false;
@@ -209,7 +224,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 clock_stamp_game_frame();
             }
         }
-        next_frame_due += frame_time_ms[speed_index()];
+        next_frame_due += pace_ms();
         const int32_t now = game_clock_ms();
         if (now - next_frame_due < 0) {
             frame_stop_reason = kStopNotDue;
@@ -310,6 +325,8 @@ void begin_game_run() {
     // A restored game counts as restoring through its first frames only.
     clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
+    // A replay starts at the game's own pace until its viewer asks for another.
+    reset_replay_pace();
     set_game_started();
     while (game_running && !network_turn()) {
     }
@@ -339,6 +356,27 @@ void compute_frames_per_turn() {
         }
         frames_per_turn[speed] = frames == 0 ? 1 : frames;
     }
+}
+
+void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused) {
+    if (!replay_playing || speed >= static_cast<uint32_t>(kGameSpeeds) || multiplier == 0 ||
+        multiplier > kReplayPaceFactorMax) {
+        return;
+    }
+    replay_pace_speed  = static_cast<int32_t>(speed);
+    replay_pace_factor = static_cast<int32_t>(multiplier);
+    // A fast pace catches up in steps of ten frames; the frames stay one by one otherwise.
+    frames_per_pass = multiplier >= 8 ? 10 : 1;
+    set_replay_paused(paused);
+}
+
+void reset_replay_pace() {
+    replay_pace_speed  = -1;
+    replay_pace_factor = 1;
+}
+
+int32_t replay_pace_ms() {
+    return pace_ms();
 }
 
 void set_frame_times(const int32_t* times) {

@@ -72,6 +72,16 @@ bool     frame_pending_turn();
 bool     game_in_progress();
 uint32_t game_frame_count();
 
+// set_replay_game_speed: the replay viewer's pace (the speed 0..6 and a factor 1..16, dividing the speed's
+// frame time, or multiplying it at speed 0) and the playback's pause. The trigger timers and the frames of a
+// turn keep the game's own frame times. Outside a replay, or with a speed or factor out of range, it changes
+// nothing. Each game starts at its own pace (reset_replay_pace).
+inline constexpr uint32_t kReplayPaceFactorMax = 16;
+void                      set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused);
+void                      reset_replay_pace();
+// replay_pace_ms: the milliseconds from one frame's due time to the next's.
+int32_t replay_pace_ms();
+
 // apply_lag_correction: once per pass of the loop, unless waiting for a turn: a schedule further than three
 // frame times from now, either way, restarts from now.
 void apply_lag_correction(int32_t now);

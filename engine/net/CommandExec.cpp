@@ -36,12 +36,6 @@ const char* name_placeholder(const std::string& text) {
     return text.find("%s") == std::string::npos && text.find("%d") != std::string::npos ? "%d" : "%s";
 }
 
-// The seat's player name, empty for a seat outside the table.
-const char* seat_name(int seat) {
-    const PlayerSlot* slot = get_player_slot(player_slots, seat);
-    return slot != nullptr ? slot->name : "";
-}
-
 }  // namespace
 
 void format_named_line(char* out, size_t size, const char* text, const char* name) {
@@ -69,7 +63,7 @@ void run_latency(const uint8_t* command) {
     latency_turns = command[1] > kMaxLatency ? kMaxLatency : command[1];
     char line[128];
     format_named_line(line, sizeof line, get_network_text(kLatencyTextBase + latency_turns),
-                      seat_name(acting_seat));
+                      seat_player_name(acting_seat).c_str());
     show_system_message(line, kSystemLineMs);
 }
 

@@ -61,11 +61,7 @@ uint16_t read_u16(const uint8_t* p) {
 
 // The acting seat's name: the replay's player table while a replay plays, else the seat's slot.
 std::string acting_name() {
-    const PlayerSlot* slot = get_player_slot(player_slots, acting_seat);
-    if (slot == nullptr) {
-        return std::string();
-    }
-    return std::string(slot->name, strnlen(slot->name, sizeof(slot->name)));
+    return seat_player_name(acting_seat);
 }
 
 void show_named_line(int text, const std::string& name) {

@@ -24,6 +24,7 @@ uint8_t          schedule[kStateCheckSchedule];
 int              schedule_length   = 0;
 int              schedule_position = 0;
 uint32_t         tile_row          = 0;
+StateCheckCounts check_counts;
 
 uint32_t rol(uint32_t v, int n) {
     return v << n | v >> (32 - n);
@@ -85,7 +86,8 @@ void reset_state_checks() {
     schedule_length   = 0;
     std::memset(schedule, 0, sizeof schedule);
     std::memset(records, 0, sizeof records);
-    tile_row = 0;
+    tile_row     = 0;
+    check_counts = {};
     if (multiplayer_game) {
         schedule[0]     = 1;
         schedule[1]     = 2;
@@ -133,7 +135,13 @@ bool check_state_record(const uint8_t* command) {
     SVC_NOT_BUILT_ONCE("the sprite rows' and the minimap's parts of the state checks");
     const StateCheckRecord& r     = records[command[1] >> 4];
     const uint16_t          value = static_cast<uint16_t>(command[2] | command[3] << 8);
-    return value == r.check_value && (command[1] & 0x0F) == r.kind;
+    const bool              same  = value == r.check_value && (command[1] & 0x0F) == r.kind;
+    ++(same ? check_counts.matched : check_counts.failed);
+    return same;
+}
+
+const StateCheckCounts& state_check_counts() {
+    return check_counts;
 }
 
 const StateCheckRecord& state_check_record(int slot) {

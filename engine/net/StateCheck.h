@@ -54,6 +54,14 @@ of the ring slot it names: the same check value and kind.
 */
 bool check_state_record(const uint8_t* command);
 
+// The received checks compared since the game's reset_state_checks: those that matched this copy's record
+// and those that did not.
+struct StateCheckCounts {
+    uint32_t matched = 0;
+    uint32_t failed  = 0;
+};
+const StateCheckCounts& state_check_counts();
+
 const StateCheckRecord& state_check_record(int ring_slot);
 int                     state_check_ring_slot();
 // The record's hash parts, as make_state_check computes them (for tests).

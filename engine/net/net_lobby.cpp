@@ -249,7 +249,8 @@ void on_start_request(int sender) {
         return;
     }
     if (replay_playing) {
-        SVC_NOT_BUILT_ONCE("copying the lobby's slots into the replay's player table");
+        // The replay's names are the lobby's from now on; the own form's extended block is not built.
+        store_replay_slots(player_slots);
     }
     lobby.state     = 5;
     lobby.countdown = std::max(kSmallestCountdown, 2 * provider_turn_count + 4);

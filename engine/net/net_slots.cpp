@@ -4,7 +4,9 @@
 
 #include "ai/Teams.h"
 #include "map/mapload.h"
+#include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
+#include "svc/svc_net.h"
 
 uint8_t  net_acting_slot[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 uint8_t  net_own_seat[8]    = {8, 8, 8, 8, 8, 8, 8, 8};
@@ -147,6 +149,15 @@ void reset_slots_from_map() {
     for (int n = 0; n < slots_in_use(); ++n) {
         reset_slot_from_map(n);
     }
+}
+
+std::string seat_player_name(int seat) {
+    PlayerSlot        kept{};
+    const PlayerSlot* slot = get_player_slot(player_slots, seat);
+    if (replay_playing) {
+        slot = replay_player_slot(seat, &kept) ? &kept : nullptr;
+    }
+    return slot != nullptr ? std::string(slot->name, strnlen(slot->name, sizeof slot->name)) : std::string();
 }
 
 void map_network_players(uint32_t own_id) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/player_slot.h"
 
@@ -72,6 +73,11 @@ extern uint8_t  net_own_seat[8];
 extern int32_t  local_seat;
 extern uint32_t local_network_id;
 void            map_network_players(uint32_t own_id);
+
+// seat_player_name: the name that stands for a seat in the game's messages: while a replay plays, the
+// replay's player table's (its players sit on no seat of this copy), else the game's slot's; empty for a
+// seat outside the table.
+std::string seat_player_name(int seat);
 
 // The types and races of slots 0..7 and the local slot, kept at the game start.
 extern uint8_t kept_slot_types[8];

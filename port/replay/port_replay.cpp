@@ -459,6 +459,19 @@ void copy_replay_slots(PlayerSlot* slots) {
     std::memcpy(slots, header.slots, sizeof header.slots);
 }
 
+void store_replay_slots(const PlayerSlot* slots) {
+    std::memcpy(header.slots, slots, sizeof header.slots);
+}
+
+bool replay_player_slot(int slot, PlayerSlot* out) {
+    // Copied out: the header is packed, and its records stand at no 4-byte boundary.
+    if (slot < 0 || slot >= kClassicPlayerSlots) {
+        return false;
+    }
+    std::memcpy(out, &header.slots[slot], sizeof *out);
+    return true;
+}
+
 void copy_replay_colors(uint32_t* colours) {
     std::memcpy(colours, header.colours, sizeof header.colours);
 }

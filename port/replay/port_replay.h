@@ -138,6 +138,12 @@ void                copy_replay_slots(PlayerSlot* slots);
 void                copy_replay_colors(uint32_t* colours);
 const ReplayHeader& current_replay_header();
 
+// store_replay_slots: the 12 classic slot records into the replay's player table, as a lobby that starts
+// while a replay plays puts its own there. replay_player_slot: a copy of that table's record of a slot
+// 0..11; false for any other (the own form's extended slots are not built).
+void store_replay_slots(const PlayerSlot* slots);
+bool replay_player_slot(int slot, PlayerSlot* out);
+
 // free_replay_map_data: drops the scenario read with the last replay; 1 when there was one.
 int free_replay_map_data();
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "engine/game/gametype.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
 #include "port/replay/port_replay.h"
 #include "tests/engine/net/net_copy_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -343,6 +346,83 @@ TEST_F(Lobby, AJoinerTakesTheGameInformationAndTheSlotTable) {
 
     EXPECT_EQ(handle_lobby_message(0, Bytes{0x4E, 1}.data(), 2), 78);
     EXPECT_EQ(refusals, std::vector<int>{1});
+}
+
+// A lobby that starts while a replay plays puts its slots into the replay's player table: their types,
+// races and names stand there, messages name the replay's players from it, and a replay file written with
+// that table reads them back. A start outside a replay leaves the table to the recording.
+TEST_F(Lobby, WhileAReplayPlaysTheStartPutsTheLobbysSlotsIntoTheReplaysPlayerTable) {
+    // The replay's table and the playing flag are the process's: put back however the test ends.
+    struct PutBack {
+        ReplayHeader saved = current_replay_header();
+        ~PutBack() {
+            replay_playing = false;
+            store_replay_slots(saved.slots);
+        }
+    } put_back;
+    const auto replay_slot = [](int s) {
+        PlayerSlot slot{};
+        EXPECT_TRUE(replay_player_slot(s, &slot)) << s;
+        return slot;
+    };
+    PlayerSlot before[kClassicPlayerSlots];
+    std::memset(before, 0, sizeof before);
+    std::snprintf(before[1].name, sizeof before[1].name, "%s", "Weylan");
+    store_replay_slots(before);
+    player_slots[1].race = 2;
+    player_slots[2].race = 1;
+    player_slots[5].type = kSlotComputer;
+    player_slots[5].race = 0;
+
+    handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+    EXPECT_EQ(get_lobby_state(), 5);
+    EXPECT_STREQ(replay_slot(1).name, "Weylan") << "a live game's start leaves the table alone";
+    stop_game_countdown();
+    set_lobby_state(4);
+
+    replay_playing = true;
+    handle_lobby_turn(0, Bytes{0x3C}.data(), 1);
+    EXPECT_EQ(get_lobby_state(), 5);
+    for (int s = 0; s < kClassicPlayerSlots; ++s) {
+        const PlayerSlot slot = replay_slot(s);
+        EXPECT_EQ(std::memcmp(&slot, &player_slots[s], sizeof slot), 0) << "slot " << s;
+    }
+    PlayerSlot none{};
+    EXPECT_FALSE(replay_player_slot(kClassicPlayerSlots, &none));
+    EXPECT_FALSE(replay_player_slot(-1, &none));
+    // While the replay plays, a seat is named by the replay's table, not by the copy's own slots.
+    std::snprintf(player_slots[1].name, sizeof player_slots[1].name, "%s", "Hollis");
+    EXPECT_EQ(seat_player_name(1), "Tobin");
+    EXPECT_EQ(seat_player_name(kClassicPlayerSlots), "");
+    replay_playing = false;
+    EXPECT_EQ(seat_player_name(1), "Hollis");
+
+    // The table goes into the file and comes back.
+    test_support::TempFolder tmp;
+    const std::string        path = tmp / "lobby.rep";
+    const Bytes              log  = {1, 0, 0, 0, 0};
+    const Bytes              map  = {'M', 'A', 'P', 0};
+    // The header as the saver writes it, with the mark of a replay's header.
+    ReplayHeader header                                    = current_replay_header();
+    reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
+    ASSERT_EQ(write_replay_from_parts(path.c_str(), kReplayMagicClassic, header, log.data(),
+                                      static_cast<uint32_t>(log.size()), map.data(),
+                                      static_cast<uint32_t>(map.size()), nullptr, 0),
+              1);
+    PortReplayInfo info;
+    ASSERT_TRUE(read_replay_info(path.c_str(), info, nullptr)) << info.text;
+    for (int s = 0; s < kClassicPlayerSlots; ++s) {
+        PlayerSlot read{};
+        std::memcpy(&read, &info.header.slots[s], sizeof read);
+        const PlayerSlot kept = replay_slot(s);
+        EXPECT_EQ(read.type, kept.type) << "slot " << s;
+        EXPECT_EQ(read.race, kept.race) << "slot " << s;
+        EXPECT_EQ(read.network_id, kept.network_id) << "slot " << s;
+        EXPECT_STREQ(read.name, kept.name) << "slot " << s;
+    }
+    EXPECT_STREQ(replay_slot(0).name, "Mirelle");
+    EXPECT_EQ(replay_slot(1).race, 2);
+    EXPECT_EQ(replay_slot(5).type, kSlotComputer);
 }
 
 }  // namespace

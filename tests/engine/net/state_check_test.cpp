@@ -98,6 +98,12 @@ TEST_F(StateChecks, TheCommandCarriesTheRecordAndOnlyItsOwnRecordPasses) {
         make_state_check();
     }
     EXPECT_TRUE(check_state_record(command.data()));
+    // Every received check is counted, as it matched or not, until the next game's reset.
+    EXPECT_EQ(state_check_counts().matched, 2u);
+    EXPECT_EQ(state_check_counts().failed, 3u);
+    reset_state_checks();
+    EXPECT_EQ(state_check_counts().matched, 0u);
+    EXPECT_EQ(state_check_counts().failed, 0u);
 }
 
 TEST_F(StateChecks, WhatOnlyOneCopyShowsNeverEntersTheRecord) {
