@@ -16,6 +16,7 @@
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "menus/uiMulti.h"
+#include "menus/uiSingle.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "platform/ascii.h"
@@ -1025,6 +1026,11 @@ void glue_create_game(int mode) {
     screen_dialog         = nullptr;
     switch (result) {
         case kCreateGameOk:
+            // A single-player game made here is a custom game, no campaign mission: its score screen may
+            // save its replay, and its Continue leads to the map's next scenario or the campaign choice.
+            if (single_player() && !replay_playing) {
+                set_custom_single_game(true);
+            }
             if (!single_player()) {
                 glue_screen = 3;
             } else if (!map_settings_chosen() || replay_playing) {

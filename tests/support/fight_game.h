@@ -16,10 +16,12 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
@@ -155,6 +157,50 @@ inline std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners   = 
             {serial++, static_cast<uint16_t>(200 + 30 * i), 1500, static_cast<uint16_t>(kSoldier), 0, 0, 0});
     }
     return fixture::write_scenario(plan);
+}
+
+// What a set-up game's run came to: the frames it ran until the local player's outcome was decided (or the
+// limit), that outcome, and the state the engine goes to next: 6 after a victory, 7 after a defeat, as the
+// end dialog's answer gives them (4, the menus, for a game still undecided).
+struct PlayedGame {
+    int     frames     = 0;
+    uint8_t outcome    = kOutcomeNone;
+    int     next_state = 4;
+};
+
+// play_set_up_game: the game the set-up screens (or a test) left, as the engine runs it once the menus
+// hand over: start_game with the synced random, the first frames, then headless frames one by one until
+// the map's rules decide the local player's outcome or frame_limit frames ran; then the game ends as the
+// end of a game ends it. A start that start_game refuses fails the test.
+inline PlayedGame play_set_up_game(int frame_limit) {
+    PlayedGame played;
+    clear_player_outcomes();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    EXPECT_EQ(ready, 1) << "start_game refused the game";
+    if (ready != 1) {
+        end_game(0);
+        return played;
+    }
+    set_game_clock(&still_clock);
+    game_running       = true;
+    periodic_countdown = 1;
+    run_first_frames();
+    set_game_started();
+    while (played.frames < frame_limit && *player_outcome_entry(local_player_slot) == kOutcomeNone) {
+        if (run_headless_frames(1) != 1) {
+            ADD_FAILURE() << "the game stopped running at frame " << played.frames;
+            break;
+        }
+        ++played.frames;
+    }
+    played.outcome    = *player_outcome_entry(local_player_slot);
+    played.next_state = played.outcome == kOutcomeVictory ? 6 : played.outcome == kOutcomeDefeat ? 7 : 4;
+    stop_game_loop(played.next_state);
+    set_game_clock(nullptr);
+    end_game(0);
+    return played;
 }
 
 // The program's start (its archives and the image tables) and what the set-up screens leave for a game,

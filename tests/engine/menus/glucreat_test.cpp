@@ -11,14 +11,21 @@
 
 #include "engine/game/game_setup.h"
 #include "engine/menus/gluCreat.h"
+#include "engine/menus/gluLogin.h"
 #include "engine/menus/gluMap.h"
 #include "engine/menus/gluPopup.h"
+#include "engine/menus/gluScore.h"
 #include "engine/menus/glue.h"
+#include "engine/menus/uiSingle.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
+#include "engine/svc/svc_game.h"
+#include "engine/units/PlayerTables.h"
 #include "port/base/port_registry.h"
 #include "tests/engine/menus/map_stage.h"
+#include "tests/support/fight_game.h"
 
 namespace {
 
@@ -103,6 +110,7 @@ protected:
     }
     void TearDown() override {
         create_game_forget();
+        set_custom_single_game(false);
         std::memcpy(chosen_races, saved_races_, sizeof saved_races_);
         multiplayer_setup = saved_setup_;
         replay_playing    = false;
@@ -351,6 +359,186 @@ TEST_F(CreateGame, AMapSettingsGameGoesToTheReadyRoomOfTheOwnRace) {
     EXPECT_EQ(glue_screen, room);
     EXPECT_EQ(multiplayer_setup, saved_setup_) << "map settings keep the map's races";
     leave_network_game(0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace glue_stage;
+
+// The create screen over the fight's game data: a custom game chosen by the player's own clicks, played
+// by the map's melee rules and followed by the score screen.
+class CustomGame : public fight_game::FightGameOn<CreateGame> {
+protected:
+    void SetUp() override {
+        fight_game::FightGameOn<CreateGame>::SetUp();
+        // The player plays under a profile of the test's own, as after the login.
+        PlayerProfile profile{};
+        ASSERT_TRUE(create_player_profile("Wren", &profile));
+    }
+    // The melee type starts every player with the workers and the main building of its race, and the
+    // network texts' row 17 holds the characters no player's name may have (the stage's stand-in text
+    // would refuse the player's profile).
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        std::vector<fixture::ArchiveFile> files = CreateGame::extra_files();
+        std::array<uint8_t, 32>           melee = fixture::melee_template();
+        melee[12]                               = 2;
+        std::vector<std::string> texts(20);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            texts[i] = "network text " + std::to_string(i + 1);
+        }
+        texts[16] = "<>|?*";
+        for (fixture::ArchiveFile& f : files) {
+            if (f.name == "Templates\\Melee(1).got") {
+                f.data = fixture::write_got("Melee", "", melee);
+            } else if (f.name == "rez\\network.tbl") {
+                f.data = fixture::write_tbl(texts);
+            }
+        }
+        return files;
+    }
+    void TearDown() override {
+        clear_player_outcomes();
+        reset_player_counts();
+        // The melee game's start units would leave later map loads placing only neutral units.
+        game_start_units_choice = 0;
+        fight_game::FightGameOn<CreateGame>::TearDown();
+    }
+
+    // A melee map of three open slots whose start locations lie only in the given slots: a slot without
+    // one gets no town, so the melee rule (a side without buildings is beaten) beats it at once.
+    void put_town_map(const std::string& name, const std::vector<int>& towns) {
+        fixture::ScenarioPlan plan;
+        plan.version = 63;
+        plan.width   = 64;
+        plan.height  = 64;
+        plan.owners  = {6, 6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+        plan.strings = {"Map " + name, "Towns of the test's own."};
+        // Starts in three corners of the map, far out of each other's sight.
+        const uint16_t starts[3][2] = {{320, 320}, {1700, 320}, {320, 1700}};
+        uint32_t       serial       = 1;
+        for (const int slot : towns) {
+            plan.units.push_back({serial++, starts[slot][0], starts[slot][1],
+                                  static_cast<uint16_t>(unit_scene::kStartLocation), 0, 0,
+                                  static_cast<uint8_t>(slot)});
+        }
+        std::string error;
+        ASSERT_TRUE(plat::create_directories(maps_));
+        ASSERT_TRUE(fixture::write_map_archive(maps_ + "/" + name, fixture::write_scenario(plan), {}, &error))
+            << error;
+    }
+};
+
+// The player's rows on the score screen from the top, by name, with their totals.
+std::vector<std::string> score_order() {
+    std::vector<std::string> order;
+    for (int i = 0; i < 8; ++i) {
+        const ScoreRow& row = score_rows()[i];
+        if (row.active) {
+            order.push_back(std::string(score_player(row.player)->name) + " " + row.texts[0]);
+        }
+    }
+    return order;
+}
+
+TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByResultAndTotal) {
+    // Whatever the computers' slots and totals, the player who won heads the screen, above computers of
+    // far higher totals, and the computers follow by total.
+    const struct {
+        const char*           map;
+        const char*           race;             // the player's, as the race list names it
+        std::vector<uint32_t> computer_totals;  // by slot after the player's
+    } cases[] = {
+        {"Lone Town.kxm", "network text 8", {10000, 300}},
+        {"Far Town.kxm", "network text 9", {300, 10000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        put_town_map(c.map, {0});
+        const std::string map  = c.map;
+        const std::string race = c.race;
+        script                 = {
+                            on_screen(11, kCreateMapList),
+                            check([] { choose(kCreateTypeList, "Melee"); }),
+                            ::choose_map(map),
+                            info_loaded(),
+                            check([race] {
+                // Two computer rows, and the player's race.
+                EXPECT_TRUE(visible(kCreateFirstOpponent));
+                EXPECT_TRUE(visible(kCreateFirstOpponent + 1));
+                EXPECT_FALSE(visible(kCreateFirstOpponent + 2));
+                choose(kCreateOwnRace, race);
+            }),
+                            press(kCreateGameOk),
+        };
+        // The menus' loop of the case before took its idle check away as it ended.
+        dialog_idle_hook = &glue_idle_check_return;
+        script_at        = 0;
+        run();
+        ASSERT_EQ(program_state, 1) << "OK starts a melee game at once";
+
+        const fight_game::PlayedGame game = fight_game::play_set_up_game(400);
+        // Only the player's start has a town: the melee rule beats both computers and the player wins.
+        ASSERT_EQ(game.outcome, kOutcomeVictory) << "after " << game.frames << " frames";
+        EXPECT_GT(game.frames, 0) << "the melee rule decides once the game runs";
+
+        // The figures counted are the test's own, by slot: the player's total is the lowest.
+        reset_player_counts();
+        size_t computer = 0;
+        for (int slot = 0; slot < 8; ++slot) {
+            *player_minerals_total_entry(player_minerals_total, slot) = 0;
+            *player_gas_total_entry(player_gas_total, slot)           = 0;
+            const uint8_t type                                        = player_slots[slot].type;
+            if (slot == local_player_slot) {
+                player_score_rows[kScoreUnitScore][slot] = 20;
+            } else if ((type == kSlotComputerGame || type == kSlotComputerOut) &&
+                       computer < c.computer_totals.size()) {
+                player_score_rows[kScoreUnitScore][slot] = c.computer_totals[computer++];
+            }
+        }
+        EXPECT_EQ(computer, c.computer_totals.size()) << "both computers took part";
+        // The game's end answered as its end dialog would: the score screen follows.
+        program_state = game.next_state;
+        std::vector<std::string> shown;
+        script = {
+            [](DialogControl*) {
+                return glue_screen >= 14 && glue_screen <= 19 && glue_current_dialog != nullptr &&
+                       first_open_dialog() == glue_current_dialog;
+            },
+            [](DialogControl*) {
+                for (int i = 0; i < 8; ++i) {
+                    const ScoreRow& r = score_rows()[i];
+                    if (r.active && r.values[0].shown_scaled != r.values[0].target_scaled) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            check([&shown] {
+                shown = score_order();
+                EXPECT_TRUE(enabled(61)) << "a custom game's replay may be saved";
+            }),
+            press(7),
+            // Continue after a custom game leads to the campaign choice, where the test ends the menus.
+            [](DialogControl*) {
+                if (glue_screen != 6 || glue_current_dialog == nullptr) {
+                    return false;
+                }
+                program_state = 2;
+                glue_screen   = kGlueReturnScreen;
+                dialog_close(glue_current_dialog);
+                return true;
+            },
+        };
+        script_at = 0;
+        glue_menu_loop();
+        EXPECT_EQ(script_at, script.size());
+        EXPECT_EQ(shown, (std::vector<std::string>{"Wren 20", "Computer 10000", "Computer 300"}));
+        program_state = 4;
+        clear_player_outcomes();
+        leave_network_game(0);
+    }
 }
 
 }  // namespace

@@ -207,26 +207,10 @@ protected:
     // The mission's game, as the engine runs it once the menus hand over, until its trigger decides; then
     // the game ends as the end of a mission ends it.
     void play_until_won() {
-        clear_player_outcomes();
-        enable_game_random(true);
-        ASSERT_EQ(start_game(), 1);
-        enable_game_random(false);
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        run_first_frames();
-        set_game_started();
-        int frames = 0;
-        while (frames < 400 && *player_outcome_entry(local_player_slot) != kOutcomeVictory) {
-            ASSERT_EQ(run_headless_frames(1), 1);
-            ++frames;
-        }
-        EXPECT_GT(frames, 0) << "the game ran before its trigger decided";
-        EXPECT_EQ(*player_outcome_entry(local_player_slot), kOutcomeVictory)
-            << "the map's trigger gave the victory";
-        stop_game_loop(4);
-        set_game_clock(nullptr);
-        end_game(0);
+        const fight_game::PlayedGame game = fight_game::play_set_up_game(400);
+        EXPECT_GT(game.frames, 0) << "the game ran before its trigger decided";
+        EXPECT_EQ(game.outcome, kOutcomeVictory) << "the map's trigger gave the victory";
+        EXPECT_EQ(game.next_state, 6) << "a won game goes on to the score screen";
     }
 };
 
