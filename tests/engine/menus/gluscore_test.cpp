@@ -13,6 +13,7 @@
 #include "engine/menus/gluScore.h"
 #include "engine/menus/glue.h"
 #include "engine/net/PlayerResults.h"
+#include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
@@ -242,9 +243,11 @@ protected:
         local_network_id         = 0;
         *player_outcome_entry(0) = 3;  // the local player won
         set_score_colour_remap(1, 5);  // the map gave slot 1 colour 5
+        reset_drop_vote();             // a drop vote of an earlier network game would turn the win to a drop
     }
     void TearDown() override {
         forget_score_players();
+        reset_drop_vote();
         clear_player_outcomes();
         reset_player_counts();
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
