@@ -15,38 +15,19 @@
 
 namespace {
 
-using bench_support::demo_folder;
-using bench_support::DemoFolder;
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t at =
-        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
-    return values[at];
-}
+using bench_support::open_demo_game;
+using bench_support::sample_percentile;
 
 void play(benchmark::State& state, const char* map, bool watcher) {
-    DemoFolder& folder = demo_folder();
-    if (!folder.error.empty()) {
-        state.SkipWithError(folder.error.c_str());
-        return;
-    }
     DemoInstallSession session;
-    std::string        error;
-    if (!session.open(folder.install, &error)) {
-        state.SkipWithError(error.c_str());
+    DemoGameOptions    options;
+    if (!open_demo_game(state, session, map, &options)) {
         return;
     }
-    DemoGameOptions options;
-    options.map         = folder.install + "/" + map;
     options.watcher     = watcher;
     options.seed        = 7;
     options.frame_cap   = 40000;
     options.time_frames = true;
-    std::replace(options.map.begin(), options.map.end(), '\\', '/');
     DemoGameResult last;
     double         seconds = 0;
     for (auto _ : state) {
@@ -61,9 +42,9 @@ void play(benchmark::State& state, const char* map, bool watcher) {
     }
     state.counters["frames_per_s"] =
         seconds > 0 ? static_cast<double>(last.frames) * state.iterations() / seconds : 0;
-    state.counters["ms_median"]    = percentile(last.frame_ms, 0.5);
-    state.counters["ms_p99"]       = percentile(last.frame_ms, 0.99);
-    state.counters["ms_worst"]     = percentile(last.frame_ms, 1.0);
+    state.counters["ms_median"]    = sample_percentile(last.frame_ms, 0.5);
+    state.counters["ms_p99"]       = sample_percentile(last.frame_ms, 0.99);
+    state.counters["ms_worst"]     = sample_percentile(last.frame_ms, 1.0);
     state.counters["frames"]       = last.frames;
     state.counters["units_at_end"] = last.units_at_end;
     state.counters["winner_slot"]  = last.winner;
