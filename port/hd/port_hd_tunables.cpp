@@ -89,11 +89,37 @@ float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_
     return target > mix ? std::min(target, mix + step) : std::max(target, mix - step);
 }
 
+float& hd_art_mix() {
+    static float mix = 0.0f;
+    return mix;
+}
+
+bool hd_art_fading() {
+    return hd_art_mix() > 0.0f && hd_art_mix() < 1.0f;
+}
+
 namespace {
+
+bool setting_on(const char* key) {
+    double value = 0;
+    return settings_get_number("vantrell", key, value) && value != 0;
+}
 
 bool pipelines_ready = false;
 
 }  // namespace
+
+void start_hd_switches_with(bool (*store_open)()) {
+    register_hd_tunables();
+    PortHdTunables& t = hd_tunables();
+    t.hd              = setting_on("art") && store_open != nullptr && store_open() ? 1.0f : 0.0f;
+    hd_art_mix()      = t.hd;
+    t.lighting        = setting_on("hdLighting") ? 1.0f : 0.0f;
+}
+
+void start_hd_switches() {
+    start_hd_switches_with(&hd_art_available);
+}
 
 void set_hd_pipelines_ready(bool ready) {
     pipelines_ready = ready;

@@ -35,6 +35,20 @@ inline constexpr double kHdMostFadeStep = 1.0 / 30.0;
 // min(seconds, 1/30) / fade; at once when fade is 0 or below or when HD art cannot be drawn.
 float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_draw);
 
+// The share of HD art on screen (0 to 1), the value `step_hd_art_mix` moves each frame; hd_art_fading: it
+// lies strictly between 0 and 1, so the presenter cross-fades the classic and the HD picture.
+float& hd_art_mix();
+bool   hd_art_fading();
+
+// start_hd_switches
+// The presenter's start: registers the tunables; `hd` and the art mix are 1 when the setting `art` (section
+// "vantrell") is present and non-zero and the HD art store is open, else 0; `hd.lighting` is 1 when the
+// setting `hdLighting` is present and non-zero, else 0. The store is asked only when the setting asks for
+// HD art, so that a classic start never opens it.
+void start_hd_switches();
+// start_hd_switches_with: the same with the store's answer from `store_open` (tests, tools).
+void start_hd_switches_with(bool (*store_open)());
+
 // --- the switches of other subsystems ---------------------------------------------------------------------
 // set_hd_pipelines_ready: the presenter tells whether it made the HD renderer's core pipelines (its start and
 // stop). hd_can_draw: they exist and the GPU scene runs in its screen mode.

@@ -11,6 +11,8 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/hd/port_hd_renderer.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_layers.h"
@@ -217,7 +219,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         stop_gpu_presenter();
     }
     presenter.errorText[0] = '\0';
-    const bool debug       = env_starts_with_one("VANTRELL_GPU_DEBUG");
+    start_hd_switches();
+    const bool debug = env_starts_with_one("VANTRELL_GPU_DEBUG");
     if (debug) {
         gpu::set_debug_message_hook(&gpu_debug_message, nullptr);
     }
@@ -276,6 +279,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
             create_fullscreen_pipeline(vs, ground, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         release(full, gpu::release_shader);
         release(ground, gpu::release_shader);
+        // The HD pipelines may fail alone: the classic picture shows then.
+        create_hd_pipelines(presenter.device);
     }
     release(vs, gpu::release_shader);
     release(resolve, gpu::release_shader);
@@ -327,6 +332,7 @@ void stop_gpu_presenter() {
     release(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
     release(presenter.groundPipeline, gpu::release_graphics_pipeline);
     presenter.groundOn = false;
+    release_hd_renderer();
     release(presenter.resolvePipeline, gpu::release_graphics_pipeline);
     release(presenter.composePipeline, gpu::release_graphics_pipeline);
     release(presenter.scalePipeline, gpu::release_graphics_pipeline);

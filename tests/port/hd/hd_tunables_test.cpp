@@ -42,10 +42,67 @@ TEST(HdArtMix, MovesTowardTheTargetOverTheFade) {
 
 class HdTunables : public ::testing::Test {
 protected:
-    void           SetUp() override { saved = hd_tunables(); }
-    void           TearDown() override { hd_tunables() = saved; }
+    void SetUp() override {
+        saved     = hd_tunables();
+        saved_mix = hd_art_mix();
+    }
+    void TearDown() override {
+        hd_tunables() = saved;
+        hd_art_mix()  = saved_mix;
+    }
     PortHdTunables saved;
+    float          saved_mix = 0;
 };
+
+int  store_asks = 0;
+bool store_open_answer(bool open) {
+    ++store_asks;
+    return open;
+}
+
+TEST_F(HdTunables, ThePresentersStartSetsHdAndLightingFromTheSettings) {
+    test_support::TestSettingsStore settings;
+    const struct {
+        const char* what;
+        double      art;  // -1: no setting
+        double      lighting;
+        bool        store_open;
+        float       hd, lit;
+        int         asks;
+    } cases[] = {
+        {"HD art asked and the store open", 1, 1, true, 1, 1, 1},
+        {"any non-zero value asks", 2, 0.5, true, 1, 1, 1},
+        {"asked without a store", 1, 0, false, 0, 0, 1},
+        {"off never asks the store", 0, -1, true, 0, 0, 0},
+        {"no setting never asks the store", -1, 1, true, 0, 1, 0},
+        {"lighting 0", 1, 0, true, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"art", "hdLighting"}) {
+            settings.store().remove("vantrell", key);
+        }
+        if (c.art >= 0) {
+            settings_set_number("vantrell", "art", c.art);
+        }
+        if (c.lighting >= 0) {
+            settings_set_number("vantrell", "hdLighting", c.lighting);
+        }
+        hd_tunables().hd       = 1 - c.hd;
+        hd_tunables().lighting = 1 - c.lit;
+        hd_art_mix()           = 0.5f;
+        store_asks             = 0;
+        start_hd_switches_with(c.store_open ? +[] { return store_open_answer(true); }
+                                            : +[] { return store_open_answer(false); });
+        EXPECT_EQ(hd_tunables().hd, c.hd) << c.what;
+        EXPECT_EQ(hd_art_mix(), c.hd) << c.what << ": the mix starts where hd is, with no fade";
+        EXPECT_EQ(hd_tunables().lighting, c.lit) << c.what;
+        EXPECT_EQ(store_asks, c.asks) << c.what;
+        EXPECT_FALSE(hd_art_fading()) << c.what;
+    }
+    EXPECT_NE(find_tunable("hd.terrain"), nullptr) << "the start registers the tunables";
+    hd_art_mix() = 0.25f;
+    EXPECT_TRUE(hd_art_fading());
+}
 
 TEST_F(HdTunables, ToolsSetThemWithinTheirRanges) {
     register_hd_tunables();
