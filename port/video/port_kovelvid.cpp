@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/svc/svc_missing.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/file_handle.h"
@@ -16,11 +15,12 @@
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
-#include "port/window/port_present.h"
 #include "port/video/port_moviewebm.h"
 #include "port/video/port_smacker.h"
 #include "port/video/port_subtitles.h"
+#include "port/video/port_video_overlay.h"
 #include "port/video/port_webmplayer.h"
+#include "port/window/port_present.h"
 
 namespace {
 
@@ -80,13 +80,14 @@ void screen_get_size(uint32_t* width, uint32_t* height) {
     *height = screen_bitmap.height;
 }
 
+// The GPU presenter's overlay, when it runs with its video pipelines; else movies draw into the screen.
 bool presenter_has_video_overlay() {
-    SVC_NOT_BUILT_ONCE("the presenter's video overlay (movies draw into the 8-bit screen)");
-    return false;
+    return video_overlay_ready();
 }
 
-void presenter_show_video(const YuvPicture*, uint32_t, uint32_t) {
-    SVC_NOT_BUILT_ONCE("presenter_show_video");
+// A decoded picture (or none, which ends the overlay) handed to the presenter for its next present.
+void presenter_show_video(const YuvPicture* picture, uint32_t width, uint32_t height) {
+    show_video_picture(picture, width, height);
 }
 
 void screen_clear_all() {

@@ -9,8 +9,8 @@
 // the halves the movie uses), doubles small pictures with optional smoothing through a blend table, lowers
 // the smoothing when frames come late, and starts the subtitles of full-screen movies.
 //
-// Until the presenter exists the screen path draws into the 8-bit screen buffer and its palette, and the
-// presenter's video overlay is never offered.
+// Full-screen movies from video files show through the GPU presenter's video overlay when it runs; otherwise
+// the screen path draws into the 8-bit screen buffer and its palette.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_layers.h"
 #include "port/window/port_gpu_check.h"
+#include "port/window/port_gpu_video.h"
 #include "port/window/port_present_view.h"
 
 // The presenter's shaders, compiled into the program from port/window/shaders.
@@ -281,6 +282,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         release(ground, gpu::release_shader);
         // The HD pipelines may fail alone: the classic picture shows then.
         create_hd_pipelines(presenter.device);
+        // Without the overlay movies fall back to the 8-bit screen; the presenter itself still runs.
+        create_video_pipelines(vs);
     }
     release(vs, gpu::release_shader);
     release(resolve, gpu::release_shader);
@@ -324,6 +327,7 @@ void stop_gpu_presenter() {
     wait_ring();
     set_scene_presenter_active(false);
     release_scene_gpu();
+    release_video_pipelines();
     release(presenter.windowShotTexture, gpu::release_texture);
     release(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();
@@ -624,6 +628,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     }
     const bool shown_ok =
         upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
+    convert_video_frame(cb);
 
     gpu::ColorTargetInfo target;
     target.texture         = presenter.frameTexture;

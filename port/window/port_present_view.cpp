@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "port/view/port_camera.h"
+#include "port/window/port_gpu_video.h"
 
 namespace gpu = plat::gpu;
 
@@ -195,6 +196,8 @@ GpuRect draw_window_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32
                             int frame_w, int frame_h, const PortGpuPresentView& view, bool effects) {
     const GpuRect rect = letterbox_rect(float(width), float(height), float(frame_w), float(frame_h));
     clear_and_draw(cb, target, rect, view, effects);
+    // A movie shows over the game picture, in the present and in the window screenshot alike.
+    draw_video_overlay(cb, target, width, height);
     return rect;
 }
 
