@@ -204,6 +204,17 @@ void present_dirty_around_overlays() {
 
 }  // namespace
 
+LayerArea screen_layer_area(const ScreenLayer& layer) {
+    return {
+        static_cast<int16_t>(-layer.x),
+        static_cast<int16_t>(-layer.y),
+        static_cast<int16_t>(screen_bitmap.width - 1 - layer.x),
+        static_cast<int16_t>(screen_bitmap.height - 1 - layer.y),
+        static_cast<int16_t>(screen_bitmap.width),
+        static_cast<int16_t>(screen_bitmap.height),
+    };
+}
+
 void set_screen_size(int width, int height) {
     width                = std::clamp(width, 640, kMaxScreenWidth);
     height               = std::clamp(height, 1, kScreenHeight);
@@ -343,14 +354,7 @@ void compose_screen_layers() {
                     continue;
                 }
             }
-            const LayerArea area = {
-                static_cast<int16_t>(-layer.x),
-                static_cast<int16_t>(-layer.y),
-                static_cast<int16_t>(screen_bitmap.width - 1 - layer.x),
-                static_cast<int16_t>(screen_bitmap.height - 1 - layer.y),
-                static_cast<int16_t>(screen_bitmap.width),
-                static_cast<int16_t>(screen_bitmap.height),
-            };
+            const LayerArea area = screen_layer_area(layer);
             if (layer.draw != nullptr) {
                 layer.draw(layer.user, &area);
             }

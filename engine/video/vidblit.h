@@ -62,6 +62,9 @@ extern CBitmap     screen_bitmap;    // the screen at its current size
 extern CBitmap*    current_surface;  // where the primitives draw; none between passes
 extern uint8_t     drawing_colour;
 
+// The whole screen as the layer at its current place sees it, the area its draw is handed.
+LayerArea screen_layer_area(const ScreenLayer& layer);
+
 // The screen's size (640 to 1,712 wide, a multiple of 16; 480 high). A change of width marks everything.
 void set_screen_size(int width, int height);
 // The screen's pixel buffer, allocated once for the widest screen (video start); none frees it.

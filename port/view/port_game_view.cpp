@@ -1048,14 +1048,7 @@ void draw_placebox_into_zoom() {
         }
         layer.x              = static_cast<int16_t>(layer.x + dx);
         layer.y              = static_cast<int16_t>(layer.y + dy);
-        const LayerArea area = {
-            static_cast<int16_t>(-layer.x),
-            static_cast<int16_t>(-layer.y),
-            static_cast<int16_t>(screen_bitmap.width - 1 - layer.x),
-            static_cast<int16_t>(screen_bitmap.height - 1 - layer.y),
-            static_cast<int16_t>(screen_bitmap.width),
-            static_cast<int16_t>(screen_bitmap.height),
-        };
+        const LayerArea area = screen_layer_area(layer);
         layer.draw(layer.user, &area);
         layer.x                   = static_cast<int16_t>(layer.x - dx);
         layer.y                   = static_cast<int16_t>(layer.y - dy);

@@ -15,6 +15,14 @@ namespace {
 class DataFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // These programs run worker threads, and a death test's child forked from them would hold copies of
+        // the threads' blocks (their thread-local buffers, a job in flight) without the threads: at its
+        // exit() the leak check sees them reachable from nothing. A child started afresh has only its own.
+        // Set here, after the command line is read (gtest's flags are set up after this file's statics);
+        // another style asked for there stays.
+        if (GTEST_FLAG_GET(death_test_style) == "fast") {
+            GTEST_FLAG_SET(death_test_style, "threadsafe");
+        }
         // A copy started by run_in_child takes its test's folder, which the parent owns and checks.
         if (auto inherited = plat::get_env(test_support::kTestDataFolderVariable);
             inherited && !inherited->empty()) {

@@ -68,11 +68,6 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
 }
 
 TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {
-    // The child ends through exit(), where the leak check runs: a forked child would inherit the blocks
-    // that earlier tests' worker threads keep in their thread-local buffers without the threads that hold
-    // them, and report them. A fresh process has none.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int16_t state : {int16_t{2}, int16_t{11}, int16_t{-1}}) {
         EXPECT_EXIT(
             {
@@ -84,7 +79,6 @@ TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {
             ::testing::ExitedWithCode(0), "exit callback 0")
             << state;
     }
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(StateLoop, MakeFoldersForPath) {
