@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_tunables.h"
 
@@ -12,15 +13,15 @@ namespace {
 struct HdRenderer {
     gpu::Device*                      device = nullptr;
     std::unique_ptr<PortHdSpritePass> sprite;
+    std::unique_ptr<PortHdFramePass>  frame;
+    std::unique_ptr<PortHdTilesetGpu> tileset;
 };
 
 HdRenderer renderer;
 
 bool core_ready() {
-    // The base pass lays the classic picture under the sprites; until it exists the sprites alone would
-    // show on an empty target, so the core counts as missing.
-    constexpr bool base_ready = false;
-    return renderer.sprite != nullptr && renderer.sprite->ready() && base_ready;
+    return renderer.sprite != nullptr && renderer.sprite->ready() && renderer.frame != nullptr &&
+           renderer.frame->ready();
 }
 
 }  // namespace
@@ -39,10 +40,20 @@ bool create_hd_pipelines(gpu::Device* device) {
 
 void release_hd_renderer() {
     set_hd_pipelines_ready(false);
+    renderer.tileset.reset();
+    renderer.frame.reset();
     renderer.sprite.reset();
     renderer.device = nullptr;
 }
 
 PortHdSpritePass* hd_sprite_pass() {
     return renderer.sprite != nullptr && renderer.sprite->ready() ? renderer.sprite.get() : nullptr;
+}
+
+PortHdFramePass* hd_frame_pass() {
+    return renderer.frame != nullptr && renderer.frame->ready() ? renderer.frame.get() : nullptr;
+}
+
+PortHdTilesetGpu* hd_tileset_gpu() {
+    return renderer.tileset.get();
 }

@@ -5,7 +5,9 @@
 
 #include "platform/gpu/gpu.h"
 
+class PortHdFramePass;
 class PortHdSpritePass;
+class PortHdTilesetGpu;
 
 // create_hd_pipelines
 // Makes the HD pipelines on the device (after the presenter's own, the post effects' and the video's) and
@@ -18,3 +20,6 @@ void release_hd_renderer();
 
 // The sprite pass while the presenter runs; null when stopped or when the device could not make it.
 PortHdSpritePass* hd_sprite_pass();
+// The base pass and its targets, and the uploaded HD tileset, likewise.
+PortHdFramePass*  hd_frame_pass();
+PortHdTilesetGpu* hd_tileset_gpu();

@@ -10,10 +10,8 @@ extern const plat::gpu::ShaderTable kHdShaders;
 
 namespace gpu = plat::gpu;
 
-namespace {
-
-gpu::Shader* make_shader(gpu::Device* device, const char* name, gpu::ShaderStage stage, uint32_t samplers,
-                         uint32_t uniforms) {
+gpu::Shader* make_hd_shader(gpu::Device* device, const char* name, gpu::ShaderStage stage, uint32_t samplers,
+                            uint32_t storage_buffers, uint32_t uniforms) {
     const gpu::EmbeddedShader* code = gpu::find_shader(kHdShaders, name);
     if (code == nullptr) {
         return nullptr;
@@ -24,9 +22,12 @@ gpu::Shader* make_shader(gpu::Device* device, const char* name, gpu::ShaderStage
     info.entry           = name;
     info.stage           = stage;
     info.samplers        = samplers;
+    info.storage_buffers = storage_buffers;
     info.uniform_buffers = uniforms;
     return gpu::create_shader(device, info);
 }
+
+namespace {
 
 int32_t round_up4(int32_t v) {
     return (v + 3) / 4 * 4;
@@ -171,8 +172,8 @@ PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
         !gpu::texture_supports_format(device, gpu::TextureFormat::kBc3RgbaUnorm, gpu::kTextureSampler)) {
         return;
     }
-    gpu::Shader* vs = make_shader(device, "VSHdQuad", gpu::ShaderStage::kVertex, 0, 1);
-    gpu::Shader* fs = make_shader(device, "PSHdSprite", gpu::ShaderStage::kFragment, 2, 1);
+    gpu::Shader* vs = make_hd_shader(device, "VSHdQuad", gpu::ShaderStage::kVertex, 0, 0, 1);
+    gpu::Shader* fs = make_hd_shader(device, "PSHdSprite", gpu::ShaderStage::kFragment, 2, 0, 1);
     if (vs != nullptr && fs != nullptr) {
         gpu::GraphicsPipelineInfo info;
         info.vertex   = vs;

@@ -82,6 +82,12 @@ plat::gpu::TextureFormat hd_gpu_texture_format(uint32_t kind);
 plat::gpu::Texture* upload_hd_texture(plat::gpu::Device* device, plat::gpu::CopyPass* copy,
                                       const PortHdTexture& texture);
 
+// make_hd_shader
+// One of the HD shaders compiled into the program (table kHdShaders) with its resource counts; null when
+// it is missing or the device refuses it.
+plat::gpu::Shader* make_hd_shader(plat::gpu::Device* device, const char* name, plat::gpu::ShaderStage stage,
+                                  uint32_t samplers, uint32_t storage_buffers, uint32_t uniforms);
+
 // The sprite pipeline and its linear sampler.
 class PortHdSpritePass {
 public:

@@ -1,0 +1,300 @@
+#include "port/hd/port_hd_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "port/hd/port_hd_tunables.h"
+#include "port/looks/port_colour_fit.h"
+
+namespace gpu = plat::gpu;
+
+float hd_blend_weight(float mix) {
+    const float c = std::clamp(mix, 0.0f, 1.0f);
+    return 1.0f - c * c * c * (c * (6.0f * c - 15.0f) + 10.0f);
+}
+
+// --- the tileset ---------------------------------------------------------------------------------------
+
+bool PortHdTilesetGpu::upload(gpu::CopyPass* copy, const PortHdTilesetArt* art) {
+    if (art == art_ && (atlas_ != nullptr || art == nullptr)) {
+        return atlas_ != nullptr;
+    }
+    release();
+    art_ = art;
+    if (art == nullptr || copy == nullptr || art->megatile_size <= 0) {
+        return false;
+    }
+    atlas_ = upload_hd_texture(device_, copy, art->terrain);
+    if (atlas_ != nullptr && art->creep_edge_count > 0) {
+        creep_ = upload_hd_texture(device_, copy, art->creep_edges);
+    }
+    return atlas_ != nullptr;
+}
+
+void PortHdTilesetGpu::release() {
+    if (atlas_ != nullptr) {
+        gpu::release_texture(device_, atlas_);
+    }
+    if (creep_ != nullptr) {
+        gpu::release_texture(device_, creep_);
+    }
+    atlas_ = creep_ = nullptr;
+    art_            = nullptr;
+}
+
+// --- parameters --------------------------------------------------------------------------------------------
+
+PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetGpu* tiles, int32_t scale,
+                                bool only_over, const uint8_t* palette, bool transition) {
+    PortHdBaseParams p{};
+    std::memset(&p, 0, sizeof p);
+    const PortHdTunables& t = hd_tunables();
+    p.scale                 = float(scale);
+    p.only_over             = only_over ? 1.0f : 0.0f;
+    p.has_cover             = in.cover != nullptr ? 1.0f : 0.0f;
+    p.scroll_x              = in.scroll_x;
+    p.scroll_y              = in.scroll_y;
+    p.ring_x                = std::max(in.ring_columns, 1u);
+    p.ring_y                = std::max(in.ring_rows, 1u);
+    p.rows                  = in.scene_rows;
+    p.base_width            = in.scene_width;
+    p.screen_rows           = in.screen_rows;
+    p.map_stride            = in.zoomed ? in.map_stride : uint32_t(std::max(in.frame_width, 0));
+    p.map_step              = in.zoomed ? std::max(in.map_step, 1u) : 1u;
+    p.map_at[0]             = float(in.zoomed ? in.view_x : 0);
+    p.map_at[1]             = float(in.zoomed ? in.view_y : 0);
+    p.map_at[2]             = float(in.zoomed && in.zoom > 0 ? in.zoom : 1);
+    p.all_map               = transition ? 1u : 0u;
+    p.hud_on                = in.zoomed && in.hud != nullptr &&
+                       uint64_t(in.hud_size) >= uint64_t(in.frame_width) * uint64_t(in.frame_height)
+                                  ? 1u
+                                  : 0u;
+    if (in.touched != nullptr) {
+        p.over_on  = 1;
+        p.under_at = in.plane_size;
+    }
+    const PortHdTilesetArt* art     = tiles != nullptr ? tiles->art() : nullptr;
+    const bool              terrain = t.terrain >= 0.5f && art != nullptr && in.frame_bytes != nullptr &&
+                         in.touched != nullptr && in.ring != nullptr && in.ring_columns > 0 &&
+                         in.ring_rows > 0;
+    for (int level = 0; level < kFogLevels; ++level) {
+        for (int r = 0; r < 3; ++r) {
+            p.fog_mat[level * 3 + r][r] = 1.0f;
+        }
+    }
+    if (terrain) {
+        p.terrain_on = 1.0f;
+        p.tiles      = uint32_t(std::max(art->megatiles_in_texture, 0));
+        p.tile_size  = uint32_t(art->megatile_size);
+        if (tiles->creep() != nullptr) {
+            p.creep_count = uint32_t(std::clamp(art->creep_edge_count, 0, kHdCreepEdgeFrames));
+            std::copy(art->creep_edge_sizes.begin(), art->creep_edge_sizes.end(), p.creep_size);
+        }
+        if (in.fog_on && in.fog_tables != nullptr && palette != nullptr) {
+            p.fog_on     = 1.0f;
+            p.fog_base   = in.fog_base;
+            p.fog_stride = in.fog_stride;
+            double weights[256];
+            if (in.fog_weights != nullptr) {
+                std::copy(in.fog_weights, in.fog_weights + 256, weights);
+            } else {
+                sprite_fog_weights(weights);
+            }
+            ColourMatrixRows rows[kFogLevels];
+            fit_fog_matrices(palette, in.fog_tables, weights, true, t.fog, rows);
+            for (int level = 0; level < kFogLevels; ++level) {
+                std::memcpy(p.fog_mat[level * 3], rows[level].row, sizeof rows[level].row);
+            }
+        }
+    }
+    const size_t boxes = std::min(in.map_boxes.size(), size_t(8));
+    p.map_boxes        = uint32_t(boxes);
+    for (size_t b = 0; b < boxes; ++b) {
+        std::copy(in.map_boxes[b].begin(), in.map_boxes[b].end(), p.map_box[b]);
+    }
+    return p;
+}
+
+// --- the pass ----------------------------------------------------------------------------------------------
+
+PortHdFramePass::PortHdFramePass(gpu::Device* device) : device_(device) {
+    if (device == nullptr) {
+        return;
+    }
+    gpu::Shader* vs    = make_hd_shader(device, "VSHdFull", gpu::ShaderStage::kVertex, 0, 0, 0);
+    gpu::Shader* base  = make_hd_shader(device, "PSHdBase", gpu::ShaderStage::kFragment, 8, 8, 4);
+    gpu::Shader* blend = make_hd_shader(device, "PSHdBlend", gpu::ShaderStage::kFragment, 1, 0, 1);
+    auto         make  = [&](gpu::Shader* fs) -> gpu::GraphicsPipeline* {
+        if (vs == nullptr || fs == nullptr) {
+            return nullptr;
+        }
+        gpu::GraphicsPipelineInfo info;
+        info.vertex   = vs;
+        info.fragment = fs;
+        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
+        info.blend    = gpu::Blend::kPremultiplied;
+        return gpu::create_graphics_pipeline(device, info);
+    };
+    base_  = make(base);
+    blend_ = make(blend);
+    for (gpu::Shader* s : {vs, base, blend}) {
+        if (s != nullptr) {
+            gpu::release_shader(device, s);
+        }
+    }
+    gpu::SamplerInfo nearest;
+    nearest_ = gpu::create_sampler(device, nearest);
+    gpu::SamplerInfo linear;
+    linear.min_filter = gpu::Filter::kLinear;
+    linear.mag_filter = gpu::Filter::kLinear;
+    linear_           = gpu::create_sampler(device, linear);
+    empty_            = gpu::create_buffer(device, gpu::kBufferGraphicsStorageRead, 16);
+    if (nearest_ == nullptr || linear_ == nullptr || empty_ == nullptr) {
+        if (base_ != nullptr) {
+            gpu::release_graphics_pipeline(device, base_);
+            base_ = nullptr;
+        }
+    }
+}
+
+PortHdFramePass::~PortHdFramePass() {
+    release_targets();
+    if (base_ != nullptr) {
+        gpu::release_graphics_pipeline(device_, base_);
+    }
+    if (blend_ != nullptr) {
+        gpu::release_graphics_pipeline(device_, blend_);
+    }
+    if (nearest_ != nullptr) {
+        gpu::release_sampler(device_, nearest_);
+    }
+    if (linear_ != nullptr) {
+        gpu::release_sampler(device_, linear_);
+    }
+    if (empty_ != nullptr) {
+        gpu::release_buffer(device_, empty_);
+    }
+}
+
+void PortHdFramePass::release_targets() {
+    if (target_ != nullptr) {
+        gpu::release_texture(device_, target_);
+    }
+    if (transition_ != nullptr) {
+        gpu::release_texture(device_, transition_);
+    }
+    target_ = transition_ = nullptr;
+    width_ = height_ = 0;
+}
+
+bool PortHdFramePass::ensure_targets(int32_t width, int32_t height) {
+    if (target_ != nullptr && width_ == width && height_ == height) {
+        return true;
+    }
+    release_targets();
+    if (device_ == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    target_ = gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm,
+                                  gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width),
+                                  uint32_t(height));
+    if (target_ == nullptr) {
+        return false;
+    }
+    width_  = width;
+    height_ = height;
+    return true;
+}
+
+bool PortHdFramePass::ensure_transition_target() {
+    if (transition_ == nullptr && target_ != nullptr) {
+        transition_ = gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm,
+                                          gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width_),
+                                          uint32_t(height_));
+    }
+    return transition_ != nullptr;
+}
+
+void PortHdFramePass::draw_base(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const PortHdPassInputs& in,
+                                const PortHdTilesetGpu* tiles, const PortHdBaseParams& params,
+                                const float* palette, const float* shares) {
+    gpu::Texture*                    sd          = in.classic;
+    auto                             or_sd       = [&](gpu::Texture* t) { return t != nullptr ? t : sd; };
+    const bool                       tiled       = params.terrain_on > 0.5f && tiles != nullptr;
+    const gpu::TextureSamplerBinding samplers[8] = {
+        {sd, nearest_},
+        {or_sd(tiled ? tiles->atlas() : nullptr), nearest_},
+        {or_sd(tiled ? tiles->creep() : nullptr), nearest_},
+        {sd, nearest_},
+        {sd, linear_},
+        {sd, linear_},
+        {sd, nearest_},
+        {sd, linear_},
+    };
+    gpu::Buffer* fallback   = in.cover != nullptr ? in.cover : empty_;
+    auto         or_cover   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
+    gpu::Buffer* buffers[8] = {fallback,          or_cover(in.touched),
+                               or_cover(in.ring), or_cover(in.frame_bytes),
+                               fallback,          fallback,
+                               fallback,          or_cover(params.hud_on != 0 ? in.hud : nullptr)};
+    gpu::bind_graphics_pipeline(pass, base_);
+    gpu::bind_fragment_samplers(pass, 0, samplers, 8);
+    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 8);
+    gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
+    gpu::push_fragment_uniform_data(cb, 1, palette, 256 * 16);
+    gpu::push_fragment_uniform_data(cb, 2, shares, 256 * 16);
+    gpu::push_fragment_uniform_data(cb, 3, shares + 1024, 256 * 16);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+}
+
+bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
+                          int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
+                          const std::vector<PortHdDraw>& draws, float classic_weight, bool transition) {
+    if (!ready() || cb == nullptr || in.classic == nullptr || palette == nullptr || target_ == nullptr ||
+        (transition && !ensure_transition_target())) {
+        return false;
+    }
+    std::vector<float> colours(256 * 4);
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            colours[size_t(i) * 4 + size_t(c)] = palette[i * 4 + c] / 255.0f;
+        }
+        colours[size_t(i) * 4 + 3] = 1.0f;
+    }
+    // Table k's row u is float k x 256 + u: vector (k x 64 + u / 4), component u mod 4.
+    std::vector<float> shares(size_t(kHdOverTables) * 256, 0.0f);
+    for (size_t k = 0; k < std::min(in.blend_rows.size(), size_t(kHdOverTables)); ++k) {
+        std::copy(in.blend_rows[k].begin(), in.blend_rows[k].end(), shares.begin() + ptrdiff_t(k * 256));
+    }
+
+    gpu::ColorTargetInfo target;
+    target.texture = transition ? transition_ : target_;
+    // Every pixel is written by the base pass, so nothing needs loading; the transition pass writes
+    // transparent pixels where no item lies, and clearing keeps the pixels it discards from holding
+    // stale texels.
+    target.load_op         = gpu::LoadOp::kClear;
+    target.cycle           = true;
+    gpu::RenderPass* pass  = gpu::begin_render_pass(cb, target);
+    PortHdBaseParams under = hd_base_params(in, tiles, scale, false, palette, transition);
+    draw_base(cb, pass, in, tiles, under, colours.data(), shares.data());
+    if (sprites != nullptr) {
+        for (const PortHdDraw& d : draws) {
+            sprites->draw(cb, pass, d.diffuse, d.team, d.quad, d.params);
+        }
+    }
+    if (!transition) {
+        PortHdBaseParams over = hd_base_params(in, tiles, scale, true, palette, false);
+        draw_base(cb, pass, in, tiles, over, colours.data(), shares.data());
+        if (classic_weight > 0.0f && blend_ != nullptr) {
+            const float                      blend[4] = {float(scale), std::min(classic_weight, 1.0f), 0, 0};
+            const gpu::TextureSamplerBinding classic  = {in.classic, nearest_};
+            gpu::bind_graphics_pipeline(pass, blend_);
+            gpu::bind_fragment_samplers(pass, 0, &classic, 1);
+            gpu::push_fragment_uniform_data(cb, 0, blend, sizeof blend);
+            gpu::draw_primitives(pass, 3, 1, 0, 0);
+        }
+    }
+    gpu::end_render_pass(pass);
+    return true;
+}

@@ -1,0 +1,164 @@
+// The HD pass: one HD frame of the game frame's size times the art scale. A base picture (the classic frame
+// scaled up, the HD tileset's terrain where the GPU scene drew only terrain), the HD items over it, the
+// classic drawing that lies above the items laid back over them (the over pass), and while the art fades the
+// classic frame over everything at a smooth weight.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+#include "port/hd/port_hd_art.h"
+#include "port/hd/port_hd_sprite_pass.h"
+
+// Fragment uniform 0 of PSHdBase (std140).
+struct PortHdBaseParams {
+    float    scale, only_over, has_cover, terrain_on;
+    uint32_t scroll_x, scroll_y, ring_x, ring_y;
+    uint32_t rows, tiles, tile_size;
+    float    fog_on;
+    uint32_t fog_base, fog_stride, base_width, over_on;
+    float    fog_mat[96][4];
+    uint32_t creep_count, under_at, creep_unused[2];
+    uint32_t creep_size[64];
+    float    water_on, water_time, water_fade, water_unused;
+    uint32_t water_frames[4], water_cells[4];
+    uint32_t star_field[4], star_grid[4];
+    int32_t  star_ofs[5][4];
+    uint32_t hole_on, hole_unused, hole_unused2[2];
+    float    map_at[4];
+    uint32_t hud_on, map_stride, screen_rows, all_map;
+    uint32_t map_boxes, map_step, layer_on, map_box_unused;
+    int32_t  map_box[8][4];
+};
+static_assert(sizeof(PortHdBaseParams) == 2224);
+static_assert(offsetof(PortHdBaseParams, creep_count) == 1600);
+static_assert(offsetof(PortHdBaseParams, water_on) == 1872);
+static_assert(offsetof(PortHdBaseParams, hole_on) == 2032);
+static_assert(offsetof(PortHdBaseParams, map_at) == 2048);
+static_assert(offsetof(PortHdBaseParams, map_box) == 2096);
+
+// Blend tables whose translucent classic pixels the over pass can see through: at most 8.
+inline constexpr int32_t kHdOverTables = 8;
+
+// What the pass reads from the presenter and the GPU scene; a missing buffer is null and drops what needs it
+// (without the marks, ring and fog bytes no HD terrain, without the marks no over pass).
+struct PortHdPassInputs {
+    plat::gpu::Texture* classic      = nullptr;  // the resolved classic frame, RGBA8 at the frame size
+    int32_t             frame_width  = 0;
+    int32_t             frame_height = 0;
+    plat::gpu::Buffer*  cover   = nullptr;  // a byte per frame pixel: non-zero where the scene drew the map
+    plat::gpu::Buffer*  touched = nullptr;  // marks, colour under, blend row planes, then the ranks
+    uint32_t            plane_size   = 0;   // bytes of one plane of `touched`
+    plat::gpu::Buffer*  ring         = nullptr;  // the tile ring's slots (PortSceneSlot)
+    uint32_t            ring_columns = 0;
+    uint32_t            ring_rows    = 0;
+    uint32_t            scroll_x     = 0;  // the map position of the scene's origin
+    uint32_t            scroll_y     = 0;
+    plat::gpu::Buffer*  frame_bytes  = nullptr;  // the scene's raw bytes, which hold the fog grid
+    bool                fog_on       = false;
+    uint32_t            fog_base     = 0;
+    uint32_t            fog_stride   = 0;
+    uint32_t            scene_width  = 0;  // pixels
+    uint32_t            scene_rows   = 0;
+    uint32_t            screen_rows  = 0;  // the map view's rows of the frame
+    uint32_t            map_stride   = 0;  // the cell grid's stride (the frame width unzoomed)
+    uint32_t            map_step     = 1;
+    bool                zoomed       = false;
+    double              view_x = 0, view_y = 0, zoom = 1;
+    plat::gpu::Buffer*  hud         = nullptr;  // the zoomed view's HUD mask
+    uint32_t            hud_size    = 0;
+    const uint8_t*      fog_tables  = nullptr;  // the tileset's 32 shading tables of 256 bytes
+    const double*       fog_weights = nullptr;  // the terrain's palette weights (null: every colour alike)
+    std::vector<std::array<float, 256>> blend_rows;  // the over tables' row shares, in slot order
+    std::vector<std::array<int32_t, 4>> map_boxes;   // frame boxes that always show the classic picture
+};
+
+// One HD item drawn by the sprite pass.
+struct PortHdDraw {
+    plat::gpu::Texture* diffuse = nullptr;
+    plat::gpu::Texture* team    = nullptr;
+    PortHdQuadParams    quad{};
+    PortHdSpriteParams  params{};
+};
+
+// hd_blend_weight
+// The classic frame's weight over the HD frame at the art mix: 1 - smootherstep(mix).
+float hd_blend_weight(float mix);
+
+// The HD tileset on the GPU: its megatile atlas and creep edges, uploaded when the scene's tileset changes.
+class PortHdTilesetGpu {
+public:
+    explicit PortHdTilesetGpu(plat::gpu::Device* device) : device_(device) {}
+    ~PortHdTilesetGpu() { release(); }
+    PortHdTilesetGpu(const PortHdTilesetGpu&)            = delete;
+    PortHdTilesetGpu& operator=(const PortHdTilesetGpu&) = delete;
+
+    // upload: the art's textures through the copy pass when it is not the art uploaded now; answers
+    // whether the atlas is there (a failed atlas keeps nothing: the classic terrain shows).
+    bool upload(plat::gpu::CopyPass* copy, const PortHdTilesetArt* art);
+    void release();
+
+    const PortHdTilesetArt* art() const { return atlas_ != nullptr ? art_ : nullptr; }
+    plat::gpu::Texture*     atlas() const { return atlas_; }
+    plat::gpu::Texture*     creep() const { return creep_; }
+
+private:
+    plat::gpu::Device*      device_ = nullptr;
+    const PortHdTilesetArt* art_    = nullptr;
+    plat::gpu::Texture*     atlas_  = nullptr;
+    plat::gpu::Texture*     creep_  = nullptr;
+};
+
+// hd_base_params
+// The base pass's parameters at the scale (`only_over` for the over pass) from the inputs and the uploaded
+// tileset (null: no HD terrain), the terrain fog from `hd.fog` and the tileset's shading tables.
+PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetGpu* tiles, int32_t scale,
+                                bool only_over, const uint8_t* palette, bool transition);
+
+// The base and blend pipelines, the HD target and the transition target.
+class PortHdFramePass {
+public:
+    explicit PortHdFramePass(plat::gpu::Device* device);
+    ~PortHdFramePass();
+    PortHdFramePass(const PortHdFramePass&)            = delete;
+    PortHdFramePass& operator=(const PortHdFramePass&) = delete;
+
+    // Whether the base pipeline exists (the core's other half beside the sprite pipeline).
+    bool ready() const { return base_ != nullptr; }
+
+    // ensure_targets: the HD target at the size (kept when it is that size already); false when it cannot be
+    // made, with nothing kept. ensure_transition_target: the transition target at the same size.
+    bool                ensure_targets(int32_t width, int32_t height);
+    bool                ensure_transition_target();
+    plat::gpu::Texture* target() const { return target_; }
+    plat::gpu::Texture* transition_target() const { return transition_; }
+    int32_t             width() const { return width_; }
+    int32_t             height() const { return height_; }
+    void                release_targets();
+
+    // run
+    // One HD frame into the HD target (the transition target in the transition pass, which is transparent
+    // where no HD item lies and has no over pass and no fade): the base, the draws through the sprite pass,
+    // the over pass and, when `classic_weight` is above 0, the classic frame over it all at that weight.
+    bool run(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
+             int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
+             const std::vector<PortHdDraw>& draws, float classic_weight, bool transition);
+
+private:
+    void draw_base(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const PortHdPassInputs& in,
+                   const PortHdTilesetGpu* tiles, const PortHdBaseParams& params, const float* palette,
+                   const float* shares);
+
+    plat::gpu::Device*           device_     = nullptr;
+    plat::gpu::GraphicsPipeline* base_       = nullptr;
+    plat::gpu::GraphicsPipeline* blend_      = nullptr;
+    plat::gpu::Sampler*          nearest_    = nullptr;
+    plat::gpu::Sampler*          linear_     = nullptr;
+    plat::gpu::Buffer*           empty_      = nullptr;  // stands in for a missing storage buffer
+    plat::gpu::Texture*          target_     = nullptr;
+    plat::gpu::Texture*          transition_ = nullptr;
+    int32_t                      width_      = 0;
+    int32_t                      height_     = 0;
+};

@@ -1,0 +1,375 @@
+// The HD pass on lavapipe: the base picture (the classic frame scaled up, the HD terrain from the tile ring
+// where only terrain was drawn), HD items over it, the over pass that lays later classic drawing back over
+// them and sees through translucent effects, and the fade's classic frame; each against the rule worked out
+// here on the CPU.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "port/hd/port_hd_pass.h"
+#include "port/hd/port_hd_tunables.h"
+#include "port/scene/port_terrain_rings.h"
+#include "tests/support/gpu_device.h"
+#include "tools/fixture/fixture_edition_art.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+
+class GpuHdPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = hd_tunables();
+        ASSERT_NE(kit.get(), nullptr);
+        dev = kit.get();
+    }
+    void TearDown() override {
+        for (gpu::Buffer* b : buffers) {
+            gpu::release_buffer(dev, b);
+        }
+        for (gpu::Texture* t : textures) {
+            gpu::release_texture(dev, t);
+        }
+        hd_tunables() = saved;
+    }
+
+    gpu::Texture* rgba_texture(int w, int h, const std::vector<uint8_t>& pixels) {
+        gpu::Texture* t = gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
+                                              uint32_t(w), uint32_t(h));
+        EXPECT_NE(t, nullptr);
+        kit.upload(t, pixels);
+        textures.push_back(t);
+        return t;
+    }
+
+    gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
+        const uint32_t       size = uint32_t((bytes.size() + 3) & ~size_t(3));
+        gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
+        gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
+        auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
+        std::memset(to, 0, size);
+        std::memcpy(to, bytes.data(), bytes.size());
+        gpu::unmap_transfer_buffer(dev, t);
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+        gpu::release_transfer_buffer(dev, t);
+        buffers.push_back(b);
+        return b;
+    }
+
+    // A sprite covering the rectangle of the target in one opaque colour.
+    PortHdDraw flat_sprite(float x, float y, float w, float h, const uint8_t colour[3]) {
+        std::vector<uint8_t> px(4 * 4 * 4);
+        for (size_t i = 0; i < 16; ++i) {
+            std::memcpy(&px[i * 4], colour, 3);
+            px[i * 4 + 3] = 255;
+        }
+        PortHdDraw d;
+        d.diffuse             = rgba_texture(4, 4, px);
+        d.quad.dst[0]         = x;
+        d.quad.dst[1]         = y;
+        d.quad.dst[2]         = w;
+        d.quad.dst[3]         = h;
+        d.quad.uv[2]          = 1;
+        d.quad.uv[3]          = 1;
+        d.quad.target_size[0] = target_w;
+        d.quad.target_size[1] = target_h;
+        std::memset(&d.params, 0, sizeof d.params);
+        for (int r = 0; r < 3; ++r) {
+            d.params.remap[r][r] = 1;
+        }
+        for (float& e : d.params.effect) {
+            e = 1;
+        }
+        d.params.map_at[2] = 1;
+        d.params.rank_step = 1;
+        d.params.fog_scale = 2;
+        return d;
+    }
+
+    std::vector<uint8_t> run(PortHdFramePass& pass, PortHdSpritePass& sprites, const PortHdPassInputs& in,
+                             const PortHdTilesetGpu* tiles, int scale, const std::vector<PortHdDraw>& draws,
+                             float weight, bool transition = false) {
+        EXPECT_TRUE(pass.ensure_targets(in.frame_width * scale, in.frame_height * scale));
+        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(dev);
+        EXPECT_TRUE(pass.run(cb, in, tiles, scale, palette.data(), &sprites, draws, weight, transition));
+        kit.finish(cb);
+        return kit.download(transition ? pass.transition_target() : pass.target());
+    }
+
+    test_support::GpuDevice    kit;
+    gpu::Device*               dev = nullptr;
+    PortHdTunables             saved;
+    std::vector<gpu::Buffer*>  buffers;
+    std::vector<gpu::Texture*> textures;
+    std::vector<uint8_t>       palette  = test_support::pattern_bytes(1024, 56);
+    float                      target_w = 0, target_h = 0;
+};
+
+std::vector<uint8_t> opaque_pattern(int w, int h, uint32_t seed) {
+    std::vector<uint8_t> px = test_support::pattern_bytes(size_t(w) * h * 4, seed);
+    for (size_t i = 3; i < px.size(); i += 4) {
+        px[i] = 255;
+    }
+    return px;
+}
+
+int channel_off(const std::vector<uint8_t>& got, int tw, int x, int y, int k, float want) {
+    return std::abs(int(got[(size_t(y) * tw + x) * 4 + k]) - int(std::lround(want * 255.0f)));
+}
+
+TEST_F(GpuHdPass, WithoutHdTerrainTheBaseIsTheClassicFrameScaledUpAndItemsLieOverIt) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready()) << gpu::last_error(dev);
+    constexpr int              w = 12, h = 8;
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 7);
+    const struct {
+        const char* what;
+        int         scale;
+        bool        scene_buffers;  // the GPU scene gave its marks, ring and bytes, hd.terrain 0
+    } cases[] = {{"scale 2, hd.terrain 0", 2, true}, {"scale 4, no scene buffers", 4, false}};
+    for (const auto& c : cases) {
+        hd_tunables().terrain = c.scene_buffers ? 0.0f : 1.0f;
+        PortHdPassInputs in;
+        in.classic      = rgba_texture(w, h, classic);
+        in.frame_width  = w;
+        in.frame_height = h;
+        in.cover        = storage(std::vector<uint8_t>(w * h, 1));
+        in.scene_width  = w;
+        in.scene_rows   = h;
+        in.screen_rows  = h;
+        if (c.scene_buffers) {
+            in.touched      = storage(std::vector<uint8_t>(w * h * 5, 0));
+            in.plane_size   = w * h;
+            in.ring         = storage(std::vector<uint8_t>(16 * 4, 0));
+            in.ring_columns = in.ring_rows = 2;
+            in.frame_bytes                 = storage(std::vector<uint8_t>(64, 0));
+        }
+        PortHdTilesetGpu no_tiles(dev);
+        target_w                = float(w * c.scale);
+        target_h                = float(h * c.scale);
+        const uint8_t sprite[3] = {250, 10, 40};
+        // Game pixels 2..5 x 1..3 under the sprite.
+        const std::vector<PortHdDraw> draws = {
+            flat_sprite(2.0f * c.scale, 1.0f * c.scale, 4.0f * c.scale, 3.0f * c.scale, sprite)};
+        const std::vector<uint8_t> got   = run(pass, sprites, in, &no_tiles, c.scale, draws, 0);
+        const int                  tw    = w * c.scale;
+        int                        wrong = 0;
+        for (int y = 0; y < h * c.scale; ++y) {
+            for (int x = 0; x < tw; ++x) {
+                const int  fx = x / c.scale, fy = y / c.scale;
+                const bool under = fx >= 2 && fx < 6 && fy >= 1 && fy < 4;
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t want = k == 3  ? 255
+                                         : under ? sprite[k]
+                                                 : classic[(size_t(fy) * w + fx) * 4 + k];
+                    wrong += got[(size_t(y) * tw + x) * 4 + k] != want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+TEST_F(GpuHdPass, TheFadeLaysTheClassicFrameOverAtOneMinusSmootherstep) {
+    const struct {
+        float mix, weight;
+    } weights[] = {{0, 1}, {0.25f, 0.896f}, {0.5f, 0.5f}, {0.75f, 0.104f}, {1, 0}};
+    for (const auto& c : weights) {
+        EXPECT_NEAR(hd_blend_weight(c.mix), c.weight, 0.0005f) << c.mix;
+    }
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    constexpr int              w = 8, h = 6, s = 2;
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 11);
+    PortHdPassInputs           in;
+    in.classic                          = rgba_texture(w, h, classic);
+    in.frame_width                      = w;
+    in.frame_height                     = h;
+    in.cover                            = storage(std::vector<uint8_t>(w * h, 1));
+    in.screen_rows                      = h;
+    target_w                            = w * s;
+    target_h                            = h * s;
+    const uint8_t                 hd[3] = {20, 200, 120};
+    const std::vector<PortHdDraw> draws = {flat_sprite(0, 0, target_w, target_h, hd)};
+    for (const float mix : {0.25f, 0.5f, 0.75f}) {
+        const float                wt  = hd_blend_weight(mix);
+        const std::vector<uint8_t> got = run(pass, sprites, in, nullptr, s, draws, wt);
+        int                        off = 0;
+        for (int y = 0; y < h * s; ++y) {
+            for (int x = 0; x < w * s; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    const float c = classic[(size_t(y / s) * w + x / s) * 4 + k] / 255.0f;
+                    off = std::max(off, channel_off(got, w * s, x, y, k, c * wt + hd[k] / 255.0f * (1 - wt)));
+                }
+                off = std::max(off, channel_off(got, w * s, x, y, 3, 1.0f));
+            }
+        }
+        EXPECT_LE(off, 2) << "mix " << mix;
+    }
+}
+
+TEST_F(GpuHdPass, TheOverPassLaysLaterClassicDrawingOverItemsAndSeesThroughTranslucentEffects) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    constexpr int              w = 8, h = 4, s = 2, plane = w * h;
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 21);
+    std::vector<uint8_t>       touched(plane * 5, 0);
+    std::vector<uint8_t>       cover(plane, 1);
+    // Column x of row 0: 0 nothing after the item, 1 drawn before it, 2 opaque after it; from column 3
+    // translucent blends in slots 0 and 5, rows 9 and 130, colours under 17 and 200; column 7 not the map.
+    const uint8_t marks[w] = {0, 1, 2, 4 | 0 << 3, 4 | 5 << 3, 4 | 5 << 3, 4 | 0 << 3, 0};
+    const uint8_t rows[w]  = {0, 0, 0, 9, 9, 130, 130, 0};
+    const uint8_t under[w] = {0, 0, 0, 17, 200, 17, 200, 0};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            touched[y * w + x]             = marks[x];
+            touched[plane + y * w + x]     = under[x];
+            touched[2 * plane + y * w + x] = rows[x];
+        }
+        cover[y * w + 7] = 0;
+    }
+    PortHdPassInputs in;
+    in.classic      = rgba_texture(w, h, classic);
+    in.frame_width  = w;
+    in.frame_height = h;
+    in.cover        = storage(cover);
+    in.touched      = storage(touched);
+    in.plane_size   = plane;
+    in.scene_width  = w;
+    in.scene_rows   = h;
+    in.screen_rows  = h;
+    in.blend_rows.resize(6);
+    for (auto& table : in.blend_rows) {
+        table.fill(0.9f);
+    }
+    in.blend_rows[0][9]                    = 0.25f;
+    in.blend_rows[0][130]                  = 0.5f;
+    in.blend_rows[5][9]                    = 0.75f;
+    in.blend_rows[5][130]                  = 1.5f;  // clamped to 1
+    target_w                               = w * s;
+    target_h                               = h * s;
+    const uint8_t                 hd[3]    = {60, 90, 240};
+    const std::vector<PortHdDraw> draws    = {flat_sprite(0, 0, target_w, target_h, hd)};
+    const std::vector<uint8_t>    got      = run(pass, sprites, in, nullptr, s, draws, 0);
+    const float                   share[w] = {0, 0, 0, 0.25f, 0.75f, 1.0f, 0.5f, 0};
+    for (int x = 0; x < w * s; ++x) {
+        const int fx = x / s;
+        for (int k = 0; k < 3; ++k) {
+            const float c    = classic[size_t(fx) * 4 + k] / 255.0f;
+            const float hdc  = hd[k] / 255.0f;
+            float       want = hdc;  // the item shows
+            if (marks[fx] == 2 || fx == 7) {
+                want = c;  // classic drawing above the item, or outside the map
+            } else if ((marks[fx] & 6) == 4) {
+                const float u = palette[under[fx] * 4 + k] / 255.0f;
+                want          = std::max(c - u * share[fx], 0.0f) + hdc * share[fx];
+            }
+            EXPECT_LE(channel_off(got, w * s, x, 1, k, want), 2) << "column " << fx << " channel " << k;
+        }
+    }
+}
+
+// A megatile atlas of 8-pixel cells (scale 2 with quarter-size tiles keeps the texture small): megatile m
+// is one flat BC1 colour.
+PortHdTilesetArt flat_tileset(const std::vector<uint16_t>& colours) {
+    PortHdTilesetArt art;
+    art.megatile_count       = int32_t(colours.size());
+    art.megatiles_in_texture = art.megatile_count;
+    art.megatile_size        = 8;
+    art.terrain.kind         = kHdTextureBc1;
+    art.terrain.width        = 64 * 8;
+    art.terrain.height       = 8;
+    const int blocks_a_row   = art.terrain.width / 4;
+    art.terrain.blocks.assign(size_t(blocks_a_row) * 2 * 8, 0);
+    for (size_t m = 0; m < colours.size(); ++m) {
+        const std::vector<uint8_t> block = fixture::dxt1_block(colours[m], colours[m], 0);
+        for (int by = 0; by < 2; ++by) {
+            for (int bx = 0; bx < 2; ++bx) {
+                std::memcpy(&art.terrain.blocks[(size_t(by) * blocks_a_row + m * 2 + bx) * 8], block.data(),
+                            8);
+            }
+        }
+    }
+    return art;
+}
+
+TEST_F(GpuHdPass, TheTerrainComesFromTheRingWhereTheSceneDrewOnlyTerrain) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    hd_tunables().terrain = 1;
+    // A frame of three tiles by one, its origin at world (32, 0): tiles (1, 0), (2, 0), (3, 0).
+    constexpr int              w = 96, h = 32, s = 2, plane = w * h;
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 31);
+    const PortHdTilesetArt     art     = flat_tileset({0xF800, 0x07E0, 0x001F});
+    PortHdTilesetGpu           tiles(dev);
+    {
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        ASSERT_TRUE(tiles.upload(copy, &art));
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+    }
+    // A ring of 4 x 2: tile (1, 0) holds megatile 2, tile (2, 0) a cell still holding another tile, tile
+    // (3, 0) megatile 1 with a creep edge that is not ready (no bit 31).
+    std::vector<PortSceneSlot> ring(8, kEmptySceneSlot);
+    ring[1] = {2, 0u << 16 | 1u, -1, 0};
+    ring[2] = {0, 0u << 16 | 6u, -1, 0};
+    ring[3] = {1, 0u << 16 | 3u, 40, 0x00000001u};
+    std::vector<uint8_t> ring_bytes(ring.size() * sizeof(PortSceneSlot));
+    std::memcpy(ring_bytes.data(), ring.data(), ring_bytes.size());
+    std::vector<uint8_t> touched(plane * 5, 0);
+    // A classic sprite over game pixels 4..7 x 4..7 of the first tile.
+    for (int y = 4; y < 8; ++y) {
+        for (int x = 4; x < 8; ++x) {
+            touched[y * w + x] = 1;
+        }
+    }
+    std::vector<uint8_t> cover(plane, 1);
+    cover[20 * w + 20] = 0;  // not the map: the console's own pixel
+    PortHdPassInputs in;
+    in.classic                       = rgba_texture(w, h, classic);
+    in.frame_width                   = w;
+    in.frame_height                  = h;
+    in.cover                         = storage(cover);
+    in.touched                       = storage(touched);
+    in.plane_size                    = plane;
+    in.ring                          = storage(ring_bytes);
+    in.ring_columns                  = 4;
+    in.ring_rows                     = 2;
+    in.scroll_x                      = 32;
+    in.frame_bytes                   = storage(std::vector<uint8_t>(64, 0));
+    in.scene_width                   = w;
+    in.scene_rows                    = h;
+    in.screen_rows                   = h;
+    target_w                         = w * s;
+    target_h                         = h * s;
+    const std::vector<uint8_t> got   = run(pass, sprites, in, &tiles, s, {}, 0);
+    int                        wrong = 0, terrain = 0;
+    for (int y = 0; y < h * s; ++y) {
+        for (int x = 0; x < w * s; ++x) {
+            const int  fx = x / s, fy = y / s;
+            const bool hd_terrain =
+                fx < 32 && !(fx >= 4 && fx < 8 && fy >= 4 && fy < 8) && !(fx == 20 && fy == 20);
+            terrain += hd_terrain;
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t want = hd_terrain ? (k == 2 ? 255 : 0) : classic[(size_t(fy) * w + fx) * 4 + k];
+                wrong += got[(size_t(y) * w * s + x) * 4 + k] != want;
+            }
+        }
+    }
+    EXPECT_GT(terrain, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
