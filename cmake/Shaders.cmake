@@ -4,11 +4,21 @@
 find_program(VANTRELL_GLSLANG glslangValidator REQUIRED)
 find_program(VANTRELL_SPIRV_VAL spirv-val REQUIRED)
 
-# vantrell_shaders(<target> <folder> <table>)
+# vantrell_shaders(<target> <folder> <table> [INCLUDES <folder>...])
+# Shared code lives in .glsl files beside the shaders (or in the INCLUDES folders), pulled in with
+# GL_GOOGLE_include_directive; every shader of the table is compiled again when one of them changes.
 function(vantrell_shaders target folder table)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "INCLUDES")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.vert ${PROJECT_SOURCE_DIR}/${folder}/*.frag
        ${PROJECT_SOURCE_DIR}/${folder}/*.comp)
   list(SORT sources)
+  file(GLOB shared CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.glsl)
+  set(include_flags)
+  foreach(extra IN LISTS arg_INCLUDES)
+    file(GLOB extra_shared CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${extra}/*.glsl)
+    list(APPEND shared ${extra_shared})
+    list(APPEND include_flags -I${PROJECT_SOURCE_DIR}/${extra})
+  endforeach()
   set(out_dir ${PROJECT_BINARY_DIR}/generated/shaders/${table})
   set(words)
   foreach(source IN LISTS sources)
@@ -17,10 +27,10 @@ function(vantrell_shaders target folder table)
     add_custom_command(
       OUTPUT ${spv}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND ${VANTRELL_GLSLANG} -V --target-env vulkan1.2 --source-entrypoint main -e ${name} -o ${spv}.new ${source}
+      COMMAND ${VANTRELL_GLSLANG} -V --target-env vulkan1.2 ${include_flags} --source-entrypoint main -e ${name} -o ${spv}.new ${source}
       COMMAND ${VANTRELL_SPIRV_VAL} --target-env vulkan1.2 ${spv}.new
       COMMAND ${CMAKE_COMMAND} -E rename ${spv}.new ${spv}
-      DEPENDS ${source}
+      DEPENDS ${source} ${shared}
       COMMENT "Compiling the shader ${name}"
       VERBATIM)
     list(APPEND words ${spv})
