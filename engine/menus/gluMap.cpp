@@ -1020,15 +1020,18 @@ bool CreateGame_MultiPlayer(GameSettings* d, const char* password) {
     char name[25] = {};
     std::memcpy(name, d->game_name, 24);
     uint32_t own = 0;
-    if (!netapi_create_game(name, password != nullptr ? password : "", stats, template_first_word(&t), &t,
-                            sizeof t, cap, network_player_name, "", &own)) {
+    // The game's mode word is the template's mode flags. The template's first word and the provider value
+    // ride in the two words no provider reads: taken as the mode word, a first word's game type would set
+    // the word's own bits (type 10's bit 3 closes the game, so no joiner ever heard a map-settings game).
+    if (!netapi_create_game_ex(name, password != nullptr ? password : "", stats, mode,
+                               template_first_word(&t), 0, &t, sizeof t, cap, network_player_name, "",
+                               &own)) {
         return false;
     }
     // The creator's own network id, which the lobby and the map transfer address it by.
     local_network_id = own;
     set_game_creator(true);
     game_settings = *d;
-    (void)mode;
     return true;
 }
 

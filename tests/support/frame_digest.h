@@ -77,8 +77,10 @@ inline uint64_t frame_digest() {
 
 // synced_frame_digest: the frame digest of what every copy of a network game shares. The image and sprite
 // tables also hold what only this copy shows: the local player's selection marks (circles, team circles,
-// bars, their slot and timer) and each image's place on this copy's screen and its redraw mark. In their
-// place each unit's sprite and its images give their other fields.
+// bars, their slot and timer), each image's redraw mark and its place on the map and on this copy's screen,
+// which are brought up to date only for the rows a copy draws (a copy that draws nothing keeps an image's
+// place from its creation). In their place each unit's sprite and its images give their other fields; an
+// image's place follows from its sprite's position, its offsets and its frame, all of which count.
 inline uint64_t synced_frame_digest() {
     uint64_t                   h      = 0xCBF29CE484222325ull;
     const std::vector<uint8_t> tables = saved_object_tables(false);
@@ -118,7 +120,7 @@ inline uint64_t unit_fields_digest(uint64_t h, bool with_sprites) {
             for (const CImage* image = sp->first_image; image != nullptr; image = image->next) {
                 const int32_t look[] = {image->image_id, image->direction, image->flags & ~kImageRedraw,
                                         image->x_offset, image->y_offset,  image->frameset,
-                                        image->frame,    image->map_x,     image->map_y};
+                                        image->frame};
                 h                    = fnv_bytes(h, look, sizeof look);
             }
         }

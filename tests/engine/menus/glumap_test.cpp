@@ -235,7 +235,8 @@ TEST_F(GameFromMap, AGameIsCreatedFromAMapOrRefusedWithNothingCreated) {
 }  // namespace
 
 // A multiplayer game made from a map advertises a statistics text that a joiner's listing parses: the
-// creator's name rides in it and its players never outnumber its places, whatever the map's slots.
+// creator's name rides in it and its players never outnumber its places, whatever the map's slots; and it
+// is open to joiners, whatever its game type.
 TEST_F(GameFromMap, AMultiplayerGameIsAdvertisedSoThatAJoinerListsIt) {
     const std::string pair     = write_map("pair.kxm", {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
     const std::string watch    = write_map("watch.kxm", {6, 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7});
@@ -267,6 +268,11 @@ TEST_F(GameFromMap, AMultiplayerGameIsAdvertisedSoThatAJoinerListsIt) {
         EXPECT_EQ(parsed.places, c.places) << c.what;
         EXPECT_LE(parsed.players, parsed.places) << c.what;
         EXPECT_EQ(game_settings.places, c.places) << c.what;
+        // The mode word is the template's mode flags (none for these types) and the creation's own value 4:
+        // the game is open (no value 8) and says it has no password (no value 1).
+        uint32_t mode = 0;
+        ASSERT_TRUE(netapi_game_info(kGameInfoMode, &mode, sizeof mode, nullptr)) << c.what;
+        EXPECT_EQ(mode, 4u) << c.what;
         forget_listed_games();
         const NetGameListing listing{0, 7, "Marsh Night", stats, 0, 1, c.places};
         add_listed_game(&listing);
