@@ -29,17 +29,24 @@ void planet_texture_size(int32_t w, int32_t h, float scale, int32_t* pw, int32_t
     *ph           = std::max(static_cast<int32_t>(std::lround(static_cast<float>(h) * s)), 1);
 }
 
+gpu::Shader* create_front_shader(const char* entry, gpu::ShaderStage stage, uint32_t samplers,
+                                 uint32_t storage_buffers, uint32_t uniform_buffers) {
+    const gpu::EmbeddedShader* code = gpu::find_shader(kFrontShaders, entry);
+    if (code == nullptr) {
+        return nullptr;
+    }
+    return create_gpu_shader(code->words, code->count, entry, stage, samplers, storage_buffers,
+                             uniform_buffers);
+}
+
 gpu::GraphicsPipeline* create_planet_pipeline(gpu::TextureFormat target, bool* missing_vertex,
                                               bool* missing_fragment) {
     // VSFull is the presenter's full-screen triangle itself.
-    gpu::Shader*               vs   = create_presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
-    const gpu::EmbeddedShader* code = gpu::find_shader(kFrontShaders, "PSPlanet");
-    gpu::Shader*               fs = code != nullptr ? create_gpu_shader(code->words, code->count, "PSPlanet",
-                                                                        gpu::ShaderStage::kFragment, 0, 0, 1)
-                                                    : nullptr;
-    *missing_vertex               = vs == nullptr;
-    *missing_fragment             = fs == nullptr;
-    gpu::GraphicsPipeline* pipe   = create_fullscreen_pipeline(vs, fs, target, false);
+    gpu::Shader* vs             = create_presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
+    gpu::Shader* fs             = create_front_shader("PSPlanet", gpu::ShaderStage::kFragment, 0, 0, 1);
+    *missing_vertex             = vs == nullptr;
+    *missing_fragment           = fs == nullptr;
+    gpu::GraphicsPipeline* pipe = create_fullscreen_pipeline(vs, fs, target, false);
     if (vs != nullptr) {
         gpu::release_shader(presenter_device(), vs);
     }

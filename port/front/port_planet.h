@@ -59,6 +59,10 @@ PlanetParams planet_params_for_texture(const PlanetParams& params, int32_t pw, i
                                        int32_t h);
 // planet_texture_size: the planet texture for a frame of w x h at a planet scale, at least 1 x 1.
 void planet_texture_size(int32_t w, int32_t h, float scale, int32_t* pw, int32_t* ph);
+// create_front_shader: a shader compiled into the program from port/front/shaders, by its entry name; none
+// without the presenter's device or the shader.
+plat::gpu::Shader* create_front_shader(const char* entry, plat::gpu::ShaderStage stage, uint32_t samplers,
+                                       uint32_t storage_buffers, uint32_t uniform_buffers);
 // create_planet_pipeline: VSFull (the presenter's full-screen triangle) with PSPlanet for a target format,
 // without blending; none without the presenter's device or when a shader is missing (*missing_vertex and
 // *missing_fragment then say which).

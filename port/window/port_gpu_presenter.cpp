@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
@@ -327,6 +328,7 @@ void stop_gpu_presenter() {
     wait_ring();
     set_scene_presenter_active(false);
     release_scene_gpu();
+    release_front_drawing();
     release_video_pipelines();
     release(presenter.windowShotTexture, gpu::release_texture);
     release(presenter.windowShotDownload, gpu::release_transfer_buffer);
@@ -683,6 +685,8 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
             swapchain != nullptr) {
             const GpuRect rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
+            const float game_rect[4] = {rect.x, rect.y, rect.w, rect.h};
+            draw_ui_overlay(cb, swapchain, sw, sh, game_rect);
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);
             }
