@@ -1,20 +1,44 @@
 #include "port/hd/port_hd_renderer.h"
 
+#include <array>
 #include <memory>
+#include <string>
 
+#include "platform/clock.h"
+#include "port/base/port_log.h"
+#include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
+#include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 
 namespace gpu = plat::gpu;
 
 namespace {
 
+const PortLogChannel kHdDrawLog = {"vantrell_hd_draws.log", kLogFresh, ""};
+
+// An uploaded animation: its layers' textures (diffuse first) and the diffuse size rounded up to 4.
+struct HdArtSlot {
+    std::array<gpu::Texture*, kHdLayerKinds> layers = {};
+    int32_t                                  width  = 0;
+    int32_t                                  height = 0;
+};
+
 struct HdRenderer {
     gpu::Device*                      device = nullptr;
     std::unique_ptr<PortHdSpritePass> sprite;
     std::unique_ptr<PortHdFramePass>  frame;
     std::unique_ptr<PortHdTilesetGpu> tileset;
+    std::unique_ptr<PortHdItems>      items;
+    std::vector<HdArtSlot>            slots;
+    gpu::CommandBuffer*               cb      = nullptr;  // of the frame being prepared
+    gpu::CopyPass*                    copy    = nullptr;  // begun on first need
+    uint64_t                          last_ns = 0;
+    bool                              active  = false;
+    PortHdView                        view;
+    std::vector<uint8_t>              tables;  // the prepared scene's tables, for the items' fits
+    bool                              drawn = false;
 };
 
 HdRenderer renderer;
@@ -22,6 +46,57 @@ HdRenderer renderer;
 bool core_ready() {
     return renderer.sprite != nullptr && renderer.sprite->ready() && renderer.frame != nullptr &&
            renderer.frame->ready();
+}
+
+gpu::CopyPass* frame_copy_pass() {
+    if (renderer.copy == nullptr && renderer.cb != nullptr) {
+        renderer.copy = gpu::begin_copy_pass(renderer.cb);
+    }
+    return renderer.copy;
+}
+
+void release_slot(int32_t id) {
+    if (id < 0 || size_t(id) >= renderer.slots.size()) {
+        return;
+    }
+    for (gpu::Texture*& t : renderer.slots[size_t(id)].layers) {
+        if (t != nullptr) {
+            gpu::release_texture(renderer.device, t);
+            t = nullptr;
+        }
+    }
+    renderer.slots[size_t(id)].width = renderer.slots[size_t(id)].height = 0;
+}
+
+bool upload_art(const PortHdAnim& art) {
+    gpu::CopyPass* copy = frame_copy_pass();
+    if (copy == nullptr || art.art_id < 0 || art.art_id >= kHdArtSlots) {
+        return false;
+    }
+    release_slot(art.art_id);
+    HdArtSlot& slot              = renderer.slots[size_t(art.art_id)];
+    slot.layers[kHdLayerDiffuse] = upload_hd_texture(renderer.device, copy, art.layers[kHdLayerDiffuse]);
+    if (slot.layers[kHdLayerDiffuse] == nullptr) {
+        return false;
+    }
+    slot.width  = (art.layers[kHdLayerDiffuse].width + 3) / 4 * 4;
+    slot.height = (art.layers[kHdLayerDiffuse].height + 3) / 4 * 4;
+    for (int layer = 1; layer < kHdLayerKinds; ++layer) {
+        if (layer != kHdLayerBright && art.layers[size_t(layer)].kind != kHdTextureNone) {
+            slot.layers[size_t(layer)] = upload_hd_texture(renderer.device, copy, art.layers[size_t(layer)]);
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<PortHdItems> make_items() {
+    PortHdItemHooks hooks;
+    hooks.request_image = [](int32_t image) { return request_hd_image(image); };
+    hooks.mod_anim      = [](int32_t) -> const PortHdAnim* { return nullptr; };  // no mod art in this build
+    hooks.upload        = &upload_art;
+    hooks.release       = &release_slot;
+    hooks.draw_log      = [](const std::string& line) { log_write_line(kHdDrawLog, line); };
+    return std::make_unique<PortHdItems>(hooks);
 }
 
 }  // namespace
@@ -33,6 +108,10 @@ bool create_hd_pipelines(gpu::Device* device) {
     }
     renderer.device  = device;
     renderer.sprite  = std::make_unique<PortHdSpritePass>(device);
+    renderer.frame   = std::make_unique<PortHdFramePass>(device);
+    renderer.tileset = std::make_unique<PortHdTilesetGpu>(device);
+    renderer.items   = make_items();
+    renderer.slots.assign(size_t(kHdArtSlots), HdArtSlot{});
     const bool ready = core_ready();
     set_hd_pipelines_ready(ready);
     return ready;
@@ -40,10 +119,18 @@ bool create_hd_pipelines(gpu::Device* device) {
 
 void release_hd_renderer() {
     set_hd_pipelines_ready(false);
+    for (int32_t id = 0; id < int32_t(renderer.slots.size()); ++id) {
+        release_slot(id);
+    }
+    renderer.slots.clear();
+    renderer.items.reset();
     renderer.tileset.reset();
     renderer.frame.reset();
     renderer.sprite.reset();
-    renderer.device = nullptr;
+    renderer.device  = nullptr;
+    renderer.active  = false;
+    renderer.last_ns = 0;
+    renderer.drawn   = false;
 }
 
 PortHdSpritePass* hd_sprite_pass() {
@@ -56,4 +143,111 @@ PortHdFramePass* hd_frame_pass() {
 
 PortHdTilesetGpu* hd_tileset_gpu() {
     return renderer.tileset.get();
+}
+
+std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu::CommandBuffer* cb,
+                                                  double seconds) {
+    const PortHdTunables& t        = hd_tunables();
+    const bool            can_draw = hd_can_draw() && core_ready();
+    hd_art_mix()                   = step_hd_art_mix(hd_art_mix(), seconds, t.hd, t.fade, can_draw);
+    renderer.active = can_draw && hd_art_mix() > 0.0f && renderer.items != nullptr && hd_art_available();
+    if (renderer.items == nullptr) {
+        return std::vector<PortScenePrim>(list.prims, list.prims + list.primCount);
+    }
+    PortHdItemSwitches switches;
+    switches.kinds                   = uint32_t(std::max(t.kinds, 0.0f));
+    switches.mods                    = t.mods;
+    switches.lighting                = t.lighting;
+    switches.active                  = renderer.active;
+    renderer.cb                      = cb;
+    std::vector<PortScenePrim> prims = renderer.items->prepare(list, switches);
+    if (renderer.active && list.tileset >= 0 && list.tileset < kHdTilesets && t.terrain >= 0.5f) {
+        const PortHdTilesetArt* art = request_hd_tileset(list.tileset);
+        if (art != nullptr && art != renderer.tileset->art()) {
+            renderer.tileset->upload(frame_copy_pass(), art);
+        }
+    }
+    if (renderer.copy != nullptr) {
+        gpu::end_copy_pass(renderer.copy);
+        renderer.copy = nullptr;
+    }
+    renderer.cb = nullptr;
+    // The items' placement and fits are made when the frame is drawn: keep the view and the tables.
+    renderer.view.scale  = hd_art_scale();
+    renderer.view.zoomed = list.renderView != 0;
+    renderer.view.view_x = list.viewX;
+    renderer.view.view_y = list.viewY;
+    renderer.view.zoom   = 1;
+    renderer.tables.assign(list.tables, list.tables + std::max(list.tablesSize, 0));
+    return prims;
+}
+
+std::vector<PortScenePrim> prepare_hd_frame(const PortSceneList& list, gpu::CommandBuffer* cb) {
+    const uint64_t now = plat::perf_counter();
+    const double   seconds =
+        renderer.last_ns != 0 ? double(now - renderer.last_ns) / double(plat::perf_frequency()) : 0.0;
+    renderer.last_ns = now;
+    return prepare_hd_frame_after(list, cb, seconds);
+}
+
+bool hd_art_usable() {
+    return renderer.active;
+}
+
+size_t hd_item_count() {
+    return renderer.items != nullptr && renderer.active ? renderer.items->items().size() : 0;
+}
+
+bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const uint8_t* palette,
+                   bool transition) {
+    renderer.drawn         = false;
+    PortHdFramePass* frame = hd_frame_pass();
+    if (!renderer.active || frame == nullptr || hd_sprite_pass() == nullptr || cb == nullptr ||
+        inputs.classic == nullptr || palette == nullptr) {
+        return false;
+    }
+    const int32_t s = hd_art_scale();
+    if (!frame->ensure_targets(inputs.frame_width * s, inputs.frame_height * s)) {
+        return false;
+    }
+    renderer.view.scale    = s;
+    renderer.view.target_w = float(frame->width());
+    renderer.view.target_h = float(frame->height());
+    std::vector<PortHdDraw> draws;
+    for (const PortHdItem& item : renderer.items->items()) {
+        if (item.art == nullptr || item.art->art_id < 0 ||
+            size_t(item.art->art_id) >= renderer.slots.size()) {
+            continue;
+        }
+        const HdArtSlot& slot = renderer.slots[size_t(item.art->art_id)];
+        if (slot.layers[kHdLayerDiffuse] == nullptr) {
+            continue;
+        }
+        PortHdDraw d;
+        d.diffuse = slot.layers[kHdLayerDiffuse];
+        d.team    = slot.layers[kHdLayerTeamcolor];
+        d.quad    = hd_item_quad(item, renderer.view, slot.width, slot.height);
+        d.params  = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
+                                          int32_t(renderer.tables.size()));
+        draws.push_back(d);
+    }
+    const PortHdTilesetGpu* tiles  = renderer.tileset.get();
+    const float             weight = hd_art_fading() ? hd_blend_weight(hd_art_mix()) : 0.0f;
+    if (transition) {
+        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, 0, true);
+    }
+    renderer.drawn = frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, weight, false);
+    return renderer.drawn;
+}
+
+gpu::Texture* hd_frame_texture() {
+    return renderer.drawn && renderer.frame != nullptr ? renderer.frame->target() : nullptr;
+}
+
+gpu::Texture* hd_transition_texture() {
+    return renderer.frame != nullptr ? renderer.frame->transition_target() : nullptr;
+}
+
+int32_t hd_frame_scale() {
+    return hd_art_scale();
 }

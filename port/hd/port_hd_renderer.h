@@ -1,13 +1,19 @@
-// The HD renderer's GPU objects on the presenter's device: made at the presenter's start, released at its
-// stop. The sprite and base pipelines are its core: without both no HD art is drawn and the classic picture
-// shows.
+// The HD renderer on the presenter's device: made at the presenter's start, released at its stop. The
+// sprite and base pipelines are its core: without both no HD art is drawn and the classic picture shows.
+// Once a frame the GPU scene hands its recorded scene to prepare_hd_frame, which takes the primitives that
+// have HD art out of it; the presenter's HD step then draws the HD frame with draw_hd_frame.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/gpu/gpu.h"
+#include "port/scene/port_scene_recorder.h"
 
 class PortHdFramePass;
 class PortHdSpritePass;
 class PortHdTilesetGpu;
+struct PortHdPassInputs;
 
 // create_hd_pipelines
 // Makes the HD pipelines on the device (after the presenter's own, the post effects' and the video's) and
@@ -15,11 +21,40 @@ class PortHdTilesetGpu;
 bool create_hd_pipelines(plat::gpu::Device* device);
 
 // release_hd_renderer
-// Releases everything create_hd_pipelines made; HD art cannot be drawn afterwards.
+// Releases everything create_hd_pipelines made, every uploaded animation and the frame's items; HD art
+// cannot be drawn afterwards.
 void release_hd_renderer();
 
-// The sprite pass while the presenter runs; null when stopped or when the device could not make it.
+// The sprite pass, the base pass with its targets, and the uploaded HD tileset while the presenter runs;
+// null when stopped or when the device could not make them.
 PortHdSpritePass* hd_sprite_pass();
-// The base pass and its targets, and the uploaded HD tileset, likewise.
 PortHdFramePass*  hd_frame_pass();
 PortHdTilesetGpu* hd_tileset_gpu();
+
+// prepare_hd_frame
+// The GPU scene's hand-over, once a frame before it draws: moves the art mix toward `hd`; while HD sprites
+// are drawn (the mix above 0, the store open, HD art drawable) takes every primitive with HD art out of the
+// list, uploading new art in one copy pass on `cb` (at most 4 animations a frame), and uploads the scene's
+// HD tileset. Answers the primitives the GPU scene draws: the list's own, with their kind words marked.
+std::vector<PortScenePrim> prepare_hd_frame(const PortSceneList& list, plat::gpu::CommandBuffer* cb);
+// prepare_hd_frame_after: the same with the seconds since the last frame given (tests, tools).
+std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, plat::gpu::CommandBuffer* cb,
+                                                  double seconds);
+
+// hd_art_usable: HD art can be drawn and the art mix is above 0 with the store open.
+// hd_item_count: the HD items of the last prepared frame.
+bool   hd_art_usable();
+size_t hd_item_count();
+
+// draw_hd_frame
+// The presenter's HD step after the classic frame is resolved: when HD art is usable, the HD frame
+// (inputs: the classic frame, the cover mask and what the GPU scene gives) is drawn into the HD target at
+// the frame size times the art scale, with the classic frame over it while the art fades; with
+// `transition` a transition pass into the transition target first. False (nothing drawn) otherwise.
+bool draw_hd_frame(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const uint8_t* palette,
+                   bool transition);
+
+// The HD target and the transition target of the last HD frame (null before one was drawn) and the scale.
+plat::gpu::Texture* hd_frame_texture();
+plat::gpu::Texture* hd_transition_texture();
+int32_t             hd_frame_scale();

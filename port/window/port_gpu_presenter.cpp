@@ -669,6 +669,14 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     view.coverScale    = 1.0f;
     const bool effects = false;  // the post effects come with their own pipelines
 
+    if (hd_frame && hd_frame_texture() != nullptr) {
+        // The HD frame is the picture shown, at the art scale; the cover mask stays at the frame's size.
+        view.source     = hd_frame_texture();
+        view.width      = width * hd_frame_scale();
+        view.height     = height * hd_frame_scale();
+        view.coverScale = float(hd_frame_scale());
+    }
+
     // A frame screenshot and the check both read the resolved frame.
     const bool frame_shot = presenter.frameShotState == 1;
     if (frame_shot || check) {

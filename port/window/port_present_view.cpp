@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "port/hd/port_hd_pass.h"
+#include "port/hd/port_hd_renderer.h"
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 
@@ -81,8 +83,9 @@ void build_present_view(gpu::CommandBuffer* cb, int width, int height, PortGpuPr
     const uint32_t pixels = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     view->hasHud  = view->zoomed && view->hasCover && scene.hudMask != nullptr && scene.hudMaskSize >= pixels;
     view->hudMask = view->hasHud ? scene.hudMask : p.coverBuffer;
-    view->hasGround   = ground || p.hdTransition;
-    view->groundImage = p.groundTexture;
+    view->hasGround = ground || p.hdTransition;
+    view->groundImage =
+        p.hdTransition && hd_transition_texture() != nullptr ? hd_transition_texture() : p.groundTexture;
 }
 
 bool draw_ground_texture(gpu::CommandBuffer* cb, int width, int height) {
@@ -125,12 +128,30 @@ bool draw_ground_texture(gpu::CommandBuffer* cb, int width, int height) {
     return true;
 }
 
-bool draw_hd_frame_step(gpu::CommandBuffer*, const uint8_t*, int, int, bool) {
-    // HD art is not built: the transition values are read for nothing, and the classic frame is shown.
-    (void)present_transition_value(1);
-    (void)present_transition_value(2);
-    gpu_presenter().hdTransition = false;
-    return false;
+bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
+                        bool shown_ok) {
+    PortGpuPresenter& p          = gpu_presenter();
+    const bool        transition = present_transition_value(1) != 0 || present_transition_value(2) != 1;
+    p.hdTransition               = false;
+    if (!shown_ok) {
+        return false;
+    }
+    // The classic frame is the resolved one; the GPU scene gives none of its marks, ring or fog bytes to
+    // the HD pass yet, so the base is the classic frame scaled up with the HD items over it.
+    PortHdPassInputs in;
+    in.classic      = p.frameTexture;
+    in.frame_width  = width;
+    in.frame_height = height;
+    in.cover        = p.coverBuffer;
+    in.scene_width  = uint32_t(width);
+    in.scene_rows   = uint32_t(height);
+    in.screen_rows  = uint32_t(height);
+    in.map_stride   = uint32_t(width);
+    if (!draw_hd_frame(cb, in, palette, transition)) {
+        return false;
+    }
+    p.hdTransition = transition && hd_transition_texture() != nullptr;
+    return true;
 }
 
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
