@@ -248,9 +248,78 @@ void PortHdFramePass::draw_base(gpu::CommandBuffer* cb, gpu::RenderPass* pass, c
     gpu::draw_primitives(pass, 3, 1, 0, 0);
 }
 
+namespace {
+
+// The draw order: the runs as given, or every draw alone without them; a batch run's records in a list
+// uploaded before the render pass.
+struct DrawPlan {
+    struct Step {
+        bool                                                 batch = false;
+        size_t                                               draw  = 0;  // single: the draw
+        uint32_t                                             first = 0;  // batch: its first record
+        uint32_t                                             count = 0;
+        std::vector<std::pair<gpu::Texture*, gpu::Texture*>> arts;
+    };
+    std::vector<Step>            steps;
+    std::vector<PortHdSpriteRec> records;
+};
+
+DrawPlan plan_draws(const std::vector<PortHdDraw>& draws, const std::vector<PortHdRun>& runs, bool batching) {
+    DrawPlan plan;
+    auto     single = [&](size_t i) {
+        DrawPlan::Step step;
+        step.draw = i;
+        plan.steps.push_back(step);
+    };
+    if (runs.empty()) {
+        for (size_t i = 0; i < draws.size(); ++i) {
+            single(i);
+        }
+        return plan;
+    }
+    for (const PortHdRun& run : runs) {
+        const size_t end = std::min(run.first + run.count, draws.size());
+        if (!run.batch || !batching) {
+            for (size_t i = run.first; i < end; ++i) {
+                single(i);
+            }
+            continue;
+        }
+        DrawPlan::Step step;
+        step.batch = true;
+        step.first = uint32_t(plan.records.size());
+        step.arts.assign(run.arts.size(), {nullptr, nullptr});
+        for (size_t i = run.first; i < end; ++i) {
+            const PortHdDraw& d = draws[i];
+            const auto        k = std::find(run.arts.begin(), run.arts.end(), d.art) - run.arts.begin();
+            if (d.diffuse == nullptr || size_t(k) >= run.arts.size()) {
+                continue;
+            }
+            if (step.arts[size_t(k)].first == nullptr) {
+                step.arts[size_t(k)] = {d.diffuse, d.team};
+            }
+            plan.records.push_back(hd_sprite_record(d.quad, d.params, int32_t(k)));
+        }
+        step.count = uint32_t(plan.records.size()) - step.first;
+        // An animation no draw gave a texture for borrows the first one's: its samplers are never read.
+        for (auto& art : step.arts) {
+            if (art.first == nullptr) {
+                art = step.arts.front().first != nullptr ? step.arts.front() : art;
+            }
+        }
+        if (step.count > 0 && step.arts.front().first != nullptr) {
+            plan.steps.push_back(std::move(step));
+        }
+    }
+    return plan;
+}
+
+}  // namespace
+
 bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
                           int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
-                          const std::vector<PortHdDraw>& draws, float classic_weight, bool transition) {
+                          const std::vector<PortHdDraw>& draws, float classic_weight, bool transition,
+                          PortHdBatchPass* batch, const std::vector<PortHdRun>& runs) {
     if (!ready() || cb == nullptr || in.classic == nullptr || palette == nullptr || target_ == nullptr ||
         (transition && !ensure_transition_target())) {
         return false;
@@ -268,6 +337,12 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
         std::copy(in.blend_rows[k].begin(), in.blend_rows[k].end(), shares.begin() + ptrdiff_t(k * 256));
     }
 
+    const bool batching = batch != nullptr && batch->ready();
+    DrawPlan   plan     = plan_draws(draws, runs, batching);
+    if (!plan.records.empty() && !batch->upload(cb, plan.records)) {
+        plan = plan_draws(draws, runs, false);  // the records found no room: every item alone
+    }
+
     gpu::ColorTargetInfo target;
     target.texture = transition ? transition_ : target_;
     // Every pixel is written by the base pass, so nothing needs loading; the transition pass writes
@@ -278,8 +353,11 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
     gpu::RenderPass* pass  = gpu::begin_render_pass(cb, target);
     PortHdBaseParams under = hd_base_params(in, tiles, scale, false, palette, transition);
     draw_base(cb, pass, in, tiles, under, colours.data(), shares.data());
-    if (sprites != nullptr) {
-        for (const PortHdDraw& d : draws) {
+    for (const DrawPlan::Step& step : plan.steps) {
+        if (step.batch) {
+            batch->draw(cb, pass, step.first, step.count, step.arts, float(width_), float(height_));
+        } else if (sprites != nullptr) {
+            const PortHdDraw& d = draws[step.draw];
             sprites->draw(cb, pass, d.diffuse, d.team, d.quad, d.params);
         }
     }

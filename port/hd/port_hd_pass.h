@@ -81,6 +81,7 @@ struct PortHdDraw {
     plat::gpu::Texture* team    = nullptr;
     PortHdQuadParams    quad{};
     PortHdSpriteParams  params{};
+    int32_t             art = -1;  // the art id, by which batch runs name their animations
 };
 
 // hd_blend_weight
@@ -142,9 +143,12 @@ public:
     // One HD frame into the HD target (the transition target in the transition pass, which is transparent
     // where no HD item lies and has no over pass and no fade): the base, the draws through the sprite pass,
     // the over pass and, when `classic_weight` is above 0, the classic frame over it all at that weight.
+    // With the batch pass and runs over the draws (PortHdItems::build_runs), batch runs are drawn as
+    // instances of the batch pipeline; without, or when the records cannot be uploaded, every draw alone.
     bool run(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
              int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
-             const std::vector<PortHdDraw>& draws, float classic_weight, bool transition);
+             const std::vector<PortHdDraw>& draws, float classic_weight, bool transition,
+             PortHdBatchPass* batch = nullptr, const std::vector<PortHdRun>& runs = {});
 
 private:
     void draw_base(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const PortHdPassInputs& in,

@@ -28,6 +28,7 @@ struct HdArtSlot {
 struct HdRenderer {
     gpu::Device*                      device = nullptr;
     std::unique_ptr<PortHdSpritePass> sprite;
+    std::unique_ptr<PortHdBatchPass>  batch;
     std::unique_ptr<PortHdFramePass>  frame;
     std::unique_ptr<PortHdTilesetGpu> tileset;
     std::unique_ptr<PortHdItems>      items;
@@ -108,6 +109,7 @@ bool create_hd_pipelines(gpu::Device* device) {
     }
     renderer.device  = device;
     renderer.sprite  = std::make_unique<PortHdSpritePass>(device);
+    renderer.batch   = std::make_unique<PortHdBatchPass>(device);
     renderer.frame   = std::make_unique<PortHdFramePass>(device);
     renderer.tileset = std::make_unique<PortHdTilesetGpu>(device);
     renderer.items   = make_items();
@@ -126,6 +128,7 @@ void release_hd_renderer() {
     renderer.items.reset();
     renderer.tileset.reset();
     renderer.frame.reset();
+    renderer.batch.reset();
     renderer.sprite.reset();
     renderer.device  = nullptr;
     renderer.active  = false;
@@ -213,30 +216,35 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.view.scale    = s;
     renderer.view.target_w = float(frame->width());
     renderer.view.target_h = float(frame->height());
+    // One draw per item, in the items' order, so that the runs over the items name the draws too; an item
+    // whose slot has no texture draws nothing.
     std::vector<PortHdDraw> draws;
     for (const PortHdItem& item : renderer.items->items()) {
-        if (item.art == nullptr || item.art->art_id < 0 ||
-            size_t(item.art->art_id) >= renderer.slots.size()) {
-            continue;
-        }
-        const HdArtSlot& slot = renderer.slots[size_t(item.art->art_id)];
-        if (slot.layers[kHdLayerDiffuse] == nullptr) {
-            continue;
-        }
         PortHdDraw d;
-        d.diffuse = slot.layers[kHdLayerDiffuse];
-        d.team    = slot.layers[kHdLayerTeamcolor];
-        d.quad    = hd_item_quad(item, renderer.view, slot.width, slot.height);
-        d.params  = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
-                                          int32_t(renderer.tables.size()));
+        if (item.art != nullptr && item.art->art_id >= 0 &&
+            size_t(item.art->art_id) < renderer.slots.size()) {
+            const HdArtSlot& slot = renderer.slots[size_t(item.art->art_id)];
+            d.art                 = item.art->art_id;
+            if (slot.layers[kHdLayerDiffuse] != nullptr) {
+                d.diffuse = slot.layers[kHdLayerDiffuse];
+                d.team    = slot.layers[kHdLayerTeamcolor];
+                d.quad    = hd_item_quad(item, renderer.view, slot.width, slot.height);
+                d.params  = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
+                                                  int32_t(renderer.tables.size()));
+            }
+        }
         draws.push_back(d);
     }
     const PortHdTilesetGpu* tiles  = renderer.tileset.get();
     const float             weight = hd_art_fading() ? hd_blend_weight(hd_art_mix()) : 0.0f;
+    PortHdBatchPass*        batch =
+        renderer.batch != nullptr && renderer.batch->ready() ? renderer.batch.get() : nullptr;
+    const std::vector<PortHdRun> runs = renderer.items->build_runs(batch != nullptr, hd_tunables().lighting);
     if (transition) {
-        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, 0, true);
+        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, 0, true, batch, runs);
     }
-    renderer.drawn = frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, weight, false);
+    renderer.drawn =
+        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch, runs);
     return renderer.drawn;
 }
 

@@ -1,5 +1,7 @@
 #include "port/hd/port_hd_sprite_pass.h"
 
+#include <strings.h>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gpu/gpu_shader_table.h"
@@ -219,4 +221,159 @@ void PortHdSpritePass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, gpu::
     gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
     gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
     gpu::draw_primitives(pass, 6, 1, 0, 0);
+}
+
+PortHdSpriteRec hd_sprite_record(const PortHdQuadParams& quad, const PortHdSpriteParams& params,
+                                 int32_t art) {
+    PortHdSpriteRec r{};
+    std::memcpy(r.dst, quad.dst, sizeof r.dst);
+    std::memcpy(r.uv, quad.uv, sizeof r.uv);
+    std::memcpy(r.team, params.team_colour, sizeof params.team_colour);
+    r.team[3]  = params.mode;
+    r.flags[0] = params.has_team;
+    r.flags[1] = params.fog_on;
+    r.flags[2] = params.rank;
+    r.flags[3] = float(art);
+    std::memcpy(r.remap, params.remap, sizeof r.remap);
+    std::memcpy(r.effect, params.effect, sizeof r.effect);
+    return r;
+}
+
+bool hd_batching_off() {
+    const char* v = std::getenv("VANTRELL_HD_NO_BATCH");
+    return v != nullptr && (std::strcmp(v, "1") == 0 || strcasecmp(v, "true") == 0 ||
+                            strcasecmp(v, "yes") == 0 || strcasecmp(v, "on") == 0);
+}
+
+namespace {
+
+constexpr uint32_t kFirstRecordBytes = 65536;
+constexpr int      kBatchSamplers    = 16;
+
+}  // namespace
+
+PortHdBatchPass::PortHdBatchPass(gpu::Device* device) : device_(device) {
+    if (device == nullptr || hd_batching_off()) {
+        return;
+    }
+    gpu::Shader* vs = make_hd_shader(device, "VSHdBatch", gpu::ShaderStage::kVertex, 0, 1, 1);
+    gpu::Shader* fs = make_hd_shader(device, "PSHdBatch", gpu::ShaderStage::kFragment, 16, 3, 2);
+    if (vs != nullptr && fs != nullptr) {
+        gpu::GraphicsPipelineInfo info;
+        info.vertex   = vs;
+        info.fragment = fs;
+        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
+        info.blend    = gpu::Blend::kPremultiplied;
+        pipeline_     = gpu::create_graphics_pipeline(device, info);
+    }
+    for (gpu::Shader* sh : {vs, fs}) {
+        if (sh != nullptr) {
+            gpu::release_shader(device, sh);
+        }
+    }
+    gpu::SamplerInfo linear;
+    linear.min_filter = gpu::Filter::kLinear;
+    linear.mag_filter = gpu::Filter::kLinear;
+    linear_           = pipeline_ != nullptr ? gpu::create_sampler(device, linear) : nullptr;
+    if (linear_ == nullptr && pipeline_ != nullptr) {
+        gpu::release_graphics_pipeline(device, pipeline_);
+        pipeline_ = nullptr;
+    }
+}
+
+PortHdBatchPass::~PortHdBatchPass() {
+    if (records_ != nullptr) {
+        gpu::release_buffer(device_, records_);
+    }
+    if (upload_ != nullptr) {
+        gpu::release_transfer_buffer(device_, upload_);
+    }
+    if (linear_ != nullptr) {
+        gpu::release_sampler(device_, linear_);
+    }
+    if (pipeline_ != nullptr) {
+        gpu::release_graphics_pipeline(device_, pipeline_);
+    }
+}
+
+bool PortHdBatchPass::upload(gpu::CommandBuffer* cb, const std::vector<PortHdSpriteRec>& records) {
+    if (pipeline_ == nullptr || cb == nullptr || records.empty()) {
+        return false;
+    }
+    const uint64_t bytes = uint64_t(records.size()) * sizeof(PortHdSpriteRec);
+    if (records_ == nullptr || bytes > capacity_) {
+        uint64_t grown = kFirstRecordBytes;
+        while (grown < bytes) {
+            grown *= 2;
+        }
+        if (grown > 0xFFFFFFFFull) {
+            return false;
+        }
+        if (records_ != nullptr) {
+            gpu::release_buffer(device_, records_);
+        }
+        if (upload_ != nullptr) {
+            gpu::release_transfer_buffer(device_, upload_);
+        }
+        capacity_ = uint32_t(grown);
+        records_  = gpu::create_buffer(device_, gpu::kBufferGraphicsStorageRead, capacity_);
+        upload_   = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kUpload, capacity_);
+        if (records_ == nullptr || upload_ == nullptr) {
+            if (records_ != nullptr) {
+                gpu::release_buffer(device_, records_);
+            }
+            if (upload_ != nullptr) {
+                gpu::release_transfer_buffer(device_, upload_);
+            }
+            records_  = nullptr;
+            upload_   = nullptr;
+            capacity_ = 0;
+            return false;
+        }
+    }
+    void* to = gpu::map_transfer_buffer(device_, upload_, true);
+    if (to == nullptr) {
+        return false;
+    }
+    std::memcpy(to, records.data(), size_t(bytes));
+    gpu::unmap_transfer_buffer(device_, upload_);
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {upload_, 0}, {records_, 0, uint32_t(bytes)}, true);
+    gpu::end_copy_pass(copy);
+    return true;
+}
+
+void PortHdBatchPass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, uint32_t first, uint32_t count,
+                           const std::vector<std::pair<gpu::Texture*, gpu::Texture*>>& arts, float target_w,
+                           float target_h) {
+    if (pipeline_ == nullptr || records_ == nullptr || arts.empty() || count == 0) {
+        return;
+    }
+    gpu::TextureSamplerBinding samplers[kBatchSamplers];
+    for (int k = 0; k < kBatchSamplers / 2; ++k) {
+        const auto& art     = arts[size_t(k) < arts.size() ? size_t(k) : 0];
+        samplers[2 * k]     = {art.first, linear_};
+        samplers[2 * k + 1] = {art.second != nullptr ? art.second : art.first, linear_};
+    }
+    // The fog and rank buffers of the GPU scene are not given to the HD pass yet: the records stand in.
+    gpu::Buffer* fragment_buffers[3] = {records_, records_, records_};
+    struct {
+        uint32_t first, unused;
+        float    target[2];
+    } quad              = {first, 0, {target_w, target_h}};
+    uint32_t sprite[12] = {};
+    float    fog[96][4] = {};
+    for (int level = 0; level < 32; ++level) {
+        for (int r = 0; r < 3; ++r) {
+            fog[level * 3 + r][r] = 1.0f;
+        }
+    }
+    gpu::bind_graphics_pipeline(pass, pipeline_);
+    gpu::bind_vertex_storage_buffers(pass, 0, &records_, 1);
+    gpu::bind_fragment_samplers(pass, 0, samplers, kBatchSamplers);
+    gpu::bind_fragment_storage_buffers(pass, 0, fragment_buffers, 3);
+    gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
+    gpu::push_fragment_uniform_data(cb, 0, sprite, sizeof sprite);
+    gpu::push_fragment_uniform_data(cb, 1, fog, sizeof fog);
+    gpu::draw_primitives(pass, 6, count, 0, 0);
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/gpu/gpu.h"
 #include "port/hd/port_hd_items.h"
@@ -108,4 +110,55 @@ private:
     plat::gpu::Device*           device_   = nullptr;
     plat::gpu::GraphicsPipeline* pipeline_ = nullptr;
     plat::gpu::Sampler*          linear_   = nullptr;
+};
+
+// One batched item (a record of the batch pipeline's buffer, std430).
+struct PortHdSpriteRec {
+    float dst[4];
+    float uv[4];
+    float team[4];   // team colour, HD kind
+    float flags[4];  // has team, fog mode, rank, animation index in the run
+    float remap[3][4];
+    float effect[4];
+};
+static_assert(sizeof(PortHdSpriteRec) == 128);
+
+// hd_sprite_record
+// An item's record from its single-draw values and its animation's index among the run's.
+PortHdSpriteRec hd_sprite_record(const PortHdQuadParams& quad, const PortHdSpriteParams& params, int32_t art);
+
+// hd_batching_off
+// VANTRELL_HD_NO_BATCH is true ("1", "true", "yes" or "on"): every item is drawn with the sprite pipeline.
+bool hd_batching_off();
+
+// The batch pipeline (VSHdBatch and PSHdBatch) and its record buffer, which grows by doubling from 64 KiB.
+class PortHdBatchPass {
+public:
+    explicit PortHdBatchPass(plat::gpu::Device* device);
+    ~PortHdBatchPass();
+    PortHdBatchPass(const PortHdBatchPass&)            = delete;
+    PortHdBatchPass& operator=(const PortHdBatchPass&) = delete;
+
+    bool     ready() const { return pipeline_ != nullptr; }
+    uint32_t capacity() const { return capacity_; }
+
+    // upload
+    // The frame's records through a copy pass on the command buffer, before the render pass; false when the
+    // buffer cannot hold them (the items are then drawn singly).
+    bool upload(plat::gpu::CommandBuffer* cb, const std::vector<PortHdSpriteRec>& records);
+
+    // draw
+    // `count` records from `first` as instances, with the run's animations' diffuse and teamcolor textures
+    // (at most 8 pairs; slots past them repeat the first).
+    void draw(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, uint32_t first, uint32_t count,
+              const std::vector<std::pair<plat::gpu::Texture*, plat::gpu::Texture*>>& arts, float target_w,
+              float target_h);
+
+private:
+    plat::gpu::Device*           device_   = nullptr;
+    plat::gpu::GraphicsPipeline* pipeline_ = nullptr;
+    plat::gpu::Sampler*          linear_   = nullptr;
+    plat::gpu::Buffer*           records_  = nullptr;
+    plat::gpu::TransferBuffer*   upload_   = nullptr;
+    uint32_t                     capacity_ = 0;
 };

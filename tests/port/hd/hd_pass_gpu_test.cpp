@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "port/hd/port_hd_pass.h"
@@ -370,6 +372,102 @@ TEST_F(GpuHdPass, TheTerrainComesFromTheRingWhereTheSceneDrewOnlyTerrain) {
     }
     EXPECT_GT(terrain, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(HdBatching, TheVariableTurnsBatchingOff) {
+    const char*       saved = std::getenv("VANTRELL_HD_NO_BATCH");
+    const std::string kept  = saved != nullptr ? saved : "";
+    const struct {
+        const char* value;
+        bool        off;
+    } cases[] = {{nullptr, false}, {"1", true},  {"true", true}, {"Yes", true},
+                 {"on", true},     {"0", false}, {"", false},    {"false", false}};
+    for (const auto& c : cases) {
+        if (c.value == nullptr) {
+            ::unsetenv("VANTRELL_HD_NO_BATCH");
+        } else {
+            ::setenv("VANTRELL_HD_NO_BATCH", c.value, 1);
+        }
+        EXPECT_EQ(hd_batching_off(), c.off) << (c.value ? c.value : "(unset)");
+    }
+    if (saved != nullptr) {
+        ::setenv("VANTRELL_HD_NO_BATCH", kept.c_str(), 1);
+    } else {
+        ::unsetenv("VANTRELL_HD_NO_BATCH");
+    }
+}
+
+TEST_F(GpuHdPass, BatchedItemsGiveTheTexelsOfSingleDraws) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    PortHdBatchPass  batch(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready() && batch.ready()) << gpu::last_error(dev);
+    constexpr int w = 40, h = 24, s = 2;
+    target_w = w * s;
+    target_h = h * s;
+    PortHdPassInputs in;
+    in.classic      = rgba_texture(w, h, opaque_pattern(w, h, 41));
+    in.frame_width  = w;
+    in.frame_height = h;
+    in.cover        = storage(std::vector<uint8_t>(w * h, 1));
+    in.screen_rows  = h;
+    // Ten animations of their own texels and team masks; items of every batched kind, mirrored, tinted,
+    // remapped and translucent, overlapping so that their order shows.
+    std::vector<PortHdDraw> draws;
+    for (int i = 0; i < 14; ++i) {
+        const int            art = i % 10;
+        std::vector<uint8_t> px  = test_support::pattern_bytes(8 * 8 * 4, 100 + uint32_t(art));
+        for (size_t k = 3; k < px.size(); k += 4) {
+            px[k] = px[k] < 64 ? 0 : 255;
+        }
+        const uint8_t colour[3] = {0, 0, 0};
+        PortHdDraw    d         = flat_sprite(float(i * 5), float((i * 7) % 30), 24, 18, colour);
+        d.diffuse               = rgba_texture(8, 8, px);
+        d.team            = rgba_texture(8, 8, test_support::pattern_bytes(8 * 8 * 4, 200 + uint32_t(art)));
+        d.art             = art;
+        d.params.mode     = float(i % 3);
+        d.params.has_team = i % 2 == 0 ? 1.0f : 0.0f;
+        d.params.team_colour[0] = 0.9f;
+        d.params.team_colour[1] = 0.3f;
+        d.params.team_colour[2] = 0.1f * float(i % 5);
+        d.params.remap[0][1]    = 0.2f;  // a little green into red
+        d.params.effect[0]      = 0.5f;
+        d.params.effect[3]      = 0.25f;
+        d.params.rank           = float(i);
+        if (i % 4 == 1) {
+            d.quad.uv[0] = 1;
+            d.quad.uv[2] = -1;  // mirrored
+        }
+        draws.push_back(d);
+    }
+    // The runs build_runs makes of such items: the ninth animation opens a second batch.
+    const std::vector<PortHdRun> runs    = {{true, 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+                                            {true, 8, 6, {8, 9, 0, 1, 2, 3}}};
+    const std::vector<uint8_t>   single  = run(pass, sprites, in, nullptr, s, draws, 0);
+    const std::vector<uint8_t>   batched = [&] {
+        EXPECT_TRUE(pass.ensure_targets(w * s, h * s));
+        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(dev);
+        EXPECT_TRUE(pass.run(cb, in, nullptr, s, palette.data(), &sprites, draws, 0, false, &batch, runs));
+        kit.finish(cb);
+        return kit.download(pass.target());
+    }();
+    ASSERT_EQ(single.size(), batched.size());
+    int                        worst = 0, differing_from_classic = 0;
+    const std::vector<uint8_t> classic_only = run(pass, sprites, in, nullptr, s, {}, 0);
+    for (size_t i = 0; i < single.size(); ++i) {
+        worst = std::max(worst, std::abs(int(single[i]) - int(batched[i])));
+        differing_from_classic += single[i] != classic_only[i];
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(differing_from_classic, 1000) << "the items cover much of the target";
+    EXPECT_EQ(batch.capacity(), 65536u);
+
+    // 600 records need more than 64 KiB: the buffer doubles once.
+    gpu::CommandBuffer*          cb = gpu::acquire_command_buffer(dev);
+    std::vector<PortHdSpriteRec> many(600);
+    EXPECT_TRUE(batch.upload(cb, many));
+    kit.finish(cb);
+    EXPECT_EQ(batch.capacity(), 131072u);
 }
 
 }  // namespace
