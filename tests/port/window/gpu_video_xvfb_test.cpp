@@ -1,0 +1,204 @@
+// A movie over the demo game in a window on a real X server, through the GPU presenter: a decoded test
+// clip's frame handed to the video overlay shows in its letterbox band over the running game, the game's
+// own frame shows above and below it, and once the overlay ends the whole window is the game again. The
+// captures are kept in the build's test-output folder for looking at.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/dialogs/dlg.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "port/start/port_demo_game.h"
+#include "port/video/port_video_overlay.h"
+#include "port/video/port_webmplayer.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_gpu_video.h"
+#include "port/window/port_present.h"
+#include "tests/port/video/test_videos.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t kFrames       = 60;
+constexpr uint32_t kCaptureFrame = 50;
+constexpr int      kClipFrame    = 3;  // solid (210, 210, 40)
+
+std::string test_output(const std::string& name) {
+    const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
+    plat::create_directories(folder);
+    return folder + "/" + name;
+}
+
+std::string native(const std::string& folder, const char* classic) {
+    std::string path = folder + "/" + classic;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+struct Capture {
+    int                  w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t*       at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+};
+
+Capture capture(const std::string& display, const std::string& keep) {
+    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
+                                " xdotool search --sync --name VantrellVideoX | head -1)\" " + keep;
+    Capture c;
+    if (std::system(command.c_str()) != 0) {
+        return c;
+    }
+    int   n   = 0;
+    auto* rgb = stbi_load(keep.c_str(), &c.w, &c.h, &n, 3);
+    if (rgb != nullptr) {
+        c.rgb.assign(rgb, rgb + size_t(c.w) * c.h * 3);
+        stbi_image_free(rgb);
+    }
+    return c;
+}
+
+// Rows [y0, y1) of the capture against the palette lookup of the engine's frame; the count of pixels that
+// differ.
+int frame_mismatches(const Capture& c, int y0, int y1) {
+    const PalettedFrame& f     = paletted_frame();
+    int                  wrong = 0;
+    for (int y = y0; y < y1 && y < c.h && y < f.height; ++y) {
+        for (int x = 0; x < c.w && x < f.width; ++x) {
+            const FrameColour& want = f.palette[f.pixels[y * f.width + x]];
+            const uint8_t*     got  = c.at(x, y);
+            wrong += got[0] != want.red || got[1] != want.green || got[2] != want.blue;
+        }
+    }
+    return wrong;
+}
+
+void play_with_movie(const std::string& install, const std::vector<uint8_t>& clip) {
+    test_support::pin_lavapipe();
+    test_support::VirtualDisplay server;
+    if (!server.start("2560x1600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const std::string display = server.name();
+    plat::set_env("DISPLAY", display);
+    std::string error;
+    auto*       window = static_cast<SDL_Window*>(
+        plat::create_game_window(&test_support::no_window_procedure, "VantrellVideoX", false, &error));
+    ASSERT_NE(window, nullptr) << error;
+    create_frame_palette();
+    ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+    ASSERT_TRUE(gpu_presenter_active());
+    ASSERT_TRUE(video_overlay_ready());
+    SDL_ShowWindow(window);
+    test_support::settle_window(300);
+
+    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
+    set_screen_buffer(screen.data());
+    set_screen_size(640, kScreenHeight);
+    dialogs_init();
+    palette_fade_out(0);
+
+    WebmPlayer* player = webm_player_open(clip.data(), clip.size());
+    ASSERT_NE(player, nullptr);
+    YuvPicture picture;
+    ASSERT_TRUE(webm_player_decode_yuv(player, kClipFrame, picture));
+
+    DemoInstallSession session;
+    ASSERT_TRUE(session.open(install, &error)) << error;
+    DemoGameOptions o;
+    o.map         = native(install, fixture::kDemoMapName);
+    o.seed        = 5;
+    o.frame_cap   = kFrames;
+    bool captured = false;
+    o.after_frame = [&](uint32_t frame) {
+        refresh_screen();
+        if (frame != kCaptureFrame) {
+            return;
+        }
+        captured = true;
+        // A wide band across the middle: 640 x 240 keeps its aspect in the 640 x 480 window.
+        show_video_picture(&picture, 640, 240);
+        request_present();
+        present_frame();
+        test_support::settle_window(200);
+        request_present();
+        present_frame();
+        test_support::settle_window(100);
+        const Capture over = capture(display, test_output("video-over-demo.png"));
+        if (over.w == 0) {
+            ADD_FAILURE() << "ImageMagick's import did not capture the window";
+            return;
+        }
+        ASSERT_EQ(over.w, 640);
+        ASSERT_EQ(over.h, 480);
+        // The band shows the clip's colour (lossy coding and the dither move it a little).
+        const auto& colour = test_videos::kColours[kClipFrame];
+        int         off    = 0;
+        for (int y = 124; y < 356; y += 7) {
+            for (int x = 4; x < 636; x += 11) {
+                for (int k = 0; k < 3; ++k) {
+                    off += std::abs(int(over.at(x, y)[k]) - colour[k]) > 6;
+                }
+            }
+        }
+        EXPECT_EQ(off, 0) << "the band shows the clip's frame";
+        // Above and below it the game's own frame, exactly.
+        EXPECT_EQ(frame_mismatches(over, 0, 120), 0);
+        EXPECT_EQ(frame_mismatches(over, 360, 480), 0);
+
+        show_video_picture(nullptr, 0, 0);
+        request_present();
+        present_frame();
+        test_support::settle_window(200);
+        request_present();
+        present_frame();
+        test_support::settle_window(100);
+        const Capture after = capture(display, test_output("video-ended-demo.png"));
+        ASSERT_EQ(after.w, 640);
+        EXPECT_EQ(frame_mismatches(after, 0, 480), 0) << "the game shows alone again";
+    };
+    const DemoGameResult game = play_demo_game(o);
+    EXPECT_TRUE(game.ready) << game.error;
+    EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
+    webm_player_close(player);
+    set_screen_buffer(nullptr);
+    stop_gpu_presenter();
+    destroy_presenter();
+    drop_frame_palette();
+    test_support::close_test_window(window);
+}
+
+TEST(GpuVideoUnderXvfb, AMovieShowsInItsBandOverTheDemoGame) {
+    // The X server's drivers keep their blocks until the process ends: the copy that opens the window is not
+    // checked for leaks on that account.
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::TempFolder        tmp;
+    const std::string               install = tmp / "install";
+    std::string                     error;
+    ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
+    test_videos::Recipe r =
+        test_videos::recipe("-c:v libvpx-vp9 -b:v 0 -crf 20 -g 4 -deadline realtime -cpu-used 8");
+    r.width                         = 320;
+    r.height                        = 120;
+    const std::vector<uint8_t> clip = test_videos::encode(r);
+    ASSERT_FALSE(clip.empty());
+    test_support::run_in_child([&] { play_with_movie(install, clip); });
+}
+
+}  // namespace
