@@ -23,26 +23,24 @@ float planet_vn(vec3 p) {
     return mix(mix(a, b, u.y), mix(c, d, u.y), u.z);
 }
 
-float planet_fbm3(vec3 p) {
+// A fractal sum: octave i weighs 0.5^(i + 1), each octave's point the last one's times `scale` plus `shift`.
+float planet_fbm(vec3 p, int octaves, float scale, float shift) {
     float sum = 0.0;
     float amp = 0.5;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < octaves; ++i) {
         sum += amp * planet_vn(p);
-        p   = p * 2.07 + 1.3;
+        p   = p * scale + shift;
         amp *= 0.5;
     }
     return sum;
 }
 
+float planet_fbm3(vec3 p) {
+    return planet_fbm(p, 3, 2.07, 1.3);
+}
+
 float planet_fbm5(vec3 p) {
-    float sum = 0.0;
-    float amp = 0.5;
-    for (int i = 0; i < 5; ++i) {
-        sum += amp * planet_vn(p);
-        p   = p * 2.03 + 0.7;
-        amp *= 0.5;
-    }
-    return sum;
+    return planet_fbm(p, 5, 2.03, 0.7);
 }
 
 // Crater floor and rim at p: the nearest of the 27 cells' craters, present in about half the cells.

@@ -18,6 +18,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/planet_scene.h"
+#include "tests/support/presenter_texture.h"
 
 extern const plat::gpu::ShaderTable kFrontTestShaders;
 
@@ -176,25 +177,6 @@ std::vector<float> probe(const std::vector<V3>& points) {
     return result;
 }
 
-std::vector<uint8_t> read_texture(gpu::Texture* texture) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       w    = gpu::texture_width(texture);
-    const uint32_t       h    = gpu::texture_height(texture);
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, w * h * 4);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1));
-    gpu::release_fence(dev, f);
-    const auto*          p = static_cast<const uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::vector<uint8_t> out(p, p + w * h * 4);
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::release_transfer_buffer(dev, t);
-    return out;
-}
-
 class Planet : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -214,17 +196,9 @@ protected:
     }
 
     std::vector<uint8_t> render(const PlanetParams& params, uint32_t w, uint32_t h) {
-        gpu::Texture* target = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                                  gpu::kTextureSampler | gpu::kTextureColorTarget, w, h);
-        EXPECT_NE(target, nullptr);
-        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
-        draw_planet(cb, pipeline_, target, params);
-        gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-        EXPECT_TRUE(gpu::wait_for_fences(presenter_device(), true, &f, 1));
-        gpu::release_fence(presenter_device(), f);
-        std::vector<uint8_t> out = read_texture(target);
-        gpu::release_texture(presenter_device(), target);
-        return out;
+        return test_support::draw_into_new_texture(w, h, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+            draw_planet(cb, pipeline_, target, params);
+        });
     }
 
     gpu::GraphicsPipeline* pipeline_ = nullptr;

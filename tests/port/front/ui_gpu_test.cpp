@@ -18,6 +18,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/planet_scene.h"
+#include "tests/support/presenter_texture.h"
 #include "tests/support/temp_folder.h"
 
 #define STB_IMAGE_STATIC
@@ -30,26 +31,6 @@
 namespace {
 
 namespace gpu = plat::gpu;
-
-std::vector<uint8_t> read_texture(gpu::Texture* texture) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       w    = gpu::texture_width(texture);
-    const uint32_t       h    = gpu::texture_height(texture);
-    const uint32_t       size = w * h * gpu::texel_block_size(gpu::texture_format(texture));
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, size);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1));
-    gpu::release_fence(dev, f);
-    const auto*          p = static_cast<const uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::vector<uint8_t> out(p, p + size);
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::release_transfer_buffer(dev, t);
-    return out;
-}
 
 // Atlases of the test's own: glyph coverage and RGBA pictures from a seed, with change marks.
 class TestAtlases final : public PortUiAtlasLayer {
@@ -233,18 +214,10 @@ protected:
     }
 
     std::vector<uint8_t> draw(const std::vector<PortDrawItem>& items, uint32_t w, uint32_t h) {
-        gpu::Texture* target = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                                  gpu::kTextureSampler | gpu::kTextureColorTarget, w, h);
-        EXPECT_NE(target, nullptr);
-        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
-        EXPECT_TRUE(draw_ui_items_into(cb, target, w, h, items.data(), int32_t(items.size())))
-            << front_gpu_status();
-        gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-        EXPECT_TRUE(gpu::wait_for_fences(presenter_device(), true, &f, 1));
-        gpu::release_fence(presenter_device(), f);
-        std::vector<uint8_t> out = read_texture(target);
-        gpu::release_texture(presenter_device(), target);
-        return out;
+        return test_support::draw_into_new_texture(w, h, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+            EXPECT_TRUE(draw_ui_items_into(cb, target, w, h, items.data(), int32_t(items.size())))
+                << front_gpu_status();
+        });
     }
 
     TestAtlases atlases_{64, 32, 16, 16};
@@ -413,8 +386,8 @@ TEST_F(FrontDrawing, OnlyTheChangedAtlasRowsAreUploaded) {
     draw({}, 4, 4);
     ASSERT_NE(front_draw().glyphAtlas, nullptr);
     EXPECT_EQ(atlases_.atlases_[0].count, 0) << "the change mark is cleared after the upload";
-    EXPECT_EQ(read_texture(front_draw().glyphAtlas), atlases_.atlases_[0].pixels);
-    EXPECT_EQ(read_texture(front_draw().pictureAtlas), atlases_.atlases_[1].pixels);
+    EXPECT_EQ(test_support::read_presenter_texture(front_draw().glyphAtlas), atlases_.atlases_[0].pixels);
+    EXPECT_EQ(test_support::read_presenter_texture(front_draw().pictureAtlas), atlases_.atlases_[1].pixels);
 
     const std::vector<uint8_t> sent_glyphs = atlases_.atlases_[0].pixels;
     std::vector<uint8_t>&      glyphs      = atlases_.atlases_[0].pixels;
@@ -428,8 +401,9 @@ TEST_F(FrontDrawing, OnlyTheChangedAtlasRowsAreUploaded) {
     draw({}, 4, 4);
     std::vector<uint8_t> want = sent_glyphs;
     std::memcpy(&want[5 * 64], &glyphs[5 * 64], 3 * 64);
-    EXPECT_EQ(read_texture(front_draw().glyphAtlas), want);
-    EXPECT_NE(read_texture(front_draw().pictureAtlas), pictures) << "an unmarked change is not sent";
+    EXPECT_EQ(test_support::read_presenter_texture(front_draw().glyphAtlas), want);
+    EXPECT_NE(test_support::read_presenter_texture(front_draw().pictureAtlas), pictures)
+        << "an unmarked change is not sent";
     EXPECT_EQ(atlases_.atlases_[0].count, 0);
 
     // A mark past the atlas's end is cut to it.
@@ -438,7 +412,7 @@ TEST_F(FrontDrawing, OnlyTheChangedAtlasRowsAreUploaded) {
     std::memset(&glyphs[size_t(31) * 64], 0x44, 64);
     draw({}, 4, 4);
     std::memcpy(&want[30 * 64], &glyphs[30 * 64], 2 * 64);
-    EXPECT_EQ(read_texture(front_draw().glyphAtlas), want);
+    EXPECT_EQ(test_support::read_presenter_texture(front_draw().glyphAtlas), want);
 }
 
 TEST_F(FrontDrawing, AtlasesTheDeviceCannotHoldFailTheBuildWithTheirReason) {
@@ -493,7 +467,7 @@ TEST_F(FrontDrawing, AFrameOfNoItemsIsBlackOverAPlanetDrawnAtItsScale) {
     ASSERT_NE(front_draw().planetTexture, nullptr);
     EXPECT_EQ(front_draw().planetWidth, 40);
     EXPECT_EQ(front_draw().planetHeight, 30);
-    const std::vector<uint8_t> planet = read_texture(front_draw().planetTexture);
+    const std::vector<uint8_t> planet = test_support::read_presenter_texture(front_draw().planetTexture);
     EXPECT_TRUE(std::any_of(planet.begin(), planet.end(), [](uint8_t b) { return b > 40; }));
 
     // A sharp pane shows the planet magnified behind it; a blurred one a weighted mean around each pixel.

@@ -19,6 +19,7 @@
 #include "tests/port/video/test_videos.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/presenter_texture.h"
 
 namespace {
 
@@ -37,43 +38,16 @@ float half_to_float(uint16_t h) {
     return sign * std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
 }
 
-std::vector<uint8_t> read_texture(gpu::Texture* texture) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       w    = gpu::texture_width(texture);
-    const uint32_t       h    = gpu::texture_height(texture);
-    const uint32_t       size = w * h * gpu::texel_block_size(gpu::texture_format(texture));
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, size);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1));
-    gpu::release_fence(dev, f);
-    const auto*          p = static_cast<const uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::vector<uint8_t> out(p, p + size);
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::release_transfer_buffer(dev, t);
-    return out;
-}
-
-void finish(gpu::CommandBuffer* cb) {
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(gpu::wait_for_fences(presenter_device(), true, &f, 1));
-    gpu::release_fence(presenter_device(), f);
-}
-
 // The converted frame (rgbTexture) as floats, RGBA a pixel.
 std::vector<float> converted() {
     gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
     convert_video_frame(cb);
-    finish(cb);
+    test_support::finish_on_presenter(cb);
     std::vector<float> out;
     if (gpu_video().rgbTexture == nullptr) {
         return out;
     }
-    const std::vector<uint8_t> raw = read_texture(gpu_video().rgbTexture);
+    const std::vector<uint8_t> raw = test_support::read_presenter_texture(gpu_video().rgbTexture);
     out.resize(raw.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
         uint16_t h = 0;
@@ -236,23 +210,17 @@ protected:
 
     // The overlay drawn into an RGBA8 target of w x h first filled with `under`; its pixels.
     std::vector<uint8_t> overlay(uint32_t w, uint32_t h, const uint8_t under[4]) {
-        gpu::Texture* target = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                                  gpu::kTextureSampler | gpu::kTextureColorTarget, w, h);
-        EXPECT_NE(target, nullptr);
-        gpu::CommandBuffer*  cb = gpu::acquire_command_buffer(presenter_device());
-        gpu::ColorTargetInfo info;
-        info.texture = target;
-        info.load_op = gpu::LoadOp::kClear;
-        for (int i = 0; i < 4; ++i) {
-            info.clear[i] = under[i] / 255.0f;
-        }
-        gpu::end_render_pass(gpu::begin_render_pass(cb, info));
-        convert_video_frame(cb);
-        draw_video_overlay(cb, target, w, h);
-        finish(cb);
-        std::vector<uint8_t> out = read_texture(target);
-        gpu::release_texture(presenter_device(), target);
-        return out;
+        return test_support::draw_into_new_texture(w, h, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+            gpu::ColorTargetInfo info;
+            info.texture = target;
+            info.load_op = gpu::LoadOp::kClear;
+            for (int i = 0; i < 4; ++i) {
+                info.clear[i] = under[i] / 255.0f;
+            }
+            gpu::end_render_pass(gpu::begin_render_pass(cb, info));
+            convert_video_frame(cb);
+            draw_video_overlay(cb, target, w, h);
+        });
     }
 
 private:
@@ -425,7 +393,7 @@ TEST_F(GpuVideo, CubicScalingKeepsAFlatPictureFlatAndLetterboxes) {
         const std::vector<float>   flat    = converted();
         const std::vector<uint8_t> px      = overlay(c.w, c.h, under);
         int                        first_x = -1, first_y = -1, last_x = -1, last_y = -1;
-        float                      worst   = 0;
+        float                      worst = 0;
         for (uint32_t y = 0; y < c.h; ++y) {
             for (uint32_t x = 0; x < c.w; ++x) {
                 const uint8_t* p = &px[(y * c.w + x) * 4];
@@ -580,7 +548,7 @@ TEST_F(GpuVideo, DecodedClipsAgreeWithThePlayersOwnConversion) {
         test_videos::Recipe r;
         float               tolerance;
     };
-    const float       k8      = 2.0f / 255.0f;
+    const float       k8    = 2.0f / 255.0f;
     std::vector<Case> cases = {
         {"VP9 4:2:0", recipe("-c:v libvpx-vp9 -b:v 0 -crf 20 -g 4 -deadline realtime -cpu-used 8"), k8},
         {"VP8", recipe("-c:v libvpx -b:v 2M -g 4 -auto-alt-ref 0 -deadline realtime -cpu-used 8"), k8},
@@ -614,7 +582,7 @@ TEST_F(GpuVideo, DecodedClipsAgreeWithThePlayersOwnConversion) {
                 }
             }
             EXPECT_LE(worst, c.tolerance) << "frame " << n << " pixel " << (at / 4) % w << ", " << at / 4 / w
-                                            << " GPU " << gpu_rgb[at] * 255 << " CPU " << int(cpu[at]);
+                                          << " GPU " << gpu_rgb[at] * 255 << " CPU " << int(cpu[at]);
         }
         webm_player_close(player);
     }

@@ -1,0 +1,62 @@
+// Reading back what the GPU presenter's device drew: a texture's texels after everything submitted before,
+// and a command buffer submitted and waited for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+#include "port/window/port_gpu_presenter.h"
+
+namespace test_support {
+
+// finish_on_presenter: submits the command buffer and waits for it.
+inline void finish_on_presenter(plat::gpu::CommandBuffer* cb) {
+    plat::gpu::Fence* f = plat::gpu::submit_and_acquire_fence(cb);
+    ASSERT_NE(f, nullptr) << plat::gpu::last_error(presenter_device());
+    EXPECT_TRUE(plat::gpu::wait_for_fences(presenter_device(), true, &f, 1));
+    plat::gpu::release_fence(presenter_device(), f);
+}
+
+// read_presenter_texture: the texture's bytes, tightly packed rows.
+inline std::vector<uint8_t> read_presenter_texture(plat::gpu::Texture* texture) {
+    plat::gpu::Device*         dev  = presenter_device();
+    const uint32_t             w    = plat::gpu::texture_width(texture);
+    const uint32_t             h    = plat::gpu::texture_height(texture);
+    const uint32_t             size = w * h * plat::gpu::texel_block_size(plat::gpu::texture_format(texture));
+    plat::gpu::TransferBuffer* t =
+        plat::gpu::create_transfer_buffer(dev, plat::gpu::TransferUsage::kDownload, size);
+    plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(dev);
+    plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
+    plat::gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
+    plat::gpu::end_copy_pass(copy);
+    finish_on_presenter(cb);
+    const auto*          p = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(dev, t, false));
+    std::vector<uint8_t> out(p, p + size);
+    plat::gpu::unmap_transfer_buffer(dev, t);
+    plat::gpu::release_transfer_buffer(dev, t);
+    return out;
+}
+
+// draw_into_new_texture: an RGBA8 texture of w x h, `draw(cb, texture)` recorded into a command buffer of
+// its own and waited for, and the texture's bytes.
+template <typename Draw>
+std::vector<uint8_t> draw_into_new_texture(uint32_t w, uint32_t h, Draw&& draw) {
+    plat::gpu::Texture* target =
+        create_gpu_texture(plat::gpu::TextureFormat::kR8G8B8A8Unorm,
+                           plat::gpu::kTextureSampler | plat::gpu::kTextureColorTarget, w, h);
+    EXPECT_NE(target, nullptr) << plat::gpu::last_error(presenter_device());
+    if (target == nullptr) {
+        return {};
+    }
+    plat::gpu::CommandBuffer* cb = plat::gpu::acquire_command_buffer(presenter_device());
+    draw(cb, target);
+    finish_on_presenter(cb);
+    std::vector<uint8_t> out = read_presenter_texture(target);
+    plat::gpu::release_texture(presenter_device(), target);
+    return out;
+}
+
+}  // namespace test_support
