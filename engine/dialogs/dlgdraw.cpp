@@ -15,6 +15,7 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
@@ -215,24 +216,31 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
         return;
     }
     const CBitmap& back = dialog->dialog.back;
-    for (int y = area.top; y <= area.bottom; ++y) {
-        const int sy = y - dialog->rect.top, ty = y - target_y;
-        if (sy < 0 || sy >= back.height || ty < 0 || ty >= target->height) {
-            continue;
-        }
-        int x0 = std::max<int>(area.left, dialog->rect.left), x1 = area.right;
-        x0 = std::max(x0, target_x);
-        x1 = std::min({x1, dialog->rect.left + back.width - 1, target_x + target->width - 1});
-        if (x0 > x1) {
-            continue;
-        }
-        const uint8_t* src = back.data + static_cast<size_t>(sy) * back.width + (x0 - dialog->rect.left);
-        uint8_t*       dst = target->data + static_cast<size_t>(ty) * target->width + (x0 - target_x);
-        if (mode == kBlitCopy) {
-            std::memcpy(dst, src, static_cast<size_t>(x1 - x0 + 1));
-        } else {
-            blend_blit(dst, src, x1 - x0 + 1, 1, target->width, back.width, 0);
-        }
+    // The rows and columns that lie in the back buffer and in the target alike.
+    const int y0 = std::max({static_cast<int>(area.top), static_cast<int>(dialog->rect.top), target_y});
+    const int y1 = std::min(
+        {static_cast<int>(area.bottom), dialog->rect.top + back.height - 1, target_y + target->height - 1});
+    const int x0 = std::max({static_cast<int>(area.left), static_cast<int>(dialog->rect.left), target_x});
+    const int x1 = std::min(
+        {static_cast<int>(area.right), dialog->rect.left + back.width - 1, target_x + target->width - 1});
+    if (x0 > x1 || y0 > y1) {
+        return;
+    }
+    const int      width  = x1 - x0 + 1;
+    const int      height = y1 - y0 + 1;
+    const uint8_t* src =
+        back.data + static_cast<size_t>(y0 - dialog->rect.top) * back.width + (x0 - dialog->rect.left);
+    uint8_t* dst = target->data + static_cast<size_t>(y0 - target_y) * target->width + (x0 - target_x);
+    if (mode != kBlitCopy) {
+        blend_blit(dst, src, width, height, target->width, back.width, 0);
+        return;
+    }
+    // A dialog over the game view is part of the screen's scene; the copy is written down for it, and the
+    // screen takes it whatever the answer: outside the game view the presenter shows the screen's own pixels.
+    record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(dst + static_cast<size_t>(row) * target->width,
+                    src + static_cast<size_t>(row) * back.width, static_cast<size_t>(width));
     }
 }
 

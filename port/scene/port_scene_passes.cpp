@@ -109,7 +109,8 @@ uint32_t frame_pixel(const SceneBuffers& b, const Prim& p, int32_t fx, int32_t f
     return half_at(b.atlas, (uint64_t{e.offset} + static_cast<uint64_t>(row) * e.width + column) * 2);
 }
 
-// The terrain at a map pixel; counts a miss when the ring's cell holds another tile.
+// The terrain at a map pixel; counts a miss when the ring's cell holds another tile (an empty one gives 0
+// without a miss).
 uint32_t terrain_at(const SceneParams& s, const SceneBuffers& b, uint32_t x, uint32_t y, uint32_t* misses) {
     const uint32_t tx = x / 32;
     const uint32_t ty = y / 32;
@@ -119,8 +120,12 @@ uint32_t terrain_at(const SceneParams& s, const SceneBuffers& b, uint32_t x, uin
     }
     const uint64_t cell = (uint64_t{tx % s.gRingX} + uint64_t{s.gRingX} * (ty % s.gRingY)) * 16;
     const uint32_t mtx  = word_at(b.slots, cell);
-    if (word_at(b.slots, cell + 4) != (ty << 16 | tx)) {
-        ++*misses;
+    const uint32_t held = word_at(b.slots, cell + 4);
+    if (held != (ty << 16 | tx)) {
+        // An empty cell is one the engine drew no tile into either (its cache is blank there): not stale.
+        if (held != kEmptySceneSlot.tile) {
+            ++*misses;
+        }
         return 0;
     }
     const int32_t edge = static_cast<int32_t>(word_at(b.slots, cell + 8));

@@ -856,6 +856,12 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
     if (!rec.presenter && !rec.recording) {
         return;  // SDL's renderer shows the frame: no cover mask to keep
     }
+    // The frame takes the screen's width when this pass copies the screen into it, which comes right after;
+    // it takes it now, so that the first pass after a width change (often the view's only redraw while
+    // nothing moves) is published instead of being passed over as a mask of another size.
+    if (mask != nullptr && width == screen_bitmap.width && height == screen_bitmap.height) {
+        set_frame_width(width);
+    }
     int frame_width  = 0;
     int frame_height = 0;
     frame_size(&frame_width, &frame_height);

@@ -326,6 +326,8 @@ void stop_gpu_presenter() {
     }
     gpu::wait_for_idle(presenter.device);
     wait_ring();
+    // The render log ends with the checks' totals of the whole run, not those of their last periodic write.
+    write_render_log();
     set_scene_presenter_active(false);
     release_scene_gpu();
     release_front_drawing();

@@ -52,8 +52,12 @@ uint terrain_at(uint x, uint y, inout uint misses) {
         return 0u;
     }
     uint cell = ((tx % gRingX) + gRingX * (ty % gRingY)) * 4u;
-    if (gSlots[cell + 1u] != ((ty << 16) | tx)) {
-        misses += 1u;
+    uint held = gSlots[cell + 1u];
+    if (held != ((ty << 16) | tx)) {
+        // An empty cell is one the engine drew no tile into either (its cache is blank there): not stale.
+        if (held != 0xFFFFFFFFu) {
+            misses += 1u;
+        }
         return 0u;
     }
     uint mtx  = gSlots[cell];

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "engine/dialogs/dlg.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
+#include "port/window/port_present.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 
 namespace {
@@ -105,6 +108,63 @@ TEST_F(DialogDrawing, APopupComposedIntoTheMenuReachesTheScreenThroughTheMenusBu
     refresh_screen();
     EXPECT_EQ(pixel(40, 40), 212);
     EXPECT_EQ(menu->dialog.back.data[40 * 320 + 40], 212) << "the popup was drawn into the menu's buffer";
+}
+
+// A dialog copied onto the screen is part of the screen's scene: the recorder gets the copy as raw rows of
+// the dialog's picture, and the screen takes the copy too, also while the GPU draws the scene (outside the
+// game view the screen's own pixels are shown). A popup composed into another dialog's buffer is no draw
+// onto the screen; it reaches the scene inside the menu's copy.
+TEST_F(DialogDrawing, ADialogCopiedOntoTheScreenIsInTheScreensSceneAndOnTheScreen) {
+    int kept_width = 0, kept_height = 0;
+    frame_size(&kept_width, &kept_height);
+    CBitmap* const kept_surface = current_surface;
+    for (const bool gpu_drawing : {false, true}) {
+        DialogControl* menu  = load_row({root(16, 8, 320, 240)});
+        DialogControl* popup = load_row({root(48, 40, 64, 64, 0x8000008)});
+        dialog_open(menu, nullptr);
+        dialog_open(popup, nullptr);
+        set_scene_mode(kSceneModeScreen, gpu_drawing);
+        set_scene_presenter_active(true);
+        reset_scene_tileset();
+        set_frame_width(640);
+        current_surface = &screen_bitmap;
+        ASSERT_TRUE(begin_scene());
+        std::fill(screen_.begin(), screen_.end(), uint8_t{77});
+        dialogs_invalidate_all();
+        dialog_layer_draw(nullptr, nullptr);
+        std::vector<uint8_t> mask(static_cast<size_t>(640) * 480, 1);
+        finish_scene_frame(mask.data(), 640, 480);
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(pixel(16, 8), 212) << "the screen has the menu's picture, GPU drawing " << gpu_drawing;
+        EXPECT_EQ(pixel(50, 42), 212);
+        EXPECT_EQ(pixel(15, 8), 77);
+        std::vector<const PortScenePrim*> blits;
+        for (uint32_t i = 0; i < list->primCount; ++i) {
+            if ((list->prims[i].kind & 0xFF) == kScenePrimBlit) {
+                blits.push_back(&list->prims[i]);
+            }
+        }
+        ASSERT_EQ(blits.size(), 1u) << "the menu's copy, not the popup's into the menu";
+        const PortScenePrim& blit = *blits[0];
+        EXPECT_EQ(blit.x, 16);
+        EXPECT_EQ(blit.y, 8);
+        EXPECT_EQ(blit.clip1, 320u | 240u << 16);
+        EXPECT_EQ(blit.param, 0u) << "a plain copy";
+        ASSERT_LE(static_cast<size_t>(blit.table) + 320 * 240, static_cast<size_t>(list->rawSize));
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(list->raw[blit.table + y * 320 + x], pixel(16 + x, 8 + y)) << x << ", " << y;
+            }
+        }
+        set_scene_presenter_active(false);
+        set_scene_mode(-1, false);
+        clear_scene_images();
+        clear_cover_mask();
+        current_surface = kept_surface;
+        dialogs_reset();
+    }
+    set_frame_width(kept_width);
 }
 
 int  drawn = 0;

@@ -316,6 +316,46 @@ TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
     expect_gpu_equals_reference(*list);
 }
 
+// A ring cell that holds another tile is stale: colour 0 and a miss per sample. An empty cell is one the
+// engine drew no tile into either (its cache is blank there, as under a never explored map): colour 0 and
+// no miss, on the GPU as in the reference.
+TEST_F(SceneReference, OnlyACellHoldingAnotherTileCountsAsStale) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_engine_frame(stage);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->ringWidth, 21);
+    ASSERT_EQ(recorded->ringHeight, 14);
+    PortSceneList              list = *recorded;
+    std::vector<PortSceneSlot> cells(list.ringCells,
+                                     list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight);
+    // The view starts at map (96, 64): tile (5, 4) shows at screen (64, 64), tile (6, 4) at (96, 64), both
+    // whole and under no primitive.
+    const auto at        = [](int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); };
+    cells[at(5, 4)]      = kEmptySceneSlot;
+    cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
+    list.ringCells       = cells.data();
+    list.dirtyFirst      = 0;
+    list.dirtyEnd        = static_cast<int32_t>(cells.size());
+
+    SceneBuffers reference;
+    SceneLayout  layout;
+    ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+    uint32_t misses = 0;
+    std::memcpy(&misses, reference.stats.data(), 4);
+    EXPECT_EQ(misses, 32u * 32u) << "the samples of the cell holding another tile, none of the empty one";
+    const struct {
+        int  x, y;
+        bool blank;
+    } points[] = {{64, 64, true},  {95, 95, true},  {96, 64, true},
+                  {127, 95, true}, {63, 80, false}, {128, 80, false}};
+    for (const auto& p : points) {
+        const size_t  i      = static_cast<size_t>(p.y) * scene_test::kWidth + p.x;
+        const uint8_t engine = list.gameFrame[i];
+        EXPECT_EQ(reference.shown[i], p.blank ? 0 : engine) << p.x << "," << p.y;
+    }
+    expect_gpu_equals_reference(list);
+}
+
 // Kinds the engine's view above does not draw: fog with uniform corners of 31, of 0 and between, and
 // gradients; stars over colour 0; glyphs; blended blits both ways.
 TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {

@@ -322,6 +322,47 @@ TEST(SceneRecorder, ARenderViewFrameCarriesItsBufferOriginAndTheCamera) {
     }
 }
 
+// The first pass after the screen widened publishes its scene under the wider mask: the frame takes the
+// screen's width for it (the copy into the frame would a moment later), where before the pass was passed
+// over as a mask of another size, and a view that does not move then published nothing at all.
+TEST(SceneRecorder, TheFirstPassAfterAWidthChangeIsPublished) {
+    int kept_width  = 0;
+    int kept_height = 0;
+    frame_size(&kept_width, &kept_height);
+    const struct {
+        int screen;  // the screen's width
+        int frame;   // the frame's width before the pass
+    } cases[] = {{848, 640}, {640, 848}, {1712, 1712}};
+    for (const auto& c : cases) {
+        Stage stage(kSceneModeScreen, false, c.screen);
+        set_frame_width(c.frame);
+        ASSERT_TRUE(begin_scene());
+        std::vector<uint8_t> mask(static_cast<size_t>(c.screen) * scene_test::kHeight, 0);
+        std::memset(mask.data(), 1, static_cast<size_t>(c.screen) * scene_test::kViewRows);
+        finish_scene_frame(mask.data(), c.screen, scene_test::kHeight);
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr) << c.screen << " after " << c.frame;
+        EXPECT_EQ(list->screenWidth, c.screen);
+        ASSERT_NE(list->viewMask, nullptr);
+        EXPECT_EQ(list->viewMask[static_cast<size_t>(c.screen) * scene_test::kViewRows - 1], 1);
+        EXPECT_EQ(list->viewMask[static_cast<size_t>(c.screen) * scene_test::kViewRows], 0);
+        int width  = 0;
+        int height = 0;
+        frame_size(&width, &height);
+        EXPECT_EQ(width, c.screen);
+    }
+    // A mask that is not the screen's says nothing about the frame: nothing is published.
+    {
+        Stage stage(kSceneModeScreen, false, 848);
+        set_frame_width(640);
+        ASSERT_TRUE(begin_scene());
+        std::vector<uint8_t> mask(static_cast<size_t>(640) * scene_test::kHeight, 1);
+        finish_scene_frame(mask.data(), 640, scene_test::kHeight);
+        EXPECT_EQ(take_scene_list(), nullptr);
+    }
+    set_frame_width(kept_width);
+}
+
 TEST(SceneRecorder, TerrainModePublishesTheRingAndNoPrimitives) {
     Stage     stage(kSceneModeTerrain, false);
     Picture   picture(16, 16, {scene_test::pattern_frame(4, 4, 7)});
