@@ -40,7 +40,7 @@ enum Slot : int {
 };
 
 gpu::ComputePipeline* make_pipeline(gpu::Device* device, const char* entry, uint32_t readonly,
-                                    uint32_t readwrite) {
+                                    uint32_t readwrite, uint32_t uniforms = 1) {
     const gpu::EmbeddedShader* code = gpu::find_shader(kSceneShaders, entry);
     if (code == nullptr) {
         return nullptr;
@@ -51,7 +51,7 @@ gpu::ComputePipeline* make_pipeline(gpu::Device* device, const char* entry, uint
     info.entry                     = entry;
     info.readonly_storage_buffers  = readonly;
     info.readwrite_storage_buffers = readwrite;
-    info.uniform_buffers           = 1;
+    info.uniform_buffers           = uniforms;
     info.threads_x = info.threads_y = 8;
     return gpu::create_compute_pipeline(device, info);
 }
@@ -75,8 +75,9 @@ const std::vector<uint8_t>& staged_slot(const SceneBuffers& b, int slot) {
 class GpuSink : public ScenePassSink {
 public:
     GpuSink(gpu::CommandBuffer* cb, gpu::Buffer* const* buffers, gpu::ComputePipeline* scene,
-            gpu::ComputePipeline* distort, gpu::ComputePipeline* show, gpu::ComputePipeline* copy)
-        : cb_(cb), buffers_(buffers), scene_(scene), distort_(distort), show_(show), copy_(copy) {}
+            gpu::ComputePipeline* distort, gpu::ComputePipeline* show, gpu::ComputePipeline* hud,
+            gpu::ComputePipeline* copy)
+        : cb_(cb), buffers_(buffers), scene_(scene), distort_(distort), show_(show), hud_(hud), copy_(copy) {}
 
     void copy_prev(uint32_t offset, uint32_t size) override {
         if (size == 0) {
@@ -96,16 +97,20 @@ public:
         gpu::end_compute_pass(pass);
     }
 
-    void dispatch(SceneEntry entry, const SceneParams& params, const HudParams&, uint32_t groups_x,
+    void dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud, uint32_t groups_x,
                   uint32_t groups_y) override {
         gpu::ComputePipeline* pipeline = entry == SceneEntry::kScene     ? scene_
                                          : entry == SceneEntry::kDistort ? distort_
                                          : entry == SceneEntry::kShow    ? show_
+                                         : entry == SceneEntry::kHud     ? hud_
                                                                          : nullptr;
         if (pipeline == nullptr || groups_x == 0 || groups_y == 0) {
             return;
         }
         gpu::push_compute_uniform_data(cb_, 0, &params, sizeof params);
+        if (entry == SceneEntry::kHud) {
+            gpu::push_compute_uniform_data(cb_, 2, &hud, sizeof hud);
+        }
         gpu::StorageBufferWrite writes[8];
         for (int i = 0; i < 8; ++i) {
             writes[i] = {buffers_[kMap + i], false};
@@ -123,6 +128,7 @@ private:
     gpu::ComputePipeline* scene_;
     gpu::ComputePipeline* distort_;
     gpu::ComputePipeline* show_;
+    gpu::ComputePipeline* hud_;
     gpu::ComputePipeline* copy_;
 };
 
@@ -135,6 +141,7 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     scene_     = make_pipeline(device_, "CSScene", 8, 8);
     distort_   = make_pipeline(device_, "CSDistort", 8, 8);
     show_      = make_pipeline(device_, "CSShow", 8, 8);
+    hud_       = make_pipeline(device_, "CSHud", 8, 8, 3);
     copy_      = make_pipeline(device_, "CSCopy", 1, 1);
     fog_light_ = make_pipeline(device_, "CSFogLight", 0, 1);
 }
@@ -151,7 +158,7 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
-    for (gpu::ComputePipeline* p : {scene_, distort_, show_, copy_, fog_light_}) {
+    for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -238,7 +245,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb) {
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
     }
-    GpuSink sink(cb, buffers_, scene_, distort_, show_, copy_);
+    GpuSink sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
     plan_scene_passes(list, layout_, scene_base_params(list, layout_), &sink);
     return true;
 }
@@ -322,9 +329,8 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     if (program_scene == nullptr || list == nullptr || (list->primCount > 0 && list->prims == nullptr)) {
         return false;
     }
-    // A render view is drawn onto the screen by the HUD pass, which the scene does not have yet: the engine's
-    // own pixels show then.
-    if (list->renderView != 0) {
+    // A render view reaches the screen through the HUD pass; without it the engine's own pixels show.
+    if (list->renderView != 0 && !program_scene->hud_ready()) {
         return false;
     }
     const bool screen   = list->mode == kSceneModeScreen && list->viewMask != nullptr;
@@ -343,7 +349,8 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         if (!program_scene->compose(*list, &map, &shown, &misses)) {
             return false;
         }
-        check_scene_frame(*list, map.data(), misses);
+        // A render view is checked on the screen the HUD pass drew, the classic view on the map picture.
+        check_scene_frame(*list, list->renderView != 0 ? shown.data() : map.data(), misses);
     }
     if (screen) {
         PortGpuSceneOutputs out;

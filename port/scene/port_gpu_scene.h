@@ -30,6 +30,8 @@ public:
 
     // ready: the CSScene, CSDistort, CSShow and copy pipelines exist.
     bool ready() const;
+    // hud_ready: the HUD pass exists, which draws a render view's list onto the screen.
+    bool hud_ready() const { return hud_ != nullptr; }
     // fog_light_ready: the fog light pass exists (else the processor makes the light grid).
     bool fog_light_ready() const { return fog_light_ != nullptr; }
     // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
@@ -50,6 +52,7 @@ private:
     plat::gpu::ComputePipeline* scene_       = nullptr;
     plat::gpu::ComputePipeline* distort_     = nullptr;
     plat::gpu::ComputePipeline* show_        = nullptr;
+    plat::gpu::ComputePipeline* hud_         = nullptr;
     plat::gpu::ComputePipeline* copy_        = nullptr;
     plat::gpu::ComputePipeline* fog_light_   = nullptr;
     plat::gpu::Buffer*          buffers_[16] = {};

@@ -373,15 +373,12 @@ void cs_hud(const SceneParams& s, const HudParams& h, uint32_t gx, uint32_t gy, 
         if (byte_at(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) == 0) {
             continue;
         }
-        const int32_t mx =
-            static_cast<int32_t>(std::floor(h.gCamX + (static_cast<float>(x) + 0.5f) * h.gZoom)) - h.gMapX;
-        const int32_t my =
-            static_cast<int32_t>(std::floor(h.gCamY + (static_cast<float>(gy) + 0.5f) * h.gZoom)) - h.gMapY;
-        uint32_t c = 0;
-        if (mx >= 0 && my >= 0 && static_cast<uint32_t>(mx) < h.gMapW &&
-            static_cast<uint32_t>(my) < h.gMapH && h.gMapStep > 0) {
-            c = byte_at(b->map, uint64_t{static_cast<uint32_t>(my) / h.gMapStep} * h.gMapStride +
-                                    static_cast<uint32_t>(mx) / h.gMapStep);
+        // The drawn pixel the engine's resample takes for this screen pixel (the tables of the layout).
+        const uint32_t mx = word_at(b->frame, (uint64_t{h.gSourceAt} + x) * 4);
+        const uint32_t my = word_at(b->frame, (uint64_t{h.gSourceAt} + s.gWidth + gy) * 4);
+        uint32_t       c  = 0;
+        if (mx < h.gMapW && my < h.gMapH && h.gMapStep > 0) {
+            c = byte_at(b->map, uint64_t{my / h.gMapStep} * h.gMapStride + mx / h.gMapStep);
         }
         bool hud = false;
         for (uint32_t i = first; i < end; ++i) {
@@ -465,6 +462,11 @@ bool scene_buffer_layout(const PortSceneList& list, SceneLayout* layout) {
         l.over_list_at      = round_up(l.over_starts_at + over + 1, 4);
         end                 = l.over_list_at + static_cast<uint32_t>(std::max(list.overBinListLength, 1));
     }
+    if (list.renderView != 0) {
+        l.source_at = round_up(end, 4);
+        end         = l.source_at + static_cast<uint32_t>(std::max(list.screenWidth, 0)) +
+              static_cast<uint32_t>(std::max(list.screenRows, 0));
+    }
     l.bytes_at          = round_up(end * 4, 16);
     const uint32_t raw  = list.lightAt > 0 ? static_cast<uint32_t>(list.lightAt + list.lightSize)
                                            : static_cast<uint32_t>(list.rawSize);
@@ -512,6 +514,19 @@ void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, Sc
         copy_into(&b->frame, size_t{layout.over_list_at} * 4, list.overBinList,
                   static_cast<size_t>(list.overBinListLength) * 4);
     }
+    if (list.renderView != 0) {
+        // The screen samples the render view by the engine's own rule, worked out here in double precision
+        // (a float camera far out on a large map would land on the neighbouring pixel).
+        std::vector<int32_t> sources(static_cast<size_t>(list.screenWidth) + list.screenRows);
+        for (int x = 0; x < list.screenWidth; ++x) {
+            sources[x] = render_view_source(x, list.viewScale, list.viewX, list.originX, list.width);
+        }
+        for (int y = 0; y < list.screenRows; ++y) {
+            sources[list.screenWidth + y] =
+                render_view_source(y, list.viewScale, list.viewY, list.originY, list.rows);
+        }
+        copy_into(&b->frame, size_t{layout.source_at} * 4, sources.data(), sources.size() * 4);
+    }
     copy_into(&b->frame, layout.bytes_at, list.raw, static_cast<size_t>(list.rawSize));
     if (list.viewMask != nullptr) {
         copy_into(&b->frame, size_t{layout.bytes_at} + layout.copied_at, list.viewMask,
@@ -548,7 +563,7 @@ SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layo
     return s;
 }
 
-HudParams scene_hud_params(const PortSceneList& list) {
+HudParams scene_hud_params(const PortSceneList& list, const SceneLayout& layout) {
     HudParams h{};
     h.gCamX      = static_cast<float>(list.viewX);
     h.gCamY      = static_cast<float>(list.viewY);
@@ -559,6 +574,7 @@ HudParams scene_hud_params(const PortSceneList& list) {
     h.gMapH      = static_cast<uint32_t>(list.outRows * list.step);
     h.gMapStep   = static_cast<uint32_t>(list.step);
     h.gMapStride = static_cast<uint32_t>(list.outWidth);
+    h.gSourceAt  = layout.source_at;
     return h;
 }
 
@@ -748,7 +764,9 @@ void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, con
         s.gLast       = list.primCount;
         s.gPrim       = layout.over_starts_at;
         s.gBinListAt  = layout.over_list_at;
-        sink->dispatch(SceneEntry::kHud, s, scene_hud_params(list), (s.gWidth / 4 + 7) / 8,
+        // The over primitives were drawn onto the screen: a line's offset counts the screen's pitch.
+        s.gViewW = static_cast<uint32_t>(list.screenWidth);
+        sink->dispatch(SceneEntry::kHud, s, scene_hud_params(list, layout), (s.gWidth / 4 + 7) / 8,
                        (s.gRows + 7) / 8);
         return;
     }

@@ -58,7 +58,8 @@ struct HudParams {
     uint32_t gMapH;
     uint32_t gMapStep;
     uint32_t gMapStride;
-    uint32_t unused[2];
+    uint32_t gSourceAt;  // word index in gFrame of the screen's source columns, then its source rows
+    uint32_t unused;
 };
 static_assert(sizeof(HudParams) == 48);
 
@@ -82,13 +83,14 @@ struct SceneLayout {
     uint32_t bin_list_at    = 0;  // words
     uint32_t over_starts_at = 0;  // words (render view)
     uint32_t over_list_at   = 0;  // words
-    uint32_t bytes_at       = 0;  // bytes: the raw data
-    uint32_t copied_at      = 0;  // bytes after bytes_at: the view mask
-    uint32_t frame_size     = 0;  // bytes of gFrame
-    uint32_t map_size       = 0;  // bytes of gMap (and gPrev)
-    uint32_t shown_size     = 0;  // bytes of gShown
-    uint32_t map_height     = 0;  // output rows of gMap: ceil(max(rows, height) / step)
-    bool     hud_run        = false;
+    uint32_t source_at  = 0;  // words (render view): per screen column, then row, the drawn pixel it shows
+    uint32_t bytes_at   = 0;  // bytes: the raw data
+    uint32_t copied_at  = 0;  // bytes after bytes_at: the view mask
+    uint32_t frame_size = 0;  // bytes of gFrame
+    uint32_t map_size   = 0;  // bytes of gMap (and gPrev)
+    uint32_t shown_size = 0;  // bytes of gShown
+    uint32_t map_height = 0;  // output rows of gMap: ceil(max(rows, height) / step)
+    bool     hud_run    = false;
 };
 bool scene_buffer_layout(const PortSceneList& list, SceneLayout* layout);
 
@@ -102,7 +104,7 @@ struct SceneBuffers {
 void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* buffers);
 // scene_base_params: the parameters shared by every pass of a list.
 SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout);
-HudParams   scene_hud_params(const PortSceneList& list);
+HudParams   scene_hud_params(const PortSceneList& list, const SceneLayout& layout);
 // scene_fog_light_params: the fog light pass's parameters (offsets in gFrame) and its groups; false when the
 // list carries no fog light inputs.
 bool scene_fog_light_params(const PortSceneList& list, const SceneLayout& layout, FogLightParams* params,

@@ -1,6 +1,7 @@
 #include "port/scene/port_terrain_rings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -264,6 +265,11 @@ void render_view_placement(int* buffer_x, int* buffer_y, double* camera_x, doubl
     *camera_x = r.camera_x;
     *camera_y = r.camera_y;
     *scale    = r.camera_scale;
+}
+
+int32_t render_view_source(int i, double scale, double camera, int32_t buffer_origin, int32_t size) {
+    const auto source = static_cast<int32_t>(std::floor((i + 0.5) * scale + camera)) - buffer_origin;
+    return std::clamp(source, 0, std::max(size - 1, 0));
 }
 
 void begin_render_view_scene() {

@@ -55,6 +55,12 @@ void set_render_view_tiles(int origin_x, int origin_y, int width, int height);
 void set_render_view_camera(double origin_x, double origin_y, double scale);
 // render_view_placement: the render view's buffer origin in map pixels and the camera set above.
 void render_view_placement(int* buffer_x, int* buffer_y, double* camera_x, double* camera_y, double* scale);
+// render_view_source: the pixel of the render view's buffer (of `size` pixels from `buffer_origin` on the
+// map) that screen pixel `i` of a column or row shows: floor((i + 0.5) x scale + camera) - buffer_origin, in
+// double precision, held inside [0, size - 1]. The engine's resample and the GPU's HUD pass both sample by
+// it.
+int32_t render_view_source(int i, double scale, double camera, int32_t buffer_origin, int32_t size);
+
 void begin_render_view_scene();
 void end_render_view_scene();
 bool render_view_scene_active();

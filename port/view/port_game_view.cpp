@@ -858,13 +858,12 @@ bool PortGrowingBuffer::grow(size_t bytes) {
 void resample_zoom_buffer(const uint8_t* buffer, const ZoomBuffer& z, double scale, double ox, double oy,
                           uint8_t* out, int width, int rows, int pitch, int32_t* columns) {
     for (int c = 0; c < width; ++c) {
-        const auto source = static_cast<int32_t>(std::floor((c + 0.5) * scale + ox)) - z.x;
-        columns[c]        = std::clamp(source, 0, z.width - 1);
+        columns[c] = render_view_source(c, scale, ox, z.x, z.width);
     }
     for (int r = 0; r < rows; ++r) {
-        const auto     source = static_cast<int32_t>(std::floor((r + 0.5) * scale + oy)) - z.y;
-        const uint8_t* from   = buffer + static_cast<size_t>(std::clamp(source, 0, z.height - 1)) * z.width;
-        uint8_t*       to     = out + static_cast<size_t>(r) * pitch;
+        const uint8_t* from =
+            buffer + static_cast<size_t>(render_view_source(r, scale, oy, z.y, z.height)) * z.width;
+        uint8_t* to = out + static_cast<size_t>(r) * pitch;
         for (int c = 0; c < width; ++c) {
             to[c] = from[columns[c]];
         }

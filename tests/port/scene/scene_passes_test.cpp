@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/game/game_view.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
@@ -19,10 +21,15 @@
 #include "port/formats/port_kovelblit.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_check.h"
+#include "port/svc/svc_presenter.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/fight_game.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/screen_fade.h"
 
 namespace {
 
@@ -296,15 +303,22 @@ void expect_gpu_equals_reference(const PortSceneList& list) {
     uint32_t ref_misses = 0;
     std::memcpy(&ref_misses, reference.stats.data(), 4);
     EXPECT_EQ(misses, ref_misses);
-    int differ = 0;
-    for (size_t i = 0; i < map.size(); ++i) {
-        if ((map[i] != reference.map[i] || shown[i] != reference.shown[i]) && differ++ < 8) {
-            ADD_FAILURE() << "pixel " << i % list.outWidth << "," << i / list.outWidth
-                          << ": the reference has " << int(reference.map[i]) << "/" << int(reference.shown[i])
-                          << ", the GPU " << int(map[i]) << "/" << int(shown[i]);
+    // The map picture (output width per row) and the shown screen (the screen's width per row for a render
+    // view, the map's otherwise).
+    const int shown_width = list.renderView != 0 ? list.screenWidth : list.outWidth;
+    for (const bool on_map : {true, false}) {
+        const std::vector<uint8_t>& gpu    = on_map ? map : shown;
+        const std::vector<uint8_t>& ref    = on_map ? reference.map : reference.shown;
+        const int                   width  = on_map ? list.outWidth : shown_width;
+        int                         differ = 0;
+        for (size_t i = 0; i < gpu.size(); ++i) {
+            if (gpu[i] != ref[i] && differ++ < 8) {
+                ADD_FAILURE() << (on_map ? "map" : "shown") << " pixel " << i % width << "," << i / width
+                              << ": the reference has " << int(ref[i]) << ", the GPU " << int(gpu[i]);
+            }
         }
+        EXPECT_EQ(differ, 0) << (on_map ? "map" : "shown");
     }
-    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
@@ -627,3 +641,136 @@ TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
         expect_gpu_equals_reference(*list);
     }
 }
+
+namespace {
+
+// A game of the fight fixture drawn zoomed: the engine draws the map off screen (the render view) and
+// resamples it into the screen. Its scene is recorded for the whole screen with GPU drawing off.
+class SceneHud : public fight_game::FightGame {
+protected:
+    void SetUp() override {
+        fight_game::FightGame::SetUp();
+        test_support::start_faded_in();
+        screen_.assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
+        set_screen_buffer(screen_.data());
+        forget_zoom();
+        reset_camera();
+        forget_render_view();
+        set_scene_mode(kSceneModeScreen, false);
+        set_scene_presenter_active(true);
+    }
+    void TearDown() override {
+        if (started_) {
+            stop_game_loop(4);
+            set_game_clock(nullptr);
+            end_game(1);
+        }
+        finish_scene_frame(nullptr, 0, 0);
+        take_scene_list();
+        set_scene_presenter_active(false);
+        set_scene_mode(-1, false);
+        clear_scene_images();
+        clear_cover_mask();
+        forget_render_view();
+        forget_zoom();
+        reset_camera();
+        forget_view_width();
+        set_screen_width(640);
+        set_screen_buffer(nullptr);
+        clear_screen_dirty();
+        fight_game::FightGame::TearDown();
+    }
+
+    // The game started on a screen `width` wide with the whole map seen and the view at (x, y).
+    void start(int width, int32_t x, int32_t y) {
+        set_screen_width(width);
+        choose_map();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1);
+        started_ = true;
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        ASSERT_EQ(run_headless_frames(2), 2);
+        for (uint32_t& flags : map_tile_flags) {
+            flags &= ~0xFFFFu;
+        }
+        forget_view_fog_grid();
+        set_screen_position(x, y);
+        refill_tile_cache();
+        invalidate_game_view();
+    }
+
+    std::vector<uint8_t> screen_;
+    bool                 started_ = false;
+};
+
+// Zoomed out by 2, 1.5 and 1.25: the recorded list is a render view, and the HUD pass, which samples the
+// drawn picture at the pixels the engine's resample takes (in double precision, held inside the drawn area)
+// and draws what lies over the screen, composes exactly the engine's screen under the view mask, on the GPU
+// as in the reference. At 1,712 wide the zoomed view is wider than the map: the screen beyond it repeats the
+// drawn area's last column, as the engine's resample holds its samples inside it.
+TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
+    const struct {
+        int    width;
+        double zoom;
+    } cases[]         = {{640, 2.0}, {640, 1.5}, {640, 1.25}, {1712, 2.0}};
+    int started_width = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide at zoom " << c.zoom);
+        if (c.width != started_width) {
+            if (started_) {
+                stop_game_loop(4);
+                end_game(1);
+                started_ = false;
+            }
+            forget_render_view();
+            forget_zoom();
+            reset_camera();
+            start(c.width, 320, 256);
+            started_width = c.width;
+        }
+        const double zoom = c.zoom;
+        update_view_pass();
+        set_zoom_now(zoom);
+        update_view_pass();
+        compose_screen_layers();
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->renderView, 1);
+        ASSERT_NE(list->gameFrame, nullptr);
+        ASSERT_NE(list->viewMask, nullptr);
+        EXPECT_EQ(list->viewScale, zoom);
+        SceneBuffers buffers;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
+        ASSERT_TRUE(layout.hud_run);
+        int covered = 0, differ = 0;
+        for (int y = 0; y < list->screenRows; ++y) {
+            for (int x = 0; x < list->screenWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * list->screenWidth + x;
+                if (list->viewMask[i] == 0) {
+                    continue;
+                }
+                ++covered;
+                if (buffers.shown[i] != list->gameFrame[i] && differ++ < 8) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": the engine has "
+                                  << int(list->gameFrame[i]) << ", the HUD pass " << int(buffers.shown[i]);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(covered, list->screenWidth * 200);
+        int beyond = 0;
+        for (int x = 0; x < list->screenWidth; ++x) {
+            beyond +=
+                std::floor((x + 0.5) * list->viewScale + list->viewX) - list->originX >= list->width ? 1 : 0;
+        }
+        EXPECT_EQ(beyond > 0, c.width == 1712) << beyond << " columns past the drawn area";
+        expect_gpu_equals_reference(*list);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// What the scene's passes share: the buffers in their binding order, the parameters, the byte and 16-bit
+// reads out of uint words, and the drawing of one primitive over one sample.
+layout(std430, set = 0, binding = 0) readonly buffer Slots { uint gSlots[]; };
+layout(std430, set = 0, binding = 1) readonly buffer Tileset { uint gTileset[]; };
+layout(std430, set = 0, binding = 2) readonly buffer Entries { uint gEntries[]; };
+layout(std430, set = 0, binding = 3) readonly buffer Atlas { uint gAtlas[]; };
+layout(std430, set = 0, binding = 4) readonly buffer Prims { uint gPrims[]; };
+layout(std430, set = 0, binding = 5) readonly buffer Tables { uint gTables[]; };
+layout(std430, set = 0, binding = 6) readonly buffer Frame { uint gFrame[]; };
+layout(std430, set = 0, binding = 7) readonly buffer Prev { uint gPrev[]; };
+layout(std430, set = 1, binding = 0) buffer Map { uint gMap[]; };
+layout(std430, set = 1, binding = 1) buffer Stats { uint gStats[]; };
+layout(std430, set = 1, binding = 2) buffer Shown { uint gShown[]; };
+layout(std430, set = 1, binding = 3) buffer Touched { uint gTouched[]; };
+layout(std140, set = 2, binding = 0) uniform SceneParams {
+    uint gWidth, gRows, gScrollX, gScrollY, gRingX, gRingY, gHeight, gBinsX;
+    uint gFirst, gLast, gFromTerrain, gPrim, gCellsAt, gBinListAt, gBytesAt, gCopiedAt;
+    uint gOverFrom, gUnderAt, gExtraAt, gOrigin, gStep, gViewW, gLooksAt, gTimeMs;
+    uint gMarksAt, gMarksUnused;
+};
+
+uint tileset_byte(uint at) { return (gTileset[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
+uint table_byte(uint at) { return (gTables[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
+uint frame_byte(uint at) { return (gFrame[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
+uint atlas_pixel(uint at) { return (gAtlas[at >> 1] >> ((at & 1u) * 16u)) & 0xFFFFu; }
+
+// The atlas pixel of a frame primitive at (fx, fy) of its rectangle; 0 outside the image or transparent.
+uint frame_pixel(uint kind, uint entry, uint clip0, int fx, int fy) {
+    uint offset = gEntries[entry * 4u];
+    uint size   = gEntries[entry * 4u + 1u];
+    int  w      = int(size & 0xFFFFu);
+    int  h      = int(size >> 16);
+    int  c      = int(clip0 & 0xFFFFu) + fx;
+    if ((kind & 256u) != 0u) {
+        c = w - 1 - c;
+    }
+    int r = int(clip0 >> 16) + fy;
+    if (c < 0 || r < 0 || c >= w || r >= h) {
+        return 0u;
+    }
+    return atlas_pixel(offset + uint(r) * uint(w) + uint(c));
+}
+
+// One primitive over one sample; true when it drew (the marks follow).
+bool apply_prim(uint n, int sx, int sy, inout uint c) {
+    uint p     = n * 8u;
+    uint kind  = gPrims[p];
+    int  x     = int(gPrims[p + 1u]);
+    int  y     = int(gPrims[p + 2u]);
+    uint entry = gPrims[p + 3u];
+    uint clip0 = gPrims[p + 4u];
+    uint clip1 = gPrims[p + 5u];
+    uint table = gPrims[p + 6u];
+    uint param = gPrims[p + 7u];
+    uint k     = kind & 0xFFu;
+    if (k == 13u || k == 14u || k == 8u) {
+        return false;
+    }
+    if (k == 10u) {
+        uint at = gBytesAt + uint(x) + uint(sy / 8) * uint(y) + uint(sx / 8);
+        int  A  = int(frame_byte(at));
+        int  B  = int(frame_byte(at + 1u));
+        int  C  = int(frame_byte(at + uint(y)));
+        int  D  = int(frame_byte(at + uint(y) + 1u));
+        if (A == B && A == C && A == D) {
+            if (A == 0) {
+                c = 0u;
+            } else if (A != 31) {
+                c = table_byte(table + uint(A) * 256u + c);
+            }
+            return false;
+        }
+        int t     = sy % 8;
+        int left  = 256 * A + t * ((256 * C - 256 * A) / 8);
+        int right = 256 * B + t * ((256 * D - 256 * B) / 8);
+        int level = ((right + (7 - sx % 8) * ((left - right) >> 3)) >> 8) & 31;
+        c         = table_byte(table + uint(level) * 256u + c);
+        return false;
+    }
+    if (k == 7u) {
+        int pos  = sy * int(gViewW) + sx - x;
+        int step = int(clip0);
+        if (pos >= 0 && step > 0 && pos % step == 0 && pos / step < y) {
+            c = table & 0xFFu;
+            return true;
+        }
+        return false;
+    }
+    int fx = sx - x;
+    int fy = sy - y;
+    int w  = int(clip1 & 0xFFFFu);
+    int h  = int(clip1 >> 16);
+    if (fx < 0 || fy < 0 || fx >= w || fy >= h) {
+        return false;
+    }
+    if (k == 9u) {
+        if (c == 0u) {
+            c = table_byte(table + uint(fy * w + fx));
+        }
+        return false;
+    }
+    if (k == 12u) {
+        uint src  = frame_byte(gBytesAt + table + uint(fy * w + fx));
+        uint mode = param & 0xFFu;
+        if (mode == 1u && src == 0u) {
+            return false;
+        }
+        if (mode <= 1u) {
+            c = src;
+        } else {
+            c = table_byte(entry + (mode == 2u ? ((src << 8) | c) : ((c << 8) | src)));
+        }
+        return true;
+    }
+    uint pixel = frame_pixel(kind, entry, clip0, fx, fy);
+    if ((pixel & 0x100u) == 0u) {
+        return false;
+    }
+    uint v = pixel & 0xFFu;
+    if (k == 1u) {
+        c = table_byte(table + v);
+    } else if (k == 11u) {
+        c = table_byte(table + (pixel & 7u));
+    } else if (k == 2u || k == 4u) {
+        c = table_byte(table + c);
+    } else if (k == 3u) {
+        c = table_byte(table + v * 256u + c);
+    } else if (k == 5u) {
+        uint remapped = table_byte(table + v);
+        int  level    = int(table_byte((param >> 8) + remapped) << 24) >> 24;
+        int  at       = int((param & 0xFFu) << 24) >> 24;
+        if (level <= at) {
+            return false;
+        }
+        c = remapped;
+    } else if (k == 6u) {
+        int column = (kind & 256u) != 0u ? w - 1 - fx : fx;
+        c          = table_byte(table + uint(fy * w + column));
+    } else {
+        return false;
+    }
+    return true;
+}
