@@ -10,6 +10,7 @@
 #include "console/statbars.h"
 #include "map/los.h"
 #include "motion/CFlingy.h"
+#include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/scene/port_scene_recorder.h"
@@ -1320,6 +1321,7 @@ void sprite_draw(CSprite* sprite) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
         }
+        queue_image_light(image->image_id, image->map_x, image->map_y);
         if (image->draw_function == 11) {
             if (deferred_bar_count < kMaxDeferredBars) {
                 deferred_bars[deferred_bar_count++] = image;
@@ -1344,6 +1346,7 @@ void sprite_draw(CSprite* sprite) {
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
+    begin_frame_lights();
     collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
@@ -1355,6 +1358,7 @@ void draw_all_sprites() {
         }
         bar->flags &= ~kImageRedraw;
     }
+    end_frame_lights();
 }
 
 int sprite_table_capacity() {

@@ -129,6 +129,19 @@ bool load_image_pictures(GameFileReader read, void* context, int count, std::str
     return true;
 }
 
+bool image_picture_files(GameFileReader read, void* context, std::vector<std::string>* names) {
+    names->clear();
+    std::vector<uint8_t> table;
+    if (read == nullptr || !read("arr\\images.tbl", &table, context) || table.empty()) {
+        return false;
+    }
+    names->resize(kClassicImageCount);
+    for (int id = 0; id < kClassicImageCount; ++id) {
+        (*names)[static_cast<size_t>(id)] = string_of(table, images_dat.grp[id]);
+    }
+    return true;
+}
+
 void free_image_pictures() {
     for (void* block : blocks) {
         forget_scene_picture(block);

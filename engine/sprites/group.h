@@ -25,6 +25,9 @@ inline constexpr int kImageIdsWithoutExpansion = 755;
 // keep_alive, when given, runs after each id so that the loading screen stays responsive.
 bool load_image_pictures(GameFileReader read, void* context, int count, std::string* error,
                          void (*keep_alive)() = nullptr);
+// image_picture_files: the picture file name (below "unit\") of each classic image, from "arr\images.tbl"
+// and images.dat's `grp`; empty where an id names none. False (and `names` empty) when the table is missing.
+bool image_picture_files(GameFileReader read, void* context, std::vector<std::string>* names);
 // free_image_pictures: frees each distinct block once and clears every table.
 void free_image_pictures();
 // loaded_picture_block_count: distinct blocks held (shared files count once).
