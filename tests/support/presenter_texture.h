@@ -5,12 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/support/gpu_device.h"
 
 namespace test_support {
+
+// start_presenter_for_test: the presenter headless on lavapipe; under the validation run
+// (VANTRELL_GPU_VALIDATION=1) its device is a debug one and every error message fails the running test.
+inline ::testing::AssertionResult start_presenter_for_test() {
+    pin_lavapipe();
+    if (gpu_validation_on()) {
+        ::setenv("VANTRELL_GPU_DEBUG", "1", 1);
+    }
+    const bool started = start_gpu_presenter(nullptr, "vulkan", false);
+    if (gpu_validation_on()) {
+        ::unsetenv("VANTRELL_GPU_DEBUG");
+        plat::gpu::set_debug_message_hook(
+            [](void*, bool error, const char* message) {
+                if (error) {
+                    ADD_FAILURE() << "Vulkan validation: " << message;
+                }
+            },
+            nullptr);
+    }
+    if (!started) {
+        return ::testing::AssertionFailure() << presenter_error_text();
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // finish_on_presenter: submits the command buffer and waits for it.
 inline void finish_on_presenter(plat::gpu::CommandBuffer* cb) {

@@ -180,8 +180,7 @@ std::vector<float> probe(const std::vector<V3>& points) {
 class Planet : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::pin_lavapipe();
-        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        ASSERT_TRUE(test_support::start_presenter_for_test());
         bool no_vs = true, no_fs = true;
         pipeline_ = create_planet_pipeline(gpu::TextureFormat::kR8G8B8A8Unorm, &no_vs, &no_fs);
         ASSERT_NE(pipeline_, nullptr);

@@ -86,12 +86,20 @@ float mixf(float a, float b, float t) {
 // The source colour and whether it adds, for one item at pixel centre (px, py); false when not drawn there.
 bool model_pixel(const PortDrawItem& it, const TestAtlases& atlases, float px, float py, Rgba* out,
                  bool* additive) {
+    // The clip is in the target's pixels, before any turn.
+    if (px < it.clip[0] || py < it.clip[1] || px >= it.clip[2] || py >= it.clip[3]) {
+        return false;
+    }
+    // A turned item: the pixel turned back about the item's centre of rotation.
+    if (it.shape[2] != kUiGlyph && it.shape[2] != kUiPicture && it.uv[0] != 0) {
+        const float c = std::cos(it.uv[0]), s = std::sin(it.uv[0]);
+        const float dx = px - it.uv[1], dy = py - it.uv[2];
+        px = it.uv[1] + c * dx + s * dy;
+        py = it.uv[2] - s * dx + c * dy;
+    }
     const float lx = px - it.rect[0], ly = py - it.rect[1];
     const float sx = it.rect[2], sy = it.rect[3];
     if (lx < 0 || ly < 0 || lx >= sx || ly >= sy) {
-        return false;
-    }
-    if (px < it.clip[0] || py < it.clip[1] || px >= it.clip[2] || py >= it.clip[3]) {
         return false;
     }
     float c[4];
@@ -201,8 +209,7 @@ PortDrawItem item(float x, float y, float w, float h, Rgba colour, float kind, f
 class FrontDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::pin_lavapipe();
-        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        ASSERT_TRUE(test_support::start_presenter_for_test());
         set_ui_atlas_layer(&atlases_);
     }
     void TearDown() override {
@@ -276,6 +283,10 @@ TEST_F(FrontDrawing, ItemsMatchTheModelOfTheShader) {
     partly.clip[1]                    = 5;
     partly.clip[2]                    = 30;
     partly.clip[3]                    = 21;
+    PortDrawItem turned               = item(10, 12, 28, 14, half, kUiFilled, 0, 5);
+    turned.uv[0]                      = 0.6f;  // radians, about the panel's centre
+    turned.uv[1]                      = 24;
+    turned.uv[2]                      = 19;
     const Case cases[]                = {
                        {"a corner radius above half the smaller side", {item(3, 5, 30, 12, blue, kUiFilled, 0, 100)}},
                        {"translucent and rounded", {item(3, 5, 30, 20, half, kUiFilled, 0, 7.5f)}},
@@ -289,6 +300,7 @@ TEST_F(FrontDrawing, ItemsMatchTheModelOfTheShader) {
                        {"a picture, texel-exact", {exact}},
                        {"an empty clip", {clipped}},
                        {"a clip", {partly}},
+                       {"a turned panel", {turned}},
                        {"a glow between filled items",
                         {item(2, 2, 30, 30, half, kUiFilled, 0, 4),
                          item(10, 8, 30, 20, {0.5f, 0.3f, 0.2f, 0.8f}, kUiFilled, 1, 9),

@@ -199,8 +199,7 @@ float largest_difference(const std::vector<float>& a, const std::vector<float>& 
 class GpuVideo : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::pin_lavapipe();
-        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        ASSERT_TRUE(test_support::start_presenter_for_test());
         ASSERT_TRUE(video_overlay_ready());
     }
     void TearDown() override {
