@@ -695,8 +695,6 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
             swapchain != nullptr) {
             const GpuRect rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
-            const float game_rect[4] = {rect.x, rect.y, rect.w, rect.h};
-            draw_ui_overlay(cb, swapchain, sw, sh, game_rect);
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);
             }

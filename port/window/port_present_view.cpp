@@ -4,6 +4,7 @@
 
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 
@@ -217,8 +218,11 @@ GpuRect draw_window_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32
                             int frame_w, int frame_h, const PortGpuPresentView& view, bool effects) {
     const GpuRect rect = letterbox_rect(float(width), float(height), float(frame_w), float(frame_h));
     clear_and_draw(cb, target, rect, view, effects);
-    // A movie shows over the game picture, in the present and in the window screenshot alike.
+    // A movie shows over the game picture and the layers' overlays over both, in the present and in the
+    // window screenshot alike.
     draw_video_overlay(cb, target, width, height);
+    const float game_rect[4] = {rect.x, rect.y, rect.w, rect.h};
+    draw_ui_overlay(cb, target, width, height, game_rect);
     return rect;
 }
 

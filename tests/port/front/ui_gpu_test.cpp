@@ -15,6 +15,7 @@
 #include "port/front/port_planet.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_view.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/planet_scene.h"
@@ -215,6 +216,7 @@ protected:
     void TearDown() override {
         set_ui_atlas_layer(nullptr);
         set_hud_preview(nullptr, nullptr);
+        set_ui_overlay_source(nullptr);
         stop_gpu_presenter();
         EXPECT_FALSE(front_draw().built);
         EXPECT_STREQ(front_gpu_status(), "no GPU device");
@@ -548,6 +550,50 @@ TEST_F(FrontDrawing, TheHudPreviewSplitsTheListAndDrawsBetweenItsHalves) {
     EXPECT_EQ(rgb[(5 * 32 + 5) * 3 + 0], 255);
     EXPECT_EQ(rgb[(15 * 32 + 15) * 3 + 1], 255);
     EXPECT_EQ(rgb[(15 * 32 + 15) * 3 + 0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool overlay_answer = true;
+
+bool red_corner(PortUiList* list, float, float, const float game_rect[4]) {
+    PortDrawItem it = item(game_rect[0] + 2, game_rect[1] + 2, 10, 10, {1, 0, 0, 1}, kUiFilled);
+    ui_list_add(list, it);
+    return overlay_answer;
+}
+
+TEST_F(FrontDrawing, TheLayersOverlaysDrawOverTheGamePictureWhenTheyDrewSomething) {
+    std::vector<uint8_t> indexes(64 * 48, 7);
+    std::vector<uint8_t> palette(1024, 0);
+    palette[7 * 4 + 2] = 255;
+    ASSERT_TRUE(gpu_present(indexes.data(), nullptr, 64, 48, palette.data(), true, false, false));
+    PortGpuPresentView view;
+    build_present_view(nullptr, 64, 48, &view);
+    view.source      = gpu_presenter().frameTexture;
+    view.width       = 64;
+    view.height      = 48;
+    const auto shown = [&] {
+        return test_support::draw_into_new_texture(
+            128, 128, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+                draw_window_picture(cb, target, 128, 128, 64, 48, view, false);
+            });
+    };
+    const std::vector<uint8_t> plain = shown();
+    // The game's rectangle is 128 x 96 at y 16: the corner item sits 2 pixels inside it.
+    const size_t corner = (size_t(16 + 5) * 128 + 5) * 4;
+    EXPECT_EQ(plain[corner + 2], 255);
+    set_ui_overlay_source(&red_corner);
+    overlay_answer                = true;
+    const std::vector<uint8_t> on = shown();
+    EXPECT_EQ(on[corner], 255);
+    EXPECT_EQ(on[corner + 2], 0);
+    EXPECT_EQ(on[(size_t(16 + 20) * 128 + 20) * 4 + 2], 255) << "outside the item the game shows";
+    overlay_answer = false;
+    EXPECT_EQ(shown(), plain) << "a source that drew nothing leaves the picture alone";
+    set_ui_overlay_source(nullptr);
+    EXPECT_EQ(shown(), plain);
 }
 
 }  // namespace
