@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/gpu/gpu.h"
 #include "port/front/port_planet.h"
 #include "port/front/port_ui_gpu.h"
@@ -594,6 +595,36 @@ TEST_F(FrontDrawing, TheLayersOverlaysDrawOverTheGamePictureWhenTheyDrewSomethin
     EXPECT_EQ(shown(), plain) << "a source that drew nothing leaves the picture alone";
     set_ui_overlay_source(nullptr);
     EXPECT_EQ(shown(), plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontDrawing, AFrontFrameThatCannotBeDrawnOrSavedEndsAndSaysSo) {
+    const PlanetParams planet = test_support::example_planet(64, 48);
+    // No frame open: nothing to draw into.
+    EXPECT_FALSE(draw_front_frame(64, 48, planet, 0.5f, nullptr, 0, nullptr));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(begin_front_frame(64, 48, &w, &h));
+    // A frame wider than the device's textures: the UI texture cannot be made.
+    const auto largest = static_cast<int32_t>(gpu::properties(presenter_device()).max_texture_side);
+    EXPECT_FALSE(draw_front_frame(largest + 1, 48, planet, 0.5f, nullptr, 0, nullptr));
+    EXPECT_FALSE(front_frame_open());
+    // A screenshot that cannot be saved.
+    test_support::TempFolder tmp;
+    ASSERT_TRUE(begin_front_frame(64, 48, &w, &h));
+    const std::string nowhere = tmp / "missing-folder/front.png";
+    EXPECT_FALSE(draw_front_frame(w, h, planet, 0.5f, nullptr, 0, nowhere.c_str()));
+    EXPECT_FALSE(plat::file_exists(nowhere));
+    // The next frame draws.
+    ASSERT_TRUE(begin_front_frame(64, 48, &w, &h));
+    const std::string saved = tmp / "front.png";
+    EXPECT_TRUE(draw_front_frame(w, h, planet, 0.5f, nullptr, 0, saved.c_str()));
+    EXPECT_TRUE(plat::file_exists(saved));
+    // A frame of no size is refused at its start.
+    EXPECT_FALSE(begin_front_frame(0, 48, &w, &h));
+    EXPECT_FALSE(front_frame_open());
 }
 
 }  // namespace
