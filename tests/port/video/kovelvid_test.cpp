@@ -18,9 +18,12 @@
 #include "port/sound/port_dsound.h"
 #include "port/video/port_kovelvid.h"
 #include "port/video/port_smacker.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_gpu_video.h"
 #include "tests/port/video/test_videos.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/movie_stage.h"
+#include "tests/support/presenter_texture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_smacker.h"
@@ -384,6 +387,39 @@ TEST_F(VideoInterface, AVideoFileStandsInForASmackerName) {
         kovel_video_play_end(h);
     }
     EXPECT_EQ(open("smk\\packed.smk", kVideoScreen), nullptr) << "a compressed entry cannot be read in place";
+}
+
+TEST_F(VideoInterface, WithTheGpuPresenterAScreenVideoFileGoesToTheOverlay) {
+    const std::vector<uint8_t> webm = test_videos::encode(
+        test_videos::recipe("-c:v libvpx-vp9 -b:v 0 -crf 20 -g 4 -deadline realtime -cpu-used 8"));
+    ASSERT_FALSE(webm.empty());
+    archive({{"smk\\only.webm", webm}, {"smk\\small.smk", movie(32, 16, 2), true}});
+    ASSERT_TRUE(test_support::start_presenter_for_test());
+    VideoHandle* h = open("smk\\only.smk", kVideoScreen);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(placement(h).overlay);
+    const std::vector<uint8_t> before = screen;
+    EXPECT_EQ(kovel_video_play_continue(h, 1, nullptr), 1);
+    // The frame went to the presenter at the doubled size, and the 8-bit screen kept what it had.
+    EXPECT_TRUE(gpu_video().active);
+    EXPECT_TRUE(gpu_video().pending);
+    EXPECT_EQ(gpu_video().frameWidth, 64);
+    EXPECT_EQ(gpu_video().displayWidth, 128);
+    EXPECT_EQ(gpu_video().displayHeight, 128);
+    EXPECT_EQ(screen, before);
+    kovel_video_play_end(h);
+    EXPECT_FALSE(gpu_video().active) << "the closed movie ends the overlay";
+    // A Smacker movie draws into the 8-bit screen as before.
+    VideoHandle* smk = open("smk\\small.smk", kVideoScreen);
+    ASSERT_NE(smk, nullptr);
+    EXPECT_FALSE(placement(smk).overlay);
+    kovel_video_play_end(smk);
+    stop_gpu_presenter();
+    // Without the presenter the video file plays into the screen.
+    h = open("smk\\only.smk", kVideoScreen);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(placement(h).overlay);
+    kovel_video_play_end(h);
 }
 
 TEST_F(VideoInterface, MoviesPlayFromAFileHandleAndLoop) {
