@@ -108,6 +108,10 @@ PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetG
             }
         }
     }
+    if (t.console >= 0.5f && in.console != nullptr && in.console->ready() &&
+        in.console->hole_map() != nullptr) {
+        p.hole_on = 1;
+    }
     const size_t boxes = std::min(in.map_boxes.size(), size_t(8));
     p.map_boxes        = uint32_t(boxes);
     for (size_t b = 0; b < boxes; ++b) {
@@ -234,10 +238,11 @@ void PortHdFramePass::draw_base(gpu::CommandBuffer* cb, gpu::RenderPass* pass, c
     };
     gpu::Buffer* fallback   = in.cover != nullptr ? in.cover : empty_;
     auto         or_cover   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
+    gpu::Buffer* hole       = params.hole_on != 0 ? in.console->hole_map() : nullptr;
     gpu::Buffer* buffers[8] = {fallback,          or_cover(in.touched),
                                or_cover(in.ring), or_cover(in.frame_bytes),
                                fallback,          fallback,
-                               fallback,          or_cover(params.hud_on != 0 ? in.hud : nullptr)};
+                               or_cover(hole),    or_cover(params.hud_on != 0 ? in.hud : nullptr)};
     gpu::bind_graphics_pipeline(pass, base_);
     gpu::bind_fragment_samplers(pass, 0, samplers, 8);
     gpu::bind_fragment_storage_buffers(pass, 0, buffers, 8);
@@ -364,6 +369,12 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
     if (!transition) {
         PortHdBaseParams over = hd_base_params(in, tiles, scale, true, palette, false);
         draw_base(cb, pass, in, tiles, over, colours.data(), shares.data());
+        if (hd_tunables().console >= 0.5f && in.console != nullptr && in.console->ready() &&
+            in.console->in_use()) {
+            const uint32_t rows = in.touched != nullptr && !in.zoomed ? in.scene_rows : 0;
+            in.console->draw(cb, pass, in.classic, in.cover, in.touched,
+                             in.console->params(scale, height_, rows), colours.data());
+        }
         if (classic_weight > 0.0f && blend_ != nullptr) {
             const float                      blend[4] = {float(scale), std::min(classic_weight, 1.0f), 0, 0};
             const gpu::TextureSamplerBinding classic  = {in.classic, nearest_};

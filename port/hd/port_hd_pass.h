@@ -10,6 +10,7 @@
 
 #include "platform/gpu/gpu.h"
 #include "port/hd/port_hd_art.h"
+#include "port/hd/port_hd_console.h"
 #include "port/hd/port_hd_sprite_pass.h"
 
 // Fragment uniform 0 of PSHdBase (std140).
@@ -73,6 +74,7 @@ struct PortHdPassInputs {
     const double*       fog_weights = nullptr;  // the terrain's palette weights (null: every colour alike)
     std::vector<std::array<float, 256>> blend_rows;  // the over tables' row shares, in slot order
     std::vector<std::array<int32_t, 4>> map_boxes;   // frame boxes that always show the classic picture
+    const PortHdConsoleGpu* console = nullptr;       // the HD console in use, drawn after the over pass
 };
 
 // One HD item drawn by the sprite pass.

@@ -31,6 +31,7 @@ struct HdRenderer {
     std::unique_ptr<PortHdBatchPass>  batch;
     std::unique_ptr<PortHdFramePass>  frame;
     std::unique_ptr<PortHdTilesetGpu> tileset;
+    std::unique_ptr<PortHdConsoleGpu> console;
     std::unique_ptr<PortHdItems>      items;
     std::vector<HdArtSlot>            slots;
     gpu::CommandBuffer*               cb      = nullptr;  // of the frame being prepared
@@ -112,6 +113,7 @@ bool create_hd_pipelines(gpu::Device* device) {
     renderer.batch   = std::make_unique<PortHdBatchPass>(device);
     renderer.frame   = std::make_unique<PortHdFramePass>(device);
     renderer.tileset = std::make_unique<PortHdTilesetGpu>(device);
+    renderer.console = std::make_unique<PortHdConsoleGpu>(device);
     renderer.items   = make_items();
     renderer.slots.assign(size_t(kHdArtSlots), HdArtSlot{});
     const bool ready = core_ready();
@@ -126,6 +128,7 @@ void release_hd_renderer() {
     }
     renderer.slots.clear();
     renderer.items.reset();
+    renderer.console.reset();
     renderer.tileset.reset();
     renderer.frame.reset();
     renderer.batch.reset();
@@ -235,16 +238,28 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
         }
         draws.push_back(d);
     }
+    // The race's console, when the console panel laid one out: uploaded (pieces, mask, hole map) in a copy
+    // pass before the frame's render pass.
+    PortHdPassInputs         in   = inputs;
+    const PortHdConsoleMask& mask = hd_console_mask();
+    if (renderer.console != nullptr && renderer.console->ready() && mask.console >= 0 &&
+        hd_tunables().console >= 0.5f) {
+        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+        renderer.console->upload(copy, request_hd_console(mask.console), mask, s, inputs.frame_width,
+                                 inputs.frame_height);
+        gpu::end_copy_pass(copy);
+        in.console = renderer.console->in_use() ? renderer.console.get() : nullptr;
+    }
     const PortHdTilesetGpu* tiles  = renderer.tileset.get();
     const float             weight = hd_art_fading() ? hd_blend_weight(hd_art_mix()) : 0.0f;
     PortHdBatchPass*        batch =
         renderer.batch != nullptr && renderer.batch->ready() ? renderer.batch.get() : nullptr;
     const std::vector<PortHdRun> runs = renderer.items->build_runs(batch != nullptr, hd_tunables().lighting);
     if (transition) {
-        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, 0, true, batch, runs);
+        frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, 0, true, batch, runs);
     }
     renderer.drawn =
-        frame->run(cb, inputs, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch, runs);
+        frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch, runs);
     return renderer.drawn;
 }
 

@@ -148,6 +148,11 @@ void toggle_hd_art() {
     toggle_hd_art_when(can_draw, can_draw && hd_art_available());
 }
 
+bool hd_console_shown() {
+    const PortHdTunables& t = hd_tunables();
+    return t.hd >= 0.5f && hd_art_mix() >= 1.0f && t.console >= 0.5f && hd_can_draw();
+}
+
 void set_hd_art(bool on) {
     hd_tunables().hd = on && hd_can_draw() && hd_art_available() ? 1.0f : 0.0f;
 }

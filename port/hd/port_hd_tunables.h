@@ -63,6 +63,10 @@ void toggle_hd_art();
 // toggle_hd_art_when: the same with the two conditions given (the key's rule, for tests and tools).
 void toggle_hd_art_when(bool can_draw, bool store_open);
 
+// hd_console_shown: `hd` at least 0.5, the art mix at 1, `hd.console` at least 0.5 and HD art drawable; the
+// console panel then leaves the console's own art to the HD console.
+bool hd_console_shown();
+
 // set_hd_art: `hd` = 1 when the flag is set, HD art can be drawn and the store is open; else 0.
 // set_hd_lighting: `hd.lighting` = 1 or 0.
 void set_hd_art(bool on);
