@@ -1,6 +1,7 @@
 #version 450
 // A batch of HD items drawn as instances: instance i is record gBatchFirst + i, whose quad is placed as
-// VSHdQuad places one item's.
+// VSHdQuad places one item's. The record's colour values go to the fragments as flat values, read once a
+// vertex instead of once a fragment.
 struct HdSpriteRec {
     vec4 dst;
     vec4 uv;
@@ -17,6 +18,12 @@ layout(std140, set = 1, binding = 0) uniform BatchQuad {
 };
 layout(location = 0) out vec2 vUv;
 layout(location = 1) flat out uint vRecord;
+layout(location = 2) flat out vec4 vTeam;
+layout(location = 3) flat out vec4 vFlags;
+layout(location = 4) flat out vec4 vRemap0;
+layout(location = 5) flat out vec4 vRemap1;
+layout(location = 6) flat out vec4 vRemap2;
+layout(location = 7) flat out vec4 vEffect;
 
 void main() {
     const int   corners[6] = int[6](0, 1, 2, 2, 1, 3);
@@ -27,4 +34,10 @@ void main() {
     gl_Position = vec4(((rec.dst.xy + k * rec.dst.zw) / gBatchTarget) * vec2(2.0, -2.0) + vec2(-1.0, 1.0), 0.0, 1.0);
     vUv         = rec.uv.xy + k * rec.uv.zw;
     vRecord     = r;
+    vTeam       = rec.team;
+    vFlags      = rec.flags;
+    vRemap0     = rec.remap[0];
+    vRemap1     = rec.remap[1];
+    vRemap2     = rec.remap[2];
+    vEffect     = rec.effect;
 }
