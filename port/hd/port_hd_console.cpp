@@ -116,21 +116,7 @@ PortHdConsoleGpu::PortHdConsoleGpu(gpu::Device* device) : device_(device) {
     if (device == nullptr) {
         return;
     }
-    gpu::Shader* vs = make_hd_shader(device, "VSHdFull", gpu::ShaderStage::kVertex, 0, 0, 0);
-    gpu::Shader* fs = make_hd_shader(device, "PSHdConsole", gpu::ShaderStage::kFragment, 4, 3, 2);
-    if (vs != nullptr && fs != nullptr) {
-        gpu::GraphicsPipelineInfo info;
-        info.vertex   = vs;
-        info.fragment = fs;
-        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
-        info.blend    = gpu::Blend::kNone;
-        pipeline_     = gpu::create_graphics_pipeline(device, info);
-    }
-    for (gpu::Shader* s : {vs, fs}) {
-        if (s != nullptr) {
-            gpu::release_shader(device, s);
-        }
-    }
+    pipeline_ = make_hd_pipeline(device, "VSHdFull", {}, "PSHdConsole", {4, 3, 2}, false);
     gpu::SamplerInfo nearest;
     nearest_ = pipeline_ != nullptr ? gpu::create_sampler(device, nearest) : nullptr;
     if (nearest_ == nullptr && pipeline_ != nullptr) {

@@ -184,6 +184,7 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
                                                 const PortHdItemSwitches& switches) {
     items_.clear();
     overlay_tables_.clear();
+    overlay_modes_.clear();
     budget_ = kHdUploadsPerFrame;
     std::vector<PortScenePrim> prims(list.prims, list.prims + (list.prims != nullptr ? list.primCount : 0));
 
@@ -228,6 +229,7 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
             }
             held.emplace_back(prim.table, mode);
             overlay_tables_.push_back(uint32_t(prim.table));
+            overlay_modes_.push_back(mode);
             found = held.end() - 1;
         }
         prim.param = uint32_t(found - held.begin() + 1) * 256 + mode;

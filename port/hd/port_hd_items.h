@@ -94,6 +94,8 @@ public:
     int32_t                        uploads_left() const { return budget_; }
     // The over pass's blend tables collected this frame (at most 8), as table offsets.
     const std::vector<uint32_t>& overlay_tables() const { return overlay_tables_; }
+    // Their blend modes (the table's layout kind), one per table.
+    const std::vector<uint32_t>& overlay_modes() const { return overlay_modes_; }
 
     // build_runs
     // Groups the items into draws: distortion, cloaking and the warp flash alone, lit sprites alone, the
@@ -122,5 +124,6 @@ private:
     bool                                  fog_on_    = false;
     size_t                                fog_index_ = 0;
     std::vector<uint32_t>                 overlay_tables_;
+    std::vector<uint32_t>                 overlay_modes_;
     std::set<std::pair<int32_t, int32_t>> logged_;  // (image, HD kind) pairs written to the draw log
 };

@@ -9,6 +9,22 @@
 
 namespace gpu = plat::gpu;
 
+std::vector<std::array<float, 256>> hd_over_blend_rows(const std::vector<uint32_t>& tables,
+                                                       const std::vector<uint32_t>& modes,
+                                                       const uint8_t* palette, const uint8_t* blob,
+                                                       size_t blob_size) {
+    constexpr size_t                    kBlendBytes = 65536;
+    std::vector<std::array<float, 256>> rows(std::min(tables.size(), size_t(kHdOverTables)));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        rows[k].fill(0.0f);
+        if (palette != nullptr && blob != nullptr && k < modes.size() && size_t(tables[k]) <= blob_size &&
+            blob_size - size_t(tables[k]) >= kBlendBytes) {
+            fit_blend_rows(palette, blob + tables[k], int(modes[k]), rows[k].data());
+        }
+    }
+    return rows;
+}
+
 float hd_blend_weight(float mix) {
     const float c = std::clamp(mix, 0.0f, 1.0f);
     return 1.0f - c * c * c * (c * (6.0f * c - 15.0f) + 10.0f);
@@ -126,27 +142,8 @@ PortHdFramePass::PortHdFramePass(gpu::Device* device) : device_(device) {
     if (device == nullptr) {
         return;
     }
-    gpu::Shader* vs    = make_hd_shader(device, "VSHdFull", gpu::ShaderStage::kVertex, 0, 0, 0);
-    gpu::Shader* base  = make_hd_shader(device, "PSHdBase", gpu::ShaderStage::kFragment, 8, 8, 4);
-    gpu::Shader* blend = make_hd_shader(device, "PSHdBlend", gpu::ShaderStage::kFragment, 1, 0, 1);
-    auto         make  = [&](gpu::Shader* fs) -> gpu::GraphicsPipeline* {
-        if (vs == nullptr || fs == nullptr) {
-            return nullptr;
-        }
-        gpu::GraphicsPipelineInfo info;
-        info.vertex   = vs;
-        info.fragment = fs;
-        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
-        info.blend    = gpu::Blend::kPremultiplied;
-        return gpu::create_graphics_pipeline(device, info);
-    };
-    base_  = make(base);
-    blend_ = make(blend);
-    for (gpu::Shader* s : {vs, base, blend}) {
-        if (s != nullptr) {
-            gpu::release_shader(device, s);
-        }
-    }
+    base_  = make_hd_pipeline(device, "VSHdFull", {}, "PSHdBase", {8, 8, 4}, true);
+    blend_ = make_hd_pipeline(device, "VSHdFull", {}, "PSHdBlend", {1, 0, 1}, true);
     gpu::SamplerInfo nearest;
     nearest_ = gpu::create_sampler(device, nearest);
     gpu::SamplerInfo linear;

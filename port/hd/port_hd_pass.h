@@ -86,6 +86,14 @@ struct PortHdDraw {
     int32_t             art = -1;  // the art id, by which batch runs name their animations
 };
 
+// hd_over_blend_rows
+// The row shares (fit_blend_rows) of the over pass's blend tables, given as offsets into the scene's tables
+// and their layout kinds; a table that does not fit in the blob gets no share (all 0).
+std::vector<std::array<float, 256>> hd_over_blend_rows(const std::vector<uint32_t>& tables,
+                                                       const std::vector<uint32_t>& modes,
+                                                       const uint8_t* palette, const uint8_t* blob,
+                                                       size_t blob_size);
+
 // hd_blend_weight
 // The classic frame's weight over the HD frame at the art mix: 1 - smootherstep(mix).
 float hd_blend_weight(float mix);

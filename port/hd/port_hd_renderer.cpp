@@ -240,7 +240,11 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     }
     // The race's console, when the console panel laid one out: uploaded (pieces, mask, hole map) in a copy
     // pass before the frame's render pass.
-    PortHdPassInputs         in   = inputs;
+    PortHdPassInputs in = inputs;
+    if (in.blend_rows.empty()) {
+        in.blend_rows = hd_over_blend_rows(renderer.items->overlay_tables(), renderer.items->overlay_modes(),
+                                           palette, renderer.tables.data(), renderer.tables.size());
+    }
     const PortHdConsoleMask& mask = hd_console_mask();
     if (renderer.console != nullptr && renderer.console->ready() && mask.console >= 0 &&
         hd_tunables().console >= 0.5f) {

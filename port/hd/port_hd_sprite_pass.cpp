@@ -29,6 +29,30 @@ gpu::Shader* make_hd_shader(gpu::Device* device, const char* name, gpu::ShaderSt
     return gpu::create_shader(device, info);
 }
 
+gpu::GraphicsPipeline* make_hd_pipeline(gpu::Device* device, const char* vertex,
+                                        PortHdShaderCounts vertex_counts, const char* fragment,
+                                        PortHdShaderCounts fragment_counts, bool premultiplied) {
+    gpu::Shader* vs = make_hd_shader(device, vertex, gpu::ShaderStage::kVertex, vertex_counts.samplers,
+                                     vertex_counts.storage_buffers, vertex_counts.uniforms);
+    gpu::Shader* fs = make_hd_shader(device, fragment, gpu::ShaderStage::kFragment, fragment_counts.samplers,
+                                     fragment_counts.storage_buffers, fragment_counts.uniforms);
+    gpu::GraphicsPipeline* pipeline = nullptr;
+    if (vs != nullptr && fs != nullptr) {
+        gpu::GraphicsPipelineInfo info;
+        info.vertex   = vs;
+        info.fragment = fs;
+        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
+        info.blend    = premultiplied ? gpu::Blend::kPremultiplied : gpu::Blend::kNone;
+        pipeline      = gpu::create_graphics_pipeline(device, info);
+    }
+    for (gpu::Shader* shader : {vs, fs}) {
+        if (shader != nullptr) {
+            gpu::release_shader(device, shader);
+        }
+    }
+    return pipeline;
+}
+
 namespace {
 
 int32_t round_up4(int32_t v) {
@@ -174,22 +198,7 @@ PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
         !gpu::texture_supports_format(device, gpu::TextureFormat::kBc3RgbaUnorm, gpu::kTextureSampler)) {
         return;
     }
-    gpu::Shader* vs = make_hd_shader(device, "VSHdQuad", gpu::ShaderStage::kVertex, 0, 0, 1);
-    gpu::Shader* fs = make_hd_shader(device, "PSHdSprite", gpu::ShaderStage::kFragment, 2, 0, 1);
-    if (vs != nullptr && fs != nullptr) {
-        gpu::GraphicsPipelineInfo info;
-        info.vertex   = vs;
-        info.fragment = fs;
-        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
-        info.blend    = gpu::Blend::kPremultiplied;
-        pipeline_     = gpu::create_graphics_pipeline(device, info);
-    }
-    if (vs != nullptr) {
-        gpu::release_shader(device, vs);
-    }
-    if (fs != nullptr) {
-        gpu::release_shader(device, fs);
-    }
+    pipeline_ = make_hd_pipeline(device, "VSHdQuad", {0, 0, 1}, "PSHdSprite", {2, 0, 1}, true);
     gpu::SamplerInfo linear;
     linear.min_filter = gpu::Filter::kLinear;
     linear.mag_filter = gpu::Filter::kLinear;
@@ -256,21 +265,7 @@ PortHdBatchPass::PortHdBatchPass(gpu::Device* device) : device_(device) {
     if (device == nullptr || hd_batching_off()) {
         return;
     }
-    gpu::Shader* vs = make_hd_shader(device, "VSHdBatch", gpu::ShaderStage::kVertex, 0, 1, 1);
-    gpu::Shader* fs = make_hd_shader(device, "PSHdBatch", gpu::ShaderStage::kFragment, 16, 3, 2);
-    if (vs != nullptr && fs != nullptr) {
-        gpu::GraphicsPipelineInfo info;
-        info.vertex   = vs;
-        info.fragment = fs;
-        info.target   = gpu::TextureFormat::kR8G8B8A8Unorm;
-        info.blend    = gpu::Blend::kPremultiplied;
-        pipeline_     = gpu::create_graphics_pipeline(device, info);
-    }
-    for (gpu::Shader* sh : {vs, fs}) {
-        if (sh != nullptr) {
-            gpu::release_shader(device, sh);
-        }
-    }
+    pipeline_ = make_hd_pipeline(device, "VSHdBatch", {0, 1, 1}, "PSHdBatch", {16, 3, 2}, true);
     gpu::SamplerInfo linear;
     linear.min_filter = gpu::Filter::kLinear;
     linear.mag_filter = gpu::Filter::kLinear;

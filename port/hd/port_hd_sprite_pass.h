@@ -90,6 +90,20 @@ plat::gpu::Texture* upload_hd_texture(plat::gpu::Device* device, plat::gpu::Copy
 plat::gpu::Shader* make_hd_shader(plat::gpu::Device* device, const char* name, plat::gpu::ShaderStage stage,
                                   uint32_t samplers, uint32_t storage_buffers, uint32_t uniforms);
 
+// A shader's resource counts.
+struct PortHdShaderCounts {
+    uint32_t samplers        = 0;
+    uint32_t storage_buffers = 0;
+    uint32_t uniforms        = 0;
+};
+
+// make_hd_pipeline
+// A pipeline of two HD shaders into an RGBA8 target, premultiplied or not blended; the shaders are released.
+// Null when either shader or the pipeline cannot be made.
+plat::gpu::GraphicsPipeline* make_hd_pipeline(plat::gpu::Device* device, const char* vertex,
+                                              PortHdShaderCounts vertex_counts, const char* fragment,
+                                              PortHdShaderCounts fragment_counts, bool premultiplied);
+
 // The sprite pipeline and its linear sampler.
 class PortHdSpritePass {
 public:

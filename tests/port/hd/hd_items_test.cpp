@@ -225,6 +225,7 @@ TEST_F(HdItems, FogAndTheOverPassBlendTables) {
     EXPECT_TRUE(items.items()[0].fogged);
     EXPECT_FALSE(items.items()[1].fogged) << "drawn after the fog";
     EXPECT_EQ(items.overlay_tables(), (std::vector<uint32_t>{0, 0})) << "table 0 with modes 2 and 3";
+    EXPECT_EQ(items.overlay_modes(), (std::vector<uint32_t>{2, 3}));
     EXPECT_EQ(out[3].param, 1u * 256 + 2);
     EXPECT_EQ(out[4].param, 2u * 256 + 3);
     EXPECT_EQ(out[11].param, 1u * 256 + 2);

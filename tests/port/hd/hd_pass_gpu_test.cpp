@@ -13,6 +13,7 @@
 
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/looks/port_colour_fit.h"
 #include "port/scene/port_terrain_rings.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
@@ -468,6 +469,28 @@ TEST_F(GpuHdPass, BatchedItemsGiveTheTexelsOfSingleDraws) {
     EXPECT_TRUE(batch.upload(cb, many));
     kit.finish(cb);
     EXPECT_EQ(batch.capacity(), 131072u);
+}
+
+TEST(HdOverShares, EachOverTableGetsTheRowSharesOfItsOwnBytesAndLayout) {
+    const std::vector<uint8_t>                palette = test_support::pattern_bytes(1024, 3);
+    const std::vector<uint8_t>                blob    = test_support::pattern_bytes(140000, 4);
+    const std::vector<std::array<float, 256>> rows =
+        hd_over_blend_rows({0, 70000, 100000}, {2, 3, 2}, palette.data(), blob.data(), blob.size());
+    ASSERT_EQ(rows.size(), 3u);
+    std::array<float, 256> first{}, second{}, other_layout{};
+    fit_blend_rows(palette.data(), blob.data(), 2, first.data());
+    fit_blend_rows(palette.data(), blob.data() + 70000, 3, second.data());
+    fit_blend_rows(palette.data(), blob.data(), 3, other_layout.data());
+    EXPECT_EQ(rows[0], first);
+    EXPECT_EQ(rows[1], second);
+    EXPECT_NE(first, other_layout) << "the layout kind reaches the fit";
+    for (const float v : rows[2]) {
+        ASSERT_EQ(v, 0.0f) << "a table past the blob's end has no share";
+    }
+    EXPECT_EQ(hd_over_blend_rows(std::vector<uint32_t>(9, 0), std::vector<uint32_t>(9, 2), palette.data(),
+                                 blob.data(), blob.size())
+                  .size(),
+              size_t(kHdOverTables));
 }
 
 }  // namespace
