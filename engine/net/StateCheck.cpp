@@ -1,7 +1,9 @@
 #include "net/StateCheck.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -9,8 +11,8 @@
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_map.h"
-#include "svc/svc_missing.h"
 #include "units/CUnit.h"
+#include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
 
 namespace {
@@ -39,25 +41,57 @@ uint32_t unit_hash(const CUnit& u) {
     return rol(e, 3);
 }
 
+// The hash of the tile row at the cursor, which moves on to the next row (after the last back to 0) whether
+// or not the map's flags are loaded, so that the sprite rows' band walks down the map alike.
 uint32_t tile_row_hash() {
     const uint32_t width  = map_size.width_tiles;
     const uint32_t height = map_size.height_tiles;
-    if (width == 0 || height == 0 || map_tile_flags.size() < static_cast<size_t>(width) * height) {
+    if (width == 0 || height == 0) {
         return 0;
     }
     if (tile_row >= height) {
         tile_row = 0;
     }
+    const uint32_t at = tile_row;
+    tile_row          = tile_row + 1 < height ? tile_row + 1 : 0;
+    if (map_tile_flags.size() < static_cast<size_t>(width) * height) {
+        return 0;
+    }
     uint32_t        t   = 0;
-    const uint32_t* row = map_tile_flags.data() + static_cast<size_t>(tile_row) * width;
+    const uint32_t* row = map_tile_flags.data() + static_cast<size_t>(at) * width;
     for (uint32_t x = 0; x < width; ++x) {
         t = rol(t ^ (row[x] & kDisplayOnlyTileBit), 3);
     }
-    tile_row = tile_row + 1 < height ? tile_row + 1 : 0;
     return t;
 }
 
+// The sprite rows: every unit in play XORs its sprite's visibility byte into the byte of the sprite's map
+// row (row AND 255), over every row of the map. The sprite code's own row table is filled only while it
+// collects the sprites the local view shows, which a copy that draws nothing never does and copies seen from
+// different places fill over different rows; the units' visibility bytes, set by the game's vision step,
+// are the same on every copy.
+void fill_sprite_rows(uint8_t (&rows)[256]) {
+    std::memset(rows, 0, sizeof rows);
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->sprite != nullptr) {
+            rows[sprite_row_of(normalise_coordinate(u->sprite->y)) & 255] ^= u->sprite->visibility;
+        }
+    }
+}
+
 }  // namespace
+
+uint8_t fold_sprite_rows(const uint8_t* rows, uint32_t start_row, int slot) {
+    // Only slots 0..7 have a visibility bit; any other slot folds nothing.
+    const uint8_t  bit  = slot >= 0 && slot < 8 ? static_cast<uint8_t>(1u << slot) : 0;
+    const uint32_t from = start_row & 255;
+    const uint32_t to   = std::min<uint32_t>(from + 13, 255);
+    uint32_t       b    = 0;
+    for (uint32_t row = from; row <= to; ++row) {
+        b = rol(b ^ (rows[row] & bit), 1);
+    }
+    return static_cast<uint8_t>(b ^ b >> 8 ^ b >> 16 ^ b >> 24);
+}
 
 uint32_t state_check_units_hash() {
     uint32_t h = 0;
@@ -111,12 +145,17 @@ void make_state_check() {
         h = state_check_resources_hash();
     }
     enable_game_random(was);
-    const uint32_t    v = tile_row_hash() ^ h;
-    StateCheckRecord& r = records[ring_slot];
-    r                   = StateCheckRecord{};
-    r.check_value       = static_cast<uint16_t>((v >> 16) ^ v);
-    r.kind              = kind;
-    // The sprite rows' fold and the minimap's sample are not part of this build's records (see the header).
+    // The fold's band starts at the tile row this record reads, so that the turns walk it down the map.
+    const uint32_t    band = map_size.height_tiles != 0 && tile_row < map_size.height_tiles ? tile_row : 0;
+    const uint32_t    v    = tile_row_hash() ^ h;
+    StateCheckRecord& r    = records[ring_slot];
+    r                      = StateCheckRecord{};
+    r.check_value          = static_cast<uint16_t>((v >> 16) ^ v);
+    r.kind                 = kind;
+    r.start_row            = band;
+    fill_sprite_rows(r.row_table);
+    r.fold_byte = fold_sprite_rows(r.row_table, r.start_row, local_player_slot);
+    // The minimap's sample stays 0: it counts what this copy's minimap drew (see the header).
 }
 
 void queue_state_check() {
@@ -132,10 +171,12 @@ void queue_state_check() {
 }
 
 bool check_state_record(const uint8_t* command) {
-    SVC_NOT_BUILT_ONCE("the sprite rows' and the minimap's parts of the state checks");
     const StateCheckRecord& r     = records[command[1] >> 4];
     const uint16_t          value = static_cast<uint16_t>(command[2] | command[3] << 8);
-    const bool              same  = value == r.check_value && (command[1] & 0x0F) == r.kind;
+    // The sender folded its own visibility bit of its rows from the band it names; this copy folds the
+    // same bit of its own record's rows.
+    const bool same = value == r.check_value && (command[1] & 0x0F) == r.kind &&
+                      fold_sprite_rows(r.row_table, command[5], acting_player()) == command[4];
     ++(same ? check_counts.matched : check_counts.failed);
     return same;
 }
