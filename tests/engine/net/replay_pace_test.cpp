@@ -20,6 +20,7 @@
 #include "port/replay/port_state_hash.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/recorded_game.h"
 #include "tools/fixture/fixture_triggers.h"
 
 namespace {
@@ -59,10 +60,6 @@ std::vector<uint8_t> timed_fen() {
     return fixture::write_scenario(plan);
 }
 
-std::string last_replay_path() {
-    return plat::with_trailing_separator(get_data_folder()) + "maps/replays/LastReplay.rep";
-}
-
 class ReplayPace : public fight_game::FightGame {
 protected:
     void SetUp() override {
@@ -85,10 +82,7 @@ protected:
     // The state hash after every frame; `pace` is asked for at the start, as the viewer's controls do.
     std::vector<uint64_t> run_frames(const std::function<void()>& pace) {
         std::vector<uint64_t> hashes;
-        set_game_clock(&still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        set_game_started();
+        test_support::start_frames(&still_clock);
         if (pace) {
             pace();
         }
@@ -112,30 +106,13 @@ protected:
 
     std::vector<uint64_t> record() {
         choose_map(timed_path_);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        EXPECT_EQ(ready, 1);
-        fill_game_settings_zero_fields();
-        fill_replay_header(&game_settings, player_slots, slot_colour_order);
         std::vector<uint64_t> hashes;
-        if (ready == 1) {
-            hashes = run_frames(nullptr);
-        }
-        end_game(ready);
-        EXPECT_TRUE(last_replay_written());
+        test_support::record_to_last_replay([&] { hashes = run_frames(nullptr); });
         return hashes;
     }
 
     std::vector<uint64_t> play_back(const std::function<void()>& pace) {
-        replay_playing = true;
-        set_map_path(last_replay_path().c_str(), false);
-        game_settings = {};
-        EXPECT_EQ(create_network_game(&game_settings), 1);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        EXPECT_EQ(ready, 1);
+        const int             ready = test_support::start_replay(test_support::last_replay_path());
         std::vector<uint64_t> hashes;
         if (ready == 1) {
             hashes = run_frames(pace);

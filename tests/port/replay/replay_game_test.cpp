@@ -25,6 +25,7 @@
 #include "port/start/port_launch_options.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/recorded_game.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ constexpr uint32_t kFrames      = 120;
 constexpr uint32_t kMoveFrame   = 3;
 constexpr uint32_t kAttackFrame = 40;
 
-std::string last_replay_path() {
-    return plat::with_trailing_separator(get_data_folder()) + "maps/replays/LastReplay.rep";
-}
+using test_support::last_replay_path;
 
 // The parts of a replay file, read back through the reader's own blocks.
 struct ReplayParts {
@@ -61,10 +60,7 @@ protected:
     std::vector<uint64_t> run_frames(bool orders) {
         std::vector<uint64_t> digests;
         digests.push_back(test_support::frame_digest());
-        set_game_clock(&still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        set_game_started();
+        test_support::start_frames(&still_clock);
         std::vector<CUnit*> army;
         CUnit*              enemy = nullptr;
         for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
@@ -105,31 +101,14 @@ protected:
     // A game recorded: set up on the fixture map, run, ended with its replay saved as the last one.
     std::vector<uint64_t> record(bool orders) {
         choose_map(reserves_path_);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        EXPECT_EQ(ready, 1);
-        fill_game_settings_zero_fields();
-        fill_replay_header(&game_settings, player_slots, slot_colour_order);
         std::vector<uint64_t> digests;
-        if (ready == 1) {
-            digests = run_frames(orders);
-        }
-        end_game(ready);
-        EXPECT_TRUE(last_replay_written());
+        test_support::record_to_last_replay([&] { digests = run_frames(orders); });
         return digests;
     }
 
     // A replay played back: started as the replay browser starts one, run until it ends by itself.
     std::vector<uint64_t> play_back(const std::string& path, int expected_ready = 1) {
-        replay_playing = true;
-        set_map_path(path.c_str(), false);
-        game_settings = {};
-        EXPECT_EQ(create_network_game(&game_settings), 1);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        EXPECT_EQ(ready, expected_ready);
+        const int             ready = test_support::start_replay(path, expected_ready);
         std::vector<uint64_t> digests;
         if (ready == 1) {
             digests = run_frames(false);

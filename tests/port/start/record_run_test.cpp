@@ -19,6 +19,7 @@
 #include "port/start/port_record_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"
+#include "tests/support/recorded_game.h"
 
 namespace {
 
@@ -66,16 +67,8 @@ protected:
     void play_recording(const std::string& record) {
         set_record_run_options(read_record_run_options(record, ""));
         choose_map();
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        ASSERT_EQ(ready, 1);
-        fill_game_settings_zero_fields();
-        fill_replay_header(&game_settings, player_slots, slot_colour_order);
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        set_game_started();
+        ASSERT_EQ(test_support::start_recorded_game(), 1);
+        test_support::start_frames(&fight_game::still_clock);
         EXPECT_EQ(run_headless_frames(static_cast<int>(kRecordFrames) * 2), static_cast<int>(kRecordFrames));
         EXPECT_FALSE(game_running);
         EXPECT_EQ(frame_counter, kRecordFrames);
