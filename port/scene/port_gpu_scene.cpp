@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
 
@@ -79,37 +81,43 @@ public:
             gpu::ComputePipeline* copy)
         : cb_(cb), buffers_(buffers), scene_(scene), distort_(distort), show_(show), hud_(hud), copy_(copy) {}
 
+    // use_full: the passes run in full colour with the prepared blocks.
+    void use_full(const FullColourPrep* prep, gpu::ComputePipeline* scene, gpu::ComputePipeline* distort,
+                  gpu::ComputePipeline* show) {
+        full_         = prep;
+        scene_full_   = scene;
+        distort_full_ = distort;
+        show_full_    = show;
+    }
+
     void copy_prev(uint32_t offset, uint32_t size) override {
         if (size == 0) {
             return;
         }
-        SceneParams s{};
-        s.gFirst                 = offset / 4;
-        s.gLast                  = (size + 3) / 4;
-        const uint32_t row_words = 64 * 8;
-        gpu::push_compute_uniform_data(cb_, 0, &s, sizeof s);
-        gpu::StorageBufferWrite write{buffers_[kPrev], false};
-        gpu::ComputePass*       pass = gpu::begin_compute_pass(cb_, &write, 1);
-        gpu::bind_compute_pipeline(pass, copy_);
-        gpu::Buffer* map = buffers_[kMap];
-        gpu::bind_compute_storage_buffers(pass, 0, &map, 1);
-        gpu::dispatch(pass, 64, (s.gLast + row_words * 8 - 1) / (row_words * 8), 1);
-        gpu::end_compute_pass(pass);
+        copy_words(kMap, kPrev, offset / 4, (size + 3) / 4);
+        if (full_ != nullptr) {
+            copy_words(kMapRgb, kPrevRgb, offset, size);  // a word per sample
+        }
     }
 
     void dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud, uint32_t groups_x,
                   uint32_t groups_y) override {
-        gpu::ComputePipeline* pipeline = entry == SceneEntry::kScene     ? scene_
-                                         : entry == SceneEntry::kDistort ? distort_
-                                         : entry == SceneEntry::kShow    ? show_
+        const bool            full     = full_ != nullptr;
+        gpu::ComputePipeline* pipeline = entry == SceneEntry::kScene     ? (full ? scene_full_ : scene_)
+                                         : entry == SceneEntry::kDistort ? (full ? distort_full_ : distort_)
+                                         : entry == SceneEntry::kShow    ? (full ? show_full_ : show_)
                                          : entry == SceneEntry::kHud     ? hud_
                                                                          : nullptr;
         if (pipeline == nullptr || groups_x == 0 || groups_y == 0) {
             return;
         }
         gpu::push_compute_uniform_data(cb_, 0, &params, sizeof params);
-        if (entry == SceneEntry::kHud) {
+        if (entry == SceneEntry::kHud || full) {
             gpu::push_compute_uniform_data(cb_, 2, &hud, sizeof hud);
+        }
+        if (full) {
+            gpu::push_compute_uniform_data(cb_, 1, &full_->params(), sizeof(FullParams));
+            gpu::push_compute_uniform_data(cb_, 3, &full_->fog(), sizeof(FogParams));
         }
         gpu::StorageBufferWrite writes[8];
         for (int i = 0; i < 8; ++i) {
@@ -123,6 +131,22 @@ public:
     }
 
 private:
+    // Words [first, first + count) of one buffer into another, by the copy pipeline.
+    void copy_words(int from, int to, uint32_t first, uint32_t count) {
+        SceneParams s{};
+        s.gFirst                 = first;
+        s.gLast                  = count;
+        const uint32_t row_words = 64 * 8;
+        gpu::push_compute_uniform_data(cb_, 0, &s, sizeof s);
+        gpu::StorageBufferWrite write{buffers_[to], false};
+        gpu::ComputePass*       pass = gpu::begin_compute_pass(cb_, &write, 1);
+        gpu::bind_compute_pipeline(pass, copy_);
+        gpu::Buffer* source = buffers_[from];
+        gpu::bind_compute_storage_buffers(pass, 0, &source, 1);
+        gpu::dispatch(pass, 64, (s.gLast + row_words * 8 - 1) / (row_words * 8), 1);
+        gpu::end_compute_pass(pass);
+    }
+
     gpu::CommandBuffer*   cb_;
     gpu::Buffer* const*   buffers_;
     gpu::ComputePipeline* scene_;
@@ -130,6 +154,10 @@ private:
     gpu::ComputePipeline* show_;
     gpu::ComputePipeline* hud_;
     gpu::ComputePipeline* copy_;
+    const FullColourPrep* full_         = nullptr;
+    gpu::ComputePipeline* scene_full_   = nullptr;
+    gpu::ComputePipeline* distort_full_ = nullptr;
+    gpu::ComputePipeline* show_full_    = nullptr;
 };
 
 }  // namespace
@@ -144,6 +172,10 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     hud_       = make_pipeline(device_, "CSHud", 8, 8, 3);
     copy_      = make_pipeline(device_, "CSCopy", 1, 1);
     fog_light_ = make_pipeline(device_, "CSFogLight", 0, 1);
+    // The full-colour passes read the palette and team colours (slot 1) and the fog's matrices (slot 3).
+    scene_full_   = make_pipeline(device_, "CSSceneFull", 8, 8, 4);
+    distort_full_ = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
+    show_full_    = make_pipeline(device_, "CSShowFull", 8, 8, 4);
 }
 
 PortGpuScene::~PortGpuScene() {
@@ -158,7 +190,8 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
-    for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_}) {
+    for (gpu::ComputePipeline* p :
+         {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_, distort_full_, show_full_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -171,6 +204,14 @@ bool PortGpuScene::ready() const {
 
 gpu::Buffer* PortGpuScene::shown_buffer() const {
     return buffers_[kShown];
+}
+
+bool PortGpuScene::full_ready() const {
+    return scene_full_ != nullptr && distort_full_ != nullptr && show_full_ != nullptr;
+}
+
+gpu::Buffer* PortGpuScene::shown_rgb_buffer() const {
+    return buffers_[kShownRgb];
 }
 
 bool PortGpuScene::ensure(int slot, uint32_t size) {
@@ -188,11 +229,19 @@ bool PortGpuScene::ensure(int slot, uint32_t size) {
     return buffers_[slot] != nullptr;
 }
 
-bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb) {
+bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette) {
+    ran_full_ = false;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
         return false;
     }
     fill_scene_buffers(list, layout_, &staged_);
+    const bool full = full_palette != nullptr && full_ready() && !layout_.hud_run;
+    FullLayout full_layout;
+    if (full) {
+        full_layout = full_scene_layout(list, &layout_);
+        full_prep_.prepare(list, full_palette);
+        fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_);
+    }
     uint32_t total = 0;
     for (int slot = 0; slot < 16; ++slot) {
         const uint32_t size = static_cast<uint32_t>(staged_slot(staged_, slot).size());
@@ -245,27 +294,39 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb) {
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
     }
-    GpuSink sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
-    plan_scene_passes(list, layout_, scene_base_params(list, layout_), &sink);
+    GpuSink           sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
+    const SceneParams base = scene_base_params(list, layout_);
+    if (full) {
+        sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_);
+        plan_scene_passes(list, layout_, full_scene_params(base, full_layout, plat::tick_count_ms()), &sink);
+    } else {
+        plan_scene_passes(list, layout_, base, &sink);
+    }
+    ran_full_ = full;
     return true;
 }
 
 bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
-                           uint32_t* misses) {
+                           uint32_t* misses, const uint8_t* full_palette, std::vector<uint8_t>* map_rgb,
+                           std::vector<uint8_t>* shown_rgb) {
     gpu::CommandBuffer* cb = ready() ? gpu::acquire_command_buffer(device_) : nullptr;
     if (cb == nullptr) {
         return false;
     }
-    if (!record(list, cb)) {
+    if (!record(list, cb, full_palette)) {
         gpu::cancel(cb);
         return false;
     }
-    const uint32_t       map_size   = layout_.map_size;
-    const uint32_t       shown_size = layout_.shown_size;
-    const uint32_t       shown_at   = (map_size + 15) & ~15u;
-    const uint32_t       stats_at   = (shown_at + shown_size + 15) & ~15u;
+    const uint32_t       map_size        = layout_.map_size;
+    const uint32_t       shown_size      = layout_.shown_size;
+    const uint32_t       shown_at        = (map_size + 15) & ~15u;
+    const uint32_t       stats_at        = (shown_at + shown_size + 15) & ~15u;
+    const uint32_t       rgb_bytes       = ran_full_ ? map_size * 4 : 0;
+    const uint32_t       shown_rgb_bytes = ran_full_ ? shown_size * 4 : 0;
+    const uint32_t       map_rgb_at      = stats_at + 16;
+    const uint32_t       shown_rgb_at    = map_rgb_at + rgb_bytes;
     gpu::TransferBuffer* down =
-        gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, stats_at + 16);
+        gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, shown_rgb_at + shown_rgb_bytes);
     if (down == nullptr) {
         gpu::cancel(cb);
         return false;
@@ -274,6 +335,10 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
     gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
     gpu::download_from_buffer(copy, {buffers_[kStats], 0, 16}, {down, stats_at});
+    if (ran_full_) {
+        gpu::download_from_buffer(copy, {buffers_[kMapRgb], 0, rgb_bytes}, {down, map_rgb_at});
+        gpu::download_from_buffer(copy, {buffers_[kShownRgb], 0, shown_rgb_bytes}, {down, shown_rgb_at});
+    }
     gpu::end_copy_pass(copy);
     gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
     bool        done  = fence != nullptr && gpu::wait_for_fences(device_, true, &fence, 1);
@@ -286,6 +351,12 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         map->assign(bytes, bytes + map_size);
         shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
         std::memcpy(misses, bytes + stats_at, 4);
+        if (map_rgb != nullptr) {
+            map_rgb->assign(bytes + map_rgb_at, bytes + map_rgb_at + rgb_bytes);
+        }
+        if (shown_rgb != nullptr) {
+            shown_rgb->assign(bytes + shown_rgb_at, bytes + shown_rgb_at + shown_rgb_bytes);
+        }
         gpu::unmap_transfer_buffer(device_, down);
     }
     gpu::release_transfer_buffer(device_, down);
@@ -307,6 +378,7 @@ bool create_scene_pipelines() {
         return false;
     }
     program_scene = std::make_unique<PortGpuScene>(device);
+    register_full_colour_tunable();
     // The fog's light grid is the GPU's when its pass exists, unless VANTRELL_FOG_CPU asks for the processor.
     const char* fog_cpu = std::getenv("VANTRELL_FOG_CPU");
     const bool  on_cpu =
@@ -324,8 +396,21 @@ void release_scene_gpu() {
     set_gpu_fog_light(false);
 }
 
+namespace {
+
+// VANTRELL_GPU_CHECK, read once: set and not beginning with "0", the check's frames are drawn as the engine
+// draws them, never in full colour.
+bool gpu_check_asked() {
+    static const bool asked = [] {
+        const char* v = std::getenv("VANTRELL_GPU_CHECK");
+        return v != nullptr && v[0] != '\0' && v[0] != '0';
+    }();
+    return asked;
+}
+
+}  // namespace
+
 bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check) {
-    (void)palette;  // the 8-bit passes need no palette; full colour is not built
     if (program_scene == nullptr || list == nullptr || (list->primCount > 0 && list->prims == nullptr)) {
         return false;
     }
@@ -336,8 +421,11 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     const bool screen   = list->mode == kSceneModeScreen && list->viewMask != nullptr;
     const bool checking = check && list->gameFrame != nullptr;
     if (!checking) {
+        // Full colour: screen mode, the switch on, and a presenter that can compose the RGB picture.
+        const bool full = screen && palette != nullptr && !gpu_check_asked() && full_colour_on() &&
+                          gpu_presenter().composeFullPipeline != nullptr;
         gpu::CommandBuffer* cb = presenter_command_buffer();
-        if (cb == nullptr || !program_scene->record(*list, cb)) {
+        if (cb == nullptr || !program_scene->record(*list, cb, full ? palette : nullptr)) {
             return false;
         }
     } else {
@@ -354,8 +442,13 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     }
     if (screen) {
         PortGpuSceneOutputs out;
-        out.shown      = program_scene->shown_buffer();
-        out.shownSize  = program_scene->layout().shown_size;
+        out.shown     = program_scene->shown_buffer();
+        out.shownSize = program_scene->layout().shown_size;
+        if (!checking && program_scene->ran_full()) {
+            out.shownRgb     = program_scene->shown_rgb_buffer();
+            out.shownRgbSize = program_scene->layout().shown_size * 4;
+            out.fullColour   = true;
+        }
         out.sceneOnGpu = scene_on_gpu();
         set_gpu_scene_outputs(out);
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_passes.h"
 
 namespace plat::gpu {
@@ -34,13 +35,22 @@ public:
     bool hud_ready() const { return hud_ != nullptr; }
     // fog_light_ready: the fog light pass exists (else the processor makes the light grid).
     bool fog_light_ready() const { return fog_light_ != nullptr; }
+    // full_ready: the three full-colour pipelines exist.
+    bool full_ready() const;
     // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
-    // made (nothing is recorded then).
-    bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb);
+    // made (nothing is recorded then). With a full-colour palette (256 x 4 bytes) and full_ready the passes
+    // draw in full colour too (port_full_scene.h).
+    bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb,
+                const uint8_t* full_palette = nullptr);
     // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
-    // width x rows), the shown screen and the ring misses of the frame.
+    // width x rows), the shown screen and the ring misses of the frame; in full colour also the two RGB
+    // pictures when asked for.
     bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
-                 uint32_t* misses);
+                 uint32_t* misses, const uint8_t* full_palette = nullptr,
+                 std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);
+    // ran_full: the last recorded run drew in full colour; shown_rgb_buffer its RGB shown screen.
+    bool               ran_full() const { return ran_full_; }
+    plat::gpu::Buffer* shown_rgb_buffer() const;
     // The shown screen of the last run (the presenter takes its covered pixels from it).
     plat::gpu::Buffer* shown_buffer() const;
     const SceneLayout& layout() const { return layout_; }
@@ -61,6 +71,13 @@ private:
     uint32_t                    upload_size_ = 0;
     SceneLayout                 layout_;
     SceneBuffers                staged_;
+
+    // The full-colour passes (port_full_scene.h) and their inputs' preparation.
+    plat::gpu::ComputePipeline* scene_full_   = nullptr;
+    plat::gpu::ComputePipeline* distort_full_ = nullptr;
+    plat::gpu::ComputePipeline* show_full_    = nullptr;
+    FullColourPrep              full_prep_;
+    bool                        ran_full_ = false;
 };
 
 // --- the GPU scene of the program, on the presenter's device -------------------------------------------

@@ -839,3 +839,17 @@ bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, Scene
     plan_scene_passes(list, *layout, scene_base_params(list, *layout), &sink);
     return true;
 }
+
+uint32_t reference_terrain_at(const SceneParams& params, const SceneBuffers& buffers, uint32_t x, uint32_t y,
+                              uint32_t* misses) {
+    return terrain_at(params, buffers, x, y, misses);
+}
+
+bool reference_apply_prim(const SceneParams& params, const SceneBuffers& buffers, uint32_t n, int32_t sx,
+                          int32_t sy, uint32_t* c) {
+    return apply_prim(params, buffers, prim_at(buffers, n), sx, sy, c);
+}
+
+uint32_t reference_prim_pixel(const SceneBuffers& buffers, uint32_t n, int32_t fx, int32_t fy) {
+    return frame_pixel(buffers, prim_at(buffers, n), fx, fy);
+}

@@ -152,3 +152,15 @@ void reference_fog_light(const FogLightParams& params, uint32_t groups_x, uint32
 // run_reference_scene: the whole run of a list on the processor: layout, buffers, fog light, the plan. The
 // composed picture is buffers->map (gMap) and buffers->shown (gShown); false for a list it cannot lay out.
 bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout);
+
+// --- the reference's rules of one sample, which the full-colour reference (port_full_scene.h) shares
+// ---------- reference_terrain_at: the terrain's index at a map pixel; counts a miss when the ring's cell
+// holds another tile.
+uint32_t reference_terrain_at(const SceneParams& params, const SceneBuffers& buffers, uint32_t x, uint32_t y,
+                              uint32_t* misses);
+// reference_apply_prim: primitive n over a sample (sx, sy) of index *c; true when it drew (the marks follow).
+bool reference_apply_prim(const SceneParams& params, const SceneBuffers& buffers, uint32_t n, int32_t sx,
+                          int32_t sy, uint32_t* c);
+// reference_prim_pixel: the atlas pixel of frame primitive n at (fx, fy) of its rectangle; 0 outside the
+// image or transparent.
+uint32_t reference_prim_pixel(const SceneBuffers& buffers, uint32_t n, int32_t fx, int32_t fy);

@@ -1,0 +1,594 @@
+#include "port/scene/port_full_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "port/base/port_settings.h"
+#include "port/looks/port_colour_fit.h"
+#include "port/looks/port_player_colours.h"
+#include "port/svc/svc_control.h"
+
+uint32_t pack_full_colour(float red, float green, float blue) {
+    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return channel(red) | channel(green) << 8 | channel(blue) << 16 | 0xFFu << 24;
+}
+
+void remap_channel_factors(const uint8_t* palette, const uint8_t table[256], float out[3]) {
+    for (int c = 0; c < 3; ++c) {
+        double xy = 0;
+        double xx = 0;
+        for (int i = 1; i < 256; ++i) {
+            const double x = palette[4 * i + c] / 255.0;
+            const double y = palette[4 * table[i] + c] / 255.0;
+            xy += x * y;
+            xx += x * x;
+        }
+        out[c] = xx <= 1e-9 ? 1.0f : static_cast<float>(std::max(0.0, xy / xx));
+    }
+}
+
+namespace {
+
+void fog_rows_into(const ColourMatrixRows rows[kFogLevels], float out[32][3][4]) {
+    for (int level = 0; level < kFogLevels; ++level) {
+        std::memcpy(out[level], rows[level].row, sizeof out[level]);
+    }
+}
+
+void identity_fog(float out[32][3][4]) {
+    ColourMatrixRows rows[kFogLevels];
+    for (ColourMatrixRows& r : rows) {
+        r = matrix_rows_with_strength(identity_colour_matrix(), 1.0f);
+    }
+    fog_rows_into(rows, out);
+}
+
+// A table lies inside the blob with `bytes` after its offset.
+bool table_inside(const PortSceneList& list, int32_t table, int64_t bytes) {
+    return table >= 0 && list.tables != nullptr && int64_t{table} + bytes <= int64_t{list.tablesSize};
+}
+
+}  // namespace
+
+FullColourPrep::FullColourPrep() {
+    identity_fog(fog_.gFogSprite);
+    identity_fog(fog_.gFogTerrain);
+    for (int i = 0; i < 256; ++i) {
+        terrain_weights_[i] = i == 0 ? 0.0 : 1.0;
+    }
+}
+
+void FullColourPrep::prepare(const PortSceneList& list, const uint8_t* palette) {
+    // 1. A new palette (a fade, say) or a new table blob makes every cached answer and the fog fit stale.
+    if (palette_.size() != 1024 || std::memcmp(palette_.data(), palette, 1024) != 0 ||
+        ring_serial_ != list.ringSerial) {
+        palette_.assign(palette, palette + 1024);
+        ring_serial_ = list.ringSerial;
+        remap_flags_.clear();
+        factors_.clear();
+        fog_table_ = -1;
+    }
+    // 2. The palette and each slot's team colours through it.
+    for (int i = 0; i < 256; ++i) {
+        params_.gPal[i] = palette[4 * i] | palette[4 * i + 1] << 8 | palette[4 * i + 2] << 16 | 0xFFu << 24;
+    }
+    const int slots = std::min(player_colour_slot_count(), kFullShadeSlots);
+    for (int slot = 0; slot < slots; ++slot) {
+        float team[8][3];
+        slot_team_colours(slot, palette, team);
+        for (int k = 0; k < 8; ++k) {
+            params_.gShade[slot * 8 + k] = pack_full_colour(team[k][0], team[k][1], team[k][2]);
+        }
+    }
+    // 3. The terrain's fog weighs each colour by how often the tileset's mini-tiles show it.
+    if (list.tilesetSerial != tileset_serial_ && list.minitiles != nullptr && list.minitileCount > 0) {
+        tileset_serial_ = list.tilesetSerial;
+        uint64_t     counts[256]{};
+        const size_t bytes = static_cast<size_t>(list.minitileCount) * 64;
+        for (size_t i = 0; i < bytes; ++i) {
+            ++counts[list.minitiles[i]];
+        }
+        terrain_weights_[0] = 0;
+        for (int i = 1; i < 256; ++i) {
+            terrain_weights_[i] = 1.0 + static_cast<double>(counts[i]);
+        }
+        fog_table_ = -1;
+    }
+    // 4. The fog's colour matrices, fitted to the first fog's 32 tables.
+    const PortScenePrim* prims = list.prims;
+    for (uint32_t i = 0; prims != nullptr && i < list.primCount; ++i) {
+        if ((prims[i].kind & 0xFF) != kScenePrimFog || !table_inside(list, prims[i].table, 8192)) {
+            continue;
+        }
+        if (prims[i].table != fog_table_) {
+            fog_table_ = prims[i].table;
+            ++fog_fits_;
+            double sprite_weights[256];
+            sprite_fog_weights(sprite_weights);
+            ColourMatrixRows rows[kFogLevels];
+            const uint8_t*   shading = list.tables + prims[i].table;
+            fit_fog_matrices(palette, shading, sprite_weights, true, 1.0f, rows);
+            fog_rows_into(rows, fog_.gFogSprite);
+            fit_fog_matrices(palette, shading, terrain_weights_, true, 1.0f, rows);
+            fog_rows_into(rows, fog_.gFogTerrain);
+        }
+        break;
+    }
+    // 5. The extras of each primitive.
+    extras_.assign(list.primCount, FullPrimExtra{});
+    for (uint32_t i = 0; prims != nullptr && i < list.primCount; ++i) {
+        const PortScenePrim& p    = prims[i];
+        const uint32_t       kind = p.kind & 0xFF;
+        FullPrimExtra&       e    = extras_[i];
+        if ((kind == kScenePrimFrame || kind == kScenePrimCloak) && table_inside(list, p.table, 256)) {
+            const int slot = list.colourSlots != nullptr ? list.colourSlots[i] : 0;
+            auto      key  = std::make_pair(p.table, slot);
+            auto      it   = remap_flags_.find(key);
+            if (it == remap_flags_.end()) {
+                uint8_t ramp[8];
+                get_slot_colour_ramp(slot, ramp);
+                it = remap_flags_.emplace(key, std::memcmp(list.tables + p.table + 8, ramp, 8) == 0).first;
+            }
+            e.slot = static_cast<uint32_t>(slot) | (it->second ? kFullStandardRemap : 0);
+            if (kind == kScenePrimFrame && list.lookWords != nullptr) {
+                e.look_word = list.lookWords[i];
+            }
+        } else if ((kind == kScenePrimShadow || kind == kScenePrimRecolour) &&
+                   table_inside(list, p.table, 256)) {
+            auto it = factors_.find(p.table);
+            if (it == factors_.end()) {
+                std::array<float, 3> f{};
+                remap_channel_factors(palette, list.tables + p.table, f.data());
+                it = factors_.emplace(p.table, f).first;
+            }
+            std::copy(it->second.begin(), it->second.end(), e.factor);
+        }
+    }
+}
+
+// --- the switch ----------------------------------------------------------------------------------------
+
+namespace {
+
+float full_colour_switch = -1;  // -1 until the setting is read
+
+float& switch_value() {
+    if (full_colour_switch < 0) {
+        double setting = 1;
+        full_colour_switch =
+            settings_get_number("vantrell", "fullColour", setting) && setting == 0 ? 0.0f : 1.0f;
+    }
+    return full_colour_switch;
+}
+
+}  // namespace
+
+float full_colour_value() {
+    return switch_value();
+}
+
+bool full_colour_on() {
+    return switch_value() >= 0.5f;
+}
+
+void set_full_colour(bool on) {
+    switch_value() = on ? 1.0f : 0.0f;
+}
+
+void register_full_colour_tunable() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    switch_value();
+    register_callback_tunable(
+        {"colour.full", 0, 1, 1,
+         "the map in full colour (1): the players' colours in RGB, the fog, shadows and translucency blended "
+         "as colours; 0 draws it as the original does, to the pixel. GPU scene only",
+         [] { return static_cast<double>(switch_value()); },
+         [](double v) { switch_value() = static_cast<float>(v); }});
+}
+
+// --- the full-colour run
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t round_up16(uint32_t value) {
+    return (value + 15) & ~15u;
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb unpack(uint32_t word) {
+    return Rgb{static_cast<float>(word & 0xFF) / 255.0f, static_cast<float>((word >> 8) & 0xFF) / 255.0f,
+               static_cast<float>((word >> 16) & 0xFF) / 255.0f};
+}
+
+float clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+Rgb clamped(Rgb c) {
+    return Rgb{clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+}
+
+uint32_t pack_sample(Rgb c, uint32_t sprite) {
+    auto channel = [](float v) { return static_cast<uint32_t>(clamp01(v) * 255.0f + 0.5f); };
+    return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16 | sprite << 24;
+}
+
+Rgb palette_colour(const FullParams& f, uint32_t index) {
+    return unpack(f.gPal[index & 0xFF]);
+}
+
+Rgb team_colour(const FullParams& f, uint32_t slot, uint32_t k) {
+    return slot < static_cast<uint32_t>(kFullShadeSlots) ? unpack(f.gShade[slot * 8 + (k & 7)])
+                                                         : Rgb{0, 0, 0};
+}
+
+uint32_t byte_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
+    return offset < buffer.size() ? buffer[offset] : 0;
+}
+
+uint32_t word_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
+    if (offset + 4 > buffer.size()) {
+        return 0;
+    }
+    uint32_t w;
+    std::memcpy(&w, buffer.data() + offset, 4);
+    return w;
+}
+
+float float_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
+    const uint32_t w = word_of(buffer, offset);
+    float          f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+void put_word_of(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
+    if (offset + 4 <= buffer->size()) {
+        std::memcpy(buffer->data() + offset, &value, 4);
+    }
+}
+
+void put_byte_of(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
+    if (offset < buffer->size()) {
+        (*buffer)[offset] = static_cast<uint8_t>(value);
+    }
+}
+
+PortScenePrim prim_of(const SceneBuffers& b, uint32_t n) {
+    PortScenePrim p{};
+    if (uint64_t{n} * 32 + 32 <= b.prims.size()) {
+        std::memcpy(&p, b.prims.data() + uint64_t{n} * 32, 32);
+    }
+    return p;
+}
+
+// The fog over a colour: the level interpolated from the cell's four corners as floats, the colour put
+// through the matrices of the two levels around it, mixed.
+Rgb fogged(const SceneParams& s, const SceneBuffers& b, const FogParams& fog, const PortScenePrim& p,
+           int32_t sx, int32_t sy, Rgb c, uint32_t sprite) {
+    const uint64_t pitch = static_cast<uint32_t>(p.y);
+    const uint64_t at    = uint64_t{s.gBytesAt} + static_cast<uint32_t>(p.x) +
+                        static_cast<uint64_t>(sy / 8) * pitch + static_cast<uint64_t>(sx / 8);
+    const float A     = static_cast<float>(byte_of(b.frame, at));
+    const float B     = static_cast<float>(byte_of(b.frame, at + 1));
+    const float C     = static_cast<float>(byte_of(b.frame, at + pitch));
+    const float D     = static_cast<float>(byte_of(b.frame, at + pitch + 1));
+    const float ty    = static_cast<float>(sy % 8) / 8.0f;
+    const float tx    = static_cast<float>(sx % 8 + 1) / 8.0f;
+    const float left  = A + (C - A) * ty;
+    const float right = B + (D - B) * ty;
+    const float level = left + (right - left) * tx;
+    if (level >= 31.0f) {
+        return c;
+    }
+    if (level <= 0.0f) {
+        return Rgb{0, 0, 0};
+    }
+    const int   i         = std::min(static_cast<int>(std::floor(level)), 30);
+    const float f         = level - static_cast<float>(i);
+    const float(*m)[3][4] = sprite != 0 ? fog.gFogSprite : fog.gFogTerrain;
+    float out[3];
+    for (int r = 0; r < 3; ++r) {
+        float row[3];
+        for (int k = 0; k < 3; ++k) {
+            row[k] = m[i][r][k] + (m[i + 1][r][k] - m[i][r][k]) * f;
+        }
+        out[r] = clamp01(c.r * row[0] + c.g * row[1] + c.b * row[2]);
+    }
+    return Rgb{out[0], out[1], out[2]};
+}
+
+struct Sample {
+    uint32_t index;
+    Rgb      rgb;
+    uint32_t sprite;
+    uint32_t marks;
+};
+
+// One primitive over one sample: the index by the 8-bit rule, the colour by the full-colour rule.
+void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fog, const SceneBuffers& b,
+               uint32_t n, int32_t sx, int32_t sy, Sample* x) {
+    const PortScenePrim p      = prim_of(b, n);
+    const uint32_t      kind   = p.kind & 0xFF;
+    const uint32_t      before = x->index;
+    const bool          drew   = reference_apply_prim(s, b, n, sx, sy, &x->index);
+    if (kind == kScenePrimFog) {
+        x->rgb = fogged(s, b, fog, p, sx, sy, x->rgb, x->sprite);
+        return;
+    }
+    if (kind == kScenePrimStar) {
+        const int32_t fx = sx - p.x;
+        const int32_t fy = sy - p.y;
+        if (before == 0 && fx >= 0 && fy >= 0 && fx < static_cast<int32_t>(p.clip1 & 0xFFFF) &&
+            fy < static_cast<int32_t>(p.clip1 >> 16)) {
+            x->rgb = palette_colour(full, x->index);
+        }
+        return;
+    }
+    if (!drew) {
+        return;
+    }
+    if (x->index != before) {
+        x->marks |= n < s.gOverFrom ? 1u : 3u;
+    }
+    const uint64_t extra = uint64_t{s.gExtraAt} + uint64_t{n} * 32;
+    switch (kind) {
+        case kScenePrimShadow:
+        case kScenePrimRecolour:
+            x->rgb = clamped(Rgb{x->rgb.r * float_of(b.frame, extra + 16),
+                                 x->rgb.g * float_of(b.frame, extra + 20),
+                                 x->rgb.b * float_of(b.frame, extra + 24)});
+            return;
+        case kScenePrimBlend: {
+            const Rgb now = palette_colour(full, x->index);
+            const Rgb was = palette_colour(full, before);
+            x->rgb =
+                clamped(Rgb{x->rgb.r + now.r - was.r, x->rgb.g + now.g - was.g, x->rgb.b + now.b - was.b});
+            x->sprite = 1;
+            return;
+        }
+        case kScenePrimFrame:
+        case kScenePrimCloak: {
+            const uint32_t slot = word_of(b.frame, extra);
+            const uint32_t look = kind == kScenePrimFrame ? word_of(b.frame, extra + 4) : 0;
+            x->sprite           = 1;
+            if ((look & 0x100) != 0) {
+                return;  // a plume stands in for the image: only the index changes
+            }
+            const uint32_t pixel = reference_prim_pixel(b, n, sx - p.x, sy - p.y) & 0xFF;
+            x->rgb               = (slot & kFullStandardRemap) != 0 && pixel >= 8 && pixel <= 15
+                                       ? team_colour(full, slot & 0xFF, pixel - 8)
+                                       : palette_colour(full, x->index);
+            return;
+        }
+        default:  // spans, blits, pictures, glyphs
+            x->rgb    = palette_colour(full, x->index);
+            x->sprite = 1;
+            return;
+    }
+}
+
+void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams& fog, uint32_t gx,
+                   uint32_t gy, SceneBuffers* b, uint32_t* misses) {
+    const uint32_t col0 = 4 * gx + (s.gOrigin & 0xFFFF);
+    const uint32_t row  = gy + (s.gOrigin >> 16);
+    if (row >= s.gRows || col0 >= s.gWidth) {
+        return;
+    }
+    const uint32_t bin   = (row / 32) * s.gBinsX + col0 / 32;
+    const uint32_t first = word_of(b->frame, uint64_t{bin} * 4);
+    const uint32_t end   = word_of(b->frame, uint64_t{bin + 1} * 4);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint64_t index = uint64_t{row} * s.gWidth + col0 + k;
+        const int32_t  sx    = static_cast<int32_t>((col0 + k) * s.gStep + s.gStep / 2);
+        const int32_t  sy    = static_cast<int32_t>(row * s.gStep + s.gStep / 2);
+        Sample         x{};
+        if (s.gFromTerrain != 0) {
+            x.index = reference_terrain_at(s, *b, s.gScrollX + static_cast<uint32_t>(sx),
+                                           s.gScrollY + static_cast<uint32_t>(sy), misses);
+            x.rgb   = palette_colour(full, x.index);
+        } else {
+            const uint32_t word = word_of(b->map_rgb, index * 4);
+            x.index             = byte_of(b->map, index);
+            x.marks             = byte_of(b->touched, index);
+            x.rgb               = unpack(word);
+            x.sprite            = word >> 24;
+        }
+        for (uint32_t i = first; i < end; ++i) {
+            const uint32_t n = word_of(b->frame, (uint64_t{s.gBinListAt} + i) * 4);
+            if (n < s.gFirst) {
+                continue;
+            }
+            if (n >= s.gLast) {
+                break;
+            }
+            full_prim(s, full, fog, *b, n, sx, sy, &x);
+        }
+        put_byte_of(&b->map, index, x.index);
+        put_byte_of(&b->touched, index, x.marks);
+        put_word_of(&b->map_rgb, index * 4, pack_sample(x.rgb, x.sprite));
+    }
+}
+
+void cs_distort_full(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
+    if (gx >= s.gLast) {
+        return;
+    }
+    const PortScenePrim p     = prim_of(*b, s.gPrim);
+    const int64_t       quad  = static_cast<int32_t>(s.gFirst) + static_cast<int64_t>(gx);
+    const int64_t       row   = static_cast<int64_t>(s.gOrigin) + gy;
+    const int64_t       total = int64_t{s.gViewW} * s.gHeight;
+    if (row < 0 || row >= s.gRows || total <= 0) {
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int64_t col = quad * 4 + k;
+        if (col < 0 || col >= s.gWidth) {
+            continue;
+        }
+        const int32_t sx = static_cast<int32_t>(col * s.gStep + s.gStep / 2);
+        const int32_t sy = static_cast<int32_t>(row * s.gStep + s.gStep / 2);
+        const int32_t fx = sx - p.x;
+        const int32_t fy = sy - p.y;
+        if (fx < 0 || fy < 0 || fx >= static_cast<int32_t>(p.clip1 & 0xFFFF) ||
+            fy >= static_cast<int32_t>(p.clip1 >> 16)) {
+            continue;
+        }
+        const uint32_t pixel = reference_prim_pixel(*b, s.gPrim, fx, fy);
+        if ((pixel & 0x100) == 0) {
+            continue;
+        }
+        const uint32_t v = p.table != -1 ? byte_of(b->tables, static_cast<uint32_t>(p.table) + (pixel & 0xFF))
+                                         : pixel & 0xFF;
+        int64_t        position =
+            int64_t{sy} * s.gViewW + sx + ((p.kind & kScenePrimMirrored) != 0 ? -int64_t{v} : v);
+        position            = ((position % total) + total) % total;
+        const uint64_t from = static_cast<uint64_t>(position / s.gViewW / s.gStep) * s.gWidth +
+                              static_cast<uint64_t>(position % s.gViewW / s.gStep);
+        const uint64_t index = static_cast<uint64_t>(row) * s.gWidth + static_cast<uint64_t>(col);
+        put_byte_of(&b->map, index, byte_of(b->prev, from));
+        put_byte_of(&b->touched, index, byte_of(b->touched, index) | 1);
+        put_word_of(&b->map_rgb, index * 4, (word_of(b->prev_rgb, from * 4) & 0xFFFFFFu) | 1u << 24);
+    }
+}
+
+void cs_show_full(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
+    if (gy >= s.gRows) {
+        return;
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t col = 4 * gx + k;
+        if (col >= s.gWidth) {
+            continue;
+        }
+        const uint64_t index = uint64_t{gy} * s.gWidth + col;
+        if (byte_of(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) != 0) {
+            put_byte_of(&b->shown, index, byte_of(b->map, index));
+            put_word_of(&b->shown_rgb, index * 4, word_of(b->map_rgb, index * 4));
+        }
+    }
+}
+
+class FullReferenceSink : public ScenePassSink {
+public:
+    FullReferenceSink(SceneBuffers* buffers, const FullParams& full, const FogParams& fog)
+        : buffers_(buffers), full_(full), fog_(fog) {}
+    void copy_prev(uint32_t offset, uint32_t size) override {
+        SceneBuffers& b   = *buffers_;
+        const size_t  end = std::min<size_t>(size_t{offset} + size, std::min(b.map.size(), b.prev.size()));
+        if (offset < end) {
+            std::memcpy(b.prev.data() + offset, b.map.data() + offset, end - offset);
+        }
+        const size_t rgb_end = std::min<size_t>(end * 4, std::min(b.map_rgb.size(), b.prev_rgb.size()));
+        if (size_t{offset} * 4 < rgb_end) {
+            std::memcpy(b.prev_rgb.data() + size_t{offset} * 4, b.map_rgb.data() + size_t{offset} * 4,
+                        rgb_end - size_t{offset} * 4);
+        }
+    }
+    void dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud, uint32_t groups_x,
+                  uint32_t groups_y) override {
+        if (entry == SceneEntry::kScene || entry == SceneEntry::kDistort || entry == SceneEntry::kShow) {
+            reference_full_dispatch(entry, params, full_, fog_, groups_x, groups_y, buffers_);
+        } else {
+            reference_dispatch(entry, params, hud, groups_x, groups_y, buffers_);
+        }
+    }
+
+private:
+    SceneBuffers*     buffers_;
+    const FullParams& full_;
+    const FogParams&  fog_;
+};
+
+}  // namespace
+
+FullLayout full_scene_layout(const PortSceneList& list, SceneLayout* layout) {
+    FullLayout f;
+    f.extra_at   = round_up16(layout->frame_size);
+    uint32_t end = f.extra_at + list.primCount * 32;
+    if (list.looks != nullptr && list.looksSize > 0) {
+        f.looks_at = end;
+        end += static_cast<uint32_t>(list.looksSize);
+    }
+    if (list.areaValues != nullptr && list.areaSize > 0) {
+        f.marks_at = round_up16(end);
+        end        = f.marks_at + static_cast<uint32_t>(list.areaSize);
+    }
+    layout->frame_size = end;
+    return f;
+}
+
+void fill_full_buffers(const PortSceneList& list, const SceneLayout& layout, const FullLayout& full,
+                       const FullColourPrep& prep, SceneBuffers* b) {
+    b->frame.resize(std::max<size_t>(layout.frame_size, b->frame.size()), 0);
+    const std::vector<FullPrimExtra>& extras = prep.extras();
+    if (!extras.empty() && full.extra_at + extras.size() * 32 <= b->frame.size()) {
+        std::memcpy(b->frame.data() + full.extra_at, extras.data(), extras.size() * 32);
+    }
+    if (full.looks_at != 0) {
+        std::memcpy(b->frame.data() + full.looks_at, list.looks, static_cast<size_t>(list.looksSize));
+    }
+    if (full.marks_at != 0) {
+        std::memcpy(b->frame.data() + full.marks_at, list.areaValues, static_cast<size_t>(list.areaSize));
+    }
+    b->map_rgb.assign(std::max<size_t>(size_t{layout.map_size} * 4, 16), 0);
+    b->prev_rgb.assign(std::max<size_t>(size_t{layout.map_size} * 4, 16), 0);
+    b->shown_rgb.assign(std::max<size_t>(size_t{layout.shown_size} * 4, 16), 0);
+}
+
+SceneParams full_scene_params(const SceneParams& base, const FullLayout& full, uint64_t ticks_ms) {
+    SceneParams s = base;
+    s.gExtraAt    = full.extra_at;
+    s.gLooksAt    = full.looks_at;
+    s.gMarksAt    = full.marks_at;
+    s.gTimeMs     = static_cast<uint32_t>(ticks_ms % 3600000);
+    return s;
+}
+
+void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const FullParams& full,
+                             const FogParams& fog, uint32_t groups_x, uint32_t groups_y,
+                             SceneBuffers* buffers) {
+    uint32_t misses = 0;
+    for (uint32_t gy = 0; gy < groups_y * 8; ++gy) {
+        for (uint32_t gx = 0; gx < groups_x * 8; ++gx) {
+            if (entry == SceneEntry::kScene) {
+                cs_scene_full(params, full, fog, gx, gy, buffers, &misses);
+            } else if (entry == SceneEntry::kDistort) {
+                cs_distort_full(params, gx, gy, buffers);
+            } else if (entry == SceneEntry::kShow) {
+                cs_show_full(params, gx, gy, buffers);
+            }
+        }
+    }
+    put_word_of(&buffers->stats, 0, word_of(buffers->stats, 0) + misses);
+}
+
+bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette, uint64_t ticks_ms,
+                              FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout) {
+    if (!scene_buffer_layout(list, layout)) {
+        return false;
+    }
+    fill_scene_buffers(list, *layout, buffers);
+    const FullLayout full = full_scene_layout(list, layout);
+    prep->prepare(list, palette);
+    fill_full_buffers(list, *layout, full, *prep, buffers);
+    FogLightParams f{};
+    uint32_t       gx = 0;
+    uint32_t       gy = 0;
+    if (scene_fog_light_params(list, *layout, &f, &gx, &gy)) {
+        reference_fog_light(f, gx, gy, buffers);
+    }
+    FullReferenceSink sink(buffers, prep->params(), prep->fog());
+    plan_scene_passes(list, *layout, full_scene_params(scene_base_params(list, *layout), full, ticks_ms),
+                      &sink);
+    return true;
+}

@@ -1,0 +1,469 @@
+// The full-colour passes on lavapipe against their C++ reference, and the reference's colour rules by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/map/light.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/video/grpblit.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
+#include "port/data/port_kovelfile.h"
+#include "port/formats/port_kovelblit.h"
+#include "port/looks/port_player_colours.h"
+#include "port/scene/port_full_scene.h"
+#include "port/scene/port_gpu_scene.h"
+#include "tests/port/scene/scene_stage.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_colours.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace {
+
+using scene_test::Picture;
+using scene_test::Stage;
+
+constexpr int kW = scene_test::kWidth;
+
+// A palette where every entry differs from its neighbours in every channel.
+std::vector<uint8_t> scene_palette() {
+    std::vector<uint8_t> p(256 * 4);
+    for (int i = 0; i < 256; ++i) {
+        p[4 * i]     = static_cast<uint8_t>((i * 53 + 20) & 0xFF);
+        p[4 * i + 1] = static_cast<uint8_t>((i * 29 + 90) & 0xFF);
+        p[4 * i + 2] = static_cast<uint8_t>((i * 71 + 5) & 0xFF);
+    }
+    return p;
+}
+
+float channel(uint32_t word, int c) {
+    return static_cast<float>((word >> (8 * c)) & 0xFF) / 255.0f;
+}
+
+uint32_t word_at(const std::vector<uint8_t>& v, size_t i) {
+    uint32_t w = 0;
+    std::memcpy(&w, v.data() + i * 4, 4);
+    return w;
+}
+
+// The fog's 32 tables: level j takes colour i to entry (i x j / 31).
+std::vector<uint8_t> fog_tables() {
+    std::vector<uint8_t> t(8192);
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i] = static_cast<uint8_t>((i % 256) * (i / 256) / 31);
+    }
+    return t;
+}
+
+// The engine draws a view of terrain and pictures of the full-colour kinds, with slot 3's standard remap and
+// a custom colour for slot 3; the test's own palette, slot ramps and colour files, given back at the end.
+class FullScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_ramps_, player_color_ramps, sizeof saved_ramps_);
+        std::memcpy(saved_remap_, draw_remap, sizeof saved_remap_);
+        std::memcpy(saved_intensity_, intensity_table, sizeof saved_intensity_);
+        saved_player_ = current_draw_player();
+        saved_colour_ = drawing_colour;
+        for (int s = 0; s < kClassicPlayerSlots; ++s) {
+            for (int k = 0; k < 8; ++k) {
+                player_color_ramps[s][k] = static_cast<uint8_t>(100 + s * 8 + k);
+            }
+        }
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Colours.mpq", fixture::player_colour_files(), &error))
+            << error;
+        ASSERT_EQ(kovel_archive_open((tmp_ / "Colours.mpq").c_str(), 1000, 0, &archive_), 1);
+        settings_.emplace();
+        clear_slot_custom_colours();
+        invalidate_player_colours();
+        palette_ = scene_palette();
+        // The base palette is the scene's: the custom colour's ramp takes its player-colour rows' steps.
+        std::memcpy(saved_palette_, target_palette, sizeof saved_palette_);
+        for (int i = 0; i < 256; ++i) {
+            target_palette[i] = {palette_[4 * i], palette_[4 * i + 1], palette_[4 * i + 2], 0};
+        }
+    }
+    void TearDown() override {
+        clear_slot_custom_colours();
+        settings_.reset();
+        if (archive_ != nullptr) {
+            kovel_archive_close(archive_);
+        }
+        std::memcpy(player_color_ramps, saved_ramps_, sizeof saved_ramps_);
+        std::memcpy(target_palette, saved_palette_, sizeof saved_palette_);
+        std::memcpy(draw_remap, saved_remap_, sizeof saved_remap_);
+        std::memcpy(intensity_table, saved_intensity_, sizeof saved_intensity_);
+        set_player_draw_color(saved_player_);
+        drawing_colour = saved_colour_;
+        invalidate_player_colours();
+    }
+
+    // Slot 3's standard remap in the draw remap: identity but 8 to 15, its ramp.
+    static void use_standard_remap(int slot) {
+        for (int i = 0; i < 256; ++i) {
+            draw_remap[i] = static_cast<uint8_t>(i);
+        }
+        uint8_t ramp[8];
+        get_slot_colour_ramp(slot, ramp);
+        std::memcpy(draw_remap + 8, ramp, 8);
+        set_player_draw_color(slot);
+    }
+
+    // The frame: terrain; slot 3's unit (its pixels 0..15, so the team entries show) plain and mirrored; the
+    // same frame through another remap; a fade, a blend, cloaks, a texture, a warp, lines, blits and stars;
+    // the fog over all of it (bands of 31, 0 and 12, then gradients).
+    const PortSceneList* record(Stage& stage, bool with_fog = true, bool with_warp = true) {
+        reset_scene_tileset();
+        picture_.emplace(64, 64,
+                         std::vector<fixture::GrpFrameImage>{scene_test::pattern_frame(23, 17, 15, 1),
+                                                             scene_test::pattern_frame(9, 30, 3, 2)});
+        blend_.resize(65536);
+        for (size_t i = 0; i < blend_.size(); ++i) {
+            blend_[i] = static_cast<uint8_t>((i >> 8) ^ (i * 3));
+        }
+        fade_.resize(256);
+        for (size_t i = 0; i < fade_.size(); ++i) {
+            fade_[i] = static_cast<uint8_t>(i / 2);
+        }
+        texture_.resize(20 * 15);
+        for (size_t i = 0; i < texture_.size(); ++i) {
+            texture_[i] = static_cast<uint8_t>(i * 5);
+        }
+        rows_.resize(40 * 12);
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            rows_[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 100 + i % 50);
+        }
+        for (int i = 0; i < 256; ++i) {
+            intensity_table[i] = static_cast<uint8_t>(i % 9);
+        }
+        std::memset(stage.pixels().data() + scene_test::kViewRows * kW, 0,
+                    static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * kW);
+        EXPECT_TRUE(begin_scene());
+        scene_test::TerrainWorld::draw_terrain(96, 64);
+        const FrameRect whole{0, 0, 23, 17};
+        const FrameRect cut{3, 2, 15, 12};
+        const FrameRect tall{1, 4, 8, 20};
+        use_standard_remap(3);
+        draw_grp_frame(10, 10, picture_->frame(0), &whole);
+        draw_grp_frame_flipped(40, 10, picture_->frame(0), &whole);
+        draw_remap[12] = 7;  // no longer the slot's standard remap
+        draw_grp_frame(70, 10, picture_->frame(0), &whole);
+        use_standard_remap(3);
+        draw_grp_frame_recolour(100, 12, picture_->frame(0), &whole, fade_.data());
+        draw_grp_frame_blend(130, 14, picture_->frame(0), &cut, blend_.data());
+        for (int level : {-1, 8, 3}) {
+            draw_grp_frame_cloak(160 + 10 * (level + 1), 60, picture_->frame(0), &cut, level);
+        }
+        draw_grp_frame_texture(240, 20, picture_->frame(0), &cut, texture_.data());
+        if (with_warp) {
+            draw_grp_frame_warp(270, 100, picture_->frame(0), &whole);
+        }
+        draw_grp_frame(280, 105, picture_->frame(1), &tall);
+        drawing_colour = 0x77;
+        draw_rect_outline(20, 200, 300, 90);
+        kovel_blit(screen_bitmap.data + 300 * kW + 50, rows_.data(), 40, 12, kW, 40, nullptr,
+                   KOVEL_ROP_SOURCE_COPY);
+        kovel_blit_table(screen_bitmap.data + 320 * kW + 110, rows_.data(), 40, 12, kW, 40, blend_.data(),
+                         true);
+        star_.resize(6 * 5);
+        for (size_t i = 0; i < star_.size(); ++i) {
+            star_[i] = static_cast<uint8_t>(200 + i);
+        }
+        for (int x = 0; x < 600; x += 37) {
+            record_scene_star_picture(star_.data(), x, 300 + x % 40, 6, 5);
+        }
+        if (with_fog) {
+            const int pitch = cache_columns * 4 + 4;
+            grid_.resize(static_cast<size_t>(pitch) * (cache_rows * 4 + 8));
+            for (size_t i = 0; i < grid_.size(); ++i) {
+                const size_t row = i / pitch;
+                const size_t col = i % pitch;
+                grid_[i]         = static_cast<uint8_t>(row < 8    ? 31
+                                                        : row < 14 ? 0
+                                                        : row < 20 ? 12
+                                                                   : (col * 7 + row * 5) % 32);
+            }
+            fog_ = fog_tables();
+            record_scene_fog(grid_.data(), pitch, static_cast<uint32_t>(grid_.size()), 1 * pitch + 2,
+                             fog_.data(), nullptr, 0, cache_columns, cache_rows, nullptr);
+        }
+        mask_.assign(static_cast<size_t>(kW) * scene_test::kHeight, 0);
+        std::memset(mask_.data(), 1, static_cast<size_t>(kW) * scene_test::kViewRows);
+        finish_scene_frame(mask_.data(), kW, scene_test::kHeight);
+        return take_scene_list();
+    }
+
+    // The GPU's full-colour run beside the reference's and the GPU's 8-bit run.
+    void expect_gpu_equals_reference(const PortSceneList& list) {
+        test_support::GpuDevice kit;
+        ASSERT_NE(kit.get(), nullptr);
+        PortGpuScene scene(kit.get());
+        ASSERT_TRUE(scene.ready());
+        ASSERT_TRUE(scene.full_ready());
+        std::vector<uint8_t> map8, shown8, map, shown, map_rgb, shown_rgb;
+        uint32_t             misses = 0;
+        ASSERT_TRUE(scene.compose(list, &map8, &shown8, &misses));
+        EXPECT_FALSE(scene.ran_full());
+        ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, palette_.data(), &map_rgb, &shown_rgb));
+        EXPECT_TRUE(scene.ran_full());
+        FullColourPrep prep;
+        SceneBuffers   ref;
+        SceneLayout    layout;
+        ASSERT_TRUE(run_reference_full_scene(list, palette_.data(), 0, &prep, &ref, &layout));
+        ASSERT_EQ(map.size(), layout.map_size);
+        ASSERT_EQ(map_rgb.size(), size_t{layout.map_size} * 4);
+        ASSERT_EQ(shown_rgb.size(), size_t{layout.shown_size} * 4);
+        EXPECT_TRUE(map == map8) << "the index picture is the 8-bit passes' own";
+        EXPECT_TRUE(shown == shown8);
+        int differ = 0;
+        for (size_t i = 0; i < map.size(); ++i) {
+            const uint32_t g  = word_at(map_rgb, i);
+            const uint32_t r  = word_at(ref.map_rgb, i);
+            const uint32_t gs = word_at(shown_rgb, i);
+            const uint32_t rs = word_at(ref.shown_rgb, i);
+            bool           ok = map[i] == ref.map[i] && (g >> 24) == (r >> 24) && (gs >> 24) == (rs >> 24);
+            for (int c = 0; c < 3; ++c) {
+                // Float results: within one 8-bit step of the reference.
+                ok = ok && std::abs(channel(g, c) - channel(r, c)) <= 1.01f / 255 &&
+                     std::abs(channel(gs, c) - channel(rs, c)) <= 1.01f / 255;
+            }
+            if (!ok && differ++ < 8) {
+                ADD_FAILURE() << "pixel " << i % list.outWidth << "," << i / list.outWidth
+                              << ": the reference has " << int(ref.map[i]) << " " << std::hex << r << "/"
+                              << rs << ", the GPU " << std::dec << int(map[i]) << " " << std::hex << g << "/"
+                              << gs;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+
+    // The reference's samples after primitives [0, end) (a list without distortions).
+    struct Samples {
+        SceneBuffers   buffers;
+        SceneLayout    layout;
+        SceneParams    params;
+        FullColourPrep prep;
+        uint32_t rgb(int x, int y) const { return word_at(buffers.map_rgb, static_cast<size_t>(y) * kW + x); }
+        uint32_t index(int x, int y) const { return buffers.map[static_cast<size_t>(y) * kW + x]; }
+    };
+    void run_until(const PortSceneList& list, uint32_t end, Samples* out) {
+        ASSERT_TRUE(scene_buffer_layout(list, &out->layout));
+        fill_scene_buffers(list, out->layout, &out->buffers);
+        const FullLayout full = full_scene_layout(list, &out->layout);
+        out->prep.prepare(list, palette_.data());
+        fill_full_buffers(list, out->layout, full, out->prep, &out->buffers);
+        out->params              = full_scene_params(scene_base_params(list, out->layout), full, 0);
+        out->params.gFromTerrain = 1;
+        out->params.gLast        = end;
+        reference_full_dispatch(SceneEntry::kScene, out->params, out->prep.params(), out->prep.fog(),
+                                (list.outWidth / 4 + 7) / 8, (list.outRows + 7) / 8, &out->buffers);
+    }
+    static uint32_t find_prim(const PortSceneList& list, uint32_t kind, int x, int y) {
+        for (uint32_t i = 0; i < list.primCount; ++i) {
+            if ((list.prims[i].kind & 0xFF) == kind && list.prims[i].x == x && list.prims[i].y == y) {
+                return i;
+            }
+        }
+        std::string all;
+        for (uint32_t i = 0; i < list.primCount; ++i) {
+            all += " " + std::to_string(list.prims[i].kind) + "@" + std::to_string(list.prims[i].x) + "," +
+                   std::to_string(list.prims[i].y);
+        }
+        ADD_FAILURE() << "no primitive of kind " << kind << " at " << x << "," << y << ":" << all;
+        return 0;
+    }
+    uint32_t packed_palette(uint32_t i) const {
+        return palette_[4 * i] | palette_[4 * i + 1] << 8 | palette_[4 * i + 2] << 16;
+    }
+    // The screen rectangle of a primitive.
+    static void rect_of(const PortScenePrim& p, int* x0, int* y0, int* x1, int* y1) {
+        *x0 = std::max(p.x, 0);
+        *y0 = std::max(p.y, 0);
+        *x1 = std::min<int>(p.x + static_cast<int>(p.clip1 & 0xFFFF), kW);
+        *y1 = std::min<int>(p.y + static_cast<int>(p.clip1 >> 16), scene_test::kViewRows);
+    }
+
+    std::vector<uint8_t> palette_;
+
+private:
+    scene_test::TerrainWorld                       world_;
+    test_support::TempFolder                       tmp_;
+    KovelArchive*                                  archive_ = nullptr;
+    std::optional<test_support::TestSettingsStore> settings_;
+    std::optional<Picture>                         picture_;
+    std::vector<uint8_t>                           blend_, fade_, texture_, rows_, star_, grid_, fog_, mask_;
+    uint8_t                                        saved_ramps_[kClassicPlayerSlots][8];
+    uint8_t                                        saved_remap_[256];
+    PaletteEntry                                   saved_palette_[256];
+    uint8_t                                        saved_intensity_[256];
+    int                                            saved_player_ = 0;
+    uint8_t                                        saved_colour_ = 0;
+};
+
+TEST_F(FullScene, TheGpuDrawsTheEnginesFrameInFullColourAsTheReference) {
+    set_slot_custom_colour(3, 30, 200, 90, false);
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record(stage);
+    ASSERT_NE(list, nullptr);
+    expect_gpu_equals_reference(*list);
+}
+
+// A unit drawn through its slot's standard remap shows the slot's RGB team colour on its player-colour pixels
+// (here a custom colour, whose ramp entries are not its colours); the same unit through another remap shows
+// the palette's colour of each index; both are sprite pixels.
+TEST_F(FullScene, TeamPixelsOfTheStandardRemapShowTheSlotsRgb) {
+    set_slot_custom_colour(3, 30, 200, 90, false);
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record(stage, false, false);
+    ASSERT_NE(list, nullptr);
+    Samples after;
+    run_until(*list, list->primCount, &after);
+    float team[8][3];
+    slot_team_colours(3, palette_.data(), team);
+    int team_pixels = 0;
+    int plain       = 0;
+    for (int x0 : {10, 40, 70}) {
+        const uint32_t       n = find_prim(*list, kScenePrimFrame, x0, 10);
+        const PortScenePrim& p = list->prims[n];
+        int                  l, t, r, b;
+        rect_of(p, &l, &t, &r, &b);
+        for (int y = t; y < b; ++y) {
+            for (int x = l; x < r; ++x) {
+                const uint32_t pixel = reference_prim_pixel(after.buffers, n, x - p.x, y - p.y);
+                if ((pixel & 0x100) == 0 || (x0 == 10 && x >= 40) || (x0 == 40 && x >= 70)) {
+                    continue;
+                }
+                const uint32_t v   = pixel & 0xFF;
+                const uint32_t rgb = after.rgb(x, y);
+                EXPECT_EQ(rgb >> 24, 1u) << x << "," << y;
+                if (x0 != 70 && v >= 8 && v <= 15) {
+                    ++team_pixels;
+                    const uint32_t want = pack_full_colour(team[v - 8][0], team[v - 8][1], team[v - 8][2]);
+                    ASSERT_EQ(rgb & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y << " value " << v;
+                    ASSERT_NE(rgb & 0xFFFFFF, packed_palette(after.index(x, y)))
+                        << "not the remapped entry's";
+                } else {
+                    ++plain;
+                    ASSERT_EQ(rgb & 0xFFFFFF, packed_palette(after.index(x, y))) << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(team_pixels, 20);
+    EXPECT_GT(plain, 20);
+}
+
+// A fade scales each channel of the colour behind it by the table's factor, so a colour keeps its hue
+// (a red stays red, a black stays black) where the 8-bit picture jumps to another entry; a blend adds the
+// difference of the two palette colours and makes the pixel a sprite's.
+TEST_F(FullScene, FadesScaleAndBlendsAddToTheColourBehind) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record(stage, false, false);
+    ASSERT_NE(list, nullptr);
+    const uint32_t fade  = find_prim(*list, kScenePrimRecolour, 100, 12);
+    const uint32_t blend = find_prim(*list, kScenePrimBlend, 130, 14);
+    for (uint32_t n : {fade, blend}) {
+        Samples before, after;
+        run_until(*list, n, &before);
+        run_until(*list, n + 1, &after);
+        const PortScenePrim& p = list->prims[n];
+        std::vector<uint8_t> table(list->tables + p.table, list->tables + p.table + 256);
+        float                factor[3];
+        remap_channel_factors(palette_.data(), table.data(), factor);
+        int l, t, r, b, drawn = 0;
+        rect_of(p, &l, &t, &r, &b);
+        for (int y = t; y < b; ++y) {
+            for (int x = l; x < r; ++x) {
+                if ((reference_prim_pixel(after.buffers, n, x - p.x, y - p.y) & 0x100) == 0) {
+                    ASSERT_EQ(after.rgb(x, y), before.rgb(x, y));
+                    continue;
+                }
+                ++drawn;
+                const uint32_t was = before.rgb(x, y);
+                const uint32_t now = after.rgb(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const float want = n == fade
+                                           ? channel(was, c) * factor[c]
+                                           : channel(was, c) + channel(packed_palette(after.index(x, y)), c) -
+                                                 channel(packed_palette(before.index(x, y)), c);
+                    ASSERT_NEAR(channel(now, c), std::clamp(want, 0.0f, 1.0f), 0.51f / 255) << x << "," << y;
+                }
+                EXPECT_EQ(now >> 24, n == fade ? was >> 24 : 1u);
+            }
+        }
+        EXPECT_GT(drawn, 20);
+    }
+}
+
+// The fog: level 31 keeps the colour, level 0 is black, an integer level between is that level's matrix, and
+// a level between two integers mixes the two matrices; sprite pixels take the sprite matrices, terrain pixels
+// the terrain ones.
+TEST_F(FullScene, FogDarkensThroughTheFittedMatricesByLevel) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record(stage, true, false);
+    ASSERT_NE(list, nullptr);
+    const uint32_t fog = list->primCount - 1;
+    ASSERT_EQ(list->prims[fog].kind & 0xFF, kScenePrimFog);
+    Samples before, after;
+    run_until(*list, fog, &before);
+    run_until(*list, fog + 1, &after);
+    const FogParams&     m       = after.prep.fog();
+    const PortScenePrim& p       = list->prims[fog];
+    const uint32_t       pitch   = static_cast<uint32_t>(p.y);
+    int                  seen[4] = {};  // 31, 0, integer between, fraction
+    int                  sprites = 0;
+    for (int y = 0; y < scene_test::kViewRows; y += 3) {
+        for (int x = 0; x < kW; x += 5) {
+            const uint8_t* cell = list->raw + p.x + static_cast<size_t>(y / 8) * pitch + x / 8;
+            const float    A = cell[0], B = cell[1], C = cell[pitch], D = cell[pitch + 1];
+            const float    left  = A + (C - A) * static_cast<float>(y % 8) / 8;
+            const float    right = B + (D - B) * static_cast<float>(y % 8) / 8;
+            const float    level = left + (right - left) * static_cast<float>(x % 8 + 1) / 8;
+            const uint32_t was   = before.rgb(x, y);
+            const uint32_t now   = after.rgb(x, y);
+            ASSERT_EQ(now >> 24, was >> 24);
+            float want[3];
+            if (level >= 31) {
+                ++seen[0];
+                for (int c = 0; c < 3; ++c) {
+                    want[c] = channel(was, c);
+                }
+            } else if (level <= 0) {
+                ++seen[1];
+                want[0] = want[1] = want[2] = 0;
+            } else {
+                ++seen[level == std::floor(level) ? 2 : 3];
+                const int   i    = std::min(static_cast<int>(level), 30);
+                const float f    = level - static_cast<float>(i);
+                const auto& rows = (was >> 24) != 0 ? m.gFogSprite : m.gFogTerrain;
+                sprites += (was >> 24) != 0 ? 1 : 0;
+                for (int r = 0; r < 3; ++r) {
+                    want[r] = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        want[r] += channel(was, c) * (rows[i][r][c] * (1 - f) + rows[i + 1][r][c] * f);
+                    }
+                    want[r] = std::clamp(want[r], 0.0f, 1.0f);
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(channel(now, c), want[c], 0.6f / 255) << x << "," << y << " level " << level;
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GT(seen[k], 10) << k;
+    }
+    EXPECT_GT(sprites, 5);
+    // The two sets differ: the terrain's weights follow the mini-tiles.
+    EXPECT_NE(std::memcmp(m.gFogSprite[12], m.gFogTerrain[12], sizeof m.gFogSprite[12]), 0);
+}
+
+}  // namespace
