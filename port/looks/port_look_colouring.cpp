@@ -10,9 +10,12 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/cacheblit.h"
+#include "engine/video/grp.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/looks/port_player_colours.h"
+#include "port/scene/port_scene_recorder.h"
 
 namespace {
 
@@ -321,6 +324,19 @@ void collect_look_draws() {
               [](const LookDraw& l, const LookDraw& r) { return l.sprite < r.sprite; });
     if (!draws.empty()) {
         build_look_tables();
+        const LookTunables& t = look_tunables();
+        if (t.looks != 0 && t.light > 0) {
+            for (size_t i = 0; i < draws.size(); ++i) {
+                const LookDraw& d = draws[i];
+                push_look_light(d, d.look, static_cast<int>(i));
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int aura = static_cast<int>((d.aura_bytes >> shift) & 0xFF);
+                    if (aura != 0 && aura != d.look) {
+                        push_look_light(d, aura, static_cast<int>(i));
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -420,4 +436,229 @@ int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour) {
         }
     }
     return colour;
+}
+
+// --- the GPU scene's look inputs --------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kGlowMargin = 6;
+constexpr int      kEmberRows  = 12;
+
+std::vector<uint8_t> gpu_records;
+
+void put_float(uint8_t* record, size_t at, float value) {
+    std::memcpy(record + at, &value, 4);
+}
+
+void put_int(uint8_t* record, size_t at, int32_t value) {
+    std::memcpy(record + at, &value, 4);
+}
+
+// A colour as red, green and blue / 255 and one unused float.
+void put_colour(uint8_t* record, size_t at, uint32_t colour) {
+    put_float(record, at, static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
+    put_float(record, at + 4, static_cast<float>((colour >> 8) & 0xFF) / 255.0f);
+    put_float(record, at + 8, static_cast<float>(colour & 0xFF) / 255.0f);
+}
+
+void put_ramp(uint8_t* record, size_t at, const uint32_t ramp[kLookRampColours]) {
+    for (int k = 0; k < kLookRampColours; ++k) {
+        put_colour(record, at + static_cast<size_t>(k) * 16, ramp[k]);
+    }
+}
+
+void pack_one(const PortLook& look, const LookTunables& t, uint8_t* r) {
+    std::memcpy(r, look.level, 256);
+    put_ramp(r, 256, look.ramp);
+    put_float(r, 352, std::min(1.0f, t.clarity * look.clarity));
+    put_float(r, 356, std::min(1.0f, t.shine * look.shine));
+    put_float(r, 360, std::min(1.0f, t.glow * look.glow));
+    put_float(r, 364, std::min(1.0f, t.sparkle * look.sparkle));
+    put_float(r, 368, look.plume_height);
+    put_float(r, 372, t.plume * look.plume_density);
+    put_float(r, 376, look.plume_rise);
+    put_colour(r, 384, look.light_colour);
+    put_float(r, 396, t.light * 0.55f);
+    put_int(r, 400, look.material == kLookGas ? 1 : 0);
+    put_int(r, 404, t.steps != 0 ? 1 : 0);
+    const PortLookAura& a = look.aura;
+    put_colour(r, 416, a.colour);
+    put_float(r, 428, t.aura * a.numbers[kAuraStrength]);
+    put_colour(r, 432, a.core);
+    put_float(r, 444, a.numbers[kAuraCrackle]);
+    put_colour(r, 448, a.mid);
+    put_float(r, 460, a.numbers[kAuraOpacity]);
+    const float band[12] = {a.numbers[kAuraWidth],
+                            a.numbers[kAuraGap],
+                            a.numbers[kAuraFalloff],
+                            a.numbers[kAuraInner],
+                            t.aura_speed * a.numbers[kAuraSpeed],
+                            a.numbers[kAuraPulse],
+                            a.numbers[kAuraPulseRate],
+                            a.numbers[kAuraFlicker],
+                            a.numbers[kAuraSparks],
+                            a.numbers[kAuraEmbers],
+                            a.numbers[kAuraBands],
+                            a.numbers[kAuraBandSpeed]};
+    for (int i = 0; i < 12; ++i) {
+        put_float(r, 464 + 4 * static_cast<size_t>(i), band[i]);
+    }
+    put_float(r, 512, static_cast<float>(a.mode));
+    put_float(r, 516, static_cast<float>(a.blend));
+    put_float(r, 520, a.numbers[kAuraSteps]);
+    put_float(r, 524, a.dither ? 1.0f : 0.0f);
+    put_float(r, 528, a.numbers[kAuraBlock]);
+    put_float(r, 532, a.numbers[kAuraCrackleSize]);
+    put_float(r, 536, a.over_units ? 1.0f : 0.0f);
+    put_float(r, 540, a.numbers[kAuraReach]);
+    std::memcpy(r + 544, look.zone_of_entry, 256);
+    for (int z = 1; z < kLookZones; ++z) {
+        put_ramp(r, 800 + static_cast<size_t>(z - 1) * 96, look.zones[z].ramp);
+    }
+    for (int z = 0; z < kLookZones; ++z) {
+        const PortLookMaterial m = z == 0 ? look.material : look.zones[z].material;
+        put_float(r, 1088 + 16 * static_cast<size_t>(z), static_cast<float>(m));
+        put_float(r, 1092 + 16 * static_cast<size_t>(z), look.zones[z].mix);
+    }
+}
+
+// The picture's top-left corner of an image on the screen.
+void image_corner(const CSprite* sprite, const CImage* image, int* x, int* y) {
+    *x = masked(sprite->x) - image->grp->width / 2 + image->x_offset - static_cast<int>(screen_position_x);
+    *y = sprite->y - image->grp->height / 2 + image->y_offset - static_cast<int>(screen_position_y);
+}
+
+}  // namespace
+
+uint32_t look_glow_margin(uint32_t word) {
+    const int id = static_cast<int>(word & 0xFF);
+    if (look_tunables().looks == 0 || (word & kPlumeFlag) != 0 || id == 0 || id >= look_count()) {
+        return 0;
+    }
+    const PortLook& look = look_list()[static_cast<size_t>(id)];
+    return look.material == kLookCrystal && look_tunables().glow * look.glow > 0 ? kGlowMargin : 0;
+}
+
+uint32_t look_aura_slot(int n) {
+    if (n < 0 || n >= 3) {
+        return 0;
+    }
+    const int           id = current_auras[n];
+    const LookTunables& t  = look_tunables();
+    if (t.looks == 0 || !(t.aura > 0) || (current_word & kPlumeFlag) != 0 || id < 1 || id >= look_count()) {
+        return 0;
+    }
+    const PortLookAura& a     = look_list()[static_cast<size_t>(id)].aura;
+    const int           reach = static_cast<int>(a.numbers[kAuraReach]);
+    if (reach <= 0 || !(a.numbers[kAuraStrength] > 0)) {
+        return 0;
+    }
+    return static_cast<uint32_t>(id) + static_cast<uint32_t>(reach & 0xFF) * 256 +
+           (a.numbers[kAuraEmbers] > 0 ? static_cast<uint32_t>(kEmberRows) << 16 : 0);
+}
+
+void push_look_plumes(const CSprite* sprite, uint32_t word) {
+    const LookTunables& t  = look_tunables();
+    const int           id = static_cast<int>(word & 0xFF);
+    if (t.looks == 0 || !(t.plume > 0) || id == 0 || id >= look_count() || sprite == nullptr) {
+        return;
+    }
+    const PortLook& look = look_list()[static_cast<size_t>(id)];
+    const LookDraw* d    = find_draw(sprite);
+    const CImage*   main = sprite->primary;
+    if (look.vents.empty() || d == nullptr || !d->is_unit || main == nullptr || main->grp == nullptr) {
+        return;
+    }
+    int bx = 0;
+    int by = 0;
+    image_corner(sprite, main, &bx, &by);
+    const int H     = static_cast<int>(look.plume_height);
+    bool      exact = false;
+    for (const PortLookVent& v : look.vents) {
+        exact = exact || (v.image == main->image_id && v.frame == main->frame);
+    }
+    for (size_t index = 0; index < look.vents.size(); ++index) {
+        const PortLookVent& v = look.vents[index];
+        if (v.image != main->image_id || (exact ? v.frame != main->frame : v.frame != -1)) {
+            continue;
+        }
+        const int vx = static_cast<int>(v.x) + bx;
+        const int vy = static_cast<int>(v.y) + by;
+        // The burn: the brightest plume-replacing image (its frame through the flare's rise and fall) whose
+        // foot lies near the vent.
+        float burn = 0;
+        for (const CImage* image = sprite->first_image; image != nullptr; image = image->next) {
+            if ((image->flags & kImageHidden) != 0 || image->grp == nullptr ||
+                !holds(look.plume_replaces, image->image_id)) {
+                continue;
+            }
+            int ix = 0;
+            int iy = 0;
+            image_corner(sprite, image, &ix, &iy);
+            const int fx = masked(sprite->x) + image->x_offset - static_cast<int>(screen_position_x);
+            const int fy = iy + image->grp->height;
+            if ((fx - vx) * (fx - vx) + (fy - vy) * (fy - vy) > 576) {
+                continue;
+            }
+            const int frames = grp_frame_count(image->grp);
+            float     u      = 0;
+            if (frames >= 2) {
+                const float p = static_cast<float>(image->frame) / static_cast<float>(frames - 1);
+                u             = std::min(1.0f, (1 - p * p) * std::min(1.0f, 6 * p));
+            }
+            burn = std::max(burn, u);
+        }
+        const int b  = round_half_away(burn * 255);
+        const int P  = H + 12;
+        const int g  = b * P / 512;
+        const int Ph = P + g;
+        const int hw = static_cast<int>((static_cast<float>(Ph) * 0.075f + 1) * v.width *
+                                        (static_cast<float>(b) * 0.001953125f + 1)) +
+                       Ph / 4;
+        const uint32_t anchor = static_cast<uint32_t>(vy) * 65536u + (static_cast<uint32_t>(vx) & 0xFFFF);
+        const uint32_t values = static_cast<uint32_t>(round_half_away(v.width * 100)) * 65536u +
+                                (static_cast<uint32_t>(round_half_away(v.strength * 1000)) & 0xFFFF);
+        const uint32_t param = (static_cast<uint32_t>(b) * 256 + static_cast<uint32_t>(index)) * 65536u +
+                               512 + static_cast<uint32_t>(id);
+        record_scene_look_effect(vx - (hw + 6), vy - Ph, 2 * hw + 13, H + 16 + g, anchor, values, param);
+    }
+}
+
+void push_look_light(const LookDraw& entry, int look_id, int index) {
+    if (look_id <= 0 || look_id >= look_count() || entry.sprite == nullptr ||
+        entry.sprite->primary == nullptr) {
+        return;
+    }
+    const PortLook& look = look_list()[static_cast<size_t>(look_id)];
+    if ((!look.images.empty() && !holds(look.images, entry.sprite->primary->image_id)) ||
+        !(look.light_strength > 0)) {
+        return;
+    }
+    const int x =
+        masked(entry.sprite->x) + static_cast<int>(look.light_x) - static_cast<int>(screen_position_x);
+    const int y = entry.sprite->y + static_cast<int>(look.light_y) - static_cast<int>(screen_position_y);
+    const int r = static_cast<int>(look.light_radius);
+    const int w = 8 * r / 5;
+    const int h = 440 * r / 500;
+    record_scene_look_effect(
+        x - w, y - h, 2 * w + 1, 2 * h + 1,
+        static_cast<uint32_t>(y) * 65536u + (static_cast<uint32_t>(x) & 0xFFFF),
+        static_cast<uint32_t>(round_half_away(look.light_strength * 1000)) * 65536u +
+            (static_cast<uint32_t>(r) & 0xFFFF),
+        (static_cast<uint32_t>(index) & 0xFF) * 65536u + 0x100 + static_cast<uint32_t>(look_id));
+}
+
+const uint8_t* pack_looks_for_gpu(uint32_t* size) {
+    *size                             = 0;
+    const std::vector<PortLook>& list = look_list();
+    if (look_tunables().looks == 0 || list.size() < 2 || !tables_built || looks_stale()) {
+        return nullptr;
+    }
+    gpu_records.assign((list.size() - 1) * kLookGpuRecordBytes, 0);
+    for (size_t i = 1; i < list.size(); ++i) {
+        pack_one(list[i], look_tunables(), gpu_records.data() + (i - 1) * kLookGpuRecordBytes);
+    }
+    *size = static_cast<uint32_t>(gpu_records.size());
+    return gpu_records.data();
 }

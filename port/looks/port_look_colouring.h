@@ -45,3 +45,20 @@ uint32_t current_look_word();
 // The minimap's colours of looked resources.
 int look_minimap_colour_of_unit(const CUnit* unit, int colour);
 int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour);
+
+// --- the GPU scene's look inputs --------------------------------------------------------------------------
+inline constexpr uint32_t kLookGpuRecordBytes = 1152;
+// look_glow_margin: 6 when the word's own look (byte 0, without the plume flag) is a glowing crystal and the
+// looks are on; else 0. The recorder then adds a glow primitive grown by it.
+uint32_t look_glow_margin(uint32_t word);
+// look_aura_slot: the n-th (0..2) aura look of the current draw packed as look id | reach << 8 | 12 << 16
+// with embers; 0 when none shows.
+uint32_t look_aura_slot(int n);
+// push_look_plumes: the plume primitives of a looked unit's sprite, from its look's vents on the main image.
+void push_look_plumes(const CSprite* sprite, uint32_t word);
+// pack_looks_for_gpu: one 1,152-byte record per look id 1 and up; null and 0 when the looks are off, there
+// are none or their tables are not built. The buffer stays until the next call.
+const uint8_t* pack_looks_for_gpu(uint32_t* size);
+// push_look_light: the ground light of `look` for a looked sprite's entry (index: the entry's place, its
+// light's phase).
+void push_look_light(const LookDraw& entry, int look, int index);

@@ -17,6 +17,7 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_alloc.h"
+#include "port/looks/port_look_colouring.h"
 #include "port/scene/port_terrain_rings.h"
 #include "port/window/port_present.h"
 
@@ -65,6 +66,7 @@ struct Published {
     std::vector<uint8_t>       raw;
     std::vector<float>         area_values;
     std::vector<uint32_t>      megatiles;
+    std::vector<uint8_t>       looks;
 };
 
 struct Recorder {
@@ -170,6 +172,13 @@ void append_prim(const PortScenePrim& prim, bool frame_draw) {
         rec.source_ids.push_back(rec.source_id);
         rec.grp_sizes.push_back(rec.source_id == -1 ? 0 : rec.grp_size);
         rec.colour_slots.push_back(static_cast<uint8_t>(current_draw_player()));
+        // The look in force; the array stays empty until the first frame drawn under a look.
+        const uint32_t word = current_look_word();
+        if (word != 0 || !rec.look_words.empty()) {
+            rec.look_words.resize(before, 0);
+            rec.look_words.push_back(static_cast<uint16_t>(word));
+            rec.looks_used = true;
+        }
     }
     if (!rec.look_words.empty()) {
         rec.look_words.resize(rec.prims.size(), 0);
@@ -462,6 +471,13 @@ void publish_scene(const uint8_t* mask) {
     l.areaValues    = out.area_values.empty() ? nullptr : out.area_values.data();
     l.areaSize      = static_cast<int32_t>(out.area_values.size() * sizeof(float));
 
+    // The looks' GPU records, for a frame that drew under a look or recorded a look effect.
+    uint32_t       looks_size = 0;
+    const uint8_t* looks      = rec.looks_used ? pack_looks_for_gpu(&looks_size) : nullptr;
+    out.looks.assign(looks, looks + (looks != nullptr ? looks_size : 0));
+    l.looks     = out.looks.empty() ? nullptr : out.looks.data();
+    l.looksSize = static_cast<int32_t>(out.looks.size());
+
     l.step     = 1;
     l.outWidth = ((l.width + l.step - 1) / l.step + 3) & ~3;
     l.outRows  = (l.rows + l.step - 1) / l.step;
@@ -601,6 +617,53 @@ bool scene_recording() {
 
 // --- the hooks ------------------------------------------------------------------------------------------
 
+namespace {
+
+// A frame drawn under a look that glows gets its glow around it, and each aura look of the draw its aura,
+// both right after the frame and with its mirrored bit.
+void record_look_dressing(const PortScenePrim& frame) {
+    const uint32_t word   = current_look_word();
+    const int      w      = static_cast<int>(frame.clip1 & 0xFFFF);
+    const int      h      = static_cast<int>(frame.clip1 >> 16);
+    const uint32_t mirror = frame.kind & kScenePrimMirrored;
+    const uint32_t margin = word != 0 ? look_glow_margin(word) : 0;
+    if (margin > 0) {
+        const int     m = static_cast<int>(margin);
+        PortScenePrim glow{kScenePrimLook | mirror,
+                           frame.x - m,
+                           frame.y - m,
+                           frame.entry,
+                           frame.clip0,
+                           pack(w + 2 * m, h + 2 * m),
+                           -1,
+                           margin << 16 | (word & 0xFF) | 0x300};
+        append_prim(glow, false);
+        rec.looks_used = true;
+    }
+    for (int n = 0; n < 3; ++n) {
+        const uint32_t aura = look_aura_slot(n);
+        if (aura == 0) {
+            continue;
+        }
+        const int      d    = static_cast<int>((aura >> 8) & 0xFF);
+        const int      e    = static_cast<int>((aura >> 16) & 0xFF);
+        const uint32_t slot = static_cast<uint32_t>(current_draw_player()) & 0xFF;
+        const uint32_t bits = static_cast<uint32_t>(d) | ((((aura >> 17) & 0x7F) | slot << 4) << 4);
+        PortScenePrim  prim{kScenePrimLook | mirror,
+                           frame.x - d,
+                           frame.y - d - e,
+                           frame.entry,
+                           frame.clip0,
+                           pack(w + 2 * d, h + 2 * d + e),
+                           -1,
+                           bits << 16 | (aura & 0xFF) | 0x400};
+        append_prim(prim, false);
+        rec.looks_used = true;
+    }
+}
+
+}  // namespace
+
 bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
                        const uint8_t* table, uint32_t table_length, uint32_t param) {
     if (!accepting() || frame == nullptr || rect == nullptr || rect->width <= 0 || rect->height <= 0) {
@@ -621,6 +684,9 @@ bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const Fram
     }
     prim.table = table != nullptr && table_length != 0 ? scene_table_id(table, table_length) : -1;
     append_prim(prim, true);
+    if ((kind & 0xFF) == static_cast<int>(kScenePrimFrame)) {
+        record_look_dressing(prim);
+    }
     return drawing_answer();
 }
 
@@ -771,6 +837,16 @@ void set_scene_area_values(const float* values, uint32_t bytes) {
     if (values != nullptr) {
         rec.area_values.assign(values, values + bytes / sizeof(float));
     }
+}
+
+void record_scene_look_effect(int x, int y, int width, int height, uint32_t anchor, uint32_t values,
+                              uint32_t param) {
+    if (!accepting() || width <= 0 || height <= 0) {
+        return;
+    }
+    PortScenePrim prim{kScenePrimLook, x, y, values, anchor, pack(width, height), -1, param};
+    append_prim(prim, false);
+    rec.looks_used = true;
 }
 
 void record_scene_area(int x, int y, int width, int height, uint32_t values_at) {

@@ -192,6 +192,11 @@ void set_scene_source(int image_id, int frame, int grp_width, int grp_height);
 void set_scene_area_values(const float* values, uint32_t bytes);
 // record_scene_area: a script map area (kind 14) at (x, y), its size and its values' byte offset.
 void record_scene_area(int x, int y, int width, int height, uint32_t values_at);
+// record_scene_look_effect: a look effect area (kind 13) at (x, y) of the size, with its anchor point (x |
+// y << 16), look values and param (variant in bits 8-15, look id in bits 0-7); the frame then carries the
+// looks' GPU records.
+void record_scene_look_effect(int x, int y, int width, int height, uint32_t anchor, uint32_t values,
+                              uint32_t param);
 // gpu_fog_light_on: while recording with GPU fog light available and the GPU drawing: the CPU leaves the
 // light grid to the GPU.
 bool gpu_fog_light_on();

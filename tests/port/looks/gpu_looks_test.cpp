@@ -1,0 +1,315 @@
+// The looks' inputs of the GPU scene: the packed records, the glow and aura slots of a draw, the primitives
+// a looked frame, its ground light and its plumes leave in the recorded scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/video/grpblit.h"
+#include "engine/video/vidinimo.h"
+#include "port/base/port_json.h"
+#include "port/looks/port_look_colouring.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/svc/svc_control.h"
+#include "tests/port/scene/scene_stage.h"
+#include "tests/support/data_folder.h"
+
+namespace {
+
+PortJson parse(const std::string& text) {
+    PortJson value;
+    EXPECT_TRUE(json_parse(text, value)) << text;
+    return value;
+}
+
+int define(const std::string& json) {
+    std::string reply;
+    EXPECT_TRUE(run_control_command("look", parse(json), reply)) << json << ": " << reply;
+    return std::stoi(reply.substr(reply.find(':') + 1));
+}
+
+float float_at(const uint8_t* record, size_t at) {
+    float f;
+    std::memcpy(&f, record + at, 4);
+    return f;
+}
+
+int32_t int_at(const uint8_t* record, size_t at) {
+    int32_t v;
+    std::memcpy(&v, record + at, 4);
+    return v;
+}
+
+const char* const kTunables[] = {"looks",      "looks.steps",     "looks.clarity", "looks.shine",
+                                 "looks.glow", "looks.sparkle",   "looks.plume",   "looks.light",
+                                 "looks.aura", "looks.aura.speed"};
+
+class GpuLooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(saved_palette_, target_palette, sizeof saved_palette_);
+        std::memcpy(saved_remap_, draw_remap, sizeof saved_remap_);
+        for (int i = 0; i < kPaletteSize; ++i) {
+            target_palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                                 0};
+        }
+        reset_looks();
+    }
+    void TearDown() override {
+        end_look_draw();
+        for (const char* name : kTunables) {
+            set_tunable(name, 1);
+        }
+        reset_looks();
+        std::memcpy(target_palette, saved_palette_, sizeof saved_palette_);
+        std::memcpy(draw_remap, saved_remap_, sizeof saved_remap_);
+    }
+    static void reset_looks() {
+        look_list().clear();
+        register_look_commands();
+        clear_looked_sprites();
+        index_look_units();
+    }
+
+    test_support::TestDataFolder data_;
+    PaletteEntry                 saved_palette_[kPaletteSize];
+    uint8_t                      saved_remap_[256];
+};
+
+TEST_F(GpuLooks, RecordsCarryEachLooksFiguresAtTheirPlaces) {
+    const int first  = define(R"({"name":"first","rule":"greys","material":"gas",
+        "ramp":["#100000","#200000","#300000","#400000","#500000","#ff8000"],
+        "clarity":0.7,"shine":0.4,"glow":0.9,"sparkle":0.3,
+        "light":{"color":"#336699","radius":40,"strength":1.5},
+        "zones":[{"mix":0.25},{"rule":"reds","material":"glow","mix":0.5,
+                  "ramp":["#000011","#000022","#000033","#000044","#000055","#000066"]}],
+        "aura":{"reach":5,"width":1.5,"strength":0.8,"crackle":0.3,"color":"#ff0000","core":"#00ff00",
+                "mid":"#0000ff","opacity":0.6,"embers":0.75,"mode":"team","blend":"over","steps":3,
+                "dither":true,"overUnits":true}})");
+    const int second = define(R"({"name":"second","rule":"none"})");
+    ASSERT_EQ(second, first + 1);
+    set_tunable("looks.clarity", 2);  // 2 x 0.7 is capped at 1
+    set_tunable("looks.aura", 0.5);
+    set_tunable("looks.light", 2);
+    set_tunable("looks.steps", 0);
+    build_look_tables();
+    uint32_t       size    = 0;
+    const uint8_t* records = pack_looks_for_gpu(&size);
+    ASSERT_NE(records, nullptr);
+    const size_t count = look_list().size() - 1;
+    ASSERT_EQ(size, count * kLookGpuRecordBytes);
+    const PortLook& look = look_list()[static_cast<size_t>(first)];
+    const uint8_t*  r    = records + static_cast<size_t>(first - 1) * kLookGpuRecordBytes;
+    EXPECT_EQ(std::memcmp(r, look.level, 256), 0);
+    EXPECT_EQ(std::memcmp(r + 544, look.zone_of_entry, 256), 0);
+    EXPECT_GT(r[128], 0) << "a grey entry the look takes has a level";
+    struct Float {
+        size_t at;
+        float  value;
+    };
+    const Float floats[] = {
+        {256, 0x10 / 255.0f},
+        {260, 0},
+        {256 + 5 * 16, 1},
+        {256 + 5 * 16 + 4, 0x80 / 255.0f},
+        {352, 1},
+        {356, 0.4f},
+        {360, 0.9f},
+        {364, 0.3f},
+        {384, 0x33 / 255.0f},
+        {388, 0x66 / 255.0f},
+        {392, 0x99 / 255.0f},
+        {396, 2 * 0.55f},
+        {416, 1},
+        {420, 0},
+        {428, 0.5f * 0.8f},
+        {432, 0},
+        {436, 1},
+        {444, 0.3f},
+        {456, 1},
+        {460, 0.6f},
+        {464, 1.5f},
+        {500, 0.75f},
+        {512, kAuraTeam},
+        {516, kAuraOver},
+        {520, 3},
+        {524, 1},
+        {536, 1},
+        {540, 5},
+        {800, 0},
+        {808, 0x11 / 255.0f},
+        {800 + 5 * 16 + 8, 0x66 / 255.0f},
+        {1088, kLookGas},
+        {1092, 0.25f},
+        {1104, kLookGlow},
+        {1108, 0.5f},
+    };
+    for (const Float& f : floats) {
+        EXPECT_FLOAT_EQ(float_at(r, f.at), f.value) << "byte " << f.at;
+    }
+    EXPECT_EQ(int_at(r, 400), 1) << "gas";
+    EXPECT_EQ(int_at(r, 404), 0) << "looks.steps 0";
+    // The next look's record follows; a look of the rule "none" takes nothing.
+    const uint8_t* n = r + kLookGpuRecordBytes;
+    for (int e = 0; e < 256; ++e) {
+        ASSERT_EQ(n[e], 0) << e;
+    }
+    EXPECT_EQ(int_at(n, 400), 0);
+}
+
+TEST_F(GpuLooks, NoRecordsWithoutLooksTheirTablesOrTheLooksTunable) {
+    uint32_t size = 1;
+    look_list().resize(1);  // entry 0 only
+    EXPECT_EQ(pack_looks_for_gpu(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+    reset_looks();
+    define(R"({"name":"one","rule":"greys"})");
+    size = 1;
+    EXPECT_EQ(pack_looks_for_gpu(&size), nullptr) << "the tables are stale until built";
+    EXPECT_EQ(size, 0u);
+    build_look_tables();
+    EXPECT_NE(pack_looks_for_gpu(&size), nullptr);
+    set_tunable("looks", 0);
+    EXPECT_EQ(pack_looks_for_gpu(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(GpuLooks, GlowMarginsAndAuraSlotsOfADraw) {
+    const int crystal = define(R"({"name":"crystal","rule":"greys","material":"crystal","glow":0.5})");
+    const int dull    = define(R"({"name":"dull","rule":"greys","material":"crystal","glow":0})");
+    const int paint   = define(R"({"name":"paint","rule":"greys","material":"paint","glow":1})");
+    const int aura    = define(R"({"name":"aura","rule":"none","aura":{"reach":7,"strength":1,"embers":1}})");
+    const int calm    = define(R"({"name":"calm","rule":"none","aura":{"reach":4,"strength":1}})");
+    const int weak    = define(R"({"name":"weak","rule":"none","aura":{"reach":4,"strength":0}})");
+    build_look_tables();
+    struct Margin {
+        uint32_t word;
+        uint32_t margin;
+    };
+    const uint32_t c = static_cast<uint32_t>(crystal);
+    for (const Margin& m : {Margin{c, 6}, Margin{c | 256, 0}, Margin{static_cast<uint32_t>(dull), 0},
+                            Margin{static_cast<uint32_t>(paint), 0}, Margin{0, 0}, Margin{250, 0}}) {
+        EXPECT_EQ(look_glow_margin(m.word), m.margin) << m.word;
+    }
+    set_tunable("looks.glow", 0);
+    EXPECT_EQ(look_glow_margin(c), 0u);
+    set_tunable("looks.glow", 1);
+    set_tunable("looks", 0);
+    EXPECT_EQ(look_glow_margin(c), 0u);
+    set_tunable("looks", 1);
+
+    // A draw under the crystal with three aura looks: the slots in the word's order, the weak one none.
+    const uint32_t word = c | static_cast<uint32_t>(aura) << 8 | static_cast<uint32_t>(weak) << 16 |
+                          static_cast<uint32_t>(calm) << 24;
+    ASSERT_TRUE(begin_look_draw(word, 10));
+    EXPECT_EQ(look_aura_slot(0), static_cast<uint32_t>(aura) + 7 * 256 + (12u << 16));
+    EXPECT_EQ(look_aura_slot(1), 0u);
+    EXPECT_EQ(look_aura_slot(2), static_cast<uint32_t>(calm) + 4 * 256);
+    EXPECT_EQ(look_aura_slot(3), 0u);
+    set_tunable("looks.aura", 0);
+    EXPECT_EQ(look_aura_slot(0), 0u);
+    set_tunable("looks.aura", 1);
+    end_look_draw();
+    EXPECT_EQ(look_aura_slot(0), 0u) << "the draw ended";
+}
+
+// A recording stage with the looks' three records pushed into it.
+class LookScene : public GpuLooks {
+protected:
+    const PortSceneList* publish() {
+        std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 1);
+        finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+        return take_scene_list();
+    }
+    scene_test::TerrainWorld world_;
+};
+
+TEST_F(LookScene, AFrameDrawnUnderALookCarriesItsWordItsGlowAndItsAuras) {
+    const int crystal = define(R"({"name":"crystal","rule":"greys","material":"crystal","glow":0.5})");
+    const int aura    = define(R"({"name":"aura","rule":"none","aura":{"reach":7,"strength":1,"embers":1}})");
+    build_look_tables();
+    scene_test::Stage   stage(kSceneModeScreen, false);
+    scene_test::Picture picture(64, 64, {scene_test::pattern_frame(20, 10, 40)});
+    reset_scene_tileset();
+    ASSERT_TRUE(begin_scene());
+    scene_test::TerrainWorld::draw_terrain(0, 0);
+    const FrameRect whole{0, 0, 20, 10};
+    draw_grp_frame(5, 5, picture.frame(0), &whole);  // before any look: no look word
+    set_player_draw_color(4);
+    ASSERT_TRUE(begin_look_draw(static_cast<uint32_t>(crystal) | static_cast<uint32_t>(aura) << 8, 10));
+    draw_grp_frame_flipped(100, 50, picture.frame(0), &whole);
+    end_look_draw();
+    set_player_draw_color(0);
+    const PortSceneList* list = publish();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 4u);
+    ASSERT_NE(list->lookWords, nullptr);
+    EXPECT_EQ(list->lookWords[0], 0);
+    EXPECT_EQ(list->lookWords[1], crystal);
+    const PortScenePrim& frame = list->prims[1];
+    const PortScenePrim& glow  = list->prims[2];
+    const PortScenePrim& ring  = list->prims[3];
+    EXPECT_EQ(frame.kind, kScenePrimFrame | kScenePrimMirrored);
+    EXPECT_EQ(glow.kind, kScenePrimLook | kScenePrimMirrored);
+    EXPECT_EQ(glow.x, 94);
+    EXPECT_EQ(glow.y, 44);
+    EXPECT_EQ(glow.clip1, 32u | 22u << 16);
+    EXPECT_EQ(glow.entry, frame.entry);
+    EXPECT_EQ(glow.clip0, frame.clip0);
+    EXPECT_EQ(glow.table, -1);
+    EXPECT_EQ(glow.param, 6u << 16 | static_cast<uint32_t>(crystal) | 0x300);
+    EXPECT_EQ(ring.kind, kScenePrimLook | kScenePrimMirrored);
+    EXPECT_EQ(ring.x, 93);
+    EXPECT_EQ(ring.y, 50 - 7 - 12);
+    EXPECT_EQ(ring.clip1, 34u | (10u + 14 + 12) << 16);
+    // Bits 16-19 the reach, 20-23 half the ember rows, 24-31 the colour slot.
+    EXPECT_EQ(ring.param, (7u | 6u << 4 | 4u << 8) << 16 | static_cast<uint32_t>(aura) | 0x400);
+    ASSERT_NE(list->looks, nullptr);
+    EXPECT_EQ(list->looksSize, static_cast<int32_t>((look_list().size() - 1) * kLookGpuRecordBytes));
+}
+
+TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
+    const int lamp = define(R"({"name":"lamp","rule":"none","light":{"color":"#ffcc00","radius":25,
+        "strength":1.25,"x":3,"y":-4}})");
+    const int dark = define(R"({"name":"dark","rule":"none","light":{"radius":25,"strength":0}})");
+    build_look_tables();
+    scene_test::Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    ASSERT_TRUE(begin_scene());
+    scene_test::TerrainWorld::draw_terrain(0, 0);
+    CImage image{};
+    image.image_id = 77;
+    CSprite sprite{};
+    sprite.x       = static_cast<int32_t>(screen_position_x) + 200;
+    sprite.y       = static_cast<int32_t>(screen_position_y) + 150;
+    sprite.primary = &image;
+    LookDraw entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0};
+    push_look_light(entry, lamp, 3);
+    push_look_light(entry, dark, 4);  // no strength: nothing
+    LookDraw bare = entry;
+    CSprite  none = sprite;
+    none.primary  = nullptr;
+    bare.sprite   = &none;
+    push_look_light(bare, lamp, 5);  // no main image: nothing
+    const PortSceneList* list = publish();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 1u);
+    const PortScenePrim& p = list->prims[0];
+    // r 25: half width 8 x 25 / 5 = 40, half height 440 x 25 / 500 = 22, around (203, 146).
+    EXPECT_EQ(p.kind, kScenePrimLook);
+    EXPECT_EQ(p.x, 203 - 40);
+    EXPECT_EQ(p.y, 146 - 22);
+    EXPECT_EQ(p.clip1, 81u | 45u << 16);
+    EXPECT_EQ(p.clip0, 146u * 65536 + 203);
+    EXPECT_EQ(p.entry, 1250u * 65536 + 25);
+    EXPECT_EQ(p.param, 3u * 65536 + 0x100 + static_cast<uint32_t>(lamp));
+    EXPECT_NE(list->looks, nullptr) << "a look effect brings the looks' records";
+}
+
+}  // namespace
