@@ -196,6 +196,8 @@ void register_full_colour_tunable() {
 
 namespace {
 
+constexpr uint64_t kLookRecordBytes = 1152;
+
 uint32_t round_up16(uint32_t value) {
     return (value + 15) & ~15u;
 }
@@ -307,6 +309,238 @@ Rgb fogged(const SceneParams& s, const SceneBuffers& b, const FogParams& fog, co
     return Rgb{out[0], out[1], out[2]};
 }
 
+// --- the look effects and script areas of the full-colour pass
+// ----------------------------------------------
+
+constexpr float kPi = 3.14159265358979f;
+
+// The 4 x 4 ordered dither's threshold at a map pixel.
+float bayer_threshold(uint32_t x, uint32_t y) {
+    static const int kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    return (static_cast<float>(kBayer[(x & 3) + (y & 3) * 4]) + 0.5f) / 16.0f;
+}
+
+float clampf(float v, float lo = 0.0f, float hi = 1.0f) {
+    return std::min(std::max(v, lo), hi);
+}
+
+struct V2 {
+    float x, y;
+};
+V2 operator-(V2 a, V2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+V2 operator+(V2 a, V2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+V2 operator*(V2 a, float k) {
+    return {a.x * k, a.y * k};
+}
+float dot2(V2 a, V2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float len2(V2 a) {
+    return std::sqrt(dot2(a, a));
+}
+
+Rgb hex_colour(uint32_t rgb) {
+    return Rgb{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+               static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f};
+}
+
+Rgb mix_rgb(Rgb a, Rgb b, float t) {
+    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The area values of one area: floats, and integers kept as their bits.
+struct AreaValues {
+    const std::vector<uint8_t>& frame;
+    uint64_t                    at;
+    float                       f(uint32_t offset) const { return float_of(frame, at + offset); }
+    int32_t  i(uint32_t offset) const { return static_cast<int32_t>(word_of(frame, at + offset)); }
+    uint32_t u(uint32_t offset) const { return word_of(frame, at + offset); }
+};
+
+float reveal_falloff(float d, int32_t kind) {
+    if (d >= 1.0f) {
+        return 0.0f;
+    }
+    if (d <= 0.0f) {
+        return 1.0f;
+    }
+    if (kind == 1) {
+        return 1.0f - d;
+    }
+    if (kind == 2) {
+        if (d < 0.55f) {
+            return 1.0f;
+        }
+        const float k = 1.0f - (d - 0.55f) / 0.45f;
+        return k * k;
+    }
+    const float u = 1.0f - d;
+    return u * u * (3.0f - 2.0f * u);
+}
+
+// A script area over one sample at map pixel p (kind 14).
+Rgb area_colour(const AreaValues& v, V2 p, float step, Rgb c) {
+    const int32_t shape  = v.i(0);
+    const Rgb     colour = hex_colour(v.u(4));
+    const float   fill   = v.f(8);
+    const V2      a{v.f(28), v.f(32)};
+    const float   radius = v.f(36);
+    if (shape == 5) {
+        const float k = fill * clampf(1.0f - len2(p - a) / std::max(radius, 1.0f));
+        return k > 0.004f ? mix_rgb(c, colour, k) : c;
+    }
+    const int32_t  reveals   = std::max(v.i(60), 0);
+    const int32_t  points    = std::max(v.i(64), 0);
+    const int32_t  ripples   = std::max(v.i(84), 0);
+    const uint32_t reveal_at = 132;
+    const uint32_t poly_at   = reveal_at + 8 * static_cast<uint32_t>(reveals);
+    const uint32_t ripple_at = poly_at + 8 * static_cast<uint32_t>(points);
+    float          sd        = 0;
+    float          along     = 0;
+    if (shape == 0 || shape == 1) {
+        const V2 d = p - a;
+        along      = (std::atan2(d.y, d.x) + kPi) * std::max(radius, 1.0f);
+        sd         = len2(d) - radius;
+    } else if (shape == 2) {
+        const V2 half{radius / 2, v.f(40) / 2};
+        const V2 centre = a + half;
+        const V2 q{std::fabs(p.x - centre.x) - half.x, std::fabs(p.y - centre.y) - half.y};
+        along = p.x + p.y;
+        sd    = len2(V2{std::max(q.x, 0.0f), std::max(q.y, 0.0f)}) + std::min(std::max(q.x, q.y), 0.0f);
+    } else if (shape == 4) {
+        const V2    b{v.f(40), v.f(44)};
+        const V2    ab = b - a;
+        const float u  = clampf(dot2(p - a, ab) / std::max(dot2(ab, ab), 1e-6f));
+        along          = u * len2(ab);
+        sd             = len2(p - (a + ab * u));
+    } else if (shape == 3 && points >= 2) {
+        bool  inside = false;
+        float best   = 1e30f;
+        float around = 0;
+        for (int32_t k = 0; k < points; ++k) {
+            const V2      e0{v.f(poly_at + 8 * static_cast<uint32_t>(k)),
+                        v.f(poly_at + 8 * static_cast<uint32_t>(k) + 4)};
+            const int32_t next = (k + 1) % points;
+            const V2      e1{v.f(poly_at + 8 * static_cast<uint32_t>(next)),
+                        v.f(poly_at + 8 * static_cast<uint32_t>(next) + 4)};
+            if ((e0.y > p.y) != (e1.y > p.y) && p.x < (e1.x - e0.x) * (p.y - e0.y) / (e1.y - e0.y) + e0.x) {
+                inside = !inside;
+            }
+            const V2    edge = e1 - e0;
+            const float l    = len2(edge);
+            const float u    = clampf(dot2(p - e0, edge) / std::max(dot2(edge, edge), 1e-6f));
+            const float d    = len2(p - (e0 + edge * u));
+            if (d < best) {
+                best  = d;
+                along = around + u * l;
+            }
+            around += l;
+        }
+        sd = inside ? -best : best;
+    } else {
+        return c;
+    }
+    float r = 1;
+    if (v.f(48) > 0) {
+        r = 0;
+        for (int32_t k = 0; k < reveals; ++k) {
+            const V2 q{v.f(reveal_at + 8 * static_cast<uint32_t>(k)),
+                       v.f(reveal_at + 8 * static_cast<uint32_t>(k) + 4)};
+            r = std::max(r, reveal_falloff(len2(p - q) / v.f(48), v.i(68)));
+        }
+    }
+    float level = 0;
+    float hot   = 0;
+    for (int32_t k = 0; k < ripples; ++k) {
+        const uint32_t at   = ripple_at + 16 * static_cast<uint32_t>(k);
+        float          dlt  = along - v.f(at);
+        const float    wrap = v.f(88);
+        if (v.i(92) != 0 && wrap > 0) {
+            dlt = dlt - wrap * std::floor(dlt / wrap + 0.5f);
+        }
+        const float age   = v.f(at + 4);
+        const float ad    = std::fabs(dlt);
+        const float front = (ad - age * v.f(108)) / std::max(v.f(112), 0.001f);
+        const float trail = ad / std::max(v.f(120), 0.001f);
+        const float sign  = dlt > 0 ? 1.0f : dlt < 0 ? -1.0f : 0.0f;
+        const float ring =
+            std::exp(-front * front) * std::max(0.0f, 1.0f - age / std::max(v.f(116), 0.001f)) +
+            std::exp(-trail * trail) * std::max(0.0f, 1.0f - age / std::max(v.f(124), 0.001f)) *
+                std::max(0.0f, 1.0f + v.f(128) * v.f(at + 12) * sign);
+        level = std::max(level, ring);
+        if (v.f(at + 8) != 0) {
+            hot = std::max(hot, ring);
+        }
+    }
+    level   = clampf(level);
+    hot     = clampf(hot);
+    float A = v.f(56) + (v.f(52) - v.f(56)) * std::max(r, level);
+    if (v.f(72) > 0 && v.f(76) > 0) {
+        A *= 1.0f - v.f(76) / 2 * (1.0f + std::sin(v.f(80) * 2 * kPi / v.f(72) - along / 90));
+    }
+    if (A <= 0.004f) {
+        return c;
+    }
+    const float px       = std::max(1.0f, step);
+    float       strength = shape != 1 && shape != 4 ? fill * clampf(-sd / px) : 0.0f;
+    float       edge     = v.f(12);
+    const float width    = v.f(16);
+    const float dash     = v.f(20);
+    if (dash > 0 && std::fmod(std::fabs(along), 2 * dash) >= dash) {
+        edge = 0;  // a dash's gap
+    }
+    if (edge > 0) {
+        const float e = std::fabs(sd) - width / 2;
+        strength      = std::max(strength, edge * clampf(1.0f - e / px));
+        if (v.f(96) > 0) {
+            strength = std::max(strength, edge * v.f(100) * clampf(1.0f - e / (width * v.f(96))));
+        } else if (v.f(24) > 0) {
+            strength = std::max(strength, 0.3f * edge * clampf(1.0f - e / (width * v.f(24) + px)));
+        }
+    }
+    const float k = clampf(strength * A);
+    return k > 0.004f ? mix_rgb(c, mix_rgb(colour, hex_colour(v.u(104)), hot), k) : c;
+}
+
+// A look's ground light over a terrain sample (kind 13, variant 1).
+Rgb ground_light(const SceneParams& s, const SceneBuffers& b, const PortScenePrim& p, int32_t sx, int32_t sy,
+                 Rgb c) {
+    const uint32_t look = p.param & 0xFF;
+    if (s.gLooksAt == 0 || look == 0) {
+        return c;
+    }
+    const uint64_t record = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
+    const float    a      = static_cast<float>(p.entry & 0xFFFF);
+    const V2       d{(static_cast<float>(sx) - static_cast<float>(p.clip0 & 0xFFFF)) / a,
+               (static_cast<float>(sy) - static_cast<float>(p.clip0 >> 16)) / (0.55f * a)};
+    const float    t     = static_cast<float>(s.gTimeMs);
+    const float    phase = static_cast<float>((p.param >> 16) & 0xFF);
+    const float    k     = std::exp(-2 * dot2(d, d)) * static_cast<float>(p.entry >> 16) / 1000.0f *
+                    float_of(b.frame, record + 396) * (0.88f + 0.12f * std::sin(t * 0.0022f + phase * 1.3f));
+    Rgb         g{float_of(b.frame, record + 384) * k, float_of(b.frame, record + 388) * k,
+          float_of(b.frame, record + 392) * k};
+    const float top = std::max(g.r, std::max(g.g, g.b));
+    if (word_of(b.frame, record + 404) != 0 && top > 0) {
+        const float theta =
+            bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx), s.gScrollY + static_cast<uint32_t>(sy));
+        const float q = std::floor(top * 8 + theta) / 8;
+        g             = Rgb{g.r * q / top, g.g * q / top, g.b * q / top};
+    }
+    return clamped(Rgb{c.r * (1 + 1.3f * g.r) + 0.12f * g.r * g.r, c.g * (1 + 1.3f * g.g) + 0.12f * g.g * g.g,
+                       c.b * (1 + 1.3f * g.b) + 0.12f * g.b * g.b});
+}
+
+bool inside_rect(const PortScenePrim& p, int32_t sx, int32_t sy) {
+    const int32_t fx = sx - p.x;
+    const int32_t fy = sy - p.y;
+    return fx >= 0 && fy >= 0 && fx < static_cast<int32_t>(p.clip1 & 0xFFFF) &&
+           fy < static_cast<int32_t>(p.clip1 >> 16);
+}
+
 struct Sample {
     uint32_t index;
     Rgb      rgb;
@@ -323,6 +557,21 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
     const bool          drew   = reference_apply_prim(s, b, n, sx, sy, &x->index);
     if (kind == kScenePrimFog) {
         x->rgb = fogged(s, b, fog, p, sx, sy, x->rgb, x->sprite);
+        return;
+    }
+    if (kind == kScenePrimArea) {
+        if (x->sprite == 0 && s.gMarksAt != 0 && inside_rect(p, sx, sy)) {
+            const AreaValues v{b.frame, uint64_t{s.gMarksAt} + p.entry};
+            const V2         at{static_cast<float>(s.gScrollX) + static_cast<float>(sx) + 0.5f,
+                        static_cast<float>(s.gScrollY) + static_cast<float>(sy) + 0.5f};
+            x->rgb = area_colour(v, at, static_cast<float>(s.gStep), x->rgb);
+        }
+        return;
+    }
+    if (kind == kScenePrimLook) {
+        if (((p.param >> 8) & 0xFF) == 1 && x->sprite == 0 && inside_rect(p, sx, sy)) {
+            x->rgb = ground_light(s, b, p, sx, sy, x->rgb);
+        }
         return;
     }
     if (kind == kScenePrimStar) {
@@ -419,65 +668,6 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
     }
 }
 
-void cs_distort_full(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
-    if (gx >= s.gLast) {
-        return;
-    }
-    const PortScenePrim p     = prim_of(*b, s.gPrim);
-    const int64_t       quad  = static_cast<int32_t>(s.gFirst) + static_cast<int64_t>(gx);
-    const int64_t       row   = static_cast<int64_t>(s.gOrigin) + gy;
-    const int64_t       total = int64_t{s.gViewW} * s.gHeight;
-    if (row < 0 || row >= s.gRows || total <= 0) {
-        return;
-    }
-    for (int k = 0; k < 4; ++k) {
-        const int64_t col = quad * 4 + k;
-        if (col < 0 || col >= s.gWidth) {
-            continue;
-        }
-        const int32_t sx = static_cast<int32_t>(col * s.gStep + s.gStep / 2);
-        const int32_t sy = static_cast<int32_t>(row * s.gStep + s.gStep / 2);
-        const int32_t fx = sx - p.x;
-        const int32_t fy = sy - p.y;
-        if (fx < 0 || fy < 0 || fx >= static_cast<int32_t>(p.clip1 & 0xFFFF) ||
-            fy >= static_cast<int32_t>(p.clip1 >> 16)) {
-            continue;
-        }
-        const uint32_t pixel = reference_prim_pixel(*b, s.gPrim, fx, fy);
-        if ((pixel & 0x100) == 0) {
-            continue;
-        }
-        const uint32_t v = p.table != -1 ? byte_of(b->tables, static_cast<uint32_t>(p.table) + (pixel & 0xFF))
-                                         : pixel & 0xFF;
-        int64_t        position =
-            int64_t{sy} * s.gViewW + sx + ((p.kind & kScenePrimMirrored) != 0 ? -int64_t{v} : v);
-        position            = ((position % total) + total) % total;
-        const uint64_t from = static_cast<uint64_t>(position / s.gViewW / s.gStep) * s.gWidth +
-                              static_cast<uint64_t>(position % s.gViewW / s.gStep);
-        const uint64_t index = static_cast<uint64_t>(row) * s.gWidth + static_cast<uint64_t>(col);
-        put_byte_of(&b->map, index, byte_of(b->prev, from));
-        put_byte_of(&b->touched, index, byte_of(b->touched, index) | 1);
-        put_word_of(&b->map_rgb, index * 4, (word_of(b->prev_rgb, from * 4) & 0xFFFFFFu) | 1u << 24);
-    }
-}
-
-void cs_show_full(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
-    if (gy >= s.gRows) {
-        return;
-    }
-    for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t col = 4 * gx + k;
-        if (col >= s.gWidth) {
-            continue;
-        }
-        const uint64_t index = uint64_t{gy} * s.gWidth + col;
-        if (byte_of(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) != 0) {
-            put_byte_of(&b->shown, index, byte_of(b->map, index));
-            put_word_of(&b->shown_rgb, index * 4, word_of(b->map_rgb, index * 4));
-        }
-    }
-}
-
 class FullReferenceSink : public ScenePassSink {
 public:
     FullReferenceSink(SceneBuffers* buffers, const FullParams& full, const FogParams& fog)
@@ -563,9 +753,9 @@ void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const 
             if (entry == SceneEntry::kScene) {
                 cs_scene_full(params, full, fog, gx, gy, buffers, &misses);
             } else if (entry == SceneEntry::kDistort) {
-                cs_distort_full(params, gx, gy, buffers);
+                reference_distort_sample(params, gx, gy, buffers, true);
             } else if (entry == SceneEntry::kShow) {
-                cs_show_full(params, gx, gy, buffers);
+                reference_show_sample(params, gx, gy, buffers, true);
             }
         }
     }

@@ -298,7 +298,8 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     const SceneParams base = scene_base_params(list, layout_);
     if (full) {
         sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_);
-        plan_scene_passes(list, layout_, full_scene_params(base, full_layout, plat::tick_count_ms()), &sink);
+        const uint64_t now = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
+        plan_scene_passes(list, layout_, full_scene_params(base, full_layout, now), &sink);
     } else {
         plan_scene_passes(list, layout_, base, &sink);
     }

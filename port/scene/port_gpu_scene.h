@@ -48,6 +48,9 @@ public:
     bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
                  uint32_t* misses, const uint8_t* full_palette = nullptr,
                  std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);
+    // set_fixed_time: the looks' and areas' animation time of every run from now on (milliseconds; -1 the
+    // clock's), so that a capture or a comparison sees one moment.
+    void set_fixed_time(int64_t ms) { fixed_time_ = ms; }
     // ran_full: the last recorded run drew in full colour; shown_rgb_buffer its RGB shown screen.
     bool               ran_full() const { return ran_full_; }
     plat::gpu::Buffer* shown_rgb_buffer() const;
@@ -77,7 +80,8 @@ private:
     plat::gpu::ComputePipeline* distort_full_ = nullptr;
     plat::gpu::ComputePipeline* show_full_    = nullptr;
     FullColourPrep              full_prep_;
-    bool                        ran_full_ = false;
+    bool                        ran_full_   = false;
+    int64_t                     fixed_time_ = -1;
 };
 
 // --- the GPU scene of the program, on the presenter's device -------------------------------------------

@@ -298,7 +298,8 @@ void cs_scene(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, u
     }
 }
 
-void cs_distort(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
+// With full colour the moved sample's RGB word is the one at the source before the group, marked a sprite's.
+void cs_distort(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, bool full = false) {
     if (gx >= s.gLast) {
         return;
     }
@@ -336,10 +337,14 @@ void cs_distort(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b)
         const uint64_t index = static_cast<uint64_t>(row) * s.gWidth + static_cast<uint64_t>(col);
         put_byte(&b->map, index, byte_at(b->prev, from));
         put_byte(&b->touched, index, byte_at(b->touched, index) | 1);
+        if (full) {
+            put_word(&b->map_rgb, index * 4, (word_at(b->prev_rgb, from * 4) & 0xFFFFFFu) | 1u << 24);
+        }
     }
 }
 
-void cs_show(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
+// With full colour the RGB words go along.
+void cs_show(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, bool full = false) {
     if (gy >= s.gRows) {
         return;
     }
@@ -351,6 +356,9 @@ void cs_show(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b) {
         const uint64_t index = uint64_t{gy} * s.gWidth + col;
         if (byte_at(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) != 0) {
             put_byte(&b->shown, index, byte_at(b->map, index));
+            if (full) {
+                put_word(&b->shown_rgb, index * 4, word_at(b->map_rgb, index * 4));
+            }
         }
     }
 }
@@ -852,4 +860,14 @@ bool reference_apply_prim(const SceneParams& params, const SceneBuffers& buffers
 
 uint32_t reference_prim_pixel(const SceneBuffers& buffers, uint32_t n, int32_t fx, int32_t fy) {
     return frame_pixel(buffers, prim_at(buffers, n), fx, fy);
+}
+
+void reference_distort_sample(const SceneParams& params, uint32_t gx, uint32_t gy, SceneBuffers* buffers,
+                              bool full) {
+    cs_distort(params, gx, gy, buffers, full);
+}
+
+void reference_show_sample(const SceneParams& params, uint32_t gx, uint32_t gy, SceneBuffers* buffers,
+                           bool full) {
+    cs_show(params, gx, gy, buffers, full);
 }

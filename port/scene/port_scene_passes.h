@@ -164,3 +164,9 @@ bool reference_apply_prim(const SceneParams& params, const SceneBuffers& buffers
 // reference_prim_pixel: the atlas pixel of frame primitive n at (fx, fy) of its rectangle; 0 outside the
 // image or transparent.
 uint32_t reference_prim_pixel(const SceneBuffers& buffers, uint32_t n, int32_t fx, int32_t fy);
+// reference_distort_sample, reference_show_sample: one invocation of CSDistort or CSShow, or with full of
+// their full-colour forms (the RGB words go along).
+void reference_distort_sample(const SceneParams& params, uint32_t gx, uint32_t gy, SceneBuffers* buffers,
+                              bool full);
+void reference_show_sample(const SceneParams& params, uint32_t gx, uint32_t gy, SceneBuffers* buffers,
+                           bool full);

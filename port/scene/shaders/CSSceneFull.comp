@@ -1,29 +1,14 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // The map picture in full colour, four output pixels per invocation: the palette indexes exactly as CSScene
 // draws them, and beside them an RGB colour and a sprite byte per sample (gMapRgb): player colours from the
 // slots' team colours, shadows and fades scaling the colour behind them per channel, blends adding colour
 // differences, the fog through fitted colour matrices. Bytes and 16-bit values live in uint words and are
 // taken out by shifts, as they are stored.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
-layout(std430, set = 0, binding = 0) readonly buffer Slots { uint gSlots[]; };
-layout(std430, set = 0, binding = 1) readonly buffer Tileset { uint gTileset[]; };
-layout(std430, set = 0, binding = 2) readonly buffer Entries { uint gEntries[]; };
-layout(std430, set = 0, binding = 3) readonly buffer Atlas { uint gAtlas[]; };
-layout(std430, set = 0, binding = 4) readonly buffer Prims { uint gPrims[]; };
-layout(std430, set = 0, binding = 5) readonly buffer Tables { uint gTables[]; };
-layout(std430, set = 0, binding = 6) readonly buffer Frame { uint gFrame[]; };
-layout(std430, set = 0, binding = 7) readonly buffer Prev { uint gPrev[]; };
-layout(std430, set = 1, binding = 0) buffer Map { uint gMap[]; };
-layout(std430, set = 1, binding = 1) buffer Stats { uint gStats[]; };
-layout(std430, set = 1, binding = 2) buffer Shown { uint gShown[]; };
-layout(std430, set = 1, binding = 3) buffer Touched { uint gTouched[]; };
-layout(std430, set = 1, binding = 4) buffer MapRgb { uint gMapRgb[]; };
-layout(std140, set = 2, binding = 0) uniform SceneParams {
-    uint gWidth, gRows, gScrollX, gScrollY, gRingX, gRingY, gHeight, gBinsX;
-    uint gFirst, gLast, gFromTerrain, gPrim, gCellsAt, gBinListAt, gBytesAt, gCopiedAt;
-    uint gOverFrom, gUnderAt, gExtraAt, gOrigin, gStep, gViewW, gLooksAt, gTimeMs;
-    uint gMarksAt, gMarksUnused;
-};
+#include "scene_prims.glsl"
+#include "scene_rgb.glsl"
+#include "scene_terrain.glsl"
 
 layout(std140, set = 2, binding = 1) uniform FullParams {
     uvec4 gPal[64];
@@ -33,161 +18,6 @@ layout(std140, set = 2, binding = 3) uniform FogParams {
     vec4 gFogSprite[96];
     vec4 gFogTerrain[96];
 };
-
-uint tileset_byte(uint at) { return (gTileset[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
-uint table_byte(uint at) { return (gTables[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
-uint frame_byte(uint at) { return (gFrame[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
-uint atlas_pixel(uint at) { return (gAtlas[at >> 1] >> ((at & 1u) * 16u)) & 0xFFFFu; }
-
-// The atlas pixel of a frame primitive at (fx, fy) of its rectangle; 0 outside the image or transparent.
-uint frame_pixel(uint kind, uint entry, uint clip0, int fx, int fy) {
-    uint offset = gEntries[entry * 4u];
-    uint size   = gEntries[entry * 4u + 1u];
-    int  w      = int(size & 0xFFFFu);
-    int  h      = int(size >> 16);
-    int  c      = int(clip0 & 0xFFFFu) + fx;
-    if ((kind & 256u) != 0u) {
-        c = w - 1 - c;
-    }
-    int r = int(clip0 >> 16) + fy;
-    if (c < 0 || r < 0 || c >= w || r >= h) {
-        return 0u;
-    }
-    return atlas_pixel(offset + uint(r) * uint(w) + uint(c));
-}
-
-uint terrain_at(uint x, uint y, inout uint misses) {
-    uint tx = x / 32u;
-    uint ty = y / 32u;
-    if (gRingX == 0u || gRingY == 0u) {
-        misses += 1u;
-        return 0u;
-    }
-    uint cell = ((tx % gRingX) + gRingX * (ty % gRingY)) * 4u;
-    if (gSlots[cell + 1u] != ((ty << 16) | tx)) {
-        misses += 1u;
-        return 0u;
-    }
-    uint mtx  = gSlots[cell];
-    int  edge = int(gSlots[cell + 2u]);
-    if (edge >= 0) {
-        uint e      = uint(edge) * 4u;
-        uint size   = gEntries[e + 1u];
-        uint origin = gEntries[e + 2u];
-        int  px     = int(x % 32u) - int(origin & 0xFFFFu);
-        int  py     = int(y % 32u) - int(origin >> 16);
-        if (px >= 0 && py >= 0 && px < int(size & 0xFFFFu) && py < int(size >> 16)) {
-            uint v = atlas_pixel(gEntries[e] + uint(py) * (size & 0xFFFFu) + uint(px));
-            if ((v & 0x100u) != 0u) {
-                return v & 0xFFu;
-            }
-        }
-    }
-    uint ref    = gTileset[(mtx & 0x7FFFu) * 16u + (y % 32u / 8u) * 4u + x % 32u / 8u];
-    uint column = (ref & 1u) != 0u ? 7u - x % 8u : x % 8u;
-    return tileset_byte(gCellsAt + (ref >> 1) * 64u + (y % 8u) * 8u + column);
-}
-
-// One primitive over one sample; true when it drew (the marks follow).
-bool apply_prim(uint n, int sx, int sy, inout uint c) {
-    uint p     = n * 8u;
-    uint kind  = gPrims[p];
-    int  x     = int(gPrims[p + 1u]);
-    int  y     = int(gPrims[p + 2u]);
-    uint entry = gPrims[p + 3u];
-    uint clip0 = gPrims[p + 4u];
-    uint clip1 = gPrims[p + 5u];
-    uint table = gPrims[p + 6u];
-    uint param = gPrims[p + 7u];
-    uint k     = kind & 0xFFu;
-    if (k == 13u || k == 14u || k == 8u) {
-        return false;
-    }
-    if (k == 10u) {
-        uint at = gBytesAt + uint(x) + uint(sy / 8) * uint(y) + uint(sx / 8);
-        int  A  = int(frame_byte(at));
-        int  B  = int(frame_byte(at + 1u));
-        int  C  = int(frame_byte(at + uint(y)));
-        int  D  = int(frame_byte(at + uint(y) + 1u));
-        if (A == B && A == C && A == D) {
-            if (A == 0) {
-                c = 0u;
-            } else if (A != 31) {
-                c = table_byte(table + uint(A) * 256u + c);
-            }
-            return false;
-        }
-        int t     = sy % 8;
-        int left  = 256 * A + t * ((256 * C - 256 * A) / 8);
-        int right = 256 * B + t * ((256 * D - 256 * B) / 8);
-        int level = ((right + (7 - sx % 8) * ((left - right) >> 3)) >> 8) & 31;
-        c         = table_byte(table + uint(level) * 256u + c);
-        return false;
-    }
-    if (k == 7u) {
-        int pos  = sy * int(gViewW) + sx - x;
-        int step = int(clip0);
-        if (pos >= 0 && step > 0 && pos % step == 0 && pos / step < y) {
-            c = table & 0xFFu;
-            return true;
-        }
-        return false;
-    }
-    int fx = sx - x;
-    int fy = sy - y;
-    int w  = int(clip1 & 0xFFFFu);
-    int h  = int(clip1 >> 16);
-    if (fx < 0 || fy < 0 || fx >= w || fy >= h) {
-        return false;
-    }
-    if (k == 9u) {
-        if (c == 0u) {
-            c = table_byte(table + uint(fy * w + fx));
-        }
-        return false;
-    }
-    if (k == 12u) {
-        uint src  = frame_byte(gBytesAt + table + uint(fy * w + fx));
-        uint mode = param & 0xFFu;
-        if (mode == 1u && src == 0u) {
-            return false;
-        }
-        if (mode <= 1u) {
-            c = src;
-        } else {
-            c = table_byte(entry + (mode == 2u ? ((src << 8) | c) : ((c << 8) | src)));
-        }
-        return true;
-    }
-    uint pixel = frame_pixel(kind, entry, clip0, fx, fy);
-    if ((pixel & 0x100u) == 0u) {
-        return false;
-    }
-    uint v = pixel & 0xFFu;
-    if (k == 1u) {
-        c = table_byte(table + v);
-    } else if (k == 11u) {
-        c = table_byte(table + (pixel & 7u));
-    } else if (k == 2u || k == 4u) {
-        c = table_byte(table + c);
-    } else if (k == 3u) {
-        c = table_byte(table + v * 256u + c);
-    } else if (k == 5u) {
-        uint remapped = table_byte(table + v);
-        int  level    = int(table_byte((param >> 8) + remapped) << 24) >> 24;
-        int  at       = int((param & 0xFFu) << 24) >> 24;
-        if (level <= at) {
-            return false;
-        }
-        c = remapped;
-    } else if (k == 6u) {
-        int column = (kind & 256u) != 0u ? w - 1 - fx : fx;
-        c          = table_byte(table + uint(fy * w + column));
-    } else {
-        return false;
-    }
-    return true;
-}
 
 vec3 unpack_rgb(uint w) { return vec3(float(w & 0xFFu), float((w >> 8) & 0xFFu), float((w >> 16) & 0xFFu)) / 255.0; }
 vec3 palette_colour(uint i) { i &= 0xFFu; return unpack_rgb(gPal[i >> 2][i & 3u]); }
@@ -233,6 +63,182 @@ vec3 fogged(uint grid, uint pitch, int sx, int sy, vec3 c, uint sprite) {
     return o;
 }
 
+// --- the look effects and script areas --------------------------------------------------------------------
+
+const float kPi = 3.14159265358979;
+const int   LOOK_BAYER[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+
+// The 4 x 4 ordered dither's threshold at a map pixel: fixed to the map as the view moves.
+float bayer_threshold(uint x, uint y) { return (float(LOOK_BAYER[(x & 3u) + (y & 3u) * 4u]) + 0.5) / 16.0; }
+
+float frame_float(uint at) { return uintBitsToFloat(gFrame[at >> 2]); }
+vec3 hex_colour(uint rgb) { return vec3(float((rgb >> 16) & 0xFFu), float((rgb >> 8) & 0xFFu), float(rgb & 0xFFu)) / 255.0; }
+
+float reveal_falloff(float d, int kind) {
+    if (d >= 1.0) {
+        return 0.0;
+    }
+    if (d <= 0.0) {
+        return 1.0;
+    }
+    if (kind == 1) {
+        return 1.0 - d;
+    }
+    if (kind == 2) {
+        if (d < 0.55) {
+            return 1.0;
+        }
+        float k = 1.0 - (d - 0.55) / 0.45;
+        return k * k;
+    }
+    float u = 1.0 - d;
+    return u * u * (3.0 - 2.0 * u);
+}
+
+// A script area over one sample at map pixel p; its values' floats (and integers as their bits) from `at`.
+vec3 area_colour(uint at, vec2 p, float step, vec3 c) {
+    int   shape  = int(gFrame[at >> 2]);
+    vec3  colour = hex_colour(gFrame[(at + 4u) >> 2]);
+    float fill   = frame_float(at + 8u);
+    vec2  a      = vec2(frame_float(at + 28u), frame_float(at + 32u));
+    float radius = frame_float(at + 36u);
+    if (shape == 5) {
+        float k = fill * clamp(1.0 - length(p - a) / max(radius, 1.0), 0.0, 1.0);
+        return k > 0.004 ? mix(c, colour, k) : c;
+    }
+    int  reveals   = max(int(gFrame[(at + 60u) >> 2]), 0);
+    int  points    = max(int(gFrame[(at + 64u) >> 2]), 0);
+    int  ripples   = max(int(gFrame[(at + 84u) >> 2]), 0);
+    uint reveal_at = at + 132u;
+    uint poly_at   = reveal_at + 8u * uint(reveals);
+    uint ripple_at = poly_at + 8u * uint(points);
+    float sd       = 0.0;
+    float along    = 0.0;
+    if (shape == 0 || shape == 1) {
+        vec2 d = p - a;
+        along  = (atan(d.y, d.x) + kPi) * max(radius, 1.0);
+        sd     = length(d) - radius;
+    } else if (shape == 2) {
+        vec2 half_size = vec2(radius, frame_float(at + 40u)) / 2.0;
+        vec2 q         = abs(p - (a + half_size)) - half_size;
+        along          = p.x + p.y;
+        sd             = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0);
+    } else if (shape == 4) {
+        vec2  ab = vec2(frame_float(at + 40u), frame_float(at + 44u)) - a;
+        float u  = clamp(dot(p - a, ab) / max(dot(ab, ab), 1e-6), 0.0, 1.0);
+        along    = u * length(ab);
+        sd       = length(p - (a + ab * u));
+    } else if (shape == 3 && points >= 2) {
+        bool  inside = false;
+        float best   = 1e30;
+        float around = 0.0;
+        for (int k = 0; k < points; ++k) {
+            int  next = (k + 1) % points;
+            vec2 e0   = vec2(frame_float(poly_at + 8u * uint(k)), frame_float(poly_at + 8u * uint(k) + 4u));
+            vec2 e1   = vec2(frame_float(poly_at + 8u * uint(next)), frame_float(poly_at + 8u * uint(next) + 4u));
+            if ((e0.y > p.y) != (e1.y > p.y) && p.x < (e1.x - e0.x) * (p.y - e0.y) / (e1.y - e0.y) + e0.x) {
+                inside = !inside;
+            }
+            vec2  edge = e1 - e0;
+            float l    = length(edge);
+            float u    = clamp(dot(p - e0, edge) / max(dot(edge, edge), 1e-6), 0.0, 1.0);
+            float d    = length(p - (e0 + edge * u));
+            if (d < best) {
+                best  = d;
+                along = around + u * l;
+            }
+            around += l;
+        }
+        sd = inside ? -best : best;
+    } else {
+        return c;
+    }
+    float r = 1.0;
+    float reveal_radius = frame_float(at + 48u);
+    if (reveal_radius > 0.0) {
+        r = 0.0;
+        for (int k = 0; k < reveals; ++k) {
+            vec2 q = vec2(frame_float(reveal_at + 8u * uint(k)), frame_float(reveal_at + 8u * uint(k) + 4u));
+            r      = max(r, reveal_falloff(length(p - q) / reveal_radius, int(gFrame[(at + 68u) >> 2])));
+        }
+    }
+    float level = 0.0;
+    float hot   = 0.0;
+    for (int k = 0; k < ripples; ++k) {
+        uint  ra   = ripple_at + 16u * uint(k);
+        float dlt  = along - frame_float(ra);
+        float wrap = frame_float(at + 88u);
+        if (gFrame[(at + 92u) >> 2] != 0u && wrap > 0.0) {
+            dlt = dlt - wrap * floor(dlt / wrap + 0.5);
+        }
+        float age   = frame_float(ra + 4u);
+        float ad    = abs(dlt);
+        float front = (ad - age * frame_float(at + 108u)) / max(frame_float(at + 112u), 0.001);
+        float trail = ad / max(frame_float(at + 120u), 0.001);
+        float ring  = exp(-front * front) * max(0.0, 1.0 - age / max(frame_float(at + 116u), 0.001)) +
+                     exp(-trail * trail) * max(0.0, 1.0 - age / max(frame_float(at + 124u), 0.001)) *
+                         max(0.0, 1.0 + frame_float(at + 128u) * frame_float(ra + 12u) * sign(dlt));
+        level = max(level, ring);
+        if (frame_float(ra + 8u) != 0.0) {
+            hot = max(hot, ring);
+        }
+    }
+    level   = clamp(level, 0.0, 1.0);
+    hot     = clamp(hot, 0.0, 1.0);
+    float A = frame_float(at + 56u) + (frame_float(at + 52u) - frame_float(at + 56u)) * max(r, level);
+    float period = frame_float(at + 72u);
+    float depth  = frame_float(at + 76u);
+    if (period > 0.0 && depth > 0.0) {
+        A *= 1.0 - depth / 2.0 * (1.0 + sin(frame_float(at + 80u) * 2.0 * kPi / period - along / 90.0));
+    }
+    if (A <= 0.004) {
+        return c;
+    }
+    float px       = max(1.0, step);
+    float strength = shape != 1 && shape != 4 ? fill * clamp(-sd / px, 0.0, 1.0) : 0.0;
+    float edge     = frame_float(at + 12u);
+    float width    = frame_float(at + 16u);
+    float dash     = frame_float(at + 20u);
+    if (dash > 0.0 && mod(abs(along), 2.0 * dash) >= dash) {
+        edge = 0.0;  // a dash's gap
+    }
+    if (edge > 0.0) {
+        float e  = abs(sd) - width / 2.0;
+        strength = max(strength, edge * clamp(1.0 - e / px, 0.0, 1.0));
+        float outer = frame_float(at + 96u);
+        float glow  = frame_float(at + 24u);
+        if (outer > 0.0) {
+            strength = max(strength, edge * frame_float(at + 100u) * clamp(1.0 - e / (width * outer), 0.0, 1.0));
+        } else if (glow > 0.0) {
+            strength = max(strength, 0.3 * edge * clamp(1.0 - e / (width * glow + px), 0.0, 1.0));
+        }
+    }
+    float k = clamp(strength * A, 0.0, 1.0);
+    return k > 0.004 ? mix(c, mix(colour, hex_colour(gFrame[(at + 104u) >> 2]), hot), k) : c;
+}
+
+// A look's ground light over a terrain sample (look effect variant 1).
+vec3 ground_light(uint entry, uint clip0, uint param, int sx, int sy, vec3 c) {
+    uint look = param & 0xFFu;
+    if (gLooksAt == 0u || look == 0u) {
+        return c;
+    }
+    uint  record = gLooksAt + (look - 1u) * 1152u;
+    float a      = float(entry & 0xFFFFu);
+    vec2  d      = vec2((float(sx) - float(clip0 & 0xFFFFu)) / a, (float(sy) - float(clip0 >> 16)) / (0.55 * a));
+    float t      = float(gTimeMs);
+    float phase  = float((param >> 16) & 0xFFu);
+    float k      = exp(-2.0 * dot(d, d)) * float(entry >> 16) / 1000.0 * frame_float(record + 396u) *
+              (0.88 + 0.12 * sin(t * 0.0022 + phase * 1.3));
+    vec3  g      = vec3(frame_float(record + 384u), frame_float(record + 388u), frame_float(record + 392u)) * k;
+    float top    = max(g.r, max(g.g, g.b));
+    if (gFrame[(record + 404u) >> 2] != 0u && top > 0.0) {
+        float theta = bayer_threshold(gScrollX + uint(sx), gScrollY + uint(sy));
+        g           = g * (floor(top * 8.0 + theta) / 8.0 / top);
+    }
+    return clamp(c * (1.0 + 1.3 * g) + 0.12 * g * g, 0.0, 1.0);
+}
+
 // One primitive over one sample: the index by CSScene's rule, the colour by the full-colour rule.
 void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m) {
     uint p      = n * 8u;
@@ -249,8 +255,23 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     uint clip1 = gPrims[p + 5u];
     int  fx    = sx - x;
     int  fy    = sy - y;
+    bool in_rect = fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16);
+    if (k == 14u) {
+        if (sprite == 0u && gMarksAt != 0u && in_rect) {
+            vec2 at = vec2(float(gScrollX) + float(sx) + 0.5, float(gScrollY) + float(sy) + 0.5);
+            rgb     = area_colour(gMarksAt + gPrims[p + 3u], at, float(gStep), rgb);
+        }
+        return;
+    }
+    if (k == 13u) {
+        uint param = gPrims[p + 7u];
+        if (((param >> 8) & 0xFFu) == 1u && sprite == 0u && in_rect) {
+            rgb = ground_light(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
+        }
+        return;
+    }
     if (k == 9u) {
-        if (before == 0u && fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16)) {
+        if (before == 0u && in_rect) {
             rgb = palette_colour(c);
         }
         return;

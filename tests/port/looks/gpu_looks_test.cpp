@@ -17,22 +17,13 @@
 #include "port/looks/port_look_colouring.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
 
 namespace {
 
-PortJson parse(const std::string& text) {
-    PortJson value;
-    EXPECT_TRUE(json_parse(text, value)) << text;
-    return value;
-}
-
-int define(const std::string& json) {
-    std::string reply;
-    EXPECT_TRUE(run_control_command("look", parse(json), reply)) << json << ": " << reply;
-    return std::stoi(reply.substr(reply.find(':') + 1));
-}
+using look_test::define;
 
 float float_at(const uint8_t* record, size_t at) {
     float f;

@@ -12,21 +12,13 @@
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/support/data_folder.h"
 
 namespace {
 
-PortJson parse(const std::string& text) {
-    PortJson value;
-    EXPECT_TRUE(json_parse(text, value)) << text;
-    return value;
-}
-
-int define(const std::string& json) {
-    std::string reply;
-    EXPECT_TRUE(run_control_command("look", parse(json), reply)) << json << ": " << reply;
-    return std::stoi(reply.substr(reply.find(':') + 1));
-}
+using look_test::define;
+using look_test::parse;
 
 int hook_answer = 0;
 int test_hook(int, const CUnit*) {

@@ -11,6 +11,7 @@
 #include "port/base/port_json.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/svc/svc_control.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/support/data_folder.h"
 
 namespace {
@@ -27,12 +28,7 @@ void write_text(const std::string& path, const std::string& text) {
     out << text;
 }
 
-PortJson parse(const std::string& text) {
-    PortJson    value;
-    std::string error;
-    EXPECT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
-    return value;
-}
+using look_test::parse;
 
 // Every test starts from the built-in looks with no mode looks and no player or unit looks, and leaves the
 // same for the next one.

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
 #include "port/looks/port_player_colours.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -53,10 +54,8 @@ protected:
             player_minimap_colors[r] = static_cast<uint8_t>(100 + r);
             target_palette[100 + r]  = {static_cast<uint8_t>(20 * r), 200, 200, 0};
         }
-        std::string error;
-        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Colours.mpq", fixture::player_colour_files(), &error))
-            << error;
-        ASSERT_EQ(kovel_archive_open((tmp_ / "Colours.mpq").c_str(), 1000, 0, &archive_), 1);
+        files_.emplace();  // custom colours read their rows from the player colour files
+        ASSERT_TRUE(files_->open());
         clear_slot_custom_colours();
         save_default_player_colours();
     }
@@ -65,7 +64,7 @@ protected:
         save_default_player_colours();  // clears the mark: no section waits for the next game
         clear_slot_custom_colours();
         load_colour_option("");
-        kovel_archive_close(archive_);
+        files_.reset();
         std::memcpy(target_palette, saved_palette_, sizeof saved_palette_);
         std::memcpy(player_color_ramps, saved_ramps_, sizeof saved_ramps_);
         std::memcpy(player_minimap_colors, saved_minimap_, sizeof saved_minimap_);
@@ -91,12 +90,11 @@ protected:
         return out;
     }
 
-    test_support::TempFolder     tmp_;
-    test_support::TestDataFolder data_;
-    KovelArchive*                archive_ = nullptr;
-    PaletteEntry                 saved_palette_[kPaletteSize];
-    uint8_t                      saved_ramps_[kClassicPlayerSlots][8];
-    uint8_t                      saved_minimap_[kClassicPlayerSlots];
+    test_support::TestDataFolder          data_;
+    std::optional<look_test::ColourFiles> files_;
+    PaletteEntry                          saved_palette_[kPaletteSize];
+    uint8_t                               saved_ramps_[kClassicPlayerSlots][8];
+    uint8_t                               saved_minimap_[kClassicPlayerSlots];
 };
 
 TEST_F(MapColours, ACustomColourKeepsTheShapeOfTheNearestStandardRamp) {

@@ -14,6 +14,7 @@
 #include "engine/video/vidinimo.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -75,10 +76,8 @@ protected:
         local_player_slot = 0;
         replay_playing    = false;
 
-        std::string error;
-        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Colours.mpq", fixture::player_colour_files(), &error))
-            << error;
-        ASSERT_EQ(kovel_archive_open((tmp_ / "Colours.mpq").c_str(), 1000, 0, &archive_), 1);
+        files_.emplace();  // custom colours read their rows from the player colour files
+        ASSERT_TRUE(files_->open());
         settings_.emplace();
         clear_slot_custom_colours();
         load_colour_option("");
@@ -92,7 +91,7 @@ protected:
         invalidate_player_colours();
         program_state = saved_state_;
         update_player_colours();  // both settings off again: no override is left for the next test
-        kovel_archive_close(archive_);
+        files_.reset();
         std::memcpy(target_palette, saved_palette_, sizeof saved_palette_);
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         std::memcpy(player_color_ramps, saved_ramps_, sizeof saved_ramps_);
@@ -155,10 +154,9 @@ protected:
         return {&c.ramp[0][0], &c.ramp[0][0] + 24};
     }
 
-    test_support::TempFolder                       tmp_;
     test_support::TestDataFolder                   data_;
     std::optional<test_support::TestSettingsStore> settings_;
-    KovelArchive*                                  archive_ = nullptr;
+    std::optional<look_test::ColourFiles>          files_;
     PaletteEntry                                   saved_palette_[kPaletteSize];
     PlayerSlot                                     saved_slots_[kClassicPlayerSlots];
     uint8_t                                        saved_ramps_[kClassicPlayerSlots][8];

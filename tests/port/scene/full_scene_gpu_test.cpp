@@ -13,11 +13,16 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
+#include "port/base/port_json.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/looks/port_look_colouring.h"
 #include "port/looks/port_player_colours.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/svc/svc_control.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/settings_store.h"
@@ -62,6 +67,27 @@ std::vector<uint8_t> fog_tables() {
     return t;
 }
 
+// One script area's values: floats, integers as their bits.
+struct Area {
+    std::vector<float> v = std::vector<float>(33, 0.0f);
+    void               set(size_t at, float f) { v[at / 4] = f; }
+    void               set_int(size_t at, int32_t i) { std::memcpy(&v[at / 4], &i, 4); }
+    void               add_point(float x, float y) {
+                      v.push_back(x);
+                      v.push_back(y);
+    }
+};
+
+Area base_area(int shape, uint32_t colour, float fill) {
+    Area a;
+    a.set_int(0, shape);
+    a.set_int(4, static_cast<int32_t>(colour));
+    a.set(8, fill);
+    a.set(52, 1);  // revealed strength
+    a.set(56, 1);  // base strength
+    return a;
+}
+
 // The engine draws a view of terrain and pictures of the full-colour kinds, with slot 3's standard remap and
 // a custom colour for slot 3; the test's own palette, slot ramps and colour files, given back at the end.
 class FullScene : public ::testing::Test {
@@ -77,10 +103,8 @@ protected:
                 player_color_ramps[s][k] = static_cast<uint8_t>(100 + s * 8 + k);
             }
         }
-        std::string error;
-        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Colours.mpq", fixture::player_colour_files(), &error))
-            << error;
-        ASSERT_EQ(kovel_archive_open((tmp_ / "Colours.mpq").c_str(), 1000, 0, &archive_), 1);
+        files_.emplace();  // custom colours read their rows from the player colour files
+        ASSERT_TRUE(files_->open());
         settings_.emplace();
         clear_slot_custom_colours();
         invalidate_player_colours();
@@ -92,11 +116,11 @@ protected:
         }
     }
     void TearDown() override {
+        look_list().clear();
+        set_tunable("looks.steps", 1);
         clear_slot_custom_colours();
         settings_.reset();
-        if (archive_ != nullptr) {
-            kovel_archive_close(archive_);
-        }
+        files_.reset();
         std::memcpy(player_color_ramps, saved_ramps_, sizeof saved_ramps_);
         std::memcpy(target_palette, saved_palette_, sizeof saved_palette_);
         std::memcpy(draw_remap, saved_remap_, sizeof saved_remap_);
@@ -201,6 +225,32 @@ protected:
         return take_scene_list();
     }
 
+    // A frame of terrain seen from (view_x, view_y) with script areas over it (each over the whole view) and
+    // the given look effects.
+    const PortSceneList* record_areas(Stage& stage, const std::vector<Area>& areas, int view_x = 96,
+                                      int view_y = 64) {
+        reset_scene_tileset();
+        std::memset(stage.pixels().data() + scene_test::kViewRows * kW, 0,
+                    static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * kW);
+        EXPECT_TRUE(begin_scene());
+        scene_test::TerrainWorld::draw_terrain(view_x, view_y);
+        values_.clear();
+        for (const Area& a : areas) {
+            record_scene_area(0, 0, kW, scene_test::kViewRows, static_cast<uint32_t>(values_.size() * 4));
+            values_.insert(values_.end(), a.v.begin(), a.v.end());
+        }
+        set_scene_area_values(values_.data(), static_cast<uint32_t>(values_.size() * 4));
+        for (const PortScenePrim& e : effects_) {
+            record_scene_look_effect(e.x, e.y, static_cast<int>(e.clip1 & 0xFFFF),
+                                     static_cast<int>(e.clip1 >> 16), e.clip0, e.entry, e.param);
+        }
+        mask_.assign(static_cast<size_t>(kW) * scene_test::kHeight, 0);
+        std::memset(mask_.data(), 1, static_cast<size_t>(kW) * scene_test::kViewRows);
+        finish_scene_frame(mask_.data(), kW, scene_test::kHeight);
+        return take_scene_list();
+    }
+    std::vector<PortScenePrim> effects_;
+
     // The GPU's full-colour run beside the reference's and the GPU's 8-bit run.
     void expect_gpu_equals_reference(const PortSceneList& list) {
         test_support::GpuDevice kit;
@@ -208,6 +258,7 @@ protected:
         PortGpuScene scene(kit.get());
         ASSERT_TRUE(scene.ready());
         ASSERT_TRUE(scene.full_ready());
+        scene.set_fixed_time(0);  // the reference's moment
         std::vector<uint8_t> map8, shown8, map, shown, map_rgb, shown_rgb;
         uint32_t             misses = 0;
         ASSERT_TRUE(scene.compose(list, &map8, &shown8, &misses));
@@ -295,11 +346,11 @@ protected:
 
 private:
     scene_test::TerrainWorld                       world_;
-    test_support::TempFolder                       tmp_;
-    KovelArchive*                                  archive_ = nullptr;
+    std::optional<look_test::ColourFiles>          files_;
     std::optional<test_support::TestSettingsStore> settings_;
     std::optional<Picture>                         picture_;
     std::vector<uint8_t>                           blend_, fade_, texture_, rows_, star_, grid_, fog_, mask_;
+    std::vector<float>                             values_;
     uint8_t                                        saved_ramps_[kClassicPlayerSlots][8];
     uint8_t                                        saved_remap_[256];
     PaletteEntry                                   saved_palette_[256];
@@ -464,6 +515,145 @@ TEST_F(FullScene, FogDarkensThroughTheFittedMatricesByLevel) {
     EXPECT_GT(sprites, 5);
     // The two sets differ: the terrain's weights follow the mini-tiles.
     EXPECT_NE(std::memcmp(m.gFogSprite[12], m.gFogTerrain[12], sizeof m.gFogSprite[12]), 0);
+}
+
+// Script areas: a soft spot, an even-odd polygon (a five-pointed star, whose middle is outside) with a dashed
+// edge, a rectangle with a reveal radius and no reveal points (base strength), on the GPU as in the
+// reference; the reference's colours at chosen map pixels as the rules give them.
+TEST_F(FullScene, ScriptAreasOnTheGpuEqualTheReferenceAndFollowTheirRules) {
+    const int vx = 96, vy = 64;  // the view's origin on the map
+    Area      spot = base_area(5, 0xFF0000, 0.8f);
+    spot.set(28, vx + 100.5f);
+    spot.set(32, vy + 100.5f);
+    spot.set(36, 40);
+    Area star = base_area(3, 0x00FF00, 1.0f);
+    star.set(12, 1);   // edge
+    star.set(16, 2);   // edge width
+    star.set(20, 10);  // dash length
+    star.set_int(104, 0x0000FF);
+    star.set_int(64, 5);
+    const float cx = vx + 320, cy = vy + 200, rr = 120;
+    for (int k = 0; k < 5; ++k) {
+        const float angle = -1.5707963f + static_cast<float>(k * 2 % 5) * 2 * 3.14159265f / 5;
+        star.add_point(cx + rr * std::cos(angle), cy + rr * std::sin(angle));
+    }
+    Area box = base_area(2, 0xFFFFFF, 1.0f);
+    box.set(28, vx + 500);
+    box.set(32, vy + 20);
+    box.set(36, 100);    // width
+    box.set(40, 60);     // height
+    box.set(48, 30);     // reveal radius, no reveal points
+    box.set(52, 1);      // revealed
+    box.set(56, 0.25f);  // base
+    Area outline = base_area(2, 0xFFFF00, 0.0f);
+    outline.set(28, vx + 40);
+    outline.set(32, vy + 250);
+    outline.set(36, 200);
+    outline.set(40, 100);
+    outline.set(12, 1);   // edge
+    outline.set(16, 2);   // edge width
+    outline.set(20, 10);  // dash length
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_areas(stage, {spot, star, box, outline}, vx, vy);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->areaValues, nullptr);
+    expect_gpu_equals_reference(*list);
+
+    Samples plain, drawn;
+    run_until(*list, 0, &plain);
+    run_until(*list, list->primCount, &drawn);
+    const auto expect_mix = [&](int x, int y, uint32_t colour, float k, const char* what) {
+        const uint32_t was = plain.rgb(x, y);
+        const uint32_t now = drawn.rgb(x, y);
+        for (int c = 0; c < 3; ++c) {
+            const float want =
+                channel(was, c) +
+                (static_cast<float>((colour >> (16 - 8 * c)) & 0xFF) / 255.0f - channel(was, c)) * k;
+            EXPECT_NEAR(channel(now, c), want, 0.6f / 255)
+                << what << " at " << x << "," << y << " channel " << c;
+        }
+    };
+    // The spot: full fill at its centre, half at half its radius, nothing beyond it.
+    expect_mix(100, 100, 0xFF0000, 0.8f, "the spot's centre");
+    expect_mix(120, 100, 0xFF0000, 0.8f * 0.5f, "half the spot's radius");
+    expect_mix(100, 145, 0xFF0000, 0, "beyond the spot");
+    // The star: a point of an arm inside, the middle outside by the even-odd rule.
+    expect_mix(320, 200 - 100, 0x00FF00, 1, "inside an arm");
+    expect_mix(320, 200, 0x00FF00, 0, "the star's middle");
+    // The box at a quarter of its strength: no reveal point reveals it.
+    expect_mix(550, 50, 0xFFFFFF, 0.25f, "the box");
+    // The outline's dashes: along its top edge (along = x + y on the map) 10 pixels drawn, 10 left.
+    for (int x = 60; x < 220; ++x) {
+        const int along = vx + x + vy + 250 + 1;  // the sample's centre: + 0.5 on both axes
+        expect_mix(x, 250, 0xFFFF00, along % 20 < 10 ? 1.0f : 0.0f, "the dashed outline");
+    }
+}
+
+// A look's ground light in steps: each map pixel's light is quantised to eighths of its brightest channel
+// with the 4 x 4 Bayer threshold of that map pixel, so the pattern stays on the map when the view moves (here
+// by (1, 3), which a threshold of the screen's pixels would not follow); without steps the light is smooth.
+TEST_F(FullScene, GroundLightStepsStayFixedToTheMap) {
+    std::string reply;
+    look_list().clear();
+    register_look_commands();  // the built-in looks and the looks' commands and tunables
+    ASSERT_TRUE(set_tunable("looks.steps", 1));
+    PortJson request;
+    ASSERT_TRUE(json_parse(
+        R"({"name":"lamp","rule":"none","light":{"color":"#ffcc66","radius":60,"strength":0.5}})", request));
+    ASSERT_TRUE(run_control_command("look", request, reply)) << reply;
+    const int lamp = std::stoi(reply.substr(reply.find(':') + 1));
+    build_look_tables();
+    // The lamp's light of radius 60 (half sizes 96 and 52) and strength 0.5 at (300, 200) of the view.
+    effects_ = {PortScenePrim{kScenePrimLook, 300 - 96, 200 - 52, 500u << 16 | 60, 200u << 16 | 300u,
+                              193u | 105u << 16, -1, 0x100u | static_cast<uint32_t>(lamp)}};
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_areas(stage, {}, 96, 64);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_NE(recorded->looks, nullptr);
+    expect_gpu_equals_reference(*recorded);
+    static const int kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    const float      light[3]   = {1.0f, 0xCC / 255.0f, 0x66 / 255.0f};
+    // The test's own light at view pixel (x, y) of a list, stepped or smooth; the count of quantised pixels.
+    const auto check = [&](const PortSceneList& list, bool stepped) {
+        Samples unlit, lit;
+        run_until(list, 0, &unlit);
+        run_until(list, list.primCount, &lit);
+        int quantised = 0;
+        for (int y = 160; y < 240; y += 2) {
+            for (int x = 250; x < 350; x += 3) {
+                const float dx  = static_cast<float>(x - 300) / 60;
+                const float dy  = static_cast<float>(y - 200) / (0.55f * 60);
+                const float k   = std::exp(-2 * (dx * dx + dy * dy)) * 0.5f * 0.55f * 0.88f;
+                const float top = light[0] * k;
+                const int   mx  = list.originX + x;
+                const int   my  = list.originY + y;
+                const float q =
+                    stepped ? std::floor(top * 8 + (kBayer[(mx & 3) + (my & 3) * 4] + 0.5f) / 16) / 8 : top;
+                quantised += q != top ? 1 : 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float g    = light[c] * k * q / top;
+                    const float was  = channel(unlit.rgb(x, y), c);
+                    const float want = std::clamp(was * (1 + 1.3f * g) + 0.12f * g * g, 0.0f, 1.0f);
+                    EXPECT_NEAR(channel(lit.rgb(x, y), c), want, 0.6f / 255)
+                        << "map pixel " << mx << "," << my << " channel " << c << (stepped ? " stepped" : "");
+                    if (std::fabs(channel(lit.rgb(x, y), c) - want) > 0.6f / 255) {
+                        return quantised;
+                    }
+                }
+            }
+        }
+        return quantised;
+    };
+    PortSceneList moved = *recorded;
+    moved.originX += 1;
+    moved.originY += 3;
+    EXPECT_GT(check(*recorded, true), 100);
+    EXPECT_GT(check(moved, true), 100);
+    ASSERT_TRUE(set_tunable("looks.steps", 0));
+    Stage                again(kSceneModeScreen, false);
+    const PortSceneList* smooth = record_areas(again, {}, 96, 64);
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_EQ(check(*smooth, false), 0);
 }
 
 }  // namespace

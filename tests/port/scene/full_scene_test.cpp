@@ -13,6 +13,7 @@
 #include "port/looks/port_colour_fit.h"
 #include "port/looks/port_player_colours.h"
 #include "port/svc/svc_control.h"
+#include "tests/port/looks/look_test_support.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_colours.h"
@@ -101,11 +102,8 @@ protected:
                 player_color_ramps[s][k] = static_cast<uint8_t>(100 + s * 8 + k);
             }
         }
-        // The custom colours' ramps read the player colour files.
-        std::string error;
-        ASSERT_TRUE(fixture::write_mpq(tmp_ / "Colours.mpq", fixture::player_colour_files(), &error))
-            << error;
-        ASSERT_EQ(kovel_archive_open((tmp_ / "Colours.mpq").c_str(), 1000, 0, &archive_), 1);
+        files_.emplace();  // custom colours read their rows from the player colour files
+        ASSERT_TRUE(files_->open());
         settings_.emplace();
         clear_slot_custom_colours();
         invalidate_player_colours();
@@ -115,9 +113,7 @@ protected:
     void TearDown() override {
         settings_.reset();
         clear_slot_custom_colours();
-        if (archive_ != nullptr) {
-            kovel_archive_close(archive_);
-        }
+        files_.reset();
         std::memcpy(player_color_ramps, saved_ramps_, sizeof saved_ramps_);
         invalidate_player_colours();
     }
@@ -153,8 +149,7 @@ protected:
     PortSceneList              list_{};
 
 private:
-    test_support::TempFolder                       tmp_;
-    KovelArchive*                                  archive_ = nullptr;
+    std::optional<look_test::ColourFiles>          files_;
     uint8_t                                        saved_ramps_[kClassicPlayerSlots][8];
     std::optional<test_support::TestSettingsStore> settings_;
 };
