@@ -3,12 +3,14 @@
 // the GPU draws (the engine then draws nothing), and the GPU scene composing the recorded list on Mesa's
 // software driver, read back. Milliseconds per frame; the recording and the GPU's time are to be read beside
 // the engine's own drawing.
+// The full-colour run of the same frame is timed against the 8-bit run (a ratio).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_reference.h"
 #include "engine/video/grpblit.h"
 #include "platform/gpu/gpu.h"
 #include "port/scene/port_gpu_scene.h"
@@ -128,5 +130,59 @@ void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
     plat::gpu::destroy_device(device);
 }
 BENCHMARK(BM_SceneGpuComposesTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The same frame composed in full colour (CSSceneFull, CSDistortFull, CSShowFull, with the RGB pictures read
+// back) against the 8-bit passes, timed in turn on one device: "time_vs_8bit" is how long the full-colour run
+// takes as a multiple of the 8-bit one.
+void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
+    const int            width = static_cast<int>(state.range(0));
+    SceneBench           bench(width);
+    scene_test::Stage    stage(kSceneModeScreen, true, width);
+    std::vector<uint8_t> mask = view_mask(width);
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 37 + i / 4);
+    }
+    ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
+    ::setenv("NODEVICE_SELECT", "1", 1);
+    std::string        error;
+    plat::gpu::Device* device =
+        plat::gpu::create_device(plat::gpu::kShaderFormatSpirv, false, "vulkan", &error);
+    if (device == nullptr) {
+        state.SkipWithError(("no lavapipe device: " + error).c_str());
+        return;
+    }
+    {
+        PortGpuScene scene(device);
+        begin_scene();
+        bench.draw(width);
+        finish_scene_frame(mask.data(), width, scene_test::kHeight);
+        const PortSceneList*     list = take_scene_list();
+        std::vector<uint8_t>     map, shown, map_rgb, shown_rgb;
+        uint32_t                 misses = 0;
+        bool                     ran    = list != nullptr && scene.full_ready();
+        bench_support::PairTimes times;
+        for (auto _ : state) {
+            bench_support::time_pair(
+                state, times,
+                [&] {
+                    ran = ran &&
+                          scene.compose(*list, &map, &shown, &misses, palette.data(), &map_rgb, &shown_rgb);
+                },
+                [&] { ran = ran && scene.compose(*list, &map, &shown, &misses); });
+            if (!ran) {
+                state.SkipWithError("the GPU scene did not run");
+                break;
+            }
+        }
+        bench_support::report_time(state, times, "8bit");
+    }
+    plat::gpu::destroy_device(device);
+}
+BENCHMARK(BM_SceneFullColourAgainstThe8BitPasses)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
 
 }  // namespace
