@@ -1,6 +1,7 @@
 // A movie over the demo game in a window on a real X server, through the GPU presenter: a decoded test
-// clip's frame handed to the video overlay shows in its letterbox band over the running game, the game's
-// own frame shows above and below it, and once the overlay ends the whole window is the game again. The
+// clip's frame handed to the video overlay shows in its letterbox band over the running game, a layer's
+// overlay over both, the game's own frame shows above and below it, and once the overlays end the whole
+// window is the game again. The
 // captures are kept in the build's test-output folder for looking at.
 #include <SDL2/SDL.h>
 
@@ -16,6 +17,7 @@
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/start/port_demo_game.h"
 #include "port/video/port_video_overlay.h"
 #include "port/video/port_webmplayer.h"
@@ -88,6 +90,21 @@ int frame_mismatches(const Capture& c, int y0, int y1) {
     return wrong;
 }
 
+// A layer's overlay of our own over the game: a red square near the game rectangle's corner.
+bool red_square(PortUiList* list, float, float, const float game_rect[4]) {
+    PortDrawItem it{};
+    const float  rect[4] = {game_rect[0] + 10, game_rect[1] + 10, 20, 20};
+    const float  red[4]  = {1, 0, 0, 1};
+    const float  clip[4] = {0, 0, 1e6f, 1e6f};
+    std::copy(rect, rect + 4, it.rect);
+    std::copy(red, red + 4, it.color);
+    std::copy(red, red + 4, it.color2);
+    std::copy(clip, clip + 4, it.clip);
+    it.shape[2] = kUiFilled;
+    ui_list_add(list, it);
+    return true;
+}
+
 void play_with_movie(const std::string& install, const std::vector<uint8_t>& clip) {
     test_support::pin_lavapipe();
     test_support::VirtualDisplay server;
@@ -131,8 +148,10 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
             return;
         }
         captured = true;
-        // A wide band across the middle: 640 x 240 keeps its aspect in the 640 x 480 window.
+        // A wide band across the middle: 640 x 240 keeps its aspect in the 640 x 480 window; a layer's
+        // overlay over both, drawn with the swapchain format's pipelines.
         show_video_picture(&picture, 640, 240);
+        set_ui_overlay_source(&red_square);
         request_present();
         present_frame();
         test_support::settle_window(200);
@@ -157,11 +176,18 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
             }
         }
         EXPECT_EQ(off, 0) << "the band shows the clip's frame";
-        // Above and below it the game's own frame, exactly.
-        EXPECT_EQ(frame_mismatches(over, 0, 120), 0);
+        // The layer's square, then above and below the band the game's own frame, exactly.
+        for (int y = 10; y < 30; ++y) {
+            for (int x = 10; x < 30; ++x) {
+                EXPECT_TRUE(over.at(x, y)[0] == 255 && over.at(x, y)[1] == 0 && over.at(x, y)[2] == 0)
+                    << "the overlay's square at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(frame_mismatches(over, 30, 120), 0);
         EXPECT_EQ(frame_mismatches(over, 360, 480), 0);
 
         show_video_picture(nullptr, 0, 0);
+        set_ui_overlay_source(nullptr);
         request_present();
         present_frame();
         test_support::settle_window(200);
