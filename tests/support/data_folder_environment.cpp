@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* kDeathChildFolderVariable = "VANTRELL_DEATH_CHILD_TMP";
+
 class DataFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -22,6 +24,13 @@ public:
         // another style asked for there stays.
         if (GTEST_FLAG_GET(death_test_style) == "fast") {
             GTEST_FLAG_SET(death_test_style, "threadsafe");
+        }
+        // Such a child runs its test again up to the statement that ends it, never reaching the temporary
+        // folders' clean-up: it makes them in a folder of the parent's, which the parent removes whole.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+            if (auto children = plat::get_env(kDeathChildFolderVariable); children && !children->empty()) {
+                plat::set_env("VANTRELL_TEST_TMP", *children);
+            }
         }
         // A copy started by run_in_child takes its test's folder, which the parent owns and checks.
         if (auto inherited = plat::get_env(test_support::kTestDataFolderVariable);
@@ -37,6 +46,11 @@ public:
             ADD_FAILURE() << "cannot make the program's data folder under " << root;
             return;
         }
+        std::string children = root + "/death-children.XXXXXX";
+        if (::mkdtemp(children.data()) != nullptr) {
+            children_ = children;
+            plat::set_env(kDeathChildFolderVariable, children_);
+        }
         own_ = pattern + "/";
         set_data_folder_for_test(own_);
         plat::set_env(test_support::kTestDataFolderVariable, own_);
@@ -46,6 +60,10 @@ public:
     }
 
     void TearDown() override {
+        if (!children_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(children_, ignored);
+        }
         if (own_.empty()) {
             return;
         }
@@ -62,6 +80,7 @@ public:
 
 private:
     std::string own_;
+    std::string children_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
