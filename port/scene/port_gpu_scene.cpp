@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/hd/port_hd_renderer.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
@@ -419,14 +420,24 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     if (list->renderView != 0 && !program_scene->hud_ready()) {
         return false;
     }
-    const bool screen   = list->mode == kSceneModeScreen && list->viewMask != nullptr;
-    const bool checking = check && list->gameFrame != nullptr;
+    const bool          screen   = list->mode == kSceneModeScreen && list->viewMask != nullptr;
+    const bool          checking = check && list->gameFrame != nullptr;
+    gpu::CommandBuffer* shared   = presenter_command_buffer();
+    if (shared == nullptr) {
+        return false;
+    }
+    // The HD renderer takes the primitives it draws with HD art out of the list (its uploads go into the
+    // frame's shared command buffer); the scene draws what it answers.
+    const std::vector<PortScenePrim> prims = prepare_hd_frame(*list, shared);
+    PortSceneList                    drawn = *list;
+    if (prims.size() == list->primCount) {
+        drawn.prims = prims.data();
+    }
     if (!checking) {
         // Full colour: screen mode, the switch on, and a presenter that can compose the RGB picture.
         const bool full = screen && palette != nullptr && !gpu_check_asked() && full_colour_on() &&
                           gpu_presenter().composeFullPipeline != nullptr;
-        gpu::CommandBuffer* cb = presenter_command_buffer();
-        if (cb == nullptr || !program_scene->record(*list, cb, full ? palette : nullptr)) {
+        if (!program_scene->record(drawn, shared, full ? palette : nullptr)) {
             return false;
         }
     } else {
@@ -435,11 +446,11 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         std::vector<uint8_t> map;
         std::vector<uint8_t> shown;
         uint32_t             misses = 0;
-        if (!program_scene->compose(*list, &map, &shown, &misses)) {
+        if (!program_scene->compose(drawn, &map, &shown, &misses)) {
             return false;
         }
         // A render view is checked on the screen the HUD pass drew, the classic view on the map picture.
-        check_scene_frame(*list, list->renderView != 0 ? shown.data() : map.data(), misses);
+        check_scene_frame(drawn, list->renderView != 0 ? shown.data() : map.data(), misses);
     }
     if (screen) {
         PortGpuSceneOutputs out;

@@ -769,6 +769,21 @@ TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
                 std::floor((x + 0.5) * list->viewScale + list->viewX) - list->originX >= list->width ? 1 : 0;
         }
         EXPECT_EQ(beyond > 0, c.width == 1712) << beyond << " columns past the drawn area";
+        // The cover keeps the scene's pixels only where the screen still shows the resampled view (the HUD
+        // pass without the primitives over the screen); elsewhere the frame's own pixels would show.
+        PortSceneList under = *list;
+        under.primCount     = static_cast<uint32_t>(list->mapPrimCount);
+        SceneBuffers resampled;
+        ASSERT_TRUE(run_reference_scene(under, &resampled, &layout));
+        int wrong_cover = 0;
+        for (int y = 0; y < list->screenRows; ++y) {
+            for (int x = 0; x < list->screenWidth; ++x) {
+                const size_t i    = static_cast<size_t>(y) * list->screenWidth + x;
+                const bool   kept = list->viewMask[i] != 0 && list->gameFrame[i] == resampled.shown[i];
+                wrong_cover += (cover_mask_bytes()[i] != 0) != kept ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong_cover, 0);
         expect_gpu_equals_reference(*list);
     }
 }
