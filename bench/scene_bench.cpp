@@ -1,8 +1,9 @@
 // One frame of the game view (terrain and 240 pictures of every blitter kind, plain and mirrored) at 640 and
 // 1,712 pixels wide: the engine drawing it into the 8-bit screen, the scene recorder writing it down while
 // the GPU draws (the engine then draws nothing), and the GPU scene composing the recorded list on Mesa's
-// software driver, read back. Milliseconds per frame; the recording and the GPU's time are to be read beside
-// the engine's own drawing.
+// software driver, read back. Milliseconds per frame; the recording and the GPU's runs time the engine's own
+// drawing of the same frame beside them in each iteration and print speed_vs_engine_drawing (the engine's
+// time over theirs: 0.5 means twice the engine's time).
 // The full-colour run of the same frame is timed against the 8-bit run (a ratio).
 #include <benchmark/benchmark.h>
 
@@ -84,16 +85,27 @@ void BM_SceneEngineDrawsTheFrame(benchmark::State& state) {
 BENCHMARK(BM_SceneEngineDrawsTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
 
 void BM_SceneRecordingTheFrame(benchmark::State& state) {
-    const int            width = static_cast<int>(state.range(0));
-    SceneBench           bench(width);
-    scene_test::Stage    stage(kSceneModeScreen, true, width);
-    std::vector<uint8_t> mask = view_mask(width);
+    const int                width = static_cast<int>(state.range(0));
+    SceneBench               bench(width);
+    scene_test::Stage        stage(kSceneModeScreen, true, width);
+    std::vector<uint8_t>     mask = view_mask(width);
+    bench_support::PairTimes times;
     for (auto _ : state) {
-        begin_scene();
-        bench.draw(width);
-        finish_scene_frame(mask.data(), width, scene_test::kHeight);
-        benchmark::DoNotOptimize(take_scene_list());
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                begin_scene();
+                bench.draw(width);
+                finish_scene_frame(mask.data(), width, scene_test::kHeight);
+                benchmark::DoNotOptimize(take_scene_list());
+            },
+            // Outside a recording every hook answers false: the engine draws the frame itself.
+            [&] {
+                bench.draw(width);
+                benchmark::ClobberMemory();
+            });
     }
+    bench_support::report_speed(state, times, "engine_drawing");
 }
 BENCHMARK(BM_SceneRecordingTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
 
@@ -116,16 +128,25 @@ void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
         begin_scene();
         bench.draw(width);
         finish_scene_frame(mask.data(), width, scene_test::kHeight);
-        const PortSceneList* list = take_scene_list();
-        std::vector<uint8_t> map;
-        std::vector<uint8_t> shown;
-        uint32_t             misses = 0;
+        const PortSceneList*     list = take_scene_list();
+        std::vector<uint8_t>     map;
+        std::vector<uint8_t>     shown;
+        uint32_t                 misses = 0;
+        bench_support::PairTimes times;
+        bool                     ran = list != nullptr;
         for (auto _ : state) {
-            if (list == nullptr || !scene.compose(*list, &map, &shown, &misses)) {
+            bench_support::time_pair(
+                state, times, [&] { ran = ran && scene.compose(*list, &map, &shown, &misses); },
+                [&] {
+                    bench.draw(width);
+                    benchmark::ClobberMemory();
+                });
+            if (!ran) {
                 state.SkipWithError("the GPU scene did not run");
                 break;
             }
         }
+        bench_support::report_speed(state, times, "engine_drawing");
     }
     plat::gpu::destroy_device(device);
 }
