@@ -215,6 +215,12 @@ gpu::Buffer* PortGpuScene::shown_rgb_buffer() const {
     return buffers_[kShownRgb];
 }
 
+void PortGpuScene::forget_uploads() {
+    for (std::vector<uint8_t>& kept : uploaded_) {
+        kept.clear();
+    }
+}
+
 bool PortGpuScene::ensure(int slot, uint32_t size) {
     if (buffers_[slot] != nullptr && sizes_[slot] >= size) {
         return true;
@@ -230,6 +236,40 @@ bool PortGpuScene::ensure(int slot, uint32_t size) {
     return buffers_[slot] != nullptr;
 }
 
+namespace {
+
+// The inputs a run only reads, whose device copy stays as uploaded between runs: the ring, the tileset, the
+// atlas entries and pixels, the primitives and the tables. gFrame and gPrev are written on the GPU (the fog
+// light, the copies) and the read-write set by the passes; those go up whole every run.
+bool kept_between_runs(int slot) {
+    return slot <= kTables;
+}
+
+// The 16-byte aligned range [*first, *end) in which `now` differs from `before` (what the device holds);
+// false when nothing differs.
+bool changed_range(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, uint32_t* first,
+                   uint32_t* end) {
+    const size_t common = std::min(before.size(), now.size());
+    size_t       lo     = 0;
+    while (lo < common && before[lo] == now[lo]) {
+        ++lo;
+    }
+    if (lo == now.size()) {
+        return false;
+    }
+    size_t hi = now.size();
+    if (now.size() <= before.size()) {
+        while (hi > lo && before[hi - 1] == now[hi - 1]) {
+            --hi;
+        }
+    }
+    *first = static_cast<uint32_t>(lo & ~size_t{15});
+    *end   = static_cast<uint32_t>(std::min(now.size(), (hi + 15) & ~size_t{15}));
+    return true;
+}
+
+}  // namespace
+
 bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette) {
     ran_full_ = false;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
@@ -243,13 +283,30 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         full_prep_.prepare(list, full_palette);
         fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_);
     }
-    uint32_t total = 0;
+    // What goes up this run per slot: a kept input only where it changed since it was uploaded, in a buffer
+    // that was not made anew; everything else whole.
+    uint32_t from[16] = {};
+    uint32_t to[16]   = {};
+    uint32_t total    = 0;
     for (int slot = 0; slot < 16; ++slot) {
-        const uint32_t size = static_cast<uint32_t>(staged_slot(staged_, slot).size());
-        if (!ensure(slot, size)) {
+        const std::vector<uint8_t>& data = staged_slot(staged_, slot);
+        gpu::Buffer* const          was  = buffers_[slot];
+        const uint32_t              size = static_cast<uint32_t>(data.size());
+        const bool                  made = ensure(slot, size);
+        // A buffer made anew holds nothing of what went up before.
+        const bool fresh = !made || buffers_[slot] != was;
+        if (fresh) {
+            uploaded_[slot].clear();
+        }
+        if (!made) {
             return false;
         }
-        total += (size + 15) & ~15u;
+        to[slot] = size;
+        if (kept_between_runs(slot) && !fresh &&
+            !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
+            from[slot] = to[slot] = 0;
+        }
+        total += (to[slot] - from[slot] + 15) & ~15u;
     }
     if (upload_ == nullptr || upload_size_ < total) {
         if (upload_ != nullptr) {
@@ -259,34 +316,43 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         upload_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kUpload, upload_size_);
         if (upload_ == nullptr) {
             upload_size_ = 0;
+            forget_uploads();
             return false;
         }
     }
     auto* bytes = static_cast<uint8_t*>(gpu::map_transfer_buffer(device_, upload_, true));
     if (bytes == nullptr) {
+        forget_uploads();
         return false;
     }
     uint32_t at[16];
     uint32_t offset = 0;
     for (int slot = 0; slot < 16; ++slot) {
         const std::vector<uint8_t>& data = staged_slot(staged_, slot);
-        std::memcpy(bytes + offset, data.data(), data.size());
+        std::memcpy(bytes + offset, data.data() + from[slot], to[slot] - from[slot]);
         at[slot] = offset;
-        offset += (static_cast<uint32_t>(data.size()) + 15) & ~15u;
+        offset += (to[slot] - from[slot] + 15) & ~15u;
     }
     gpu::unmap_transfer_buffer(device_, upload_);
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
     for (int slot = 0; slot < 16; ++slot) {
-        const uint32_t size = static_cast<uint32_t>(staged_slot(staged_, slot).size());
-        gpu::upload_to_buffer(copy, {upload_, at[slot]}, {buffers_[slot], 0, size}, false);
+        if (to[slot] > from[slot]) {
+            gpu::upload_to_buffer(copy, {upload_, at[slot]},
+                                  {buffers_[slot], from[slot], to[slot] - from[slot]}, false);
+        }
+        if (kept_between_runs(slot)) {
+            uploaded_[slot] = staged_slot(staged_, slot);
+        }
     }
     gpu::end_copy_pass(copy);
+    last_upload_bytes_ = offset;
     FogLightParams fog{};
     uint32_t       fog_x = 0;
     uint32_t       fog_y = 0;
     if (scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y)) {
         if (fog_light_ == nullptr) {
-            return false;  // a light grid nobody makes would shade the fog from zeros
+            forget_uploads();  // the caller drops the command buffer with this run's uploads
+            return false;      // a light grid nobody makes would shade the fog from zeros
         }
         gpu::push_compute_uniform_data(cb, 0, &fog, sizeof fog);
         gpu::StorageBufferWrite frame{buffers_[kFrame], false};
@@ -331,6 +397,7 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, shown_rgb_at + shown_rgb_bytes);
     if (down == nullptr) {
         gpu::cancel(cb);
+        forget_uploads();
         return false;
     }
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
@@ -344,6 +411,9 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     gpu::end_copy_pass(copy);
     gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
     bool        done  = fence != nullptr && gpu::wait_for_fences(device_, true, &fence, 1);
+    if (!done) {
+        forget_uploads();
+    }
     if (fence != nullptr) {
         gpu::release_fence(device_, fence);
     }

@@ -3,9 +3,10 @@
 // oracle).
 //
 // The sixteen storage buffers grow by doubling (from 64 KB when new, at least 256 bytes) and are kept; every
-// run uploads the list's data through one transfer buffer in 16-byte aligned pieces and records one compute
-// pass per dispatch into the command buffer it is given, so that the frame's passes run in the order the
-// plan gives them. Main thread only, on the device's thread.
+// run uploads the list's data through one transfer buffer in 16-byte aligned pieces (the inputs that only the
+// passes read only in the range that changed since their last upload) and records one compute pass per
+// dispatch into the command buffer it is given, so that the frame's passes run in the order the plan gives
+// them. Main thread only, on the device's thread.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +58,14 @@ public:
     // The shown screen of the last run (the presenter takes its covered pixels from it).
     plat::gpu::Buffer* shown_buffer() const;
     const SceneLayout& layout() const { return layout_; }
+    // last_upload_bytes: what the last recorded run uploaded (16-byte pieces): the inputs only where they
+    // changed since their last upload, the buffers the passes write whole.
+    uint32_t last_upload_bytes() const { return last_upload_bytes_; }
 
 private:
     bool ensure(int slot, uint32_t size);
+    // forget_uploads: the kept inputs go up whole at the next run (after a run that failed half way).
+    void forget_uploads();
 
     plat::gpu::Device*          device_      = nullptr;
     plat::gpu::ComputePipeline* scene_       = nullptr;
@@ -74,6 +80,8 @@ private:
     uint32_t                    upload_size_ = 0;
     SceneLayout                 layout_;
     SceneBuffers                staged_;
+    std::vector<uint8_t>        uploaded_[16];  // the kept inputs as the device holds them
+    uint32_t                    last_upload_bytes_ = 0;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_   = nullptr;

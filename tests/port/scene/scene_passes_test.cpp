@@ -330,6 +330,53 @@ TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
     expect_gpu_equals_reference(*list);
 }
 
+// The inputs the passes only read stay on the device between runs: the same list again uploads only gFrame,
+// gPrev and the buffers the passes write; a list with one primitive moved adds the 16 bytes around the
+// changed word; the picture is the reference's each time.
+TEST_F(SceneReference, AnUnchangedInputIsNotUploadedAgainAndAChangedOneOnlyWhereItChanged) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_engine_frame(stage);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_GT(recorded->primCount, 4u);
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    SceneLayout  layout;
+    SceneBuffers staged;
+    ASSERT_TRUE(scene_buffer_layout(*recorded, &layout));
+    fill_scene_buffers(*recorded, layout, &staged);
+    const std::vector<uint8_t>* written[] = {
+        &staged.frame,   &staged.prev,    &staged.map,       &staged.stats,    &staged.shown,
+        &staged.touched, &staged.map_rgb, &staged.shown_rgb, &staged.prev_rgb, &staged.hud};
+    uint32_t always = 0;
+    for (const std::vector<uint8_t>* b : written) {
+        always += (static_cast<uint32_t>(b->size()) + 15) & ~15u;
+    }
+    std::vector<uint8_t> map;
+    std::vector<uint8_t> shown;
+    uint32_t             misses = 0;
+    ASSERT_TRUE(scene.compose(*recorded, &map, &shown, &misses));
+    const uint32_t first = scene.last_upload_bytes();
+    EXPECT_GT(first, always + 4096) << "the first run uploads every input";
+    ASSERT_TRUE(scene.compose(*recorded, &map, &shown, &misses));
+    EXPECT_EQ(scene.last_upload_bytes(), always) << "nothing the passes only read went up again";
+
+    PortSceneList              moved = *recorded;
+    std::vector<PortScenePrim> prims(recorded->prims, recorded->prims + recorded->primCount);
+    prims[3].x += 1;
+    moved.prims = prims.data();
+    ASSERT_TRUE(scene.compose(moved, &map, &shown, &misses));
+    EXPECT_EQ(scene.last_upload_bytes(), always + 16) << "the changed primitive's word and its 16 bytes";
+    SceneBuffers reference;
+    ASSERT_TRUE(run_reference_scene(moved, &reference, &layout));
+    EXPECT_TRUE(map == reference.map) << "the map after a partial upload";
+    EXPECT_TRUE(shown == reference.shown);
+    ASSERT_TRUE(scene.compose(*recorded, &map, &shown, &misses));
+    ASSERT_TRUE(run_reference_scene(*recorded, &reference, &layout));
+    EXPECT_TRUE(map == reference.map) << "and after it went back";
+}
+
 // A ring cell that holds another tile is stale: colour 0 and a miss per sample. An empty cell is one the
 // engine drew no tile into either (its cache is blank there, as under a never explored map): colour 0 and
 // no miss, on the GPU as in the reference.
