@@ -221,9 +221,12 @@ void PortGpuScene::forget_uploads() {
     }
 }
 
-bool PortGpuScene::ensure(int slot, uint32_t size) {
+bool PortGpuScene::ensure(int slot, uint32_t size, bool* made_new) {
     if (buffers_[slot] != nullptr && sizes_[slot] >= size) {
         return true;
+    }
+    if (made_new != nullptr) {
+        *made_new = true;
     }
     // A buffer that grows is made anew; its content is uploaded again below.
     if (buffers_[slot] != nullptr) {
@@ -289,12 +292,12 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     uint32_t to[16]   = {};
     uint32_t total    = 0;
     for (int slot = 0; slot < 16; ++slot) {
-        const std::vector<uint8_t>& data = staged_slot(staged_, slot);
-        gpu::Buffer* const          was  = buffers_[slot];
-        const uint32_t              size = static_cast<uint32_t>(data.size());
-        const bool                  made = ensure(slot, size);
-        // A buffer made anew holds nothing of what went up before.
-        const bool fresh = !made || buffers_[slot] != was;
+        const std::vector<uint8_t>& data  = staged_slot(staged_, slot);
+        const uint32_t              size  = static_cast<uint32_t>(data.size());
+        bool                        fresh = false;
+        const bool                  made  = ensure(slot, size, &fresh);
+        // A buffer made anew (its address may be the old one's) holds nothing of what went up before.
+        fresh = fresh || !made;
         if (fresh) {
             uploaded_[slot].clear();
         }

@@ -63,7 +63,8 @@ public:
     uint32_t last_upload_bytes() const { return last_upload_bytes_; }
 
 private:
-    bool ensure(int slot, uint32_t size);
+    // ensure: the slot's buffer holds at least `size` bytes; *made_new is set when it was made anew.
+    bool ensure(int slot, uint32_t size, bool* made_new = nullptr);
     // forget_uploads: the kept inputs go up whole at the next run (after a run that failed half way).
     void forget_uploads();
 

@@ -274,6 +274,24 @@ protected:
         ASSERT_EQ(create_network_game(&game_settings), 1);
     }
 
+    // start_stepped_game: the chosen map's game started as the set-up screens leave it, on the still clock
+    // (the test steps the loop), and its first two frames run; false, with the failure noted, when it did
+    // not.
+    bool start_stepped_game() {
+        choose_map();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        EXPECT_EQ(ready, 1);
+        if (ready != 1) {
+            return false;
+        }
+        set_game_clock(&still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        return run_headless_frames(2) == 2;
+    }
+
     test_support::TestDataFolder data_folder_;
     test_support::TempFolder     tmp_;
     std::string                  map_path_;
