@@ -63,16 +63,8 @@ protected:
 
     void start() {
         set_screen_width(640);
-        choose_map();
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        ASSERT_EQ(ready, 1);
-        started_ = true;
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        ASSERT_EQ(run_headless_frames(2), 2);
+        started_ = start_stepped_game();
+        ASSERT_TRUE(started_);
         forget_view_fog_grid();
         set_screen_position(64, 32);
         refill_tile_cache();

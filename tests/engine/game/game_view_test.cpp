@@ -87,16 +87,8 @@ protected:
     // seen, and the view at (x, y).
     void start(int width, int32_t x, int32_t y) {
         set_screen_width(width);
-        choose_map();
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        ASSERT_EQ(ready, 1);
-        started_ = true;
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        ASSERT_EQ(run_headless_frames(2), 2);
+        started_ = start_stepped_game();
+        ASSERT_TRUE(started_);
         for (size_t i = 0; i < tileset.minitile_pictures.size(); ++i) {
             tileset.minitile_pictures[i] = static_cast<uint8_t>(8 + (i * 37 + i / 64) % 240);
         }
