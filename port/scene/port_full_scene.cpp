@@ -534,6 +534,94 @@ Rgb ground_light(const SceneParams& s, const SceneBuffers& b, const PortScenePri
                        c.b * (1 + 1.3f * g.b) + 0.12f * g.b * g.b});
 }
 
+float fract_of(float v) {
+    return v - std::floor(v);
+}
+
+// The looks' hash of a 2-vector.
+float look_hash(V2 v) {
+    V2          f{fract_of(v.x * 123.34f), fract_of(v.y * 456.21f)};
+    const float d = f.x * (f.x + 45.32f) + f.y * (f.y + 45.32f);
+    f             = V2{f.x + d, f.y + d};
+    return fract_of(f.x * f.y);
+}
+
+float round_away(float v) {
+    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
+
+// The level of a look's palette entry: (b - 1) / 254 for its level byte b, or below 0 for none.
+float look_level(const SceneBuffers& b, uint64_t record, uint32_t entry) {
+    const uint32_t level = byte_of(b.frame, record + (entry & 0xFF));
+    return level == 0 ? -1.0f : static_cast<float>(level - 1) / 254.0f;
+}
+
+// A glowing crystal's glow around its frame (look effect variant 3): outside the frame only.
+Rgb crystal_glow(const SceneParams& s, const SceneBuffers& b, uint32_t n, const PortScenePrim& p, int32_t sx,
+                 int32_t sy, Rgb c) {
+    const uint32_t look = p.param & 0xFF;
+    if (s.gLooksAt == 0 || look == 0) {
+        return c;
+    }
+    const uint64_t record = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
+    const int32_t  m      = static_cast<int32_t>((p.param >> 16) & 0xFF);
+    const int32_t  fx     = sx - p.x - m;
+    const int32_t  fy     = sy - p.y - m;
+    if ((reference_prim_pixel(b, n, fx, fy) & 0x100) != 0) {
+        return c;
+    }
+    float glowing = 0;
+    float all     = 0;
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            const float    w = 1.0f / static_cast<float>(1 + dx * dx + dy * dy);
+            const uint32_t pixel =
+                reference_prim_pixel(b, n, fx + static_cast<int32_t>(round_away(1.5f * dx)),
+                                     fy + static_cast<int32_t>(round_away(1.5f * dy)));
+            all += w;
+            if ((pixel & 0x100) != 0 && look_level(b, record, pixel) >= 0) {
+                glowing += w;
+            }
+        }
+    }
+    const float t = static_cast<float>(s.gTimeMs);
+    float       glow =
+        glowing / all * float_of(b.frame, record + 360) * 1.5f * (0.8f + 0.2f * std::sin(t * 0.0022f));
+    if (word_of(b.frame, record + 404) != 0) {
+        glow = std::floor(glow * 6 + bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx),
+                                                     s.gScrollY + static_cast<uint32_t>(sy))) /
+               6;
+    }
+    // The sparkle of the crystal's bright entries near the sample.
+    static const float kStar[9][3] = {{0, 0, 1},      {1, 0, 0.6f},  {-1, 0, 0.6f},
+                                      {0, 1, 0.6f},   {0, -1, 0.6f}, {2, 0, 0.25f},
+                                      {-2, 0, 0.25f}, {0, 2, 0.25f}, {0, -2, 0.25f}};
+    const float        sparkle     = float_of(b.frame, record + 364);
+    float              sum         = 0;
+    for (const auto& tap : kStar) {
+        const int32_t  tx    = fx - static_cast<int32_t>(tap[0]);
+        const int32_t  ty    = fy - static_cast<int32_t>(tap[1]);
+        const uint32_t pixel = reference_prim_pixel(b, n, tx, ty);
+        if ((pixel & 0x100) == 0 || look_level(b, record, pixel) < 0.55f) {
+            continue;
+        }
+        const float shift = static_cast<float>(p.entry & 0xFF) * 0.37f;
+        const V2    v{static_cast<float>(tx) + 0.5f + shift, static_cast<float>(ty) + 0.5f + shift};
+        if (look_hash(v) >= 1.0f - 0.03f * sparkle) {
+            const float k =
+                std::max(0.0f, std::sin(t * 0.0019f + look_hash(V2{v.x + 17, v.y + 17}) * 6.283f));
+            sum += std::pow(k, 28.0f) * tap[2];
+        }
+    }
+    const Rgb   k4{float_of(b.frame, record + 256 + 64), float_of(b.frame, record + 256 + 68),
+                 float_of(b.frame, record + 256 + 72)};
+    const Rgb   g{k4.r * glow, k4.g * glow, k4.b * glow};
+    const float spark = sum * sparkle * 1.2f;
+    return clamped(Rgb{c.r * (1 + 0.9f * g.r) + 0.1f * g.r + spark,
+                       c.g * (1 + 0.9f * g.g) + 0.1f * g.g + 0.97f * spark,
+                       c.b * (1 + 0.9f * g.b) + 0.1f * g.b + 0.86f * spark});
+}
+
 bool inside_rect(const PortScenePrim& p, int32_t sx, int32_t sy) {
     const int32_t fx = sx - p.x;
     const int32_t fy = sy - p.y;
@@ -569,8 +657,11 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
         return;
     }
     if (kind == kScenePrimLook) {
-        if (((p.param >> 8) & 0xFF) == 1 && x->sprite == 0 && inside_rect(p, sx, sy)) {
+        const uint32_t variant = (p.param >> 8) & 0xFF;
+        if (variant == 1 && x->sprite == 0 && inside_rect(p, sx, sy)) {
             x->rgb = ground_light(s, b, p, sx, sy, x->rgb);
+        } else if (variant == 3 && inside_rect(p, sx, sy)) {
+            x->rgb = crystal_glow(s, b, n, p, sx, sy, x->rgb);
         }
         return;
     }

@@ -239,6 +239,79 @@ vec3 ground_light(uint entry, uint clip0, uint param, int sx, int sy, vec3 c) {
     return clamp(c * (1.0 + 1.3 * g) + 0.12 * g * g, 0.0, 1.0);
 }
 
+// The looks' hash of a 2-vector.
+float look_hash(vec2 v) {
+    vec2 f = vec2(fract(v.x * 123.34), fract(v.y * 456.21));
+    float d = f.x * (f.x + 45.32) + f.y * (f.y + 45.32);
+    f       = f + vec2(d);
+    return fract(f.x * f.y);
+}
+
+float round_away(float v) { return v < 0.0 ? -floor(-v + 0.5) : floor(v + 0.5); }
+
+// The level of a look's palette entry: (b - 1) / 254 for its level byte b, or below 0 for none.
+float look_level(uint record, uint entry) {
+    uint level = frame_byte(record + (entry & 0xFFu));
+    return level == 0u ? -1.0 : float(level - 1u) / 254.0;
+}
+
+// A glowing crystal's glow around its frame (look effect variant 3): outside the frame only.
+vec3 crystal_glow(uint kind, uint entry, uint clip0, int x, int y, uint param, int sx, int sy, vec3 c) {
+    uint look = param & 0xFFu;
+    if (gLooksAt == 0u || look == 0u) {
+        return c;
+    }
+    uint record = gLooksAt + (look - 1u) * 1152u;
+    int  m      = int((param >> 16) & 0xFFu);
+    int  fx     = sx - x - m;
+    int  fy     = sy - y - m;
+    if ((frame_pixel(kind, entry, clip0, fx, fy) & 0x100u) != 0u) {
+        return c;
+    }
+    float glowing = 0.0;
+    float all     = 0.0;
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            float w     = 1.0 / float(1 + dx * dx + dy * dy);
+            uint  pixel = frame_pixel(kind, entry, clip0, fx + int(round_away(1.5 * float(dx))),
+                                      fy + int(round_away(1.5 * float(dy))));
+            all += w;
+            if ((pixel & 0x100u) != 0u && look_level(record, pixel) >= 0.0) {
+                glowing += w;
+            }
+        }
+    }
+    float t    = float(gTimeMs);
+    float glow = glowing / all * frame_float(record + 360u) * 1.5 * (0.8 + 0.2 * sin(t * 0.0022));
+    if (gFrame[(record + 404u) >> 2] != 0u) {
+        glow = floor(glow * 6.0 + bayer_threshold(gScrollX + uint(sx), gScrollY + uint(sy))) / 6.0;
+    }
+    // The sparkle of the crystal's bright entries near the sample.
+    const vec3 LOOK_STAR[9] = vec3[9](vec3(0, 0, 1), vec3(1, 0, 0.6), vec3(-1, 0, 0.6), vec3(0, 1, 0.6),
+                                      vec3(0, -1, 0.6), vec3(2, 0, 0.25), vec3(-2, 0, 0.25), vec3(0, 2, 0.25),
+                                      vec3(0, -2, 0.25));
+    float sparkle = frame_float(record + 364u);
+    float sum     = 0.0;
+    for (int i = 0; i < 9; ++i) {
+        int  tx    = fx - int(LOOK_STAR[i].x);
+        int  ty    = fy - int(LOOK_STAR[i].y);
+        uint pixel = frame_pixel(kind, entry, clip0, tx, ty);
+        if ((pixel & 0x100u) == 0u || look_level(record, pixel) < 0.55) {
+            continue;
+        }
+        float shift = float(entry & 0xFFu) * 0.37;
+        vec2  v     = vec2(float(tx) + 0.5 + shift, float(ty) + 0.5 + shift);
+        if (look_hash(v) >= 1.0 - 0.03 * sparkle) {
+            float k = max(0.0, sin(t * 0.0019 + look_hash(v + vec2(17.0)) * 6.283));
+            sum += pow(k, 28.0) * LOOK_STAR[i].z;
+        }
+    }
+    vec3  k4    = vec3(frame_float(record + 320u), frame_float(record + 324u), frame_float(record + 328u));
+    vec3  g     = k4 * glow;
+    float spark = sum * sparkle * 1.2;
+    return clamp(c * (1.0 + 0.9 * g) + 0.1 * g + vec3(1.0, 0.97, 0.86) * spark, 0.0, 1.0);
+}
+
 // One primitive over one sample: the index by CSScene's rule, the colour by the full-colour rule.
 void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m) {
     uint p      = n * 8u;
@@ -265,8 +338,11 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     }
     if (k == 13u) {
         uint param = gPrims[p + 7u];
-        if (((param >> 8) & 0xFFu) == 1u && sprite == 0u && in_rect) {
+        uint variant = (param >> 8) & 0xFFu;
+        if (variant == 1u && sprite == 0u && in_rect) {
             rgb = ground_light(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
+        } else if (variant == 3u && in_rect) {
+            rgb = crystal_glow(kind, gPrims[p + 3u], gPrims[p + 4u], x, y, param, sx, sy, rgb);
         }
         return;
     }

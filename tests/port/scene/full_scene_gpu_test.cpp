@@ -656,4 +656,59 @@ TEST_F(FullScene, GroundLightStepsStayFixedToTheMap) {
     EXPECT_EQ(check(*smooth, false), 0);
 }
 
+// A glowing crystal's glow: outside its frame only, strongest next to it, nothing past its margin; on the GPU
+// as in the reference.
+TEST_F(FullScene, ACrystalsGlowLightsAroundItsFrameOnly) {
+    look_list().clear();
+    register_look_commands();
+    const int ice = look_test::define(R"({"name":"ice","rule":"all","material":"crystal","glow":1,"sparkle":1,
+        "ramp":["#203040","#305070","#4070a0","#60a0d0","#90d0ff","#e0f8ff"]})");
+    build_look_tables();
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    std::memset(stage.pixels().data() + scene_test::kViewRows * kW, 0,
+                static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * kW);
+    ASSERT_TRUE(begin_scene());
+    scene_test::TerrainWorld::draw_terrain(96, 64);
+    Picture         crystal(64, 64, {scene_test::pattern_frame(20, 16, 40, 3)});
+    const FrameRect whole{0, 0, 20, 16};
+    ASSERT_TRUE(begin_look_draw(static_cast<uint32_t>(ice), 10));
+    draw_grp_frame(200, 150, crystal.frame(0), &whole);
+    end_look_draw();
+    std::vector<uint8_t> mask(static_cast<size_t>(kW) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(kW) * scene_test::kViewRows);
+    finish_scene_frame(mask.data(), kW, scene_test::kHeight);
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 2u);
+    ASSERT_EQ(list->prims[1].param, 6u << 16 | static_cast<uint32_t>(ice) | 0x300);
+    ASSERT_NE(list->looks, nullptr);
+    expect_gpu_equals_reference(*list);
+    Samples before, after;
+    run_until(*list, 1, &before);
+    run_until(*list, 2, &after);
+    int inside = 0, lit = 0;
+    for (int y = 140; y < 180; ++y) {
+        for (int x = 190; x < 232; ++x) {
+            const bool in_margin = x >= 194 && x < 226 && y >= 144 && y < 172;
+            const bool opaque    = (reference_prim_pixel(after.buffers, 0, x - 200, y - 150) & 0x100) != 0 &&
+                                x >= 200 && x < 220 && y >= 150 && y < 166;
+            if (!in_margin || opaque) {
+                ASSERT_EQ(after.rgb(x, y), before.rgb(x, y)) << x << "," << y;
+                inside += opaque ? 1 : 0;
+                continue;
+            }
+            // Next to the frame the glow brightens every channel that has room.
+            if (x == 199 && y >= 152 && y < 164) {
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_GE(channel(after.rgb(x, y), c), channel(before.rgb(x, y), c)) << x << "," << y;
+                }
+                lit += after.rgb(x, y) != before.rgb(x, y) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(lit, 6);
+}
+
 }  // namespace
