@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/effects/port_post_effects.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
@@ -67,6 +68,7 @@ void release(T*& handle, Release fn) {
 }
 
 void release_size_objects() {
+    release_bloom_targets();
     release(presenter.indexTexture, gpu::release_texture);
     release(presenter.frameTexture, gpu::release_texture);
     release(presenter.indexUpload, gpu::release_transfer_buffer);
@@ -286,6 +288,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         // Without the overlay movies fall back to the 8-bit screen; the presenter itself still runs.
         create_video_pipelines(vs);
     }
+    // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
+    register_effect_tunables();
     release(vs, gpu::release_shader);
     release(resolve, gpu::release_shader);
     release(compose, gpu::release_shader);
@@ -335,6 +339,7 @@ void stop_gpu_presenter() {
     release(presenter.windowShotTexture, gpu::release_texture);
     release(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();
+    release_post_pipelines();
     release(presenter.groundTexture, gpu::release_texture);
     presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
     release(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
@@ -669,7 +674,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     view.width         = width;
     view.height        = height;
     view.coverScale    = 1.0f;
-    const bool effects = false;  // the post effects come with their own pipelines
+    const bool effects = ensure_post_effects(width, height);
+    if (effects) {
+        run_post_effects(cb, width, height, view);
+    }
 
     if (hd_frame && hd_frame_texture() != nullptr) {
         // The HD frame is the picture shown, at the art scale; the cover mask stays at the frame's size.
@@ -679,12 +687,15 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         view.coverScale = float(hd_frame_scale());
     }
 
-    // A frame screenshot and the check both read the resolved frame.
-    const bool frame_shot = presenter.frameShotState == 1;
+    // A frame screenshot and the check both read the resolved frame; a screenshot alone with the effects
+    // on takes the frame as the post pass draws it.
+    const bool    frame_shot = presenter.frameShotState == 1;
+    gpu::Texture* shot       = frame_shot && effects && !check ? draw_post_screenshot(cb, view) : nullptr;
     if (frame_shot || check) {
         gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-        gpu::download_from_texture(copy, {presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)},
-                                   {presenter.frameDownload, 0, 0, 0});
+        gpu::download_from_texture(
+            copy, {shot != nullptr ? shot : presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)},
+            {presenter.frameDownload, 0, 0, 0});
         gpu::end_copy_pass(copy);
     }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "port/effects/port_post_effects.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/front/port_ui_gpu.h"
@@ -180,9 +181,12 @@ ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
 
 void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects) {
+    if (effects && effects_active()) {
+        draw_post_frame(cb, pass, rect, view);
+        return;
+    }
     PortGpuPresenter& p = gpu_presenter();
-    (void)effects;  // the post pass comes with the post effects; until then the scale pass draws
-    gpu::Viewport vp;
+    gpu::Viewport     vp;
     vp.x = rect.x;
     vp.y = rect.y;
     vp.w = rect.w;
