@@ -416,8 +416,9 @@ TEST(Settings, AKilledWriterLeavesAWholeFile) {
                 store.set_number("s", "counter", i);
             }
         }
-        // Let it write for a while, then stop it without warning.
-        for (int wait = 0; wait < 200 && !plat::file_exists(tmp / "settings.json"); ++wait) {
+        // Let it write for a while, then stop it without warning. Its first file can take long on a busy
+        // machine: the wait is for that file, the time after it is the writing.
+        for (int wait = 0; wait < 20000 && !plat::file_exists(tmp / "settings.json"); ++wait) {
             ::usleep(1000);
         }
         ::usleep(static_cast<useconds_t>(5000 + round * 7000));
