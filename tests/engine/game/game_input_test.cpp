@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/console/cur.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -92,7 +93,10 @@ protected:
         reset_flingies();
         set_screen_size(640, 480);
         std::memset(key_state, 0, sizeof key_state);
-        mouse_state       = 0;
+        mouse_state = 0;
+        // A game played before may leave the cursor it last chose (a scroll cursor at an edge), and the
+        // view's clicks are taken only under a plain one.
+        set_cursor(kCursorArrow);
         local_player_slot = 0;
         view_unseen_bits  = 0xFF;
         multiplayer_game  = false;

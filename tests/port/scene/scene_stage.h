@@ -47,6 +47,8 @@ public:
         screen_position_y = 64;
         cache_columns     = 21;
         cache_rows        = 14;
+        // The rings only grow with the view: a game played before this stage may have left wider ones.
+        clear_rings();
         set_scene_mode(mode, gpu_drawing);
         set_scene_presenter_active(true);
         reset_scene_tileset();
@@ -57,11 +59,7 @@ public:
         set_scene_presenter_active(false);
         set_scene_mode(-1, false);
         clear_scene_images();
-        for (int i = 0; i < 2; ++i) {
-            scene_ring(i).cells.clear();
-            scene_ring(i).dirty_first = 0;
-            scene_ring(i).dirty_end   = ~0ull;
-        }
+        clear_rings();
         clear_cover_mask();
         screen_bitmap     = kept_bitmap_;
         current_surface   = kept_surface_;
@@ -78,6 +76,14 @@ public:
     uint8_t               at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
 private:
+    static void clear_rings() {
+        for (int i = 0; i < 2; ++i) {
+            scene_ring(i).cells.clear();
+            scene_ring(i).dirty_first = 0;
+            scene_ring(i).dirty_end   = ~0ull;
+        }
+    }
+
     int                  width_;
     std::vector<uint8_t> pixels_;
     CBitmap              kept_bitmap_;

@@ -46,6 +46,10 @@ class GameMouse : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
+        // The frame is 640 x 480 here, whatever width a game shown before left it.
+        int height = 0;
+        frame_size(&kept_frame_width_, &height);
+        set_frame_width(640);
         std::string error;
         window = static_cast<SDL_Window*>(
             plat::create_game_window(&test_support::no_window_procedure, "VantrellMouse", true, &error));
@@ -65,6 +69,7 @@ protected:
         reset_mouse_state();
         set_cursor_access(nullptr);
         destroy_presenter();
+        set_frame_width(kept_frame_width_);
         restore_env("VANTRELL_WINDOW", saved_window);
         restore_env("VANTRELL_TEST_MOUSE", saved_test_mouse);
         read_window_mode();
@@ -101,9 +106,10 @@ protected:
         ASSERT_TRUE(create_presenter(window, &error)) << error;
         create_frame_texture();
     }
-    SDL_Window*                window           = nullptr;
-    std::optional<std::string> saved_window     = env("VANTRELL_WINDOW");
-    std::optional<std::string> saved_test_mouse = env("VANTRELL_TEST_MOUSE");
+    SDL_Window*                window            = nullptr;
+    int                        kept_frame_width_ = 640;
+    std::optional<std::string> saved_window      = env("VANTRELL_WINDOW");
+    std::optional<std::string> saved_test_mouse  = env("VANTRELL_TEST_MOUSE");
 };
 
 TEST_F(GameMouse, WindowPointsRoundTripThroughTheLetterbox) {
