@@ -146,11 +146,8 @@ PortHdFramePass::PortHdFramePass(gpu::Device* device) : device_(device) {
     blend_ = make_hd_pipeline(device, "VSHdFull", {}, "PSHdBlend", {1, 0, 1}, true);
     gpu::SamplerInfo nearest;
     nearest_ = gpu::create_sampler(device, nearest);
-    gpu::SamplerInfo linear;
-    linear.min_filter = gpu::Filter::kLinear;
-    linear.mag_filter = gpu::Filter::kLinear;
-    linear_           = gpu::create_sampler(device, linear);
-    empty_            = gpu::create_buffer(device, gpu::kBufferGraphicsStorageRead, 16);
+    linear_  = make_linear_sampler(device);
+    empty_   = gpu::create_buffer(device, gpu::kBufferGraphicsStorageRead, 16);
     if (nearest_ == nullptr || linear_ == nullptr || empty_ == nullptr) {
         if (base_ != nullptr) {
             gpu::release_graphics_pipeline(device, base_);

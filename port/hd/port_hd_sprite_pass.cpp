@@ -192,6 +192,13 @@ gpu::Texture* upload_hd_texture(gpu::Device* device, gpu::CopyPass* copy, const 
     return made;
 }
 
+gpu::Sampler* make_linear_sampler(gpu::Device* device) {
+    gpu::SamplerInfo linear;
+    linear.min_filter = gpu::Filter::kLinear;
+    linear.mag_filter = gpu::Filter::kLinear;
+    return gpu::create_sampler(device, linear);
+}
+
 PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
     if (device == nullptr ||
         !gpu::texture_supports_format(device, gpu::TextureFormat::kBc1RgbaUnorm, gpu::kTextureSampler) ||
@@ -199,10 +206,7 @@ PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
         return;
     }
     pipeline_ = make_hd_pipeline(device, "VSHdQuad", {0, 0, 1}, "PSHdSprite", {2, 0, 1}, true);
-    gpu::SamplerInfo linear;
-    linear.min_filter = gpu::Filter::kLinear;
-    linear.mag_filter = gpu::Filter::kLinear;
-    linear_           = pipeline_ != nullptr ? gpu::create_sampler(device, linear) : nullptr;
+    linear_   = pipeline_ != nullptr ? make_linear_sampler(device) : nullptr;
     if (linear_ == nullptr && pipeline_ != nullptr) {
         gpu::release_graphics_pipeline(device, pipeline_);
         pipeline_ = nullptr;
@@ -266,10 +270,7 @@ PortHdBatchPass::PortHdBatchPass(gpu::Device* device) : device_(device) {
         return;
     }
     pipeline_ = make_hd_pipeline(device, "VSHdBatch", {0, 1, 1}, "PSHdBatch", {16, 3, 2}, true);
-    gpu::SamplerInfo linear;
-    linear.min_filter = gpu::Filter::kLinear;
-    linear.mag_filter = gpu::Filter::kLinear;
-    linear_           = pipeline_ != nullptr ? gpu::create_sampler(device, linear) : nullptr;
+    linear_   = pipeline_ != nullptr ? make_linear_sampler(device) : nullptr;
     if (linear_ == nullptr && pipeline_ != nullptr) {
         gpu::release_graphics_pipeline(device, pipeline_);
         pipeline_ = nullptr;

@@ -104,6 +104,10 @@ plat::gpu::GraphicsPipeline* make_hd_pipeline(plat::gpu::Device* device, const c
                                               PortHdShaderCounts vertex_counts, const char* fragment,
                                               PortHdShaderCounts fragment_counts, bool premultiplied);
 
+// make_linear_sampler
+// The bilinear sampler the HD passes read their art through; null when the device cannot make it.
+plat::gpu::Sampler* make_linear_sampler(plat::gpu::Device* device);
+
 // The sprite pipeline and its linear sampler.
 class PortHdSpritePass {
 public:
