@@ -37,4 +37,20 @@ int hex_digit_value(unsigned char b) {
     return -1;
 }
 
+bool read_six_hex_digits(std::string_view text, uint32_t* value) {
+    if (text.size() != 6) {
+        return false;
+    }
+    uint32_t read = 0;
+    for (const char c : text) {
+        const int digit = hex_digit_value(static_cast<unsigned char>(c));
+        if (digit < 0) {
+            return false;
+        }
+        read = read * 16 + static_cast<uint32_t>(digit);
+    }
+    *value = read;
+    return true;
+}
+
 }  // namespace plat

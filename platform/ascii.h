@@ -4,6 +4,7 @@
 // is never a letter or a digit here, whatever locale a library of the process may have set.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace plat {
@@ -29,5 +30,10 @@ bool ascii_iends_with(std::string_view text, std::string_view suffix);
 // hex_digit_value
 // 0 to 15 for 0-9, a-f and A-F; -1 for every other byte.
 int hex_digit_value(unsigned char b);
+
+// read_six_hex_digits
+// Exactly six hexadecimal digits read whole, as 0xRRGGBB; false for any other text (a scan that stopped at
+// the first bad digit would take "12zzzz" for 0x12).
+bool read_six_hex_digits(std::string_view text, uint32_t* value);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "port/base/port_json.h"
 
 namespace {
@@ -33,19 +34,6 @@ uint32_t read_utf8(std::string_view text, size_t& i) {
         ++i;
     }
     return code;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 void put_code_point(uint32_t code, bool single_byte, std::string& out) {
@@ -81,7 +69,7 @@ uint32_t entity_value(std::string_view name) {
         }
         uint32_t value = 0;
         for (char c : digits) {
-            const int d = hex ? hex_digit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            const int d = hex ? plat::hex_digit_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
             if (d < 0) {
                 return 0;
             }
@@ -172,8 +160,8 @@ std::string unescape_json_text(std::string_view text, bool single_byte) {
             }
             if (e == 'u' && i + 6 <= text.size()) {
                 uint32_t code = 0;
-                for (size_t k = i + 2; k < i + 6 && hex_digit(text[k]) >= 0; ++k) {
-                    code = code * 16 + static_cast<uint32_t>(hex_digit(text[k]));
+                for (size_t k = i + 2; k < i + 6 && plat::hex_digit_value(text[k]) >= 0; ++k) {
+                    code = code * 16 + static_cast<uint32_t>(plat::hex_digit_value(text[k]));
                 }
                 put_code_point(code, single_byte, out);
                 i += 6;

@@ -7,6 +7,7 @@
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/group.h"
 #include "engine/video/cacheblit.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -126,19 +127,6 @@ int image_of(const PortJson& value) {
     }
     const double whole = std::trunc(value.number);
     return whole >= 0.0 && whole <= kLightImages - 1 ? static_cast<int>(whole) : -1;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string format_members(const char* format, const PortLight& light) {
@@ -282,17 +270,9 @@ void unload_lights() {
 }
 
 bool parse_light_colour(std::string_view text, float* red, float* green, float* blue) {
-    // Exactly six digits read whole: a scan that stops at the first bad digit would take "#12zzzz" as 0x12.
-    if (text.size() != 7 || text[0] != '#') {
-        return false;
-    }
     uint32_t value = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const int digit = hex_digit(text[i]);
-        if (digit < 0) {
-            return false;
-        }
-        value = value * 16 + static_cast<uint32_t>(digit);
+    if (text.empty() || text[0] != '#' || !plat::read_six_hex_digits(text.substr(1), &value)) {
+        return false;
     }
     *red   = static_cast<float>((value >> 16) & 0xff) / 255.0f;
     *green = static_cast<float>((value >> 8) & 0xff) / 255.0f;

@@ -14,6 +14,7 @@
 #include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
+#include "platform/ascii.h"
 #include "port/base/port_settings.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_modes.h"
@@ -390,22 +391,9 @@ bool parse_hex_colour(std::string_view text, uint8_t out[3]) {
     if (!text.empty() && text[0] == '#') {
         text.remove_prefix(1);
     }
-    if (text.size() != 6) {
-        return false;
-    }
     uint32_t value = 0;
-    for (const char ch : text) {
-        int digit = 0;
-        if (ch >= '0' && ch <= '9') {
-            digit = ch - '0';
-        } else if (ch >= 'a' && ch <= 'f') {
-            digit = ch - 'a' + 10;
-        } else if (ch >= 'A' && ch <= 'F') {
-            digit = ch - 'A' + 10;
-        } else {
-            return false;
-        }
-        value = value * 16 + static_cast<uint32_t>(digit);
+    if (!plat::read_six_hex_digits(text, &value)) {
+        return false;
     }
     out[0] = static_cast<uint8_t>(value >> 16);
     out[1] = static_cast<uint8_t>(value >> 8);
