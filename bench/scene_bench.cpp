@@ -109,11 +109,8 @@ void BM_SceneRecordingTheFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneRecordingTheFrame)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
 
-void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
-    const int            width = static_cast<int>(state.range(0));
-    SceneBench           bench(width);
-    scene_test::Stage    stage(kSceneModeScreen, true, width);
-    std::vector<uint8_t> mask = view_mask(width);
+// A device on Mesa's software driver, the same on every machine; null, with the run skipped, without one.
+plat::gpu::Device* lavapipe_device(benchmark::State& state) {
     ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
     ::setenv("NODEVICE_SELECT", "1", 1);
     std::string        error;
@@ -121,6 +118,17 @@ void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
         plat::gpu::create_device(plat::gpu::kShaderFormatSpirv, false, "vulkan", &error);
     if (device == nullptr) {
         state.SkipWithError(("no lavapipe device: " + error).c_str());
+    }
+    return device;
+}
+
+void BM_SceneGpuComposesTheFrame(benchmark::State& state) {
+    const int            width = static_cast<int>(state.range(0));
+    SceneBench           bench(width);
+    scene_test::Stage    stage(kSceneModeScreen, true, width);
+    std::vector<uint8_t> mask   = view_mask(width);
+    plat::gpu::Device*   device = lavapipe_device(state);
+    if (device == nullptr) {
         return;
     }
     {
@@ -168,13 +176,8 @@ void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
     for (size_t i = 0; i < palette.size(); ++i) {
         palette[i] = static_cast<uint8_t>(i * 37 + i / 4);
     }
-    ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
-    ::setenv("NODEVICE_SELECT", "1", 1);
-    std::string        error;
-    plat::gpu::Device* device =
-        plat::gpu::create_device(plat::gpu::kShaderFormatSpirv, false, "vulkan", &error);
+    plat::gpu::Device* device = lavapipe_device(state);
     if (device == nullptr) {
-        state.SkipWithError(("no lavapipe device: " + error).c_str());
         return;
     }
     {
