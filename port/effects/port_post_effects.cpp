@@ -25,14 +25,6 @@ constexpr uint32_t           kLightsBytes = kMostFrameLights * sizeof(HdLight);
 PortPostEffects effects;
 bool            pipelines_tried = false;  // this presenter start made (or failed to make) the pipelines
 
-template <typename T, typename Release>
-void release(T*& handle, Release fn) {
-    if (handle != nullptr) {
-        fn(presenter_device(), handle);
-        handle = nullptr;
-    }
-}
-
 gpu::Shader* effects_shader(const char* entry, uint32_t samplers, uint32_t storage, uint32_t uniforms) {
     const gpu::EmbeddedShader* code = gpu::find_shader(kEffectsShaders, entry);
     if (code == nullptr) {
@@ -181,11 +173,11 @@ bool create_post_pipelines(gpu::Shader* vertex) {
                                    ? effects.postPipelineRgba
                                    : create_fullscreen_pipeline(vertex, post, p.swapchainFormat, false);
     }
-    release(bright, gpu::release_shader);
-    release(down, gpu::release_shader);
-    release(up, gpu::release_shader);
-    release(post, gpu::release_shader);
-    release(lights, gpu::release_shader);
+    release_on_presenter(bright, gpu::release_shader);
+    release_on_presenter(down, gpu::release_shader);
+    release_on_presenter(up, gpu::release_shader);
+    release_on_presenter(post, gpu::release_shader);
+    release_on_presenter(lights, gpu::release_shader);
     const bool made = effects.lightsPipeline != nullptr && effects.lightsBuffer != nullptr &&
                       effects.lightsUpload != nullptr && effects.brightPipeline != nullptr &&
                       effects.downPipeline != nullptr && effects.upPipeline != nullptr &&
@@ -205,14 +197,14 @@ void release_post_pipelines() {
     if (effects.postPipeline == effects.postPipelineRgba) {
         effects.postPipeline = nullptr;
     }
-    release(effects.postPipeline, gpu::release_graphics_pipeline);
-    release(effects.postPipelineRgba, gpu::release_graphics_pipeline);
-    release(effects.brightPipeline, gpu::release_graphics_pipeline);
-    release(effects.downPipeline, gpu::release_graphics_pipeline);
-    release(effects.upPipeline, gpu::release_graphics_pipeline);
-    release(effects.lightsPipeline, gpu::release_graphics_pipeline);
-    release(effects.lightsBuffer, gpu::release_buffer);
-    release(effects.lightsUpload, gpu::release_transfer_buffer);
+    release_on_presenter(effects.postPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.postPipelineRgba, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.brightPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.downPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.upPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.lightsPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(effects.lightsBuffer, gpu::release_buffer);
+    release_on_presenter(effects.lightsUpload, gpu::release_transfer_buffer);
 }
 
 int32_t bloom_level_size(int32_t size, int level) {
@@ -253,14 +245,14 @@ void create_bloom_targets(int w, int h) {
 
 void release_bloom_targets() {
     for (gpu::Texture*& level : effects.bloomDown) {
-        release(level, gpu::release_texture);
+        release_on_presenter(level, gpu::release_texture);
     }
     for (gpu::Texture*& level : effects.bloomUp) {
-        release(level, gpu::release_texture);
+        release_on_presenter(level, gpu::release_texture);
     }
-    release(effects.lightMap, gpu::release_texture);
-    release(effects.postOutput, gpu::release_texture);
-    release(effects.postDownload, gpu::release_transfer_buffer);
+    release_on_presenter(effects.lightMap, gpu::release_texture);
+    release_on_presenter(effects.postOutput, gpu::release_texture);
+    release_on_presenter(effects.postDownload, gpu::release_transfer_buffer);
     effects.frameWidth  = 0;
     effects.frameHeight = 0;
 }
@@ -278,7 +270,7 @@ bool ensure_post_effects(int w, int h) {
         pipelines_tried     = true;
         gpu::Shader* vertex = create_presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
         create_post_pipelines(vertex);
-        release(vertex, gpu::release_shader);
+        release_on_presenter(vertex, gpu::release_shader);
     }
     if (effects.postPipeline != nullptr &&
         (effects.postOutput == nullptr || effects.frameWidth != w || effects.frameHeight != h)) {

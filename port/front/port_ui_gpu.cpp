@@ -62,14 +62,6 @@ PortUiAtlasLayer& atlases() {
     return atlas_layer != nullptr ? *atlas_layer : blank_atlases;
 }
 
-template <typename T, typename Release>
-void release(T*& handle, Release fn) {
-    if (handle != nullptr) {
-        fn(presenter_device(), handle);
-        handle = nullptr;
-    }
-}
-
 gpu::TextureFormat swap_format() {
     return gpu_presenter().swapchainFormat;
 }
@@ -185,7 +177,7 @@ bool ensure_texture(gpu::Texture** texture, int32_t w, int32_t h, int32_t* have_
     if (*texture != nullptr && *have_w == w && *have_h == h) {
         return true;
     }
-    release(*texture, gpu::release_texture);
+    release_on_presenter(*texture, gpu::release_texture);
     *have_w  = 0;
     *have_h  = 0;
     *texture = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
@@ -226,10 +218,10 @@ int32_t ui_next_run(const PortDrawItem* items, int32_t first, int32_t count) {
 }
 
 void set_ui_atlas_layer(PortUiAtlasLayer* layer) {
-    release(state.glyphAtlas, gpu::release_texture);
-    release(state.glyphUpload, gpu::release_transfer_buffer);
-    release(state.pictureAtlas, gpu::release_texture);
-    release(state.pictureUpload, gpu::release_transfer_buffer);
+    release_on_presenter(state.glyphAtlas, gpu::release_texture);
+    release_on_presenter(state.glyphUpload, gpu::release_transfer_buffer);
+    release_on_presenter(state.pictureAtlas, gpu::release_texture);
+    release_on_presenter(state.pictureUpload, gpu::release_transfer_buffer);
     atlas_layer = layer;
     blank_atlases.reset();
     // The next use builds again, with the new layer's atlases.
@@ -296,8 +288,8 @@ bool ensure_ui_pipelines() {
             state.uiAddPipelineSwap = create_ui_pipeline(vs, ps, swap_format(), true);
         }
     }
-    release(vs, gpu::release_shader);
-    release(ps, gpu::release_shader);
+    release_on_presenter(vs, gpu::release_shader);
+    release_on_presenter(ps, gpu::release_shader);
     const bool glyphs = state.glyphAtlas != nullptr || make_atlas(kUiGlyphAtlas, gpu::TextureFormat::kR8Unorm,
                                                                   &state.glyphAtlas, &state.glyphUpload);
     const bool pictures = state.pictureAtlas != nullptr ||
@@ -310,12 +302,12 @@ bool ensure_ui_pipelines() {
                       glyphs && pictures ? "" : " the atlases", gpu::last_error(presenter_device()).c_str());
     }
     if (!glyphs) {
-        release(state.glyphAtlas, gpu::release_texture);
-        release(state.glyphUpload, gpu::release_transfer_buffer);
+        release_on_presenter(state.glyphAtlas, gpu::release_texture);
+        release_on_presenter(state.glyphUpload, gpu::release_transfer_buffer);
     }
     if (!pictures) {
-        release(state.pictureAtlas, gpu::release_texture);
-        release(state.pictureUpload, gpu::release_transfer_buffer);
+        release_on_presenter(state.pictureAtlas, gpu::release_texture);
+        release_on_presenter(state.pictureUpload, gpu::release_transfer_buffer);
     }
     return ok;
 }
@@ -329,14 +321,14 @@ bool upload_ui_list_and_atlases(gpu::CommandBuffer* cb, const PortDrawItem* item
         return false;
     }
     if (state.itemCapacity < need) {
-        release(state.itemBuffer, gpu::release_buffer);
-        release(state.itemUpload, gpu::release_transfer_buffer);
+        release_on_presenter(state.itemBuffer, gpu::release_buffer);
+        release_on_presenter(state.itemUpload, gpu::release_transfer_buffer);
         const auto size  = static_cast<uint32_t>(need * 2);
         state.itemBuffer = gpu::create_buffer(presenter_device(), gpu::kBufferGraphicsStorageRead, size);
         state.itemUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, size);
         if (state.itemBuffer == nullptr || state.itemUpload == nullptr) {
-            release(state.itemBuffer, gpu::release_buffer);
-            release(state.itemUpload, gpu::release_transfer_buffer);
+            release_on_presenter(state.itemBuffer, gpu::release_buffer);
+            release_on_presenter(state.itemUpload, gpu::release_transfer_buffer);
             state.itemCapacity = 0;
             return false;
         }
@@ -465,7 +457,7 @@ bool draw_front_frame(int32_t width, int32_t height, const PlanetParams& planet,
     }
     const uint32_t bytes = uint32_t(width) * uint32_t(height) * 4u;
     if (state.shotDownloadSize < bytes) {
-        release(state.shotDownload, gpu::release_transfer_buffer);
+        release_on_presenter(state.shotDownload, gpu::release_transfer_buffer);
         state.shotDownloadSize = 0;
         state.shotDownload     = create_transfer_buffer(gpu::TransferUsage::kDownload, bytes);
         if (state.shotDownload == nullptr) {
@@ -576,20 +568,20 @@ void release_front_drawing() {
         end_front_frame(state.frontCommandBuffer);
         state.frontCommandBuffer = nullptr;
     }
-    release(state.uiPipeline, gpu::release_graphics_pipeline);
-    release(state.planetPipeline, gpu::release_graphics_pipeline);
-    release(state.uiPipelineSwap, gpu::release_graphics_pipeline);
-    release(state.uiAddPipeline, gpu::release_graphics_pipeline);
-    release(state.uiAddPipelineSwap, gpu::release_graphics_pipeline);
-    release(state.glyphAtlas, gpu::release_texture);
-    release(state.glyphUpload, gpu::release_transfer_buffer);
-    release(state.pictureAtlas, gpu::release_texture);
-    release(state.pictureUpload, gpu::release_transfer_buffer);
-    release(state.planetTexture, gpu::release_texture);
-    release(state.uiTexture, gpu::release_texture);
-    release(state.shotDownload, gpu::release_transfer_buffer);
-    release(state.itemBuffer, gpu::release_buffer);
-    release(state.itemUpload, gpu::release_transfer_buffer);
+    release_on_presenter(state.uiPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(state.planetPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(state.uiPipelineSwap, gpu::release_graphics_pipeline);
+    release_on_presenter(state.uiAddPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(state.uiAddPipelineSwap, gpu::release_graphics_pipeline);
+    release_on_presenter(state.glyphAtlas, gpu::release_texture);
+    release_on_presenter(state.glyphUpload, gpu::release_transfer_buffer);
+    release_on_presenter(state.pictureAtlas, gpu::release_texture);
+    release_on_presenter(state.pictureUpload, gpu::release_transfer_buffer);
+    release_on_presenter(state.planetTexture, gpu::release_texture);
+    release_on_presenter(state.uiTexture, gpu::release_texture);
+    release_on_presenter(state.shotDownload, gpu::release_transfer_buffer);
+    release_on_presenter(state.itemBuffer, gpu::release_buffer);
+    release_on_presenter(state.itemUpload, gpu::release_transfer_buffer);
     state = PortGpuFrontDraw{};
     blank_atlases.reset();
     last_draw_calls = 0;

@@ -59,22 +59,14 @@ void gpu_debug_message(void*, bool error, const char* message) {
     gpu_debug_log_output(0, error ? 1 : 0, message);
 }
 
-template <typename T, typename Release>
-void release(T*& handle, Release fn) {
-    if (handle != nullptr) {
-        fn(presenter.device, handle);
-        handle = nullptr;
-    }
-}
-
 void release_size_objects() {
     release_bloom_targets();
-    release(presenter.indexTexture, gpu::release_texture);
-    release(presenter.frameTexture, gpu::release_texture);
-    release(presenter.indexUpload, gpu::release_transfer_buffer);
-    release(presenter.frameDownload, gpu::release_transfer_buffer);
-    release(presenter.coverBuffer, gpu::release_buffer);
-    release(presenter.coverUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.indexTexture, gpu::release_texture);
+    release_on_presenter(presenter.frameTexture, gpu::release_texture);
+    release_on_presenter(presenter.indexUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.frameDownload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.coverBuffer, gpu::release_buffer);
+    release_on_presenter(presenter.coverUpload, gpu::release_transfer_buffer);
     presenter.frameWidth  = 0;
     presenter.frameHeight = 0;
 }
@@ -281,8 +273,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
             create_fullscreen_pipeline(vs, full, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.groundPipeline =
             create_fullscreen_pipeline(vs, ground, gpu::TextureFormat::kR8G8B8A8Unorm, false);
-        release(full, gpu::release_shader);
-        release(ground, gpu::release_shader);
+        release_on_presenter(full, gpu::release_shader);
+        release_on_presenter(ground, gpu::release_shader);
         // The HD pipelines may fail alone: the classic picture shows then.
         create_hd_pipelines(presenter.device);
         // Without the overlay movies fall back to the 8-bit screen; the presenter itself still runs.
@@ -290,10 +282,10 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     }
     // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
     register_effect_tunables();
-    release(vs, gpu::release_shader);
-    release(resolve, gpu::release_shader);
-    release(compose, gpu::release_shader);
-    release(scale, gpu::release_shader);
+    release_on_presenter(vs, gpu::release_shader);
+    release_on_presenter(resolve, gpu::release_shader);
+    release_on_presenter(compose, gpu::release_shader);
+    release_on_presenter(scale, gpu::release_shader);
 
     gpu::SamplerInfo nearest;
     presenter.nearestSampler = gpu::create_sampler(presenter.device, nearest);
@@ -336,23 +328,23 @@ void stop_gpu_presenter() {
     release_scene_gpu();
     release_front_drawing();
     release_video_pipelines();
-    release(presenter.windowShotTexture, gpu::release_texture);
-    release(presenter.windowShotDownload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.windowShotTexture, gpu::release_texture);
+    release_on_presenter(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();
     release_post_pipelines();
-    release(presenter.groundTexture, gpu::release_texture);
+    release_on_presenter(presenter.groundTexture, gpu::release_texture);
     presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
-    release(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
-    release(presenter.groundPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.groundPipeline, gpu::release_graphics_pipeline);
     presenter.groundOn = false;
     release_hd_renderer();
-    release(presenter.resolvePipeline, gpu::release_graphics_pipeline);
-    release(presenter.composePipeline, gpu::release_graphics_pipeline);
-    release(presenter.scalePipeline, gpu::release_graphics_pipeline);
-    release(presenter.nearestSampler, gpu::release_sampler);
-    release(presenter.linearSampler, gpu::release_sampler);
-    release(presenter.paletteTexture, gpu::release_texture);
-    release(presenter.paletteUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.resolvePipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.composePipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.scalePipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.nearestSampler, gpu::release_sampler);
+    release_on_presenter(presenter.linearSampler, gpu::release_sampler);
+    release_on_presenter(presenter.paletteTexture, gpu::release_texture);
+    release_on_presenter(presenter.paletteUpload, gpu::release_transfer_buffer);
     if (presenter.claimed) {
         gpu::release_window(presenter.device, presenter.window);
     }
@@ -736,8 +728,8 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         presenter.windowShotOk    = false;
     }
     if (fence == nullptr) {
-        release(presenter.windowShotTexture, gpu::release_texture);
-        release(presenter.windowShotDownload, gpu::release_transfer_buffer);
+        release_on_presenter(presenter.windowShotTexture, gpu::release_texture);
+        release_on_presenter(presenter.windowShotDownload, gpu::release_transfer_buffer);
         return false;
     }
     gpu::wait_for_fences(presenter.device, true, &fence, 1);

@@ -98,6 +98,16 @@ struct PortGpuPresenter {
 PortGpuPresenter&  gpu_presenter();
 plat::gpu::Device* presenter_device();
 
+// release_on_presenter: gives an object of the presenter's device back through its release function and
+// clears the handle; nothing for a null one.
+template <typename T, typename Release>
+void release_on_presenter(T*& handle, Release fn) {
+    if (handle != nullptr) {
+        fn(presenter_device(), handle);
+        handle = nullptr;
+    }
+}
+
 // --- start and stop --------------------------------------------------------------------------------------
 // start_gpu_presenter: a device on the driver ("vulkan", or none for the layer's choice), the window claimed
 // for a swapchain when asked, and the core pipelines; false with presenter_error_text set (and the presenter

@@ -16,26 +16,18 @@ PortGpuVideo video;
 constexpr int32_t  kMaxSide       = 16384;
 constexpr uint64_t kMaxUploadSize = uint64_t{1} << 30;
 
-template <typename T, typename Release>
-void release(T*& handle, Release fn) {
-    if (handle != nullptr) {
-        fn(presenter_device(), handle);
-        handle = nullptr;
-    }
-}
-
 uint32_t round_up(uint64_t v, uint32_t to) {
     return static_cast<uint32_t>((v + to - 1) / to * to);
 }
 
 void release_planes() {
     for (PortGpuVideoPlane& p : video.planes) {
-        release(p.texture, gpu::release_texture);
+        release_on_presenter(p.texture, gpu::release_texture);
         p = {};
     }
-    release(video.rgbTexture, gpu::release_texture);
-    release(video.stageTexture, gpu::release_texture);
-    release(video.upload, gpu::release_transfer_buffer);
+    release_on_presenter(video.rgbTexture, gpu::release_texture);
+    release_on_presenter(video.stageTexture, gpu::release_texture);
+    release_on_presenter(video.upload, gpu::release_transfer_buffer);
     video.planeCount  = 0;
     video.uploadSize  = 0;
     video.frameWidth  = 0;
@@ -226,8 +218,8 @@ bool create_video_pipelines(gpu::Shader* vertex) {
         video.finalPipeline =
             create_fullscreen_pipeline(vertex, scale, gpu_presenter().swapchainFormat, false);
     }
-    release(colour, gpu::release_shader);
-    release(scale, gpu::release_shader);
+    release_on_presenter(colour, gpu::release_shader);
+    release_on_presenter(scale, gpu::release_shader);
     if (video.colourPipeline == nullptr || video.scalePipeline == nullptr || video.finalPipeline == nullptr) {
         // Half a set would convert frames that can never be drawn: without all three none is kept.
         release_video_pipelines();
@@ -242,9 +234,9 @@ bool video_overlay_ready() {
 
 void release_video_pipelines() {
     release_planes();
-    release(video.colourPipeline, gpu::release_graphics_pipeline);
-    release(video.scalePipeline, gpu::release_graphics_pipeline);
-    release(video.finalPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(video.colourPipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(video.scalePipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(video.finalPipeline, gpu::release_graphics_pipeline);
     video.active  = false;
     video.pending = false;
 }
@@ -341,7 +333,7 @@ void draw_video_overlay(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t w
         return;
     }
     if (video.stageTexture == nullptr || video.stageWidth != rw || video.stageHeight != video.frameHeight) {
-        release(video.stageTexture, gpu::release_texture);
+        release_on_presenter(video.stageTexture, gpu::release_texture);
         video.stageWidth   = 0;
         video.stageHeight  = 0;
         video.stageTexture = create_gpu_texture(gpu::TextureFormat::kR16G16B16A16Float,
