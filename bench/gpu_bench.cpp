@@ -16,6 +16,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
 #include "platform/window.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/virtual_display.h"
 
 extern const plat::gpu::ShaderTable kGpuTestShaders;
@@ -25,8 +26,7 @@ namespace {
 namespace gpu = plat::gpu;
 
 gpu::Device* lavapipe_device() {
-    ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
-    ::setenv("NODEVICE_SELECT", "1", 1);
+    test_support::pin_lavapipe();
     std::string error;
     return gpu::create_device(gpu::kShaderFormatSpirv, false, "vulkan", &error);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_lavapipe.h"
 #include "bench/bench_reference.h"
 #include "platform/gpu/gpu.h"
 #include "port/front/port_ui_gpu.h"
@@ -32,9 +33,7 @@ void wait(gpu::CommandBuffer* cb) {
 }
 
 void BM_GpuVideoFrame(benchmark::State& state) {
-    test_support::pin_lavapipe();
-    if (!start_gpu_presenter(nullptr, "vulkan", false)) {
-        state.SkipWithError(presenter_error_text());
+    if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
     constexpr int        w = 1920, h = 1080;
@@ -92,9 +91,7 @@ PortDrawItem panel(float x, float y, float w, float h, float kind, float param, 
 }
 
 void BM_GpuFrontFrame(benchmark::State& state) {
-    test_support::pin_lavapipe();
-    if (!start_gpu_presenter(nullptr, "vulkan", false)) {
-        state.SkipWithError(presenter_error_text());
+    if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
     constexpr int             w = 1280, h = 720;

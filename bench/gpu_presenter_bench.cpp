@@ -19,6 +19,7 @@
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_present_view.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
@@ -71,8 +72,7 @@ void BM_GpuPresenter(benchmark::State& state) {
     const int  win_w   = static_cast<int>(state.range(1));
     const int  win_h   = static_cast<int>(state.range(2));
     const bool shown   = state.range(3) != 0;
-    ::setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
-    ::setenv("NODEVICE_SELECT", "1", 1);
+    test_support::pin_lavapipe();
     if (shown) {
         if (x_server() == nullptr) {
             state.SkipWithError("Xvfb could not start");

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_lavapipe.h"
 #include "bench/bench_reference.h"
 #include "platform/folders.h"
 #include "platform/gpu/gpu.h"
@@ -25,10 +26,7 @@ void BM_PostEffects(benchmark::State& state) {
     const int frame_h = 480;
     const int win_w   = static_cast<int>(state.range(1));
     const int win_h   = static_cast<int>(state.range(2));
-    plat::set_env("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json");
-    plat::set_env("NODEVICE_SELECT", "1");
-    if (!start_gpu_presenter(nullptr, "vulkan", false)) {
-        state.SkipWithError(presenter_error_text());
+    if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
     std::mt19937         random(71);
