@@ -207,6 +207,22 @@ gpu::Buffer* PortGpuScene::shown_buffer() const {
     return buffers_[kShown];
 }
 
+gpu::Buffer* PortGpuScene::touched_buffer() const {
+    return buffers_[kTouched];
+}
+
+gpu::Buffer* PortGpuScene::ring_buffer() const {
+    return buffers_[kSlots];
+}
+
+gpu::Buffer* PortGpuScene::frame_buffer() const {
+    return buffers_[kFrame];
+}
+
+gpu::Buffer* PortGpuScene::hud_buffer() const {
+    return buffers_[kHud];
+}
+
 bool PortGpuScene::full_ready() const {
     return scene_full_ != nullptr && distort_full_ != nullptr && show_full_ != nullptr;
 }
@@ -443,6 +459,9 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
 namespace {
 
 std::unique_ptr<PortGpuScene> program_scene;
+// The fog tables of the last run, which the HD pass fits its fog to; the list's own memory is the
+// recorder's and is reused by the next frame.
+std::vector<uint8_t> program_fog_tables;
 
 }  // namespace
 
@@ -481,6 +500,46 @@ bool gpu_check_asked() {
         return v != nullptr && v[0] != '\0' && v[0] != '0';
     }();
     return asked;
+}
+
+// The scene's buffers the HD pass reads, from the run of the list that was just recorded.
+void add_hd_outputs(const PortSceneList& list, const PortGpuScene& scene, PortGpuSceneOutputs* out) {
+    const SceneLayout& layout = scene.layout();
+    out->touched              = scene.touched_buffer();
+    out->touchedPlane         = layout.map_size;
+    out->ring                 = scene.ring_buffer();
+    out->ringColumns          = static_cast<uint32_t>(std::max(list.ringWidth, 0));
+    out->ringRows             = static_cast<uint32_t>(std::max(list.ringHeight, 0));
+    out->scrollX              = static_cast<uint32_t>(std::max(list.originX, 0));
+    out->scrollY              = static_cast<uint32_t>(std::max(list.originY, 0));
+    out->frameBytes           = scene.frame_buffer();
+    out->frameSize            = layout.frame_size;
+    out->mapWidth             = static_cast<uint32_t>(list.outWidth);
+    out->mapRows              = static_cast<uint32_t>(list.outRows);
+    out->mapStep              = static_cast<uint32_t>(std::max(list.step, 1));
+    out->screenRows           = static_cast<uint32_t>(list.renderView != 0 ? list.screenRows : list.rows);
+    if (layout.hud_run) {
+        out->hudRun       = true;
+        out->viewX        = list.viewX - list.originX;
+        out->viewY        = list.viewY - list.originY;
+        out->viewScale    = list.viewScale;
+        out->hudMarks     = scene.hud_buffer();
+        out->hudMarksSize = layout.shown_size;
+    }
+    // The map's fog: its grid lies in the raw bytes (where the fog light pass writes it, when it runs).
+    for (int32_t i = 0; i < list.mapPrimCount && static_cast<uint32_t>(i) < list.primCount; ++i) {
+        const PortScenePrim& p = list.prims[i];
+        if ((p.kind & 0xFF) != kScenePrimFog || p.table < 0 || p.x < 0 || p.y <= 0 ||
+            int64_t{p.table} + 8192 > list.tablesSize) {
+            continue;
+        }
+        program_fog_tables.assign(list.tables + p.table, list.tables + p.table + 8192);
+        out->fogOn     = true;
+        out->fogBase   = layout.bytes_at + static_cast<uint32_t>(p.x);
+        out->fogStride = static_cast<uint32_t>(p.y);
+        out->fogTables = program_fog_tables.data();
+        break;
+    }
 }
 
 }  // namespace
@@ -535,6 +594,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
             out.fullColour   = true;
         }
         out.sceneOnGpu = scene_on_gpu();
+        add_hd_outputs(*list, *program_scene, &out);
         set_gpu_scene_outputs(out);
     }
     return screen;

@@ -57,6 +57,13 @@ public:
     plat::gpu::Buffer* shown_rgb_buffer() const;
     // The shown screen of the last run (the presenter takes its covered pixels from it).
     plat::gpu::Buffer* shown_buffer() const;
+    // The buffers of the last run that the HD pass reads: gTouched (five planes of the map picture's size:
+    // marks, colour under, blend row, then the ranks), gSlots (the tile ring), gFrame (the raw bytes with the
+    // fog grid) and gHud (what was drawn over a render view).
+    plat::gpu::Buffer* touched_buffer() const;
+    plat::gpu::Buffer* ring_buffer() const;
+    plat::gpu::Buffer* frame_buffer() const;
+    plat::gpu::Buffer* hud_buffer() const;
     const SceneLayout& layout() const { return layout_; }
     // last_upload_bytes: what the last recorded run uploaded (16-byte pieces): the inputs only where they
     // changed since their last upload, the buffers the passes write whole.

@@ -34,6 +34,30 @@ struct PortGpuSceneOutputs {
     uint32_t           groundMapSize = 0;
     plat::gpu::Buffer* groundRgb     = nullptr;  // the same as RGB words, in full colour
     uint32_t           groundRgbSize = 0;
+    // What the HD pass reads of the scene's own buffers (all null while no scene ran on the GPU): the
+    // marks, colour under and blend row planes and the ranks of the map picture, the tile ring and the
+    // scene's raw bytes, which hold the fog grid.
+    plat::gpu::Buffer* touched      = nullptr;
+    uint32_t           touchedPlane = 0;        // bytes of one plane: the map picture's size
+    plat::gpu::Buffer* ring         = nullptr;  // PortSceneSlot cells, ringColumns x ringRows
+    uint32_t           ringColumns  = 0;
+    uint32_t           ringRows     = 0;
+    uint32_t           scrollX      = 0;  // the map position of the scene's origin
+    uint32_t           scrollY      = 0;
+    plat::gpu::Buffer* frameBytes   = nullptr;
+    uint32_t           frameSize    = 0;
+    bool               fogOn        = false;
+    uint32_t           fogBase      = 0;  // the view's first fog cell, bytes into frameBytes
+    uint32_t           fogStride    = 0;
+    const uint8_t*     fogTables    = nullptr;  // 32 shading tables of 256 bytes, kept until the next run
+    uint32_t           mapWidth     = 0;        // the map picture's columns and rows (map pixels / mapStep)
+    uint32_t           mapRows      = 0;
+    uint32_t           mapStep      = 1;
+    bool               hudRun       = false;  // the scene drew a render view onto the screen (zoomed)
+    double             viewX = 0, viewY = 0, viewScale = 1;  // its camera from the scene's origin
+    uint32_t           screenRows   = 0;                     // the screen rows of the map view
+    plat::gpu::Buffer* hudMarks     = nullptr;  // a byte per screen pixel drawn over the render view
+    uint32_t           hudMarksSize = 0;
 };
 
 struct PortGpuPresenter {

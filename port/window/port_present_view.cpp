@@ -1,11 +1,12 @@
 #include "port/window/port_present_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "port/effects/port_post_effects.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
-#include "port/front/port_ui_gpu.h"
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 
@@ -130,6 +131,43 @@ bool draw_ground_texture(gpu::CommandBuffer* cb, int width, int height) {
     return true;
 }
 
+void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height, PortHdPassInputs* in) {
+    if (scene.touched == nullptr || scene.ring == nullptr || scene.frameBytes == nullptr || width <= 0 ||
+        height <= 0 || scene.mapStep == 0) {
+        return;
+    }
+    // Unzoomed the HD pass finds a frame pixel's marks at its own place: the map picture must lie on the
+    // frame's columns at step 1.
+    if (!scene.hudRun && (scene.mapStep != 1 || scene.mapWidth != uint32_t(width))) {
+        return;
+    }
+    in->touched      = scene.touched;
+    in->plane_size   = scene.touchedPlane;
+    in->ring         = scene.ring;
+    in->ring_columns = scene.ringColumns;
+    in->ring_rows    = scene.ringRows;
+    in->scroll_x     = scene.scrollX;
+    in->scroll_y     = scene.scrollY;
+    in->frame_bytes  = scene.frameBytes;
+    in->fog_on       = scene.fogOn && scene.fogTables != nullptr;
+    in->fog_base     = scene.fogBase;
+    in->fog_stride   = scene.fogStride;
+    in->fog_tables   = in->fog_on ? scene.fogTables : nullptr;
+    in->scene_width  = scene.mapWidth * scene.mapStep;
+    in->scene_rows   = scene.mapRows * scene.mapStep;
+    in->screen_rows  = std::min(scene.screenRows, uint32_t(height));
+    in->map_stride   = scene.mapWidth;
+    in->map_step     = scene.mapStep;
+    in->zoomed       = scene.hudRun;
+    if (scene.hudRun) {
+        in->view_x   = scene.viewX;
+        in->view_y   = scene.viewY;
+        in->zoom     = scene.viewScale;
+        in->hud      = scene.hudMarks;
+        in->hud_size = scene.hudMarksSize;
+    }
+}
+
 bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok) {
     PortGpuPresenter& p          = gpu_presenter();
@@ -138,8 +176,8 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
     if (!shown_ok) {
         return false;
     }
-    // The classic frame is the resolved one; the GPU scene gives none of its marks, ring or fog bytes to
-    // the HD pass yet, so the base is the classic frame scaled up with the HD items over it.
+    // The classic frame is the resolved one; where the GPU scene ran, its marks, ring and fog bytes let the
+    // HD pass draw the HD terrain and lay the classic drawing above the items back over them.
     PortHdPassInputs in;
     in.classic      = p.frameTexture;
     in.frame_width  = width;
@@ -149,6 +187,7 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
     in.scene_rows   = uint32_t(height);
     in.screen_rows  = uint32_t(height);
     in.map_stride   = uint32_t(width);
+    add_scene_hd_inputs(gpu_scene_outputs(), width, height, &in);
     if (!draw_hd_frame(cb, in, palette, transition)) {
         return false;
     }

@@ -8,6 +8,8 @@
 #include "platform/gpu/gpu.h"
 #include "port/window/port_gpu_presenter.h"
 
+struct PortHdPassInputs;
+
 // Built afresh for each present and handed to the scale pass (and the post pass and the HUD when they exist).
 struct PortGpuPresentView {
     bool                hasCover    = false;
@@ -59,6 +61,10 @@ void compute_view_transforms(int width, int height, bool* moved, float* hud_shif
                              float map_at[4], float frame_at[4], float light_at[4], bool* zoomed);
 // draw_ground_texture: the GPU scene's ground layer into groundTexture; false when it cannot be drawn.
 bool draw_ground_texture(plat::gpu::CommandBuffer* cb, int width, int height);
+// add_scene_hd_inputs: the GPU scene's buffers of the frame (marks and ranks, ring, raw bytes with the fog,
+// the zoomed view's camera and HUD marks) into the HD pass's inputs for a frame of width x height; none when
+// the scene did not run or its map picture is not laid out on the frame's columns.
+void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height, PortHdPassInputs* in);
 // draw_hd_frame_step: true when the HD renderer drew this frame (never, until HD art is built).
 bool draw_hd_frame_step(plat::gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok);

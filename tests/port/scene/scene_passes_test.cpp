@@ -19,12 +19,14 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/hd/port_hd_pass.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_view.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
@@ -687,6 +689,138 @@ TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
         EXPECT_EQ(differ, 0);
         expect_gpu_equals_reference(*list);
     }
+}
+
+namespace {
+
+// `bytes` of a device buffer, read back after the frame's shared work (which holds the scene's passes).
+std::vector<uint8_t> read_scene_buffer(plat::gpu::Buffer* buffer, uint32_t bytes) {
+    namespace gpu = plat::gpu;
+    flush_presenter_command_buffer();
+    gpu::Device*         device = presenter_device();
+    gpu::TransferBuffer* down   = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
+    gpu::CommandBuffer*  cb     = gpu::acquire_command_buffer(device);
+    if (down == nullptr || cb == nullptr) {
+        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
+        return {};
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
+    gpu::release_fence(device, fence);
+    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
+    std::vector<uint8_t> out(from, from + bytes);
+    gpu::unmap_transfer_buffer(device, down);
+    gpu::release_transfer_buffer(device, down);
+    return out;
+}
+
+}  // namespace
+
+// The HD pass reads the scene's own buffers of the frame the GPU drew: the marks planes of the map picture,
+// the tile ring and the raw bytes with the fog grid (written by the fog light pass when it runs), as the
+// reference composes them from the same list. A frame not laid out on the frame's columns gives it none.
+TEST_F(SceneReference, TheHdPassGetsTheScenesBuffersOfTheFrameItDrew) {
+    test_support::TestDataFolder folder;  // the presenter's stop writes the render log
+    FogBands                     fog;
+    test_support::pin_lavapipe();
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    ASSERT_TRUE(create_scene_pipelines());
+    enum class Frame { kPictures, kFogOnTheProcessor, kFogOnTheGpu };
+    for (const Frame frame : {Frame::kPictures, Frame::kFogOnTheProcessor, Frame::kFogOnTheGpu}) {
+        SCOPED_TRACE(static_cast<int>(frame));
+        Stage                stage(kSceneModeScreen, true);
+        const PortSceneList* list = frame == Frame::kPictures
+                                        ? record_engine_frame(stage)
+                                        : record_fogged_view(frame == Frame::kFogOnTheGpu);
+        ASSERT_NE(list, nullptr);
+        SceneBuffers reference;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(*list, &reference, &layout));
+        ASSERT_TRUE(run_gpu_scene(list, nullptr, false));
+
+        PortHdPassInputs in;
+        add_scene_hd_inputs(gpu_scene_outputs(), scene_test::kWidth, scene_test::kHeight, &in);
+        ASSERT_NE(in.touched, nullptr);
+        ASSERT_NE(in.ring, nullptr);
+        ASSERT_NE(in.frame_bytes, nullptr);
+        EXPECT_EQ(in.plane_size, layout.map_size);
+        EXPECT_EQ(in.plane_size, uint32_t(scene_test::kWidth) * layout.map_height);
+        EXPECT_EQ(in.ring_columns, uint32_t(list->ringWidth));
+        EXPECT_EQ(in.ring_rows, uint32_t(list->ringHeight));
+        EXPECT_EQ(in.scroll_x, uint32_t(list->originX));
+        EXPECT_EQ(in.scroll_y, uint32_t(list->originY));
+        EXPECT_EQ(in.scene_width, uint32_t(scene_test::kWidth));
+        EXPECT_EQ(in.scene_rows, uint32_t(scene_test::kViewRows));
+        EXPECT_EQ(in.screen_rows, uint32_t(scene_test::kViewRows));
+        EXPECT_EQ(in.map_stride, uint32_t(scene_test::kWidth));
+        EXPECT_FALSE(in.zoomed);
+
+        // The device's buffers hold this frame: the marks planes as the reference made them.
+        const std::vector<uint8_t> touched = read_scene_buffer(in.touched, in.plane_size * 5);
+        ASSERT_EQ(touched.size(), size_t{in.plane_size} * 5);
+        EXPECT_TRUE(std::equal(touched.begin(), touched.end(), reference.touched.begin()));
+        const size_t marked = size_t(std::count_if(touched.begin(), touched.begin() + in.plane_size,
+                                                   [](uint8_t m) { return m != 0; }));
+        const size_t cells  = size_t{in.ring_columns} * in.ring_rows * sizeof(PortSceneSlot);
+        const std::vector<uint8_t> ring = read_scene_buffer(in.ring, uint32_t(cells));
+        ASSERT_EQ(ring.size(), cells);
+        EXPECT_EQ(std::memcmp(ring.data(), list->ringCells, cells), 0);
+        const std::vector<uint8_t> bytes = read_scene_buffer(in.frame_bytes, layout.frame_size);
+        ASSERT_EQ(bytes.size(), size_t{layout.frame_size});
+
+        if (frame == Frame::kPictures) {
+            EXPECT_GT(marked, size_t{1000}) << "the pictures mark the pixels they drew";
+            EXPECT_FALSE(in.fog_on) << "a view without fog";
+            continue;
+        }
+        EXPECT_EQ(marked, size_t{0}) << "the fog over terrain marks nothing";
+        ASSERT_TRUE(in.fog_on);
+        const PortScenePrim* fogged = nullptr;
+        for (uint32_t i = 0; i < list->primCount; ++i) {
+            if ((list->prims[i].kind & 0xFF) == kScenePrimFog) {
+                fogged = &list->prims[i];
+            }
+        }
+        ASSERT_NE(fogged, nullptr);
+        EXPECT_EQ(in.fog_base, layout.bytes_at + uint32_t(fogged->x));
+        EXPECT_EQ(in.fog_stride, uint32_t(fogged->y));
+        ASSERT_NE(in.fog_tables, nullptr);
+        EXPECT_EQ(std::memcmp(in.fog_tables, list->tables + fogged->table, 8192), 0);
+        // The grid under the view, where the HD pass reads it, is the one the scene shaded with: the
+        // engine's, or the one the fog light pass made on the device.
+        const uint32_t columns = scene_test::kWidth / 8 + 1;
+        const uint32_t rows    = scene_test::kViewRows / 8 + 1;
+        int            differ  = 0;
+        uint32_t       levels  = 0;
+        for (uint32_t y = 0; y < rows; ++y) {
+            for (uint32_t x = 0; x < columns; ++x) {
+                const size_t at = size_t{in.fog_base} + size_t{y} * in.fog_stride + x;
+                differ += bytes[at] != reference.frame[at] ? 1 : 0;
+                levels |= 1u << (bytes[at] & 31);
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_NE(levels & 0xFFFFu, 0u) << "the dark bands";
+        EXPECT_NE(levels & (1u << 31), 0u) << "the seen band";
+    }
+
+    // The scene's picture must lie on the frame's columns: a frame of another width gets none of it, and
+    // without a run there is nothing to give.
+    for (const PortGpuSceneOutputs& scene : {gpu_scene_outputs(), PortGpuSceneOutputs{}}) {
+        PortHdPassInputs in;
+        add_scene_hd_inputs(scene, scene.touched != nullptr ? 848 : scene_test::kWidth, scene_test::kHeight,
+                            &in);
+        EXPECT_EQ(in.touched, nullptr);
+        EXPECT_EQ(in.ring, nullptr);
+        EXPECT_EQ(in.frame_bytes, nullptr);
+        EXPECT_FALSE(in.fog_on);
+    }
+    set_gpu_scene_outputs({});
+    release_scene_gpu();
+    stop_gpu_presenter();
 }
 
 namespace {
