@@ -620,6 +620,49 @@ bool scene_recording() {
 
 namespace {
 
+// Whether the screen rectangle [left, right] x [top, bottom] lies inside the game view: the view mask of the
+// screen's width where there is one (the console's and the dialogs' cover shapes cut it), else the view's
+// rows.
+bool inside_game_view(int left, int top, int right, int bottom) {
+    const PixelMask* mask = game_view_mask();
+    if (mask == nullptr || mask->bytes == nullptr || mask->width != screen_bitmap.width) {
+        return bottom < game_view_height;
+    }
+    if (bottom >= mask->height) {
+        return false;
+    }
+    for (int row = top; row <= bottom; ++row) {
+        const uint8_t* at = mask->bytes + static_cast<size_t>(row) * mask->width + left;
+        if (std::memchr(at, 0, static_cast<size_t>(right - left + 1)) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answer to a draw onto the screen with GPU drawing on: the presenter shows the GPU's pixels only under
+// the view mask and the screen's own everywhere else, so whatever reaches past the game view (the console,
+// the dialogs, a sprite under the console's edge) is drawn by the processor as well. Draws into the render
+// view's buffer are the view's.
+bool drawn_on_gpu(const PortScenePrim& prim) {
+    if (!drawing_answer()) {
+        return false;
+    }
+    if (render_view_scene_active()) {
+        return true;
+    }
+    PortScenePrim placed = prim;
+    if ((placed.kind & 0xFF) == kScenePrimDistort) {
+        // A distortion covers its frame's rectangle, as a plain frame does.
+        placed.kind = kScenePrimFrame;
+    }
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!scene_prim_rect(placed, screen_bitmap.width, screen_bitmap.height, &left, &top, &right, &bottom)) {
+        return true;  // nothing of it lies on the screen
+    }
+    return inside_game_view(left, top, right, bottom);
+}
+
 // A frame drawn under a look that glows gets its glow around it, and each aura look of the draw its aura,
 // both right after the frame and with its mirrored bit.
 void record_look_dressing(const PortScenePrim& frame) {
@@ -688,7 +731,7 @@ bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const Fram
     if ((kind & 0xFF) == static_cast<int>(kScenePrimFrame)) {
         record_look_dressing(prim);
     }
-    return drawing_answer();
+    return drawn_on_gpu(prim);
 }
 
 bool record_scene_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* remap,
@@ -727,7 +770,7 @@ bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width,
     prim.table = at;
     prim.param = static_cast<uint32_t>(mode);
     append_prim(prim, false);
-    return drawing_answer();
+    return drawn_on_gpu(prim);
 }
 
 bool record_scene_line(uint8_t* first, int count, int step, uint8_t colour) {
@@ -746,7 +789,7 @@ bool record_scene_line(uint8_t* first, int count, int step, uint8_t colour) {
     prim.table = colour;
     prim.param = 0;
     append_prim(prim, false);
-    return drawing_answer();
+    return drawn_on_gpu(prim);
 }
 
 bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
@@ -768,7 +811,7 @@ bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, in
     prim.table = scene_table_id(colours, 8);
     prim.param = 0;
     append_prim(prim, false);
-    return drawing_answer();
+    return drawn_on_gpu(prim);
 }
 
 bool record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height) {

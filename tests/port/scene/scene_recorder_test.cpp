@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/map/light.h"
@@ -10,6 +12,8 @@
 #include "engine/video/cacheblit.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
+#include "port/formats/port_kovelblit.h"
+#include "port/scene/port_terrain_rings.h"
 #include "tests/port/scene/scene_stage.h"
 
 namespace {
@@ -442,3 +446,106 @@ TEST(SceneRecorder, BitmapsAndGlyphsOffTheScreenAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cover shape over the screen's bottom rows with a ragged top (opaque at columns 0-99 of rows 380-399, all
+// of rows 400-479), taken away again when it ends.
+class ConsoleShape {
+public:
+    ConsoleShape() {
+        std::vector<uint8_t> shape(640 * 100, 1);
+        for (int row = 0; row < 20; ++row) {
+            std::memset(shape.data() + row * 640 + 100, 0, 540);
+        }
+        id_ = add_cover_shape(shape.data(), 640, 100, 0, 380);
+    }
+    ~ConsoleShape() { remove_cover_shape(id_); }
+    ConsoleShape(const ConsoleShape&)            = delete;
+    ConsoleShape& operator=(const ConsoleShape&) = delete;
+
+private:
+    int id_ = 0;
+};
+
+}  // namespace
+
+// With GPU drawing on, the presenter shows the GPU's pixels under the view mask only: whatever reaches past
+// the game view (into the console's rows, under its ragged edge, across the view's bottom) is drawn by the
+// processor as well, and recorded all the same. Without a mask the view's rows are the game view; draws
+// into the render view's buffer are the view's.
+TEST(SceneRecorder, DrawsReachingPastTheGameViewAreDrawnByTheProcessorToo) {
+    Stage                      stage(kSceneModeScreen, true);
+    Picture                    picture(16, 16, {scene_test::pattern_frame(8, 6, 5)});
+    const FrameRect            rect{0, 0, 8, 6};
+    const std::vector<uint8_t> rows(32 * 8, 9);
+    enum class Draw { kFrame, kBlit, kLine };
+    const struct {
+        Draw        draw;
+        int         x, y;
+        bool        shape;        // under the console shape (else no cover shape at all)
+        bool        render_view;  // drawn while the render view's buffer is the screen
+        bool        drawn;
+        const char* what;
+    } cases[] = {
+        {Draw::kFrame, 300, 100, true, false, false, "inside the view"},
+        {Draw::kFrame, 200, 385, true, false, false, "beside the ragged edge, still in the view"},
+        {Draw::kFrame, 50, 385, true, false, true, "under the console's ragged top"},
+        {Draw::kFrame, 300, 396, true, false, true, "across the view's bottom"},
+        {Draw::kFrame, 300, 420, true, false, true, "in the console"},
+        {Draw::kBlit, 10, 10, true, false, false, "a copy inside the view"},
+        {Draw::kBlit, 90, 376, true, false, true, "a copy over the ragged corner"},
+        {Draw::kBlit, 10, 440, true, false, true, "a copy in the console"},
+        {Draw::kLine, 20, 50, true, false, false, "a line in the view"},
+        {Draw::kLine, 20, 450, true, false, true, "a line in the console"},
+        {Draw::kBlit, 10, 10, false, false, false, "no mask: in the view's rows"},
+        {Draw::kBlit, 10, 440, false, false, true, "no mask: below the view's rows"},
+        {Draw::kBlit, 10, 440, true, true, false, "into the render view"},
+    };
+    const std::vector<uint8_t> screen = stage.pixels();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ConsoleShape> shape;
+        if (c.shape) {
+            shape.emplace();
+            ASSERT_NE(game_view_mask(), nullptr);
+        }
+        ASSERT_TRUE(begin_scene());
+        if (c.render_view) {
+            begin_render_view_scene();
+        }
+        std::copy(screen.begin(), screen.end(), stage.pixels().begin());  // each case on the same screen
+        const std::vector<uint8_t> before = stage.pixels();
+        int                        w = 8, h = 6;
+        switch (c.draw) {
+            case Draw::kFrame:
+                draw_grp_frame(c.x, c.y, picture.frame(0), &rect);
+                break;
+            case Draw::kBlit:
+                w = 32;
+                h = 8;
+                kovel_blit(stage.pixels().data() + c.y * 640 + c.x, rows.data(), w, h, 640, 32, nullptr,
+                           KOVEL_ROP_SOURCE_COPY);
+                break;
+            case Draw::kLine:
+                w              = 40;
+                h              = 1;
+                drawing_colour = 0x77;
+                draw_hline(c.x, c.y, w);
+                break;
+        }
+        if (c.render_view) {
+            end_render_view_scene();
+        }
+        int changed = 0;
+        for (int y = c.y; y < c.y + h; ++y) {
+            for (int x = c.x; x < c.x + w; ++x) {
+                changed += stage.pixels()[y * 640 + x] != before[y * 640 + x] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(changed > 0, c.drawn) << changed << " pixels changed";
+        const PortSceneList* list = publish(stage);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->primCount, 1u) << "recorded all the same";
+    }
+}
