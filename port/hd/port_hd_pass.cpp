@@ -42,21 +42,44 @@ bool PortHdTilesetGpu::upload(gpu::CopyPass* copy, const PortHdTilesetArt* art) 
         return false;
     }
     atlas_ = upload_hd_texture(device_, copy, art->terrain);
-    if (atlas_ != nullptr && art->creep_edge_count > 0) {
+    if (atlas_ == nullptr) {
+        return false;
+    }
+    if (art->creep_edge_count > 0) {
         creep_ = upload_hd_texture(device_, copy, art->creep_edges);
     }
-    return atlas_ != nullptr;
+    if (art->water_mask_count > 0 && art->water_normal_counts[0] > 0 && art->water_normal_counts[1] > 0 &&
+        !art->water_map.empty()) {
+        water_mask_ = upload_hd_texture(device_, copy, art->water_masks);
+        for (size_t set = 0; set < 2; ++set) {
+            normals_[set] = upload_hd_texture(device_, copy, art->water_normals[set]);
+        }
+        water_of_ = upload_gpu_buffer(device_, copy, reinterpret_cast<const uint8_t*>(art->water_map.data()),
+                                      uint32_t(art->water_map.size() * sizeof(int32_t)));
+    }
+    const PortHdStarField& field = art->star_field;
+    if (field.layers == kHdStarLayers && !field.index.empty()) {
+        star_atlas_ = upload_hd_texture(device_, copy, field.stars);
+        star_index_ = upload_gpu_buffer(device_, copy, reinterpret_cast<const uint8_t*>(field.index.data()),
+                                        uint32_t(field.index.size() * sizeof(uint32_t)));
+    }
+    return true;
 }
 
 void PortHdTilesetGpu::release() {
-    if (atlas_ != nullptr) {
-        gpu::release_texture(device_, atlas_);
+    for (gpu::Texture** t : {&atlas_, &creep_, &water_mask_, &normals_[0], &normals_[1], &star_atlas_}) {
+        if (*t != nullptr) {
+            gpu::release_texture(device_, *t);
+            *t = nullptr;
+        }
     }
-    if (creep_ != nullptr) {
-        gpu::release_texture(device_, creep_);
+    for (gpu::Buffer** b : {&water_of_, &star_index_}) {
+        if (*b != nullptr) {
+            gpu::release_buffer(device_, *b);
+            *b = nullptr;
+        }
     }
-    atlas_ = creep_ = nullptr;
-    art_            = nullptr;
+    art_ = nullptr;
 }
 
 // --- parameters --------------------------------------------------------------------------------------------
@@ -106,6 +129,39 @@ PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetG
         if (tiles->creep() != nullptr) {
             p.creep_count = uint32_t(std::clamp(art->creep_edge_count, 0, kHdCreepEdgeFrames));
             std::copy(art->creep_edge_sizes.begin(), art->creep_edge_sizes.end(), p.creep_size);
+        }
+        if (t.water > 0.0f && tiles->water()) {
+            // The water moves with the tick count and starts its pattern again every 2,400 s; its normal
+            // frames step 15 times a second, each blended into the next.
+            p.water_on             = t.water;
+            const double   seconds = double(in.tick_ms % 2400000u) / 1000.0;
+            const double   steps   = 15.0 * seconds;
+            const uint64_t step    = uint64_t(std::floor(steps));
+            const uint64_t wide    = uint64_t(std::max(art->water_normal_counts[0], 1));
+            const uint64_t fine    = uint64_t(std::max(art->water_normal_counts[1], 1));
+            p.water_time           = float(seconds);
+            p.water_fade           = float(steps - std::floor(steps));
+            p.water_frames[0]      = uint32_t(step % wide);
+            p.water_frames[1]      = uint32_t((step + 1) % wide);
+            p.water_frames[2]      = uint32_t(step % fine);
+            p.water_frames[3]      = uint32_t((step + 1) % fine);
+            p.water_cells[0]       = uint32_t(std::max(art->water_normal_cells[0], 1));
+            p.water_cells[1]       = uint32_t(std::max(art->water_normal_cells[1], 1));
+        }
+        if (tiles->stars()) {
+            const PortHdStarField& field = art->star_field;
+            p.star_field[0]              = uint32_t(field.field_width);
+            p.star_field[1]              = uint32_t(field.field_height);
+            p.star_field[2]              = uint32_t(field.layers);
+            p.star_field[3]              = uint32_t(8 * scale);
+            p.star_grid[0]               = uint32_t(field.grid_cell);
+            p.star_grid[1]               = uint32_t(field.grid_columns);
+            p.star_grid[2]               = uint32_t(field.grid_rows);
+            p.star_grid[3]               = uint32_t(field.star_words_start);
+            for (size_t layer = 0; layer < in.star_offsets.size(); ++layer) {
+                p.star_ofs[layer][0] = in.star_offsets[layer][0] * scale;
+                p.star_ofs[layer][1] = in.star_offsets[layer][1] * scale;
+            }
         }
         if (in.fog_on && in.fog_tables != nullptr && palette != nullptr) {
             p.fog_on     = 1.0f;
@@ -220,23 +276,29 @@ void PortHdFramePass::draw_base(gpu::CommandBuffer* cb, gpu::RenderPass* pass, c
     gpu::Texture*                    sd          = in.classic;
     auto                             or_sd       = [&](gpu::Texture* t) { return t != nullptr ? t : sd; };
     const bool                       tiled       = params.terrain_on > 0.5f && tiles != nullptr;
+    const bool                       water       = tiled && params.water_on > 0.0f;
+    const bool                       stars       = tiled && params.star_field[2] != 0;
     const gpu::TextureSamplerBinding samplers[8] = {
         {sd, nearest_},
         {or_sd(tiled ? tiles->atlas() : nullptr), nearest_},
         {or_sd(tiled ? tiles->creep() : nullptr), nearest_},
-        {sd, nearest_},
-        {sd, linear_},
-        {sd, linear_},
-        {sd, nearest_},
+        {or_sd(water ? tiles->water_mask() : nullptr), nearest_},
+        {or_sd(water ? tiles->normals(0) : nullptr), linear_},
+        {or_sd(water ? tiles->normals(1) : nullptr), linear_},
+        {or_sd(stars ? tiles->star_atlas() : nullptr), nearest_},
         {sd, linear_},
     };
     gpu::Buffer* fallback   = in.cover != nullptr ? in.cover : empty_;
     auto         or_cover   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
     gpu::Buffer* hole       = params.hole_on != 0 ? in.console->hole_map() : nullptr;
-    gpu::Buffer* buffers[8] = {fallback,          or_cover(in.touched),
-                               or_cover(in.ring), or_cover(in.frame_bytes),
-                               fallback,          fallback,
-                               or_cover(hole),    or_cover(params.hud_on != 0 ? in.hud : nullptr)};
+    gpu::Buffer* buffers[8] = {fallback,
+                               or_cover(in.touched),
+                               or_cover(in.ring),
+                               or_cover(in.frame_bytes),
+                               or_cover(water ? tiles->water_of() : nullptr),
+                               or_cover(stars ? tiles->star_index() : nullptr),
+                               or_cover(hole),
+                               or_cover(params.hud_on != 0 ? in.hud : nullptr)};
     gpu::bind_graphics_pipeline(pass, base_);
     gpu::bind_fragment_samplers(pass, 0, samplers, 8);
     gpu::bind_fragment_storage_buffers(pass, 0, buffers, 8);

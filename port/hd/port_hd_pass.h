@@ -43,6 +43,9 @@ static_assert(offsetof(PortHdBaseParams, map_box) == 2096);
 // Blend tables whose translucent classic pixels the over pass can see through: at most 8.
 inline constexpr int32_t kHdOverTables = 8;
 
+// Each star layer's parallax offset (x, y) in game pixels.
+using PortHdStarOffsets = std::array<std::array<int32_t, 2>, 5>;
+
 // What the pass reads from the presenter and the GPU scene; a missing buffer is null and drops what needs it
 // (without the marks, ring and fog bytes no HD terrain, without the marks no over pass).
 struct PortHdPassInputs {
@@ -68,10 +71,12 @@ struct PortHdPassInputs {
     uint32_t            map_step     = 1;
     bool                zoomed       = false;
     double              view_x = 0, view_y = 0, zoom = 1;
-    plat::gpu::Buffer*  hud         = nullptr;  // the zoomed view's HUD mask
-    uint32_t            hud_size    = 0;
-    const uint8_t*      fog_tables  = nullptr;  // the tileset's 32 shading tables of 256 bytes
-    const double*       fog_weights = nullptr;  // the terrain's palette weights (null: every colour alike)
+    uint64_t            tick_ms      = 0;        // the tick count, the water's time base
+    PortHdStarOffsets   star_offsets = {};       // each star layer's parallax offset
+    plat::gpu::Buffer*  hud          = nullptr;  // the zoomed view's HUD mask
+    uint32_t            hud_size     = 0;
+    const uint8_t*      fog_tables   = nullptr;  // the tileset's 32 shading tables of 256 bytes
+    const double*       fog_weights  = nullptr;  // the terrain's palette weights (null: every colour alike)
     std::vector<std::array<float, 256>> blend_rows;  // the over tables' row shares, in slot order
     std::vector<std::array<int32_t, 4>> map_boxes;   // frame boxes that always show the classic picture
     const PortHdConsoleGpu* console = nullptr;       // the HD console in use, drawn after the over pass
@@ -98,7 +103,9 @@ std::vector<std::array<float, 256>> hd_over_blend_rows(const std::vector<uint32_
 // The classic frame's weight over the HD frame at the art mix: 1 - smootherstep(mix).
 float hd_blend_weight(float mix);
 
-// The HD tileset on the GPU: its megatile atlas and creep edges, uploaded when the scene's tileset changes.
+// The HD tileset on the GPU, uploaded when the scene's tileset changes: its megatile atlas and creep edges,
+// with water the mask atlas, both normal sets and the water-of-megatile table, with a star field its atlas
+// and index. Only the atlas is needed; a part that fails to upload drops only what needs it.
 class PortHdTilesetGpu {
 public:
     explicit PortHdTilesetGpu(plat::gpu::Device* device) : device_(device) {}
@@ -114,12 +121,28 @@ public:
     const PortHdTilesetArt* art() const { return atlas_ != nullptr ? art_ : nullptr; }
     plat::gpu::Texture*     atlas() const { return atlas_; }
     plat::gpu::Texture*     creep() const { return creep_; }
+    // water: the mask atlas, both normal sets and the table are all there.
+    bool water() const {
+        return water_mask_ != nullptr && normals_[0] != nullptr && normals_[1] != nullptr &&
+               water_of_ != nullptr;
+    }
+    plat::gpu::Texture* water_mask() const { return water_mask_; }
+    plat::gpu::Texture* normals(int set) const { return normals_[size_t(set & 1)]; }
+    plat::gpu::Buffer*  water_of() const { return water_of_; }
+    bool                stars() const { return star_atlas_ != nullptr && star_index_ != nullptr; }
+    plat::gpu::Texture* star_atlas() const { return star_atlas_; }
+    plat::gpu::Buffer*  star_index() const { return star_index_; }
 
 private:
-    plat::gpu::Device*      device_ = nullptr;
-    const PortHdTilesetArt* art_    = nullptr;
-    plat::gpu::Texture*     atlas_  = nullptr;
-    plat::gpu::Texture*     creep_  = nullptr;
+    plat::gpu::Device*                 device_     = nullptr;
+    const PortHdTilesetArt*            art_        = nullptr;
+    plat::gpu::Texture*                atlas_      = nullptr;
+    plat::gpu::Texture*                creep_      = nullptr;
+    plat::gpu::Texture*                water_mask_ = nullptr;
+    std::array<plat::gpu::Texture*, 2> normals_    = {};
+    plat::gpu::Buffer*                 water_of_   = nullptr;
+    plat::gpu::Texture*                star_atlas_ = nullptr;
+    plat::gpu::Buffer*                 star_index_ = nullptr;
 };
 
 // hd_base_params

@@ -39,8 +39,9 @@ struct HdRenderer {
     uint64_t                          last_ns = 0;
     bool                              active  = false;
     PortHdView                        view;
-    std::vector<uint8_t>              tables;  // the prepared scene's tables, for the items' fits
-    bool                              drawn = false;
+    std::vector<uint8_t>              tables;         // the prepared scene's tables, for the items' fits
+    PortHdStarOffsets                 parallax = {};  // the prepared scene's star layers
+    bool                              drawn    = false;
 };
 
 HdRenderer renderer;
@@ -185,6 +186,9 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     renderer.view.view_y = list.viewY;
     renderer.view.zoom   = 1;
     renderer.tables.assign(list.tables, list.tables + std::max(list.tablesSize, 0));
+    for (size_t layer = 0; layer < renderer.parallax.size(); ++layer) {
+        renderer.parallax[layer] = {list.parallax[layer], list.parallax[layer + 5]};
+    }
     return prims;
 }
 
@@ -241,6 +245,10 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     // The race's console, when the console panel laid one out: uploaded (pieces, mask, hole map) in a copy
     // pass before the frame's render pass.
     PortHdPassInputs in = inputs;
+    if (in.tick_ms == 0) {
+        in.tick_ms = plat::tick_count_ms();
+    }
+    in.star_offsets = renderer.parallax;
     if (in.blend_rows.empty()) {
         in.blend_rows = hd_over_blend_rows(renderer.items->overlay_tables(), renderer.items->overlay_modes(),
                                            palette, renderer.tables.data(), renderer.tables.size());

@@ -1,9 +1,10 @@
 #version 450
 // The HD frame's base picture, or (gOnlyOver) the classic drawing that lies above the HD items. Where the
-// GPU scene drew only terrain, the HD tileset's megatiles (with creep edges and the fog) stand in for the
-// classic terrain; elsewhere the classic frame shows, scaled up. The over pass lays the classic pixels drawn
-// after the last HD item back over the items, and under a translucent classic effect takes the classic
-// colour under the effect out again so that the HD picture shows through at the blend row's share.
+// GPU scene drew only terrain, the HD tileset's megatiles (with creep edges, the star field under clear
+// texels, moving water and the fog) stand in for the classic terrain; elsewhere the classic frame shows,
+// scaled up. The over pass lays the classic pixels drawn after the last HD item back over the items, and
+// under a translucent classic effect takes the classic colour under the effect out again so that the HD
+// picture shows through at the blend row's share.
 // Storage buffers are read in 32-bit words, byte i in bits 8 * (i mod 4) of word i / 4.
 layout(set = 2, binding = 0) uniform sampler2D gSd;
 layout(set = 2, binding = 1) uniform sampler2D gTerrain;
@@ -158,9 +159,42 @@ vec3 fogged(vec3 colour, vec2 m) {
     return clamp(out_colour, 0.0, 1.0);
 }
 
-// The HD terrain at target point q; false where the classic picture must show instead.
-bool terrain_at(vec2 q, out vec3 colour) {
+// a mod b for a positive b, also for a negative a.
+ivec2 wrap(ivec2 a, ivec2 b) {
+    return a - b * ivec2(floor(vec2(a) / vec2(b)));
+}
+
+// The star field under a transparent terrain texel at target point q: from black, each layer from the last
+// to the first lays its stars over by their alpha. A layer's grid cell lists the stars that reach into it.
+vec3 stars_at(vec2 q) {
+    vec3  colour = vec3(0.0);
+    ivec2 field  = max(ivec2(gStarField.xy), ivec2(1));
+    uint  cells  = gStarGrid.y * gStarGrid.z;
+    uint  cell   = max(gStarGrid.x, 1u);
+    for (int layer = int(min(gStarField.z, 5u)) - 1; layer >= 0; --layer) {
+        ivec2 point = wrap(ivec2(floor(q)) + int(gStarField.w) - gStarOfs[layer].xy, field);
+        uvec2 g     = min(uvec2(point) / cell, uvec2(max(gStarGrid.y, 1u) - 1u, max(gStarGrid.z, 1u) - 1u));
+        uint  k     = uint(layer) * (cells + 1u) + g.y * gStarGrid.y + g.x;
+        for (uint i = gStars[k]; i < gStars[k + 1u]; ++i) {
+            uint  at   = gStarGrid.w + 3u * gStars[i];
+            uint  pos  = gStars[at];
+            uint  src  = gStars[at + 1u];
+            uint  size = gStars[at + 2u];
+            ivec2 d    = wrap(point - ivec2(int(pos & 0xFFFFu), int(pos >> 16)), field);
+            if (d.x < int(size & 0xFFFFu) && d.y < int(size >> 16)) {
+                vec4 s = texelFetch(gStarAtlas, ivec2(int(src & 0xFFFFu), int(src >> 16)) + d, 0);
+                colour = mix(colour, s.rgb, s.a);
+            }
+        }
+    }
+    return colour;
+}
+
+// The HD terrain at target point q and its water mask (0 without water); false where the classic picture
+// must show instead.
+bool terrain_at(vec2 q, out vec3 colour, out float water) {
     colour = vec3(0.0);
+    water  = 0.0;
     if (q.x < 0.0 || q.y < 0.0) {
         return false;
     }
@@ -187,7 +221,8 @@ bool terrain_at(vec2 q, out vec3 colour) {
     ivec2 texel  = ivec2(min(within, vec2(float(gTileSize) - 1.0)));
     ivec2 cell   = ivec2(int(mega % 64u), int(mega / 64u)) * int(gTileSize);
     vec4  t      = texelFetch(gTerrain, cell + texel, 0);
-    colour       = t.rgb * t.a;
+    vec3  below  = t.a < 1.0 && gStarField.z != 0u ? stars_at(q) : vec3(0.0);
+    colour       = mix(below, t.rgb, t.a);
     if (edge) {
         uint  e    = slot.w & 255u;
         uint  size = gCreepSize[e >> 2][e & 3u];
@@ -196,11 +231,53 @@ bool terrain_at(vec2 q, out vec3 colour) {
         ivec2 in_e = texel - at;
         if (in_e.x >= 0 && in_e.y >= 0 && in_e.x < es.x && in_e.y < es.y) {
             ivec2 ec = ivec2(int(e % 8u), int(e / 8u)) * int(gTileSize);
-            vec4  c         = texelFetch(gCreep, ec + in_e, 0);
-            colour          = mix(colour, c.rgb, c.a);
+            vec4  c  = texelFetch(gCreep, ec + in_e, 0);
+            colour   = mix(colour, c.rgb, c.a);
+        }
+    }
+    if (gWaterOn > 0.0) {
+        uint of = gWaterOf[mega];
+        if (of != 0u) {
+            ivec2 wc = ivec2(int((of - 1u) % 64u), int((of - 1u) / 64u)) * int(gTileSize);
+            water    = texelFetch(gWaterMask, wc + texel, 0).r;
         }
     }
     return true;
+}
+
+// A water normal frame (cells in rows of 8) at a place in the cell given in cell fractions, kept half a
+// texel inside the cell so that the filter never reads the next frame.
+vec3 normal_at(sampler2D normals, uint frame, uint cell, vec2 at) {
+    vec2 origin  = vec2(float(frame % 8u), float(frame / 8u)) * float(cell);
+    vec2 in_cell = clamp(at * float(cell), vec2(0.5), vec2(float(cell) - 0.5));
+    return texture(normals, (origin + in_cell) / vec2(textureSize(normals, 0))).rgb;
+}
+
+// The water over terrain colour T at target point p (mask w > 0, world position `world`): two normal
+// patterns drift over it, the terrain is seen refracted where the point they bend it to has water too, and
+// a highlight brightest at the screen's lower middle.
+vec3 watered(vec2 p, vec3 T, float w, vec2 world) {
+    float time = gWaterTime;
+    vec3  wide = mix(normal_at(gNormalWide, gWaterFrames.x, gWaterCells.x,
+                               fract(world * 0.00625 - time * vec2(0.025, 0.05))),
+                     normal_at(gNormalWide, gWaterFrames.y, gWaterCells.x,
+                               fract(world * 0.00625 - time * vec2(0.025, 0.05))),
+                     gWaterFade) * 2.0 - 1.0;
+    vec3  fine = mix(normal_at(gNormalFine, gWaterFrames.z, gWaterCells.y,
+                               fract(world * 0.0125 - time * vec2(0.1, 0.09))),
+                     normal_at(gNormalFine, gWaterFrames.w, gWaterCells.y,
+                               fract(world * 0.0125 - time * vec2(0.1, 0.09))),
+                     gWaterFade) * 2.0 - 1.0;
+    vec2  n     = (wide.xy + fine.xy * 0.6) * 0.6;
+    vec3  N     = normalize(vec3(n, wide.z));
+    vec3  bent;
+    float w2;
+    bool  there = terrain_at(p + N.xy * vec2(18.0, 15.0) * gScale / gBaseMapAt.z, bent, w2);
+    float wr    = there ? min(w, w2) : 0.0;
+    vec2  xy    = p / (vec2(float(gFrameSize.x), float(max(gScreenRows, 1u))) * gScale) * 2.0 - 1.0;
+    float h     = 0.2 * (N.x * 1.2 + N.y + N.z) * clamp(1.0 - abs(xy.y + 0.2), 0.0, 1.0) *
+              pow(clamp(1.0 - abs(xy.x), 0.0, 1.0), 3.0) * gWaterOn;
+    return mix(T + h * w, mix(T, there ? bent : T, wr) + h, wr);
 }
 
 void main() {
@@ -234,7 +311,8 @@ void main() {
     }
     if (gTerrainOn > 0.5) {
         vec3  colour;
-        bool  here = terrain_at(p, colour);
+        float water;
+        bool  here = terrain_at(p, colour, water);
         float r    = gBaseMapAt.z * float(gTileSize) / 32.0 / gScale;
         if (here && r > 1.25) {
             int  n   = clamp(int(ceil(r)), 2, 4);
@@ -242,8 +320,9 @@ void main() {
             int  got = 0;
             for (int j = 0; j < n; ++j) {
                 for (int i = 0; i < n; ++i) {
-                    vec3 c;
-                    if (terrain_at(p + (vec2(i, j) + 0.5) / float(n) - 0.5, c)) {
+                    vec3  c;
+                    float unused;
+                    if (terrain_at(p + (vec2(i, j) + 0.5) / float(n) - 0.5, c, unused)) {
                         sum += c;
                         ++got;
                     }
@@ -252,6 +331,9 @@ void main() {
             colour = got > 0 ? sum / float(got) : colour;
         }
         if (here) {
+            if (gWaterOn > 0.0 && water > 0.0) {
+                colour = watered(p, colour, water, vec2(uvec2(gScrollX, gScrollY)) + m);
+            }
             if (gBaseFogOn > 0.5) {
                 colour = fogged(colour, m);
             }

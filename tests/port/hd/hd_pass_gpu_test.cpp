@@ -15,117 +15,18 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/looks/port_colour_fit.h"
 #include "port/scene/port_terrain_rings.h"
+#include "tests/port/hd/hd_pass_fixture.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
 
 namespace {
 
 namespace gpu = plat::gpu;
+using hd_test::channel_off;
+using hd_test::flat_tileset;
+using hd_test::opaque_pattern;
 
-class GpuHdPass : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = hd_tunables();
-        ASSERT_NE(kit.get(), nullptr);
-        dev = kit.get();
-    }
-    void TearDown() override {
-        for (gpu::Buffer* b : buffers) {
-            gpu::release_buffer(dev, b);
-        }
-        for (gpu::Texture* t : textures) {
-            gpu::release_texture(dev, t);
-        }
-        hd_tunables() = saved;
-    }
-
-    gpu::Texture* rgba_texture(int w, int h, const std::vector<uint8_t>& pixels) {
-        gpu::Texture* t = gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
-                                              uint32_t(w), uint32_t(h));
-        EXPECT_NE(t, nullptr);
-        kit.upload(t, pixels);
-        textures.push_back(t);
-        return t;
-    }
-
-    gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
-        const uint32_t       size = uint32_t((bytes.size() + 3) & ~size_t(3));
-        gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
-        gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
-        auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-        std::memset(to, 0, size);
-        std::memcpy(to, bytes.data(), bytes.size());
-        gpu::unmap_transfer_buffer(dev, t);
-        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
-        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
-        gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
-        gpu::end_copy_pass(copy);
-        kit.finish(cb);
-        gpu::release_transfer_buffer(dev, t);
-        buffers.push_back(b);
-        return b;
-    }
-
-    // A sprite covering the rectangle of the target in one opaque colour.
-    PortHdDraw flat_sprite(float x, float y, float w, float h, const uint8_t colour[3]) {
-        std::vector<uint8_t> px(4 * 4 * 4);
-        for (size_t i = 0; i < 16; ++i) {
-            std::memcpy(&px[i * 4], colour, 3);
-            px[i * 4 + 3] = 255;
-        }
-        PortHdDraw d;
-        d.diffuse             = rgba_texture(4, 4, px);
-        d.quad.dst[0]         = x;
-        d.quad.dst[1]         = y;
-        d.quad.dst[2]         = w;
-        d.quad.dst[3]         = h;
-        d.quad.uv[2]          = 1;
-        d.quad.uv[3]          = 1;
-        d.quad.target_size[0] = target_w;
-        d.quad.target_size[1] = target_h;
-        std::memset(&d.params, 0, sizeof d.params);
-        for (int r = 0; r < 3; ++r) {
-            d.params.remap[r][r] = 1;
-        }
-        for (float& e : d.params.effect) {
-            e = 1;
-        }
-        d.params.map_at[2] = 1;
-        d.params.rank_step = 1;
-        d.params.fog_scale = 2;
-        return d;
-    }
-
-    std::vector<uint8_t> run(PortHdFramePass& pass, PortHdSpritePass& sprites, const PortHdPassInputs& in,
-                             const PortHdTilesetGpu* tiles, int scale, const std::vector<PortHdDraw>& draws,
-                             float weight, bool transition = false) {
-        EXPECT_TRUE(pass.ensure_targets(in.frame_width * scale, in.frame_height * scale));
-        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(dev);
-        EXPECT_TRUE(pass.run(cb, in, tiles, scale, palette.data(), &sprites, draws, weight, transition));
-        kit.finish(cb);
-        return kit.download(transition ? pass.transition_target() : pass.target());
-    }
-
-    test_support::GpuDevice    kit;
-    gpu::Device*               dev = nullptr;
-    PortHdTunables             saved;
-    std::vector<gpu::Buffer*>  buffers;
-    std::vector<gpu::Texture*> textures;
-    std::vector<uint8_t>       palette  = test_support::pattern_bytes(1024, 56);
-    float                      target_w = 0, target_h = 0;
-};
-
-std::vector<uint8_t> opaque_pattern(int w, int h, uint32_t seed) {
-    std::vector<uint8_t> px = test_support::pattern_bytes(size_t(w) * h * 4, seed);
-    for (size_t i = 3; i < px.size(); i += 4) {
-        px[i] = 255;
-    }
-    return px;
-}
-
-int channel_off(const std::vector<uint8_t>& got, int tw, int x, int y, int k, float want) {
-    return std::abs(int(got[(size_t(y) * tw + x) * 4 + k]) - int(std::lround(want * 255.0f)));
-}
+class GpuHdPass : public hd_test::HdPassFixture {};
 
 TEST_F(GpuHdPass, WithoutHdTerrainTheBaseIsTheClassicFrameScaledUpAndItemsLieOverIt) {
     PortHdFramePass  pass(dev);
@@ -280,30 +181,6 @@ TEST_F(GpuHdPass, TheOverPassLaysLaterClassicDrawingOverItemsAndSeesThroughTrans
             EXPECT_LE(channel_off(got, w * s, x, 1, k, want), 2) << "column " << fx << " channel " << k;
         }
     }
-}
-
-// A megatile atlas of 8-pixel cells (scale 2 with quarter-size tiles keeps the texture small): megatile m
-// is one flat BC1 colour.
-PortHdTilesetArt flat_tileset(const std::vector<uint16_t>& colours) {
-    PortHdTilesetArt art;
-    art.megatile_count       = int32_t(colours.size());
-    art.megatiles_in_texture = art.megatile_count;
-    art.megatile_size        = 8;
-    art.terrain.kind         = kHdTextureBc1;
-    art.terrain.width        = 64 * 8;
-    art.terrain.height       = 8;
-    const int blocks_a_row   = art.terrain.width / 4;
-    art.terrain.blocks.assign(size_t(blocks_a_row) * 2 * 8, 0);
-    for (size_t m = 0; m < colours.size(); ++m) {
-        const std::vector<uint8_t> block = fixture::dxt1_block(colours[m], colours[m], 0);
-        for (int by = 0; by < 2; ++by) {
-            for (int bx = 0; bx < 2; ++bx) {
-                std::memcpy(&art.terrain.blocks[(size_t(by) * blocks_a_row + m * 2 + bx) * 8], block.data(),
-                            8);
-            }
-        }
-    }
-    return art;
 }
 
 TEST_F(GpuHdPass, TheTerrainComesFromTheRingWhereTheSceneDrewOnlyTerrain) {
