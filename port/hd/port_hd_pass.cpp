@@ -109,6 +109,8 @@ PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetG
                        uint64_t(in.hud_size) >= uint64_t(in.frame_width) * uint64_t(in.frame_height)
                                   ? 1u
                                   : 0u;
+    p.layer_on =
+        in.zoomed && in.ground != nullptr && in.ground_width > 0 && in.ground_width == p.map_stride ? 1u : 0u;
     if (in.touched != nullptr) {
         p.over_on  = 1;
         p.under_at = in.plane_size;
@@ -286,7 +288,7 @@ void PortHdFramePass::draw_base(gpu::CommandBuffer* cb, gpu::RenderPass* pass, c
         {or_sd(water ? tiles->normals(0) : nullptr), linear_},
         {or_sd(water ? tiles->normals(1) : nullptr), linear_},
         {or_sd(stars ? tiles->star_atlas() : nullptr), nearest_},
-        {sd, linear_},
+        {or_sd(params.layer_on != 0 ? in.ground : nullptr), linear_},
     };
     gpu::Buffer* fallback   = in.cover != nullptr ? in.cover : empty_;
     auto         or_cover   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };

@@ -73,6 +73,8 @@ struct PortHdPassInputs {
     double              view_x = 0, view_y = 0, zoom = 1;
     uint64_t            tick_ms      = 0;        // the tick count, the water's time base
     PortHdStarOffsets   star_offsets = {};       // each star layer's parallax offset
+    plat::gpu::Texture* ground       = nullptr;  // the zoomed view's ground layer, a texel a map cell
+    uint32_t            ground_width = 0;
     plat::gpu::Buffer*  hud          = nullptr;  // the zoomed view's HUD mask
     uint32_t            hud_size     = 0;
     const uint8_t*      fog_tables   = nullptr;  // the tileset's 32 shading tables of 256 bytes

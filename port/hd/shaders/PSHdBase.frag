@@ -280,6 +280,30 @@ vec3 watered(vec2 p, vec3 T, float w, vec2 world) {
     return mix(T + h * w, mix(T, there ? bent : T, wr) + h, wr);
 }
 
+// The zoomed view's ground layer (one texel a map cell) at scene position m: a zoom that puts several cells
+// in a target pixel takes the mean of bilinear samples spread over them, a closer one a filter that keeps
+// cell edges sharp without steps.
+vec3 ground_at(vec2 m) {
+    float step  = float(max(gMapStep, 1u));
+    vec2  point = m / step;
+    vec2  size  = vec2(textureSize(gLayer, 0));
+    float r     = gBaseMapAt.z / gScale / step;
+    if (r > 1.5) {
+        int  n   = clamp(int(ceil(r / 2.0)), 1, 4);
+        vec3 sum = vec3(0.0);
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                vec2 at = point + ((vec2(i, j) + 0.5) / float(n) - 0.5) * r;
+                sum += texture(gLayer, at / size).rgb;
+            }
+        }
+        return sum / float(n * n);
+    }
+    float w = clamp(r, 0.00001, 1.0);
+    vec2  t = point - w / 2.0;
+    return texture(gLayer, (floor(t) + 0.5 + smoothstep(1.0 - w, 1.0, fract(t))) / size).rgb;
+}
+
 void main() {
     gFrameSize = textureSize(gSd, 0);
     vec2  p    = gl_FragCoord.xy;
@@ -343,6 +367,10 @@ void main() {
     }
     if (gAllMap != 0u) {
         oColour = vec4(0.0);
+        return;
+    }
+    if (gLayerOn != 0u && mp && f.y < int(gScreenRows) && !hud) {
+        oColour = vec4(ground_at(m), 1.0);
         return;
     }
     oColour = vec4(sd, 1.0);

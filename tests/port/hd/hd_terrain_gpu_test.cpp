@@ -14,6 +14,7 @@
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_terrain_rings.h"
+#include "tests/port/hd/hd_fake_source.h"
 #include "tests/port/hd/hd_pass_fixture.h"
 #include "tools/fixture/fixture_edition_art.h"
 #include "tools/fixture/fixture_hd_art.h"
@@ -301,6 +302,276 @@ TEST_F(GpuHdTerrain, WaterRipplesRefractsTheTerrainAndCatchesTheLightAsTheCpuRul
             EXPECT_GT(watered, 0);
             EXPECT_GT(bent, 0) << "no pixel sees another tile's terrain through the water";
         }
+    }
+}
+
+// A star frame of 8 x 8 in four flat quarters (one colour a block, so that compressing keeps them exactly),
+// all at one alpha.
+std::vector<uint8_t> star_frame(int layer, uint8_t alpha) {
+    static const uint8_t quarters[5][4][3] = {
+        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}},
+        {{132, 65, 0}, {0, 130, 132}, {66, 0, 255}, {255, 255, 0}},
+        {{0, 255, 255}, {255, 0, 255}, {132, 130, 132}, {66, 32, 0}},
+        {{255, 130, 66}, {66, 255, 132}, {0, 65, 255}, {132, 0, 0}},
+        {{189, 190, 189}, {16, 32, 99}, {255, 65, 132}, {0, 130, 0}},
+    };
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t* c = quarters[layer][(y / 4) * 2 + x / 4];
+            uint8_t*       o = &rgba[size_t(y * 8 + x) * 4];
+            std::memcpy(o, c, 3);
+            o[3] = alpha;
+        }
+    }
+    return rgba;
+}
+
+TEST_F(GpuHdTerrain, StarsOfEveryLayerShowUnderClearTerrainTexelsAsTheCpuRuleSays) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    hd_tunables().terrain = 1;
+    using S               = TerrainScene;
+    TerrainScene scene;
+    for (int y = 36; y < 44; ++y) {
+        for (int x = 36; x < 44; ++x) {
+            scene.touched[size_t(y * S::w + x)] = 1;  // a classic sprite on a clear tile (1, 1)
+        }
+    }
+    // Megatile 0 is clear, megatile 1 opaque, megatile 2 clear in its top left and bottom right blocks.
+    PortHdTilesetArt           art = flat_tileset({rgb565(31, 0, 0), rgb565(4, 30, 20), rgb565(18, 12, 26)});
+    const std::vector<uint8_t> clear       = fixture::dxt1_block(0x0000, 0xFFFF, 0xFFFFFFFFu);
+    auto                       clear_block = [&](int mega, int bx, int by) {
+        std::memcpy(&art.terrain.blocks[(size_t(by) * 128 + size_t(mega) * 2 + size_t(bx)) * 8], clear.data(),
+                                          8);
+    };
+    for (int b = 0; b < 4; ++b) {
+        clear_block(0, b & 1, b >> 1);
+    }
+    clear_block(2, 0, 0);
+    clear_block(2, 1, 1);
+    // The star field as the reader makes it, from a field of 100 x 70 HD pixels: stars across the right
+    // and the bottom edge, stars of two layers over each other, a star taking a part of its frame.
+    const std::vector<std::vector<fixture::HdStarRecord>> stars = {
+        {{90, 5, 0, 0, 8, 8}, {44, 34, 2, 2, 6, 6}},
+        {{20, 66, 0, 0, 8, 8}},
+        {{40, 30, 0, 0, 8, 8}},
+        {{46, 28, 0, 4, 8, 4}},
+        {{0, 0, 0, 0, 8, 8}, {60, 50, 4, 4, 4, 4}},
+    };
+    const uint8_t                     alphas[5] = {255, 180, 128, 200, 255};
+    test_support::HdFakeFiles         files;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<RgbaPicture>          decoded(5);
+    for (int j = 0; j < 5; ++j) {
+        frames.push_back(fixture::dds_from_rgba(star_frame(j, alphas[j]), 8, 8, true));
+        ASSERT_TRUE(decode_dds(frames.back().data(), frames.back().size(), &decoded[size_t(j)]));
+    }
+    files.put("HD2/parallax/star.dds.grp", fixture::dds_frame_set(frames, 5));
+    files.put("HD2/parallax/star.spk", fixture::star_spk_file(100, 70, stars));
+    read_hd_star_field(files.source(), 2, &art);
+    ASSERT_EQ(art.star_field.layers, 5);
+    PortHdTilesetGpu tiles(dev);
+    ASSERT_TRUE(upload_tiles(tiles, art));
+    ASSERT_TRUE(tiles.stars());
+
+    const std::vector<uint8_t> classic = opaque_pattern(S::w, S::h, 43);
+    PortHdPassInputs           in;
+    in.classic      = rgba_texture(S::w, S::h, classic);
+    in.frame_width  = S::w;
+    in.frame_height = S::h;
+    in.cover        = storage(scene.cover);
+    in.touched      = storage(scene.touched);
+    in.plane_size   = S::plane;
+    in.ring         = storage(scene.ring_bytes());
+    in.ring_columns = 4;
+    in.ring_rows    = 2;
+    in.frame_bytes  = storage(std::vector<uint8_t>(64, 0));
+    in.scene_width  = S::w;
+    in.scene_rows   = S::h;
+    in.screen_rows  = S::h;
+    target_w        = S::w * S::s;
+    target_h        = S::h * S::s;
+    const Rgb tile1 = bc1_colour(rgb565(4, 30, 20)), tile2 = bc1_colour(rgb565(18, 12, 26));
+
+    const PortHdStarOffsets offsets[] = {
+        {},
+        {{{3, -4}, {-20, 7}, {51, 0}, {0, 33}, {-9, -61}}},
+    };
+    for (const PortHdStarOffsets& ofs : offsets) {
+        in.star_offsets                  = ofs;
+        const std::vector<uint8_t> got   = run(pass, sprites, in, &tiles, S::s, {}, 0);
+        int                        wrong = 0, starry = 0;
+        for (int y = 0; y < S::h * S::s; ++y) {
+            for (int x = 0; x < S::w * S::s; ++x) {
+                const std::optional<int> here = scene.mega_at(x + 0.5f, y + 0.5f);
+                Rgb                      want{};
+                const int                wx = x / S::s % 32, wy = y / S::s % 32;  // in the tile
+                const bool clear_texel = here && (*here == 0 || (*here == 2 && wx / 16 == wy / 16));
+                if (!here) {
+                    const size_t at = (size_t(y / S::s) * S::w + size_t(x / S::s)) * 4;
+                    want = {classic[at] / 255.0f, classic[at + 1] / 255.0f, classic[at + 2] / 255.0f};
+                } else if (!clear_texel) {
+                    want = *here == 1 ? tile1 : tile2;
+                } else {
+                    // The stars from black, the last layer first; a star's point wraps around the field.
+                    for (int layer = 4; layer >= 0; --layer) {
+                        const int px = ((x + 16 - ofs[size_t(layer)][0] * S::s) % 100 + 100) % 100;
+                        const int py = ((y + 16 - ofs[size_t(layer)][1] * S::s) % 70 + 70) % 70;
+                        for (const fixture::HdStarRecord& st : stars[size_t(layer)]) {
+                            const int dx = ((px - st.x) % 100 + 100) % 100, dy = ((py - st.y) % 70 + 70) % 70;
+                            if (dx < st.width && dy < st.height) {
+                                const RgbaPicture& f = decoded[size_t(layer)];
+                                const uint8_t*     t = &f.pixels[(size_t(st.source_y + dy) * size_t(f.width) +
+                                                              size_t(st.source_x + dx)) *
+                                                             4];
+                                const float        a = t[3] / 255.0f;
+                                for (size_t k = 0; k < 3; ++k) {
+                                    want[k] = want[k] * (1 - a) + t[k] / 255.0f * a;
+                                }
+                            }
+                        }
+                    }
+                    starry += want != Rgb{};
+                }
+                for (int k = 0; k < 3; ++k) {
+                    wrong += hd_test::channel_off(got, S::w * S::s, x, y, k, want[size_t(k)]) > 2;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "layer 0 offset " << ofs[0][0] << ", " << ofs[0][1];
+        EXPECT_GT(starry, 0);
+    }
+}
+
+// A picture of waves a few texels long: the filters and the sample counts each give their own colours.
+std::vector<uint8_t> smooth_picture(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* o = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            o[0]       = uint8_t(std::lround(128 + 110 * std::sin(x * 0.9 + y * 0.3)));
+            o[1]       = uint8_t(std::lround(128 + 110 * std::cos(y * 0.7)));
+            o[2]       = uint8_t(std::lround(128 + 100 * std::sin((x - y) * 1.1)));
+            o[3]       = 255;
+        }
+    }
+    return px;
+}
+
+// The linear sampler's texel at uv of an RGBA picture, edges clamped.
+Rgb bilinear(const std::vector<uint8_t>& px, int w, int h, float u, float v) {
+    const float x = u * w - 0.5f, y = v * h - 0.5f;
+    const int   x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - x0, fy = y - y0;
+    Rgb         out{};
+    for (int k = 0; k < 3; ++k) {
+        auto at = [&](int xx, int yy) {
+            xx = std::clamp(xx, 0, w - 1);
+            yy = std::clamp(yy, 0, h - 1);
+            return px[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(k)] / 255.0f;
+        };
+        out[size_t(k)] = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                         (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    }
+    return out;
+}
+
+float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+TEST_F(GpuHdTerrain, TheZoomedViewShowsItsGroundLayerSharpWhenCloseAndAveragedWhenFar) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    constexpr int w = 32, h = 24, s = 2, rows = 20;
+    // A patch that is not the map and one under the HUD show the classic frame, as do the rows below the
+    // view.
+    std::vector<uint8_t> cover(w * h, 1), hud(w * h, 0);
+    for (int y = 2; y < 6; ++y) {
+        for (int x = 2; x < 6; ++x) {
+            cover[size_t(y * w + x)]    = 0;
+            hud[size_t(y * w + x + 20)] = 1;
+        }
+    }
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 47);
+    const struct {
+        float    zoom;  // scene pixels a frame pixel
+        uint32_t step;  // scene pixels a cell
+        bool     ground_width_matches;
+    } cases[] = {{0.5f, 1, true}, {1.6f, 1, true}, {4, 1, true}, {12, 2, true}, {16, 1, true}, {4, 1, false}};
+    for (const auto& c : cases) {
+        const float                vx = 3.25f, vy = 2.5f;
+        const int                  gw     = int(std::ceil((vx + w * c.zoom) / float(c.step))) + 2;
+        const int                  gh     = int(std::ceil((vy + h * c.zoom) / float(c.step))) + 2;
+        const std::vector<uint8_t> ground = smooth_picture(gw, gh);
+        PortHdPassInputs           in;
+        in.classic                       = rgba_texture(w, h, classic);
+        in.frame_width                   = w;
+        in.frame_height                  = h;
+        in.cover                         = storage(cover);
+        in.scene_width                   = uint32_t(gw) * c.step;
+        in.scene_rows                    = uint32_t(gh) * c.step;
+        in.screen_rows                   = rows;
+        in.zoomed                        = true;
+        in.view_x                        = vx;
+        in.view_y                        = vy;
+        in.zoom                          = c.zoom;
+        in.map_stride                    = uint32_t(gw);
+        in.map_step                      = c.step;
+        in.hud                           = storage(hud);
+        in.hud_size                      = w * h;
+        in.ground                        = rgba_texture(gw, gh, ground);
+        in.ground_width                  = c.ground_width_matches ? uint32_t(gw) : uint32_t(gw + 1);
+        target_w                         = w * s;
+        target_h                         = h * s;
+        const std::vector<uint8_t> got   = run(pass, sprites, in, nullptr, s, {}, 0);
+        const float                r     = c.zoom / s / float(c.step);
+        int                        wrong = 0, layered = 0;
+        for (int y = 0; y < h * s; ++y) {
+            for (int x = 0; x < w * s; ++x) {
+                const int fx = x / s, fy = y / s;
+                Rgb       want;
+                if (c.ground_width_matches && cover[size_t(fy * w + fx)] != 0 && fy < rows &&
+                    hud[size_t(fy * w + fx)] == 0) {
+                    ++layered;
+                    const float px = (vx + (x + 0.5f) / s * c.zoom) / float(c.step);
+                    const float py = (vy + (y + 0.5f) / s * c.zoom) / float(c.step);
+                    if (r > 1.5f) {
+                        const int n = std::clamp(int(std::ceil(r / 2)), 1, 4);
+                        want        = {};
+                        for (int j = 0; j < n; ++j) {
+                            for (int i = 0; i < n; ++i) {
+                                const float ax = px + ((i + 0.5f) / n - 0.5f) * r;
+                                const float ay = py + ((j + 0.5f) / n - 0.5f) * r;
+                                const Rgb   b  = bilinear(ground, gw, gh, ax / gw, ay / gh);
+                                for (size_t k = 0; k < 3; ++k) {
+                                    want[k] += b[k] / float(n * n);
+                                }
+                            }
+                        }
+                    } else {
+                        const float ww = std::clamp(r, 0.00001f, 1.0f);
+                        const float tx = px - ww / 2, ty = py - ww / 2;
+                        const float ux = std::floor(tx) + 0.5f + smoothstep(1 - ww, 1, tx - std::floor(tx));
+                        const float uy = std::floor(ty) + 0.5f + smoothstep(1 - ww, 1, ty - std::floor(ty));
+                        want           = bilinear(ground, gw, gh, ux / gw, uy / gh);
+                    }
+                } else {
+                    const size_t at = (size_t(fy) * w + size_t(fx)) * 4;
+                    want = {classic[at] / 255.0f, classic[at + 1] / 255.0f, classic[at + 2] / 255.0f};
+                }
+                for (int k = 0; k < 3; ++k) {
+                    wrong += hd_test::channel_off(got, w * s, x, y, k, want[size_t(k)]) > 2;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "zoom " << c.zoom << ", step " << c.step << ", ground width "
+                            << (c.ground_width_matches ? "the stride" : "another");
+        EXPECT_EQ(layered > 0, c.ground_width_matches);
     }
 }
 
