@@ -556,6 +556,185 @@ float look_level(const SceneBuffers& b, uint64_t record, uint32_t entry) {
     return level == 0 ? -1.0f : static_cast<float>(level - 1) / 254.0f;
 }
 
+constexpr float kStar[9][3] = {{0, 0, 1},     {1, 0, 0.6f},   {-1, 0, 0.6f}, {0, 1, 0.6f},  {0, -1, 0.6f},
+                               {2, 0, 0.25f}, {-2, 0, 0.25f}, {0, 2, 0.25f}, {0, -2, 0.25f}};
+
+// The sparkle of a crystal's bright entries (level 0.55 and more) near frame position (fx, fy).
+float sparkle_sum(const SceneBuffers& b, uint32_t n, const PortScenePrim& p, int32_t fx, int32_t fy,
+                  uint64_t record, float sparkle, float t) {
+    float sum = 0;
+    for (const auto& tap : kStar) {
+        const int32_t  tx    = fx - static_cast<int32_t>(tap[0]);
+        const int32_t  ty    = fy - static_cast<int32_t>(tap[1]);
+        const uint32_t pixel = reference_prim_pixel(b, n, tx, ty);
+        if ((pixel & 0x100) == 0 || look_level(b, record, pixel) < 0.55f) {
+            continue;
+        }
+        const float shift = static_cast<float>(p.entry & 0xFF) * 0.37f;
+        const V2    v{static_cast<float>(tx) + 0.5f + shift, static_cast<float>(ty) + 0.5f + shift};
+        if (look_hash(v) >= 1.0f - 0.03f * sparkle) {
+            const float k =
+                std::max(0.0f, std::sin(t * 0.0019f + look_hash(V2{v.x + 17, v.y + 17}) * 6.283f));
+            sum += std::pow(k, 28.0f) * tap[2];
+        }
+    }
+    return sum;
+}
+
+float look_pulse(float t) {
+    return 0.8f + 0.2f * std::sin(t * 0.0022f);
+}
+
+Rgb operator+(Rgb a, Rgb b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator-(Rgb a, Rgb b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
+Rgb operator*(Rgb a, Rgb b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
+Rgb operator*(Rgb a, float k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+Rgb operator+(Rgb a, float k) {
+    return {a.r + k, a.g + k, a.b + k};
+}
+float dot3(Rgb a, Rgb b) {
+    return a.r * b.r + a.g * b.g + a.b * b.b;
+}
+
+float luminance(Rgb c) {
+    return dot3(c, Rgb{0.299f, 0.587f, 0.114f});
+}
+
+Rgb look_colour(const SceneBuffers& b, uint64_t at) {
+    return Rgb{float_of(b.frame, at), float_of(b.frame, at + 4), float_of(b.frame, at + 8)};
+}
+
+// A smooth step that may fall (edge0 above edge1).
+float smooth_step(float edge0, float edge1, float v) {
+    const float k = clampf((v - edge0) / (edge1 - edge0));
+    return k * k * (3 - 2 * k);
+}
+
+// A zone's ramp of six colours at a level 0..1, the two colours around it mixed.
+Rgb ramp_at(const SceneBuffers& b, uint64_t ramp, float level) {
+    const float v = clampf(level) * 5;
+    const int   i = std::min(static_cast<int>(std::floor(v)), 4);
+    const Rgb   a = look_colour(b, ramp + static_cast<uint64_t>(i) * 16);
+    const Rgb   c = look_colour(b, ramp + static_cast<uint64_t>(i + 1) * 16);
+    return a + (c - a) * (v - static_cast<float>(i));
+}
+
+// The shading of a looked frame's pixel (frame byte px at rectangle position (fx, fy)) under look `look`:
+// `base` the pixel's plain full colour, c the colour behind it.
+Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffers& b, uint32_t n,
+                 const PortScenePrim& p, int32_t fx, int32_t fy, uint32_t px, uint32_t look, Rgb base,
+                 Rgb c) {
+    const uint64_t   record      = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
+    const uint32_t   z           = byte_of(b.frame, record + 544 + px) & 3;
+    const uint64_t   ramp        = z == 0 ? record + 256 : record + 800 + uint64_t{z - 1} * 96;
+    const float      m           = float_of(b.frame, record + 1088 + 16 * z);
+    const float      x           = float_of(b.frame, record + 1092 + 16 * z);
+    const float      glow        = float_of(b.frame, record + 360);
+    const float      t           = static_cast<float>(s.gTimeMs);
+    const Rgb        G           = look_colour(b, ramp + 64);
+    static const int kRing[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    int              opaque      = 0;
+    int              looked      = 0;
+    for (int r = 2; r <= 8; r += 3) {
+        for (const auto& d : kRing) {
+            const uint32_t pixel = reference_prim_pixel(b, n, fx + r * d[0], fy + r * d[1]);
+            if ((pixel & 0x100) != 0) {
+                ++opaque;
+                looked += look_level(b, record, pixel) >= 0 ? 1 : 0;
+            }
+        }
+    }
+    const float depth = clampf((static_cast<float>(opaque) / 24.0f - 0.45f) * 1.8f);
+    const float level = look_level(b, record, px);
+    if (level < 0) {
+        return clamped(base +
+                       (base * G * 1.2f + G * 0.08f) * (static_cast<float>(looked) * 0.0541667f * glow));
+    }
+    const Rgb own = palette_colour(full, px);
+    const Rgb R   = ramp_at(b, ramp, level);
+    if (m > 1.5f) {
+        if (m > 2.5f) {
+            return clamped(own * (1 - 0.5f * x) + R * (x * 1.2f * look_pulse(t)));
+        }
+        return clamped(mix_rgb(own, R, x));
+    }
+    const bool     gas  = m > 0.5f;
+    const uint32_t size = word_of(b.entries, (uint64_t{p.entry} * 4 + 1) * 4);
+    const float    w    = static_cast<float>(size & 0xFFFF);
+    const float    h    = static_cast<float>(size >> 16);
+    const V2       at{static_cast<float>(static_cast<int32_t>(p.clip0 & 0xFFFF) + fx),
+                static_cast<float>(static_cast<int32_t>(p.clip0 >> 16) + fy)};
+    V2             nxy{};
+    if (gas) {
+        // A rounded body, lit from its upper left, its lighter levels turned towards the light.
+        const float scale = std::max(4.0f, 0.4f * std::min(w, h));
+        V2          q{(at.x + 0.5f - w / 2) / scale, (at.y + 0.5f - h / 2) / scale};
+        if (dot2(q, q) > 1) {
+            q = q * (1.0f / len2(q));
+        }
+        const float k = clampf(((std::floor(level * 6) + 0.5f) / 6 - 0.5f) * 2, -1, 1);
+        nxy = V2{(0.45f * q.x - 0.62f * k * 0.55f) * 0.875f, (0.45f * q.y - 0.78f * k * 0.55f) * 0.875f};
+    } else {
+        // Facets from the picture's own lightness: a transparent neighbour counts as the pixel itself.
+        const float      own_l       = luminance(own);
+        static const int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        float            l[4];
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t pixel = reference_prim_pixel(b, n, fx + kSide[i][0], fy + kSide[i][1]);
+            l[i]                 = (pixel & 0x100) != 0 ? luminance(palette_colour(full, pixel)) : own_l;
+        }
+        nxy = V2{-(l[0] - l[1]) * 0.5f * 2.8f, -(l[2] - l[3]) * 0.5f * 2.8f};
+    }
+    const float n2 = dot2(nxy, nxy);
+    if (n2 > 0.85f) {
+        nxy = nxy * std::sqrt(0.85f / n2);
+    }
+    const Rgb N{nxy.x, nxy.y, std::sqrt(std::max(1 - dot2(nxy, nxy), 0.0f))};
+    const Rgb L{-0.55f, -0.62f, 0.5596f};
+    const Rgb lit = R * (1 + (0.4f + std::max(dot3(N, L), 0.0f) * 1.0721945f - 1) * 0.55f);
+    Rgb       colour;
+    if (gas) {
+        colour = lit;
+    } else {
+        const float clarity = float_of(b.frame, record + 352);
+        const float shine   = float_of(b.frame, record + 356);
+        const Rgb   T       = look_colour(b, ramp + 48);
+        const Rgb   K1      = look_colour(b, ramp + 16);
+        const Rgb   K5      = look_colour(b, ramp + 80);
+        const float sink    = 1.1f * (0.4f + 2.6f * depth);
+        const Rgb   under =
+            c * Rgb{std::exp((T.r - 1) * sink), std::exp((T.g - 1) * sink), std::exp((T.b - 1) * sink)} *
+            mix_rgb(Rgb{1, 1, 1}, T * 1.25f, 0.3f);
+        const float a  = clampf(clarity * (1 - std::pow(1 - clampf(N.b), 1.5f) * 0.45f));
+        const float hl = std::sqrt(0.45f * 0.45f + 1);
+        const Rgb   H{0, 0.45f / hl, 1 / hl};
+        const Rgb   r = H * -1.0f - N * (2 * dot3(N, H * -1.0f));
+        const Rgb   env =
+            mix_rgb(K1 * 0.6f, mix_rgb(K5, Rgb{1, 1, 1}, 0.5f), clampf(-0.5f * r.g + 0.55f + 0.25f * r.b));
+        const float band =
+            smooth_step(0.06f, 0, std::fabs(fract_of((at.x + 0.6f * at.y) / 150 - t * 0.00016f) - 0.5f));
+        const float fresnel = clampf(shine * (0.04f + 0.96f * std::pow(1 - clampf(dot3(N, H)), 5.0f)) * 0.9f);
+        const float spec    = (std::pow(std::max(dot3(r, L), 0.0f), 70.0f) * 2 + 0.55f * band) * shine;
+        colour              = mix_rgb(mix_rgb(lit, under + lit * 0.3f, a), env, fresnel) +
+                 mix_rgb(K5, Rgb{1, 1, 1}, 0.6f) * spec;
+    }
+    colour = colour + G * ((0.25f + 0.75f * depth) * glow * (gas ? 0.6f : 0.45f) * look_pulse(t));
+    if (!gas) {
+        const float sparkle = float_of(b.frame, record + 364);
+        colour              = colour +
+                 Rgb{1, 0.97f, 0.86f} * (sparkle_sum(b, n, p, fx, fy, record, sparkle, t) * sparkle * 1.6f);
+    }
+    return clamped(mix_rgb(own, clamped(colour), x));
+}
+
 // A glowing crystal's glow around its frame (look effect variant 3): outside the frame only.
 Rgb crystal_glow(const SceneParams& s, const SceneBuffers& b, uint32_t n, const PortScenePrim& p, int32_t sx,
                  int32_t sy, Rgb c) {
@@ -584,35 +763,15 @@ Rgb crystal_glow(const SceneParams& s, const SceneBuffers& b, uint32_t n, const 
             }
         }
     }
-    const float t = static_cast<float>(s.gTimeMs);
-    float       glow =
-        glowing / all * float_of(b.frame, record + 360) * 1.5f * (0.8f + 0.2f * std::sin(t * 0.0022f));
+    const float t    = static_cast<float>(s.gTimeMs);
+    float       glow = glowing / all * float_of(b.frame, record + 360) * 1.5f * look_pulse(t);
     if (word_of(b.frame, record + 404) != 0) {
         glow = std::floor(glow * 6 + bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx),
                                                      s.gScrollY + static_cast<uint32_t>(sy))) /
                6;
     }
-    // The sparkle of the crystal's bright entries near the sample.
-    static const float kStar[9][3] = {{0, 0, 1},      {1, 0, 0.6f},  {-1, 0, 0.6f},
-                                      {0, 1, 0.6f},   {0, -1, 0.6f}, {2, 0, 0.25f},
-                                      {-2, 0, 0.25f}, {0, 2, 0.25f}, {0, -2, 0.25f}};
-    const float        sparkle     = float_of(b.frame, record + 364);
-    float              sum         = 0;
-    for (const auto& tap : kStar) {
-        const int32_t  tx    = fx - static_cast<int32_t>(tap[0]);
-        const int32_t  ty    = fy - static_cast<int32_t>(tap[1]);
-        const uint32_t pixel = reference_prim_pixel(b, n, tx, ty);
-        if ((pixel & 0x100) == 0 || look_level(b, record, pixel) < 0.55f) {
-            continue;
-        }
-        const float shift = static_cast<float>(p.entry & 0xFF) * 0.37f;
-        const V2    v{static_cast<float>(tx) + 0.5f + shift, static_cast<float>(ty) + 0.5f + shift};
-        if (look_hash(v) >= 1.0f - 0.03f * sparkle) {
-            const float k =
-                std::max(0.0f, std::sin(t * 0.0019f + look_hash(V2{v.x + 17, v.y + 17}) * 6.283f));
-            sum += std::pow(k, 28.0f) * tap[2];
-        }
-    }
+    const float sparkle = float_of(b.frame, record + 364);
+    const float sum     = sparkle_sum(b, n, p, fx, fy, record, sparkle, t);
     const Rgb   k4{float_of(b.frame, record + 256 + 64), float_of(b.frame, record + 256 + 68),
                  float_of(b.frame, record + 256 + 72)};
     const Rgb   g{k4.r * glow, k4.g * glow, k4.b * glow};
@@ -705,9 +864,13 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
                 return;  // a plume stands in for the image: only the index changes
             }
             const uint32_t pixel = reference_prim_pixel(b, n, sx - p.x, sy - p.y) & 0xFF;
-            x->rgb               = (slot & kFullStandardRemap) != 0 && pixel >= 8 && pixel <= 15
+            const Rgb      base  = (slot & kFullStandardRemap) != 0 && pixel >= 8 && pixel <= 15
                                        ? team_colour(full, slot & 0xFF, pixel - 8)
                                        : palette_colour(full, x->index);
+            x->rgb =
+                (look & 0xFF) != 0 && s.gLooksAt != 0
+                    ? look_shading(s, full, b, n, p, sx - p.x, sy - p.y, pixel, look & 0xFF, base, x->rgb)
+                    : base;
             return;
         }
         default:  // spans, blits, pictures, glyphs

@@ -255,6 +255,148 @@ float look_level(uint record, uint entry) {
     return level == 0u ? -1.0 : float(level - 1u) / 254.0;
 }
 
+const vec3 LOOK_STAR[9] = vec3[9](vec3(0, 0, 1), vec3(1, 0, 0.6), vec3(-1, 0, 0.6), vec3(0, 1, 0.6),
+                                  vec3(0, -1, 0.6), vec3(2, 0, 0.25), vec3(-2, 0, 0.25), vec3(0, 2, 0.25),
+                                  vec3(0, -2, 0.25));
+
+// The sparkle of a crystal's bright entries (level 0.55 and more) near frame position (fx, fy): a few of
+// them, picked by the hash of their place, twinkle in turn.
+float sparkle_sum(uint kind, uint entry, uint clip0, int fx, int fy, uint record, float sparkle, float t) {
+    float sum = 0.0;
+    for (int i = 0; i < 9; ++i) {
+        int  tx    = fx - int(LOOK_STAR[i].x);
+        int  ty    = fy - int(LOOK_STAR[i].y);
+        uint pixel = frame_pixel(kind, entry, clip0, tx, ty);
+        if ((pixel & 0x100u) == 0u || look_level(record, pixel) < 0.55) {
+            continue;
+        }
+        float shift = float(entry & 0xFFu) * 0.37;
+        vec2  v     = vec2(float(tx) + 0.5 + shift, float(ty) + 0.5 + shift);
+        if (look_hash(v) >= 1.0 - 0.03 * sparkle) {
+            float k = max(0.0, sin(t * 0.0019 + look_hash(v + vec2(17.0)) * 6.283));
+            sum += pow(k, 28.0) * LOOK_STAR[i].z;
+        }
+    }
+    return sum;
+}
+
+float look_pulse(float t) { return 0.8 + 0.2 * sin(t * 0.0022); }
+float luminance(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3  look_colour(uint at) { return vec3(frame_float(at), frame_float(at + 4u), frame_float(at + 8u)); }
+
+// A smooth step that may fall (edge0 above edge1), which GLSL's smoothstep leaves undefined.
+float smooth_step(float edge0, float edge1, float v) {
+    float k = clamp((v - edge0) / (edge1 - edge0), 0.0, 1.0);
+    return k * k * (3.0 - 2.0 * k);
+}
+
+// A zone's ramp of six colours at a level 0..1, the two colours around it mixed.
+vec3 ramp_at(uint ramp, float level) {
+    float v = clamp(level, 0.0, 1.0) * 5.0;
+    int   i = min(int(floor(v)), 4);
+    vec3  a = look_colour(ramp + uint(i) * 16u);
+    vec3  b = look_colour(ramp + uint(i + 1) * 16u);
+    return a + (b - a) * (v - float(i));
+}
+
+// The shading of a looked frame's pixel (frame byte p at rectangle position (fx, fy)) under look `look`:
+// `base` the pixel's plain full colour, c the colour behind it.
+vec3 look_shading(uint kind, uint entry, uint clip0, int fx, int fy, uint p, uint look, vec3 base, vec3 c) {
+    uint  record = gLooksAt + (look - 1u) * 1152u;
+    uint  z      = frame_byte(record + 544u + p) & 3u;
+    uint  ramp   = z == 0u ? record + 256u : record + 800u + (z - 1u) * 96u;
+    float m      = frame_float(record + 1088u + 16u * z);
+    float x      = frame_float(record + 1092u + 16u * z);
+    float glow   = frame_float(record + 360u);
+    float t      = float(gTimeMs);
+    vec3  G      = look_colour(ramp + 64u);
+    // How deep in the body the pixel lies and how many looked pixels surround it.
+    const ivec2 LOOK_RING[8] = ivec2[8](ivec2(1, 0), ivec2(1, 1), ivec2(0, 1), ivec2(-1, 1), ivec2(-1, 0),
+                                        ivec2(-1, -1), ivec2(0, -1), ivec2(1, -1));
+    int opaque = 0;
+    int looked = 0;
+    for (int r = 2; r <= 8; r += 3) {
+        for (int d = 0; d < 8; ++d) {
+            uint pixel = frame_pixel(kind, entry, clip0, fx + r * LOOK_RING[d].x, fy + r * LOOK_RING[d].y);
+            if ((pixel & 0x100u) != 0u) {
+                ++opaque;
+                if (look_level(record, pixel) >= 0.0) {
+                    ++looked;
+                }
+            }
+        }
+    }
+    float depth = clamp((float(opaque) / 24.0 - 0.45) * 1.8, 0.0, 1.0);
+    float level = look_level(record, p);
+    if (level < 0.0) {
+        return clamp(base + (base * G * 1.2 + G * 0.08) * float(looked) * 0.0541667 * glow, 0.0, 1.0);
+    }
+    vec3 own = palette_colour(p);
+    vec3 R   = ramp_at(ramp, level);
+    if (m > 1.5) {
+        if (m > 2.5) {
+            return clamp(own * (1.0 - 0.5 * x) + R * x * 1.2 * look_pulse(t), 0.0, 1.0);
+        }
+        return clamp(mix(own, R, x), 0.0, 1.0);
+    }
+    bool gas  = m > 0.5;
+    uint size = gEntries[entry * 4u + 1u];
+    vec2 wh   = vec2(float(size & 0xFFFFu), float(size >> 16));
+    vec2 at   = vec2(float(int(clip0 & 0xFFFFu) + fx), float(int(clip0 >> 16) + fy));
+    vec2 nxy;
+    if (gas) {
+        // A rounded body, lit from its upper left, its lighter levels turned towards the light.
+        vec2 q = (at + 0.5 - wh / 2.0) / max(4.0, 0.4 * min(wh.x, wh.y));
+        if (dot(q, q) > 1.0) {
+            q = q / length(q);
+        }
+        float k = clamp(((floor(level * 6.0) + 0.5) / 6.0 - 0.5) * 2.0, -1.0, 1.0);
+        nxy     = (0.45 * q + vec2(-0.62, -0.78) * k * 0.55) * 0.875;
+    } else {
+        // Facets from the picture's own lightness: a transparent neighbour counts as the pixel itself.
+        float own_l = luminance(own);
+        float l[4];
+        const ivec2 side[4] = ivec2[4](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1));
+        for (int i = 0; i < 4; ++i) {
+            uint pixel = frame_pixel(kind, entry, clip0, fx + side[i].x, fy + side[i].y);
+            l[i]       = (pixel & 0x100u) != 0u ? luminance(palette_colour(pixel)) : own_l;
+        }
+        nxy = -vec2(l[0] - l[1], l[2] - l[3]) * 0.5 * 2.8;
+    }
+    float n2 = dot(nxy, nxy);
+    if (n2 > 0.85) {
+        nxy = nxy * sqrt(0.85 / n2);
+    }
+    vec3  n    = vec3(nxy, sqrt(max(1.0 - dot(nxy, nxy), 0.0)));
+    vec3  L    = vec3(-0.55, -0.62, 0.5596);
+    vec3  lit  = R * mix(1.0, 0.4 + max(dot(n, L), 0.0) * 1.0721945, 0.55);
+    vec3  colour;
+    if (gas) {
+        colour = lit;
+    } else {
+        float clarity = frame_float(record + 352u);
+        float shine   = frame_float(record + 356u);
+        vec3  T       = look_colour(ramp + 48u);
+        vec3  K1      = look_colour(ramp + 16u);
+        vec3  K5      = look_colour(ramp + 80u);
+        vec3  under   = c * exp((T - 1.0) * 1.1 * (0.4 + 2.6 * depth)) * mix(vec3(1.0), 1.25 * T, 0.3);
+        float a       = clamp(clarity * (1.0 - pow(1.0 - clamp(n.z, 0.0, 1.0), 1.5) * 0.45), 0.0, 1.0);
+        vec3  H       = normalize(vec3(0.0, 0.45, 1.0));
+        vec3  r       = reflect(-H, n);
+        vec3  env     = mix(0.6 * K1, mix(K5, vec3(1.0), 0.5), clamp(-0.5 * r.y + 0.55 + 0.25 * r.z, 0.0, 1.0));
+        float band    = smooth_step(0.06, 0.0, abs(fract((at.x + 0.6 * at.y) / 150.0 - t * 0.00016) - 0.5));
+        float fresnel = clamp(shine * (0.04 + 0.96 * pow(1.0 - clamp(dot(n, H), 0.0, 1.0), 5.0)) * 0.9, 0.0, 1.0);
+        float spec    = (pow(max(dot(r, L), 0.0), 70.0) * 2.0 + 0.55 * band) * shine;
+        colour        = mix(mix(lit, under + 0.3 * lit, a), env, fresnel) + mix(K5, vec3(1.0), 0.6) * spec;
+    }
+    colour += G * (0.25 + 0.75 * depth) * glow * (gas ? 0.6 : 0.45) * look_pulse(t);
+    if (!gas) {
+        float sparkle = frame_float(record + 364u);
+        colour += vec3(1.0, 0.97, 0.86) * sparkle_sum(kind, entry, clip0, fx, fy, record, sparkle, t) * sparkle * 1.6;
+    }
+    return clamp(mix(own, clamp(colour, 0.0, 1.0), x), 0.0, 1.0);
+}
+
 // A glowing crystal's glow around its frame (look effect variant 3): outside the frame only.
 vec3 crystal_glow(uint kind, uint entry, uint clip0, int x, int y, uint param, int sx, int sy, vec3 c) {
     uint look = param & 0xFFu;
@@ -282,30 +424,12 @@ vec3 crystal_glow(uint kind, uint entry, uint clip0, int x, int y, uint param, i
         }
     }
     float t    = float(gTimeMs);
-    float glow = glowing / all * frame_float(record + 360u) * 1.5 * (0.8 + 0.2 * sin(t * 0.0022));
+    float glow = glowing / all * frame_float(record + 360u) * 1.5 * look_pulse(t);
     if (gFrame[(record + 404u) >> 2] != 0u) {
         glow = floor(glow * 6.0 + bayer_threshold(gScrollX + uint(sx), gScrollY + uint(sy))) / 6.0;
     }
-    // The sparkle of the crystal's bright entries near the sample.
-    const vec3 LOOK_STAR[9] = vec3[9](vec3(0, 0, 1), vec3(1, 0, 0.6), vec3(-1, 0, 0.6), vec3(0, 1, 0.6),
-                                      vec3(0, -1, 0.6), vec3(2, 0, 0.25), vec3(-2, 0, 0.25), vec3(0, 2, 0.25),
-                                      vec3(0, -2, 0.25));
     float sparkle = frame_float(record + 364u);
-    float sum     = 0.0;
-    for (int i = 0; i < 9; ++i) {
-        int  tx    = fx - int(LOOK_STAR[i].x);
-        int  ty    = fy - int(LOOK_STAR[i].y);
-        uint pixel = frame_pixel(kind, entry, clip0, tx, ty);
-        if ((pixel & 0x100u) == 0u || look_level(record, pixel) < 0.55) {
-            continue;
-        }
-        float shift = float(entry & 0xFFu) * 0.37;
-        vec2  v     = vec2(float(tx) + 0.5 + shift, float(ty) + 0.5 + shift);
-        if (look_hash(v) >= 1.0 - 0.03 * sparkle) {
-            float k = max(0.0, sin(t * 0.0019 + look_hash(v + vec2(17.0)) * 6.283));
-            sum += pow(k, 28.0) * LOOK_STAR[i].z;
-        }
-    }
+    float sum     = sparkle_sum(kind, entry, clip0, fx, fy, record, sparkle, t);
     vec3  k4    = vec3(frame_float(record + 320u), frame_float(record + 324u), frame_float(record + 328u));
     vec3  g     = k4 * glow;
     float spark = sum * sparkle * 1.2;
@@ -377,8 +501,11 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
             return;  // a plume stands in for the image: only the index changes
         }
         uint pixel = frame_pixel(kind, gPrims[p + 3u], gPrims[p + 4u], fx, fy) & 0xFFu;
-        rgb = (slot & 0x100u) != 0u && pixel >= 8u && pixel <= 15u ? team_colour(slot & 0xFFu, pixel - 8u)
-                                                                   : palette_colour(c);
+        vec3 base  = (slot & 0x100u) != 0u && pixel >= 8u && pixel <= 15u ? team_colour(slot & 0xFFu, pixel - 8u)
+                                                                         : palette_colour(c);
+        rgb = (look & 0xFFu) != 0u && gLooksAt != 0u
+                  ? look_shading(kind, gPrims[p + 3u], gPrims[p + 4u], fx, fy, pixel, look & 0xFFu, base, rgb)
+                  : base;
         return;
     }
     rgb = palette_colour(c);

@@ -251,6 +251,28 @@ protected:
     }
     std::vector<PortScenePrim> effects_;
 
+    // A frame of terrain with the looked picture (24 x 20, a few transparent pixels) drawn under `look` at
+    // each of the given places.
+    const PortSceneList* record_looked(Stage& stage, int look, const std::vector<std::pair<int, int>>& at) {
+        reset_scene_tileset();
+        std::memset(stage.pixels().data() + scene_test::kViewRows * kW, 0,
+                    static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * kW);
+        EXPECT_TRUE(begin_scene());
+        scene_test::TerrainWorld::draw_terrain(96, 64);
+        picture_.emplace(64, 64,
+                         std::vector<fixture::GrpFrameImage>{scene_test::pattern_frame(24, 20, 60, 3)});
+        const FrameRect whole{0, 0, 24, 20};
+        for (const auto& [x, y] : at) {
+            EXPECT_TRUE(begin_look_draw(static_cast<uint32_t>(look), 10));
+            draw_grp_frame(x, y, picture_->frame(0), &whole);
+            end_look_draw();
+        }
+        mask_.assign(static_cast<size_t>(kW) * scene_test::kHeight, 0);
+        std::memset(mask_.data(), 1, static_cast<size_t>(kW) * scene_test::kViewRows);
+        finish_scene_frame(mask_.data(), kW, scene_test::kHeight);
+        return take_scene_list();
+    }
+
     // The GPU's full-colour run beside the reference's and the GPU's 8-bit run.
     void expect_gpu_equals_reference(const PortSceneList& list) {
         test_support::GpuDevice kit;
@@ -709,6 +731,166 @@ TEST_F(FullScene, ACrystalsGlowLightsAroundItsFrameOnly) {
     }
     EXPECT_GT(inside, 50);
     EXPECT_GT(lit, 6);
+}
+
+// A looked frame's pixels by material, on the GPU as in the reference: paint mixes the frame's own colour
+// with the ramp at the entry's level, glow adds the ramp to half the own colour, gas is the ramp lit by its
+// rounded normal (a scale of the ramp colour), and an entry without a level keeps the base colour when the
+// look has no glow and gains the looked neighbours' glow when it has.
+TEST_F(FullScene, LookedPixelsShadeByTheirZonesMaterialAndLevel) {
+    look_list().clear();
+    register_look_commands();
+    const uint32_t    ramp[6]   = {0x201008, 0x503018, 0x805028, 0xb08040, 0xd0b070, 0xfff0d0};
+    const std::string ramp_json = R"("ramp":["#201008","#503018","#805028","#b08040","#d0b070","#fff0d0"])";
+    enum Check { kPaint, kGlowMaterial, kGas, kCrystal };
+    struct Case {
+        const char* look;
+        Check       check;
+        float       mix;
+        float       glow;
+    };
+    const Case cases[] = {
+        {R"("material":"paint","mix":0,"glow":0)", kPaint, 0, 0},
+        {R"("material":"paint","mix":1,"glow":0)", kPaint, 1, 0},
+        {R"("material":"paint","mix":0.5,"glow":1)", kPaint, 0.5f, 1},
+        {R"("material":"glow","mix":0.5,"glow":0)", kGlowMaterial, 0.5f, 0},
+        {R"("material":"gas","mix":1,"glow":0)", kGas, 1, 0},
+        {R"("material":"crystal","mix":0.8,"glow":1,"sparkle":1,"clarity":0.7,"shine":1)", kCrystal, 0.8f, 1},
+    };
+    // The ramp at a level: the two colours around it mixed.
+    const auto ramp_at = [&](float level, int c) {
+        const float v = std::clamp(level, 0.0f, 1.0f) * 5;
+        const int   i = std::min(static_cast<int>(std::floor(v)), 4);
+        const auto  k = [&](int j) { return static_cast<float>((ramp[j] >> (16 - 8 * c)) & 0xFF) / 255.0f; };
+        return k(i) + (k(i + 1) - k(i)) * (v - static_cast<float>(i));
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.look);
+        look_list().clear();
+        const int look = look_test::define(
+            std::string(R"({"name":"coat","rule":"entries","entries":[20,21,22,)") +
+            R"(23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,40],)" + ramp_json + "," + one.look + "}");
+        ASSERT_GT(look, 0);
+        build_look_tables();
+        Stage                stage(kSceneModeScreen, false);
+        const PortSceneList* list = record_looked(stage, look, {{200, 150}});
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->looks, nullptr);
+        ASSERT_EQ(list->lookWords != nullptr ? list->lookWords[0] : 0u, static_cast<uint32_t>(look));
+        expect_gpu_equals_reference(*list);
+        const uint8_t* record = list->looks + static_cast<size_t>(look - 1) * kLookGpuRecordBytes;
+        Samples        before, after;
+        run_until(*list, 0, &before);
+        run_until(*list, 1, &after);
+        int levelled = 0, plain = 0, glowing = 0;
+        for (int fy = 0; fy < 20; ++fy) {
+            for (int fx = 0; fx < 24; ++fx) {
+                const uint32_t pixel = reference_prim_pixel(after.buffers, 0, fx, fy);
+                if ((pixel & 0x100) == 0) {
+                    continue;
+                }
+                const uint32_t p    = pixel & 0xFF;
+                const uint32_t got  = after.rgb(200 + fx, 150 + fy);
+                const uint32_t base = packed_palette(after.index(200 + fx, 150 + fy));
+                const uint32_t own  = packed_palette(p);
+                const int      byte = record[p];
+                if (byte == 0) {
+                    // No level: the base colour, brighter only by the neighbours' glow.
+                    if (one.glow == 0) {
+                        EXPECT_EQ(got & 0xFFFFFF, base) << fx << "," << fy;
+                    } else {
+                        for (int c = 0; c < 3; ++c) {
+                            EXPECT_GE(channel(got, c), channel(base, c) - 0.5f / 255) << fx << "," << fy;
+                        }
+                        glowing += (got & 0xFFFFFF) != base ? 1 : 0;
+                    }
+                    ++plain;
+                    continue;
+                }
+                ++levelled;
+                const float level = static_cast<float>(byte - 1) / 254.0f;
+                if (one.check == kCrystal) {
+                    continue;  // the reference's own rules; the GPU agrees above
+                }
+                float ratio[3];
+                for (int c = 0; c < 3; ++c) {
+                    const float R    = ramp_at(level, c);
+                    const float P    = channel(own, c);
+                    float       want = 0;
+                    if (one.check == kPaint) {
+                        want = P + (R - P) * one.mix;
+                    } else if (one.check == kGlowMaterial) {
+                        want = std::clamp(P * (1 - 0.5f * one.mix) + R * one.mix * 1.2f * 0.8f, 0.0f, 1.0f);
+                    } else {
+                        ratio[c] = channel(got, c) / R;
+                        continue;
+                    }
+                    EXPECT_NEAR(channel(got, c), want, 0.6f / 255) << fx << "," << fy << " channel " << c;
+                }
+                if (one.check == kGas) {
+                    // The lit ramp: one factor on every channel (taken from the largest channel short of
+                    // white), between the shadow's mix(1, 0.4, 0.55) and the full light's mix(1, 1.47, 0.55),
+                    // less a stored byte's rounding.
+                    int from = -1;
+                    for (int c = 0; c < 3; ++c) {
+                        if (channel(got, c) < 0.99f &&
+                            (from < 0 || ramp_at(level, c) > ramp_at(level, from))) {
+                            from = c;
+                        }
+                    }
+                    if (from < 0) {
+                        continue;  // white: every channel past 1
+                    }
+                    const float k = ratio[from];
+                    EXPECT_GT(k, 0.62f) << fx << "," << fy;
+                    EXPECT_LT(k, 1.3f) << fx << "," << fy;
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_NEAR(channel(got, c), std::min(ramp_at(level, c) * k, 1.0f), 1.6f / 255)
+                            << fx << "," << fy << " channel " << c;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(levelled, 100);
+        EXPECT_GT(plain, 50);
+        if (one.glow > 0) {
+            EXPECT_GT(glowing, 30);
+        }
+    }
+}
+
+// A crystal shows what lies behind it by its clarity: the same frame over two places of the map gives the
+// same colours without clarity and other colours with it; on the GPU as in the reference.
+TEST_F(FullScene, ACrystalShowsTheGroundBehindItByItsClarity) {
+    look_list().clear();
+    register_look_commands();
+    int differ[2] = {0, 0};
+    for (int clear = 0; clear < 2; ++clear) {
+        look_list().clear();
+        const int ice =
+            look_test::define(std::string(R"({"name":"ice","rule":"all","material":"crystal","glow":0,)") +
+                              R"("sparkle":0,"shine":0.5,"clarity":)" + (clear != 0 ? "1" : "0") +
+                              R"(,"ramp":["#203040","#305070","#4070a0","#60a0d0","#90d0ff","#e0f8ff"]})");
+        ASSERT_GT(ice, 0);
+        build_look_tables();
+        Stage                stage(kSceneModeScreen, false);
+        const PortSceneList* list = record_looked(stage, ice, {{100, 120}, {331, 57}});
+        ASSERT_NE(list, nullptr);
+        expect_gpu_equals_reference(*list);
+        Samples after;
+        run_until(*list, list->primCount, &after);
+        for (int fy = 0; fy < 20; ++fy) {
+            for (int fx = 0; fx < 24; ++fx) {
+                const uint32_t pixel = reference_prim_pixel(after.buffers, 0, fx, fy);
+                if ((pixel & 0x100) != 0 && (pixel & 0xFF) != 0 &&
+                    ((pixel & 0xFF) < 8 || (pixel & 0xFF) > 15)) {
+                    differ[clear] += after.rgb(100 + fx, 120 + fy) != after.rgb(331 + fx, 57 + fy) ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differ[0], 0) << "without clarity the crystal hides the ground";
+    EXPECT_GT(differ[1], 200) << "with clarity the ground shows through";
 }
 
 }  // namespace
