@@ -188,12 +188,18 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
     budget_ = kHdUploadsPerFrame;
     std::vector<PortScenePrim> prims(list.prims, list.prims + (list.prims != nullptr ? list.primCount : 0));
 
-    fog_on_    = false;
-    fog_index_ = 0;
+    fog_on_          = false;
+    fog_index_       = 0;
+    fog_table_       = -1;
+    fog_grid_at_     = 0;
+    fog_grid_stride_ = 0;
     for (size_t i = 0; i < prims.size(); ++i) {
         if ((prims[i].kind & 0xFF) == kScenePrimFog && table_fits(list, prims[i].table, kFogTablesBytes)) {
-            fog_on_    = true;
-            fog_index_ = i;
+            fog_on_          = true;
+            fog_index_       = i;
+            fog_table_       = prims[i].table;
+            fog_grid_at_     = uint32_t(prims[i].x);
+            fog_grid_stride_ = uint32_t(prims[i].y);
             break;
         }
     }

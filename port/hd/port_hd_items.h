@@ -91,7 +91,12 @@ public:
 
     const std::vector<PortHdItem>& items() const { return items_; }
     bool                           fog_on() const { return fog_on_; }
-    int32_t                        uploads_left() const { return budget_; }
+    // The fog primitive's 32 shading tables (byte offset in the scene's tables) and, in the scene's bytes,
+    // its grid's offset from their start and its stride.
+    int32_t  fog_table() const { return fog_table_; }
+    uint32_t fog_grid_at() const { return fog_grid_at_; }
+    uint32_t fog_grid_stride() const { return fog_grid_stride_; }
+    int32_t  uploads_left() const { return budget_; }
     // The over pass's blend tables collected this frame (at most 8), as table offsets.
     const std::vector<uint32_t>& overlay_tables() const { return overlay_tables_; }
     // Their blend modes (the table's layout kind), one per table.
@@ -120,9 +125,12 @@ private:
     PortHdItemHooks                       hooks_;
     std::vector<PortHdItem>               items_;
     std::vector<Slot>                     slots_;
-    int32_t                               budget_    = kHdUploadsPerFrame;
-    bool                                  fog_on_    = false;
-    size_t                                fog_index_ = 0;
+    int32_t                               budget_          = kHdUploadsPerFrame;
+    bool                                  fog_on_          = false;
+    size_t                                fog_index_       = 0;
+    int32_t                               fog_table_       = -1;
+    uint32_t                              fog_grid_at_     = 0;
+    uint32_t                              fog_grid_stride_ = 0;
     std::vector<uint32_t>                 overlay_tables_;
     std::vector<uint32_t>                 overlay_modes_;
     std::set<std::pair<int32_t, int32_t>> logged_;  // (image, HD kind) pairs written to the draw log

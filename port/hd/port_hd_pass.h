@@ -61,6 +61,7 @@ struct PortHdPassInputs {
     uint32_t            scroll_x     = 0;  // the map position of the scene's origin
     uint32_t            scroll_y     = 0;
     plat::gpu::Buffer*  frame_bytes  = nullptr;  // the scene's raw bytes, which hold the fog grid
+    plat::gpu::Buffer*  tables       = nullptr;  // the scene's tables (the warp flash's picture)
     bool                fog_on       = false;
     uint32_t            fog_base     = 0;
     uint32_t            fog_stride   = 0;

@@ -1,6 +1,8 @@
 #include "port/hd/port_hd_renderer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/looks/port_colour_fit.h"
 
 namespace gpu = plat::gpu;
 
@@ -100,6 +103,43 @@ std::unique_ptr<PortHdItems> make_items() {
     hooks.release       = &release_slot;
     hooks.draw_log      = [](const std::string& line) { log_write_line(kHdDrawLog, line); };
     return std::make_unique<PortHdItems>(hooks);
+}
+
+// The frame's shared sprite inputs: the scene's buffers the presenter gave, the fog of the scene's fog
+// primitive (its grid in the scene's bytes, its shading tables fitted at `hd.fog`) and the rank plane after
+// the marks' three planes.
+void set_sprite_scene(const PortHdPassInputs& in, const uint8_t* palette) {
+    PortHdView&   v          = renderer.view;
+    const int32_t fog_table  = renderer.items->fog_table();
+    const bool    fog_tables = fog_table >= 0 && size_t(fog_table) + 8192 <= renderer.tables.size();
+    v.fog_on     = in.fog_on && in.frame_bytes != nullptr && renderer.items->fog_on() && fog_tables;
+    v.fog_debug  = hd_tunables().debug >= 0.5f;
+    v.fog_base   = in.fog_base;
+    v.fog_stride = in.fog_stride;
+    v.map_width  = in.scene_width;
+    v.map_rows   = in.scene_rows;
+    v.rank_at    = in.touched != nullptr ? 3 * in.plane_size : 0;
+    v.rank_width = in.map_stride;
+    v.rank_step  = std::max<uint32_t>(in.map_step, 1);
+    PortHdSpriteScene scene;
+    scene.frame   = in.frame_bytes;
+    scene.tables  = in.tables;
+    scene.touched = in.touched;
+    scene.palette = hd_gpu_palette(palette);
+    scene.view    = v;
+    if (v.fog_on) {
+        double weights[256];
+        sprite_fog_weights(weights);
+        ColourMatrixRows rows[kFogLevels];
+        fit_fog_matrices(palette, renderer.tables.data() + fog_table, weights, true, hd_tunables().fog, rows);
+        for (int level = 0; level < kFogLevels; ++level) {
+            std::memcpy(&scene.fog[size_t(level) * 12], rows[level].row, sizeof rows[level].row);
+        }
+    }
+    renderer.sprite->set_scene(scene);
+    if (renderer.batch != nullptr) {
+        renderer.batch->set_scene(scene);
+    }
 }
 
 }  // namespace
@@ -223,6 +263,7 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.view.scale    = s;
     renderer.view.target_w = float(frame->width());
     renderer.view.target_h = float(frame->height());
+    set_sprite_scene(inputs, palette);
     // One draw per item, in the items' order, so that the runs over the items name the draws too; an item
     // whose slot has no texture draws nothing.
     std::vector<PortHdDraw> draws;

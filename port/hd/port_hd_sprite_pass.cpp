@@ -1,6 +1,7 @@
 #include "port/hd/port_hd_sprite_pass.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -147,14 +148,49 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
         }
         p.has_team = 1.0f;
     }
-    p.lit_target[0] = view.target_w;
-    p.lit_target[1] = view.target_h;
-    p.light_scale   = float(view.scale);
-    p.map_at[0]     = float(view.zoomed ? view.view_x : 0);
-    p.map_at[1]     = float(view.zoomed ? view.view_y : 0);
-    p.map_at[2]     = float(view.zoomed ? view.zoom : 1);
-    p.rank_step     = 1;
+    if (item.kind == kHdKindWarpFlash && item.table >= 0) {
+        p.warp_table  = uint32_t(item.table);
+        p.warp_width  = uint32_t(std::max(item.warp_width, 0));
+        p.warp_height = uint32_t(std::max(item.warp_height, 0));
+        p.warp_x      = item.warp_x;
+        p.warp_y      = item.warp_y;
+    }
+    p.fog_on           = item.fogged && view.fog_on ? (view.fog_debug ? 2.0f : 1.0f) : 0.0f;
+    p.fog_base         = view.fog_base;
+    p.fog_stride       = view.fog_stride;
+    p.map_width        = view.map_width;
+    p.map_rows         = view.map_rows;
+    p.rank_at          = view.rank_at;
+    p.rank_layer_width = view.rank_width;
+    p.rank_step        = std::max<uint32_t>(view.rank_step, 1);
+    p.lit_target[0]    = view.target_w;
+    p.lit_target[1]    = view.target_h;
+    p.light_scale      = float(view.scale);
+    p.map_at[0]        = float(view.zoomed ? view.view_x : 0);
+    p.map_at[1]        = float(view.zoomed ? view.view_y : 0);
+    p.map_at[2]        = float(view.zoomed ? view.zoom : 1);
     return p;
+}
+
+PortHdFogRows hd_identity_fog() {
+    PortHdFogRows rows{};
+    for (int level = 0; level < kFogLevels; ++level) {
+        for (int r = 0; r < 3; ++r) {
+            rows[size_t(level * 3 + r) * 4 + size_t(r)] = 1.0f;
+        }
+    }
+    return rows;
+}
+
+std::array<float, 256 * 4> hd_gpu_palette(const uint8_t* palette) {
+    std::array<float, 256 * 4> out{};
+    for (size_t i = 0; i < 256; ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            out[i * 4 + c] = palette != nullptr ? palette[i * 4 + c] / 255.0f : 0.0f;
+        }
+        out[i * 4 + 3] = 1.0f;
+    }
+    return out;
 }
 
 gpu::TextureFormat hd_gpu_texture_format(uint32_t kind) {
@@ -205,15 +241,23 @@ PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
         !gpu::texture_supports_format(device, gpu::TextureFormat::kBc3RgbaUnorm, gpu::kTextureSampler)) {
         return;
     }
-    pipeline_ = make_hd_pipeline(device, "VSHdQuad", {0, 0, 1}, "PSHdSprite", {2, 0, 1}, true);
+    pipeline_ = make_hd_pipeline(device, "VSHdQuad", {0, 0, 1}, "PSHdSprite", {6, 4, 3}, true);
     linear_   = pipeline_ != nullptr ? make_linear_sampler(device) : nullptr;
-    if (linear_ == nullptr && pipeline_ != nullptr) {
+    empty_ = linear_ != nullptr ? gpu::create_buffer(device, gpu::kBufferGraphicsStorageRead, 16) : nullptr;
+    if (empty_ == nullptr && pipeline_ != nullptr) {
+        if (linear_ != nullptr) {
+            gpu::release_sampler(device, linear_);
+            linear_ = nullptr;
+        }
         gpu::release_graphics_pipeline(device, pipeline_);
         pipeline_ = nullptr;
     }
 }
 
 PortHdSpritePass::~PortHdSpritePass() {
+    if (empty_ != nullptr) {
+        gpu::release_buffer(device_, empty_);
+    }
     if (linear_ != nullptr) {
         gpu::release_sampler(device_, linear_);
     }
@@ -225,14 +269,32 @@ PortHdSpritePass::~PortHdSpritePass() {
 void PortHdSpritePass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, gpu::Texture* diffuse,
                             gpu::Texture* team, const PortHdQuadParams& quad,
                             const PortHdSpriteParams& params) {
-    if (pipeline_ == nullptr || diffuse == nullptr) {
+    const bool warp = int32_t(params.mode + 0.5f) == kHdKindWarpFlash;
+    if (pipeline_ == nullptr || diffuse == nullptr || (warp && scene_.tables == nullptr)) {
         return;
     }
+    PortHdSpriteParams p = params;
+    if (scene_.frame == nullptr) {
+        p.fog_on = 0;
+    }
+    if (scene_.touched == nullptr) {
+        p.rank_at = 0;
+    }
+    gpu::Buffer* const               fallback   = scene_.frame != nullptr ? scene_.frame : empty_;
+    auto                             or_frame   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
+    gpu::Buffer*                     buffers[4] = {fallback, or_frame(scene_.tables), or_frame(scene_.lights),
+                                                   or_frame(scene_.touched)};
+    gpu::Texture* const              second     = team ? team : diffuse;
+    const gpu::TextureSamplerBinding samplers[6] = {{diffuse, linear_}, {second, linear_},
+                                                    {diffuse, linear_}, {diffuse, linear_},
+                                                    {diffuse, linear_}, {diffuse, linear_}};
     gpu::bind_graphics_pipeline(pass, pipeline_);
-    const gpu::TextureSamplerBinding samplers[2] = {{diffuse, linear_}, {team ? team : diffuse, linear_}};
-    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::bind_fragment_samplers(pass, 0, samplers, 6);
+    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 4);
     gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
-    gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
+    gpu::push_fragment_uniform_data(cb, 0, &p, sizeof p);
+    gpu::push_fragment_uniform_data(cb, 1, scene_.fog.data(), sizeof(float) * scene_.fog.size());
+    gpu::push_fragment_uniform_data(cb, 2, scene_.palette.data(), sizeof(float) * scene_.palette.size());
     gpu::draw_primitives(pass, 6, 1, 0, 0);
 }
 
@@ -332,6 +394,13 @@ bool PortHdBatchPass::upload(gpu::CommandBuffer* cb, const std::vector<PortHdSpr
         return false;
     }
     std::memcpy(to, records.data(), size_t(bytes));
+    if (scene_.frame == nullptr) {
+        // No fog grid to read: every record's fog is off.
+        auto* mapped = static_cast<PortHdSpriteRec*>(to);
+        for (size_t i = 0; i < records.size(); ++i) {
+            mapped[i].flags[1] = 0;
+        }
+    }
     gpu::unmap_transfer_buffer(device_, upload_);
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
     gpu::upload_to_buffer(copy, {upload_, 0}, {records_, 0, uint32_t(bytes)}, true);
@@ -351,25 +420,39 @@ void PortHdBatchPass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, uint32
         samplers[2 * k]     = {art.first, linear_};
         samplers[2 * k + 1] = {art.second != nullptr ? art.second : art.first, linear_};
     }
-    // The fog and rank buffers of the GPU scene are not given to the HD pass yet: the records stand in.
-    gpu::Buffer* fragment_buffers[3] = {records_, records_, records_};
+    // Without the scene's bytes or marks the records stand in; the fog is then off in every record and
+    // the rank test has no plane.
+    gpu::Buffer* fragment_buffers[3] = {records_, scene_.frame != nullptr ? scene_.frame : records_,
+                                        scene_.touched != nullptr ? scene_.touched : records_};
     struct {
         uint32_t first, unused;
         float    target[2];
-    } quad              = {first, 0, {target_w, target_h}};
-    uint32_t sprite[12] = {};
-    float    fog[96][4] = {};
-    for (int level = 0; level < 32; ++level) {
-        for (int r = 0; r < 3; ++r) {
-            fog[level * 3 + r][r] = 1.0f;
-        }
-    }
+    } quad = {first, 0, {target_w, target_h}};
+    struct {
+        uint32_t fog_base, fog_stride, map_width, map_rows;
+        float    map_at[4];
+        float    fog_scale;
+        uint32_t rank_at, rank_width, rank_step;
+    } sprite            = {};
+    const PortHdView& v = scene_.view;
+    sprite.fog_base     = v.fog_base;
+    sprite.fog_stride   = v.fog_stride;
+    sprite.map_width    = v.map_width;
+    sprite.map_rows     = v.map_rows;
+    sprite.map_at[0]    = float(v.zoomed ? v.view_x : 0);
+    sprite.map_at[1]    = float(v.zoomed ? v.view_y : 0);
+    sprite.map_at[2]    = float(v.zoomed ? v.zoom : 1);
+    sprite.fog_scale    = float(v.scale);
+    sprite.rank_at      = scene_.touched != nullptr ? v.rank_at : 0;
+    sprite.rank_width   = v.rank_width;
+    sprite.rank_step    = std::max<uint32_t>(v.rank_step, 1);
+    static_assert(sizeof sprite == 48);
     gpu::bind_graphics_pipeline(pass, pipeline_);
     gpu::bind_vertex_storage_buffers(pass, 0, &records_, 1);
     gpu::bind_fragment_samplers(pass, 0, samplers, kBatchSamplers);
     gpu::bind_fragment_storage_buffers(pass, 0, fragment_buffers, 3);
     gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
-    gpu::push_fragment_uniform_data(cb, 0, sprite, sizeof sprite);
-    gpu::push_fragment_uniform_data(cb, 1, fog, sizeof fog);
+    gpu::push_fragment_uniform_data(cb, 0, &sprite, sizeof sprite);
+    gpu::push_fragment_uniform_data(cb, 1, scene_.fog.data(), sizeof(float) * scene_.fog.size());
     gpu::draw_primitives(pass, 6, count, 0, 0);
 }

@@ -48,15 +48,46 @@ struct PortHdSpriteParams {
 static_assert(sizeof(PortHdSpriteParams) == 336);
 
 // The view of the frame the items are placed in: the art scale s and, when zoomed, the view's offset and
-// zoom in game pixels.
+// zoom in game pixels; where the GPU scene keeps the fog grid (in its bytes) and the ranks of its classic
+// drawing (in its marks), when it gave them.
 struct PortHdView {
-    int32_t scale    = 2;
-    bool    zoomed   = false;
-    double  view_x   = 0;
-    double  view_y   = 0;
-    double  zoom     = 1;
-    float   target_w = 0;
-    float   target_h = 0;
+    int32_t  scale      = 2;
+    bool     zoomed     = false;
+    double   view_x     = 0;
+    double   view_y     = 0;
+    double   zoom       = 1;
+    float    target_w   = 0;
+    float    target_h   = 0;
+    bool     fog_on     = false;  // the scene has a fog grid at fog_base, fog_stride bytes a row
+    bool     fog_debug  = false;  // `hd.debug`: fogged items show their fog brightness in grey
+    uint32_t fog_base   = 0;
+    uint32_t fog_stride = 0;
+    uint32_t map_width  = 0;  // the scene's width and rows in pixels
+    uint32_t map_rows   = 0;
+    uint32_t rank_at    = 0;  // byte offset of the 16-bit rank plane in the marks, 0 without
+    uint32_t rank_width = 0;  // rank cells a row (the cell grid's stride)
+    uint32_t rank_step  = 1;  // scene pixels a rank cell
+};
+
+// The 32 fog matrices of the sprite shaders' SpriteFog block: three rows of four floats per level.
+using PortHdFogRows = std::array<float, 96 * 4>;
+// hd_identity_fog: every level the identity (no fog).
+PortHdFogRows hd_identity_fog();
+// hd_gpu_palette: the frame's palette (256 entries of 4 bytes) as the shaders read it: red, green, blue /
+// 255 and alpha 1.
+std::array<float, 256 * 4> hd_gpu_palette(const uint8_t* palette);
+
+// What every item of a frame reads beside its own values: the GPU scene's buffers (null when it gave none:
+// the fog, the rank test and the warp flash then drop out), the light buffer, the fog matrices, the palette
+// and the view.
+struct PortHdSpriteScene {
+    plat::gpu::Buffer*         frame   = nullptr;  // the scene's bytes, which hold the fog grid
+    plat::gpu::Buffer*         tables  = nullptr;  // the scene's tables, which hold the warp flash's picture
+    plat::gpu::Buffer*         touched = nullptr;  // the scene's marks, the ranks after three planes
+    plat::gpu::Buffer*         lights  = nullptr;  // HdLight records
+    PortHdFogRows              fog     = hd_identity_fog();
+    std::array<float, 256 * 4> palette = {};
+    PortHdView                 view;
 };
 
 // hd_item_quad
@@ -119,8 +150,14 @@ public:
     // Whether the pipeline exists (the shaders built and the device samples BC1 and BC3).
     bool ready() const { return pipeline_ != nullptr; }
 
+    // set_scene: the frame's shared inputs, read by every draw until the next call.
+    void                     set_scene(const PortHdSpriteScene& scene) { scene_ = scene; }
+    const PortHdSpriteScene& scene() const { return scene_; }
+
     // draw
-    // One item with its diffuse and teamcolor textures (the diffuse in place of a missing teamcolor).
+    // One item with its diffuse and teamcolor textures (the diffuse in place of a missing teamcolor). What
+    // needs a scene buffer that is missing drops out: the fog without the bytes, the rank test without the
+    // marks; a warp flash without the tables is not drawn.
     void draw(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, plat::gpu::Texture* diffuse,
               plat::gpu::Texture* team, const PortHdQuadParams& quad, const PortHdSpriteParams& params);
 
@@ -128,6 +165,8 @@ private:
     plat::gpu::Device*           device_   = nullptr;
     plat::gpu::GraphicsPipeline* pipeline_ = nullptr;
     plat::gpu::Sampler*          linear_   = nullptr;
+    plat::gpu::Buffer*           empty_    = nullptr;  // stands in for a missing storage buffer
+    PortHdSpriteScene            scene_;
 };
 
 // One batched item (a record of the batch pipeline's buffer, std430).
@@ -160,6 +199,10 @@ public:
     bool     ready() const { return pipeline_ != nullptr; }
     uint32_t capacity() const { return capacity_; }
 
+    // set_scene: the frame's shared inputs (the scene's bytes and marks, the fog matrices, the view), read
+    // by every draw until the next call.
+    void set_scene(const PortHdSpriteScene& scene) { scene_ = scene; }
+
     // upload
     // The frame's records through a copy pass on the command buffer, before the render pass; false when the
     // buffer cannot hold them (the items are then drawn singly).
@@ -179,4 +222,5 @@ private:
     plat::gpu::Buffer*           records_  = nullptr;
     plat::gpu::TransferBuffer*   upload_   = nullptr;
     uint32_t                     capacity_ = 0;
+    PortHdSpriteScene            scene_;
 };

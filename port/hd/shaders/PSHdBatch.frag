@@ -1,8 +1,9 @@
 #version 450
-// A batched HD item: plain sprites, shadows and translucent sprites as PSHdSprite draws them, with the
-// item's values from its record and its animation's diffuse and teamcolor among the run's sixteen
-// samplers (animation k: samplers 2k and 2k + 1). The output is premultiplied. The record's values come
-// from the vertex stage; the record buffer stays bound for the fog and rank that read the scene's buffers.
+#extension GL_GOOGLE_include_directive : require
+// A batched HD item: plain sprites, shadows and translucent sprites as PSHdSprite draws them (the rank test,
+// the filtered diffuse, team colour and remap fit, the fog, the blend's fit), with the item's values from
+// its record and its animation's diffuse and teamcolor among the run's sixteen samplers (animation k:
+// samplers 2k and 2k + 1). The output is premultiplied. The record's values come from the vertex stage.
 layout(set = 2, binding = 0) uniform sampler2D gBatchArt0;
 layout(set = 2, binding = 1) uniform sampler2D gBatchArt1;
 layout(set = 2, binding = 2) uniform sampler2D gBatchArt2;
@@ -52,7 +53,14 @@ layout(location = 6) flat in vec4 vRemap2;
 layout(location = 7) flat in vec4 vEffect;
 layout(location = 0) out vec4 oColour;
 
+#include "hd_sprite_common.glsl"
+
 void main() {
+    vec2 m = hd_scene_at(gl_FragCoord.xy, gBatchMapAt, gBatchFogScale);
+    if (hd_rank_hidden(m, gBatchRankAt, gBatchRankLayerW, gBatchRankStep, vFlags.z)) {
+        oColour = vec4(0.0);
+        return;
+    }
     vec2  uv = vUv;
     vec4  d  = vec4(0.0);
     float t  = 0.0;
@@ -62,37 +70,37 @@ void main() {
     if (k < 4) {
         if (k < 2) {
             if (k < 1) {
-                d = texture(gBatchArt0, uv);
-                t = texture(gBatchArt1, uv).r;
+                d = hd_filtered(gBatchArt0, uv);
+                t = hd_filtered(gBatchArt1, uv).r;
             } else {
-                d = texture(gBatchArt2, uv);
-                t = texture(gBatchArt3, uv).r;
+                d = hd_filtered(gBatchArt2, uv);
+                t = hd_filtered(gBatchArt3, uv).r;
             }
         } else {
             if (k < 3) {
-                d = texture(gBatchArt4, uv);
-                t = texture(gBatchArt5, uv).r;
+                d = hd_filtered(gBatchArt4, uv);
+                t = hd_filtered(gBatchArt5, uv).r;
             } else {
-                d = texture(gBatchArt6, uv);
-                t = texture(gBatchArt7, uv).r;
+                d = hd_filtered(gBatchArt6, uv);
+                t = hd_filtered(gBatchArt7, uv).r;
             }
         }
     } else {
         if (k < 6) {
             if (k < 5) {
-                d = texture(gBatchArt8, uv);
-                t = texture(gBatchArt9, uv).r;
+                d = hd_filtered(gBatchArt8, uv);
+                t = hd_filtered(gBatchArt9, uv).r;
             } else {
-                d = texture(gBatchArt10, uv);
-                t = texture(gBatchArt11, uv).r;
+                d = hd_filtered(gBatchArt10, uv);
+                t = hd_filtered(gBatchArt11, uv).r;
             }
         } else {
             if (k < 7) {
-                d = texture(gBatchArt12, uv);
-                t = texture(gBatchArt13, uv).r;
+                d = hd_filtered(gBatchArt12, uv);
+                t = hd_filtered(gBatchArt13, uv).r;
             } else {
-                d = texture(gBatchArt14, uv);
-                t = texture(gBatchArt15, uv).r;
+                d = hd_filtered(gBatchArt14, uv);
+                t = hd_filtered(gBatchArt15, uv).r;
             }
         }
     }
@@ -108,6 +116,15 @@ void main() {
             rgb = mix(rgb, rgb * vTeam.rgb, t);
         }
         rgb = clamp(vec3(dot(vRemap0.xyz, rgb), dot(vRemap1.xyz, rgb), dot(vRemap2.xyz, rgb)), 0.0, 1.0);
+    }
+    if (vFlags.y > 0.5) {
+        vec4 f = hd_fogged(rgb, alpha, vFlags.y, m, gBatchFogBase, gBatchFogStride, gBatchMapWidth,
+                           gBatchMapRows);
+        if (vFlags.y > 1.5) {
+            oColour = f;
+            return;
+        }
+        rgb = f.rgb;
     }
     if (mode == 2) {
         oColour = vec4(vEffect.rgb * rgb * alpha, alpha * (1.0 - vEffect.w));

@@ -1,10 +1,29 @@
 #version 450
-// One HD item: its diffuse texel, for sprites and cloaking the team colour through the teamcolor layer's
-// red and the classic remap's colour fit; shadows as half-dark alpha; translucent items through their
-// blend's fit. The output is premultiplied. The fog, the rank test against later classic drawing and the
-// lighting of the full renderer read the GPU scene's buffers and come with the HD pass.
+#extension GL_GOOGLE_include_directive : require
+// One HD item: its diffuse texel (filtered when the sprite is drawn smaller than its art), hidden where the
+// classic scene drew over it later; sprites and cloaking take the team colour through the teamcolor
+// layer's red and the classic remap's colour fit, shadows are half-dark alpha, distortion bends the scene
+// copy sideways by the item's luminance values, cloaking shows only where those values pass its threshold,
+// the warp flash fills the sprite's shape with the scene's picture; then the fog of the scene's fog grid and,
+// for translucent items, their blend's fit. The output is premultiplied.
 layout(set = 2, binding = 0) uniform sampler2D gDiffuse;
-layout(set = 2, binding = 1) uniform sampler2D gTeam;
+layout(set = 2, binding = 1) uniform sampler2D gTeam;  // the scene copy for distortion
+layout(set = 2, binding = 2) uniform sampler2D gEmissive;
+layout(set = 2, binding = 3) uniform sampler2D gNormal;
+layout(set = 2, binding = 4) uniform sampler2D gSpecular;
+layout(set = 2, binding = 5) uniform sampler2D gAoDepth;
+struct HdLight {
+    float x;
+    float y;
+    float radius;
+    float intensity;
+    vec3  colour;
+    float pad;
+};
+layout(std430, set = 2, binding = 6) readonly buffer Frame { uint gFrame[]; };
+layout(std430, set = 2, binding = 7) readonly buffer Tables { uint gTables[]; };
+layout(std430, set = 2, binding = 8) readonly buffer Lights { HdLight gLights[]; };
+layout(std430, set = 2, binding = 9) readonly buffer Touched { uint gTouched[]; };
 layout(std140, set = 3, binding = 0) uniform SpriteParams {
     vec3  gTeamColor;
     float gMode;
@@ -39,11 +58,30 @@ layout(std140, set = 3, binding = 0) uniform SpriteParams {
     uint  gRankStep;
     uvec2 gRankUnused;
 };
+layout(std140, set = 3, binding = 1) uniform SpriteFog { vec4 gSpriteFogMat[96]; };
+layout(std140, set = 3, binding = 2) uniform SpritePalette { vec4 gPalette[256]; };
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 oColour;
 
+#include "hd_sprite_common.glsl"
+
+uint table_byte(uint at) { return (gTables[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
+
+// The item's luminance value at a colour: the 32-entry table read between its bins.
+float bright_at(vec3 rgb) {
+    float y = clamp(dot(rgb, kHdLuminance), 0.0, 1.0) * 31.0;
+    int   b = min(int(floor(y)), 30);
+    return mix(gBright[b >> 2][b & 3], gBright[(b + 1) >> 2][(b + 1) & 3], y - float(b));
+}
+
 void main() {
-    vec4  diffuse = texture(gDiffuse, vUv);
+    vec2 p = gl_FragCoord.xy;
+    vec2 m = hd_scene_at(p, gMapAt, gFogScale);
+    if (hd_rank_hidden(m, gRankAt, gRankLayerW, gRankStep, gRank)) {
+        oColour = vec4(0.0);
+        return;
+    }
+    vec4  diffuse = hd_filtered(gDiffuse, vUv);
     float alpha   = diffuse.a;
     vec3  rgb     = diffuse.rgb;
     int   mode    = int(gMode + 0.5);
@@ -51,12 +89,43 @@ void main() {
         oColour = vec4(0.0, 0.0, 0.0, 0.5 * alpha);
         return;
     }
+    if (mode == 3) {
+        if (alpha <= 0.0) {
+            oColour = vec4(0.0);
+            return;
+        }
+        float offset = bright_at(rgb) * gFogScale * (gMirror > 0.5 ? -1.0 : 1.0);
+        ivec2 size   = textureSize(gTeam, 0);
+        ivec2 at     = clamp(ivec2(floor(p + vec2(offset, 0.0))), ivec2(0), size - 1);
+        oColour      = vec4(texelFetch(gTeam, at, 0).rgb * alpha, alpha);
+        return;
+    }
+    if (mode == 4 && !(alpha > 0.0 && bright_at(rgb) > gThreshold)) {
+        oColour = vec4(0.0);
+        return;
+    }
+    if (mode == 5) {
+        ivec2 cell = clamp(ivec2(floor(m)) - ivec2(gWarpX, gWarpY), ivec2(0), ivec2(gWarpW, gWarpH) - 1);
+        if (gMirror > 0.5) {
+            cell.x = int(gWarpW) - 1 - cell.x;
+        }
+        rgb   = gPalette[table_byte(gWarpTable + uint(cell.y) * gWarpW + uint(cell.x))].rgb;
+        alpha = step(0.5, alpha);
+    }
     if (mode == 0 || mode == 4) {
         if (gHasTeam > 0.5) {
-            float mask = texture(gTeam, vUv).r;
+            float mask = hd_filtered(gTeam, vUv).r;
             rgb        = mix(rgb, rgb * gTeamColor, mask);
         }
         rgb = clamp(vec3(dot(gRemap[0].xyz, rgb), dot(gRemap[1].xyz, rgb), dot(gRemap[2].xyz, rgb)), 0.0, 1.0);
+    }
+    if (gFogOn > 0.5) {
+        vec4 f = hd_fogged(rgb, alpha, gFogOn, m, gFogBase, gFogStride, gMapWidth, gMapRows);
+        if (gFogOn > 1.5) {
+            oColour = f;
+            return;
+        }
+        rgb = f.rgb;
     }
     if (mode == 2) {
         oColour = vec4(gEffect.rgb * rgb * alpha, alpha * (1.0 - gEffect.w));

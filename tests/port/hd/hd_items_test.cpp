@@ -211,7 +211,7 @@ TEST_F(HdItems, ItemsCarryTheirPlaceTablesAndPlayer) {
 TEST_F(HdItems, FogAndTheOverPassBlendTables) {
     SceneBuilder scene;
     scene.add(kScenePrimFrame, 0, 0);
-    scene.add(kScenePrimFog, -1, 0, 0);
+    scene.add(kScenePrimFog, -1, 0, 1024);
     scene.add(kScenePrimFrame, 1, 0);
     for (int k = 0; k < 10; ++k) {
         scene.add(kScenePrimBlit, -1, 0, 0, 2 + (k % 2));
@@ -221,6 +221,9 @@ TEST_F(HdItems, FogAndTheOverPassBlendTables) {
     PortHdItems                items = make_items();
     std::vector<PortScenePrim> out   = items.prepare(scene.list(), on());
     EXPECT_TRUE(items.fog_on());
+    EXPECT_EQ(items.fog_table(), 1024) << "the fog primitive's shading tables";
+    EXPECT_EQ(items.fog_grid_at(), 100u) << "its grid at its x in the scene's bytes";
+    EXPECT_EQ(items.fog_grid_stride(), 50u) << "a row of its grid is its y bytes";
     ASSERT_EQ(items.items().size(), 2u);
     EXPECT_TRUE(items.items()[0].fogged);
     EXPECT_FALSE(items.items()[1].fogged) << "drawn after the fog";

@@ -242,3 +242,83 @@ TEST_F(HdSpriteParams, TranslucentItemsTakeTheirBlendsFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HdSpriteParams, TheFramesFogRanksAndWarpPictureReachEveryItem) {
+    view.fog_base   = 12;
+    view.fog_stride = 5;
+    view.map_width  = 640;
+    view.map_rows   = 400;
+    view.rank_at    = 3 * 1000;
+    view.rank_width = 80;
+    view.rank_step  = 0;  // read as 1
+    const struct {
+        const char* what;
+        bool        fogged, fog_on, debug;
+        float       fog;
+    } fogs[] = {
+        {"a fogged item in a fogged scene", true, true, false, 1},
+        {"the grey debug view", true, true, true, 2},
+        {"an item drawn after the fog", false, true, false, 0},
+        {"a scene without a fog grid", true, false, false, 0},
+    };
+    for (const auto& c : fogs) {
+        item.fogged                = c.fogged;
+        view.fog_on                = c.fog_on;
+        view.fog_debug             = c.debug;
+        const PortHdSpriteParams p = hd_item_sprite_params(item, view, palette.data());
+        EXPECT_EQ(p.fog_on, c.fog) << c.what;
+        EXPECT_EQ(p.fog_base, 12u) << c.what;
+        EXPECT_EQ(p.fog_stride, 5u) << c.what;
+        EXPECT_EQ(p.map_width, 640u);
+        EXPECT_EQ(p.map_rows, 400u);
+        EXPECT_EQ(p.rank_at, 3000u);
+        EXPECT_EQ(p.rank_layer_width, 80u);
+        EXPECT_EQ(p.rank_step, 1u);
+    }
+    item.kind               = kHdKindWarpFlash;
+    item.table              = 700;
+    item.warp_x             = -3;
+    item.warp_y             = 9;
+    item.warp_width         = 20;
+    item.warp_height        = 11;
+    PortHdSpriteParams warp = hd_item_sprite_params(item, view, palette.data());
+    EXPECT_EQ(warp.warp_table, 700u);
+    EXPECT_EQ(warp.warp_x, -3);
+    EXPECT_EQ(warp.warp_y, 9);
+    EXPECT_EQ(warp.warp_width, 20u);
+    EXPECT_EQ(warp.warp_height, 11u);
+    item.kind = kHdKindSprite;
+    EXPECT_EQ(hd_item_sprite_params(item, view, palette.data()).warp_width, 0u) << "only the warp flash";
+    view.zoomed                 = true;
+    view.view_x                 = 30;
+    view.view_y                 = 20;
+    view.zoom                   = 0.5;
+    const PortHdSpriteParams zp = hd_item_sprite_params(item, view, palette.data());
+    EXPECT_EQ(zp.map_at[0], 30.0f);
+    EXPECT_EQ(zp.map_at[1], 20.0f);
+    EXPECT_EQ(zp.map_at[2], 0.5f);
+}
+
+TEST(HdGpuPalette, EntriesAsFloatsWithWholeAlpha) {
+    std::vector<uint8_t> palette(1024, 0);
+    palette[4 * 7 + 0]                      = 255;
+    palette[4 * 7 + 1]                      = 51;
+    palette[4 * 7 + 3]                      = 9;  // the unread fourth byte
+    const std::array<float, 1024> gpu_entry = hd_gpu_palette(palette.data());
+    EXPECT_FLOAT_EQ(gpu_entry[28], 1.0f);
+    EXPECT_FLOAT_EQ(gpu_entry[29], 0.2f);
+    EXPECT_FLOAT_EQ(gpu_entry[30], 0.0f);
+    EXPECT_FLOAT_EQ(gpu_entry[31], 1.0f);
+    const PortHdFogRows fog = hd_identity_fog();
+    for (int level = 0; level < 32; ++level) {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(fog[size_t(level * 12 + r * 4 + c)], r == c ? 1.0f : 0.0f) << level;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// HD items' looks on lavapipe: the fog of the scene's fog grid (and its grey debug view), the rank test
+// against classic drawing recorded after the item, cloaking's threshold, the warp flash's picture and
+// distortion's sideways bend of the scene copy, drawn singly and in batches; every texel against the rule
+// worked out here on the CPU.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "port/hd/port_hd_sprite_pass.h"
+#include "port/hd/port_hd_tunables.h"
+#include "tests/port/hd/hd_gpu_storage.h"
+#include "tests/support/gpu_device.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+
+// The target; at scale 2 the scene under it is 16 x 12 pixels.
+constexpr int      kW = 32, kH = 24, kScale = 2;
+constexpr uint32_t kFogBase = 12, kFogStride = 5;  // a 3 x 3 grid of 8 x 8-pixel cells, rows 5 bytes apart
+constexpr uint32_t kPlane  = 40;                   // bytes of one plane of the marks: 40 rank cells
+constexpr uint32_t kRankAt = 3 * kPlane;
+constexpr uint32_t kWarpAt = 40;  // the warp flash's 6 x 5 picture in the tables, at scene (3, 2)
+constexpr int      kWarpW = 6, kWarpH = 5, kWarpX = 3, kWarpY = 2;
+
+struct Rgba {
+    float c[4];
+};
+
+// What the shaders read, as the CPU rule reads it.
+struct Scene {
+    std::vector<uint8_t>       diffuse = test_support::pattern_bytes(size_t(kW) * kH * 4, 7);
+    std::vector<uint8_t>       team    = test_support::pattern_bytes(size_t(kW) * kH * 4, 8);
+    std::vector<uint8_t>       copy    = test_support::pattern_bytes(size_t(kW) * kH * 4, 9);
+    std::vector<uint8_t>       frame   = std::vector<uint8_t>(kFogBase + 3 * kFogStride, 99);
+    std::vector<uint8_t>       touched = std::vector<uint8_t>(kRankAt + 2 * 48, 0xEE);
+    std::vector<uint8_t>       tables  = test_support::pattern_bytes(kWarpAt + kWarpW * kWarpH + 8, 10);
+    std::array<float, 256 * 4> palette = {};
+    PortHdFogRows              fog     = {};
+
+    Scene() {
+        // Alpha in four kinds: transparent, faint, half and whole.
+        for (size_t i = 3; i < diffuse.size(); i += 4) {
+            const uint8_t kinds[8] = {0, 40, 140, 255, 255, 255, 255, 255};
+            diffuse[i]             = kinds[diffuse[i] % 8];
+        }
+        const uint8_t levels[9] = {0, 31, 7, 16, 3, 28, 12, 22, 9};
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                frame[kFogBase + r * kFogStride + c] = levels[r * 3 + c];
+            }
+        }
+        for (uint32_t cell = 0; cell < 48; ++cell) {
+            const uint16_t rank             = uint16_t((cell * 7) % 11);
+            touched[kRankAt + 2 * cell]     = uint8_t(rank);
+            touched[kRankAt + 2 * cell + 1] = uint8_t(rank >> 8);
+        }
+        const std::vector<uint8_t> colours = test_support::pattern_bytes(256 * 3, 11);
+        for (size_t i = 0; i < 256; ++i) {
+            for (size_t k = 0; k < 3; ++k) {
+                palette[i * 4 + k] = colours[i * 3 + k] / 255.0f;
+            }
+            palette[i * 4 + 3] = 1;
+        }
+        for (int level = 0; level < 32; ++level) {
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    fog[size_t(level * 3 + r) * 4 + size_t(c)] =
+                        r == c ? 1.0f - level / 40.0f : 0.03f * float((r + 2 * c + level) % 4);
+                }
+            }
+        }
+    }
+
+    Rgba texel(const std::vector<uint8_t>& px, int x, int y) const {
+        Rgba t;
+        for (int k = 0; k < 4; ++k) {
+            t.c[k] = px[(size_t(y) * kW + size_t(x)) * 4 + size_t(k)] / 255.0f;
+        }
+        return t;
+    }
+};
+
+float luminance(const float* rgb) {
+    return 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
+}
+
+float bright_at(const PortHdSpriteParams& p, const float* rgb) {
+    const float y = std::clamp(luminance(rgb), 0.0f, 1.0f) * 31.0f;
+    const int   b = std::min(int(std::floor(y)), 30);
+    return p.bright[b] + (p.bright[b + 1] - p.bright[b]) * (y - float(b));
+}
+
+// The texel the rule gives at target pixel (x, y) for an item whose quad covers the whole target one art
+// texel a pixel; `unsure` when the pixel lies on an edge of a test that float rounding may flip.
+Rgba expected(const Scene& s, const PortHdSpriteParams& p, int x, int y, bool* unsure) {
+    *unsure        = false;
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    const float mx = p.map_at[0] + px / p.fog_scale * p.map_at[2];
+    const float my = p.map_at[1] + py / p.fog_scale * p.map_at[2];
+    const Rgba  none{{0, 0, 0, 0}};
+    if (p.rank_at != 0 && p.rank_layer_width != 0) {
+        const float step = float(std::max(p.rank_step, 1u));
+        const float cx = std::floor(mx / step), cy = std::floor(my / step);
+        if (cx >= 0 && cy >= 0 && cx < float(p.rank_layer_width)) {
+            const uint32_t index = uint32_t(cy) * p.rank_layer_width + uint32_t(cx);
+            if (index < p.rank_at / 3) {
+                const uint32_t at   = p.rank_at + 2 * index;
+                const uint32_t rank = s.touched[at] | uint32_t(s.touched[at + 1]) << 8;
+                if (rank > uint32_t(std::floor(p.rank + 0.5f))) {
+                    return none;
+                }
+            }
+        }
+    }
+    const Rgba d      = s.texel(s.diffuse, x, y);
+    float      rgb[3] = {d.c[0], d.c[1], d.c[2]};
+    float      alpha  = d.c[3];
+    const int  mode   = int(p.mode + 0.5f);
+    if (mode == 1) {
+        return {{0, 0, 0, 0.5f * alpha}};
+    }
+    if (mode == 3) {
+        if (alpha <= 0) {
+            return none;
+        }
+        const float offset = bright_at(p, rgb) * p.fog_scale * (p.mirror > 0.5f ? -1.0f : 1.0f);
+        const float to     = px + offset;
+        *unsure            = std::abs(to - std::round(to)) < 1e-3f;
+        const int  sx      = std::clamp(int(std::floor(to)), 0, kW - 1);
+        const Rgba c       = s.texel(s.copy, sx, y);
+        return {{c.c[0] * alpha, c.c[1] * alpha, c.c[2] * alpha, alpha}};
+    }
+    if (mode == 4) {
+        const float b = bright_at(p, rgb);
+        *unsure       = std::abs(b - p.threshold) < 1e-3f;
+        if (!(alpha > 0 && b > p.threshold)) {
+            return none;
+        }
+    }
+    if (mode == 5) {
+        int cx = std::clamp(int(std::floor(mx)) - p.warp_x, 0, int(p.warp_width) - 1);
+        int cy = std::clamp(int(std::floor(my)) - p.warp_y, 0, int(p.warp_height) - 1);
+        if (p.mirror > 0.5f) {
+            cx = int(p.warp_width) - 1 - cx;
+        }
+        const uint8_t index = s.tables[p.warp_table + uint32_t(cy) * p.warp_width + uint32_t(cx)];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = s.palette[size_t(index) * 4 + size_t(k)];
+        }
+        alpha = alpha >= 0.5f ? 1.0f : 0.0f;
+    }
+    if (mode == 0 || mode == 4) {
+        if (p.has_team > 0.5f) {
+            const float mask = s.texel(s.team, x, y).c[0];
+            for (int k = 0; k < 3; ++k) {
+                rgb[k] = rgb[k] + (rgb[k] * p.team_colour[k] - rgb[k]) * mask;
+            }
+        }
+        float out[3];
+        for (int r = 0; r < 3; ++r) {
+            out[r] = std::clamp(p.remap[r][0] * rgb[0] + p.remap[r][1] * rgb[1] + p.remap[r][2] * rgb[2],
+                                0.0f, 1.0f);
+        }
+        std::copy(out, out + 3, rgb);
+    }
+    if (p.fog_on > 0.5f) {
+        const float    gx = std::clamp(mx - 0.5f, 0.0f, float(p.map_width) - 1) / 8;
+        const float    gy = std::clamp(my - 0.5f, 0.0f, float(p.map_rows) - 1) / 8;
+        const float    x0 = std::floor(gx), y0 = std::floor(gy);
+        const uint32_t at  = p.fog_base + uint32_t(y0) * p.fog_stride + uint32_t(x0);
+        auto           b   = [&](uint32_t i) { return float(s.frame[i]); };
+        const float    top = b(at) + (b(at + 1) - b(at)) * (gx - x0);
+        const float    low =
+            b(at + p.fog_stride) + (b(at + p.fog_stride + 1) - b(at + p.fog_stride)) * (gx - x0);
+        const float f  = std::clamp(top + (low - top) * (gy - y0), 0.0f, 31.0f);
+        const int   lv = std::min(int(std::floor(f)), 30);
+        float       m[3][3];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const float lo = s.fog[size_t(lv * 3 + r) * 4 + size_t(c)];
+                const float hi = s.fog[size_t((lv + 1) * 3 + r) * 4 + size_t(c)];
+                m[r][c]        = lo + (hi - lo) * (f - float(lv));
+            }
+        }
+        if (p.fog_on > 1.5f) {
+            float v = 0;
+            for (int r = 0; r < 3; ++r) {
+                v += std::clamp(m[r][0] + m[r][1] + m[r][2], 0.0f, 1.0f) / 3;
+            }
+            const float on = alpha >= 0.5f ? 1.0f : 0.0f;
+            return {{v * on, v * on, v * on, on}};
+        }
+        float out[3];
+        for (int r = 0; r < 3; ++r) {
+            out[r] = std::clamp(m[r][0] * rgb[0] + m[r][1] * rgb[1] + m[r][2] * rgb[2], 0.0f, 1.0f);
+        }
+        std::copy(out, out + 3, rgb);
+    }
+    if (mode == 2) {
+        return {{p.effect[0] * rgb[0] * alpha, p.effect[1] * rgb[1] * alpha, p.effect[2] * rgb[2] * alpha,
+                 alpha * (1 - p.effect[3])}};
+    }
+    return {{rgb[0] * alpha, rgb[1] * alpha, rgb[2] * alpha, alpha}};
+}
+
+// One look to draw: the item's kind and which of the frame's inputs it meets.
+struct Look {
+    const char* what;
+    int         mode;
+    bool        fogged;
+    bool        debug;   // `hd.debug`: the fog as grey
+    bool        ranked;  // the marks give ranks
+    bool        mirror;
+    bool        zoomed;
+    bool        buffers;  // the GPU scene gave its buffers
+};
+
+class GpuHdSpriteLooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(kit.get(), nullptr);
+        dev = kit.get();
+    }
+    void TearDown() override {
+        for (gpu::Buffer* b : buffers) {
+            gpu::release_buffer(dev, b);
+        }
+        for (gpu::Texture* t : textures) {
+            gpu::release_texture(dev, t);
+        }
+    }
+
+    gpu::Texture* texture(const std::vector<uint8_t>& px) {
+        gpu::Texture* t = gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm,
+                                              gpu::kTextureSampler | gpu::kTextureColorTarget, kW, kH);
+        EXPECT_NE(t, nullptr);
+        kit.upload(t, px);
+        textures.push_back(t);
+        return t;
+    }
+
+    gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
+        gpu::Buffer* b = test_support::hd_storage_buffer(dev, bytes);
+        EXPECT_NE(b, nullptr);
+        buffers.push_back(b);
+        return b;
+    }
+
+    // The frame's view and the item's parameters for a look, made by the renderer's own rule.
+    PortHdSpriteParams params_of(const Look& look, PortHdView* view) {
+        view->scale      = kScale;
+        view->target_w   = kW;
+        view->target_h   = kH;
+        view->zoomed     = look.zoomed;
+        view->view_x     = look.zoomed ? 3 : 0;
+        view->view_y     = look.zoomed ? 2 : 0;
+        view->zoom       = look.zoomed ? 0.75 : 1;
+        view->fog_on     = true;
+        view->fog_debug  = look.debug;
+        view->fog_base   = kFogBase;
+        view->fog_stride = kFogStride;
+        view->map_width  = kW / kScale;
+        view->map_rows   = kH / kScale;
+        view->rank_at    = look.ranked ? kRankAt : 0;
+        view->rank_width = 8;
+        view->rank_step  = 2;
+        PortHdItem item;
+        item.art             = &art;
+        item.kind            = look.mode;
+        item.mirrored        = look.mirror;
+        item.fogged          = look.fogged;
+        item.rank            = 5;
+        item.table           = int32_t(kWarpAt);
+        item.warp_x          = kWarpX;
+        item.warp_y          = kWarpY;
+        item.warp_width      = kWarpW;
+        item.warp_height     = kWarpH;
+        PortHdSpriteParams p = hd_item_sprite_params(item, *view, nullptr);
+        // The values the colour fits would give, set by hand: a team colour, a remap that tints, a blend.
+        p.has_team       = look.mode == 0 || look.mode == 4 ? 1.0f : 0.0f;
+        p.team_colour[0] = 0.2f;
+        p.team_colour[1] = 0.9f;
+        p.team_colour[2] = 0.5f;
+        p.remap[0][1]    = 0.15f;
+        p.remap[2][2]    = 0.8f;
+        p.effect[0]      = 0.6f;
+        p.effect[1]      = 0.9f;
+        p.effect[2]      = 0.3f;
+        p.effect[3]      = 0.4f;
+        for (int i = 0; i < 32; ++i) {
+            p.bright[i] = look.mode == 3 ? float(i) * 0.37f - 4.0f : float(i - 10) * 0.5f;
+        }
+        p.threshold = 1.25f;
+        return p;
+    }
+
+    PortHdSpriteScene scene_of(const Look& look, const PortHdView& view) {
+        PortHdSpriteScene scene;
+        if (look.buffers) {
+            scene.frame   = storage(s.frame);
+            scene.touched = storage(s.touched);
+            scene.tables  = storage(s.tables);
+        }
+        scene.fog     = s.fog;
+        scene.palette = s.palette;
+        scene.view    = view;
+        return scene;
+    }
+
+    // Compares the drawn target with the rule's texels; answers the number of pixels the item showed.
+    int compare(const std::vector<uint8_t>& got, const PortHdSpriteParams& p, const char* what) {
+        EXPECT_EQ(got.size(), size_t(kW) * kH * 4) << what;
+        int shown = 0;
+        for (int y = 0; y < kH && got.size() == size_t(kW) * kH * 4; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                bool       unsure = false;
+                const Rgba want   = expected(s, p, x, y, &unsure);
+                if (unsure) {
+                    continue;
+                }
+                shown += want.c[3] > 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int wanted = int(std::lround(want.c[k] * 255.0f));
+                    const int drawn  = got[(size_t(y) * kW + size_t(x)) * 4 + size_t(k)];
+                    EXPECT_LE(std::abs(drawn - wanted), 2)
+                        << what << ": pixel (" << x << ", " << y << ") channel " << k;
+                    if (std::abs(drawn - wanted) > 2) {
+                        return shown;
+                    }
+                }
+            }
+        }
+        return shown;
+    }
+
+    std::vector<uint8_t> draw_single(PortHdSpritePass& pass, const PortHdSpriteScene& scene,
+                                     const PortHdSpriteParams& p) {
+        PortHdQuadParams quad{};
+        quad.dst[2] = kW;
+        quad.dst[3] = kH;
+        quad.uv[2] = quad.uv[3] = 1;
+        quad.target_size[0]     = kW;
+        quad.target_size[1]     = kH;
+        gpu::Texture* target    = texture(std::vector<uint8_t>(size_t(kW) * kH * 4, 0));
+        gpu::Texture* diffuse   = texture(s.diffuse);
+        gpu::Texture* second    = texture(p.mode == 3.0f ? s.copy : s.team);
+        pass.set_scene(scene);
+        gpu::CommandBuffer*  cb = gpu::acquire_command_buffer(dev);
+        gpu::ColorTargetInfo color;
+        color.texture           = target;
+        color.load_op           = gpu::LoadOp::kClear;
+        gpu::RenderPass* render = gpu::begin_render_pass(cb, color);
+        pass.draw(cb, render, diffuse, second, quad, p);
+        gpu::end_render_pass(render);
+        kit.finish(cb);
+        return kit.download(target);
+    }
+
+    test_support::GpuDevice    kit;
+    gpu::Device*               dev = nullptr;
+    std::vector<gpu::Buffer*>  buffers;
+    std::vector<gpu::Texture*> textures;
+    Scene                      s;
+    PortHdAnim                 art;
+};
+
+TEST_F(GpuHdSpriteLooks, SingleDrawsGiveTheRulesTexels) {
+    PortHdSpritePass pass(dev);
+    ASSERT_TRUE(pass.ready()) << gpu::last_error(dev);
+    const Look looks[] = {
+        {"a fogged sprite", 0, true, false, false, false, false, true},
+        {"a fogged sprite in a zoomed view", 0, true, false, true, false, true, true},
+        {"the fog's grey debug view", 0, true, true, false, false, false, true},
+        {"a sprite under later classic drawing", 0, false, false, true, false, false, true},
+        {"a fogged translucent sprite under later drawing", 2, true, false, true, false, false, true},
+        {"a shadow under later drawing", 1, true, false, true, false, false, true},
+        {"cloaking past its threshold", 4, true, false, false, false, false, true},
+        {"the warp flash's picture, fogged", 5, true, false, false, false, false, true},
+        {"the warp flash's picture mirrored", 5, false, false, true, true, false, true},
+        {"a distortion bends the scene copy", 3, false, false, false, false, false, true},
+        {"a mirrored distortion bends the other way", 3, false, false, false, true, false, true},
+        {"without the scene's buffers a fogged sprite has no fog", 0, true, false, true, false, false, false},
+    };
+    for (const Look& look : looks) {
+        PortHdView               view;
+        const PortHdSpriteParams p     = params_of(look, &view);
+        const PortHdSpriteScene  scene = scene_of(look, view);
+        PortHdSpriteParams       rule  = p;
+        if (!look.buffers) {
+            rule.fog_on  = 0;
+            rule.rank_at = 0;
+        }
+        EXPECT_EQ(p.fog_on, look.fogged ? (look.debug ? 2.0f : 1.0f) : 0.0f) << look.what;
+        const int shown = compare(draw_single(pass, scene, p), rule, look.what);
+        EXPECT_GT(shown, 50) << look.what << ": the item shows";
+        EXPECT_LT(shown, kW * kH) << look.what << ": and not everywhere";
+    }
+}
+
+TEST_F(GpuHdSpriteLooks, TheRankTestAndTheFogChangeWhatIsDrawn) {
+    // The rule above could agree with the shader by both ignoring a look: each look must change pixels.
+    PortHdSpritePass pass(dev);
+    ASSERT_TRUE(pass.ready()) << gpu::last_error(dev);
+    const struct {
+        const char* what;
+        Look        with, without;
+    } pairs[] = {
+        {"ranks",
+         {"", 0, false, false, true, false, false, true},
+         {"", 0, false, false, false, false, false, true}},
+        {"fog",
+         {"", 0, true, false, false, false, false, true},
+         {"", 0, false, false, false, false, false, true}},
+        {"mirrored warp",
+         {"", 5, false, false, false, true, false, true},
+         {"", 5, false, false, false, false, false, true}},
+    };
+    for (const auto& pair : pairs) {
+        PortHdView                 v1, v2;
+        const PortHdSpriteParams   p1     = params_of(pair.with, &v1);
+        const PortHdSpriteParams   p2     = params_of(pair.without, &v2);
+        const std::vector<uint8_t> a      = draw_single(pass, scene_of(pair.with, v1), p1);
+        const std::vector<uint8_t> b      = draw_single(pass, scene_of(pair.without, v2), p2);
+        int                        differ = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            differ += std::memcmp(&a[i], &b[i], 4) != 0;
+        }
+        EXPECT_GT(differ, 40) << pair.what;
+    }
+}
+
+TEST_F(GpuHdSpriteLooks, AWarpFlashWithoutTheScenesTablesIsNotDrawn) {
+    PortHdSpritePass pass(dev);
+    ASSERT_TRUE(pass.ready()) << gpu::last_error(dev);
+    const Look                 look = {"", 5, false, false, false, false, false, false};
+    PortHdView                 view;
+    const PortHdSpriteParams   p   = params_of(look, &view);
+    const std::vector<uint8_t> got = draw_single(pass, scene_of(look, view), p);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size()));
+}
+
+TEST_F(GpuHdSpriteLooks, BatchedDrawsGiveTheRulesTexels) {
+    PortHdBatchPass batch(dev);
+    ASSERT_TRUE(batch.ready()) << gpu::last_error(dev);
+    const Look looks[] = {
+        {"a fogged sprite", 0, true, false, true, false, true, true},
+        {"the fog's grey debug view", 0, true, true, false, false, false, true},
+        {"a fogged translucent sprite under later drawing", 2, true, false, true, false, false, true},
+        {"a shadow under later drawing", 1, false, false, true, false, false, true},
+        {"without the scene's buffers a fogged sprite has no fog", 0, true, false, true, false, false, false},
+    };
+    for (const Look& look : looks) {
+        PortHdView               view;
+        const PortHdSpriteParams p    = params_of(look, &view);
+        PortHdSpriteParams       rule = p;
+        if (!look.buffers) {
+            rule.fog_on  = 0;
+            rule.rank_at = 0;
+        }
+        PortHdQuadParams quad{};
+        quad.dst[2] = kW;
+        quad.dst[3] = kH;
+        quad.uv[2] = quad.uv[3] = 1;
+        batch.set_scene(scene_of(look, view));
+        gpu::Texture*       target  = texture(std::vector<uint8_t>(size_t(kW) * kH * 4, 0));
+        gpu::Texture*       diffuse = texture(s.diffuse);
+        gpu::Texture*       team    = texture(s.team);
+        gpu::CommandBuffer* cb      = gpu::acquire_command_buffer(dev);
+        ASSERT_TRUE(batch.upload(cb, {hd_sprite_record(quad, p, 0)}));
+        gpu::ColorTargetInfo color;
+        color.texture           = target;
+        color.load_op           = gpu::LoadOp::kClear;
+        gpu::RenderPass* render = gpu::begin_render_pass(cb, color);
+        batch.draw(cb, render, 0, 1, {{diffuse, team}}, kW, kH);
+        gpu::end_render_pass(render);
+        kit.finish(cb);
+        const int shown = compare(kit.download(target), rule, look.what);
+        EXPECT_GT(shown, 50) << look.what;
+    }
+}
+
+}  // namespace
