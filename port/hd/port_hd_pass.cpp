@@ -421,7 +421,7 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
             batch->draw(cb, pass, step.first, step.count, step.arts, float(width_), float(height_));
         } else if (sprites != nullptr) {
             const PortHdDraw& d = draws[step.draw];
-            sprites->draw(cb, pass, d.diffuse, d.team, d.quad, d.params);
+            sprites->draw(cb, pass, d);
         }
     }
     if (!transition) {

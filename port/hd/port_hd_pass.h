@@ -85,15 +85,6 @@ struct PortHdPassInputs {
     const PortHdConsoleGpu* console = nullptr;       // the HD console in use, drawn after the over pass
 };
 
-// One HD item drawn by the sprite pass.
-struct PortHdDraw {
-    plat::gpu::Texture* diffuse = nullptr;
-    plat::gpu::Texture* team    = nullptr;
-    PortHdQuadParams    quad{};
-    PortHdSpriteParams  params{};
-    int32_t             art = -1;  // the art id, by which batch runs name their animations
-};
-
 // hd_over_blend_rows
 // The row shares (fit_blend_rows) of the over pass's blend tables, given as offsets into the scene's tables
 // and their layout kinds; a table that does not fit in the blob gets no share (all 0).

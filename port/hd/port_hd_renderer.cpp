@@ -108,7 +108,7 @@ std::unique_ptr<PortHdItems> make_items() {
 // The frame's shared sprite inputs: the scene's buffers the presenter gave, the fog of the scene's fog
 // primitive (its grid in the scene's bytes, its shading tables fitted at `hd.fog`) and the rank plane after
 // the marks' three planes.
-void set_sprite_scene(const PortHdPassInputs& in, const uint8_t* palette) {
+void set_sprite_scene(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const uint8_t* palette) {
     PortHdView&   v          = renderer.view;
     const int32_t fog_table  = renderer.items->fog_table();
     const bool    fog_tables = fog_table >= 0 && size_t(fog_table) + 8192 <= renderer.tables.size();
@@ -121,7 +121,17 @@ void set_sprite_scene(const PortHdPassInputs& in, const uint8_t* palette) {
     v.rank_at    = in.touched != nullptr ? 3 * in.plane_size : 0;
     v.rank_width = in.map_stride;
     v.rank_step  = std::max<uint32_t>(in.map_step, 1);
+    // The frame's lights, when the sprites take lighting: uploaded before the frame's render pass.
+    v.lighting       = std::clamp(hd_tunables().lighting, 0.0f, 1.0f);
+    v.light_strength = hd_tunables().light_strength;
+    v.light_count    = 0;
+    if (v.lighting > 0) {
+        HdLight   lights[kMostFrameLights];
+        const int count = fill_frame_lights(lights, kMostFrameLights);
+        v.light_count   = renderer.sprite->upload_lights(cb, hd_frame_light_records(lights, count, v));
+    }
     PortHdSpriteScene scene;
+    scene.lights  = v.light_count > 0 ? renderer.sprite->light_buffer() : nullptr;
     scene.frame   = in.frame_bytes;
     scene.tables  = in.tables;
     scene.touched = in.touched;
@@ -263,7 +273,7 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.view.scale    = s;
     renderer.view.target_w = float(frame->width());
     renderer.view.target_h = float(frame->height());
-    set_sprite_scene(inputs, palette);
+    set_sprite_scene(cb, inputs, palette);
     // One draw per item, in the items' order, so that the runs over the items name the draws too; an item
     // whose slot has no texture draws nothing.
     std::vector<PortHdDraw> draws;
@@ -274,11 +284,15 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
             const HdArtSlot& slot = renderer.slots[size_t(item.art->art_id)];
             d.art                 = item.art->art_id;
             if (slot.layers[kHdLayerDiffuse] != nullptr) {
-                d.diffuse = slot.layers[kHdLayerDiffuse];
-                d.team    = slot.layers[kHdLayerTeamcolor];
-                d.quad    = hd_item_quad(item, renderer.view, slot.width, slot.height);
-                d.params  = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
-                                                  int32_t(renderer.tables.size()));
+                d.diffuse  = slot.layers[kHdLayerDiffuse];
+                d.team     = slot.layers[kHdLayerTeamcolor];
+                d.emissive = slot.layers[kHdLayerEmissive];
+                d.normal   = slot.layers[kHdLayerNormal];
+                d.specular = slot.layers[kHdLayerSpecular];
+                d.ao_depth = slot.layers[kHdLayerAoDepth];
+                d.quad     = hd_item_quad(item, renderer.view, slot.width, slot.height);
+                d.params   = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
+                                                   int32_t(renderer.tables.size()));
             }
         }
         draws.push_back(d);

@@ -155,20 +155,29 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
         p.warp_x      = item.warp_x;
         p.warp_y      = item.warp_y;
     }
-    p.fog_on           = item.fogged && view.fog_on ? (view.fog_debug ? 2.0f : 1.0f) : 0.0f;
-    p.fog_base         = view.fog_base;
-    p.fog_stride       = view.fog_stride;
-    p.map_width        = view.map_width;
-    p.map_rows         = view.map_rows;
-    p.rank_at          = view.rank_at;
-    p.rank_layer_width = view.rank_width;
-    p.rank_step        = std::max<uint32_t>(view.rank_step, 1);
-    p.lit_target[0]    = view.target_w;
-    p.lit_target[1]    = view.target_h;
-    p.light_scale      = float(view.scale);
-    p.map_at[0]        = float(view.zoomed ? view.view_x : 0);
-    p.map_at[1]        = float(view.zoomed ? view.view_y : 0);
-    p.map_at[2]        = float(view.zoomed ? view.zoom : 1);
+    p.fog_on              = item.fogged && view.fog_on ? (view.fog_debug ? 2.0f : 1.0f) : 0.0f;
+    p.fog_base            = view.fog_base;
+    p.fog_stride          = view.fog_stride;
+    p.map_width           = view.map_width;
+    p.map_rows            = view.map_rows;
+    p.rank_at             = view.rank_at;
+    p.rank_layer_width    = view.rank_width;
+    p.rank_step           = std::max<uint32_t>(view.rank_step, 1);
+    const PortHdAnim& art = *item.art;
+    if (view.lighting > 0 && (item.kind == kHdKindSprite || item.kind == kHdKindCloaking) &&
+        art.layers[kHdLayerNormal].kind != kHdTextureNone &&
+        art.layers[kHdLayerAoDepth].kind != kHdTextureNone) {
+        p.lit         = view.lighting;
+        p.emissive_on = art.layers[kHdLayerEmissive].kind != kHdTextureNone ? 1.0f : 0.0f;
+    }
+    p.light_count    = view.light_count;
+    p.light_strength = view.light_strength;
+    p.lit_target[0]  = view.target_w;
+    p.lit_target[1]  = view.target_h;
+    p.light_scale    = float(view.scale);
+    p.map_at[0]      = float(view.zoomed ? view.view_x : 0);
+    p.map_at[1]      = float(view.zoomed ? view.view_y : 0);
+    p.map_at[2]      = float(view.zoomed ? view.zoom : 1);
     return p;
 }
 
@@ -255,6 +264,12 @@ PortHdSpritePass::PortHdSpritePass(gpu::Device* device) : device_(device) {
 }
 
 PortHdSpritePass::~PortHdSpritePass() {
+    if (lights_ != nullptr) {
+        gpu::release_buffer(device_, lights_);
+    }
+    if (lights_upload_ != nullptr) {
+        gpu::release_transfer_buffer(device_, lights_upload_);
+    }
     if (empty_ != nullptr) {
         gpu::release_buffer(device_, empty_);
     }
@@ -266,32 +281,92 @@ PortHdSpritePass::~PortHdSpritePass() {
     }
 }
 
+std::vector<HdLight> hd_frame_light_records(const HdLight* lights, int32_t count, const PortHdView& view) {
+    std::vector<HdLight> out(lights, lights + std::clamp(count, 0, int32_t(kMostFrameLights)));
+    if (view.zoomed && view.zoom > 0) {
+        for (HdLight& light : out) {
+            light.x      = float((light.x - view.view_x) / view.zoom);
+            light.y      = float((light.y - view.view_y) / view.zoom);
+            light.radius = float(light.radius / view.zoom);
+        }
+    }
+    return out;
+}
+
+uint32_t PortHdSpritePass::upload_lights(gpu::CommandBuffer* cb, const std::vector<HdLight>& lights) {
+    constexpr uint32_t kBytes = uint32_t(kMostFrameLights * sizeof(HdLight));
+    if (pipeline_ == nullptr || cb == nullptr || lights.empty()) {
+        return 0;
+    }
+    if (lights_ == nullptr) {
+        lights_        = gpu::create_buffer(device_, gpu::kBufferGraphicsStorageRead, kBytes);
+        lights_upload_ = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kUpload, kBytes);
+        if (lights_ == nullptr || lights_upload_ == nullptr) {
+            if (lights_ != nullptr) {
+                gpu::release_buffer(device_, lights_);
+            }
+            if (lights_upload_ != nullptr) {
+                gpu::release_transfer_buffer(device_, lights_upload_);
+            }
+            lights_        = nullptr;
+            lights_upload_ = nullptr;
+            return 0;
+        }
+    }
+    const uint32_t count = uint32_t(std::min(lights.size(), size_t(kMostFrameLights)));
+    void*          to    = gpu::map_transfer_buffer(device_, lights_upload_, true);
+    if (to == nullptr) {
+        return 0;
+    }
+    std::memcpy(to, lights.data(), count * sizeof(HdLight));
+    gpu::unmap_transfer_buffer(device_, lights_upload_);
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {lights_upload_, 0}, {lights_, 0, uint32_t(count * sizeof(HdLight))}, true);
+    gpu::end_copy_pass(copy);
+    return count;
+}
+
 void PortHdSpritePass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, gpu::Texture* diffuse,
                             gpu::Texture* team, const PortHdQuadParams& quad,
                             const PortHdSpriteParams& params) {
-    const bool warp = int32_t(params.mode + 0.5f) == kHdKindWarpFlash;
-    if (pipeline_ == nullptr || diffuse == nullptr || (warp && scene_.tables == nullptr)) {
+    PortHdDraw d;
+    d.diffuse = diffuse;
+    d.team    = team;
+    d.quad    = quad;
+    d.params  = params;
+    draw(cb, pass, d);
+}
+
+void PortHdSpritePass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const PortHdDraw& d) {
+    const bool warp = int32_t(d.params.mode + 0.5f) == kHdKindWarpFlash;
+    if (pipeline_ == nullptr || d.diffuse == nullptr || (warp && scene_.tables == nullptr)) {
         return;
     }
-    PortHdSpriteParams p = params;
+    PortHdSpriteParams p = d.params;
     if (scene_.frame == nullptr) {
         p.fog_on = 0;
     }
     if (scene_.touched == nullptr) {
         p.rank_at = 0;
     }
-    gpu::Buffer* const               fallback   = scene_.frame != nullptr ? scene_.frame : empty_;
-    auto                             or_frame   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
-    gpu::Buffer*                     buffers[4] = {fallback, or_frame(scene_.tables), or_frame(scene_.lights),
-                                                   or_frame(scene_.touched)};
-    gpu::Texture* const              second     = team ? team : diffuse;
-    const gpu::TextureSamplerBinding samplers[6] = {{diffuse, linear_}, {second, linear_},
-                                                    {diffuse, linear_}, {diffuse, linear_},
-                                                    {diffuse, linear_}, {diffuse, linear_}};
+    if (scene_.lights == nullptr) {
+        p.light_count = 0;  // the key light alone
+    }
+    gpu::Buffer* const fallback   = scene_.frame != nullptr ? scene_.frame : empty_;
+    auto               or_frame   = [&](gpu::Buffer* b) { return b != nullptr ? b : fallback; };
+    gpu::Buffer*       buffers[4] = {fallback, or_frame(scene_.tables), or_frame(scene_.lights),
+                                     or_frame(scene_.touched)};
+    auto               or_diffuse = [&](gpu::Texture* t) { return t != nullptr ? t : d.diffuse; };
+    const gpu::TextureSamplerBinding samplers[6] = {{d.diffuse, linear_},
+                                                    {or_diffuse(d.team), linear_},
+                                                    {or_diffuse(d.emissive), linear_},
+                                                    {or_diffuse(d.normal), linear_},
+                                                    {or_diffuse(d.specular), linear_},
+                                                    {or_diffuse(d.ao_depth), linear_}};
     gpu::bind_graphics_pipeline(pass, pipeline_);
     gpu::bind_fragment_samplers(pass, 0, samplers, 6);
     gpu::bind_fragment_storage_buffers(pass, 0, buffers, 4);
-    gpu::push_vertex_uniform_data(cb, 0, &quad, sizeof quad);
+    gpu::push_vertex_uniform_data(cb, 0, &d.quad, sizeof d.quad);
     gpu::push_fragment_uniform_data(cb, 0, &p, sizeof p);
     gpu::push_fragment_uniform_data(cb, 1, scene_.fog.data(), sizeof(float) * scene_.fog.size());
     gpu::push_fragment_uniform_data(cb, 2, scene_.palette.data(), sizeof(float) * scene_.palette.size());

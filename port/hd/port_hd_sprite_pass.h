@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "port/effects/port_lights.h"
 #include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_texture.h"
 
@@ -51,22 +52,25 @@ static_assert(sizeof(PortHdSpriteParams) == 336);
 // zoom in game pixels; where the GPU scene keeps the fog grid (in its bytes) and the ranks of its classic
 // drawing (in its marks), when it gave them.
 struct PortHdView {
-    int32_t  scale      = 2;
-    bool     zoomed     = false;
-    double   view_x     = 0;
-    double   view_y     = 0;
-    double   zoom       = 1;
-    float    target_w   = 0;
-    float    target_h   = 0;
-    bool     fog_on     = false;  // the scene has a fog grid at fog_base, fog_stride bytes a row
-    bool     fog_debug  = false;  // `hd.debug`: fogged items show their fog brightness in grey
-    uint32_t fog_base   = 0;
-    uint32_t fog_stride = 0;
-    uint32_t map_width  = 0;  // the scene's width and rows in pixels
-    uint32_t map_rows   = 0;
-    uint32_t rank_at    = 0;  // byte offset of the 16-bit rank plane in the marks, 0 without
-    uint32_t rank_width = 0;  // rank cells a row (the cell grid's stride)
-    uint32_t rank_step  = 1;  // scene pixels a rank cell
+    int32_t  scale          = 2;
+    bool     zoomed         = false;
+    double   view_x         = 0;
+    double   view_y         = 0;
+    double   zoom           = 1;
+    float    target_w       = 0;
+    float    target_h       = 0;
+    bool     fog_on         = false;  // the scene has a fog grid at fog_base, fog_stride bytes a row
+    bool     fog_debug      = false;  // `hd.debug`: fogged items show their fog brightness in grey
+    uint32_t fog_base       = 0;
+    uint32_t fog_stride     = 0;
+    uint32_t map_width      = 0;  // the scene's width and rows in pixels
+    uint32_t map_rows       = 0;
+    uint32_t rank_at        = 0;     // byte offset of the 16-bit rank plane in the marks, 0 without
+    uint32_t rank_width     = 0;     // rank cells a row (the cell grid's stride)
+    uint32_t rank_step      = 1;     // scene pixels a rank cell
+    float    lighting       = 0;     // `hd.lighting`: the share of the lit colour (0 unlit)
+    float    light_strength = 0.5f;  // `hd.light.strength`
+    uint32_t light_count    = 0;     // the frame's lights in the light buffer
 };
 
 // The 32 fog matrices of the sprite shaders' SpriteFog block: three rows of four floats per level.
@@ -139,6 +143,25 @@ plat::gpu::GraphicsPipeline* make_hd_pipeline(plat::gpu::Device* device, const c
 // The bilinear sampler the HD passes read their art through; null when the device cannot make it.
 plat::gpu::Sampler* make_linear_sampler(plat::gpu::Device* device);
 
+// One HD item drawn by the sprite pass (or in a batch run, which names its animations by `art`): its
+// textures (the lighting layers null when the art has none), quad and parameters.
+struct PortHdDraw {
+    plat::gpu::Texture* diffuse  = nullptr;
+    plat::gpu::Texture* team     = nullptr;  // for a distortion: the scene copy
+    plat::gpu::Texture* emissive = nullptr;
+    plat::gpu::Texture* normal   = nullptr;
+    plat::gpu::Texture* specular = nullptr;
+    plat::gpu::Texture* ao_depth = nullptr;
+    PortHdQuadParams    quad{};
+    PortHdSpriteParams  params{};
+    int32_t             art = -1;  // the art id, by which batch runs name their animations
+};
+
+// hd_frame_light_records
+// The frame's lights as the sprite shader reads them: at most 512, and in a zoomed view their place
+// (x - view x, y - view y) and radius divided by the zoom.
+std::vector<HdLight> hd_frame_light_records(const HdLight* lights, int32_t count, const PortHdView& view);
+
 // The sprite pipeline and its linear sampler.
 class PortHdSpritePass {
 public:
@@ -160,12 +183,23 @@ public:
     // marks; a warp flash without the tables is not drawn.
     void draw(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, plat::gpu::Texture* diffuse,
               plat::gpu::Texture* team, const PortHdQuadParams& quad, const PortHdSpriteParams& params);
+    // The same with the draw's lighting layers (each missing one replaced by the diffuse).
+    void draw(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const PortHdDraw& draw);
+
+    // upload_lights
+    // The frame's light records into the pass's light buffer (16 KiB, made on first use) through a copy
+    // pass on the command buffer, before the render pass; answers the lights the draws will read (0 when
+    // the buffer cannot be made).
+    uint32_t           upload_lights(plat::gpu::CommandBuffer* cb, const std::vector<HdLight>& lights);
+    plat::gpu::Buffer* light_buffer() const { return lights_; }
 
 private:
-    plat::gpu::Device*           device_   = nullptr;
-    plat::gpu::GraphicsPipeline* pipeline_ = nullptr;
-    plat::gpu::Sampler*          linear_   = nullptr;
-    plat::gpu::Buffer*           empty_    = nullptr;  // stands in for a missing storage buffer
+    plat::gpu::Device*           device_        = nullptr;
+    plat::gpu::GraphicsPipeline* pipeline_      = nullptr;
+    plat::gpu::Sampler*          linear_        = nullptr;
+    plat::gpu::Buffer*           empty_         = nullptr;  // stands in for a missing storage buffer
+    plat::gpu::Buffer*           lights_        = nullptr;
+    plat::gpu::TransferBuffer*   lights_upload_ = nullptr;
     PortHdSpriteScene            scene_;
 };
 

@@ -74,6 +74,43 @@ float bright_at(vec3 rgb) {
     return mix(gBright[b >> 2][b & 3], gBright[(b + 1) >> 2][(b + 1) & 3], y - float(b));
 }
 
+// The sprite lit by a key light from the upper left and the frame's lights: each light's diffuse and
+// specular share fall off linearly to its radius; the art's normal (red, alpha), specular, ambient
+// occlusion (green) and depth (alpha) layers shape them, and the emissive layer adds its own glow.
+vec3 lit(vec3 rgb, vec2 p) {
+    vec2 n = texture(gNormal, vUv).ra * 2.0 - 1.0;
+    if (gMirror > 0.5) {
+        n.x = -n.x;
+    }
+    vec3  N     = normalize(vec3(n, sqrt(max(1.0 - dot(n, n), 0.1))));
+    vec3  S     = texture(gSpecular, vUv).rgb;
+    vec4  ad    = texture(gAoDepth, vUv);
+    float ao    = ad.g;
+    vec3  V     = vec3(gLitTarget.x * 0.5, gLitTarget.y * 0.25, 500.0 * gLightScale);
+    vec3  L0    = normalize(vec3(200.0, 50.0, 500.0));
+    float d0    = clamp(dot(N, L0), 0.0, 1.0);
+    float s0    = d0 > 0.0 ? pow(clamp(dot(N, normalize(L0 + normalize(V))), 0.0, 1.0), 16.0) : 0.0;
+    vec3  P     = vec3(p.x, gLitTarget.y - p.y, ad.a * 75.0 * gLightScale);
+    vec3  sum   = (rgb * d0 + S * s0) * ao;
+    vec3  to_eye = normalize(V - P);
+    for (uint i = 0u; i < gLightCount; ++i) {
+        HdLight light = gLights[i];
+        vec2    c     = vec2(light.x, light.y) * gLightScale;
+        float   r     = light.radius * gLightScale;
+        float   d     = length(p - c);
+        if (r > 0.0 && d < r) {
+            vec3  L  = normalize(vec3(c.x, gLitTarget.y - c.y, 125.0 * gLightScale) - P);
+            float dk = clamp(dot(N, L), 0.0, 1.0);
+            float sk = dk > 0.0 ? pow(clamp(dot(N, normalize(L + to_eye)), 0.0, 1.0), 16.0) : 0.0;
+            sum += (rgb * dk * light.colour + S * sk) * ao * light.intensity * gLightStrength * (r - d) / r;
+        }
+    }
+    if (gEmissiveOn > 0.5) {
+        sum += texture(gEmissive, vUv).rgb;
+    }
+    return sum;
+}
+
 void main() {
     vec2 p = gl_FragCoord.xy;
     vec2 m = hd_scene_at(p, gMapAt, gFogScale);
@@ -118,6 +155,9 @@ void main() {
             rgb        = mix(rgb, rgb * gTeamColor, mask);
         }
         rgb = clamp(vec3(dot(gRemap[0].xyz, rgb), dot(gRemap[1].xyz, rgb), dot(gRemap[2].xyz, rgb)), 0.0, 1.0);
+    }
+    if (gLit > 0.0 && alpha > 0.0) {
+        rgb = clamp(mix(rgb, lit(rgb, p), gLit), 0.0, 1.0);
     }
     if (gFogOn > 0.5) {
         vec4 f = hd_fogged(rgb, alpha, gFogOn, m, gFogBase, gFogStride, gMapWidth, gMapRows);

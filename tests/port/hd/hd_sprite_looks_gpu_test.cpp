@@ -34,14 +34,22 @@ struct Rgba {
 
 // What the shaders read, as the CPU rule reads it.
 struct Scene {
-    std::vector<uint8_t>       diffuse = test_support::pattern_bytes(size_t(kW) * kH * 4, 7);
-    std::vector<uint8_t>       team    = test_support::pattern_bytes(size_t(kW) * kH * 4, 8);
-    std::vector<uint8_t>       copy    = test_support::pattern_bytes(size_t(kW) * kH * 4, 9);
-    std::vector<uint8_t>       frame   = std::vector<uint8_t>(kFogBase + 3 * kFogStride, 99);
-    std::vector<uint8_t>       touched = std::vector<uint8_t>(kRankAt + 2 * 48, 0xEE);
-    std::vector<uint8_t>       tables  = test_support::pattern_bytes(kWarpAt + kWarpW * kWarpH + 8, 10);
-    std::array<float, 256 * 4> palette = {};
-    PortHdFogRows              fog     = {};
+    std::vector<uint8_t>       diffuse  = test_support::pattern_bytes(size_t(kW) * kH * 4, 7);
+    std::vector<uint8_t>       team     = test_support::pattern_bytes(size_t(kW) * kH * 4, 8);
+    std::vector<uint8_t>       copy     = test_support::pattern_bytes(size_t(kW) * kH * 4, 9);
+    std::vector<uint8_t>       frame    = std::vector<uint8_t>(kFogBase + 3 * kFogStride, 99);
+    std::vector<uint8_t>       touched  = std::vector<uint8_t>(kRankAt + 2 * 48, 0xEE);
+    std::vector<uint8_t>       tables   = test_support::pattern_bytes(kWarpAt + kWarpW * kWarpH + 8, 10);
+    std::vector<uint8_t>       emissive = test_support::pattern_bytes(size_t(kW) * kH * 4, 12);
+    std::vector<uint8_t>       normal   = test_support::pattern_bytes(size_t(kW) * kH * 4, 13);
+    std::vector<uint8_t>       specular = test_support::pattern_bytes(size_t(kW) * kH * 4, 14);
+    std::vector<uint8_t>       ao_depth = test_support::pattern_bytes(size_t(kW) * kH * 4, 15);
+    std::array<float, 256 * 4> palette  = {};
+    PortHdFogRows              fog      = {};
+    // Lights in game pixels of the frame: one over the left half, one of radius 0, one out of reach.
+    std::vector<HdLight> lights = {{5, 4, 9, 1.5f, {1.0f, 0.6f, 0.2f}, 0},
+                                   {8, 6, 0, 4.0f, {1, 1, 1}, 0},
+                                   {60, 40, 10, 2.0f, {0.1f, 0.2f, 1.0f}, 0}};
 
     Scene() {
         // Alpha in four kinds: transparent, faint, half and whole.
@@ -94,6 +102,70 @@ float bright_at(const PortHdSpriteParams& p, const float* rgb) {
     const float y = std::clamp(luminance(rgb), 0.0f, 1.0f) * 31.0f;
     const int   b = std::min(int(std::floor(y)), 30);
     return p.bright[b] + (p.bright[b + 1] - p.bright[b]) * (y - float(b));
+}
+
+struct Vec3 {
+    float x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 normalized(Vec3 a) {
+    const float l = std::sqrt(dot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+float specular_of(Vec3 n, Vec3 l, Vec3 eye, float diffuse) {
+    return diffuse > 0 ? std::pow(std::clamp(dot(n, normalized(l + eye)), 0.0f, 1.0f), 16.0f) : 0.0f;
+}
+
+// The lit colour at target pixel (x, y): the key light and the frame's lights over the art's normal,
+// specular, ambient occlusion and depth, and the emissive glow.
+void lit_colour(const Scene& s, const PortHdSpriteParams& p, int x, int y, const float rgb[3], float sum[3]) {
+    const Rgba nt = s.texel(s.normal, x, y);
+    float      nx = nt.c[0] * 2 - 1, ny = nt.c[3] * 2 - 1;
+    if (p.mirror > 0.5f) {
+        nx = -nx;
+    }
+    const Vec3  n  = normalized({nx, ny, std::sqrt(std::max(1 - nx * nx - ny * ny, 0.1f))});
+    const Rgba  sp = s.texel(s.specular, x, y);
+    const Rgba  ad = s.texel(s.ao_depth, x, y);
+    const float ao = ad.c[1];
+    const Vec3  v  = {p.lit_target[0] * 0.5f, p.lit_target[1] * 0.25f, 500 * p.light_scale};
+    const Vec3  l0 = normalized({200, 50, 500});
+    const float d0 = std::clamp(dot(n, l0), 0.0f, 1.0f);
+    const float s0 = specular_of(n, l0, normalized(v), d0);
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    const Vec3  at = {px, p.lit_target[1] - py, ad.c[3] * 75 * p.light_scale};
+    for (int k = 0; k < 3; ++k) {
+        sum[k] = (rgb[k] * d0 + sp.c[k] * s0) * ao;
+    }
+    for (uint32_t i = 0; i < p.light_count && i < s.lights.size(); ++i) {
+        const HdLight& light = s.lights[i];
+        const float    cx = light.x * p.light_scale, cy = light.y * p.light_scale;
+        const float    r = light.radius * p.light_scale;
+        const float    d = std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy));
+        if (r > 0 && d < r) {
+            const Vec3  l  = normalized(Vec3{cx, p.lit_target[1] - cy, 125 * p.light_scale} - at);
+            const float dk = std::clamp(dot(n, l), 0.0f, 1.0f);
+            const float sk = specular_of(n, l, normalized(v - at), dk);
+            const float w  = ao * light.intensity * p.light_strength * (r - d) / r;
+            for (int k = 0; k < 3; ++k) {
+                sum[k] += (rgb[k] * dk * light.color[k] + sp.c[k] * sk) * w;
+            }
+        }
+    }
+    if (p.emissive_on > 0.5f) {
+        const Rgba e = s.texel(s.emissive, x, y);
+        for (int k = 0; k < 3; ++k) {
+            sum[k] += e.c[k];
+        }
+    }
 }
 
 // The texel the rule gives at target pixel (x, y) for an item whose quad covers the whole target one art
@@ -168,6 +240,14 @@ Rgba expected(const Scene& s, const PortHdSpriteParams& p, int x, int y, bool* u
                                 0.0f, 1.0f);
         }
         std::copy(out, out + 3, rgb);
+    }
+    if (p.lit > 0 && alpha > 0) {
+        const float lit[3] = {rgb[0], rgb[1], rgb[2]};
+        float       sum[3];
+        lit_colour(s, p, x, y, lit, sum);
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = std::clamp(rgb[k] + (sum[k] - rgb[k]) * p.lit, 0.0f, 1.0f);
+        }
     }
     if (p.fog_on > 0.5f) {
         const float    gx = std::clamp(mx - 0.5f, 0.0f, float(p.map_width) - 1) / 8;
@@ -350,13 +430,29 @@ protected:
         gpu::Texture* target    = texture(std::vector<uint8_t>(size_t(kW) * kH * 4, 0));
         gpu::Texture* diffuse   = texture(s.diffuse);
         gpu::Texture* second    = texture(p.mode == 3.0f ? s.copy : s.team);
-        pass.set_scene(scene);
-        gpu::CommandBuffer*  cb = gpu::acquire_command_buffer(dev);
+        PortHdDraw    d;
+        d.diffuse = diffuse;
+        d.team    = second;
+        d.quad    = quad;
+        d.params  = p;
+        if (p.lit > 0) {
+            d.emissive = texture(s.emissive);
+            d.normal   = texture(s.normal);
+            d.specular = texture(s.specular);
+            d.ao_depth = texture(s.ao_depth);
+        }
+        PortHdSpriteScene   lit_scene = scene;
+        gpu::CommandBuffer* cb        = gpu::acquire_command_buffer(dev);
+        if (p.light_count > 0) {
+            EXPECT_EQ(pass.upload_lights(cb, s.lights), uint32_t(s.lights.size()));
+            lit_scene.lights = pass.light_buffer();
+        }
+        pass.set_scene(lit_scene);
         gpu::ColorTargetInfo color;
         color.texture           = target;
         color.load_op           = gpu::LoadOp::kClear;
         gpu::RenderPass* render = gpu::begin_render_pass(cb, color);
-        pass.draw(cb, render, diffuse, second, quad, p);
+        pass.draw(cb, render, d);
         gpu::end_render_pass(render);
         kit.finish(cb);
         return kit.download(target);
@@ -483,6 +579,103 @@ TEST_F(GpuHdSpriteLooks, BatchedDrawsGiveTheRulesTexels) {
         const int shown = compare(kit.download(target), rule, look.what);
         EXPECT_GT(shown, 50) << look.what;
     }
+}
+
+TEST_F(GpuHdSpriteLooks, LitSpritesTakeTheKeyLightTheFramesLightsAndTheirGlow) {
+    PortHdSpritePass pass(dev);
+    ASSERT_TRUE(pass.ready()) << gpu::last_error(dev);
+    art.layers[kHdLayerNormal].kind  = kHdTextureBc3;
+    art.layers[kHdLayerAoDepth].kind = kHdTextureBc3;
+    const struct {
+        const char* what;
+        int         mode;
+        float       lighting;
+        bool        emissive, mirror, lights, fogged;
+    } cases[] = {
+        {"the key light alone", 0, 1.0f, false, false, false, false},
+        {"the frame's lights and the glow", 0, 1.0f, true, false, true, false},
+        {"a mirrored normal map", 0, 1.0f, false, true, true, false},
+        {"part lighting, then the fog", 0, 0.6f, true, false, true, true},
+        {"cloaking lit", 4, 1.0f, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        art.layers[kHdLayerEmissive].kind = c.emissive ? kHdTextureBc1 : kHdTextureNone;
+        const Look look                   = {c.what, c.mode, c.fogged, false, false, c.mirror, false, true};
+        PortHdView view;
+        view.lighting              = c.lighting;
+        view.light_strength        = 0.7f;
+        view.light_count           = c.lights ? uint32_t(s.lights.size()) : 0;
+        const PortHdSpriteParams p = params_of(look, &view);
+        EXPECT_EQ(p.lit, c.lighting) << c.what;
+        EXPECT_EQ(p.emissive_on, c.emissive ? 1.0f : 0.0f) << c.what;
+        const int shown = compare(draw_single(pass, scene_of(look, view), p), p, c.what);
+        EXPECT_GT(shown, 50) << c.what;
+    }
+    // The same sprite unlit differs: the rule cannot agree with the shader by both leaving the light out.
+    const Look look = {"", 0, false, false, false, false, false, true};
+    PortHdView lit_view, flat_view;
+    lit_view.lighting                 = 1;
+    lit_view.light_count              = uint32_t(s.lights.size());
+    const PortHdSpriteParams   lit_p  = params_of(look, &lit_view);
+    const PortHdSpriteParams   flat_p = params_of(look, &flat_view);
+    const std::vector<uint8_t> lit    = draw_single(pass, scene_of(look, lit_view), lit_p);
+    const std::vector<uint8_t> flat   = draw_single(pass, scene_of(look, flat_view), flat_p);
+    int                        differ = 0;
+    for (size_t i = 0; i < lit.size(); i += 4) {
+        differ += std::memcmp(&lit[i], &flat[i], 4) != 0;
+    }
+    EXPECT_GT(differ, 300);
+}
+
+TEST(HdLightRecords, AZoomedViewPlacesAndSizesTheFramesLightsByItsZoom) {
+    std::vector<HdLight> lights(600);
+    for (size_t i = 0; i < lights.size(); ++i) {
+        lights[i].x      = float(i);
+        lights[i].y      = 2.0f * float(i);
+        lights[i].radius = 8;
+    }
+    PortHdView view;
+    EXPECT_EQ(hd_frame_light_records(lights.data(), int32_t(lights.size()), view).size(), 512u)
+        << "at most 512 lights";
+    EXPECT_TRUE(hd_frame_light_records(lights.data(), -1, view).empty());
+    view.zoomed                       = true;
+    view.view_x                       = 10;
+    view.view_y                       = 4;
+    view.zoom                         = 2;
+    const std::vector<HdLight> zoomed = hd_frame_light_records(lights.data(), 31, view);
+    ASSERT_EQ(zoomed.size(), 31u);
+    EXPECT_FLOAT_EQ(zoomed[30].x, 10.0f);  // (30 - 10) / 2
+    EXPECT_FLOAT_EQ(zoomed[30].y, 28.0f);  // (60 - 4) / 2
+    EXPECT_FLOAT_EQ(zoomed[30].radius, 4.0f);
+}
+
+TEST_F(GpuHdSpriteLooks, OnlySpritesAndCloakingWithNormalAndDepthLayersAreLit) {
+    const struct {
+        const char* what;
+        int         mode;
+        bool        normal, ao;
+        float       lit;
+    } cases[] = {
+        {"a sprite with both layers", 0, true, true, 0.8f},
+        {"cloaking with both layers", 4, true, true, 0.8f},
+        {"a sprite without its depth layer", 0, true, false, 0},
+        {"a sprite without its normal layer", 0, false, true, 0},
+        {"a shadow", 1, true, true, 0},
+        {"translucent", 2, true, true, 0},
+        {"the warp flash", 5, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        art.layers[kHdLayerNormal].kind  = c.normal ? kHdTextureBc3 : kHdTextureNone;
+        art.layers[kHdLayerAoDepth].kind = c.ao ? kHdTextureBc3 : kHdTextureNone;
+        PortHdView view;
+        view.lighting = 0.8f;
+        EXPECT_EQ(params_of({c.what, c.mode, false, false, false, false, false, true}, &view).lit, c.lit)
+            << c.what;
+    }
+    art.layers[kHdLayerNormal].kind  = kHdTextureBc3;
+    art.layers[kHdLayerAoDepth].kind = kHdTextureBc3;
+    PortHdView off;
+    EXPECT_EQ(params_of({"", 0, false, false, false, false, false, true}, &off).lit, 0.0f) << "lighting off";
 }
 
 }  // namespace
