@@ -13,16 +13,53 @@ std::vector<std::array<float, 256>> hd_over_blend_rows(const std::vector<uint32_
                                                        const std::vector<uint32_t>& modes,
                                                        const uint8_t* palette, const uint8_t* blob,
                                                        size_t blob_size) {
-    constexpr size_t                    kBlendBytes = 65536;
-    std::vector<std::array<float, 256>> rows(std::min(tables.size(), size_t(kHdOverTables)));
-    for (size_t k = 0; k < rows.size(); ++k) {
-        rows[k].fill(0.0f);
-        if (palette != nullptr && blob != nullptr && k < modes.size() && size_t(tables[k]) <= blob_size &&
-            blob_size - size_t(tables[k]) >= kBlendBytes) {
-            fit_blend_rows(palette, blob + tables[k], int(modes[k]), rows[k].data());
-        }
+    PortHdOverShares shares;
+    return shares.rows(tables, modes, palette, blob, blob_size);
+}
+
+const std::vector<std::array<float, 256>>& PortHdOverShares::rows(const std::vector<uint32_t>& tables,
+                                                                  const std::vector<uint32_t>& modes,
+                                                                  const uint8_t* palette, const uint8_t* blob,
+                                                                  size_t blob_size) {
+    constexpr size_t kBlendBytes = 65536;
+    if (palette == nullptr) {
+        palette_.clear();
+        kept_.clear();
+    } else if (palette_.size() != 1024 || std::memcmp(palette_.data(), palette, 1024) != 0) {
+        palette_.assign(palette, palette + 1024);
+        kept_.clear();  // every fit goes through the palette
     }
-    return rows;
+    const size_t count = std::min(tables.size(), size_t(kHdOverTables));
+    kept_.resize(count);
+    rows_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        // A table outside the blob (or without a palette) gets no share.
+        const bool inside = palette != nullptr && blob != nullptr && k < modes.size() &&
+                            size_t(tables[k]) <= blob_size && blob_size - size_t(tables[k]) >= kBlendBytes;
+        const uint32_t mode = k < modes.size() ? modes[k] : 0;
+        Kept&          kept = kept_[k];
+        if (!inside) {
+            kept = Kept{};
+            rows_[k].fill(0.0f);
+            continue;
+        }
+        const uint8_t* table = blob + tables[k];
+        if (kept.fits_blob && kept.mode == mode && std::memcmp(kept.bytes.data(), table, kBlendBytes) == 0) {
+            continue;
+        }
+        kept.fits_blob = true;
+        kept.mode      = mode;
+        kept.bytes.assign(table, table + kBlendBytes);
+        fit_blend_rows(palette, table, int(mode), rows_[k].data());
+        ++fits_;
+    }
+    return rows_;
+}
+
+void PortHdOverShares::clear() {
+    palette_.clear();
+    kept_.clear();
+    rows_.clear();
 }
 
 float hd_blend_weight(float mix) {

@@ -93,6 +93,31 @@ std::vector<std::array<float, 256>> hd_over_blend_rows(const std::vector<uint32_
                                                        const uint8_t* palette, const uint8_t* blob,
                                                        size_t blob_size);
 
+// The over tables' row shares kept across frames: a table is fitted again only when the palette, its
+// layout kind or its bytes changed, so a steady scene fits nothing.
+class PortHdOverShares {
+public:
+    // rows: as hd_over_blend_rows gives them for these tables, from the kept fits where nothing changed.
+    const std::vector<std::array<float, 256>>& rows(const std::vector<uint32_t>& tables,
+                                                    const std::vector<uint32_t>& modes,
+                                                    const uint8_t* palette, const uint8_t* blob,
+                                                    size_t blob_size);
+    // fits: the tables fitted so far (a count that only grows).
+    uint64_t fits() const { return fits_; }
+    void     clear();
+
+private:
+    struct Kept {
+        bool                 fits_blob = false;
+        uint32_t             mode      = 0;
+        std::vector<uint8_t> bytes;  // the table's 65,536 bytes as fitted
+    };
+    std::vector<uint8_t>                palette_;
+    std::vector<Kept>                   kept_;
+    std::vector<std::array<float, 256>> rows_;
+    uint64_t                            fits_ = 0;
+};
+
 // hd_blend_weight
 // The classic frame's weight over the HD frame at the art mix: 1 - smootherstep(mix).
 float hd_blend_weight(float mix);

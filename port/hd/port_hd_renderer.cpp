@@ -49,6 +49,15 @@ struct HdRenderer {
 
 HdRenderer renderer;
 
+// The terrain's fog weights, recounted when the scene's tileset changes, and the over tables' fits.
+struct HdTerrainWeights {
+    bool    known  = false;
+    int32_t serial = 0;
+    double  weights[256]{};
+};
+HdTerrainWeights terrain_weights;
+PortHdOverShares over_shares;
+
 bool core_ready() {
     return renderer.sprite != nullptr && renderer.sprite->ready() && renderer.frame != nullptr &&
            renderer.frame->ready();
@@ -184,6 +193,8 @@ void release_hd_renderer() {
     renderer.frame.reset();
     renderer.batch.reset();
     renderer.sprite.reset();
+    terrain_weights = HdTerrainWeights{};
+    over_shares.clear();
     renderer.device  = nullptr;
     renderer.active  = false;
     renderer.last_ns = 0;
@@ -236,6 +247,12 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     renderer.view.view_y = list.viewY;
     renderer.view.zoom   = 1;
     renderer.tables.assign(list.tables, list.tables + std::max(list.tablesSize, 0));
+    if (list.minitiles != nullptr && list.minitileCount > 0 &&
+        (!terrain_weights.known || terrain_weights.serial != list.tilesetSerial)) {
+        terrain_weights.known  = true;
+        terrain_weights.serial = list.tilesetSerial;
+        terrain_fog_weights(list.minitiles, list.minitileCount, terrain_weights.weights);
+    }
     for (size_t layer = 0; layer < renderer.parallax.size(); ++layer) {
         renderer.parallax[layer] = {list.parallax[layer], list.parallax[layer + 5]};
     }
@@ -305,8 +322,11 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     }
     in.star_offsets = renderer.parallax;
     if (in.blend_rows.empty()) {
-        in.blend_rows = hd_over_blend_rows(renderer.items->overlay_tables(), renderer.items->overlay_modes(),
-                                           palette, renderer.tables.data(), renderer.tables.size());
+        in.blend_rows = over_shares.rows(renderer.items->overlay_tables(), renderer.items->overlay_modes(),
+                                         palette, renderer.tables.data(), renderer.tables.size());
+    }
+    if (in.fog_weights == nullptr) {
+        in.fog_weights = hd_terrain_fog_weights();
     }
     const PortHdConsoleMask& mask = hd_console_mask();
     if (renderer.console != nullptr && renderer.console->ready() && mask.console >= 0 &&
@@ -328,6 +348,10 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.drawn =
         frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch, runs);
     return renderer.drawn;
+}
+
+const double* hd_terrain_fog_weights() {
+    return terrain_weights.known ? terrain_weights.weights : nullptr;
 }
 
 gpu::Texture* hd_frame_texture() {

@@ -54,6 +54,10 @@ size_t hd_item_count();
 bool draw_hd_frame(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const uint8_t* palette,
                    bool transition);
 
+// hd_terrain_fog_weights: the terrain's fog fit weights counted from the prepared scene's mini-tiles when
+// its tileset last changed; null before a scene with mini-tiles was prepared.
+const double* hd_terrain_fog_weights();
+
 // The HD target and the transition target of the last HD frame (null before one was drawn) and the scale.
 plat::gpu::Texture* hd_frame_texture();
 plat::gpu::Texture* hd_transition_texture();

@@ -207,3 +207,15 @@ void sprite_fog_weights(double out[256]) {
         out[i] = 1;
     }
 }
+
+void terrain_fog_weights(const uint8_t* minitiles, int32_t count, double out[256]) {
+    uint64_t     counts[kPaletteEntries]{};
+    const size_t bytes = minitiles != nullptr && count > 0 ? size_t(count) * 64 : 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        ++counts[minitiles[i]];
+    }
+    out[0] = 0;
+    for (int i = 1; i < kPaletteEntries; ++i) {
+        out[i] = 1.0 + double(counts[i]);
+    }
+}

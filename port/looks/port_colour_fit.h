@@ -51,3 +51,6 @@ void fit_fog_matrices(const uint8_t* palette, const uint8_t* shading, const doub
 // of the remap fit (the team colour draws them).
 void remap_fit_weights(double out[256]);
 void sprite_fog_weights(double out[256]);
+// terrain_fog_weights: the terrain's fog fit weighs each entry by how often the tileset's mini-tile
+// pictures (64 bytes each) show it, counting from 1; entry 0 (clear) weighs 0.
+void terrain_fog_weights(const uint8_t* minitiles, int32_t count, double out[256]);
