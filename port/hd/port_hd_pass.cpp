@@ -419,7 +419,7 @@ DrawPlan plan_draws(const std::vector<PortHdDraw>& draws, const std::vector<Port
 bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
                           int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
                           const std::vector<PortHdDraw>& draws, float classic_weight, bool transition,
-                          PortHdBatchPass* batch, const std::vector<PortHdRun>& runs) {
+                          PortHdBatchPass* batch, const std::vector<PortHdRun>& runs, PortHdSceneCopy* copy) {
     if (!ready() || cb == nullptr || in.classic == nullptr || palette == nullptr || target_ == nullptr ||
         (transition && !ensure_transition_target())) {
         return false;
@@ -453,11 +453,42 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
     gpu::RenderPass* pass  = gpu::begin_render_pass(cb, target);
     PortHdBaseParams under = hd_base_params(in, tiles, scale, false, palette, transition);
     draw_base(cb, pass, in, tiles, under, colours.data(), shares.data());
+    // Distortion reads a copy of the target made before it, anew only when something was drawn under its
+    // reach since the last copy (the coverage grid); a copy ends the render pass and begins it again.
+    const bool distorts =
+        copy != nullptr && std::any_of(plan.steps.begin(), plan.steps.end(), [&](const auto& st) {
+            return !st.batch && draws[st.draw].params.mode == float(kHdKindDistortion);
+        });
+    if (distorts) {
+        copy->grid().begin(width_, height_);
+    }
     for (const DrawPlan::Step& step : plan.steps) {
         if (step.batch) {
+            for (uint32_t r = 0; distorts && r < step.count; ++r) {
+                copy->grid().mark(plan.records[step.first + r].dst);
+            }
             batch->draw(cb, pass, step.first, step.count, step.arts, float(width_), float(height_));
         } else if (sprites != nullptr) {
-            const PortHdDraw& d = draws[step.draw];
+            PortHdDraw d = draws[step.draw];
+            if (d.params.mode == float(kHdKindDistortion)) {
+                if (!distorts) {
+                    continue;  // nothing to bend
+                }
+                if (copy->grid().needs_copy(d.quad.dst, hd_distortion_margin(d.params, scale))) {
+                    gpu::end_render_pass(pass);
+                    const bool made = copy->copy(cb, target.texture, width_, height_);
+                    target.load_op  = gpu::LoadOp::kLoad;
+                    target.cycle    = false;
+                    pass            = gpu::begin_render_pass(cb, target);
+                    if (!made) {
+                        continue;
+                    }
+                }
+                d.team = copy->texture();
+            }
+            if (distorts) {
+                copy->grid().mark(d.quad.dst);
+            }
             sprites->draw(cb, pass, d);
         }
     }

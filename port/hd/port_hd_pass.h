@@ -197,10 +197,12 @@ public:
     // the over pass and, when `classic_weight` is above 0, the classic frame over it all at that weight.
     // With the batch pass and runs over the draws (PortHdItems::build_runs), batch runs are drawn as
     // instances of the batch pipeline; without, or when the records cannot be uploaded, every draw alone.
+    // Distortions read the scene copy (without one they are not drawn).
     bool run(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& in, const PortHdTilesetGpu* tiles,
              int32_t scale, const uint8_t* palette, PortHdSpritePass* sprites,
              const std::vector<PortHdDraw>& draws, float classic_weight, bool transition,
-             PortHdBatchPass* batch = nullptr, const std::vector<PortHdRun>& runs = {});
+             PortHdBatchPass* batch = nullptr, const std::vector<PortHdRun>& runs = {},
+             PortHdSceneCopy* copy = nullptr);
 
 private:
     void draw_base(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const PortHdPassInputs& in,

@@ -35,6 +35,7 @@ struct HdRenderer {
     std::unique_ptr<PortHdFramePass>  frame;
     std::unique_ptr<PortHdTilesetGpu> tileset;
     std::unique_ptr<PortHdConsoleGpu> console;
+    std::unique_ptr<PortHdSceneCopy>  scene_copy;
     std::unique_ptr<PortHdItems>      items;
     std::vector<HdArtSlot>            slots;
     gpu::CommandBuffer*               cb      = nullptr;  // of the frame being prepared
@@ -42,9 +43,10 @@ struct HdRenderer {
     uint64_t                          last_ns = 0;
     bool                              active  = false;
     PortHdView                        view;
-    std::vector<uint8_t>              tables;         // the prepared scene's tables, for the items' fits
-    PortHdStarOffsets                 parallax = {};  // the prepared scene's star layers
-    bool                              drawn    = false;
+    std::vector<uint8_t>              tables;             // the prepared scene's tables, for the items' fits
+    PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
+    bool                              drawn        = false;
+    bool                              tables_given = false;  // the last HD frame had the scene's tables
 };
 
 HdRenderer renderer;
@@ -168,13 +170,14 @@ bool create_hd_pipelines(gpu::Device* device) {
     if (device == nullptr) {
         return false;
     }
-    renderer.device  = device;
-    renderer.sprite  = std::make_unique<PortHdSpritePass>(device);
-    renderer.batch   = std::make_unique<PortHdBatchPass>(device);
-    renderer.frame   = std::make_unique<PortHdFramePass>(device);
-    renderer.tileset = std::make_unique<PortHdTilesetGpu>(device);
-    renderer.console = std::make_unique<PortHdConsoleGpu>(device);
-    renderer.items   = make_items();
+    renderer.device     = device;
+    renderer.sprite     = std::make_unique<PortHdSpritePass>(device);
+    renderer.batch      = std::make_unique<PortHdBatchPass>(device);
+    renderer.frame      = std::make_unique<PortHdFramePass>(device);
+    renderer.tileset    = std::make_unique<PortHdTilesetGpu>(device);
+    renderer.console    = std::make_unique<PortHdConsoleGpu>(device);
+    renderer.scene_copy = std::make_unique<PortHdSceneCopy>(device);
+    renderer.items      = make_items();
     renderer.slots.assign(size_t(kHdArtSlots), HdArtSlot{});
     const bool ready = core_ready();
     set_hd_pipelines_ready(ready);
@@ -189,16 +192,18 @@ void release_hd_renderer() {
     renderer.slots.clear();
     renderer.items.reset();
     renderer.console.reset();
+    renderer.scene_copy.reset();
     renderer.tileset.reset();
     renderer.frame.reset();
     renderer.batch.reset();
     renderer.sprite.reset();
     terrain_weights = HdTerrainWeights{};
     over_shares.clear();
-    renderer.device  = nullptr;
-    renderer.active  = false;
-    renderer.last_ns = 0;
-    renderer.drawn   = false;
+    renderer.device       = nullptr;
+    renderer.active       = false;
+    renderer.last_ns      = 0;
+    renderer.drawn        = false;
+    renderer.tables_given = false;
 }
 
 PortHdSpritePass* hd_sprite_pass() {
@@ -223,7 +228,12 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
         return std::vector<PortScenePrim>(list.prims, list.prims + list.primCount);
     }
     PortHdItemSwitches switches;
-    switches.kinds                   = uint32_t(std::max(t.kinds, 0.0f));
+    switches.kinds = uint32_t(std::max(t.kinds, 0.0f));
+    if (!renderer.tables_given) {
+        // The warp flash's picture lies in the scene's tables on the GPU: while the HD pass is not given
+        // them, warp flashes stay in the classic scene instead of being drawn by neither.
+        switches.kinds &= ~(1u << kHdKindWarpFlash);
+    }
     switches.mods                    = t.mods;
     switches.lighting                = t.lighting;
     switches.active                  = renderer.active;
@@ -291,6 +301,7 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.view.target_w = float(frame->width());
     renderer.view.target_h = float(frame->height());
     set_sprite_scene(cb, inputs, palette);
+    renderer.tables_given = inputs.tables != nullptr;
     // One draw per item, in the items' order, so that the runs over the items name the draws too; an item
     // whose slot has no texture draws nothing.
     std::vector<PortHdDraw> draws;
@@ -343,10 +354,11 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
         renderer.batch != nullptr && renderer.batch->ready() ? renderer.batch.get() : nullptr;
     const std::vector<PortHdRun> runs = renderer.items->build_runs(batch != nullptr, hd_tunables().lighting);
     if (transition) {
-        frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, 0, true, batch, runs);
+        frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, 0, true, batch, runs,
+                   renderer.scene_copy.get());
     }
-    renderer.drawn =
-        frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch, runs);
+    renderer.drawn = frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch,
+                                runs, renderer.scene_copy.get());
     return renderer.drawn;
 }
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -530,4 +531,112 @@ void PortHdBatchPass::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, uint32
     gpu::push_fragment_uniform_data(cb, 0, &sprite, sizeof sprite);
     gpu::push_fragment_uniform_data(cb, 1, scene_.fog.data(), sizeof(float) * scene_.fog.size());
     gpu::draw_primitives(pass, 6, count, 0, 0);
+}
+
+namespace {
+
+constexpr int32_t kCoverCell = 32;
+
+}  // namespace
+
+void PortHdCoverageGrid::begin(int32_t width, int32_t height) {
+    width_   = std::max(width, 0);
+    height_  = std::max(height, 0);
+    columns_ = (width_ + kCoverCell - 1) / kCoverCell;
+    rows_    = (height_ + kCoverCell - 1) / kCoverCell;
+    cells_.assign(size_t(columns_) * size_t(rows_), 0);
+    stamp_      = 1;
+    copy_stamp_ = 0;
+    copied_     = false;
+}
+
+bool PortHdCoverageGrid::cells_of(double x0, double y0, double x1, double y1, int32_t* c0, int32_t* r0,
+                                  int32_t* c1, int32_t* r1) const {
+    x0 = std::clamp(x0, 0.0, double(width_));
+    x1 = std::clamp(x1, 0.0, double(width_));
+    y0 = std::clamp(y0, 0.0, double(height_));
+    y1 = std::clamp(y1, 0.0, double(height_));
+    if (x1 <= x0 || y1 <= y0) {
+        return false;
+    }
+    *c0 = int32_t(x0) / kCoverCell;
+    *r0 = int32_t(y0) / kCoverCell;
+    *c1 = std::min(int32_t(std::ceil(x1)) - 1, width_ - 1) / kCoverCell;
+    *r1 = std::min(int32_t(std::ceil(y1)) - 1, height_ - 1) / kCoverCell;
+    return true;
+}
+
+void PortHdCoverageGrid::mark(const float dst[4]) {
+    const double x  = dst[0] + std::min(dst[2], 0.0f);
+    int32_t      c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (cells_of(x, dst[1], x + std::abs(dst[2]), dst[1] + dst[3], &c0, &r0, &c1, &r1)) {
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                cells_[size_t(r) * size_t(columns_) + size_t(c)] = stamp_;
+            }
+        }
+    }
+    ++stamp_;
+}
+
+bool PortHdCoverageGrid::needs_copy(const float dst[4], int32_t margin) const {
+    if (!copied_) {
+        return true;
+    }
+    const double x  = dst[0] + std::min(dst[2], 0.0f);
+    int32_t      c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    if (!cells_of(x - margin, dst[1], x + std::abs(dst[2]) + margin, dst[1] + dst[3], &c0, &r0, &c1, &r1)) {
+        return false;
+    }
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            if (cells_[size_t(r) * size_t(columns_) + size_t(c)] >= copy_stamp_) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int32_t hd_distortion_margin(const PortHdSpriteParams& params, int32_t scale) {
+    float most = 0;
+    for (float v : params.bright) {
+        most = std::max(most, std::abs(v));
+    }
+    return int32_t(std::ceil(most * float(scale))) + 2;
+}
+
+PortHdSceneCopy::~PortHdSceneCopy() {
+    if (texture_ != nullptr) {
+        gpu::release_texture(device_, texture_);
+    }
+}
+
+bool PortHdSceneCopy::copy(gpu::CommandBuffer* cb, gpu::Texture* target, int32_t width, int32_t height) {
+    if (device_ == nullptr || cb == nullptr || target == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    if (texture_ == nullptr || width_ != width || height_ != height) {
+        if (texture_ != nullptr) {
+            gpu::release_texture(device_, texture_);
+        }
+        // A blit's destination must be a colour target.
+        texture_ = gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm,
+                                       gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width),
+                                       uint32_t(height));
+        width_   = texture_ != nullptr ? width : 0;
+        height_  = texture_ != nullptr ? height : 0;
+        if (texture_ == nullptr) {
+            return false;
+        }
+    }
+    gpu::BlitInfo blit;
+    blit.source      = {target, 0, 0, uint32_t(width), uint32_t(height)};
+    blit.destination = {texture_, 0, 0, uint32_t(width), uint32_t(height)};
+    blit.filter      = gpu::Filter::kNearest;
+    blit.cycle       = true;  // draws recorded earlier keep reading the copy they were given
+    gpu::blit_texture(cb, blit);
+    grid_.copied();
+    ++copies_;
+    return true;
 }

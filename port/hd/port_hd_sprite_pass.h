@@ -162,6 +162,69 @@ struct PortHdDraw {
 // (x - view x, y - view y) and radius divided by the zoom.
 std::vector<HdLight> hd_frame_light_records(const HdLight* lights, int32_t count, const PortHdView& view);
 
+// Where the target was drawn since distortion last copied it: cells of 32 x 32 target pixels, each with
+// the stamp of the last draw over it. A distortion needs a fresh copy only when a cell under its reach holds
+// a draw made since the copy, so that distortions side by side share one copy.
+class PortHdCoverageGrid {
+public:
+    // begin: all cells 0 for a target of the size, stamp 1, no copy made yet.
+    void begin(int32_t width, int32_t height);
+    // mark: the quad's rectangle (x + min(w, 0), y, |w|, h, clamped to the target) gets the stamp, which
+    // then grows by one.
+    void mark(const float dst[4]);
+    // needs_copy: no copy was made yet, or a cell of [x + min(w, 0) - margin, x + |w| + margin] x [y, y + h]
+    // was marked since the last copy.
+    bool needs_copy(const float dst[4], int32_t margin) const;
+    // copied: the copy now holds everything drawn so far.
+    void copied() {
+        copy_stamp_ = stamp_;
+        copied_     = true;
+    }
+
+private:
+    bool cells_of(double x0, double y0, double x1, double y1, int32_t* c0, int32_t* r0, int32_t* c1,
+                  int32_t* r1) const;
+
+    std::vector<uint32_t> cells_;
+    int32_t               columns_    = 0;
+    int32_t               rows_       = 0;
+    int32_t               width_      = 0;
+    int32_t               height_     = 0;
+    uint32_t              stamp_      = 1;
+    uint32_t              copy_stamp_ = 0;
+    bool                  copied_     = false;
+};
+
+// hd_distortion_margin: how far sideways a distortion reads the scene copy, in target pixels:
+// ceil(max |value| x scale) + 2.
+int32_t hd_distortion_margin(const PortHdSpriteParams& params, int32_t scale);
+
+// The scene copy distortion reads (an RGBA8 texture at the target's size, remade when that changes) and its
+// coverage grid.
+class PortHdSceneCopy {
+public:
+    explicit PortHdSceneCopy(plat::gpu::Device* device) : device_(device) {}
+    ~PortHdSceneCopy();
+    PortHdSceneCopy(const PortHdSceneCopy&)            = delete;
+    PortHdSceneCopy& operator=(const PortHdSceneCopy&) = delete;
+
+    PortHdCoverageGrid& grid() { return grid_; }
+    // copy: the whole target into the copy, outside any pass; false when the copy cannot be made.
+    bool copy(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, int32_t width, int32_t height);
+    plat::gpu::Texture* texture() const { return texture_; }
+    // The copies made since the counter was last reset (tests and the frame log).
+    int32_t copies() const { return copies_; }
+    void    reset_copies() { copies_ = 0; }
+
+private:
+    plat::gpu::Device*  device_  = nullptr;
+    plat::gpu::Texture* texture_ = nullptr;
+    int32_t             width_   = 0;
+    int32_t             height_  = 0;
+    int32_t             copies_  = 0;
+    PortHdCoverageGrid  grid_;
+};
+
 // The sprite pipeline and its linear sampler.
 class PortHdSpritePass {
 public:

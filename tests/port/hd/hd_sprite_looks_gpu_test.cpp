@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_tunables.h"
 #include "tests/port/hd/hd_gpu_storage.h"
@@ -676,6 +677,144 @@ TEST_F(GpuHdSpriteLooks, OnlySpritesAndCloakingWithNormalAndDepthLayersAreLit) {
     art.layers[kHdLayerAoDepth].kind = kHdTextureBc3;
     PortHdView off;
     EXPECT_EQ(params_of({"", 0, false, false, false, false, false, true}, &off).lit, 0.0f) << "lighting off";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HdCoverageGrid, ADistortionCopiesAnewOnlyWhatWasDrawnUnderItsReach) {
+    PortHdCoverageGrid grid;
+    grid.begin(200, 100);  // 7 x 4 cells of 32 pixels
+    const float here[4]   = {40, 10, 20, 20};
+    const float near[4]   = {64 + 6, 10, 10, 10};  // 6 pixels right of `here`, in the next cell
+    const float far[4]    = {160, 64, 30, 30};
+    const float mirror[4] = {100, 10, -30, 20};  // covers 70 to 100
+    EXPECT_TRUE(grid.needs_copy(here, 2)) << "no copy made yet";
+    grid.copied();
+    EXPECT_FALSE(grid.needs_copy(here, 2)) << "nothing drawn since";
+    grid.mark(far);
+    EXPECT_FALSE(grid.needs_copy(here, 2)) << "drawn far away";
+    EXPECT_TRUE(grid.needs_copy(far, 2)) << "drawn right there";
+    grid.copied();
+    grid.mark(near);
+    EXPECT_FALSE(grid.needs_copy(here, 2)) << "the next cell lies past a margin of 2";
+    EXPECT_TRUE(grid.needs_copy(here, 8)) << "but within a margin of 8";
+    grid.copied();
+    grid.mark(mirror);
+    EXPECT_TRUE(grid.needs_copy(near, 0)) << "a mirrored quad lies left of its x";
+    const float outside[4] = {300, 200, 10, 10};
+    EXPECT_FALSE(grid.needs_copy(outside, 2)) << "outside the target";
+    grid.begin(200, 100);
+    EXPECT_TRUE(grid.needs_copy(far, 2)) << "a new frame has no copy yet";
+}
+
+TEST(HdDistortionMargin, TheLargestValueTimesTheScaleAndTwo) {
+    PortHdSpriteParams p{};
+    p.bright[3]  = 1.2f;
+    p.bright[17] = -3.5f;
+    EXPECT_EQ(hd_distortion_margin(p, 2), 9);  // ceil(7) + 2
+    EXPECT_EQ(hd_distortion_margin(p, 4), 16);
+    EXPECT_EQ(hd_distortion_margin(PortHdSpriteParams{}, 4), 2);
+}
+
+// Distortions through the HD pass: each reads a copy of what was drawn before it, made anew only when
+// something was drawn under its reach since the last copy.
+TEST_F(GpuHdSpriteLooks, DistortionsReadACopyMadeAnewOnlyWhenDrawnUnder) {
+    PortHdFramePass  frame(dev);
+    PortHdSpritePass sprites(dev);
+    PortHdSceneCopy  copy(dev);
+    ASSERT_TRUE(frame.ready() && sprites.ready()) << gpu::last_error(dev);
+    constexpr int              fw = 64, fh = 32, scale = 2, tw = fw * scale, th = fh * scale;
+    const std::vector<uint8_t> palette    = test_support::pattern_bytes(1024, 5);
+    std::vector<uint8_t>       classic_px = test_support::pattern_bytes(size_t(fw) * fh * 4, 21);
+    for (size_t i = 3; i < classic_px.size(); i += 4) {
+        classic_px[i] = 255;
+    }
+    gpu::Texture* classic = gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
+                                                uint32_t(fw), uint32_t(fh));
+    ASSERT_NE(classic, nullptr);
+    kit.upload(classic, classic_px);
+    textures.push_back(classic);
+    PortHdPassInputs in;
+    in.classic      = classic;
+    in.frame_width  = fw;
+    in.frame_height = fh;
+    in.cover        = storage(std::vector<uint8_t>(size_t(fw) * fh, 1));
+    in.screen_rows  = fh;
+    // One opaque 32 x 24 picture for every item: red for the sprite, any colour for the distortions, which
+    // show only what lies under them (their values are all 0: no bend).
+    auto flat = [&](float x, float y, int mode) {
+        gpu::Texture* t =
+            gpu::create_texture(dev, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler, 4, 4);
+        std::vector<uint8_t> px(4 * 4 * 4, 0);
+        for (size_t i = 0; i < 16; ++i) {
+            px[i * 4 + 0] = 255;
+            px[i * 4 + 3] = 255;
+        }
+        kit.upload(t, px);
+        textures.push_back(t);
+        PortHdDraw d;
+        d.diffuse             = t;
+        d.quad.dst[0]         = x;
+        d.quad.dst[1]         = y;
+        d.quad.dst[2]         = 24;
+        d.quad.dst[3]         = 24;
+        d.quad.uv[2]          = 1;
+        d.quad.uv[3]          = 1;
+        d.quad.target_size[0] = tw;
+        d.quad.target_size[1] = th;
+        d.params.mode         = float(mode);
+        for (int r = 0; r < 3; ++r) {
+            d.params.remap[r][r] = 1;
+        }
+        for (float& e : d.params.effect) {
+            e = 1;
+        }
+        d.params.map_at[2] = 1;
+        d.params.rank_step = 1;
+        d.params.fog_scale = scale;
+        return d;
+    };
+    const PortHdDraw far_distortion = flat(0, 0, kHdKindDistortion);
+    const PortHdDraw sprite         = flat(96, 32, kHdKindSprite);
+    const PortHdDraw distortion     = flat(96, 32, kHdKindDistortion);
+    auto             draw           = [&](const std::vector<PortHdDraw>& draws) {
+        EXPECT_TRUE(frame.ensure_targets(tw, th));
+        copy.reset_copies();
+        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(dev);
+        EXPECT_TRUE(
+                                  frame.run(cb, in, nullptr, scale, palette.data(), &sprites, draws, 0, false, nullptr, {}, &copy));
+        kit.finish(cb);
+        return kit.download(frame.target());
+    };
+    auto pixel = [&](const std::vector<uint8_t>& got, int x, int y) {
+        return std::vector<uint8_t>(got.begin() + (ptrdiff_t(y) * tw + x) * 4,
+                                    got.begin() + (ptrdiff_t(y) * tw + x) * 4 + 4);
+    };
+    const std::vector<uint8_t> classic_under = {classic_px[(22 * fw + 54) * 4],
+                                                classic_px[(22 * fw + 54) * 4 + 1],
+                                                classic_px[(22 * fw + 54) * 4 + 2], 255};
+
+    // Far apart: one copy, and the distortion shows the classic picture under it.
+    std::vector<uint8_t> got = draw({far_distortion, distortion});
+    EXPECT_EQ(copy.copies(), 1);
+    EXPECT_EQ(pixel(got, 108, 44), classic_under);
+    // A sprite drawn under the second distortion after the first copy: a second copy, which holds the sprite.
+    got = draw({far_distortion, sprite, distortion});
+    EXPECT_EQ(copy.copies(), 2);
+    EXPECT_EQ(pixel(got, 108, 44), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Two distortions over the same place: two copies.
+    draw({distortion, distortion});
+    EXPECT_EQ(copy.copies(), 2);
+    // Without a scene copy a distortion is not drawn: the sprite under it shows.
+    EXPECT_TRUE(frame.ensure_targets(tw, th));
+    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(dev);
+    EXPECT_TRUE(
+        frame.run(cb, in, nullptr, scale, palette.data(), &sprites, {sprite, far_distortion}, 0, false));
+    kit.finish(cb);
+    got = kit.download(frame.target());
+    EXPECT_EQ(pixel(got, 10, 10), pixel(draw({}), 10, 10)) << "the classic picture where it lay";
 }
 
 }  // namespace
