@@ -781,6 +781,244 @@ Rgb crystal_glow(const SceneParams& s, const SceneBuffers& b, uint32_t n, const 
                        c.b * (1 + 0.9f * g.b) + 0.1f * g.b + 0.86f * spark});
 }
 
+// The looks' value noise: the hash at the four corners of the cell, mixed smoothly.
+float value_noise(V2 v) {
+    const V2    i{std::floor(v.x), std::floor(v.y)};
+    const V2    f = v - i;
+    const V2    u{f.x * f.x * (3 - 2 * f.x), f.y * f.y * (3 - 2 * f.y)};
+    const float a      = look_hash(i);
+    const float b      = look_hash(V2{i.x + 1, i.y});
+    const float c      = look_hash(V2{i.x, i.y + 1});
+    const float d      = look_hash(V2{i.x + 1, i.y + 1});
+    const float top    = a + (b - a) * u.x;
+    const float bottom = c + (d - c) * u.x;
+    return top + (bottom - top) * u.y;
+}
+
+// A vent's plume over a sample (look effect variant 2).
+Rgb plume(const SceneParams& s, const SceneBuffers& b, const PortScenePrim& p, int32_t sx, int32_t sy,
+          Rgb c) {
+    const uint32_t look = p.param & 0xFF;
+    if (s.gLooksAt == 0 || look == 0) {
+        return c;
+    }
+    const uint64_t record = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
+    const float    ax     = static_cast<float>(static_cast<int16_t>(p.clip0 & 0xFFFF));
+    const float    ay     = static_cast<float>(static_cast<int32_t>(p.clip0) >> 16);
+    const float    x      = static_cast<float>(sx);
+    const float    y      = static_cast<float>(sy);
+    const float    h      = ay - y;
+    const float    w      = static_cast<float>(p.entry >> 16) / 100.0f;
+    if (h < -2 || w <= 0) {
+        return c;
+    }
+    const float sigma  = static_cast<float>(p.entry & 0xFFFF);
+    const float v      = static_cast<float>((p.param >> 16) & 0xFF);
+    const float burn   = static_cast<float>(p.param >> 24);
+    const float k      = 1 + burn / 510.0f;
+    const float t      = static_cast<float>(s.gTimeMs);
+    const float sway   = std::sin(0.055f * h - 0.0012f * t + 1.9f * v) * h * 0.09f + 0.16f * h;
+    const float across = (x - ax - sway) / (w * (1 + 0.075f * h) * k);
+    V2          at{(x - sway) * 0.12f + 7.3f * v, (y + t / 1000.0f * float_of(b.frame, record + 376)) * 0.1f};
+    float       turbulence = 0;
+    float       amplitude  = 0.5f;
+    for (int o = 0; o < 4; ++o) {
+        turbulence += amplitude * value_noise(at);
+        amplitude *= 0.5f;
+        at = V2{2.03f * at.x + 1.7f, 2.03f * at.y + 9.2f};
+    }
+    const float fade =
+        1 - clampf(h / (std::max(8.0f, float_of(b.frame, record + 368) * (0.45f + 0.00055f * sigma)) * k));
+    const float body = std::max(0.0f, std::exp(-1.4f * across * across) - 0.1f) * fade * fade *
+                       smooth_step(-2, 2.5f, h) * (0.5f + turbulence);
+    float density = clampf(
+        (body * float_of(b.frame, record + 372) * (0.5f + 0.0005f * sigma) * (1 + burn / 425.0f) - 0.06f) *
+        1.15f);
+    if (word_of(b.frame, record + 404) != 0) {
+        density = std::floor(density * 4 + bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx),
+                                                           s.gScrollY + static_cast<uint32_t>(sy))) /
+                  4;
+    }
+    const float heat =
+        clampf(body * std::exp(-0.07f * std::max(h, 0.0f)) * sigma / 1000.0f * k * 0.8f + 0.35f * density);
+    const Rgb smoke = mix_rgb(look_colour(b, record + 256 + 32), look_colour(b, record + 256 + 64), heat);
+    return mix_rgb(c, smoke, std::min(density, 0.9f));
+}
+
+// A colour turned about the grey axis (Rodrigues' rotation about (1, 1, 1) / sqrt 3).
+Rgb turned(Rgb v, float angle) {
+    const float k  = 0.57735027f;
+    const float co = std::cos(angle);
+    const float si = std::sin(angle);
+    const Rgb   cross{k * v.b - k * v.g, k * v.r - k * v.b, k * v.g - k * v.r};
+    const float along = k * v.r + k * v.g + k * v.b;
+    return v * co + cross * si + Rgb{k, k, k} * (along * (1 - co));
+}
+
+// An aura around a looked frame (look effect variant 4).
+Rgb aura(const SceneParams& s, const FullParams& full, const SceneBuffers& b, uint32_t n,
+         const PortScenePrim& p, int32_t sx, int32_t sy, uint32_t sprite, Rgb c) {
+    const uint32_t look = p.param & 0xFF;
+    if (s.gLooksAt == 0 || look == 0) {
+        return c;
+    }
+    const uint64_t record = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
+    const auto     value  = [&](uint32_t at) { return float_of(b.frame, record + at); };
+    const auto opaque = [&](int32_t x, int32_t y) { return (reference_prim_pixel(b, n, x, y) & 0x100) != 0; };
+    const int32_t  d  = static_cast<int32_t>((p.param >> 16) & 0xF);
+    const int32_t  e  = static_cast<int32_t>((p.param >> 20) & 0xF);
+    const uint32_t slot    = p.param >> 24;
+    int32_t        fx      = sx - p.x - d;
+    int32_t        fy      = sy - p.y - d - 2 * e;
+    int32_t        mx      = static_cast<int32_t>(s.gScrollX) + sx;
+    int32_t        my      = static_cast<int32_t>(s.gScrollY) + sy;
+    const float    t       = static_cast<float>(s.gTimeMs);
+    const float    width   = value(464);
+    const float    gap     = value(468);
+    const float    falloff = value(472);
+    const float    inner_k = value(476);
+    const float    speed   = value(480);
+    const float    pulse   = value(484);
+    const float    rate    = value(488);
+    const float    flicker = value(492);
+    const float    sparks  = value(496);
+    const float    embers  = value(500);
+    const float    bands   = value(504);
+    const float    band_sp = value(508);
+    const float    mode    = value(512);
+    const bool     over    = value(516) > 0.5f;
+    const Rgb      colour  = look_colour(b, record + 416);
+    const Rgb      core    = look_colour(b, record + 432);
+    const Rgb      mid     = look_colour(b, record + 448);
+    const float    f       = std::floor(t / 1000.0f * speed * 11.904762f);
+    const float    S =
+        value(428) * ((1 - pulse / 2) + pulse / 2 * std::sin(f / 2 * rate)) *
+        (1 - 0.7f * flicker * look_hash(V2{0.731f * f, 0.013f * static_cast<float>(p.entry & 0xFFFF)}));
+    const bool team = mode > 1.5f && mode < 2.5f;
+    Rgb        T{0, 0, 0};
+    Rgb        other{0, 0, 0};
+    if (team) {
+        const Rgb a = team_colour(full, slot, 0);
+        const Rgb z = team_colour(full, slot, 7);
+        T           = luminance(a) >= luminance(z) ? a : z;
+        other       = luminance(a) >= luminance(z) ? z : a;
+    }
+    const float angle = 0.1008f * f;
+    if (opaque(fx, fy)) {
+        if (!(inner_k > 0) ||
+            (opaque(fx + 1, fy) && opaque(fx - 1, fy) && opaque(fx, fy + 1) && opaque(fx, fy - 1))) {
+            return c;
+        }
+        const Rgb K = team ? T : mode > 2.5f ? turned(colour, angle) : colour;
+        return over ? mix_rgb(c, core, clampf(S * inner_k)) : clamped(c + K * (S * inner_k));
+    }
+    if (sprite != 0 && value(536) < 0.5f) {
+        return c;
+    }
+    if (value(528) > 1.5f) {
+        fx -= mx & 1;
+        fy -= my & 1;
+        mx &= ~1;
+        my &= ~1;
+    }
+    const float eta = look_hash(
+        V2{0.37f * static_cast<float>(mx) + 1.618f * f, 0.37f * static_cast<float>(my) + 1.618f * f});
+    // The nearest opaque pixel of the frame, ring by ring.
+    int32_t best = opaque(fx, fy) ? 1 : 0x7FFFFFFF;
+    for (int32_t r = 1; r <= d && r * r < best; ++r) {
+        for (int32_t dy = -r; dy <= r; ++dy) {
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r || dx * dx + dy * dy >= best) {
+                    continue;
+                }
+                if (opaque(fx + dx, fy + dy)) {
+                    best = dx * dx + dy * dy;
+                }
+            }
+        }
+    }
+    const bool  found  = best != 0x7FFFFFFF;
+    const float dist   = found ? std::max(std::sqrt(static_cast<float>(best)), 1.0f) : 1e9f;
+    const float W      = std::max(width, 0.5f);
+    const float g      = clampf((dist - gap - W) / std::max(static_cast<float>(d) - gap - W + 0.5f, 0.5f));
+    const bool  band   = found && dist - gap >= 0.5f && dist <= static_cast<float>(d) + 0.5f;
+    float       glow   = 0;
+    float       rim    = 0;
+    bool        rimmed = false;
+    if (band) {
+        float rays = 1;
+        if (bands >= 1) {
+            const float w    = static_cast<float>(static_cast<int32_t>(p.clip1 & 0xFFFF) - 2 * d);
+            const float h    = static_cast<float>(static_cast<int32_t>(p.clip1 >> 16) - 2 * d - 2 * e);
+            const float ox   = static_cast<float>(fx) + 0.5f - w / 2;
+            const float oy   = static_cast<float>(fy) + 0.5f - h / 2;
+            const float wave = 0.5f + 0.5f * std::cos(std::atan2(oy, ox) * bands - 2 * 0.084f * f * band_sp);
+            rays             = 0.35f + 1.3f * wave * wave * wave * wave;
+        }
+        glow = std::pow(1 - g, 1.5f * falloff) * S * rays * (0.75f + 0.25f * eta);
+        if (dist - gap <= W + 0.5f) {
+            rimmed            = true;
+            const float size  = std::max(value(532), 0.25f);
+            const float scale = 0.45f / size;
+            const float noise = value_noise(
+                V2{static_cast<float>(mx) * scale + 0.9f * f, static_cast<float>(my) * scale - 0.6f * f});
+            const float crack = noise > 0.7f * value(444) ? 1.0f : 0.3f;
+            rim               = clampf(S * rays * crack * (0.8f + 0.2f * eta));
+        }
+    }
+    float ember = 0;
+    if (embers > 0) {
+        int32_t k = 0;
+        for (int32_t r = 1; r <= d + 12; ++r) {
+            if (opaque(fx, fy + r)) {
+                k = r;
+                break;
+            }
+        }
+        if (k > 0) {
+            const float column = static_cast<float>(fx);
+            const float phase =
+                0.084f * f * (0.3f + 0.4f * look_hash(V2{column, 3.1f})) + look_hash(V2{column, 7.7f});
+            if (look_hash(V2{column, 1.37f * std::floor(phase)}) < 0.35f * embers &&
+                std::fabs(static_cast<float>(k) - 1 - fract_of(phase) * static_cast<float>(d + 10)) < 0.5f) {
+                ember = 1 - fract_of(phase);
+            }
+        }
+    }
+    Rgb inner;
+    Rgb outer;
+    if (mode > 0.5f && mode < 1.5f) {
+        inner = core;
+        outer = g < 0.5f ? mix_rgb(core, mid, 2 * g) : mix_rgb(mid, colour, 2 * g - 1);
+    } else if (team) {
+        inner = mix_rgb(T, Rgb{1, 1, 1}, 0.45f);
+        outer = mix_rgb(T, other, 0.3f + 0.4f * g);
+    } else if (mode > 2.5f) {
+        inner = turned(core, angle);
+        outer = turned(colour, angle + 1.2f * g);
+    } else {
+        inner = core;
+        outer = colour;
+    }
+    if (word_of(b.frame, record + 404) != 0) {
+        const float N = std::max(value(520), 2.0f);
+        const float theta =
+            value(524) > 0.5f ? bayer_threshold(static_cast<uint32_t>(mx), static_cast<uint32_t>(my)) : 0.5f;
+        glow  = std::floor(glow * N + theta) / N;
+        rim   = std::floor(rim * (N - 1) + theta) / (N - 1);
+        ember = std::floor(3 * ember + theta) / 3;
+    }
+    const Rgb c1 = over ? mix_rgb(c, outer, clampf(glow)) : c + outer * glow;
+    Rgb       c2 = mix_rgb(c1, inner, clampf(rim));
+    if (band && !rimmed && eta > 1 - 0.06f * sparks) {
+        c2 = mix_rgb(c2, inner, 0.85f);
+    }
+    if (ember > 0) {
+        c2 = over ? mix_rgb(c2, inner, ember) : c2 + mix_rgb(inner, outer, 0.5f) * ember;
+    }
+    return clamped(mix_rgb(c, c2, value(460)));
+}
+
 bool inside_rect(const PortScenePrim& p, int32_t sx, int32_t sy) {
     const int32_t fx = sx - p.x;
     const int32_t fy = sy - p.y;
@@ -819,8 +1057,12 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
         const uint32_t variant = (p.param >> 8) & 0xFF;
         if (variant == 1 && x->sprite == 0 && inside_rect(p, sx, sy)) {
             x->rgb = ground_light(s, b, p, sx, sy, x->rgb);
+        } else if (variant == 2 && inside_rect(p, sx, sy)) {
+            x->rgb = plume(s, b, p, sx, sy, x->rgb);
         } else if (variant == 3 && inside_rect(p, sx, sy)) {
             x->rgb = crystal_glow(s, b, n, p, sx, sy, x->rgb);
+        } else if (variant == 4 && inside_rect(p, sx, sy)) {
+            x->rgb = aura(s, full, b, n, p, sx, sy, x->sprite, x->rgb);
         }
         return;
     }

@@ -436,6 +436,234 @@ vec3 crystal_glow(uint kind, uint entry, uint clip0, int x, int y, uint param, i
     return clamp(c * (1.0 + 0.9 * g) + 0.1 * g + vec3(1.0, 0.97, 0.86) * spark, 0.0, 1.0);
 }
 
+// The looks' value noise: the hash at the four corners of the cell, mixed smoothly.
+float value_noise(vec2 v) {
+    vec2 i = floor(v);
+    vec2 f = v - i;
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = look_hash(i);
+    float b = look_hash(i + vec2(1.0, 0.0));
+    float c = look_hash(i + vec2(0.0, 1.0));
+    float d = look_hash(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+// A vent's plume over a sample (look effect variant 2): a swaying, turbulent column above the vent (the
+// anchor), fading with height, hotter near the vent and when the vent burns.
+vec3 plume(uint entry, uint anchor, uint param, int sx, int sy, vec3 c) {
+    uint look = param & 0xFFu;
+    if (gLooksAt == 0u || look == 0u) {
+        return c;
+    }
+    uint  record = gLooksAt + (look - 1u) * 1152u;
+    float ax     = float(int(anchor << 16) >> 16);
+    float ay     = float(int(anchor) >> 16);
+    float x      = float(sx);
+    float y      = float(sy);
+    float h      = ay - y;
+    float w      = float(entry >> 16) / 100.0;
+    if (h < -2.0 || w <= 0.0) {
+        return c;
+    }
+    float sigma  = float(entry & 0xFFFFu);
+    float v      = float((param >> 16) & 0xFFu);
+    float b      = float(param >> 24);
+    float k      = 1.0 + b / 510.0;
+    float t      = float(gTimeMs);
+    float sway   = sin(0.055 * h - 0.0012 * t + 1.9 * v) * h * 0.09 + 0.16 * h;
+    float across = (x - ax - sway) / (w * (1.0 + 0.075 * h) * k);
+    vec2  at     = vec2((x - sway) * 0.12 + 7.3 * v, (y + t / 1000.0 * frame_float(record + 376u)) * 0.1);
+    float turbulence = 0.0;
+    float amplitude  = 0.5;
+    for (int o = 0; o < 4; ++o) {
+        turbulence += amplitude * value_noise(at);
+        amplitude *= 0.5;
+        at = 2.03 * at + vec2(1.7, 9.2);
+    }
+    float fade = 1.0 - clamp(h / (max(8.0, frame_float(record + 368u) * (0.45 + 0.00055 * sigma)) * k), 0.0, 1.0);
+    float body = max(0.0, exp(-1.4 * across * across) - 0.1) * fade * fade * smooth_step(-2.0, 2.5, h) *
+                 (0.5 + turbulence);
+    float density = clamp((body * frame_float(record + 372u) * (0.5 + 0.0005 * sigma) * (1.0 + b / 425.0) - 0.06) * 1.15,
+                          0.0, 1.0);
+    if (gFrame[(record + 404u) >> 2] != 0u) {
+        density = floor(density * 4.0 + bayer_threshold(gScrollX + uint(sx), gScrollY + uint(sy))) / 4.0;
+    }
+    float heat = clamp(body * exp(-0.07 * max(h, 0.0)) * sigma / 1000.0 * k * 0.8 + 0.35 * density, 0.0, 1.0);
+    vec3  smoke = mix(look_colour(record + 256u + 32u), look_colour(record + 256u + 64u), heat);
+    return mix(c, smoke, min(density, 0.9));
+}
+
+// A colour turned about the grey axis (Rodrigues' rotation about (1, 1, 1) / sqrt 3).
+vec3 turned(vec3 v, float angle) {
+    vec3  k  = vec3(0.57735027);
+    float co = cos(angle);
+    return v * co + cross(k, v) * sin(angle) + k * dot(k, v) * (1.0 - co);
+}
+
+bool frame_opaque(uint kind, uint entry, uint clip0, int fx, int fy) {
+    return (frame_pixel(kind, entry, clip0, fx, fy) & 0x100u) != 0u;
+}
+
+// An aura around a looked frame (look effect variant 4): a band of glow beyond the frame's outline with its
+// rim, rays, crackle, sparks and embers, or the outline's own pixels lit from within.
+vec3 aura(uint kind, uint entry, uint clip0, uint clip1, int x, int y, uint param, int sx, int sy, uint sprite,
+          vec3 c) {
+    uint look = param & 0xFFu;
+    if (gLooksAt == 0u || look == 0u) {
+        return c;
+    }
+    uint  record   = gLooksAt + (look - 1u) * 1152u;
+    int   d        = int((param >> 16) & 0xFu);
+    int   e        = int((param >> 20) & 0xFu);
+    uint  slot     = param >> 24;
+    int   fx       = sx - x - d;
+    int   fy       = sy - y - d - 2 * e;
+    ivec2 map      = ivec2(int(gScrollX) + sx, int(gScrollY) + sy);
+    float t        = float(gTimeMs);
+    float width    = frame_float(record + 464u);
+    float gap      = frame_float(record + 468u);
+    float falloff  = frame_float(record + 472u);
+    float inner_k  = frame_float(record + 476u);
+    float speed    = frame_float(record + 480u);
+    float pulse    = frame_float(record + 484u);
+    float rate     = frame_float(record + 488u);
+    float flicker  = frame_float(record + 492u);
+    float sparks   = frame_float(record + 496u);
+    float embers   = frame_float(record + 500u);
+    float bands    = frame_float(record + 504u);
+    float band_spd = frame_float(record + 508u);
+    float mode     = frame_float(record + 512u);
+    bool  over     = frame_float(record + 516u) > 0.5;
+    vec3  colour   = look_colour(record + 416u);
+    vec3  core     = look_colour(record + 432u);
+    vec3  mid      = look_colour(record + 448u);
+    float f        = floor(t / 1000.0 * speed * 11.904762);
+    float S        = frame_float(record + 428u) * ((1.0 - pulse / 2.0) + pulse / 2.0 * sin(f / 2.0 * rate)) *
+              (1.0 - 0.7 * flicker * look_hash(vec2(0.731 * f, 0.013 * float(entry & 0xFFFFu))));
+    // The team's colours: the brighter of the slot's darkest and lightest, and the other.
+    vec3  T        = vec3(0.0);
+    vec3  other    = vec3(0.0);
+    if (mode > 1.5 && mode < 2.5) {
+        vec3 a = team_colour(slot, 0u);
+        vec3 b = team_colour(slot, 7u);
+        T      = luminance(a) >= luminance(b) ? a : b;
+        other  = luminance(a) >= luminance(b) ? b : a;
+    }
+    float angle = 0.1008 * f;
+    if (frame_opaque(kind, entry, clip0, fx, fy)) {
+        // The outline's own pixels, lit from within.
+        if (!(inner_k > 0.0) ||
+            (frame_opaque(kind, entry, clip0, fx + 1, fy) && frame_opaque(kind, entry, clip0, fx - 1, fy) &&
+             frame_opaque(kind, entry, clip0, fx, fy + 1) && frame_opaque(kind, entry, clip0, fx, fy - 1))) {
+            return c;
+        }
+        vec3 K = mode > 1.5 && mode < 2.5 ? T : mode > 2.5 ? turned(colour, angle) : colour;
+        return over ? mix(c, core, clamp(S * inner_k, 0.0, 1.0)) : clamp(c + K * S * inner_k, 0.0, 1.0);
+    }
+    if (sprite != 0u && frame_float(record + 536u) < 0.5) {
+        return c;
+    }
+    if (frame_float(record + 528u) > 1.5) {
+        // In blocks of 2 x 2 map pixels.
+        ivec2 snapped = map & ivec2(~1);
+        fx -= map.x - snapped.x;
+        fy -= map.y - snapped.y;
+        map = snapped;
+    }
+    float eta  = look_hash(0.37 * vec2(map) + 1.618 * f);
+    // The nearest opaque pixel of the frame, ring by ring.
+    int   best = frame_opaque(kind, entry, clip0, fx, fy) ? 1 : 0x7FFFFFFF;
+    for (int r = 1; r <= d && r * r < best; ++r) {
+        for (int dy = -r; dy <= r; ++dy) {
+            for (int dx = -r; dx <= r; ++dx) {
+                if (max(abs(dx), abs(dy)) != r || dx * dx + dy * dy >= best) {
+                    continue;
+                }
+                if (frame_opaque(kind, entry, clip0, fx + dx, fy + dy)) {
+                    best = dx * dx + dy * dy;
+                }
+            }
+        }
+    }
+    bool  found = best != 0x7FFFFFFF;
+    float dist  = found ? max(sqrt(float(best)), 1.0) : 1e9;
+    float W     = max(width, 0.5);
+    float g     = clamp((dist - gap - W) / max(float(d) - gap - W + 0.5, 0.5), 0.0, 1.0);
+    bool  band  = found && dist - gap >= 0.5 && dist <= float(d) + 0.5;
+    float glow  = 0.0;
+    float rim   = 0.0;
+    bool  rimmed = false;
+    if (band) {
+        float rays = 1.0;
+        if (bands >= 1.0) {
+            vec2  size   = vec2(float(int(clip1 & 0xFFFFu) - 2 * d), float(int(clip1 >> 16) - 2 * d - 2 * e));
+            vec2  offset = vec2(float(fx), float(fy)) + 0.5 - size / 2.0;
+            float wave   = 0.5 + 0.5 * cos(atan(offset.y, offset.x) * bands - 2.0 * 0.084 * f * band_spd);
+            rays         = 0.35 + 1.3 * wave * wave * wave * wave;
+        }
+        glow = pow(1.0 - g, 1.5 * falloff) * S * rays * (0.75 + 0.25 * eta);
+        if (dist - gap <= W + 0.5) {
+            rimmed        = true;
+            float size    = max(frame_float(record + 532u), 0.25);
+            float crackle = value_noise(vec2(map) * 0.45 / size + vec2(0.9 * f, -0.6 * f)) >
+                                    0.7 * frame_float(record + 444u)
+                                ? 1.0
+                                : 0.3;
+            rim = clamp(S * rays * crackle * (0.8 + 0.2 * eta), 0.0, 1.0);
+        }
+    }
+    float ember = 0.0;
+    if (embers > 0.0) {
+        int k = 0;
+        for (int r = 1; r <= d + 12; ++r) {
+            if (frame_opaque(kind, entry, clip0, fx, fy + r)) {
+                k = r;
+                break;
+            }
+        }
+        if (k > 0) {
+            float column = float(fx);
+            float phase  = 0.084 * f * (0.3 + 0.4 * look_hash(vec2(column, 3.1))) + look_hash(vec2(column, 7.7));
+            if (look_hash(vec2(column, 1.37 * floor(phase))) < 0.35 * embers &&
+                abs(float(k) - 1.0 - fract(phase) * float(d + 10)) < 0.5) {
+                ember = 1.0 - fract(phase);
+            }
+        }
+    }
+    // The colours inside (the rim's) and outside (the glow's), by mode.
+    vec3 inner;
+    vec3 outer;
+    if (mode > 0.5 && mode < 1.5) {
+        inner = core;
+        outer = g < 0.5 ? mix(core, mid, 2.0 * g) : mix(mid, colour, 2.0 * g - 1.0);
+    } else if (mode > 1.5 && mode < 2.5) {
+        inner = mix(T, vec3(1.0), 0.45);
+        outer = mix(T, other, 0.3 + 0.4 * g);
+    } else if (mode > 2.5) {
+        inner = turned(core, angle);
+        outer = turned(colour, angle + 1.2 * g);
+    } else {
+        inner = core;
+        outer = colour;
+    }
+    if (gFrame[(record + 404u) >> 2] != 0u) {
+        float N     = max(frame_float(record + 520u), 2.0);
+        float theta = frame_float(record + 524u) > 0.5 ? bayer_threshold(uint(map.x), uint(map.y)) : 0.5;
+        glow        = floor(glow * N + theta) / N;
+        rim         = floor(rim * (N - 1.0) + theta) / (N - 1.0);
+        ember       = floor(3.0 * ember + theta) / 3.0;
+    }
+    vec3 c1 = over ? mix(c, outer, clamp(glow, 0.0, 1.0)) : c + outer * glow;
+    vec3 c2 = mix(c1, inner, clamp(rim, 0.0, 1.0));
+    if (band && !rimmed && eta > 1.0 - 0.06 * sparks) {
+        c2 = mix(c2, inner, 0.85);
+    }
+    if (ember > 0.0) {
+        c2 = over ? mix(c2, inner, ember) : c2 + mix(inner, outer, 0.5) * ember;
+    }
+    return clamp(mix(c, c2, frame_float(record + 460u)), 0.0, 1.0);
+}
+
 // One primitive over one sample: the index by CSScene's rule, the colour by the full-colour rule.
 void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m) {
     uint p      = n * 8u;
@@ -465,8 +693,12 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
         uint variant = (param >> 8) & 0xFFu;
         if (variant == 1u && sprite == 0u && in_rect) {
             rgb = ground_light(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
+        } else if (variant == 2u && in_rect) {
+            rgb = plume(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
         } else if (variant == 3u && in_rect) {
             rgb = crystal_glow(kind, gPrims[p + 3u], gPrims[p + 4u], x, y, param, sx, sy, rgb);
+        } else if (variant == 4u && in_rect) {
+            rgb = aura(kind, gPrims[p + 3u], gPrims[p + 4u], clip1, x, y, param, sx, sy, sprite, rgb);
         }
         return;
     }

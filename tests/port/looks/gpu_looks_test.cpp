@@ -10,7 +10,9 @@
 
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
+#include "engine/video/grp.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
@@ -301,6 +303,140 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     EXPECT_EQ(p.entry, 1250u * 65536 + 25);
     EXPECT_EQ(p.param, 3u * 65536 + 0x100 + static_cast<uint32_t>(lamp));
     EXPECT_NE(list->looks, nullptr) << "a look effect brings the looks' records";
+}
+
+// A unit on the map whose type's look has vents: the vents of its main image become plume primitives above
+// them, the frame's own vents before the image's any-frame ones, a burning plume-replacing image near a vent
+// making that plume taller, wider and hotter; nothing with the plume tunable at 0.
+TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
+    // One record of the unit table (made for the test when there is none), given back as it was.
+    struct UnitOnMap {
+        bool   made_table = unit_table_base() == nullptr;
+        CUnit* unit       = nullptr;
+        CUnit  saved{};
+        bool   linked = false;
+        UnitOnMap() {
+            if (made_table) {
+                reset_unit_table();
+            }
+            // A record on none of the lists an earlier game may have left.
+            for (uint32_t index = 9; unit == nullptr && unit_by_index(index) != nullptr; ++index) {
+                CUnit* candidate = unit_by_index(index);
+                bool   listed    = false;
+                for (CUnit* head : {first_visible_unit(), first_hidden_unit(), first_dead_unit()}) {
+                    for (CUnit* u = head; u != nullptr; u = u->next) {
+                        listed = listed || u == candidate;
+                    }
+                }
+                unit = listed ? nullptr : candidate;
+            }
+            if (unit != nullptr) {
+                std::memcpy(&saved, unit, sizeof saved);
+            }
+        }
+        ~UnitOnMap() {
+            if (linked) {
+                unlink_visible_unit(unit);
+            }
+            clear_looked_sprites();
+            if (unit != nullptr) {
+                std::memcpy(unit, &saved, sizeof saved);
+            }
+            if (made_table) {
+                release_unit_table();
+            }
+        }
+    } on_map;
+    CUnit*    unit  = on_map.unit;
+    const int smoke = define(R"({"name":"smoke","rule":"none","units":[33],"plume":{"height":40,"density":1,
+        "rise":20,"replaces":[81],"vents":[{"image":77,"x":5,"y":3,"strength":0.8,"width":2},
+        {"image":77,"frame":4,"x":-30,"y":1,"strength":1.5,"width":4},{"image":78,"x":0,"y":0}]}})");
+    ASSERT_GT(smoke, 0);
+    index_look_units();
+    build_look_tables();
+    scene_test::Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    scene_test::TerrainWorld::draw_terrain(0, 0);
+    // The main image (32 x 24) centred on the sprite at (200, 150) of the view; two flares of the plume's
+    // replacing image, one with its foot next to the second vent, a brighter one far from both.
+    const GrpHeader main_grp{8, 32, 24};
+    const GrpHeader flare_grp{5, 6, 10};
+    CImage          main{};
+    main.image_id = 77;
+    main.grp      = &main_grp;
+    main.frame    = 2;
+    CImage near_flare{};
+    near_flare.image_id = 81;
+    near_flare.grp      = &flare_grp;
+    near_flare.frame    = 2;  // burn (1 - 0.25) x min(1, 3) = 0.75
+    near_flare.x_offset = -44;
+    near_flare.y_offset = -16;
+    CImage far_flare    = near_flare;
+    far_flare.frame     = 1;  // burn 0.9375, but 100 pixels away
+    far_flare.x_offset  = 100;
+    main.next           = &near_flare;
+    near_flare.next     = &far_flare;
+    CSprite sprite{};
+    sprite.x           = static_cast<int32_t>(screen_position_x) + 200;
+    sprite.y           = static_cast<int32_t>(screen_position_y) + 150;
+    sprite.primary     = &main;
+    sprite.first_image = &main;
+    unit->sprite       = &sprite;
+    unit->unit_type    = 33;
+    unit->subunit      = nullptr;
+    link_visible_unit(unit);
+    on_map.linked = true;
+    collect_look_draws();
+    const uint32_t word = sprite_look_word(&sprite);
+    EXPECT_EQ(word & 0xFF, static_cast<uint32_t>(smoke));
+    const auto plumes = [&]() {
+        EXPECT_TRUE(begin_scene());
+        push_look_plumes(&sprite, word);
+        const PortSceneList*       list = publish();
+        std::vector<PortScenePrim> out;
+        for (uint32_t i = 0; list != nullptr && i < list->primCount; ++i) {
+            out.push_back(list->prims[i]);
+        }
+        return out;
+    };
+    const uint32_t id = static_cast<uint32_t>(smoke);
+    // Frame 2 has no vent of its own: the any-frame vent at (5, 3) of the image's corner (184, 138).
+    // P = 40 + 12, half width (52 x 0.075 + 1) x 2 + 52 / 4 = 22.
+    std::vector<PortScenePrim> got = plumes();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, kScenePrimLook);
+    EXPECT_EQ(got[0].x, 189 - 28);
+    EXPECT_EQ(got[0].y, 141 - 52);
+    EXPECT_EQ(got[0].clip1, 57u | 56u << 16);
+    EXPECT_EQ(got[0].clip0, 141u << 16 | 189u);
+    EXPECT_EQ(got[0].entry, 200u << 16 | 800u);
+    EXPECT_EQ(got[0].param, 0x200u | id);
+    // Frame 4 has its own vent (index 1) at (-30, 1): (154, 139); the near flare's foot (156, 139) burns it
+    // at round(0.75 x 255) = 191: g = 191 x 52 / 512 = 19, Ph = 71, half width
+    // int((71 x 0.075 + 1) x 4 x (191 / 512 + 1)) + 71 / 4 = 34 + 17 = 51.
+    main.frame = 4;
+    got        = plumes();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].x, 154 - 57);
+    EXPECT_EQ(got[0].y, 139 - 71);
+    EXPECT_EQ(got[0].clip1, 115u | 75u << 16);
+    EXPECT_EQ(got[0].clip0, 139u << 16 | 154u);
+    EXPECT_EQ(got[0].entry, 400u << 16 | 1500u);
+    EXPECT_EQ(got[0].param, (191u << 8 | 1u) << 16 | 0x200u | id);
+    // A hidden flare does not burn.
+    near_flare.flags = kImageHidden;
+    got              = plumes();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].param, 1u << 16 | 0x200u | id);
+    // No plume with the tunable at 0, nor for a sprite that is not a looked unit's.
+    ASSERT_TRUE(set_tunable("looks.plume", 0));
+    EXPECT_TRUE(plumes().empty());
+    ASSERT_TRUE(set_tunable("looks.plume", 1));
+    CSprite other = sprite;
+    EXPECT_TRUE(begin_scene());
+    push_look_plumes(&other, word);
+    const PortSceneList* list = publish();
+    EXPECT_TRUE(list == nullptr || list->primCount == 0);
 }
 
 }  // namespace

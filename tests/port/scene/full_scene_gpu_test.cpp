@@ -48,6 +48,10 @@ std::vector<uint8_t> scene_palette() {
     return p;
 }
 
+struct Rgb3 {
+    float v[3];
+};
+
 float channel(uint32_t word, int c) {
     return static_cast<float>((word >> (8 * c)) & 0xFF) / 255.0f;
 }
@@ -274,13 +278,13 @@ protected:
     }
 
     // The GPU's full-colour run beside the reference's and the GPU's 8-bit run.
-    void expect_gpu_equals_reference(const PortSceneList& list) {
+    void expect_gpu_equals_reference(const PortSceneList& list, uint32_t ticks = 0) {
         test_support::GpuDevice kit;
         ASSERT_NE(kit.get(), nullptr);
         PortGpuScene scene(kit.get());
         ASSERT_TRUE(scene.ready());
         ASSERT_TRUE(scene.full_ready());
-        scene.set_fixed_time(0);  // the reference's moment
+        scene.set_fixed_time(ticks);  // the reference's moment
         std::vector<uint8_t> map8, shown8, map, shown, map_rgb, shown_rgb;
         uint32_t             misses = 0;
         ASSERT_TRUE(scene.compose(list, &map8, &shown8, &misses));
@@ -290,7 +294,7 @@ protected:
         FullColourPrep prep;
         SceneBuffers   ref;
         SceneLayout    layout;
-        ASSERT_TRUE(run_reference_full_scene(list, palette_.data(), 0, &prep, &ref, &layout));
+        ASSERT_TRUE(run_reference_full_scene(list, palette_.data(), ticks, &prep, &ref, &layout));
         ASSERT_EQ(map.size(), layout.map_size);
         ASSERT_EQ(map_rgb.size(), size_t{layout.map_size} * 4);
         ASSERT_EQ(shown_rgb.size(), size_t{layout.shown_size} * 4);
@@ -327,13 +331,13 @@ protected:
         uint32_t rgb(int x, int y) const { return word_at(buffers.map_rgb, static_cast<size_t>(y) * kW + x); }
         uint32_t index(int x, int y) const { return buffers.map[static_cast<size_t>(y) * kW + x]; }
     };
-    void run_until(const PortSceneList& list, uint32_t end, Samples* out) {
+    void run_until(const PortSceneList& list, uint32_t end, Samples* out, uint32_t ticks = 0) {
         ASSERT_TRUE(scene_buffer_layout(list, &out->layout));
         fill_scene_buffers(list, out->layout, &out->buffers);
         const FullLayout full = full_scene_layout(list, &out->layout);
         out->prep.prepare(list, palette_.data());
         fill_full_buffers(list, out->layout, full, out->prep, &out->buffers);
-        out->params              = full_scene_params(scene_base_params(list, out->layout), full, 0);
+        out->params              = full_scene_params(scene_base_params(list, out->layout), full, ticks);
         out->params.gFromTerrain = 1;
         out->params.gLast        = end;
         reference_full_dispatch(SceneEntry::kScene, out->params, out->prep.params(), out->prep.fog(),
@@ -891,6 +895,198 @@ TEST_F(FullScene, ACrystalShowsTheGroundBehindItByItsClarity) {
     }
     EXPECT_EQ(differ[0], 0) << "without clarity the crystal hides the ground";
     EXPECT_GT(differ[1], 200) << "with clarity the ground shows through";
+}
+
+// A vent's plume: a column above the vent that fades with height and never reaches below it, on the GPU as
+// in the reference; a burning vent's plume stands taller; with steps its density takes quarters by the map's
+// Bayer threshold.
+TEST_F(FullScene, APlumeRisesAboveItsVentOnly) {
+    look_list().clear();
+    register_look_commands();
+    // Ramp entries 2 and 4 alike: the smoke has one colour, so each pixel's share of it shows; the hot
+    // smoke's two colours only on the GPU against the reference.
+    const int smoke = look_test::define(R"({"name":"smoke","rule":"none","plume":{"height":60,"density":2,
+        "rise":30},"ramp":["#101010","#202020","#c08040","#303030","#c08040","#ffffff"]})");
+    const int hot   = look_test::define(R"({"name":"hot","rule":"none","plume":{"height":50,"density":1.5,
+        "rise":60},"ramp":["#101010","#202020","#405060","#303030","#ffc020","#ffffff"]})");
+    build_look_tables();
+    uint32_t id = static_cast<uint32_t>(smoke);
+    // The vent at (300, 250), width 3 and strength 0.9, unburnt; a second one at (150, 250) burning at 200.
+    const auto vent = [&](int vx, int vy, uint32_t burn, uint32_t index) {
+        return PortScenePrim{kScenePrimLook,
+                             vx - 40,
+                             vy - 110,
+                             300u << 16 | 900u,
+                             static_cast<uint32_t>(vy) << 16 | static_cast<uint32_t>(vx),
+                             81u | 120u << 16,
+                             -1,
+                             burn << 24 | index << 16 | 0x200u | id};
+    };
+    const Rgb3 smoke_colour{0xc0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f};
+    for (int steps = 0; steps < 3; ++steps) {
+        SCOPED_TRACE(steps == 2 ? "hot" : steps != 0 ? "steps" : "smooth");
+        ASSERT_TRUE(set_tunable("looks.steps", steps == 1 ? 1 : 0));
+        if (steps == 2) {
+            id       = static_cast<uint32_t>(hot);
+            effects_ = {vent(300, 250, 0, 0), vent(150, 250, 200, 1)};
+            Stage                stage(kSceneModeScreen, false);
+            const PortSceneList* list = record_areas(stage, {}, 96, 64);
+            ASSERT_NE(list, nullptr);
+            expect_gpu_equals_reference(*list, 2345);
+            continue;
+        }
+        effects_ = {vent(300, 250, 0, 0), vent(150, 250, 200, 1)};
+        Stage                stage(kSceneModeScreen, false);
+        const PortSceneList* list = record_areas(stage, {}, 96, 64);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->looks, nullptr);
+        expect_gpu_equals_reference(*list, 1234);
+        Samples before, after;
+        run_until(*list, 0, &before, 1234);
+        run_until(*list, 2, &after, 1234);
+        int changed = 0, off_step = 0, highest[2] = {250, 250};
+        for (int y = 130; y < 260; ++y) {
+            for (int x = 100; x < 350; ++x) {
+                const uint32_t was = before.rgb(x, y);
+                const uint32_t now = after.rgb(x, y);
+                if (y > 252) {
+                    ASSERT_EQ(now, was) << "below the vent: " << x << "," << y;
+                    continue;
+                }
+                if (now == was) {
+                    continue;
+                }
+                ++changed;
+                highest[x < 225 ? 1 : 0] = std::min(highest[x < 225 ? 1 : 0], y);
+                // The share of the smoke's colour, from the channel furthest from it.
+                int   c   = 0;
+                float far = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const float gap = std::fabs(smoke_colour.v[k] - channel(was, k));
+                    if (gap > far) {
+                        far = gap;
+                        c   = k;
+                    }
+                }
+                if (far < 0.2f) {
+                    continue;
+                }
+                const float share =
+                    (channel(now, c) - channel(was, c)) / (smoke_colour.v[c] - channel(was, c));
+                EXPECT_GE(share, -0.01f) << x << "," << y;
+                EXPECT_LE(share, 0.91f) << x << "," << y;
+                if (steps != 0) {
+                    const float q = std::round(share * 4) / 4;
+                    off_step += std::fabs(share - std::min(q, 0.9f)) > 0.02f ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(changed, 500);
+        EXPECT_EQ(off_step, 0) << "stepped shares are quarters (0.9 at most)";
+        EXPECT_LT(highest[1], highest[0] - 5) << "the burning vent's plume stands taller";
+    }
+}
+
+// An aura around a looked frame: a band beyond its outline up to the reach, the outline's edge lit from
+// within and the inside left alone, on the GPU as in the reference for each mode and blend; an aura without
+// overUnits leaves another sprite's pixels alone.
+TEST_F(FullScene, AnAuraGlowsInABandAroundItsFrame) {
+    look_list().clear();
+    register_look_commands();
+    const char* const auras[] = {
+        R"("reach":6,"strength":1,"width":1.5,"inner":0.6,"mode":"fixed","blend":"add","color":"#40c0ff")",
+        R"("reach":5,"strength":1.2,"gap":1,"mode":"ramp","blend":"over","color":"#ff4000","mid":"#ffa000",
+           "core":"#ffffa0","embers":1,"sparks":1,"bands":3,"crackle":0.8)",
+        R"("reach":7,"strength":0.8,"mode":"team","blend":"over","falloff":2,"flicker":0.5,"pulse":0.5)",
+        R"("reach":6,"strength":1,"mode":"cycle","blend":"add","bands":5,"bandSpeed":-2,"block":2,
+           "dither":true,"overUnits":true)",
+    };
+    int case_index = 0;
+    for (const char* aura : auras) {
+        SCOPED_TRACE(aura);
+        look_list().clear();
+        const int halo =
+            look_test::define(std::string(R"({"name":"halo","rule":"none","aura":{)") + aura + "}}");
+        ASSERT_GT(halo, 0);
+        build_look_tables();
+        const int d = static_cast<int>(look_list()[static_cast<size_t>(halo)].aura.numbers[kAuraReach]);
+        // A plain sprite first, half under the aura's band; then the looked frame of slot 2.
+        Stage stage(kSceneModeScreen, false);
+        reset_scene_tileset();
+        std::memset(stage.pixels().data() + scene_test::kViewRows * kW, 0,
+                    static_cast<size_t>(scene_test::kHeight - scene_test::kViewRows) * kW);
+        ASSERT_TRUE(begin_scene());
+        scene_test::TerrainWorld::draw_terrain(96, 64);
+        Picture         body(64, 64,
+                             {scene_test::pattern_frame(24, 20, 60, 3), scene_test::pattern_frame(10, 10, 90, 1)});
+        const FrameRect whole{0, 0, 24, 20};
+        const FrameRect small{0, 0, 10, 10};
+        draw_grp_frame(190, 155, body.frame(1), &small);
+        set_player_draw_color(2);
+        ASSERT_TRUE(begin_look_draw(static_cast<uint32_t>(halo) << 8, 10));
+        draw_grp_frame(200, 150, body.frame(0), &whole);
+        end_look_draw();
+        std::vector<uint8_t> mask(static_cast<size_t>(kW) * scene_test::kHeight, 0);
+        std::memset(mask.data(), 1, static_cast<size_t>(kW) * scene_test::kViewRows);
+        finish_scene_frame(mask.data(), kW, scene_test::kHeight);
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->primCount, 3u);
+        ASSERT_EQ((list->prims[2].param >> 8) & 0xFF, 4u) << "the frame's aura";
+        const uint32_t ticks = 1500 + 700 * static_cast<uint32_t>(case_index++);
+        expect_gpu_equals_reference(*list, ticks);
+        Samples before, after;
+        run_until(*list, 2, &before, ticks);
+        run_until(*list, 3, &after, ticks);
+        const bool over_units = look_list()[static_cast<size_t>(halo)].aura.over_units != 0;
+        const bool embers     = look_list()[static_cast<size_t>(halo)].aura.numbers[kAuraEmbers] > 0;
+        const auto opaque     = [&](int fx, int fy) {
+            return fx >= 0 && fy >= 0 && fx < 24 && fy < 20 &&
+                   (reference_prim_pixel(after.buffers, 1, fx, fy) & 0x100) != 0;
+        };
+        const auto plain_sprite = [&](int x, int y) {
+            return x >= 190 && x < 200 && y >= 155 && y < 165 &&
+                   (reference_prim_pixel(after.buffers, 0, x - 190, y - 155) & 0x100) != 0;
+        };
+        int band = 0, edge = 0;
+        for (int y = 150 - d - 14; y < 170 + d + 2; ++y) {
+            for (int x = 200 - d - 2; x < 224 + d + 2; ++x) {
+                const int  fx  = x - 200;
+                const int  fy  = y - 150;
+                const bool in  = opaque(fx, fy);
+                const bool lit = after.rgb(x, y) != before.rgb(x, y);
+                if (in) {
+                    const bool inside =
+                        opaque(fx + 1, fy) && opaque(fx - 1, fy) && opaque(fx, fy + 1) && opaque(fx, fy - 1);
+                    if (inside) {
+                        EXPECT_FALSE(lit) << "inside the frame: " << x << "," << y;
+                    }
+                    edge += lit ? 1 : 0;
+                    continue;
+                }
+                // The distance to the frame's nearest opaque pixel.
+                int best = 1 << 20;
+                for (int dy = -9; dy <= 9; ++dy) {
+                    for (int dx = -9; dx <= 9; ++dx) {
+                        if (opaque(fx + dx, fy + dy)) {
+                            best = std::min(best, dx * dx + dy * dy);
+                        }
+                    }
+                }
+                const bool  block = look_list()[static_cast<size_t>(halo)].aura.numbers[kAuraBlock] > 1.5f;
+                const float reach = static_cast<float>(d) + 0.5f + (block ? 1.5f : 0.0f);
+                if (std::sqrt(static_cast<float>(best)) > reach && !(embers && fy < 0)) {
+                    EXPECT_FALSE(lit) << "past the reach: " << x << "," << y;
+                }
+                if (plain_sprite(x, y) && !over_units) {
+                    EXPECT_FALSE(lit) << "over the other sprite: " << x << "," << y;
+                }
+                band += lit ? 1 : 0;
+            }
+        }
+        EXPECT_GT(band, 150);
+        EXPECT_GT(edge, 20);
+    }
 }
 
 }  // namespace
