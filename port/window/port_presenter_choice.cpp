@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_single_instance.h"
 #include "port/start/port_startup_log.h"
@@ -316,6 +317,8 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         }
         if (ok) {
             c.result.gpu = true;
+            // With the GPU presenter the map is drawn on the GPU, unless VANTRELL_GPU_SCENE chose otherwise.
+            default_gpu_scene();
             return c.result;
         }
     }

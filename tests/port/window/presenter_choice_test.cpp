@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/start/port_system_facts.h"
 #include "port/window/port_presenter_choice.h"
 #include "tests/support/data_folder.h"
@@ -271,3 +273,63 @@ TEST_F(PresenterChoice, TheWatchdogRestartsAStartThatDoesNotComeBackAndALateOneE
 }
 
 }  // namespace
+
+namespace {
+
+// The recorder's scene mode read afresh from VANTRELL_GPU_SCENE (`value`, or unset for null) while it lives;
+// the variable and the mode come back when it ends.
+class SceneModeFromEnvironment {
+public:
+    explicit SceneModeFromEnvironment(const char* value) {
+        const char* kept = std::getenv("VANTRELL_GPU_SCENE");
+        had_             = kept != nullptr;
+        kept_            = had_ ? kept : "";
+        if (value != nullptr) {
+            ::setenv("VANTRELL_GPU_SCENE", value, 1);
+        } else {
+            ::unsetenv("VANTRELL_GPU_SCENE");
+        }
+        set_scene_mode(-1, false);
+    }
+    ~SceneModeFromEnvironment() {
+        if (had_) {
+            ::setenv("VANTRELL_GPU_SCENE", kept_.c_str(), 1);
+        } else {
+            ::unsetenv("VANTRELL_GPU_SCENE");
+        }
+        set_scene_mode(-1, false);
+    }
+    SceneModeFromEnvironment(const SceneModeFromEnvironment&)            = delete;
+    SceneModeFromEnvironment& operator=(const SceneModeFromEnvironment&) = delete;
+
+private:
+    bool        had_ = false;
+    std::string kept_;
+};
+
+}  // namespace
+
+// A started GPU presenter turns the GPU scene on with GPU drawing (screen mode), unless VANTRELL_GPU_SCENE
+// chose for itself; SDL's renderer leaves the scene off.
+TEST_F(PresenterChoice, TheGpuPresenterDrawsTheMapOnTheGpuUnlessTheEnvironmentChose) {
+    const struct {
+        const char* variable;
+        const char* works;
+        int         mode;
+        bool        gpu_drawing;
+    } cases[] = {
+        {nullptr, "vulkan", kSceneModeScreen, true},     {nullptr, "none", kSceneModeNone, false},
+        {"screen", "vulkan", kSceneModeScreen, false},   {"none", "vulkan", kSceneModeNone, false},
+        {"terrain", "vulkan", kSceneModeTerrain, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable != nullptr ? c.variable : "(unset)") + ", " + c.works);
+        SceneModeFromEnvironment env(c.variable);
+        FakeStarter              s;
+        s.works                       = c.works;
+        const PresenterChoiceResult r = choose_presenter(s, input());
+        EXPECT_EQ(r.gpu, std::string(c.works) == "vulkan");
+        EXPECT_EQ(gpu_scene_mode(), c.mode);
+        EXPECT_EQ(gpu_drawing_on(), c.gpu_drawing);
+    }
+}
