@@ -43,7 +43,9 @@ struct HdRenderer {
     uint64_t                          last_ns = 0;
     bool                              active  = false;
     PortHdView                        view;
-    std::vector<uint8_t>              tables;             // the prepared scene's tables, for the items' fits
+    std::vector<uint8_t>              tables;           // the prepared scene's tables, for the items' fits
+    int32_t                           ring_serial = 0;  // theirs: a new serial starts the table data anew
+    PortHdColourFits                  fits;
     PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
     bool                              drawn        = false;
     bool                              tables_given = false;  // the last HD frame had the scene's tables
@@ -116,22 +118,29 @@ std::unique_ptr<PortHdItems> make_items() {
     return std::make_unique<PortHdItems>(hooks);
 }
 
+// The fog primitive's shading tables in the prepared scene's tables; null without fog.
+const uint8_t* sprite_fog_tables() {
+    const int32_t at = renderer.items != nullptr ? renderer.items->fog_table() : -1;
+    return renderer.items != nullptr && renderer.items->fog_on() && at >= 0 &&
+                   size_t(at) + 8192 <= renderer.tables.size()
+               ? renderer.tables.data() + at
+               : nullptr;
+}
+
 // The frame's shared sprite inputs: the scene's buffers the presenter gave, the fog of the scene's fog
 // primitive (its grid in the scene's bytes, its shading tables fitted at `hd.fog`) and the rank plane after
 // the marks' three planes.
 void set_sprite_scene(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const uint8_t* palette) {
-    PortHdView&   v          = renderer.view;
-    const int32_t fog_table  = renderer.items->fog_table();
-    const bool    fog_tables = fog_table >= 0 && size_t(fog_table) + 8192 <= renderer.tables.size();
-    v.fog_on     = in.fog_on && in.frame_bytes != nullptr && renderer.items->fog_on() && fog_tables;
-    v.fog_debug  = hd_tunables().debug >= 0.5f;
-    v.fog_base   = in.fog_base;
-    v.fog_stride = in.fog_stride;
-    v.map_width  = in.scene_width;
-    v.map_rows   = in.scene_rows;
-    v.rank_at    = in.touched != nullptr ? 3 * in.plane_size : 0;
-    v.rank_width = in.map_stride;
-    v.rank_step  = std::max<uint32_t>(in.map_step, 1);
+    PortHdView& v = renderer.view;
+    v.fog_on      = in.fog_on && in.frame_bytes != nullptr && sprite_fog_tables() != nullptr;
+    v.fog_debug   = hd_tunables().debug >= 0.5f;
+    v.fog_base    = in.fog_base;
+    v.fog_stride  = in.fog_stride;
+    v.map_width   = in.scene_width;
+    v.map_rows    = in.scene_rows;
+    v.rank_at     = in.touched != nullptr ? 3 * in.plane_size : 0;
+    v.rank_width  = in.map_stride;
+    v.rank_step   = std::max<uint32_t>(in.map_step, 1);
     // The frame's lights, when the sprites take lighting: uploaded before the frame's render pass.
     v.lighting       = std::clamp(hd_tunables().lighting, 0.0f, 1.0f);
     v.light_strength = hd_tunables().light_strength;
@@ -141,22 +150,15 @@ void set_sprite_scene(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const 
         const int count = fill_frame_lights(lights, kMostFrameLights);
         v.light_count   = renderer.sprite->upload_lights(cb, hd_frame_light_records(lights, count, v));
     }
+    update_hd_colour_fits(palette);
     PortHdSpriteScene scene;
     scene.lights  = v.light_count > 0 ? renderer.sprite->light_buffer() : nullptr;
     scene.frame   = in.frame_bytes;
     scene.tables  = in.tables;
     scene.touched = in.touched;
-    scene.palette = hd_gpu_palette(palette);
+    scene.palette = renderer.fits.gpu_palette();
+    scene.fog     = renderer.fits.fog();
     scene.view    = v;
-    if (v.fog_on) {
-        double weights[256];
-        sprite_fog_weights(weights);
-        ColourMatrixRows rows[kFogLevels];
-        fit_fog_matrices(palette, renderer.tables.data() + fog_table, weights, true, hd_tunables().fog, rows);
-        for (int level = 0; level < kFogLevels; ++level) {
-            std::memcpy(&scene.fog[size_t(level) * 12], rows[level].row, sizeof rows[level].row);
-        }
-    }
     renderer.sprite->set_scene(scene);
     if (renderer.batch != nullptr) {
         renderer.batch->set_scene(scene);
@@ -204,6 +206,7 @@ void release_hd_renderer() {
     renderer.last_ns      = 0;
     renderer.drawn        = false;
     renderer.tables_given = false;
+    renderer.fits.clear();
 }
 
 PortHdSpritePass* hd_sprite_pass() {
@@ -257,6 +260,7 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     renderer.view.view_y = list.viewY;
     renderer.view.zoom   = 1;
     renderer.tables.assign(list.tables, list.tables + std::max(list.tablesSize, 0));
+    renderer.ring_serial = list.ringSerial;
     if (list.minitiles != nullptr && list.minitileCount > 0 &&
         (!terrain_weights.known || terrain_weights.serial != list.tilesetSerial)) {
         terrain_weights.known  = true;
@@ -319,8 +323,7 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
                 d.specular = slot.layers[kHdLayerSpecular];
                 d.ao_depth = slot.layers[kHdLayerAoDepth];
                 d.quad     = hd_item_quad(item, renderer.view, slot.width, slot.height);
-                d.params   = hd_item_sprite_params(item, renderer.view, palette, renderer.tables.data(),
-                                                   int32_t(renderer.tables.size()));
+                d.params   = hd_item_sprite_params(item, renderer.view, renderer.fits);
             }
         }
         draws.push_back(d);
@@ -360,6 +363,16 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
     renderer.drawn = frame->run(cb, in, tiles, s, palette, renderer.sprite.get(), draws, weight, false, batch,
                                 runs, renderer.scene_copy.get());
     return renderer.drawn;
+}
+
+void update_hd_colour_fits(const uint8_t* palette) {
+    // The fog's strength is part of the fog matrices' key: `hd.fog` moves them without a new table.
+    renderer.fits.update(palette, renderer.tables.data(), renderer.tables.size(), renderer.ring_serial,
+                         renderer.view.fog_on ? sprite_fog_tables() : nullptr, hd_tunables().fog);
+}
+
+const PortHdFitCounts& hd_colour_fit_counts() {
+    return renderer.fits.counts();
 }
 
 const double* hd_terrain_fog_weights() {

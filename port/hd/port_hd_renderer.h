@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "port/hd/port_hd_fits.h"
 #include "port/scene/port_scene_recorder.h"
 
 class PortHdFramePass;
@@ -57,6 +58,13 @@ bool draw_hd_frame(plat::gpu::CommandBuffer* cb, const PortHdPassInputs& inputs,
 // hd_terrain_fog_weights: the terrain's fog fit weights counted from the prepared scene's mini-tiles when
 // its tileset last changed; null before a scene with mini-tiles was prepared.
 const double* hd_terrain_fog_weights();
+
+// update_hd_colour_fits
+// Brings the frame's colour fits up to the palette and the prepared scene: the sprite fog matrices, the
+// GPU palette and the fits of the items' tables, each made again only when its inputs changed (the frame's
+// HD step calls it before it draws). hd_colour_fit_counts: how many fits were made so far.
+void                   update_hd_colour_fits(const uint8_t* palette);
+const PortHdFitCounts& hd_colour_fit_counts();
 
 // The HD target and the transition target of the last HD frame (null before one was drawn) and the scale.
 plat::gpu::Texture* hd_frame_texture();

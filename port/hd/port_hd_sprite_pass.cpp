@@ -97,7 +97,15 @@ PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, in
 
 PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
                                          const uint8_t* palette, const uint8_t* tables, int32_t tables_size) {
-    PortHdSpriteParams p{};
+    PortHdColourFits fits;
+    fits.update(palette, tables, size_t(std::max(tables_size, 0)), 0, nullptr, 1.0f);
+    return hd_item_sprite_params(item, view, fits);
+}
+
+PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
+                                         PortHdColourFits& fits) {
+    const uint8_t* const palette = fits.palette();
+    PortHdSpriteParams   p{};
     p.mode      = float(item.kind);
     p.rank      = float(item.rank);
     p.fog_scale = float(view.scale);
@@ -110,27 +118,29 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
         e = 1.0f;
     }
     p.team_colour[0] = p.team_colour[1] = p.team_colour[2] = 1.0f;
-    const bool has_table = tables != nullptr && item.table >= 0 && int64_t(item.table) + 256 <= tables_size;
-    if (palette != nullptr && has_table && (item.kind == kHdKindSprite || item.kind == kHdKindCloaking)) {
-        double weights[256];
-        remap_fit_weights(weights);
-        const ColourMatrix m = fit_remap_matrix(palette, tables + item.table, weights);
+    const ColourMatrix* remap =
+        palette != nullptr && (item.kind == kHdKindSprite || item.kind == kHdKindCloaking)
+            ? fits.remap(item.table)
+            : nullptr;
+    if (remap != nullptr) {
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
-                p.remap[r][c] = float(m.m[r][c]);
+                p.remap[r][c] = float(remap->m[r][c]);
             }
         }
     }
-    if (palette != nullptr && has_table && item.kind == kHdKindTranslucent && item.blend_rows > 0 &&
-        int64_t(item.table) + int64_t(item.blend_rows) * 256 <= tables_size) {
-        const BlendFit fit = fit_blend_table(palette, tables + item.table, item.blend_rows);
-        p.effect[0]        = fit.source[0];
-        p.effect[1]        = fit.source[1];
-        p.effect[2]        = fit.source[2];
-        p.effect[3]        = fit.destination_share;
+    const BlendFit* blend = palette != nullptr && item.kind == kHdKindTranslucent
+                                ? fits.blend(item.table, item.blend_rows)
+                                : nullptr;
+    if (blend != nullptr) {
+        p.effect[0] = blend->source[0];
+        p.effect[1] = blend->source[1];
+        p.effect[2] = blend->source[2];
+        p.effect[3] = blend->destination_share;
     }
     if (palette != nullptr && (item.kind == kHdKindDistortion || item.kind == kHdKindCloaking)) {
-        build_luminance_table(palette, item.values.data(), p.bright);
+        const std::array<float, 32>& bright = fits.luminance(item.values.data());
+        std::copy(bright.begin(), bright.end(), p.bright);
     }
     if (item.takes_player_colour && item.art->layers[kHdLayerTeamcolor].kind != kHdTextureNone &&
         palette != nullptr) {
@@ -180,27 +190,6 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
     p.map_at[1]      = float(view.zoomed ? view.view_y : 0);
     p.map_at[2]      = float(view.zoomed ? view.zoom : 1);
     return p;
-}
-
-PortHdFogRows hd_identity_fog() {
-    PortHdFogRows rows{};
-    for (int level = 0; level < kFogLevels; ++level) {
-        for (int r = 0; r < 3; ++r) {
-            rows[size_t(level * 3 + r) * 4 + size_t(r)] = 1.0f;
-        }
-    }
-    return rows;
-}
-
-std::array<float, 256 * 4> hd_gpu_palette(const uint8_t* palette) {
-    std::array<float, 256 * 4> out{};
-    for (size_t i = 0; i < 256; ++i) {
-        for (size_t c = 0; c < 3; ++c) {
-            out[i * 4 + c] = palette != nullptr ? palette[i * 4 + c] / 255.0f : 0.0f;
-        }
-        out[i * 4 + 3] = 1.0f;
-    }
-    return out;
 }
 
 gpu::TextureFormat hd_gpu_texture_format(uint32_t kind) {

@@ -10,6 +10,7 @@
 
 #include "platform/gpu/gpu.h"
 #include "port/effects/port_lights.h"
+#include "port/hd/port_hd_fits.h"
 #include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_texture.h"
 
@@ -73,14 +74,6 @@ struct PortHdView {
     uint32_t light_count    = 0;     // the frame's lights in the light buffer
 };
 
-// The 32 fog matrices of the sprite shaders' SpriteFog block: three rows of four floats per level.
-using PortHdFogRows = std::array<float, 96 * 4>;
-// hd_identity_fog: every level the identity (no fog).
-PortHdFogRows hd_identity_fog();
-// hd_gpu_palette: the frame's palette (256 entries of 4 bytes) as the shaders read it: red, green, blue /
-// 255 and alpha 1.
-std::array<float, 256 * 4> hd_gpu_palette(const uint8_t* palette);
-
 // What every item of a frame reads beside its own values: the GPU scene's buffers (null when it gave none:
 // the fog, the rank test and the warp flash then drop out), the light buffer, the fog matrices, the palette
 // and the view.
@@ -108,6 +101,9 @@ PortHdQuadParams hd_item_quad(const PortHdItem& item, const PortHdView& view, in
 PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
                                          const uint8_t* palette, const uint8_t* tables = nullptr,
                                          int32_t tables_size = 0);
+// The same with the frame's kept fits (their palette and tables), which fit each table only once.
+PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdView& view,
+                                         PortHdColourFits& fits);
 
 // hd_gpu_texture_format
 // The GPU format of a texture kind: BC1 for kind 1, BC3 for kind 3, none for the others.

@@ -88,7 +88,7 @@ TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOve
 
         constexpr int              w = 160, h = 100;
         test_support::SceneBuilder scene;
-        scene.add(kScenePrimFrame, 0, 0);
+        scene.add(kScenePrimFrame, 0, 0, 0);  // remapped through the table at 0
         // The art arrives from the loader thread: the primitive stays classic until it is there.
         std::vector<PortScenePrim> prims;
         for (int i = 0; i < 400 && hd_item_count() == 0; ++i) {
@@ -139,6 +139,24 @@ TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOve
         }
         EXPECT_EQ(outside_wrong, 0);
         EXPECT_GT(inside_changed, 0);
+
+        // The next frame of the same scene and palette fits nothing again.
+        const PortHdFitCounts first = hd_colour_fit_counts();
+        EXPECT_EQ(first.remap, 1u) << "the sprite's remap table";
+        EXPECT_GE(first.fog, 1u);
+        gpu::CommandBuffer* next = gpu::acquire_command_buffer(presenter_device());
+        prims                    = prepare_hd_frame_after(scene.list(), next, 1.0 / 60);
+        gpu::submit(next);
+        ASSERT_TRUE(gpu_present(indexes.data(), cover.data(), w, h, palette.data(), true, false, false));
+        EXPECT_EQ(hd_colour_fit_counts().remap, first.remap);
+        EXPECT_EQ(hd_colour_fit_counts().fog, first.fog);
+        palette[40] ^= 0xFF;  // a new palette fits the table again
+        next  = gpu::acquire_command_buffer(presenter_device());
+        prims = prepare_hd_frame_after(scene.list(), next, 1.0 / 60);
+        gpu::submit(next);
+        ASSERT_TRUE(gpu_present(indexes.data(), cover.data(), w, h, palette.data(), true, false, false));
+        EXPECT_EQ(hd_colour_fit_counts().remap, first.remap + 1);
+        EXPECT_EQ(hd_colour_fit_counts().fog, first.fog + 1);
 
         // hd off, without a fade: the classic frame is shown again.
         hd_tunables().hd       = 0;
