@@ -1164,6 +1164,33 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
     }
 }
 
+// CSHudFull's RGB words after CSHud's indexes and marks: where the view mask is set, the map's RGB word at
+// the pixel the resample takes, or the palette colour (its sprite byte 1) where the screen's own drawing
+// changed the pixel; outside the drawn area the palette colour of its index.
+void hud_full_colour(const SceneParams& s, const HudParams& h, const FullParams& full, SceneBuffers* b) {
+    if (h.gHudFull == 0) {
+        return;
+    }
+    for (uint32_t y = 0; y < s.gRows; ++y) {
+        const uint32_t my = word_of(b->frame, (uint64_t{h.gSourceAt} + s.gWidth + y) * 4);
+        for (uint32_t x = 0; x < s.gWidth; ++x) {
+            const uint64_t index = uint64_t{y} * s.gWidth + x;
+            if (byte_of(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) == 0) {
+                continue;
+            }
+            const uint32_t mx     = word_of(b->frame, (uint64_t{h.gSourceAt} + x) * 4);
+            const bool     hud    = byte_of(b->hud, index) != 0;
+            const bool     inside = mx < h.gMapW && my < h.gMapH && h.gMapStep > 0;
+            const uint32_t p      = full.gPal[byte_of(b->shown, index)];
+            put_word_of(
+                &b->shown_rgb, index * 4,
+                hud || !inside
+                    ? (p & 0xFFFFFF) | (hud ? 0x1000000u : 0u)
+                    : word_of(b->map_rgb, (uint64_t{my / h.gMapStep} * h.gMapStride + mx / h.gMapStep) * 4));
+        }
+    }
+}
+
 class FullReferenceSink : public ScenePassSink {
 public:
     FullReferenceSink(SceneBuffers* buffers, const FullParams& full, const FogParams& fog)
@@ -1184,6 +1211,11 @@ public:
                   uint32_t groups_y) override {
         if (entry == SceneEntry::kScene || entry == SceneEntry::kDistort || entry == SceneEntry::kShow) {
             reference_full_dispatch(entry, params, full_, fog_, groups_x, groups_y, buffers_);
+        } else if (entry == SceneEntry::kHud) {
+            HudParams full_hud = hud;
+            full_hud.gHudFull  = 1;
+            reference_dispatch(entry, params, full_hud, groups_x, groups_y, buffers_);
+            hud_full_colour(params, full_hud, full_, buffers_);
         } else {
             reference_dispatch(entry, params, hud, groups_x, groups_y, buffers_);
         }

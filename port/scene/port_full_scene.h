@@ -119,6 +119,7 @@ void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const 
                              const FogParams& fog, uint32_t groups_x, uint32_t groups_y,
                              SceneBuffers* buffers);
 // run_reference_full_scene: the whole run of a list in full colour on the processor (palette 256 x 4 bytes):
-// buffers->map and shown as the 8-bit run gives them, buffers->map_rgb and shown_rgb the RGB pictures.
+// buffers->map and shown as the 8-bit run gives them, buffers->map_rgb and shown_rgb the RGB pictures (for a
+// render view shown_rgb is the screen CSHudFull gives).
 bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette, uint64_t ticks_ms,
                               FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout);

@@ -84,11 +84,12 @@ public:
 
     // use_full: the passes run in full colour with the prepared blocks.
     void use_full(const FullColourPrep* prep, gpu::ComputePipeline* scene, gpu::ComputePipeline* distort,
-                  gpu::ComputePipeline* show) {
+                  gpu::ComputePipeline* show, gpu::ComputePipeline* hud) {
         full_         = prep;
         scene_full_   = scene;
         distort_full_ = distort;
         show_full_    = show;
+        hud_full_     = hud;
     }
 
     void copy_prev(uint32_t offset, uint32_t size) override {
@@ -107,14 +108,16 @@ public:
         gpu::ComputePipeline* pipeline = entry == SceneEntry::kScene     ? (full ? scene_full_ : scene_)
                                          : entry == SceneEntry::kDistort ? (full ? distort_full_ : distort_)
                                          : entry == SceneEntry::kShow    ? (full ? show_full_ : show_)
-                                         : entry == SceneEntry::kHud     ? hud_
+                                         : entry == SceneEntry::kHud     ? (full ? hud_full_ : hud_)
                                                                          : nullptr;
         if (pipeline == nullptr || groups_x == 0 || groups_y == 0) {
             return;
         }
         gpu::push_compute_uniform_data(cb_, 0, &params, sizeof params);
         if (entry == SceneEntry::kHud || full) {
-            gpu::push_compute_uniform_data(cb_, 2, &hud, sizeof hud);
+            HudParams h = hud;
+            h.gHudFull  = full && entry == SceneEntry::kHud ? 1 : 0;
+            gpu::push_compute_uniform_data(cb_, 2, &h, sizeof h);
         }
         if (full) {
             gpu::push_compute_uniform_data(cb_, 1, &full_->params(), sizeof(FullParams));
@@ -159,6 +162,7 @@ private:
     gpu::ComputePipeline* scene_full_   = nullptr;
     gpu::ComputePipeline* distort_full_ = nullptr;
     gpu::ComputePipeline* show_full_    = nullptr;
+    gpu::ComputePipeline* hud_full_     = nullptr;
 };
 
 }  // namespace
@@ -177,6 +181,7 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     scene_full_   = make_pipeline(device_, "CSSceneFull", 8, 8, 4);
     distort_full_ = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
     show_full_    = make_pipeline(device_, "CSShowFull", 8, 8, 4);
+    hud_full_     = make_pipeline(device_, "CSHudFull", 8, 8, 4);
 }
 
 PortGpuScene::~PortGpuScene() {
@@ -191,8 +196,8 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
-    for (gpu::ComputePipeline* p :
-         {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_, distort_full_, show_full_}) {
+    for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
+                                    distort_full_, show_full_, hud_full_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -224,7 +229,8 @@ gpu::Buffer* PortGpuScene::hud_buffer() const {
 }
 
 bool PortGpuScene::full_ready() const {
-    return scene_full_ != nullptr && distort_full_ != nullptr && show_full_ != nullptr;
+    return scene_full_ != nullptr && distort_full_ != nullptr && show_full_ != nullptr &&
+           (hud_ == nullptr || hud_full_ != nullptr);
 }
 
 gpu::Buffer* PortGpuScene::shown_rgb_buffer() const {
@@ -295,7 +301,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         return false;
     }
     fill_scene_buffers(list, layout_, &staged_);
-    const bool full = full_palette != nullptr && full_ready() && !layout_.hud_run;
+    const bool full = full_palette != nullptr && full_ready() && (!layout_.hud_run || hud_full_ != nullptr);
     FullLayout full_layout;
     if (full) {
         full_layout = full_scene_layout(list, &layout_);
@@ -383,7 +389,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     GpuSink           sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
     const SceneParams base = scene_base_params(list, layout_);
     if (full) {
-        sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_);
+        sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_, hud_full_);
         const uint64_t now = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
         plan_scene_passes(list, layout_, full_scene_params(base, full_layout, now), &sink);
     } else {

@@ -36,7 +36,7 @@ public:
     bool hud_ready() const { return hud_ != nullptr; }
     // fog_light_ready: the fog light pass exists (else the processor makes the light grid).
     bool fog_light_ready() const { return fog_light_ != nullptr; }
-    // full_ready: the three full-colour pipelines exist.
+    // full_ready: the full-colour pipelines exist (the HUD pass's too when the 8-bit one exists).
     bool full_ready() const;
     // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
     // made (nothing is recorded then). With a full-colour palette (256 x 4 bytes) and full_ready the passes
@@ -95,6 +95,7 @@ private:
     plat::gpu::ComputePipeline* scene_full_   = nullptr;
     plat::gpu::ComputePipeline* distort_full_ = nullptr;
     plat::gpu::ComputePipeline* show_full_    = nullptr;
+    plat::gpu::ComputePipeline* hud_full_     = nullptr;
     FullColourPrep              full_prep_;
     bool                        ran_full_   = false;
     int64_t                     fixed_time_ = -1;

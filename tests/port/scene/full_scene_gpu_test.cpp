@@ -23,6 +23,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
 #include "tests/port/looks/look_test_support.h"
+#include "tests/port/scene/full_scene_support.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/settings_store.h"
@@ -56,11 +57,6 @@ float channel(uint32_t word, int c) {
     return static_cast<float>((word >> (8 * c)) & 0xFF) / 255.0f;
 }
 
-uint32_t word_at(const std::vector<uint8_t>& v, size_t i) {
-    uint32_t w = 0;
-    std::memcpy(&w, v.data() + i * 4, 4);
-    return w;
-}
 
 // The fog's 32 tables: level j takes colour i to entry (i x j / 31).
 std::vector<uint8_t> fog_tables() {
@@ -279,47 +275,7 @@ protected:
 
     // The GPU's full-colour run beside the reference's and the GPU's 8-bit run.
     void expect_gpu_equals_reference(const PortSceneList& list, uint32_t ticks = 0) {
-        test_support::GpuDevice kit;
-        ASSERT_NE(kit.get(), nullptr);
-        PortGpuScene scene(kit.get());
-        ASSERT_TRUE(scene.ready());
-        ASSERT_TRUE(scene.full_ready());
-        scene.set_fixed_time(ticks);  // the reference's moment
-        std::vector<uint8_t> map8, shown8, map, shown, map_rgb, shown_rgb;
-        uint32_t             misses = 0;
-        ASSERT_TRUE(scene.compose(list, &map8, &shown8, &misses));
-        EXPECT_FALSE(scene.ran_full());
-        ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, palette_.data(), &map_rgb, &shown_rgb));
-        EXPECT_TRUE(scene.ran_full());
-        FullColourPrep prep;
-        SceneBuffers   ref;
-        SceneLayout    layout;
-        ASSERT_TRUE(run_reference_full_scene(list, palette_.data(), ticks, &prep, &ref, &layout));
-        ASSERT_EQ(map.size(), layout.map_size);
-        ASSERT_EQ(map_rgb.size(), size_t{layout.map_size} * 4);
-        ASSERT_EQ(shown_rgb.size(), size_t{layout.shown_size} * 4);
-        EXPECT_TRUE(map == map8) << "the index picture is the 8-bit passes' own";
-        EXPECT_TRUE(shown == shown8);
-        int differ = 0;
-        for (size_t i = 0; i < map.size(); ++i) {
-            const uint32_t g  = word_at(map_rgb, i);
-            const uint32_t r  = word_at(ref.map_rgb, i);
-            const uint32_t gs = word_at(shown_rgb, i);
-            const uint32_t rs = word_at(ref.shown_rgb, i);
-            bool           ok = map[i] == ref.map[i] && (g >> 24) == (r >> 24) && (gs >> 24) == (rs >> 24);
-            for (int c = 0; c < 3; ++c) {
-                // Float results: within one 8-bit step of the reference.
-                ok = ok && std::abs(channel(g, c) - channel(r, c)) <= 1.01f / 255 &&
-                     std::abs(channel(gs, c) - channel(rs, c)) <= 1.01f / 255;
-            }
-            if (!ok && differ++ < 8) {
-                ADD_FAILURE() << "pixel " << i % list.outWidth << "," << i / list.outWidth
-                              << ": the reference has " << int(ref.map[i]) << " " << std::hex << r << "/"
-                              << rs << ", the GPU " << std::dec << int(map[i]) << " " << std::hex << g << "/"
-                              << gs;
-            }
-        }
-        EXPECT_EQ(differ, 0);
+        full_test::expect_full_gpu_equals_reference(list, palette_.data(), ticks);
     }
 
     // The reference's samples after primitives [0, end) (a list without distortions).
@@ -328,7 +284,7 @@ protected:
         SceneLayout    layout;
         SceneParams    params;
         FullColourPrep prep;
-        uint32_t rgb(int x, int y) const { return word_at(buffers.map_rgb, static_cast<size_t>(y) * kW + x); }
+        uint32_t rgb(int x, int y) const { return full_test::rgb_word(buffers.map_rgb, static_cast<size_t>(y) * kW + x); }
         uint32_t index(int x, int y) const { return buffers.map[static_cast<size_t>(y) * kW + x]; }
     };
     void run_until(const PortSceneList& list, uint32_t end, Samples* out, uint32_t ticks = 0) {

@@ -20,6 +20,7 @@
 #include "engine/video/vidblit.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hd/port_hd_pass.h"
+#include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/svc/svc_presenter.h"
@@ -27,6 +28,7 @@
 #include "port/view/port_game_view.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
+#include "tests/port/scene/full_scene_support.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
@@ -959,6 +961,77 @@ TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
         EXPECT_EQ(wrong_cover, 0);
         expect_gpu_equals_reference(*list);
     }
+}
+
+// Zoomed out by 1.5 in full colour: the HUD pass gives the screen's indexes as in 8 bits and beside them the
+// map's RGB at the pixel the resample takes (or the palette's colour, as a sprite's, where the screen's own
+// drawing changed the pixel); on the GPU as in the reference.
+TEST_F(SceneHud, AZoomedFrameInFullColourShowsTheMapsColoursUnderTheScreensDrawing) {
+    start(640, 320, 256);
+    update_view_pass();
+    set_zoom_now(1.5);
+    update_view_pass();
+    compose_screen_layers();
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->renderView, 1);
+    std::vector<uint8_t> palette(1024);
+    for (int i = 0; i < 256; ++i) {
+        palette[4 * i]     = target_palette[i].red;
+        palette[4 * i + 1] = target_palette[i].green;
+        palette[4 * i + 2] = target_palette[i].blue;
+    }
+    SceneBuffers eight;
+    SceneLayout  layout;
+    ASSERT_TRUE(run_reference_scene(*list, &eight, &layout));
+    ASSERT_TRUE(layout.hud_run);
+    FullColourPrep prep;
+    SceneBuffers   full;
+    ASSERT_TRUE(run_reference_full_scene(*list, palette.data(), 0, &prep, &full, &layout));
+    EXPECT_TRUE(full.shown == eight.shown) << "the screen's indexes are the 8-bit run's";
+    const auto word = [](const std::vector<uint8_t>& v, size_t i) {
+        uint32_t w = 0;
+        std::memcpy(&w, v.data() + i * 4, 4);
+        return w;
+    };
+    int from_map = 0, drawn_over = 0, differ = 0;
+    for (int y = 0; y < list->screenRows; ++y) {
+        for (int x = 0; x < list->screenWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * list->screenWidth + x;
+            if (list->viewMask[i] == 0) {
+                continue;
+            }
+            // The drawn pixel the resample takes (the layout's tables, which the 8-bit test checks).
+            const uint32_t mx = word(full.frame, layout.source_at + static_cast<uint32_t>(x));
+            const uint32_t my =
+                word(full.frame, layout.source_at + static_cast<uint32_t>(list->screenWidth + y));
+            uint32_t want = 0;
+            if (full.hud[i] != 0) {
+                const uint8_t* p = palette.data() + 4 * full.shown[i];
+                want             = p[0] | p[1] << 8 | p[2] << 16 | 1u << 24;
+                ++drawn_over;
+            } else if (mx < static_cast<uint32_t>(list->outWidth * list->step) &&
+                       my < static_cast<uint32_t>(list->outRows * list->step)) {
+                want = word(full.map_rgb,
+                            static_cast<size_t>(my / list->step) * list->outWidth + mx / list->step);
+                ++from_map;
+            } else {
+                continue;
+            }
+            if (word(full.shown_rgb, i) != want && differ++ < 8) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << word(full.shown_rgb, i)
+                              << ", wanted " << want;
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(from_map, list->screenWidth * 200);
+    // This game's screen draws nothing over the view (every primitive is the map's): the palette's colours of
+    // pixels drawn over are checked where a frame has some.
+    if (list->primCount == static_cast<uint32_t>(list->mapPrimCount)) {
+        EXPECT_EQ(drawn_over, 0) << "nothing over the view, nothing drawn over";
+    }
+    full_test::expect_full_gpu_equals_reference(*list, palette.data(), 0);
 }
 
 }  // namespace
