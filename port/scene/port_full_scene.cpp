@@ -84,15 +84,7 @@ void FullColourPrep::prepare(const PortSceneList& list, const uint8_t* palette) 
     // 3. The terrain's fog weighs each colour by how often the tileset's mini-tiles show it.
     if (list.tilesetSerial != tileset_serial_ && list.minitiles != nullptr && list.minitileCount > 0) {
         tileset_serial_ = list.tilesetSerial;
-        uint64_t     counts[256]{};
-        const size_t bytes = static_cast<size_t>(list.minitileCount) * 64;
-        for (size_t i = 0; i < bytes; ++i) {
-            ++counts[list.minitiles[i]];
-        }
-        terrain_weights_[0] = 0;
-        for (int i = 1; i < 256; ++i) {
-            terrain_weights_[i] = 1.0 + static_cast<double>(counts[i]);
-        }
+        terrain_fog_weights(list.minitiles, list.minitileCount, terrain_weights_);
         fog_table_ = -1;
     }
     // 4. The fog's colour matrices, fitted to the first fog's 32 tables.
