@@ -22,6 +22,7 @@
 #include "game/gamepics.h"
 #include "map/minimap.h"
 #include "port/base/port_alloc.h"
+#include "port/hd/port_hd_console.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
@@ -84,6 +85,7 @@ struct ConsoleState {
     int                  asked_y      = -1;
     bool                 asked_over   = false;
     int                  cover_shape  = 0;  // the picture's cover shape over the screen, 0 while none
+    std::vector<uint8_t> hd_mask;           // the picture's rows from console_top on, for the HD console
 };
 
 ConsoleState console;
@@ -115,6 +117,18 @@ void record_console_edges(const CBitmap& picture) {
             break;
         }
     }
+}
+
+// The HD console replaces the classic console's own pixels in an HD frame: it needs the picture's palette
+// indexes from its first row with pixels on, where the console stands and which race's console it is.
+void register_hd_console() {
+    const int width = console.shape_width;
+    const int rows  = console.shape_height - console.console_top;
+    if (console.hd_mask.empty() || width <= 0 || rows <= 0) {
+        set_console_mask(nullptr, 0, 0, 0, -1);
+        return;
+    }
+    set_console_mask(console.hd_mask.data(), width, rows, console_offset(), console.race);
 }
 
 void load_health_bar_colours() {
@@ -234,6 +248,12 @@ bool console_shape_at(int x, int y) {
     return console.asked_over;
 }
 
+void console_follow_layout() {
+    if (console.loaded) {
+        register_hd_console();
+    }
+}
+
 bool is_hidden_console_shape(int shape) {
     return shape != 0 && shape == console.cover_shape && (console_hidden() || hud_design_active());
 }
@@ -250,6 +270,10 @@ void console_load(bool reloading) {
     std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
     load_pcx_image(name, &console.picture, nullptr, kTag);
     record_console_edges(console.picture);
+    console.hd_mask.assign(
+        console.picture.data + static_cast<size_t>(console.console_top) * console.picture.width,
+        console.picture.data + static_cast<size_t>(console.picture.width) * console.picture.height);
+    register_hd_console();
     // The picture's opaque pixels hide the game view: they are its cover shape, at the console's place.
     remove_cover_shape(console.cover_shape);
     console.cover_shape = add_cover_shape(console.picture.data, console.picture.width, console.picture.height,
@@ -293,6 +317,8 @@ void console_unload() {
     remove_cover_shape(console.cover_shape);
     console.cover_shape = 0;
     console.health_bar_colours.clear();
+    console.hd_mask.clear();
+    register_hd_console();
     console.shape.clear();
     console.shape_width  = 0;
     console.shape_height = 0;

@@ -33,6 +33,10 @@ void console_load(bool reloading = false);
 void console_unload();
 bool console_loaded();
 
+// console_follow_layout: after the screen's layout moved the console (a new width), the HD console's mask
+// is registered again at the console's place.
+void console_follow_layout();
+
 // is_hidden_console_shape: the cover shape is the console picture's own while the console is hidden (or a
 // HUD design stands in for it): the game-view mask then leaves it out.
 bool is_hidden_console_shape(int shape);

@@ -13,6 +13,7 @@
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
 #include "engine/console/statres.h"
+#include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
@@ -644,6 +645,7 @@ void lay_out_screen(int width) {
     // The console's cover shape moves with the classic area; the masks are made for the new width (and for a
     // console hidden or shown).
     shift_cover_shapes(wide_shift_of(g.screen_width) - wide_shift_of(old_width));
+    console_follow_layout();
     mark_whole_screen_dirty();
 }
 
