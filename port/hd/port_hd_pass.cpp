@@ -497,9 +497,20 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
         draw_base(cb, pass, in, tiles, over, colours.data(), shares.data());
         if (hd_tunables().console >= 0.5f && in.console != nullptr && in.console->ready() &&
             in.console->in_use()) {
-            const uint32_t rows = in.touched != nullptr && !in.zoomed ? in.scene_rows : 0;
-            in.console->draw(cb, pass, in.classic, in.cover, in.touched,
-                             in.console->params(scale, height_, rows), colours.data());
+            const uint32_t      rows    = in.touched != nullptr && !in.zoomed ? in.scene_rows : 0;
+            PortHdConsoleParams console = in.console->params(scale, height_, rows);
+            if (in.ui != nullptr) {
+                // The boxes the overlay owns show the HD console whatever the classic frame holds there.
+                const auto& owned   = in.ui->owned();
+                console.owned_count = uint32_t(std::min(owned.size(), size_t(kHdUiOwned)));
+                for (size_t b = 0; b < console.owned_count; ++b) {
+                    std::copy(owned[b].begin(), owned[b].end(), console.owned[b]);
+                }
+            }
+            in.console->draw(cb, pass, in.classic, in.cover, in.touched, console, colours.data());
+        }
+        if (in.ui != nullptr && in.ui->ready()) {
+            in.ui->draw(cb, pass, in.classic);
         }
         if (classic_weight > 0.0f && blend_ != nullptr) {
             const float                      blend[4] = {float(scale), std::min(classic_weight, 1.0f), 0, 0};

@@ -12,6 +12,7 @@
 #include "port/hd/port_hd_art.h"
 #include "port/hd/port_hd_console.h"
 #include "port/hd/port_hd_sprite_pass.h"
+#include "port/hd/port_hd_ui.h"
 
 // Fragment uniform 0 of PSHdBase (std140).
 struct PortHdBaseParams {
@@ -83,6 +84,7 @@ struct PortHdPassInputs {
     std::vector<std::array<float, 256>> blend_rows;  // the over tables' row shares, in slot order
     std::vector<std::array<int32_t, 4>> map_boxes;   // frame boxes that always show the classic picture
     const PortHdConsoleGpu* console = nullptr;       // the HD console in use, drawn after the over pass
+    const PortHdUiGpu*      ui      = nullptr;  // the UI overlay prepared for this frame, over the console
 };
 
 // hd_over_blend_rows

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "port/data/port_dds.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
+#include "tools/fixture/fixture_hd_art.h"
 
 namespace hd_test {
 
@@ -132,6 +135,38 @@ inline std::vector<uint8_t> opaque_pattern(int w, int h, uint32_t seed) {
 
 inline int channel_off(const std::vector<uint8_t>& got, int tw, int x, int y, int k, float want) {
     return std::abs(int(got[(size_t(y) * tw + x) * 4 + k]) - int(std::lround(want * 255.0f)));
+}
+
+using Rgb = std::array<float, 3>;
+
+constexpr uint16_t rgb565(int r, int g, int b) {
+    return uint16_t(r << 11 | g << 5 | b);
+}
+
+// A flat BC1 colour as the DDS decoder reads it.
+inline Rgb bc1_colour(uint16_t c) {
+    const std::vector<uint8_t> dds = fixture::dds_filled("DXT1", 4, 4, fixture::dxt1_block(c, c, 0));
+    RgbaPicture                pic;
+    EXPECT_TRUE(decode_dds(dds.data(), dds.size(), &pic));
+    return {pic.pixels[0] / 255.0f, pic.pixels[1] / 255.0f, pic.pixels[2] / 255.0f};
+}
+
+// The linear sampler's texel at uv of an RGBA picture, edges clamped.
+inline Rgb bilinear(const std::vector<uint8_t>& px, int w, int h, float u, float v) {
+    const float x = u * w - 0.5f, y = v * h - 0.5f;
+    const int   x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - x0, fy = y - y0;
+    Rgb         out{};
+    for (int k = 0; k < 3; ++k) {
+        auto at = [&](int xx, int yy) {
+            xx = std::clamp(xx, 0, w - 1);
+            yy = std::clamp(yy, 0, h - 1);
+            return px[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(k)] / 255.0f;
+        };
+        out[size_t(k)] = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                         (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    }
+    return out;
 }
 
 // A BC1 atlas of square cells, `per_row` a row, cell i one flat 565 colour (cells past the colours zero).

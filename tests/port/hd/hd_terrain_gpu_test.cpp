@@ -28,19 +28,10 @@ using hd_test::opaque_pattern;
 
 class GpuHdTerrain : public hd_test::HdPassFixture {};
 
-using Rgb = std::array<float, 3>;
-
-constexpr uint16_t rgb565(int r, int g, int b) {
-    return uint16_t(r << 11 | g << 5 | b);
-}
-
-// A flat BC1 colour as the DDS decoder reads it.
-Rgb bc1_colour(uint16_t c) {
-    const std::vector<uint8_t> dds = fixture::dds_filled("DXT1", 4, 4, fixture::dxt1_block(c, c, 0));
-    RgbaPicture                pic;
-    EXPECT_TRUE(decode_dds(dds.data(), dds.size(), &pic));
-    return {pic.pixels[0] / 255.0f, pic.pixels[1] / 255.0f, pic.pixels[2] / 255.0f};
-}
+using hd_test::bc1_colour;
+using hd_test::bilinear;
+using hd_test::Rgb;
+using hd_test::rgb565;
 
 // A map of 3 x 2 tiles seen whole from world (0, 0) at scale 2, its ring of 4 x 2 cells holding the tiles'
 // megatiles; the marks and the cover as each case sets them.
@@ -458,24 +449,6 @@ std::vector<uint8_t> smooth_picture(int w, int h) {
         }
     }
     return px;
-}
-
-// The linear sampler's texel at uv of an RGBA picture, edges clamped.
-Rgb bilinear(const std::vector<uint8_t>& px, int w, int h, float u, float v) {
-    const float x = u * w - 0.5f, y = v * h - 0.5f;
-    const int   x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const float fx = x - x0, fy = y - y0;
-    Rgb         out{};
-    for (int k = 0; k < 3; ++k) {
-        auto at = [&](int xx, int yy) {
-            xx = std::clamp(xx, 0, w - 1);
-            yy = std::clamp(yy, 0, h - 1);
-            return px[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(k)] / 255.0f;
-        };
-        out[size_t(k)] = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-                         (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
-    }
-    return out;
 }
 
 float smoothstep(float e0, float e1, float x) {

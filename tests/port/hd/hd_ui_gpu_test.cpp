@@ -1,0 +1,308 @@
+// The HD UI overlay: where each listed picture lands (centred in its box, bars cut to their share, the
+// wireframe's sub-picture, the portrait), its tint, the boxes it owns; and on lavapipe the overlay over the
+// classic frame against the rule worked out here on the CPU, the classic text pixels staying on top.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "port/hd/port_hd_pass.h"
+#include "port/hd/port_hd_ui.h"
+#include "tests/port/hd/hd_pass_fixture.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+using hd_test::bc1_colour;
+using hd_test::bilinear;
+using hd_test::flat_atlas;
+using hd_test::opaque_pattern;
+using hd_test::Rgb;
+using hd_test::rgb565;
+
+PortHdUiItem item(int kind, int index, int value, std::array<int32_t, 4> box,
+                  std::array<int32_t, 2> offset = {}) {
+    PortHdUiItem i;
+    i.kind   = kind;
+    i.index  = index;
+    i.value  = value;
+    i.box    = box;
+    i.offset = offset;
+    return i;
+}
+
+// Contents of a kind: an atlas of `cell`-pixel cells, `per_row` a row, with the frame sizes given.
+PortHdConsoleContents contents(int kind, int cell, int per_row, std::vector<uint32_t> sizes,
+                               const std::vector<uint16_t>& blocks, int block_cell, int blocks_a_row) {
+    PortHdConsoleContents c;
+    c.kind          = kind;
+    c.cell          = cell;
+    c.cells_per_row = per_row;
+    c.frame_count   = int32_t(sizes.size());
+    c.frame_sizes   = std::move(sizes);
+    c.atlas         = flat_atlas(block_cell, blocks_a_row, blocks);
+    return c;
+}
+
+uint32_t size_of(int w, int h) {
+    return uint32_t(w) | uint32_t(h) << 16;
+}
+
+TEST(HdUiParams, PicturesAreCentredInTheirBoxesBarsCutToTheirShareAndTheOverlayOwnsTheirBoxes) {
+    const std::vector<uint8_t> palette = test_support::pattern_bytes(1024, 9);
+    PortHdConsoleContents      icons   = contents(0, 8, 4, {0, 0, 0, size_of(6, 5)}, {0}, 4, 8);
+    PortHdConsoleContents      bars    = contents(5, 4, 1, {size_of(20, 4), size_of(20, 4)}, {0}, 4, 5);
+    PortHdConsoleContents      wires   = contents(4, 0, 0, {}, {0}, 4, 1);
+    PortHdConsoleContents      symbols = contents(8, 8, 4, {size_of(8, 8)}, {0}, 4, 8);
+    PortHdUiArt                art;
+    art.contents[0]                       = &icons;
+    art.contents[5]                       = &bars;
+    art.contents[4]                       = &wires;
+    art.contents[8]                       = &symbols;
+    art.wire_frame                        = 2;
+    art.wire_width                        = 64;
+    art.wire_height                       = 16;
+    art.portrait                          = true;
+    art.portrait_width                    = 30;
+    art.portrait_height                   = 20;
+    art.portrait_flag                     = 1;
+    PortHdUiItem icon                     = item(0, 3, 0, {10, 4, 8, 6}, {1, 0});
+    icon.tint_count                       = 3;
+    icon.tints                            = {10, 20, 30};
+    const std::vector<PortHdUiItem> items = {
+        icon,
+        item(5, 1, 50, {20, 10, 12, 3}),           // the full bar at half
+        item(5, 1, 150, {20, 14, 12, 3}),          // more than all: all
+        item(5, 0, 50, {20, 18, 12, 3}),           // the empty bar is drawn whole
+        item(4, 2, 3, {40, 0, 10, 9}),             // the wireframe's fourth picture
+        item(4, 1, 0, {40, 9, 10, 9}),             // a frame not uploaded: skipped
+        item(8, 0, 0, {60, 0, 4, 4}),              // a resource icon: drawn, its box not owned
+        item(1, 0, 0, {70, 0, 4, 4}),              // no buttons loaded: skipped
+        item(0, 0, 0, {80, 0, 4, 4}),              // a frame without a size: skipped
+        item(kHdUiModEntry, 5, 0, {90, 0, 4, 4}),  // no mod art
+        item(kHdUiPortrait, 0, 0, {100, 2, 9, 7}),
+        item(0, 3, 0, {10, 4, 20, 20}),  // another picture at the first one's place: owned once
+    };
+    std::vector<std::array<int32_t, 4>> owned;
+    const PortHdUiParams                p = hd_ui_params(items, {}, art, palette.data(), 2, &owned);
+    ASSERT_EQ(p.count, 8u);
+    EXPECT_EQ(p.scale, 2.0f);
+    const struct {
+        int32_t dst[4], src[4];
+    } want[] = {
+        {{(16 - 6) / 2 + 22, (12 - 5) / 2 + 8, 6, 5}, {24, 0, kHdUiIcons, 1}},
+        {{(24 - 20) / 2 + 40, (6 - 4) / 2 + 20, 10, 4}, {0, 4, kHdUiBars, 0}},
+        {{(24 - 20) / 2 + 40, (6 - 4) / 2 + 28, 20, 4}, {0, 4, kHdUiBars, 0}},
+        {{(24 - 20) / 2 + 40, (6 - 4) / 2 + 36, 20, 4}, {0, 0, kHdUiBars, 0}},
+        {{(20 - 8) / 2 + 80, (18 - 16) / 2, 8, 16}, {24, 0, kHdUiWire, 0}},
+        {{(8 - 8) / 2 + 120, 0, 8, 8}, {0, 0, kHdUiResources, 0}},
+        {{200, 4, 18, 14}, {30, 20, kHdUiPicture, 1}},
+        {{(40 - 6) / 2 + 20, (40 - 5) / 2 + 8, 6, 5}, {24, 0, kHdUiIcons, 1}},
+    };
+    for (uint32_t k = 0; k < p.count; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.dst[k][i], want[k].dst[i]) << "quad " << k << " dst " << i;
+            EXPECT_EQ(p.src[k][i], want[k].src[i]) << "quad " << k << " src " << i;
+        }
+    }
+    // The icon's tint: the brightest of its colours, raised until its largest channel is 1.
+    int best = 10;
+    for (int i : {20, 30}) {
+        auto light = [&](int e) {
+            return 299 * palette[4 * e] + 587 * palette[4 * e + 1] + 114 * palette[4 * e + 2];
+        };
+        best = light(i) > light(best) ? i : best;
+    }
+    const float most = std::max({palette[4 * best], palette[4 * best + 1], palette[4 * best + 2]}) / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(p.tint[0][c], palette[4 * best + c] / 255.0f / most, 1e-6) << c;
+        EXPECT_EQ(p.tint[1][c], 1.0f) << "no colours: white";
+    }
+    EXPECT_EQ(owned, (std::vector<std::array<int32_t, 4>>{{10, 4, 8, 6},
+                                                          {20, 10, 12, 3},
+                                                          {20, 14, 12, 3},
+                                                          {20, 18, 12, 3},
+                                                          {40, 0, 10, 9},
+                                                          {100, 2, 9, 7}}));
+
+    // The limits: 64 quads, 32 owned boxes, 16 text boxes.
+    std::vector<PortHdUiItem> many;
+    for (int i = 0; i < 70; ++i) {
+        many.push_back(item(5, 0, 0, {i, 0, 4, 4}));
+    }
+    const std::vector<PortHdTextBox> texts(20);
+    const PortHdUiParams             full = hd_ui_params(many, texts, art, palette.data(), 2, &owned);
+    EXPECT_EQ(full.count, 64u);
+    EXPECT_EQ(owned.size(), 32u);
+    EXPECT_EQ(full.texts, 16u);
+}
+
+class GpuHdUi : public hd_test::HdPassFixture {};
+
+// A smooth portrait picture.
+std::vector<uint8_t> portrait_picture(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* o = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            o[0]       = uint8_t(40 + 15 * x);
+            o[1]       = uint8_t(200 - 12 * y);
+            o[2]       = uint8_t(60 + 7 * (x + y));
+            o[3]       = 255;
+        }
+    }
+    return px;
+}
+
+TEST_F(GpuHdUi, TheOverlayLaysItsPicturesOverTheClassicFrameAndLeavesTheTextOnTop) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    PortHdUiGpu      ui(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready() && ui.ready());
+    constexpr int w = 48, h = 16, s = 2;
+    // Icons: cells of 8 in four 4-pixel blocks each (block colours tell a texel's place); bars: the empty
+    // and the full bar, 8 x 4 each; the wireframe frame: eight pictures of 8 x 4 side by side.
+    std::vector<uint16_t> icon_blocks, bar_blocks, wire_blocks;
+    for (int i = 0; i < 8 * 4; ++i) {
+        icon_blocks.push_back(rgb565(i % 32, (i * 7) % 64, 31 - i % 32));
+    }
+    for (int i = 0; i < 4; ++i) {
+        bar_blocks.push_back(rgb565(8 * i, 63 - 10 * i, 20));
+    }
+    for (int i = 0; i < 16; ++i) {
+        wire_blocks.push_back(rgb565(31 - i, 4 * i, 2 * i));
+    }
+    PortHdConsoleContents icons =
+        contents(0, 8, 4, std::vector<uint32_t>(8, size_of(8, 8)), icon_blocks, 4, 8);
+    icons.frame_sizes[2] = size_of(6, 5);
+    // Block (1, 1) of icon 5 is clear: the icon under it shows through.
+    const std::vector<uint8_t> clear = fixture::dxt1_block(0x0000, 0xFFFF, 0xFFFFFFFFu);
+    std::memcpy(&icons.atlas.blocks[(size_t(3) * 8 + 3) * 8], clear.data(), 8);
+    PortHdConsoleContents bars = contents(5, 4, 1, {size_of(8, 4), size_of(8, 4)}, bar_blocks, 4, 2);
+    PortHdConsoleContents wires;
+    wires.kind        = 4;
+    wires.frame_count = 1;
+    wires.wireframes.push_back(flat_atlas(4, 16, wire_blocks));
+    PortHdUiPicture picture;
+    picture.width   = 12;
+    picture.height  = 10;
+    picture.pixels  = portrait_picture(12, 10);
+    picture.changes = 1;
+
+    auto texel = [&](const PortHdTexture& t, const std::vector<uint16_t>& blocks, int per_row, int x, int y) {
+        const int            b = (y / 4) * per_row + x / 4;
+        std::array<float, 4> out{};
+        if (&t == &icons.atlas && b == 3 * 8 + 3) {
+            return out;  // the clear block
+        }
+        const Rgb c = bc1_colour(blocks[size_t(b)]);
+        return std::array<float, 4>{c[0], c[1], c[2], 1};
+    };
+    PortHdUiItem a                        = item(0, 5, 0, {2, 2, 8, 8});
+    a.tint_count                          = 3;
+    a.tints                               = {10, 20, 30};
+    const std::vector<PortHdUiItem> items = {
+        a,
+        item(0, 2, 0, {4, 3, 6, 6}),
+        item(5, 1, 50, {14, 1, 6, 4}),
+        item(4, 0, 3, {20, 0, 6, 4}),
+        item(kHdUiPortrait, 0, 0, {30, 2, 8, 6}),
+    };
+    PortHdTextBox text;
+    text.box = {5, 4, 4, 3};
+    for (int bit : {0, 3, 5, 6, 9, 11}) {
+        text.bits[size_t(bit / 32)] |= 1u << (bit % 32);
+    }
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 61);
+    for (int flag : {1, 0}) {
+        picture.flag = flag;
+        ++picture.changes;
+        {
+            gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+            gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+            ui.upload(
+                copy, items,
+                [&](int32_t kind) -> const PortHdConsoleContents* {
+                    return kind == 0 ? &icons : kind == 5 ? &bars : kind == 4 ? &wires : nullptr;
+                },
+                &picture);
+            gpu::end_copy_pass(copy);
+            kit.finish(cb);
+        }
+        ui.prepare(items, {text}, palette.data(), s);
+        ASSERT_EQ(ui.count(), 5u);
+        PortHdPassInputs in;
+        in.classic                       = rgba_texture(w, h, classic);
+        in.frame_width                   = w;
+        in.frame_height                  = h;
+        in.ui                            = &ui;
+        target_w                         = w * s;
+        target_h                         = h * s;
+        const std::vector<uint8_t> got   = run(pass, sprites, in, nullptr, s, {}, 0);
+        const PortHdUiParams&      p     = ui.params();
+        int                        wrong = 0, drawn = 0, kept = 0;
+        for (int y = 0; y < h * s; ++y) {
+            for (int x = 0; x < w * s; ++x) {
+                std::array<float, 4> result{};
+                for (uint32_t k = 0; k < p.count; ++k) {
+                    const int32_t* d = p.dst[k];
+                    const int32_t* r = p.src[k];
+                    if (x < d[0] || y < d[1] || x >= d[0] + d[2] || y >= d[1] + d[3]) {
+                        continue;
+                    }
+                    const int            lx = x - d[0], ly = y - d[1];
+                    std::array<float, 4> t;
+                    if (r[2] == kHdUiPicture) {
+                        const float rx = float(d[2]) / r[0], ry = float(d[3]) / r[1];
+                        const float sc = r[3] != 0 ? std::min(rx, ry) : std::max(rx, ry);
+                        const float u  = ((lx + 0.5f - d[2] / 2.0f) / sc + r[0] / 2.0f) / r[0];
+                        const float v  = ((ly + 0.5f - d[3] / 2.0f) / sc + r[1] / 2.0f) / r[1];
+                        const Rgb   c  = u >= 0 && v >= 0 && u <= 1 && v <= 1
+                                             ? bilinear(picture.pixels, picture.width, picture.height, u, v)
+                                             : Rgb{};
+                        t              = {c[0], c[1], c[2], 1};
+                    } else if (r[2] == kHdUiIcons) {
+                        t = texel(icons.atlas, icon_blocks, 8, r[0] + lx, r[1] + ly);
+                    } else if (r[2] == kHdUiBars) {
+                        t = texel(bars.atlas, bar_blocks, 2, r[0] + lx, r[1] + ly);
+                    } else {
+                        t = texel(wires.wireframes[0], wire_blocks, 16, r[0] + lx, r[1] + ly);
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        const float tint  = p.tint[k][c];
+                        const float col   = r[2] == kHdUiIcons && r[3] != 0
+                                                ? tint * std::clamp(t[c] * 1.7f, 0.0f, 1.0f)
+                                                : t[c] * tint;
+                        result[size_t(c)] = col * t[3] + result[size_t(c)] * (1 - t[3]);
+                    }
+                    result[3] = t[3] + result[3] * (1 - t[3]);
+                }
+                const int    fx = x / s, fy = y / s;
+                const size_t at = (size_t(fy) * w + size_t(fx)) * 4;
+                const Rgb    sd = {classic[at] / 255.0f, classic[at + 1] / 255.0f, classic[at + 2] / 255.0f};
+                const int    tx = fx - text.box[0], ty = fy - text.box[1];
+                const bool   on_text = tx >= 0 && ty >= 0 && tx < text.box[2] && ty < text.box[3] &&
+                                     ((text.bits[0] >> (ty * text.box[2] + tx)) & 1u) != 0;
+                Rgb want = sd;
+                if (!on_text && result[3] > 0) {
+                    ++drawn;
+                    for (size_t c = 0; c < 3; ++c) {
+                        want[c] = result[c] + sd[c] * (1 - result[3]);
+                    }
+                }
+                kept += on_text;
+                for (int c = 0; c < 3; ++c) {
+                    wrong += hd_test::channel_off(got, w * s, x, y, c, want[size_t(c)]) > 2;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "portrait flag " << flag;
+        EXPECT_GT(drawn, 0);
+        EXPECT_GT(kept, 0);
+    }
+}
+
+}  // namespace
