@@ -56,6 +56,9 @@ layout(location = 0) out vec4 oColour;
 #include "hd_sprite_common.glsl"
 
 void main() {
+    // The derivatives first, while every fragment of the quad still runs.
+    vec2 dx = dFdx(vUv);
+    vec2 dy = dFdy(vUv);
     vec2 m = hd_scene_at(gl_FragCoord.xy, gBatchMapAt, gBatchFogScale);
     if (hd_rank_hidden(m, gBatchRankAt, gBatchRankLayerW, gBatchRankStep, vFlags.z)) {
         oColour = vec4(0.0);
@@ -70,37 +73,37 @@ void main() {
     if (k < 4) {
         if (k < 2) {
             if (k < 1) {
-                d = hd_filtered(gBatchArt0, uv);
-                t = hd_filtered(gBatchArt1, uv).r;
+                d = hd_filtered(gBatchArt0, uv, dx, dy);
+                t = hd_filtered(gBatchArt1, uv, dx, dy).r;
             } else {
-                d = hd_filtered(gBatchArt2, uv);
-                t = hd_filtered(gBatchArt3, uv).r;
+                d = hd_filtered(gBatchArt2, uv, dx, dy);
+                t = hd_filtered(gBatchArt3, uv, dx, dy).r;
             }
         } else {
             if (k < 3) {
-                d = hd_filtered(gBatchArt4, uv);
-                t = hd_filtered(gBatchArt5, uv).r;
+                d = hd_filtered(gBatchArt4, uv, dx, dy);
+                t = hd_filtered(gBatchArt5, uv, dx, dy).r;
             } else {
-                d = hd_filtered(gBatchArt6, uv);
-                t = hd_filtered(gBatchArt7, uv).r;
+                d = hd_filtered(gBatchArt6, uv, dx, dy);
+                t = hd_filtered(gBatchArt7, uv, dx, dy).r;
             }
         }
     } else {
         if (k < 6) {
             if (k < 5) {
-                d = hd_filtered(gBatchArt8, uv);
-                t = hd_filtered(gBatchArt9, uv).r;
+                d = hd_filtered(gBatchArt8, uv, dx, dy);
+                t = hd_filtered(gBatchArt9, uv, dx, dy).r;
             } else {
-                d = hd_filtered(gBatchArt10, uv);
-                t = hd_filtered(gBatchArt11, uv).r;
+                d = hd_filtered(gBatchArt10, uv, dx, dy);
+                t = hd_filtered(gBatchArt11, uv, dx, dy).r;
             }
         } else {
             if (k < 7) {
-                d = hd_filtered(gBatchArt12, uv);
-                t = hd_filtered(gBatchArt13, uv).r;
+                d = hd_filtered(gBatchArt12, uv, dx, dy);
+                t = hd_filtered(gBatchArt13, uv, dx, dy).r;
             } else {
-                d = hd_filtered(gBatchArt14, uv);
-                t = hd_filtered(gBatchArt15, uv).r;
+                d = hd_filtered(gBatchArt14, uv, dx, dy);
+                t = hd_filtered(gBatchArt15, uv, dx, dy).r;
             }
         }
     }

@@ -112,13 +112,16 @@ vec3 lit(vec3 rgb, vec2 p) {
 }
 
 void main() {
+    // The derivatives first, while every fragment of the quad still runs.
+    vec2 dx = dFdx(vUv);
+    vec2 dy = dFdy(vUv);
     vec2 p = gl_FragCoord.xy;
     vec2 m = hd_scene_at(p, gMapAt, gFogScale);
     if (hd_rank_hidden(m, gRankAt, gRankLayerW, gRankStep, gRank)) {
         oColour = vec4(0.0);
         return;
     }
-    vec4  diffuse = hd_filtered(gDiffuse, vUv);
+    vec4  diffuse = hd_filtered(gDiffuse, vUv, dx, dy);
     float alpha   = diffuse.a;
     vec3  rgb     = diffuse.rgb;
     int   mode    = int(gMode + 0.5);
@@ -151,7 +154,7 @@ void main() {
     }
     if (mode == 0 || mode == 4) {
         if (gHasTeam > 0.5) {
-            float mask = hd_filtered(gTeam, vUv).r;
+            float mask = hd_filtered(gTeam, vUv, dx, dy).r;
             rgb        = mix(rgb, rgb * gTeamColor, mask);
         }
         rgb = clamp(vec3(dot(gRemap[0].xyz, rgb), dot(gRemap[1].xyz, rgb), dot(gRemap[2].xyz, rgb)), 0.0, 1.0);

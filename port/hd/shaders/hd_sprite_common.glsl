@@ -13,11 +13,10 @@ vec2 hd_scene_at(vec2 p, vec4 map_at, float scale) { return map_at.xy + (p / sca
 
 // A texel of a downscaled sprite averages the art texels its pixel covers (up to 4 x 4 samples), weighted
 // by their alpha, so that thin bright edges do not flicker; a pixel that covers at most 1.5 texels a side
-// takes one sample.
-vec4 hd_filtered(sampler2D art, vec2 t) {
+// takes one sample. dx, dy: the coordinate's derivatives, taken at the start while every fragment of the
+// quad still runs.
+vec4 hd_filtered(sampler2D art, vec2 t, vec2 dx, vec2 dy) {
     vec2 size = vec2(textureSize(art, 0));
-    vec2 dx   = dFdx(t);
-    vec2 dy   = dFdy(t);
     vec2 foot = vec2(length(dx * size), length(dy * size));
     if (foot.x <= 1.5 && foot.y <= 1.5) {
         return texture(art, t);

@@ -818,3 +818,68 @@ TEST_F(GpuHdSpriteLooks, DistortionsReadACopyMadeAnewOnlyWhenDrawnUnder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite drawn at half its art's size (a view zoomed out by 2): each pixel averages the 2 x 2 texels it
+// covers, weighted by their alpha, alpha their mean; at full size each pixel is its one texel.
+TEST_F(GpuHdSpriteLooks, ASpriteDrawnSmallerAveragesTheTexelsItCovers) {
+    PortHdSpritePass pass(dev);
+    ASSERT_TRUE(pass.ready()) << gpu::last_error(dev);
+    const Look         look = {"", 0, false, false, false, false, false, true};
+    PortHdView         view;
+    PortHdSpriteParams p = params_of(look, &view);
+    p.has_team           = 0;
+    std::memset(p.remap, 0, sizeof p.remap);
+    for (int r = 0; r < 3; ++r) {
+        p.remap[r][r] = 1;
+    }
+    PortHdQuadParams quad{};
+    quad.dst[2] = kW / 2;
+    quad.dst[3] = kH / 2;
+    quad.uv[2] = quad.uv[3] = 1;
+    quad.target_size[0]     = kW;
+    quad.target_size[1]     = kH;
+    PortHdDraw d;
+    d.diffuse            = texture(s.diffuse);
+    d.quad               = quad;
+    d.params             = p;
+    gpu::Texture* target = texture(std::vector<uint8_t>(size_t(kW) * kH * 4, 0));
+    pass.set_scene(scene_of(look, view));
+    gpu::CommandBuffer*  cb = gpu::acquire_command_buffer(dev);
+    gpu::ColorTargetInfo color;
+    color.texture           = target;
+    color.load_op           = gpu::LoadOp::kClear;
+    gpu::RenderPass* render = gpu::begin_render_pass(cb, color);
+    pass.draw(cb, render, d);
+    gpu::end_render_pass(render);
+    kit.finish(cb);
+    const std::vector<uint8_t> got      = kit.download(target);
+    int                        averaged = 0;
+    for (int y = 0; y < kH / 2; ++y) {
+        for (int x = 0; x < kW / 2; ++x) {
+            float sum[3] = {0, 0, 0}, a = 0;
+            for (int j = 0; j < 2; ++j) {
+                for (int i = 0; i < 2; ++i) {
+                    const Rgba t = s.texel(s.diffuse, 2 * x + i, 2 * y + j);
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += t.c[k] * t.c[3];
+                    }
+                    a += t.c[3];
+                }
+            }
+            const float alpha = a / 4;
+            for (int k = 0; k < 4; ++k) {
+                // Premultiplied: the alpha-weighted mean colour times the mean alpha.
+                const float want   = k == 3 ? alpha : (a > 0 ? sum[k] / a : 0) * alpha;
+                const int   wanted = int(std::lround(want * 255));
+                ASSERT_LE(std::abs(int(got[(size_t(y) * kW + size_t(x)) * 4 + size_t(k)]) - wanted), 2)
+                    << "pixel (" << x << ", " << y << ") channel " << k;
+            }
+            averaged += alpha > 0 && alpha < 1;
+        }
+    }
+    EXPECT_GT(averaged, 20) << "pixels over opaque and clear texels alike";
+}
+
+}  // namespace
