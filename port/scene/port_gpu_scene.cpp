@@ -606,6 +606,10 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     return screen;
 }
 
+bool gpu_scene_hud_ready() {
+    return program_scene != nullptr && program_scene->hud_ready();
+}
+
 bool download_scene_shown(uint8_t* destination, uint32_t bytes) {
     if (program_scene == nullptr || program_scene->shown_buffer() == nullptr ||
         program_scene->layout().shown_size < bytes) {

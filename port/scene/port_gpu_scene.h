@@ -111,5 +111,7 @@ void release_scene_gpu();
 // submitted here, read back and compared (port_scene_check.h). True when the shown screen of this frame can
 // be used; the caller clears the cover mask on false.
 bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check);
+// gpu_scene_hud_ready: the program's scene exists with its HUD pass, which composes a zoomed view.
+bool gpu_scene_hud_ready();
 // download_scene_shown: the shown screen read back on a command buffer of its own; false on any failure.
 bool download_scene_shown(uint8_t* destination, uint32_t bytes);

@@ -33,6 +33,8 @@
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_string.h"
+#include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
@@ -315,8 +317,9 @@ int32_t scroll_x_after_width_change(int32_t screen_x, int old_shift, int new_shi
 // --- the zoom --------------------------------------------------------------------------------------------
 
 bool full_gpu_path() {
-    // The scene on the GPU shown by the GPU presenter: neither is built yet.
-    return false;
+    // The map's scene composed on the GPU and shown by the GPU presenter, a zoomed view through the scene's
+    // HUD pass. With GPU drawing off (the check) the engine draws the same frames as well.
+    return gpu_scene_mode() == kSceneModeScreen && gpu_presenter_active() && gpu_scene_hud_ready();
 }
 
 bool software_zoom_path() {

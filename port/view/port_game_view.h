@@ -114,6 +114,8 @@ double  max_zoom();
 double  fit_zoom();
 int32_t zoom_buffer_limit();
 // The drawing paths: the full GPU path and the software path (neither the GPU presenter nor the GPU scene).
+// full_gpu_path: the GPU scene in screen mode on the GPU presenter with its HUD pass (zoom past 4, the
+// 32,752-pixel buffer).
 bool full_gpu_path();
 bool software_zoom_path();
 bool zoom_available();

@@ -274,11 +274,11 @@ protected:
         ASSERT_EQ(create_network_game(&game_settings), 1);
     }
 
-    // start_stepped_game: the chosen map's game started as the set-up screens leave it, on the still clock
-    // (the test steps the loop), and its first two frames run; false, with the failure noted, when it did
-    // not.
-    bool start_stepped_game() {
-        choose_map();
+    // start_stepped_game: the chosen map's game (the fight map, or the map at `path`) started as the set-up
+    // screens leave it, on the still clock (the test steps the loop), and its first two frames run; false,
+    // with the failure noted, when it did not.
+    bool start_stepped_game(const std::string& path = {}) {
+        choose_map(path);
         enable_game_random(true);
         const int ready = start_game();
         enable_game_random(false);

@@ -18,6 +18,7 @@
 #include "engine/video/cacheblit.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
+#include "port/base/port_settings.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/scene/port_full_scene.h"
@@ -34,6 +35,8 @@
 #include "tests/support/fight_game.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/screen_fade.h"
+#include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -864,10 +867,11 @@ protected:
         fight_game::FightGame::TearDown();
     }
 
-    // The game started on a screen `width` wide with the whole map seen and the view at (x, y).
-    void start(int width, int32_t x, int32_t y) {
+    // The game (of the fight map, or the map at `path`) started on a screen `width` wide with the whole map
+    // seen and the view at (x, y).
+    void start(int width, int32_t x, int32_t y, const std::string& path = {}) {
         set_screen_width(width);
-        started_ = start_stepped_game();
+        started_ = start_stepped_game(path);
         ASSERT_TRUE(started_);
         for (uint32_t& flags : map_tile_flags) {
             flags &= ~0xFFFFu;
@@ -1032,6 +1036,83 @@ TEST_F(SceneHud, AZoomedFrameInFullColourShowsTheMapsColoursUnderTheScreensDrawi
         EXPECT_EQ(drawn_over, 0) << "nothing over the view, nothing drawn over";
     }
     full_test::expect_full_gpu_equals_reference(*list, palette.data(), 0);
+}
+
+// A map of 1,024 x 1,024 tiles with soldiers of players 0 and 1 spread over the part the test views.
+std::vector<uint8_t> great_fen_map() {
+    fixture::ScenarioPlan plan;
+    plan.width      = 1024;
+    plan.height     = 1024;
+    plan.owners     = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    uint32_t serial = 1;
+    for (int i = 0; i < 24; ++i) {
+        plan.units.push_back({serial++, static_cast<uint16_t>(14400 + 1500 * (i % 3)),
+                              static_cast<uint16_t>(14700 + 400 * (i / 3)),
+                              static_cast<uint16_t>(fight_game::kSoldier), 0, 0,
+                              static_cast<uint8_t>(i % 2)});
+    }
+    return fixture::write_scenario(plan);
+}
+
+// Zoom 8 on a 1,024 x 1,024 map: the software path holds the zoom at 4; with the GPU presenter and the
+// scene's HUD pass the full GPU path takes the 32,752-pixel buffer and zoom 8, and the HUD pass composes the
+// engine's screen of the zoomed view, on the GPU as in the reference.
+TEST_F(SceneHud, AtZoom8AHugeMapIsComposedByTheHudPassOnTheFullGpuPath) {
+    test_support::TestSettingsStore settings;
+    settings_set_number("vantrell", "zoomMax", 8);
+    test_support::pin_lavapipe();
+    const std::string path = tmp_ / "great_fen.kxm";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_map_archive(path, great_fen_map(), {}, &error)) << error;
+    start(640, 16000, 16000, path);
+    EXPECT_EQ(map_size.width_tiles, 1024);
+    EXPECT_FALSE(full_gpu_path());
+    set_zoom_now(8);
+    EXPECT_EQ(current_zoom(), 4.0) << "the software path's most";
+
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    EXPECT_TRUE(full_gpu_path());
+    EXPECT_EQ(zoom_buffer_limit(), 32752);
+    update_view_pass();
+    set_zoom_now(8);
+    ASSERT_EQ(current_zoom(), 8.0);
+    update_view_pass();
+    compose_screen_layers();
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->renderView, 1);
+    ASSERT_NE(list->gameFrame, nullptr);
+    ASSERT_NE(list->viewMask, nullptr);
+    EXPECT_EQ(list->viewScale, 8.0);
+    EXPECT_GE(list->width, 640 * 8) << "the render view is the zoomed view's";
+    SceneBuffers buffers;
+    SceneLayout  layout;
+    ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
+    ASSERT_TRUE(layout.hud_run);
+    int covered = 0, differ = 0;
+    for (int y = 0; y < list->screenRows; ++y) {
+        for (int x = 0; x < list->screenWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * list->screenWidth + x;
+            if (list->viewMask[i] == 0) {
+                continue;
+            }
+            ++covered;
+            if (buffers.shown[i] != list->gameFrame[i] && differ++ < 8) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": the engine has " << int(list->gameFrame[i])
+                              << ", the HUD pass " << int(buffers.shown[i]);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(covered, list->screenWidth * 200);
+    // The render view holds every soldier in its area (at zoom 8 a soldier is a screen pixel or two).
+    int frames = 0;
+    for (int32_t i = 0; i < list->mapPrimCount; ++i) {
+        frames += (list->prims[i].kind & 0xFF) == kScenePrimFrame ? 1 : 0;
+    }
+    EXPECT_GE(frames, 12);
+    expect_gpu_equals_reference(*list);
+    stop_gpu_presenter();
 }
 
 }  // namespace
