@@ -28,6 +28,14 @@ namespace gpu = plat::gpu;
 
 constexpr int kArts = 16;
 
+std::vector<uint8_t> noise_bytes(std::mt19937& random, size_t n) {
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out) {
+        b = uint8_t(random());
+    }
+    return out;
+}
+
 // Sixteen animations of 32 x 32 game pixels at the scale: BC3 blocks of noise with holes.
 std::vector<gpu::Texture*> noise_arts(gpu::Device* dev, std::mt19937& random, int s) {
     std::vector<gpu::Texture*> arts;
@@ -38,10 +46,7 @@ std::vector<gpu::Texture*> noise_arts(gpu::Device* dev, std::mt19937& random, in
         t.kind   = kHdTextureBc3;
         t.width  = 32 * s;
         t.height = 32 * s;
-        t.blocks.resize(hd_blocks_size(t.kind, t.width, t.height));
-        for (uint8_t& b : t.blocks) {
-            b = uint8_t(random());
-        }
+        t.blocks = noise_bytes(random, size_t(hd_blocks_size(t.kind, t.width, t.height)));
         arts.push_back(upload_hd_texture(dev, copy, t));
     }
     gpu::end_copy_pass(copy);
@@ -102,15 +107,10 @@ void BM_HdFrame(benchmark::State& state) {
     if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
-    gpu::Device*         dev = presenter_device();
-    std::mt19937         random(56);
-    std::vector<uint8_t> indexes(size_t(w) * h), palette(1024);
-    for (uint8_t& b : indexes) {
-        b = uint8_t(random());
-    }
-    for (uint8_t& b : palette) {
-        b = uint8_t(random());
-    }
+    gpu::Device*               dev = presenter_device();
+    std::mt19937               random(56);
+    const std::vector<uint8_t> indexes = noise_bytes(random, size_t(w) * h);
+    const std::vector<uint8_t> palette = noise_bytes(random, 1024);
     {
         auto frame   = std::make_unique<PortHdFramePass>(dev);
         auto sprites = std::make_unique<PortHdSpritePass>(dev);
@@ -191,15 +191,10 @@ void BM_HdLitFrame(benchmark::State& state) {
     if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
-    gpu::Device*         dev = presenter_device();
-    std::mt19937         random(57);
-    std::vector<uint8_t> indexes(size_t(w) * h), palette(1024);
-    for (uint8_t& b : indexes) {
-        b = uint8_t(random());
-    }
-    for (uint8_t& b : palette) {
-        b = uint8_t(random());
-    }
+    gpu::Device*               dev = presenter_device();
+    std::mt19937               random(57);
+    const std::vector<uint8_t> indexes = noise_bytes(random, size_t(w) * h);
+    const std::vector<uint8_t> palette = noise_bytes(random, 1024);
     {
         auto frame   = std::make_unique<PortHdFramePass>(dev);
         auto sprites = std::make_unique<PortHdSpritePass>(dev);

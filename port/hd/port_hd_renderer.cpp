@@ -254,11 +254,12 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     }
     renderer.cb = nullptr;
     // The items' placement and fits are made when the frame is drawn: keep the view and the tables.
-    renderer.view.scale  = hd_art_scale();
+    renderer.view.scale = hd_art_scale();
+    // A zoomed list places its view in scene pixels from the scene's origin, scaled by its zoom.
     renderer.view.zoomed = list.renderView != 0;
-    renderer.view.view_x = list.viewX;
-    renderer.view.view_y = list.viewY;
-    renderer.view.zoom   = 1;
+    renderer.view.view_x = renderer.view.zoomed ? list.viewX - list.originX : 0;
+    renderer.view.view_y = renderer.view.zoomed ? list.viewY - list.originY : 0;
+    renderer.view.zoom   = renderer.view.zoomed && list.viewScale > 0 ? list.viewScale : 1;
     renderer.tables.assign(list.tables, list.tables + std::max(list.tablesSize, 0));
     renderer.ring_serial = list.ringSerial;
     if (list.minitiles != nullptr && list.minitileCount > 0 &&

@@ -14,6 +14,7 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/port/hd/hd_scene_builder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
@@ -47,23 +48,7 @@ std::vector<uint8_t> read_back(gpu::Texture* texture) {
 }
 
 gpu::Buffer* storage_of(const std::vector<uint8_t>& bytes) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       size = uint32_t((bytes.size() + 3) & ~size_t(3));
-    gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
-    auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::memset(to, 0, size);
-    std::memcpy(to, bytes.data(), bytes.size());
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
-    gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    gpu::wait_for_fences(dev, true, &f, 1);
-    gpu::release_fence(dev, f);
-    gpu::release_transfer_buffer(dev, t);
-    return b;
+    return test_support::hd_storage_buffer(presenter_device(), bytes);
 }
 
 TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOverIt) {
