@@ -372,6 +372,10 @@ void update_hd_colour_fits(const uint8_t* palette) {
                          renderer.view.fog_on ? sprite_fog_tables() : nullptr, hd_tunables().fog);
 }
 
+const PortHdView& hd_frame_view() {
+    return renderer.view;
+}
+
 const PortHdFitCounts& hd_colour_fit_counts() {
     return renderer.fits.counts();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/gpu/gpu.h"
 #include "port/hd/port_hd_fits.h"
+#include "port/hd/port_hd_sprite_pass.h"
 #include "port/scene/port_scene_recorder.h"
 
 class PortHdFramePass;
@@ -65,6 +66,9 @@ const double* hd_terrain_fog_weights();
 // HD step calls it before it draws). hd_colour_fit_counts: how many fits were made so far.
 void                   update_hd_colour_fits(const uint8_t* palette);
 const PortHdFitCounts& hd_colour_fit_counts();
+
+// hd_frame_view: the view the last prepared frame's items are placed in (scale, zoom, camera, fog, ranks).
+const PortHdView& hd_frame_view();
 
 // The HD target and the transition target of the last HD frame (null before one was drawn) and the scale.
 plat::gpu::Texture* hd_frame_texture();

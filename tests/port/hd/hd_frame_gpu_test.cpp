@@ -143,6 +143,28 @@ TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOve
         EXPECT_EQ(hd_colour_fit_counts().remap, first.remap + 1);
         EXPECT_EQ(hd_colour_fit_counts().fog, first.fog + 1);
 
+        // A zoomed scene places its items by its camera from the scene's origin and its zoom.
+        PortSceneList zoomed = scene.list();
+        zoomed.renderView    = 1;
+        zoomed.originX       = 64;
+        zoomed.originY       = 32;
+        zoomed.viewX         = 100.5;
+        zoomed.viewY         = 40;
+        zoomed.viewScale     = 2;
+        next                 = gpu::acquire_command_buffer(presenter_device());
+        prims                = prepare_hd_frame_after(zoomed, next, 1.0 / 60);
+        gpu::submit(next);
+        EXPECT_TRUE(hd_frame_view().zoomed);
+        EXPECT_EQ(hd_frame_view().view_x, 36.5);
+        EXPECT_EQ(hd_frame_view().view_y, 8.0);
+        EXPECT_EQ(hd_frame_view().zoom, 2.0);
+        next  = gpu::acquire_command_buffer(presenter_device());
+        prims = prepare_hd_frame_after(scene.list(), next, 1.0 / 60);
+        gpu::submit(next);
+        EXPECT_FALSE(hd_frame_view().zoomed);
+        EXPECT_EQ(hd_frame_view().view_x, 0.0);
+        EXPECT_EQ(hd_frame_view().zoom, 1.0);
+
         // hd off, without a fade: the classic frame is shown again.
         hd_tunables().hd       = 0;
         gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
