@@ -223,7 +223,10 @@ PortHdBaseParams hd_base_params(const PortHdPassInputs& in, const PortHdTilesetG
         in.console->hole_map() != nullptr) {
         p.hole_on = 1;
     }
-    const size_t boxes = std::min(in.map_boxes.size(), size_t(8));
+    // The console panel's map boxes come with its HD console and its resource icons' art.
+    const bool boxes_on = in.console != nullptr && in.console->in_use() && in.ui != nullptr &&
+                          in.ui->art().contents[8] != nullptr;
+    const size_t boxes = boxes_on ? std::min(in.map_boxes.size(), size_t(8)) : 0;
     p.map_boxes        = uint32_t(boxes);
     for (size_t b = 0; b < boxes; ++b) {
         std::copy(in.map_boxes[b].begin(), in.map_boxes[b].end(), p.map_box[b]);

@@ -83,6 +83,7 @@ struct PortHdPassInputs {
     const double*       fog_weights  = nullptr;  // the terrain's palette weights (null: every colour alike)
     std::vector<std::array<float, 256>> blend_rows;  // the over tables' row shares, in slot order
     std::vector<std::array<int32_t, 4>> map_boxes;   // frame boxes that always show the classic picture
+                                                     // (taken with the HD console and its resource icons)
     const PortHdConsoleGpu* console = nullptr;       // the HD console in use, drawn after the over pass
     const PortHdUiGpu*      ui      = nullptr;  // the UI overlay prepared for this frame, over the console
 };

@@ -14,6 +14,7 @@
 #include "port/data/port_dds.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
+#include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
 #include "tools/fixture/fixture_hd_art.h"
@@ -49,20 +50,11 @@ protected:
     }
 
     gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
-        const uint32_t       size = uint32_t((bytes.size() + 3) & ~size_t(3));
-        gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
-        gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
-        auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-        std::memset(to, 0, size);
-        std::memcpy(to, bytes.data(), bytes.size());
-        gpu::unmap_transfer_buffer(dev, t);
-        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
-        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
-        gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
-        gpu::end_copy_pass(copy);
-        kit.finish(cb);
-        gpu::release_transfer_buffer(dev, t);
-        buffers.push_back(b);
+        gpu::Buffer* b = test_support::hd_storage_buffer(dev, bytes);
+        EXPECT_NE(b, nullptr);
+        if (b != nullptr) {
+            buffers.push_back(b);
+        }
         return b;
     }
 

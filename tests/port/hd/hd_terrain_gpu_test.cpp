@@ -26,7 +26,13 @@ using hd_test::flat_atlas;
 using hd_test::flat_tileset;
 using hd_test::opaque_pattern;
 
-class GpuHdTerrain : public hd_test::HdPassFixture {};
+struct TerrainScene;
+
+class GpuHdTerrain : public hd_test::HdPassFixture {
+protected:
+    // The pass's inputs for the scene over the classic frame, the target at its size times the scale.
+    PortHdPassInputs scene_inputs(const TerrainScene& scene, const std::vector<uint8_t>& classic);
+};
 
 using hd_test::bc1_colour;
 using hd_test::bilinear;
@@ -67,6 +73,27 @@ struct TerrainScene {
         return megas[size_t((fy / 32) * 3 + fx / 32)];
     }
 };
+
+PortHdPassInputs GpuHdTerrain::scene_inputs(const TerrainScene& scene, const std::vector<uint8_t>& classic) {
+    using S = TerrainScene;
+    PortHdPassInputs in;
+    in.classic      = rgba_texture(S::w, S::h, classic);
+    in.frame_width  = S::w;
+    in.frame_height = S::h;
+    in.cover        = storage(scene.cover);
+    in.touched      = storage(scene.touched);
+    in.plane_size   = S::plane;
+    in.ring         = storage(scene.ring_bytes());
+    in.ring_columns = 4;
+    in.ring_rows    = 2;
+    in.frame_bytes  = storage(std::vector<uint8_t>(64, 0));
+    in.scene_width  = S::w;
+    in.scene_rows   = S::h;
+    in.screen_rows  = S::h;
+    target_w        = S::w * S::s;
+    target_h        = S::h * S::s;
+    return in;
+}
 
 // The water of megatiles 1 (a mask of about 0.65) and 2 (a full mask) with two wide and three fine normal
 // frames, each flat.
@@ -199,22 +226,7 @@ TEST_F(GpuHdTerrain, WaterRipplesRefractsTheTerrainAndCatchesTheLightAsTheCpuRul
     ASSERT_TRUE(upload_tiles(tiles, art));
     ASSERT_TRUE(tiles.water());
     const std::vector<uint8_t> classic = opaque_pattern(S::w, S::h, 41);
-    PortHdPassInputs           in;
-    in.classic      = rgba_texture(S::w, S::h, classic);
-    in.frame_width  = S::w;
-    in.frame_height = S::h;
-    in.cover        = storage(scene.cover);
-    in.touched      = storage(scene.touched);
-    in.plane_size   = S::plane;
-    in.ring         = storage(scene.ring_bytes());
-    in.ring_columns = 4;
-    in.ring_rows    = 2;
-    in.frame_bytes  = storage(std::vector<uint8_t>(64, 0));
-    in.scene_width  = S::w;
-    in.scene_rows   = S::h;
-    in.screen_rows  = S::h;
-    target_w        = S::w * S::s;
-    target_h        = S::h * S::s;
+    PortHdPassInputs           in      = scene_inputs(scene, classic);
 
     std::vector<Rgb> tile(water.tiles.size()), mask(water.masks.size()), wide(water.wide.size()),
         fine(water.fine.size());
@@ -368,23 +380,8 @@ TEST_F(GpuHdTerrain, StarsOfEveryLayerShowUnderClearTerrainTexelsAsTheCpuRuleSay
     ASSERT_TRUE(tiles.stars());
 
     const std::vector<uint8_t> classic = opaque_pattern(S::w, S::h, 43);
-    PortHdPassInputs           in;
-    in.classic      = rgba_texture(S::w, S::h, classic);
-    in.frame_width  = S::w;
-    in.frame_height = S::h;
-    in.cover        = storage(scene.cover);
-    in.touched      = storage(scene.touched);
-    in.plane_size   = S::plane;
-    in.ring         = storage(scene.ring_bytes());
-    in.ring_columns = 4;
-    in.ring_rows    = 2;
-    in.frame_bytes  = storage(std::vector<uint8_t>(64, 0));
-    in.scene_width  = S::w;
-    in.scene_rows   = S::h;
-    in.screen_rows  = S::h;
-    target_w        = S::w * S::s;
-    target_h        = S::h * S::s;
-    const Rgb tile1 = bc1_colour(rgb565(4, 30, 20)), tile2 = bc1_colour(rgb565(18, 12, 26));
+    PortHdPassInputs           in      = scene_inputs(scene, classic);
+    const Rgb                  tile1 = bc1_colour(rgb565(4, 30, 20)), tile2 = bc1_colour(rgb565(18, 12, 26));
 
     const PortHdStarOffsets offsets[] = {
         {},

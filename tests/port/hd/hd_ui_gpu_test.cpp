@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "port/hd/port_hd_console.h"
 #include "port/hd/port_hd_pass.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/hd/port_hd_ui.h"
 #include "tests/port/hd/hd_pass_fixture.h"
 
@@ -303,6 +305,54 @@ TEST_F(GpuHdUi, TheOverlayLaysItsPicturesOverTheClassicFrameAndLeavesTheTextOnTo
         EXPECT_GT(drawn, 0);
         EXPECT_GT(kept, 0);
     }
+}
+
+TEST_F(GpuHdUi, MapBoxesCountOnlyWithTheConsoleInUseAndItsResourceIconsUploaded) {
+    PortHdConsoleGpu console(dev);
+    PortHdUiGpu      ui(dev);
+    ASSERT_TRUE(console.ready() && ui.ready());
+    hd_tunables().console = 1;
+    // A console of one flat piece of 8 x 4 HD pixels over a mask of 4 x 2 frame pixels.
+    PortHdConsoleArt art;
+    art.console           = 2;
+    art.piece_count       = 1;
+    art.pieces[0].texture = flat_atlas(4, 2, {rgb565(0, 63, 0), rgb565(0, 63, 0)});
+    PortHdConsoleMask mask;
+    mask.width   = 4;
+    mask.rows    = 2;
+    mask.console = 2;
+    mask.bytes.assign(8, 9);
+    mask.revision                 = 1;
+    PortHdConsoleContents symbols = contents(8, 8, 4, {size_of(8, 8)}, {rgb565(31, 31, 0)}, 8, 4);
+    PortHdPassInputs      in;
+    in.frame_width  = 16;
+    in.frame_height = 8;
+    in.map_boxes    = {{1, 1, 2, 2}, {5, 0, 3, 1}};
+    auto boxes  = [&]() { return hd_base_params(in, nullptr, 2, false, palette.data(), false).map_boxes; };
+    auto upload = [&](auto&& step) {
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        step(copy);
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+    };
+    EXPECT_EQ(boxes(), 0u) << "no console";
+    upload([&](gpu::CopyPass* copy) { ASSERT_TRUE(console.upload(copy, &art, mask, 2, 16, 8)); });
+    in.console = &console;
+    in.ui      = &ui;
+    EXPECT_EQ(boxes(), 0u) << "the resource icons are not up";
+    const std::vector<PortHdUiItem> items = {item(8, 0, 0, {0, 0, 4, 4})};
+    upload([&](gpu::CopyPass* copy) {
+        ui.upload(
+            copy, items, [&](int32_t kind) { return kind == 8 ? &symbols : nullptr; }, nullptr);
+    });
+    ASSERT_EQ(ui.art().contents[8], &symbols);
+    const PortHdBaseParams p = hd_base_params(in, nullptr, 2, false, palette.data(), false);
+    ASSERT_EQ(p.map_boxes, 2u);
+    EXPECT_EQ(p.map_box[1][0], 5);
+    EXPECT_EQ(p.map_box[1][2], 3);
+    in.console = nullptr;
+    EXPECT_EQ(boxes(), 0u) << "without the console again";
 }
 
 }  // namespace
