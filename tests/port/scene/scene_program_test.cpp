@@ -5,15 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_view.h"
+#include "engine/map/terrain_view.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
+#include "port/scene/port_scene_check.h"
+#include "port/start/port_demo_game.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
 
 namespace {
 
@@ -98,6 +112,89 @@ TEST(SceneProgram, TheDemoGameDrawnOnTheGpuEqualsTheEnginesDrawingFor2000Frames)
     // The scene saw the game: the console's dialogs copied over the view, and the fog.
     const std::regex kinds("scene kinds[^\n]* fog=[1-9][0-9]*\\+0[^\n]* blit=[1-9][0-9]*\\+0");
     EXPECT_TRUE(std::regex_search(log, kinds)) << log;
+}
+
+// An environment variable set while it lives (for the copies a test starts), then given back.
+class EnvironmentWord {
+public:
+    EnvironmentWord(const char* name, const char* value) : name_(name) {
+        const char* kept = std::getenv(name);
+        had_             = kept != nullptr;
+        kept_            = had_ ? kept : "";
+        ::setenv(name, value, 1);
+    }
+    ~EnvironmentWord() {
+        if (had_) {
+            ::setenv(name_.c_str(), kept_.c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    EnvironmentWord(const EnvironmentWord&)            = delete;
+    EnvironmentWord& operator=(const EnvironmentWord&) = delete;
+
+private:
+    std::string name_;
+    bool        had_ = false;
+    std::string kept_;
+};
+
+// A game of eight computers on the 1,024 x 1,024 map (no replay of it can be kept: a map past the classic
+// size needs the program's own replay form), played in a fresh copy with the GPU presenter headless on
+// lavapipe, drawn and presented after every frame with `VANTRELL_GPU_SCENE=screen VANTRELL_GPU_CHECK=1`:
+// the view scrolling over new tiles every frame, every redrawn view's scene, drawn on the GPU beside the
+// engine's drawing, has no mismatched or stale pixel.
+TEST(SceneProgram, TheHugeMapsGameDrawnOnTheGpuEqualsTheEnginesDrawingInEveryCheckedFrame) {
+    test_support::TempFolder        tmp;
+    test_support::ChildLeakCheckOff leak_check_off;
+    ASSERT_TRUE(plat::file_exists(test_support::kLavapipeIcd)) << "lavapipe (tools/install-deps installs it)";
+    const std::string install = tmp / "install";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
+    std::string map = install + "/" + fixture::kGreatMapName;
+    std::replace(map.begin(), map.end(), '\\', '/');
+    const EnvironmentWord        scene("VANTRELL_GPU_SCENE", "screen");
+    const EnvironmentWord        check("VANTRELL_GPU_CHECK", "1");
+    test_support::TestDataFolder data;  // the logs and the check's dumps
+    test_support::run_in_child([&] {
+        test_support::pin_lavapipe();
+        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
+        set_screen_buffer(screen.data());
+        set_screen_size(640, kScreenHeight);
+        dialogs_init();
+        DemoInstallSession session;
+        std::string        open_error;
+        ASSERT_TRUE(session.open(install, &open_error)) << open_error;
+        DemoGameOptions options;
+        options.map       = map;
+        options.watcher   = false;
+        options.seed      = 5;
+        options.frame_cap = 240;
+        // The view scrolls right, then down, so that every frame's view is drawn again, over new tiles.
+        options.after_frame = [](uint32_t frame) {
+            if (frame < 120) {
+                scroll_view_right(24);
+            } else {
+                scroll_view_down(24);
+            }
+            invalidate_game_view();
+            refresh_screen();
+            request_present();
+            present_frame();
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        std::string log;
+        write_scene_stats(&log);
+        std::fprintf(stderr, "%s", log.c_str());
+        EXPECT_GT(log_value(log, "scene", "frames"), 100u) << log;
+        EXPECT_EQ(log_value(log, "scene", "mismatched"), 0u) << log;
+        EXPECT_EQ(log_value(log, "scene", "pixels"), 0u) << log;
+        EXPECT_EQ(log_value(log, "scene", "stale"), 0u) << log;
+        set_screen_buffer(nullptr);
+        stop_gpu_presenter();
+    });
 }
 
 }  // namespace
