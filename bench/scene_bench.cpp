@@ -7,14 +7,27 @@
 // The full-colour run of the same frame is timed against the 8-bit run (a ratio).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
+#include "bench/bench_lavapipe.h"
 #include "bench/bench_reference.h"
+#include "engine/game/game_view.h"
 #include "engine/video/grpblit.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/gpu/gpu.h"
+#include "port/base/port_settings.h"
 #include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/start/port_demo_game.h"
+#include "port/svc/svc_presenter.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_game_view.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "tests/port/scene/scene_stage.h"
 
@@ -208,5 +221,88 @@ void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
     plat::gpu::destroy_device(device);
 }
 BENCHMARK(BM_SceneFullColourAgainstThe8BitPasses)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The game of eight computers on the 1,024-tile map in its 30th frame, its view zoomed out by 4 at 640 wide
+// (a render view of 2,560 x 1,600 drawn through the HUD pass): the scene recorded while the GPU draws and
+// composed on lavapipe (read back), beside the engine's own drawing of the same view in each iteration;
+// speed_vs_engine_drawing as above.
+void BM_SceneZoom4ViewOfTheHugeMap(benchmark::State& state) {
+    bench_support::DemoFolder& folder = bench_support::demo_folder();
+    DemoInstallSession         session;
+    std::string                error = folder.error;
+    if (!error.empty() || !session.open(folder.install, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!bench_support::start_lavapipe_presenter(state)) {
+        return;
+    }
+    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
+    set_screen_buffer(screen.data());
+    if (palette_faded_out()) {
+        palette_fade_in(0);
+    }
+    settings_set_number("vantrell", "zoomMax", 4);
+    set_screen_width(640);
+    DemoGameOptions options;
+    options.map = folder.install + "/" + fixture::kGreatMapName;
+    std::replace(options.map.begin(), options.map.end(), '\\', '/');
+    options.watcher     = false;
+    options.seed        = 5;
+    options.frame_cap   = 31;
+    bool ran            = false;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 30) {
+            return;
+        }
+        update_view_pass();
+        set_zoom_now(4);
+        update_view_pass();
+        PortGpuScene             scene(presenter_device());
+        std::vector<uint8_t>     map;
+        std::vector<uint8_t>     shown;
+        uint32_t                 misses = 0;
+        bench_support::PairTimes times;
+        ran = scene.ready() && scene.hud_ready();
+        for (auto _ : state) {
+            bench_support::time_pair(
+                state, times,
+                [&] {
+                    set_scene_mode(kSceneModeScreen, true);
+                    invalidate_game_view();
+                    compose_screen_layers();
+                    const PortSceneList* list = take_scene_list();
+                    ran                       = ran && list != nullptr && list->renderView != 0 &&
+                          scene.compose(*list, &map, &shown, &misses);
+                },
+                [&] {
+                    set_scene_mode(kSceneModeNone, false);
+                    invalidate_game_view();
+                    compose_screen_layers();
+                    benchmark::ClobberMemory();
+                });
+            if (!ran) {
+                break;
+            }
+        }
+        bench_support::report_speed(state, times, "engine_drawing");
+    };
+    const DemoGameResult game = play_demo_game(options);
+    set_scene_mode(-1, false);
+    forget_render_view();
+    forget_zoom();
+    reset_camera();
+    set_screen_width(640);
+    set_screen_buffer(nullptr);
+    stop_gpu_presenter();
+    if (!game.ready || !ran) {
+        state.SkipWithError(game.ready ? "the zoomed view's scene did not run" : game.error.c_str());
+    }
+}
+BENCHMARK(BM_SceneZoom4ViewOfTheHugeMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
