@@ -882,6 +882,26 @@ protected:
         invalidate_game_view();
     }
 
+    // The reference's shown screen equals the engine's under the view mask; the covered pixels' count.
+    static int expect_hud_pass_shows_engines_screen(const PortSceneList& list, const SceneBuffers& buffers) {
+        int covered = 0, differ = 0;
+        for (int y = 0; y < list.screenRows; ++y) {
+            for (int x = 0; x < list.screenWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * list.screenWidth + x;
+                if (list.viewMask[i] == 0) {
+                    continue;
+                }
+                ++covered;
+                if (buffers.shown[i] != list.gameFrame[i] && differ++ < 8) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": the engine has "
+                                  << int(list.gameFrame[i]) << ", the HUD pass " << int(buffers.shown[i]);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        return covered;
+    }
+
     std::vector<uint8_t> screen_;
     bool                 started_ = false;
 };
@@ -926,22 +946,7 @@ TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
         SceneLayout  layout;
         ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
         ASSERT_TRUE(layout.hud_run);
-        int covered = 0, differ = 0;
-        for (int y = 0; y < list->screenRows; ++y) {
-            for (int x = 0; x < list->screenWidth; ++x) {
-                const size_t i = static_cast<size_t>(y) * list->screenWidth + x;
-                if (list->viewMask[i] == 0) {
-                    continue;
-                }
-                ++covered;
-                if (buffers.shown[i] != list->gameFrame[i] && differ++ < 8) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": the engine has "
-                                  << int(list->gameFrame[i]) << ", the HUD pass " << int(buffers.shown[i]);
-                }
-            }
-        }
-        EXPECT_EQ(differ, 0);
-        EXPECT_GT(covered, list->screenWidth * 200);
+        EXPECT_GT(expect_hud_pass_shows_engines_screen(*list, buffers), list->screenWidth * 200);
         int beyond = 0;
         for (int x = 0; x < list->screenWidth; ++x) {
             beyond +=
@@ -1089,22 +1094,7 @@ TEST_F(SceneHud, AtZoom8AHugeMapIsComposedByTheHudPassOnTheFullGpuPath) {
     SceneLayout  layout;
     ASSERT_TRUE(run_reference_scene(*list, &buffers, &layout));
     ASSERT_TRUE(layout.hud_run);
-    int covered = 0, differ = 0;
-    for (int y = 0; y < list->screenRows; ++y) {
-        for (int x = 0; x < list->screenWidth; ++x) {
-            const size_t i = static_cast<size_t>(y) * list->screenWidth + x;
-            if (list->viewMask[i] == 0) {
-                continue;
-            }
-            ++covered;
-            if (buffers.shown[i] != list->gameFrame[i] && differ++ < 8) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": the engine has " << int(list->gameFrame[i])
-                              << ", the HUD pass " << int(buffers.shown[i]);
-            }
-        }
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(covered, list->screenWidth * 200);
+    EXPECT_GT(expect_hud_pass_shows_engines_screen(*list, buffers), list->screenWidth * 200);
     // The render view holds every soldier in its area (at zoom 8 a soldier is a screen pixel or two).
     int frames = 0;
     for (int32_t i = 0; i < list->mapPrimCount; ++i) {
