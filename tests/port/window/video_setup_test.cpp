@@ -138,6 +138,8 @@ protected:
             plat::create_game_window(&test_support::no_window_procedure, "VantrellVideo", true, &error));
         ASSERT_NE(window, nullptr) << error;
         set_display_list_for_test(kDisplays);
+        // A wide game view shown before leaves its frame width, and the window's size follows the frame.
+        set_frame_width(640);
     }
     void TearDown() override {
         stop_video_window();
