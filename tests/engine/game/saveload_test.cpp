@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
+#include "port/looks/port_map_colours.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
@@ -1003,6 +1004,62 @@ TEST_F(SavedGame, TheMapPathIsKeptRelativeToItsFoldersAndFoundAgainOnLoad) {
     EXPECT_FALSE(resolve_map_path((base_ + "/maps/fens").c_str(), found, sizeof found)) << "a folder";
     EXPECT_FALSE(resolve_map_path("maps/fens/missing.kxm", found, sizeof found));
     EXPECT_FALSE(resolve_map_path("maps/fens/fen_skirmish.kxm", found, 8)) << "no room";
+}
+
+// A map whose colour section gives player 0 standard colour 5: a new game on it takes the colour; a save of
+// that game after player 0's colours changed comes back with the saved colours, the map's section skipped.
+TEST_F(SavedGame, ARestoredGameKeepsItsSavedColoursNotTheMapsColourSection) {
+    uint8_t ramps[kClassicPlayerSlots][8];
+    uint8_t minimap[kClassicPlayerSlots];
+    std::memcpy(ramps, player_color_ramps, sizeof ramps);
+    std::memcpy(minimap, player_minimap_colors, sizeof minimap);
+    struct Restore {
+        uint8_t (&ramps)[kClassicPlayerSlots][8];
+        uint8_t (&minimap)[kClassicPlayerSlots];
+        ~Restore() {
+            save_default_player_colours();  // no section waits for a later game
+            std::memcpy(player_color_ramps, ramps, sizeof ramps);
+            std::memcpy(player_minimap_colors, minimap, sizeof minimap);
+        }
+    } restore{ramps, minimap};
+    std::vector<uint8_t> body(kMapColourSectionBytes, 0);
+    body[24]                           = 3;  // player 0: a standard colour,
+    body[2]                            = 5;  // the sixth
+    std::vector<uint8_t>       map     = long_fight_map();
+    const std::vector<uint8_t> section = fixture::scenario_section("CRGB", body);
+    map.insert(map.end(), section.begin(), section.end());
+    const std::string path = tmp_ / "fen_coloured.kxm";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_map_archive(path, map, {}, &error)) << error;
+
+    // The game's own colours (its tables are read as it starts): player 0 takes colour 5's ramp.
+    ASSERT_TRUE(begin_new_game(path));
+    uint8_t five[8], seven[8], two[8];
+    std::memcpy(five, player_color_ramps[5], 8);
+    std::memcpy(seven, player_color_ramps[7], 8);
+    std::memcpy(two, player_color_ramps[2], 8);
+    ASSERT_NE(std::memcmp(five, seven, 8), 0);
+    EXPECT_EQ(std::memcmp(player_color_ramps[0], five, 8), 0) << "the map's colour on a new game";
+    EXPECT_EQ(player_minimap_colors[0], player_minimap_colors[5]);
+    // Player 0's colours change during the game (as a trigger may change them), then the game is saved.
+    std::memcpy(player_color_ramps[0], seven, 8);
+    player_minimap_colors[0] = player_minimap_colors[7];
+    const uint8_t saved_dot  = player_minimap_colors[7];
+    frames(3);
+    ASSERT_EQ(save_game(3, kName, 0), 1) << saved_game_error();
+    finish_game();
+    std::memcpy(player_color_ramps[0], two, 8);
+    player_minimap_colors[0] = player_minimap_colors[2];
+
+    ASSERT_EQ(open_saved_game(0, kName), 1) << saved_game_error();
+    ASSERT_EQ(start_restored_game(), 1) << saved_game_error();
+    EXPECT_EQ(std::memcmp(player_color_ramps[0], seven, 8), 0) << "the saved colours, not the map's";
+    EXPECT_EQ(player_minimap_colors[0], saved_dot);
+    finish_game();
+    // A new game on the map takes its colour again.
+    ASSERT_TRUE(begin_new_game(path));
+    EXPECT_EQ(std::memcmp(player_color_ramps[0], five, 8), 0);
+    finish_game();
 }
 
 TEST_F(SavedGame, ASaveWithItsRecordedCommandsKeepsThemBehindTheLastSection) {
