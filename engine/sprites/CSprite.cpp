@@ -933,6 +933,13 @@ void draw_order_push(CSprite* sprite) {
     }
 }
 
+bool sprite_seen_by_viewer(const CSprite* sprite) {
+    if (!replay_playing) {
+        return (sprite->visibility & view_unseen_bits) != 0;
+    }
+    return (sprite->visibility & replay_viewer_bits) != 0 || (replay_reveal_all && sprite->player == 11);
+}
+
 void collect_visible_sprites(int first_row, int last_row) {
     draw_order_clear();
     if (digest_requested) {
@@ -946,14 +953,7 @@ void collect_visible_sprites(int first_row, int last_row) {
     }
     for (int row = first_row; row <= last_row; ++row) {
         for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
-            bool seen = false;
-            if (!replay_playing) {
-                seen = (sprite->visibility & view_unseen_bits) != 0;
-            } else {
-                seen = (sprite->visibility & replay_viewer_bits) != 0 ||
-                       (replay_reveal_all && sprite->player == 11);
-            }
-            if (seen) {
+            if (sprite_seen_by_viewer(sprite)) {
                 draw_order_push(sprite);
             }
         }
@@ -1341,6 +1341,10 @@ void sprite_draw(CSprite* sprite) {
             }
         }
         image->flags &= ~kImageRedraw;
+    }
+    // The plumes rise over the sprite's pictures, from the vents of its main image.
+    if (look_word != 0) {
+        push_look_plumes(sprite, look_word);
     }
 }
 

@@ -168,6 +168,9 @@ void sprite_thaw_shadow(CSprite* sprite);
 uint64_t draw_order_key(const CSprite* sprite, bool extended);
 void     draw_order_clear();
 void     draw_order_push(CSprite* sprite);
+// sprite_seen_by_viewer: the local player's vision sees the sprite (while a replay plays, the viewers' or,
+// revealing all, any neutral one's).
+bool sprite_seen_by_viewer(const CSprite* sprite);
 // collect_visible_sprites: the sprites of the rows that the local player's vision sees (while a replay plays,
 // the viewers'), into the heap.
 void        collect_visible_sprites(int first_row, int last_row);

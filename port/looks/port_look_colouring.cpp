@@ -626,8 +626,10 @@ void push_look_plumes(const CSprite* sprite, uint32_t word) {
 }
 
 void push_look_light(const LookDraw& entry, int look_id, int index) {
+    // Every looked unit on the map is listed, but a light where the viewer sees no sprite would show
+    // where a unit hides in the fog.
     if (look_id <= 0 || look_id >= look_count() || entry.sprite == nullptr ||
-        entry.sprite->primary == nullptr) {
+        entry.sprite->primary == nullptr || !sprite_seen_by_viewer(entry.sprite)) {
         return;
     }
     const PortLook& look = look_list()[static_cast<size_t>(look_id)];

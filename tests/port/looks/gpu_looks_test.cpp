@@ -279,9 +279,10 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     CImage image{};
     image.image_id = 77;
     CSprite sprite{};
-    sprite.x       = static_cast<int32_t>(screen_position_x) + 200;
-    sprite.y       = static_cast<int32_t>(screen_position_y) + 150;
-    sprite.primary = &image;
+    sprite.x          = static_cast<int32_t>(screen_position_x) + 200;
+    sprite.y          = static_cast<int32_t>(screen_position_y) + 150;
+    sprite.primary    = &image;
+    sprite.visibility = 0xFF;
     LookDraw entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0};
     push_look_light(entry, lamp, 3);
     push_look_light(entry, dark, 4);  // no strength: nothing
@@ -290,6 +291,11 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     none.primary  = nullptr;
     bare.sprite   = &none;
     push_look_light(bare, lamp, 5);  // no main image: nothing
+    CSprite fogged    = sprite;
+    fogged.visibility = 0;
+    LookDraw hidden   = entry;
+    hidden.sprite     = &fogged;
+    push_look_light(hidden, lamp, 6);  // a sprite the viewer does not see: nothing
     const PortSceneList* list = publish();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->primCount, 1u);
@@ -437,6 +443,16 @@ TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
     push_look_plumes(&other, word);
     const PortSceneList* list = publish();
     EXPECT_TRUE(list == nullptr || list->primCount == 0);
+    // The sprite drawing records the plumes itself, after the sprite's pictures.
+    main.frame       = 2;
+    near_flare.flags = 0;
+    EXPECT_TRUE(begin_scene());
+    sprite_draw(&sprite);
+    list = publish();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primCount, 1u);
+    EXPECT_EQ(list->prims[0].kind, kScenePrimLook);
+    EXPECT_EQ(list->prims[0].param, 0x200u | id);
 }
 
 }  // namespace

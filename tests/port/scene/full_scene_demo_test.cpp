@@ -10,6 +10,7 @@
 
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_view.h"
+#include "engine/map/los.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/looks/port_look_colouring.h"
@@ -84,7 +85,11 @@ TEST_F(FullSceneDemo, TheDemoGamesFramesInFullColourKeepTheIndexesOfThe8BitPasse
     o.seed       = 5;
     o.frame_cap  = 160;
     int compared = 0, looked = 0, lists = 0;
-    o.after_frame = [&](uint32_t frame) {
+    // The demo's watcher sees nothing of its own: it is shown what every player sees, so that the looked
+    // units are drawn (a unit nobody's view shows gets no look and no light).
+    const uint32_t kept_view_bits = view_unseen_bits;
+    o.after_frame                 = [&](uint32_t frame) {
+        view_unseen_bits = 0xFF;
         // The whole view drawn again on the compared frames (the pass redraws only what changed).
         const bool compare = frame == 40 || frame == 100 || frame == 150;
         if (compare) {
@@ -109,6 +114,7 @@ TEST_F(FullSceneDemo, TheDemoGamesFramesInFullColourKeepTheIndexesOfThe8BitPasse
         ++compared;
     };
     const DemoGameResult game = play_demo_game(o);
+    view_unseen_bits          = kept_view_bits;
     ASSERT_TRUE(game.ready) << game.error;
     EXPECT_EQ(compared, 3) << lists << " lists";
     EXPECT_GT(looked, 0) << "the frames carried the looks' records (the looked units' ground lights)";
