@@ -145,18 +145,28 @@ TEST_F(DialogDrawing, ADialogCopiedOntoTheScreenIsInTheScreensSceneAndOnTheScree
                 blits.push_back(&list->prims[i]);
             }
         }
-        ASSERT_EQ(blits.size(), 1u) << "the menu's copy, not the popup's into the menu";
-        const PortScenePrim& blit = *blits[0];
-        EXPECT_EQ(blit.x, 16);
-        EXPECT_EQ(blit.y, 8);
-        EXPECT_EQ(blit.clip1, 320u | 240u << 16);
-        EXPECT_EQ(blit.param, 0u) << "a plain copy";
-        ASSERT_LE(static_cast<size_t>(blit.table) + 320 * 240, static_cast<size_t>(list->rawSize));
-        for (int y = 0; y < 240; ++y) {
-            for (int x = 0; x < 320; ++x) {
-                ASSERT_EQ(list->raw[blit.table + y * 320 + x], pixel(16 + x, 8 + y)) << x << ", " << y;
+        // The menu's copy, in one or more bands of its rows (what an earlier test left on the screen's
+        // layers can split the redrawn area), and no copy of the popup into the menu.
+        std::sort(blits.begin(), blits.end(),
+                  [](const PortScenePrim* a, const PortScenePrim* b) { return a->y < b->y; });
+        ASSERT_FALSE(blits.empty());
+        int next_row = 8;
+        for (const PortScenePrim* blit : blits) {
+            const int rows = static_cast<int>(blit->clip1 >> 16);
+            EXPECT_EQ(blit->x, 16) << "the menu's copy, not the popup's into the menu";
+            EXPECT_EQ(blit->y, next_row);
+            EXPECT_EQ(blit->clip1 & 0xFFFF, 320u);
+            EXPECT_EQ(blit->param, 0u) << "a plain copy";
+            ASSERT_LE(static_cast<size_t>(blit->table) + 320 * rows, static_cast<size_t>(list->rawSize));
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    ASSERT_EQ(list->raw[blit->table + y * 320 + x], pixel(16 + x, blit->y + y))
+                        << x << ", " << y;
+                }
             }
+            next_row = blit->y + rows;
         }
+        EXPECT_EQ(next_row, 8 + 240) << "the whole menu";
         set_scene_presenter_active(false);
         set_scene_mode(-1, false);
         clear_scene_images();
