@@ -155,7 +155,9 @@ inline std::optional<std::vector<uint64_t>> digests_in_fresh_process(
     run_in_child([&game] {
         const std::vector<uint64_t> digests = game();
         std::vector<uint8_t>        bytes(digests.size() * sizeof(uint64_t));
-        std::memcpy(bytes.data(), digests.data(), bytes.size());
+        if (!bytes.empty()) {
+            std::memcpy(bytes.data(), digests.data(), bytes.size());
+        }
         ASSERT_TRUE(plat::write_file_atomic(std::getenv("VANTRELL_DIGEST_OUT"), bytes.data(), bytes.size()));
     });
     if (std::getenv("VANTRELL_TEST_CHILD") != nullptr) {
@@ -163,9 +165,14 @@ inline std::optional<std::vector<uint64_t>> digests_in_fresh_process(
     }
     ::unsetenv("VANTRELL_DIGEST_OUT");
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(plat::read_file(out, bytes)) << "the fresh copy wrote no digests";
+    if (!plat::read_file(out, bytes)) {
+        ADD_FAILURE() << "the fresh copy wrote no digests";
+        return std::vector<uint64_t>{};
+    }
     std::vector<uint64_t> theirs(bytes.size() / sizeof(uint64_t));
-    std::memcpy(theirs.data(), bytes.data(), theirs.size() * sizeof(uint64_t));
+    if (!theirs.empty()) {
+        std::memcpy(theirs.data(), bytes.data(), theirs.size() * sizeof(uint64_t));
+    }
     return theirs;
 }
 
