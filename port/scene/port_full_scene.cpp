@@ -714,9 +714,9 @@ Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffer
         const float band =
             smooth_step(0.06f, 0, std::fabs(fract_of((at.x + 0.6f * at.y) / 150 - t * 0.00016f) - 0.5f));
         const float fresnel = clampf(shine * (0.04f + 0.96f * std::pow(1 - clampf(dot3(N, H)), 5.0f)) * 0.9f);
-        const float spec    = (std::pow(std::max(dot3(r, L), 0.0f), 70.0f) * 2 + 0.55f * band) * shine;
-        colour              = mix_rgb(mix_rgb(lit, under + lit * 0.3f, a), env, fresnel) +
-                 mix_rgb(K5, Rgb{1, 1, 1}, 0.6f) * spec;
+        const float specular = (std::pow(std::max(dot3(r, L), 0.0f), 70.0f) * 2 + 0.55f * band) * shine;
+        colour               = mix_rgb(mix_rgb(lit, under + lit * 0.3f, a), env, fresnel) +
+                 mix_rgb(K5, Rgb{1, 1, 1}, 0.6f) * specular;
     }
     colour = colour + G * ((0.25f + 0.75f * depth) * glow * (gas ? 0.6f : 0.45f) * look_pulse(t));
     if (!gas) {

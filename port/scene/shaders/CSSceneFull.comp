@@ -386,8 +386,8 @@ vec3 look_shading(uint kind, uint entry, uint clip0, int fx, int fy, uint p, uin
         vec3  env     = mix(0.6 * K1, mix(K5, vec3(1.0), 0.5), clamp(-0.5 * r.y + 0.55 + 0.25 * r.z, 0.0, 1.0));
         float band    = smooth_step(0.06, 0.0, abs(fract((at.x + 0.6 * at.y) / 150.0 - t * 0.00016) - 0.5));
         float fresnel = clamp(shine * (0.04 + 0.96 * pow(1.0 - clamp(dot(n, H), 0.0, 1.0), 5.0)) * 0.9, 0.0, 1.0);
-        float spec    = (pow(max(dot(r, L), 0.0), 70.0) * 2.0 + 0.55 * band) * shine;
-        colour        = mix(mix(lit, under + 0.3 * lit, a), env, fresnel) + mix(K5, vec3(1.0), 0.6) * spec;
+        float specular = (pow(max(dot(r, L), 0.0), 70.0) * 2.0 + 0.55 * band) * shine;
+        colour         = mix(mix(lit, under + 0.3 * lit, a), env, fresnel) + mix(K5, vec3(1.0), 0.6) * specular;
     }
     colour += G * (0.25 + 0.75 * depth) * glow * (gas ? 0.6 : 0.45) * look_pulse(t);
     if (!gas) {
