@@ -517,7 +517,8 @@ bool PortHdFramePass::run(gpu::CommandBuffer* cb, const PortHdPassInputs& in, co
         }
         if (classic_weight > 0.0f && blend_ != nullptr) {
             const float                      blend[4] = {float(scale), std::min(classic_weight, 1.0f), 0, 0};
-            const gpu::TextureSamplerBinding classic  = {in.classic, nearest_};
+            gpu::Texture* faded = in.fade_classic != nullptr ? in.fade_classic : in.classic;
+            const gpu::TextureSamplerBinding classic = {faded, nearest_};
             gpu::bind_graphics_pipeline(pass, blend_);
             gpu::bind_fragment_samplers(pass, 0, &classic, 1);
             gpu::push_fragment_uniform_data(cb, 0, blend, sizeof blend);

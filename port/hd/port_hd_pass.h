@@ -51,6 +51,8 @@ using PortHdStarOffsets = std::array<std::array<int32_t, 2>, 5>;
 // (without the marks, ring and fog bytes no HD terrain, without the marks no over pass).
 struct PortHdPassInputs {
     plat::gpu::Texture* classic      = nullptr;  // the resolved classic frame, RGBA8 at the frame size
+    // The classic frame the fade lays over the HD one, with the sprites drawn in HD too (null: `classic`).
+    plat::gpu::Texture* fade_classic = nullptr;
     int32_t             frame_width  = 0;
     int32_t             frame_height = 0;
     plat::gpu::Buffer*  cover   = nullptr;  // a byte per frame pixel: non-zero where the scene drew the map
@@ -183,6 +185,8 @@ public:
 
     // Whether the base pipeline exists (the core's other half beside the sprite pipeline).
     bool ready() const { return base_ != nullptr; }
+    // blends: the fade's blend pipeline exists (without it no classic frame is laid over the HD one).
+    bool blends() const { return blend_ != nullptr; }
 
     // ensure_targets: the HD target at the size (kept when it is that size already); false when it cannot be
     // made, with nothing kept. ensure_transition_target: the transition target at the same size.

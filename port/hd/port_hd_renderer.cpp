@@ -49,6 +49,9 @@ struct HdRenderer {
     PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
     bool                              drawn        = false;
     bool                              tables_given = false;  // the last HD frame had the scene's tables
+    gpu::Texture*                     fade_classic = nullptr;  // the presenter's classic frame of a fade
+    int32_t                           fade_width   = 0;
+    int32_t                           fade_height  = 0;
 };
 
 HdRenderer renderer;
@@ -188,6 +191,11 @@ bool create_hd_pipelines(gpu::Device* device) {
 
 void release_hd_renderer() {
     set_hd_pipelines_ready(false);
+    if (renderer.fade_classic != nullptr) {
+        gpu::release_texture(renderer.device, renderer.fade_classic);
+    }
+    renderer.fade_classic = nullptr;
+    renderer.fade_width = renderer.fade_height = 0;
     for (int32_t id = 0; id < int32_t(renderer.slots.size()); ++id) {
         release_slot(id);
     }
@@ -280,6 +288,33 @@ std::vector<PortScenePrim> prepare_hd_frame(const PortSceneList& list, gpu::Comm
         renderer.last_ns != 0 ? double(now - renderer.last_ns) / double(plat::perf_frequency()) : 0.0;
     renderer.last_ns = now;
     return prepare_hd_frame_after(list, cb, seconds);
+}
+
+bool hd_wants_classic_frame() {
+    return renderer.active && hd_art_fading() && renderer.frame != nullptr && renderer.frame->blends() &&
+           renderer.items != nullptr && !renderer.items->items().empty();
+}
+
+gpu::Texture* hd_fade_classic_texture(int32_t width, int32_t height) {
+    if (renderer.device == nullptr || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    if (renderer.fade_classic != nullptr && renderer.fade_width == width && renderer.fade_height == height) {
+        return renderer.fade_classic;
+    }
+    if (renderer.fade_classic != nullptr) {
+        gpu::release_texture(renderer.device, renderer.fade_classic);
+    }
+    renderer.fade_classic = gpu::create_texture(renderer.device, gpu::TextureFormat::kR8G8B8A8Unorm,
+                                                gpu::kTextureSampler | gpu::kTextureColorTarget,
+                                                uint32_t(width), uint32_t(height));
+    renderer.fade_width   = renderer.fade_classic != nullptr ? width : 0;
+    renderer.fade_height  = renderer.fade_classic != nullptr ? height : 0;
+    return renderer.fade_classic;
+}
+
+gpu::Texture* hd_fade_texture() {
+    return renderer.fade_classic;
 }
 
 bool hd_art_usable() {

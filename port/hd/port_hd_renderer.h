@@ -43,6 +43,17 @@ std::vector<PortScenePrim> prepare_hd_frame(const PortSceneList& list, plat::gpu
 std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, plat::gpu::CommandBuffer* cb,
                                                   double seconds);
 
+// hd_wants_classic_frame: the HD renderer asks for the classic frame with the primitives it took drawn in
+// it: the last prepared frame took primitives out of the classic scene while the art fades, and the fade's
+// blend pipeline exists. Without that frame the fade lays the classic frame drawn without them.
+bool hd_wants_classic_frame();
+// hd_fade_classic_texture: the RGBA8 texture (sampler and colour target) at width x height that the
+// presenter composes that classic frame into, made on first need and remade when the size changes; null
+// when it cannot be made. It is released with the renderer.
+plat::gpu::Texture* hd_fade_classic_texture(int32_t width, int32_t height);
+// hd_fade_texture: that texture as it is kept (null before the first fade and after the renderer's release).
+plat::gpu::Texture* hd_fade_texture();
+
 // hd_art_usable: HD art can be drawn and the art mix is above 0 with the store open.
 // hd_item_count: the HD items of the last prepared frame.
 bool   hd_art_usable();

@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/hd/port_hd_renderer.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
@@ -74,6 +75,22 @@ const std::vector<uint8_t>& staged_slot(const SceneBuffers& b, int slot) {
     return *all[slot];
 }
 
+// Words [first, first + count) of one buffer into the same words of another, by the copy pipeline.
+void copy_buffer_words(gpu::CommandBuffer* cb, gpu::ComputePipeline* copy, gpu::Buffer* from, gpu::Buffer* to,
+                       uint32_t first, uint32_t count) {
+    SceneParams s{};
+    s.gFirst                 = first;
+    s.gLast                  = count;
+    const uint32_t row_words = 64 * 8;
+    gpu::push_compute_uniform_data(cb, 0, &s, sizeof s);
+    gpu::StorageBufferWrite write{to, false};
+    gpu::ComputePass*       pass = gpu::begin_compute_pass(cb, &write, 1);
+    gpu::bind_compute_pipeline(pass, copy);
+    gpu::bind_compute_storage_buffers(pass, 0, &from, 1);
+    gpu::dispatch(pass, 64, (s.gLast + row_words * 8 - 1) / (row_words * 8), 1);
+    gpu::end_compute_pass(pass);
+}
+
 // The plan's passes as compute passes of one command buffer.
 class GpuSink : public ScenePassSink {
 public:
@@ -135,20 +152,8 @@ public:
     }
 
 private:
-    // Words [first, first + count) of one buffer into another, by the copy pipeline.
     void copy_words(int from, int to, uint32_t first, uint32_t count) {
-        SceneParams s{};
-        s.gFirst                 = first;
-        s.gLast                  = count;
-        const uint32_t row_words = 64 * 8;
-        gpu::push_compute_uniform_data(cb_, 0, &s, sizeof s);
-        gpu::StorageBufferWrite write{buffers_[to], false};
-        gpu::ComputePass*       pass = gpu::begin_compute_pass(cb_, &write, 1);
-        gpu::bind_compute_pipeline(pass, copy_);
-        gpu::Buffer* source = buffers_[from];
-        gpu::bind_compute_storage_buffers(pass, 0, &source, 1);
-        gpu::dispatch(pass, 64, (s.gLast + row_words * 8 - 1) / (row_words * 8), 1);
-        gpu::end_compute_pass(pass);
+        copy_buffer_words(cb_, copy_, buffers_[from], buffers_[to], first, count);
     }
 
     gpu::CommandBuffer*   cb_;
@@ -196,6 +201,9 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
+    if (fade_copy_ != nullptr) {
+        gpu::release_buffer(device_, fade_copy_);
+    }
     for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
                                     distort_full_, show_full_, hud_full_}) {
         if (p != nullptr) {
@@ -235,6 +243,20 @@ bool PortGpuScene::full_ready() const {
 
 gpu::Buffer* PortGpuScene::shown_rgb_buffer() const {
     return buffers_[kShownRgb];
+}
+
+bool PortGpuScene::ensure_fade_copy(uint32_t size) {
+    if (fade_copy_ != nullptr && fade_capacity_ >= size) {
+        return true;
+    }
+    if (fade_copy_ != nullptr) {
+        gpu::release_buffer(device_, fade_copy_);
+    }
+    const uint32_t next = grown(fade_capacity_, size);
+    fade_copy_ =
+        gpu::create_buffer(device_, gpu::kBufferComputeStorageWrite | gpu::kBufferGraphicsStorageRead, next);
+    fade_capacity_ = fade_copy_ != nullptr ? next : 0;
+    return fade_copy_ != nullptr;
 }
 
 void PortGpuScene::forget_uploads() {
@@ -295,9 +317,18 @@ bool changed_range(const std::vector<uint8_t>& before, const std::vector<uint8_t
 
 }  // namespace
 
-bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette) {
-    ran_full_ = false;
+bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette,
+                          const PortScenePrim* fade_prims) {
+    ran_full_       = false;
+    fade_copy_size_ = 0;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
+        return false;
+    }
+    // The fade's copy of the shown screen is whole words: the copy pipeline moves words.
+    const bool     fading     = fade_prims != nullptr && list.primCount > 0;
+    const uint32_t fade_bytes = fading ? list.primCount * uint32_t{sizeof(PortScenePrim)} : 0;
+    const uint32_t fade_words = (layout_.shown_size + 3) / 4;
+    if (fading && !ensure_fade_copy(fade_words * 4)) {
         return false;
     }
     fill_scene_buffers(list, layout_, &staged_);
@@ -333,6 +364,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
         total += (to[slot] - from[slot] + 15) & ~15u;
     }
+    // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.
+    const uint32_t fade_at = total;
+    total += (fade_bytes + 15) & ~15u;
     if (upload_ == nullptr || upload_size_ < total) {
         if (upload_ != nullptr) {
             gpu::release_transfer_buffer(device_, upload_);
@@ -357,6 +391,10 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         std::memcpy(bytes + offset, data.data() + from[slot], to[slot] - from[slot]);
         at[slot] = offset;
         offset += (to[slot] - from[slot] + 15) & ~15u;
+    }
+    if (fading) {
+        std::memcpy(bytes + fade_at, fade_prims, fade_bytes);
+        offset += (fade_bytes + 15) & ~15u;
     }
     gpu::unmap_transfer_buffer(device_, upload_);
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
@@ -387,13 +425,30 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::end_compute_pass(pass);
     }
     GpuSink           sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
-    const SceneParams base = scene_base_params(list, layout_);
+    const SceneParams base   = scene_base_params(list, layout_);
+    SceneParams       params = base;
     if (full) {
         sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_, hud_full_);
         const uint64_t now = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
-        plan_scene_passes(list, layout_, full_scene_params(base, full_layout, now), &sink);
-    } else {
-        plan_scene_passes(list, layout_, base, &sink);
+        params             = full_scene_params(base, full_layout, now);
+    }
+    plan_scene_passes(list, layout_, params, &sink);
+    if (fading) {
+        // The second run draws over what the first wrote, as a single run would: the map starts again from
+        // the terrain and the shown screen takes it where the view mask is set (only the ring misses, read
+        // by nobody here, count twice).
+        copy_buffer_words(cb, copy_, buffers_[kShown], fade_copy_, 0, fade_words);
+        gpu::CopyPass* again = gpu::begin_copy_pass(cb);
+        gpu::upload_to_buffer(again, {upload_, fade_at}, {buffers_[kPrims], 0, fade_bytes}, false);
+        gpu::end_copy_pass(again);
+        // What the device holds now, so that the next run uploads only where its list differs from it.
+        const auto* rewritten = reinterpret_cast<const uint8_t*>(fade_prims);
+        uploaded_[kPrims].assign(rewritten, rewritten + fade_bytes);
+        PortSceneList drawn = list;
+        drawn.prims         = fade_prims;
+        plan_scene_passes(drawn, layout_, params, &sink);
+        fade_copy_size_ = layout_.shown_size;
+        ++fade_copies_;
     }
     ran_full_ = full;
     return true;
@@ -575,7 +630,13 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         // Full colour: screen mode, the switch on, and a presenter that can compose the RGB picture.
         const bool full = screen && palette != nullptr && !gpu_check_asked() && full_colour_on() &&
                           gpu_presenter().composeFullPipeline != nullptr;
-        if (!program_scene->record(drawn, shared, full ? palette : nullptr)) {
+        // While the art fades the classic share must still show the sprites the HD renderer took: the
+        // list's own primitives are drawn first and their shown screen kept for the fade.
+        const bool fade = drawn.prims != list->prims && hd_art_fading() && hd_wants_classic_frame();
+        const bool recorded =
+            fade ? program_scene->record(*list, shared, full ? palette : nullptr, drawn.prims)
+                 : program_scene->record(drawn, shared, full ? palette : nullptr);
+        if (!recorded) {
             return false;
         }
     } else {
@@ -600,6 +661,10 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
             out.fullColour   = true;
         }
         out.sceneOnGpu = scene_on_gpu();
+        if (!checking) {
+            out.fadeCopy     = program_scene->fade_copy_buffer();
+            out.fadeCopySize = program_scene->fade_copy_size();
+        }
         add_hd_outputs(*list, *program_scene, &out);
         set_gpu_scene_outputs(out);
     }
@@ -608,6 +673,10 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
 
 bool gpu_scene_hud_ready() {
     return program_scene != nullptr && program_scene->hud_ready();
+}
+
+uint32_t gpu_scene_fade_copies() {
+    return program_scene != nullptr ? program_scene->fade_copies() : 0;
 }
 
 bool download_scene_shown(uint8_t* destination, uint32_t bytes) {

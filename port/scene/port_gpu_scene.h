@@ -41,8 +41,12 @@ public:
     // record: uploads the list and records its passes into cb; false when a buffer or the upload cannot be
     // made (nothing is recorded then). With a full-colour palette (256 x 4 bytes) and full_ready the passes
     // draw in full colour too (port_full_scene.h).
+    // With fade_prims (the list's primCount primitives as the HD renderer rewrote them, while its art fades)
+    // the passes run twice: over the list's own primitives, whose shown screen is then copied into the fade
+    // copy (the classic frame the fade lays over the HD one), and again over fade_prims, uploaded from room
+    // kept in the same transfer buffer, so the run ends with the picture the HD pass builds on.
     bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb,
-                const uint8_t* full_palette = nullptr);
+                const uint8_t* full_palette = nullptr, const PortScenePrim* fade_prims = nullptr);
     // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
     // width x rows), the shown screen and the ring misses of the frame; in full colour also the two RGB
     // pictures when asked for.
@@ -64,6 +68,11 @@ public:
     plat::gpu::Buffer* ring_buffer() const;
     plat::gpu::Buffer* frame_buffer() const;
     plat::gpu::Buffer* hud_buffer() const;
+    // The fade copy of the last run's shown screen (null or 0 bytes when the last run made none; the buffer
+    // is kept for later fades) and how many fade copies were made since the scene was made.
+    plat::gpu::Buffer* fade_copy_buffer() const { return fade_copy_size_ > 0 ? fade_copy_ : nullptr; }
+    uint32_t           fade_copy_size() const { return fade_copy_size_; }
+    uint32_t           fade_copies() const { return fade_copies_; }
     const SceneLayout& layout() const { return layout_; }
     // last_upload_bytes: what the last recorded run uploaded (16-byte pieces): the inputs only where they
     // changed since their last upload, the buffers the passes write whole.
@@ -74,6 +83,8 @@ private:
     bool ensure(int slot, uint32_t size, bool* made_new = nullptr);
     // forget_uploads: the kept inputs go up whole at the next run (after a run that failed half way).
     void forget_uploads();
+    // ensure_fade_copy: the fade copy holds at least `size` bytes (grown as the storage buffers grow).
+    bool ensure_fade_copy(uint32_t size);
 
     plat::gpu::Device*          device_      = nullptr;
     plat::gpu::ComputePipeline* scene_       = nullptr;
@@ -90,6 +101,10 @@ private:
     SceneBuffers                staged_;
     std::vector<uint8_t>        uploaded_[16];  // the kept inputs as the device holds them
     uint32_t                    last_upload_bytes_ = 0;
+    plat::gpu::Buffer*          fade_copy_         = nullptr;
+    uint32_t                    fade_capacity_     = 0;
+    uint32_t                    fade_copy_size_    = 0;
+    uint32_t                    fade_copies_       = 0;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_   = nullptr;
@@ -113,5 +128,8 @@ void release_scene_gpu();
 bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check);
 // gpu_scene_hud_ready: the program's scene exists with its HUD pass, which composes a zoomed view.
 bool gpu_scene_hud_ready();
+// gpu_scene_fade_copies: how many fade copies of the shown screen the program's scene made since the
+// presenter started (0 while it is stopped).
+uint32_t gpu_scene_fade_copies();
 // download_scene_shown: the shown screen read back on a command buffer of its own; false on any failure.
 bool download_scene_shown(uint8_t* destination, uint32_t bytes);

@@ -58,6 +58,10 @@ struct PortGpuSceneOutputs {
     uint32_t           screenRows   = 0;                     // the screen rows of the map view
     plat::gpu::Buffer* hudMarks     = nullptr;  // a byte per screen pixel drawn over the render view
     uint32_t           hudMarksSize = 0;
+    // While HD art fades: the scene's shown screen as it was before the HD renderer took its primitives
+    // out (the classic frame the fade lays over the HD one); null when the scene made no copy this run.
+    plat::gpu::Buffer* fadeCopy     = nullptr;
+    uint32_t           fadeCopySize = 0;
 };
 
 struct PortGpuPresenter {

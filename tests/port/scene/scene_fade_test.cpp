@@ -1,0 +1,200 @@
+// While HD art fades the GPU scene runs twice in one recording: over the list's own primitives, whose shown
+// screen it keeps in the fade copy (the classic frame the fade lays over the HD one, the sprites the HD
+// renderer took still in it), then over the primitives as the HD renderer rewrote them. Both pictures are
+// the C++ reference's, in 8 bits and in full colour, at two screen sizes (the second grows the copy).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/video/grpblit.h"
+#include "port/scene/port_full_scene.h"
+#include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_passes.h"
+#include "port/window/port_present.h"
+#include "tests/port/scene/full_scene_support.h"
+#include "tests/port/scene/scene_stage.h"
+#include "tests/support/gpu_device.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+using scene_test::Picture;
+using scene_test::Stage;
+
+// `bytes` of a device buffer, read back on a command buffer of its own.
+std::vector<uint8_t> read_buffer(gpu::Device* device, gpu::Buffer* buffer, uint32_t bytes) {
+    gpu::TransferBuffer* down = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
+    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(device);
+    if (down == nullptr || cb == nullptr || buffer == nullptr) {
+        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
+        return {};
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
+    gpu::release_fence(device, fence);
+    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
+    std::vector<uint8_t> out(from, from + bytes);
+    gpu::unmap_transfer_buffer(device, down);
+    gpu::release_transfer_buffer(device, down);
+    return out;
+}
+
+bool record_and_wait(gpu::Device* device, PortGpuScene& scene, const PortSceneList& list,
+                     const uint8_t* palette, const PortScenePrim* fade_prims) {
+    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(device);
+    if (cb == nullptr || !scene.record(list, cb, palette, fade_prims)) {
+        if (cb != nullptr) {
+            gpu::cancel(cb);
+        }
+        return false;
+    }
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    const bool  done  = fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1);
+    gpu::release_fence(device, fence);
+    return done;
+}
+
+size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        n += a[i] != b[i];
+    }
+    return n + std::max(a.size(), b.size()) - std::min(a.size(), b.size());
+}
+
+class SceneFade : public ::testing::Test {
+protected:
+    void TearDown() override { set_frame_width(kept_width_); }
+
+    // The engine's view of terrain with pictures (plain, mirrored, recoloured and one drawn over another)
+    // on a screen `width` wide, recorded with GPU drawing off.
+    const PortSceneList* record_view(Stage&, int width) {
+        set_frame_width(width);
+        reset_scene_tileset();
+        Picture              picture(64, 64,
+                                     {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
+        std::vector<uint8_t> recolour(256);
+        for (size_t i = 0; i < recolour.size(); ++i) {
+            recolour[i] = static_cast<uint8_t>(255 - i);
+        }
+        EXPECT_TRUE(begin_scene());
+        scene_test::TerrainWorld::draw_terrain(96, 64);
+        const FrameRect whole{0, 0, 23, 17};
+        const FrameRect tall{1, 4, 8, 20};
+        for (int x = 10; x + 60 < width; x += 400) {
+            draw_grp_frame(x, 20, picture.frame(0), &whole);
+            draw_grp_frame_flipped(x + 40, 60, picture.frame(0), &whole);
+            draw_grp_frame_recolour(x + 80, 100, picture.frame(1), &tall, recolour.data());
+            draw_grp_frame(x + 85, 105, picture.frame(0), &whole);  // over the recoloured one
+        }
+        std::vector<uint8_t> mask(static_cast<size_t>(width) * scene_test::kHeight, 0);
+        std::memset(mask.data(), 1, static_cast<size_t>(width) * scene_test::kViewRows);
+        finish_scene_frame(mask.data(), width, scene_test::kHeight);
+        return take_scene_list();
+    }
+
+    // The HD renderer's rewrite: every second picture taken out (kind word 0), the others marked with the
+    // count of taken ones before them in the high half.
+    static std::vector<PortScenePrim> rewritten(const PortSceneList& list) {
+        std::vector<PortScenePrim> prims(list.prims, list.prims + list.primCount);
+        uint32_t                   taken = 0;
+        uint32_t                   seen  = 0;
+        for (PortScenePrim& p : prims) {
+            if ((p.kind & 0xFF) == kScenePrimFrame && seen++ % 2 == 0) {
+                p.kind = 0;
+                ++taken;
+            } else {
+                p.kind = (p.kind & 0xFFFF) | taken << 16;
+            }
+        }
+        EXPECT_GT(taken, 1u);
+        return prims;
+    }
+
+    scene_test::TerrainWorld world_;
+    int                      kept_width_ = [] {
+        int w = 0, h = 0;
+        frame_size(&w, &h);
+        return w;
+    }();
+};
+
+TEST_F(SceneFade, TheCopyKeepsTheClassicShownScreenAndTheRunEndsWithTheRewrittenPrimitives) {
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    ASSERT_TRUE(scene.full_ready());
+    scene.set_fixed_time(1000);
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 37 + i / 4);
+    }
+    const struct {
+        int  width;
+        bool full;
+    } cases[]       = {{640, false}, {640, true}, {1712, false}, {1712, true}, {640, false}};
+    uint32_t copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.full ? " full colour" : " 8-bit"));
+        Stage                stage(kSceneModeScreen, false, c.width);
+        const PortSceneList* list = record_view(stage, c.width);
+        ASSERT_NE(list, nullptr);
+        const std::vector<PortScenePrim> prims = rewritten(*list);
+        PortSceneList                    drawn = *list;
+        drawn.prims                            = prims.data();
+        SceneBuffers classic, hd;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(*list, &classic, &layout));
+        ASSERT_TRUE(run_reference_scene(drawn, &hd, &layout));
+        ASSERT_GT(differing(classic.shown, hd.shown), size_t{500}) << "the taken pictures showed";
+
+        const uint8_t* full = c.full ? palette.data() : nullptr;
+        ASSERT_TRUE(record_and_wait(kit.get(), scene, *list, full, prims.data()));
+        EXPECT_EQ(scene.ran_full(), c.full);
+        EXPECT_EQ(scene.fade_copies(), ++copies);
+        ASSERT_NE(scene.fade_copy_buffer(), nullptr);
+        ASSERT_EQ(scene.fade_copy_size(), layout.shown_size);
+        EXPECT_EQ(layout.shown_size, uint32_t(c.width) * scene_test::kHeight);
+        // The copy holds the shown screen's palette indexes, in full colour too (the fade composes them).
+        const std::vector<uint8_t> copy = read_buffer(kit.get(), scene.fade_copy_buffer(), layout.shown_size);
+        EXPECT_EQ(differing(copy, classic.shown), size_t{0}) << "the copy is the classic shown screen";
+        const std::vector<uint8_t> shown = read_buffer(kit.get(), scene.shown_buffer(), layout.shown_size);
+        EXPECT_EQ(differing(shown, hd.shown), size_t{0}) << "the run ends with the rewritten primitives";
+        if (c.full) {
+            FullColourPrep prep;
+            SceneBuffers   hd_full;
+            ASSERT_TRUE(run_reference_full_scene(drawn, palette.data(), 1000, &prep, &hd_full, &layout));
+            const std::vector<uint8_t> rgb =
+                read_buffer(kit.get(), scene.shown_rgb_buffer(), layout.shown_size * 4);
+            ASSERT_EQ(rgb.size(), hd_full.shown_rgb.size());
+            int off = 0;
+            for (size_t i = 0; i < layout.shown_size; ++i) {
+                const uint32_t g = full_test::rgb_word(rgb, i);
+                const uint32_t r = full_test::rgb_word(hd_full.shown_rgb, i);
+                for (int k = 0; k < 4; ++k) {
+                    const int d = int((g >> (8 * k)) & 0xFF) - int((r >> (8 * k)) & 0xFF);
+                    off += std::abs(d) > (k == 3 ? 0 : 1);
+                }
+            }
+            EXPECT_EQ(off, 0) << "the RGB shown screen is the rewritten list's";
+        }
+
+        // Without a fade the scene runs once and copies nothing; the primitives on the device are known to
+        // be the rewritten ones, so the list's own go up again where they differ.
+        ASSERT_TRUE(record_and_wait(kit.get(), scene, *list, full, nullptr));
+        EXPECT_EQ(scene.fade_copies(), copies);
+        EXPECT_EQ(scene.fade_copy_buffer(), nullptr);
+        EXPECT_EQ(scene.fade_copy_size(), 0u);
+        const std::vector<uint8_t> again = read_buffer(kit.get(), scene.shown_buffer(), layout.shown_size);
+        EXPECT_EQ(differing(again, classic.shown), size_t{0}) << "the list's own primitives drawn";
+    }
+}
+
+}  // namespace
