@@ -7,6 +7,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 
@@ -168,6 +169,35 @@ void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height
     }
 }
 
+gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height) {
+    PortGpuPresenter&          p      = gpu_presenter();
+    const PortGpuSceneOutputs& scene  = gpu_scene_outputs();
+    const uint32_t             pixels = uint32_t(width) * uint32_t(height);
+    if (!hd_art_fading() || !hd_wants_classic_frame() || scene.fadeCopy == nullptr ||
+        scene.fadeCopySize < pixels || p.composePipeline == nullptr || p.coverBuffer == nullptr) {
+        return nullptr;
+    }
+    gpu::Texture* texture = hd_fade_classic_texture(width, height);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    // The scene's copy holds palette indexes: it is composed as the 8-bit frame is, also in full colour.
+    gpu::ColorTargetInfo target;
+    target.texture                         = texture;
+    target.load_op                         = gpu::LoadOp::kDontCare;
+    target.cycle                           = true;
+    gpu::RenderPass*           pass        = gpu::begin_render_pass(cb, target);
+    gpu::TextureSamplerBinding samplers[2] = {{p.indexTexture, p.nearestSampler},
+                                              {p.paletteTexture, p.nearestSampler}};
+    gpu::Buffer*               buffers[2]  = {scene.fadeCopy, p.coverBuffer};
+    gpu::bind_graphics_pipeline(pass, p.composePipeline);
+    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+    gpu::end_render_pass(pass);
+    return texture;
+}
+
 bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok) {
     PortGpuPresenter& p          = gpu_presenter();
@@ -188,6 +218,8 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
     in.screen_rows  = uint32_t(height);
     in.map_stride   = uint32_t(width);
     add_scene_hd_inputs(gpu_scene_outputs(), width, height, &in);
+    // While the art fades, the classic frame laid over the HD one keeps the sprites drawn in HD.
+    in.fade_classic = compose_fade_classic(cb, width, height);
     if (!draw_hd_frame(cb, in, palette, transition)) {
         return false;
     }

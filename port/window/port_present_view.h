@@ -65,7 +65,11 @@ bool draw_ground_texture(plat::gpu::CommandBuffer* cb, int width, int height);
 // the zoomed view's camera and HUD marks) into the HD pass's inputs for a frame of width x height; none when
 // the scene did not run or its map picture is not laid out on the frame's columns.
 void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height, PortHdPassInputs* in);
-// draw_hd_frame_step: true when the HD renderer drew this frame (never, until HD art is built).
+// compose_fade_classic: while HD art fades and the HD renderer asks for the classic frame, the frame
+// composed from the GPU scene's fade copy and the cover mask into the renderer's fade texture (remade when
+// the size changes); null otherwise (the fade then lays the resolved frame).
+plat::gpu::Texture* compose_fade_classic(plat::gpu::CommandBuffer* cb, int width, int height);
+// draw_hd_frame_step: the presenter's HD step; true when the HD renderer drew this frame.
 bool draw_hd_frame_step(plat::gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok);
 // scale_params: the uniform block the scale pass pushes for a rectangle and a view.
