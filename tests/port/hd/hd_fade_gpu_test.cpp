@@ -20,6 +20,7 @@
 #include "port/scene/port_gpu_scene.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
@@ -27,8 +28,6 @@
 #include "tests/support/presenter_texture.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
-#include "tools/fixture/fixture_casc.h"
-#include "tools/fixture/fixture_hd_art.h"
 
 namespace {
 
@@ -94,12 +93,7 @@ std::vector<uint8_t> classic_rgba(const std::vector<uint8_t>& engine, const std:
 
 TEST(GpuHdFade, TheFadesClassicShareKeepsThePictureTheHdRendererTook) {
     test_support::TempFolder tmp;
-    {
-        fixture::CascBuild build = fixture::demo_vividset();
-        fixture::add_demo_hd_art(build);
-        std::string error;
-        ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", build, &error)) << error;
-    }
+    ASSERT_TRUE(test_support::write_demo_hd_edition(tmp / "edition"));
     test_support::TestSettingsStore settings;
     test_support::TestDataFolder    data;
     test_support::run_in_child([&] {

@@ -14,6 +14,7 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/port/hd/hd_scene_builder.h"
 #include "tests/support/child_process.h"
@@ -21,8 +22,6 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
-#include "tools/fixture/fixture_casc.h"
-#include "tools/fixture/fixture_hd_art.h"
 
 namespace {
 
@@ -54,12 +53,7 @@ gpu::Buffer* storage_of(const std::vector<uint8_t>& bytes) {
 TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOverIt) {
     test_support::pin_lavapipe();
     test_support::TempFolder tmp;
-    {
-        fixture::CascBuild build = fixture::demo_vividset();
-        fixture::add_demo_hd_art(build);
-        std::string error;
-        ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", build, &error)) << error;
-    }
+    ASSERT_TRUE(test_support::write_demo_hd_edition(tmp / "edition"));
     test_support::TestSettingsStore settings;
     test_support::TestDataFolder    data;
     test_support::run_in_child([&] {

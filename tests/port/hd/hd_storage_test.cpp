@@ -11,22 +11,16 @@
 #include "port/hd/port_hd_anim.h"
 #include "port/hd/port_hd_art.h"
 #include "port/hd/port_hd_store.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
-#include "tools/fixture/fixture_casc.h"
-#include "tools/fixture/fixture_hd_art.h"
 
 namespace {
 
 class HdStorage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fixture::CascBuild build = fixture::demo_vividset();
-        fixture::add_demo_hd_art(build);
-        std::string error;
-        ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", build, &error)) << error;
-    }
+    void SetUp() override { ASSERT_TRUE(test_support::write_demo_hd_edition(tmp / "edition")); }
     test_support::TempFolder     tmp;
     test_support::TestDataFolder data;  // the store's log channel writes there
 };
