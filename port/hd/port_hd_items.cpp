@@ -75,7 +75,11 @@ bool PortHdItems::ready_to_draw(const PortHdAnim& art) {
     if (slot.ready) {
         return true;
     }
-    if (slot.failed || budget_ == 0) {
+    if (slot.failed) {
+        return false;
+    }
+    if (budget_ == 0) {
+        arriving_ = true;
         return false;
     }
     --budget_;
@@ -102,6 +106,8 @@ bool PortHdItems::make_item(const PortSceneList& list, size_t i, const PortHdIte
     const PortHdAnim* art   = nullptr;
     if (image < kHdImages) {
         art = switches.active && hooks_.request_image ? hooks_.request_image(image) : nullptr;
+        arriving_ =
+            arriving_ || (art == nullptr && switches.active && hooks_.arriving && hooks_.arriving(image));
     } else if (switches.mods >= 0.5f && hooks_.mod_anim) {
         art = hooks_.mod_anim(image);
     }
@@ -185,7 +191,8 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
     items_.clear();
     overlay_tables_.clear();
     overlay_modes_.clear();
-    budget_ = kHdUploadsPerFrame;
+    budget_   = kHdUploadsPerFrame;
+    arriving_ = false;
     std::vector<PortScenePrim> prims(list.prims, list.prims + (list.prims != nullptr ? list.primCount : 0));
 
     fog_on_          = false;

@@ -75,6 +75,7 @@ struct PortHdItemSwitches {
 // What the frame asks of the rest of the program; tests hand in fakes.
 struct PortHdItemHooks {
     std::function<const PortHdAnim*(int32_t image)> request_image;  // images below 999
+    std::function<bool(int32_t image)>              arriving;       // asked for, not loaded or missing yet
     std::function<const PortHdAnim*(int32_t id)>    mod_anim;       // ids of 999 and above
     std::function<bool(const PortHdAnim& art)>      upload;         // the art's layers to the GPU
     std::function<void(int32_t art_id)>             release;        // a slot's textures go
@@ -97,6 +98,9 @@ public:
     uint32_t fog_grid_at() const { return fog_grid_at_; }
     uint32_t fog_grid_stride() const { return fog_grid_stride_; }
     int32_t  uploads_left() const { return budget_; }
+    // art_arriving: the last prepare left an item out whose art is still on its way (loading, or its
+    // upload put off to a later frame by the budget); only a later prepare of the view draws it.
+    bool art_arriving() const { return arriving_; }
     // The over pass's blend tables collected this frame (at most 8), as table offsets.
     const std::vector<uint32_t>& overlay_tables() const { return overlay_tables_; }
     // Their blend modes (the table's layout kind), one per table.
@@ -126,6 +130,7 @@ private:
     std::vector<PortHdItem>               items_;
     std::vector<Slot>                     slots_;
     int32_t                               budget_          = kHdUploadsPerFrame;
+    bool                                  arriving_        = false;
     bool                                  fog_on_          = false;
     size_t                                fog_index_       = 0;
     int32_t                               fog_table_       = -1;

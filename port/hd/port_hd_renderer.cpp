@@ -48,10 +48,11 @@ struct HdRenderer {
     PortHdColourFits                  fits;
     PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
     bool                              drawn        = false;
-    bool                              tables_given = false;  // the last HD frame had the scene's tables
+    bool                              tables_given = false;    // the last HD frame had the scene's tables
     gpu::Texture*                     fade_classic = nullptr;  // the presenter's classic frame of a fade
     int32_t                           fade_width   = 0;
     int32_t                           fade_height  = 0;
+    bool                              arriving     = false;  // the last prepare left art on its way out
 };
 
 HdRenderer renderer;
@@ -114,6 +115,7 @@ bool upload_art(const PortHdAnim& art) {
 std::unique_ptr<PortHdItems> make_items() {
     PortHdItemHooks hooks;
     hooks.request_image = [](int32_t image) { return request_hd_image(image); };
+    hooks.arriving      = [](int32_t image) { return program_hd_art_store().state_of(image) == kHdArtAsked; };
     hooks.mod_anim      = [](int32_t) -> const PortHdAnim* { return nullptr; };  // no mod art in this build
     hooks.upload        = &upload_art;
     hooks.release       = &release_slot;
@@ -214,6 +216,7 @@ void release_hd_renderer() {
     renderer.last_ns      = 0;
     renderer.drawn        = false;
     renderer.tables_given = false;
+    renderer.arriving     = false;
     renderer.fits.clear();
 }
 
@@ -250,12 +253,17 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     switches.active                  = renderer.active;
     renderer.cb                      = cb;
     std::vector<PortScenePrim> prims = renderer.items->prepare(list, switches);
+
+    bool arriving = false;  // the tileset's art too
     if (renderer.active && list.tileset >= 0 && list.tileset < kHdTilesets && t.terrain >= 0.5f) {
         const PortHdTilesetArt* art = request_hd_tileset(list.tileset);
         if (art != nullptr && art != renderer.tileset->art()) {
             renderer.tileset->upload(frame_copy_pass(), art);
         }
+        arriving = art == nullptr &&
+                   program_hd_art_store().state_of(kHdFirstTilesetId + list.tileset) == kHdArtAsked;
     }
+    renderer.arriving = arriving || renderer.items->art_arriving();
     if (renderer.copy != nullptr) {
         gpu::end_copy_pass(renderer.copy);
         renderer.copy = nullptr;
@@ -319,6 +327,10 @@ gpu::Texture* hd_fade_texture() {
 
 bool hd_art_usable() {
     return renderer.active;
+}
+
+bool hd_art_arriving() {
+    return renderer.items != nullptr && renderer.active && renderer.arriving;
 }
 
 size_t hd_item_count() {

@@ -58,6 +58,9 @@ plat::gpu::Texture* hd_fade_texture();
 // hd_item_count: the HD items of the last prepared frame.
 bool   hd_art_usable();
 size_t hd_item_count();
+// hd_art_arriving: the last prepared frame left out HD art that is still loading or waits for its upload;
+// it shows only once the view is recorded again.
+bool hd_art_arriving();
 
 // draw_hd_frame
 // The presenter's HD step after the classic frame is resolved: when HD art is usable, the HD frame

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/game/game_view.h"
 #include "engine/shell/error.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/hd/port_hd_renderer.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_launch_options.h"
@@ -197,6 +199,11 @@ double run_frame_scene(const uint8_t* palette, bool check) {
     const uint64_t open = plat::perf_counter();
     if (!run_gpu_scene(list, palette, check)) {
         clear_cover_mask();
+    }
+    // HD art this view asked for comes from the loader over the next frames; a view that stays still is
+    // not drawn again by itself, so it is recorded again until the art is up.
+    if (hd_art_arriving()) {
+        invalidate_game_view();
     }
     return ms_since(open);
 }

@@ -33,7 +33,8 @@ protected:
         hooks.request_image = [this](int32_t image) {
             return size_t(image) < arts.size() && !held_back.count(image) ? arts[image].get() : nullptr;
         };
-        hooks.upload = [this](const PortHdAnim& art) {
+        hooks.arriving = [this](int32_t image) { return loading.count(image) != 0; };
+        hooks.upload   = [this](const PortHdAnim& art) {
             ++uploads[art.art_id];
             return !failing.count(art.art_id);
         };
@@ -51,6 +52,7 @@ protected:
     std::map<int, int>                       uploads;
     std::map<int, bool>                      failing;
     std::map<int, bool>                      held_back;
+    std::map<int, bool>                      loading;  // held back images the store still reads
     std::vector<std::string>                 draw_log;
 };
 
@@ -136,6 +138,53 @@ TEST_F(HdItems, FourAnimationsAreUploadedAFrame) {
     arts[2]->revision = 7;
     items.prepare(scene.list(), on());
     EXPECT_EQ(uploads[2], 2) << "a new revision is uploaded again";
+}
+
+// An item left out for art that is still on its way (the store reading it, or its upload put off by the
+// budget) tells the frame so, as its view must be prepared again to show it; art that is missing or failed
+// to upload stays classic and asks nothing.
+TEST_F(HdItems, TheFrameTellsWhenArtItLeftOutIsStillOnItsWay) {
+    enum class Art { kUp, kLoading, kMissing, kFailed, kPastTheBudget, kSwitchedOff };
+    const struct {
+        Art  art;
+        bool arriving;        // after the first prepare
+        bool arriving_later;  // after the second, the store still as it was
+    } cases[] = {{Art::kUp, false, false},           {Art::kLoading, true, true},
+                 {Art::kMissing, false, false},      {Art::kFailed, false, false},
+                 {Art::kPastTheBudget, true, false}, {Art::kSwitchedOff, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.art));
+        held_back.clear();
+        loading.clear();
+        failing.clear();
+        SceneBuilder scene;
+        const int    images = c.art == Art::kPastTheBudget ? kHdUploadsPerFrame + 2 : 2;
+        for (int image = 0; image < images; ++image) {
+            scene.add(kScenePrimFrame, image, 0);
+        }
+        switch (c.art) {
+            case Art::kLoading:
+                held_back[1] = loading[1] = true;
+                break;
+            case Art::kMissing:
+                held_back[1] = true;
+                break;
+            case Art::kFailed:
+                failing[1] = true;
+                break;
+            default:
+                break;
+        }
+        PortHdItems              items    = make_items();
+        const PortHdItemSwitches switches = c.art == Art::kSwitchedOff ? PortHdItemSwitches{} : on();
+        items.prepare(scene.list(), switches);
+        EXPECT_EQ(items.art_arriving(), c.arriving);
+        items.prepare(scene.list(), switches);
+        EXPECT_EQ(items.art_arriving(), c.arriving_later);
+        if (c.art == Art::kPastTheBudget) {
+            EXPECT_EQ(items.items().size(), size_t(images)) << "the rest went up in the second frame";
+        }
+    }
 }
 
 TEST_F(HdItems, TheNinthAnimationOpensANewRun) {
