@@ -236,6 +236,10 @@ gpu::Buffer* PortGpuScene::hud_buffer() const {
     return buffers_[kHud];
 }
 
+gpu::Buffer* PortGpuScene::tables_buffer() const {
+    return buffers_[kTables];
+}
+
 bool PortGpuScene::full_ready() const {
     return scene_full_ != nullptr && distort_full_ != nullptr && show_full_ != nullptr &&
            (hud_ == nullptr || hud_full_ != nullptr);
@@ -575,6 +579,8 @@ void add_hd_outputs(const PortSceneList& list, const PortGpuScene& scene, PortGp
     out->scrollY              = static_cast<uint32_t>(std::max(list.originY, 0));
     out->frameBytes           = scene.frame_buffer();
     out->frameSize            = layout.frame_size;
+    out->tables               = scene.tables_buffer();
+    out->tablesSize           = static_cast<uint32_t>(std::max(list.tablesSize, 0));
     out->mapWidth             = static_cast<uint32_t>(list.outWidth);
     out->mapRows              = static_cast<uint32_t>(list.outRows);
     out->mapStep              = static_cast<uint32_t>(std::max(list.step, 1));

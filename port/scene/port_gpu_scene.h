@@ -63,7 +63,8 @@ public:
     plat::gpu::Buffer* shown_buffer() const;
     // The buffers of the last run that the HD pass reads: gTouched (five planes of the map picture's size:
     // marks, colour under, blend row, then the ranks), gSlots (the tile ring), gFrame (the raw bytes with the
-    // fog grid) and gHud (what was drawn over a render view).
+    // fog grid), gHud (what was drawn over a render view) and gTables (the colour tables, the warp flash's
+    // picture among them).
     plat::gpu::Buffer* touched_buffer() const;
     plat::gpu::Buffer* ring_buffer() const;
     plat::gpu::Buffer* frame_buffer() const;
@@ -73,6 +74,7 @@ public:
     plat::gpu::Buffer* fade_copy_buffer() const { return fade_copy_size_ > 0 ? fade_copy_ : nullptr; }
     uint32_t           fade_copy_size() const { return fade_copy_size_; }
     uint32_t           fade_copies() const { return fade_copies_; }
+    plat::gpu::Buffer* tables_buffer() const;
     const SceneLayout& layout() const { return layout_; }
     // last_upload_bytes: what the last recorded run uploaded (16-byte pieces): the inputs only where they
     // changed since their last upload, the buffers the passes write whole.

@@ -660,8 +660,9 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;
     view.hasCover = shown_ok;
+    // The HD frame holds the ground itself: the present view must know of it before it draws one.
+    view.hdFrame = hd_frame;
     build_present_view(cb, width, height, &view);
-    view.hdFrame       = hd_frame;
     view.source        = presenter.frameTexture;
     view.width         = width;
     view.height        = height;

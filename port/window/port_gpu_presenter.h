@@ -46,6 +46,8 @@ struct PortGpuSceneOutputs {
     uint32_t           scrollY      = 0;
     plat::gpu::Buffer* frameBytes   = nullptr;
     uint32_t           frameSize    = 0;
+    plat::gpu::Buffer* tables       = nullptr;  // the list's colour tables (the warp flash's picture too)
+    uint32_t           tablesSize   = 0;
     bool               fogOn        = false;
     uint32_t           fogBase      = 0;  // the view's first fog cell, bytes into frameBytes
     uint32_t           fogStride    = 0;

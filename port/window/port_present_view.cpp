@@ -150,6 +150,7 @@ void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height
     in->scroll_x     = scene.scrollX;
     in->scroll_y     = scene.scrollY;
     in->frame_bytes  = scene.frameBytes;
+    in->tables       = scene.tables;
     in->fog_on       = scene.fogOn && scene.fogTables != nullptr;
     in->fog_base     = scene.fogBase;
     in->fog_stride   = scene.fogStride;
@@ -198,6 +199,17 @@ gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height
     return texture;
 }
 
+void add_ground_hd_input(gpu::CommandBuffer* cb, PortHdPassInputs* in) {
+    PortGpuPresenter& p = gpu_presenter();
+    // The render view's ground layer shows the map where the zoomed picture leaves it: the HD pass draws it
+    // there, so it is drawn first, and only a ground that was drawn is passed.
+    if (!in->zoomed || !p.groundOn || !draw_ground_texture(cb, int(p.groundWidth), int(p.groundRows))) {
+        return;
+    }
+    in->ground       = p.groundTexture;
+    in->ground_width = p.groundWidth;
+}
+
 bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok) {
     PortGpuPresenter& p          = gpu_presenter();
@@ -220,6 +232,7 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
     add_scene_hd_inputs(gpu_scene_outputs(), width, height, &in);
     // While the art fades, the classic frame laid over the HD one keeps the sprites drawn in HD.
     in.fade_classic = compose_fade_classic(cb, width, height);
+    add_ground_hd_input(cb, &in);
     if (!draw_hd_frame(cb, in, palette, transition)) {
         return false;
     }

@@ -62,9 +62,12 @@ void compute_view_transforms(int width, int height, bool* moved, float* hud_shif
 // draw_ground_texture: the GPU scene's ground layer into groundTexture; false when it cannot be drawn.
 bool draw_ground_texture(plat::gpu::CommandBuffer* cb, int width, int height);
 // add_scene_hd_inputs: the GPU scene's buffers of the frame (marks and ranks, ring, raw bytes with the fog,
-// the zoomed view's camera and HUD marks) into the HD pass's inputs for a frame of width x height; none when
-// the scene did not run or its map picture is not laid out on the frame's columns.
+// its colour tables, the zoomed view's camera and HUD marks) into the HD pass's inputs for a frame of
+// width x height; none when the scene did not run or its map picture is not laid out on the frame's columns.
 void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height, PortHdPassInputs* in);
+// add_ground_hd_input: for a zoomed scene's inputs with the ground layer on, the ground drawn into
+// groundTexture (groundWidth x groundRows) and handed to the HD pass; nothing when it could not be drawn.
+void add_ground_hd_input(plat::gpu::CommandBuffer* cb, PortHdPassInputs* in);
 // compose_fade_classic: while HD art fades and the HD renderer asks for the classic frame, the frame
 // composed from the GPU scene's fade copy and the cover mask into the renderer's fade texture (remade when
 // the size changes); null otherwise (the fade then lays the resolved frame).

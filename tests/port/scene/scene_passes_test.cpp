@@ -775,6 +775,12 @@ TEST_F(SceneReference, TheHdPassGetsTheScenesBuffersOfTheFrameItDrew) {
         EXPECT_EQ(std::memcmp(ring.data(), list->ringCells, cells), 0);
         const std::vector<uint8_t> bytes = read_scene_buffer(in.frame_bytes, layout.frame_size);
         ASSERT_EQ(bytes.size(), size_t{layout.frame_size});
+        // The colour tables too (the warp flash's picture lies in them), as the list has them.
+        ASSERT_NE(in.tables, nullptr);
+        ASSERT_GT(list->tablesSize, 0);
+        const std::vector<uint8_t> tables = read_scene_buffer(in.tables, uint32_t(list->tablesSize));
+        ASSERT_EQ(tables.size(), size_t(list->tablesSize));
+        EXPECT_EQ(std::memcmp(tables.data(), list->tables, tables.size()), 0);
 
         if (frame == Frame::kPictures) {
             EXPECT_GT(marked, size_t{1000}) << "the pictures mark the pixels they drew";
@@ -821,6 +827,7 @@ TEST_F(SceneReference, TheHdPassGetsTheScenesBuffersOfTheFrameItDrew) {
         EXPECT_EQ(in.touched, nullptr);
         EXPECT_EQ(in.ring, nullptr);
         EXPECT_EQ(in.frame_bytes, nullptr);
+        EXPECT_EQ(in.tables, nullptr);
         EXPECT_FALSE(in.fog_on);
     }
     set_gpu_scene_outputs({});

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/gpu/gpu.h"
+#include "port/hd/port_hd_pass.h"
 #include "port/start/port_layers.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_presenter.h"
@@ -318,6 +319,55 @@ TEST_F(GpuPresenter, PixelsUnderTheHudAreFilledFromTheMapAboveOrBlack) {
     view.hudAlpha                    = 1;
     const std::vector<uint8_t> shown = scaled(view, w, h);
     EXPECT_EQ(shown, cpu_lookup(indexes, palette));
+}
+
+// The HD pass of a zoomed frame shows the ground layer where the render view leaves the map: the HD step
+// draws it first and hands it over, the palette lookup of the scene's ground map; a frame not zoomed, the
+// layer off or a ground map short of its size give none.
+TEST_F(GpuPresenter, AZoomedHdFrameGetsTheGroundLayerDrawnFirst) {
+    const uint32_t             gw = 24, gh = 16;
+    const std::vector<uint8_t> ground  = test_support::pattern_bytes(size_t(gw) * gh, 21);
+    const std::vector<uint8_t> palette = test_palette(4);
+    present(test_support::pattern_bytes(32 * 20, 22), nullptr, 32, 20, palette, true);  // the palette goes up
+    PortGpuPresenter& p = gpu_presenter();
+    p.groundWidth       = gw;
+    p.groundRows        = gh;
+    const struct {
+        const char* name;
+        bool        zoomed;
+        bool        on;
+        uint32_t    map_size;
+        bool        given;
+    } cases[] = {{"zoomed", true, true, gw * gh, true},
+                 {"not zoomed", false, true, gw * gh, false},
+                 {"layer off", true, false, gw * gh, false},
+                 {"short ground map", true, true, gw * gh - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortGpuSceneOutputs scene;
+        scene.groundMap     = keep(storage_with(ground));
+        scene.groundMapSize = c.map_size;
+        set_gpu_scene_outputs(scene);
+        p.groundOn = c.on;
+        PortHdPassInputs in;
+        in.zoomed              = c.zoomed;
+        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
+        add_ground_hd_input(cb, &in);
+        gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
+        EXPECT_TRUE(gpu::wait_for_fences(presenter_device(), true, &f, 1));
+        gpu::release_fence(presenter_device(), f);
+        if (!c.given) {
+            EXPECT_EQ(in.ground, nullptr);
+            EXPECT_EQ(in.ground_width, 0u);
+            continue;
+        }
+        ASSERT_NE(in.ground, nullptr);
+        EXPECT_EQ(in.ground, p.groundTexture);
+        EXPECT_EQ(in.ground_width, gw);
+        EXPECT_EQ(read_texture(in.ground), cpu_lookup(ground, palette));
+    }
+    p.groundOn    = false;
+    p.groundWidth = p.groundRows = 0;
 }
 
 TEST_F(GpuPresenter, TheCheckCountsAWrongPaletteEntryAndTheRenderLogSaysSo) {
