@@ -2,9 +2,9 @@
 // art of our own beside it, the setting "art" on, played and presented as the program's loop does with GPU
 // drawing on, at HD scales 2 and 4. The watcher sees the whole map through the reveal switch (as a player
 // who types its code does) and the view is centred on a unit. At the captured frame the HD renderer drew
-// the frame with HD items, and in the window the HD terrain stands in for the classic terrain on every
-// pixel of the game view. The captures are kept in the build's test-output (hd-demo-classic.png,
-// hd-demo-s2.png, hd-demo-s4.png) for a person to look at.
+// the frame with HD items; in the window the HD terrain stands in for the classic terrain on every pixel
+// of the game view, and the console shows the HD console. The captures are kept in the build's test-output
+// (hd-demo-classic.png, hd-demo-s2.png, hd-demo-s4.png) for a person to look at.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -35,6 +35,7 @@
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
@@ -42,10 +43,8 @@
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_window.h"
-#include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_demo.h"
-#include "tools/fixture/fixture_hd_art.h"
 #include "tools/fixture/fixture_install.h"
 
 namespace {
@@ -188,11 +187,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
     const std::string               install = tmp / "install";
     std::string                     error;
     ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
-    {
-        fixture::CascBuild build = fixture::demo_vividset();
-        fixture::add_demo_hd_art(build);
-        ASSERT_TRUE(fixture::write_casc_storage(tmp / "edition", build, &error)) << error;
-    }
+    ASSERT_TRUE(test_support::write_demo_hd_edition(tmp / "edition"));
     const struct {
         const char* name;
         const char* scale;  // VANTRELL_HD_SCALE, null: classic art
@@ -272,6 +267,14 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
         EXPECT_EQ(plain_rows, 0) << "view rows without the HD megatile's stripes";
         // The units in the view are drawn from their HD art (the HD canvas of an 8 x 8 picture).
         EXPECT_GE(items, 16);
+        // The console's pieces show the HD console where they hold the console picture's colours.
+        int console = 0;
+        for (int y = fixture::kConsoleFullRow; y < classic.h; ++y) {
+            for (int x = 0; x < classic.w; ++x) {
+                console += shot.at(x, y) != classic.at(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(console, 640 * 8) << "console pixels of the HD console";
     }
 }
 
