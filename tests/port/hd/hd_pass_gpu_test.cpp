@@ -252,6 +252,71 @@ TEST_F(GpuHdPass, TheTerrainComesFromTheRingWhereTheSceneDrewOnlyTerrain) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A whole game view of terrain, at the classic 640 x 480 and the widest view, scrolled off the tile grid:
+// every frame pixel shows its tile's HD megatile, so nothing in the pass stops short of the frame (a buffer,
+// plane or range sized for part of it would leave the classic frame showing past that point).
+TEST_F(GpuHdPass, TheTerrainCoversAWholeViewOfEveryWidth) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready());
+    hd_tunables().terrain      = 1;
+    const PortHdTilesetArt art = flat_tileset({0xF800, 0x07E0, 0x001F});
+    PortHdTilesetGpu       tiles(dev);
+    ASSERT_TRUE(upload_tiles(tiles, art));
+    constexpr int  s = 2, h = 480;
+    const uint32_t sx = 48, sy = 40;  // the view's origin in the world, off the 32-pixel grid
+    for (const int w : {640, 1712}) {
+        SCOPED_TRACE(w);
+        // The ring as large as the view's tiles; each tile megatile 1 or 2 by its place, checkered.
+        const uint32_t             columns = (sx % 32 + w + 31) / 32, rows = (sy % 32 + h + 31) / 32;
+        std::vector<PortSceneSlot> ring(size_t(columns) * rows, kEmptySceneSlot);
+        for (uint32_t ty = sy / 32; ty < sy / 32 + rows; ++ty) {
+            for (uint32_t tx = sx / 32; tx < sx / 32 + columns; ++tx) {
+                ring[(ty % rows) * columns + tx % columns] = {1 + (tx + ty) % 2, ty << 16 | tx, -1, 0};
+            }
+        }
+        std::vector<uint8_t> ring_bytes(ring.size() * sizeof(PortSceneSlot));
+        std::memcpy(ring_bytes.data(), ring.data(), ring_bytes.size());
+        const uint32_t   plane = uint32_t(w) * h;
+        PortHdPassInputs in;
+        in.classic                     = rgba_texture(w, h, opaque_pattern(w, h, 41));
+        in.frame_width                 = w;
+        in.frame_height                = h;
+        in.cover                       = storage(std::vector<uint8_t>(plane, 1));
+        in.touched                     = storage(std::vector<uint8_t>(size_t(plane) * 5, 0));
+        in.plane_size                  = plane;
+        in.ring                        = storage(ring_bytes);
+        in.ring_columns                = columns;
+        in.ring_rows                   = rows;
+        in.scroll_x                    = sx;
+        in.scroll_y                    = sy;
+        in.frame_bytes                 = storage(std::vector<uint8_t>(64, 0));
+        in.scene_width                 = uint32_t(w);
+        in.scene_rows                  = h;
+        in.screen_rows                 = h;
+        target_w                       = float(w * s);
+        target_h                       = float(h * s);
+        const std::vector<uint8_t> got = run(pass, sprites, in, &tiles, s, {}, 0);
+        ASSERT_EQ(got.size(), size_t(w) * s * h * s * 4);
+        int wrong = 0, last_row = -1;
+        for (int y = 0; y < h * s; ++y) {
+            for (int x = 0; x < w * s; ++x) {
+                const uint32_t tx = (sx + uint32_t(x / s)) / 32, ty = (sy + uint32_t(y / s)) / 32;
+                const bool     blue = (tx + ty) % 2 == 1;
+                const uint8_t* p    = &got[(size_t(y) * w * s + x) * 4];
+                if (p[0] != 0 || p[1] != (blue ? 0 : 255) || p[2] != (blue ? 255 : 0)) {
+                    last_row = y;
+                    if (wrong++ < 3) {
+                        ADD_FAILURE() << "target pixel " << x << "," << y << " is " << int(p[0]) << ","
+                                      << int(p[1]) << "," << int(p[2]);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "the last wrong row " << last_row;
+    }
+}
+
 TEST(HdBatching, TheVariableTurnsBatchingOff) {
     const char*       saved = std::getenv("VANTRELL_HD_NO_BATCH");
     const std::string kept  = saved != nullptr ? saved : "";
