@@ -159,6 +159,29 @@ TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOve
         EXPECT_EQ(hd_frame_view().view_x, 0.0);
         EXPECT_EQ(hd_frame_view().zoom, 1.0);
 
+        // A zoomed view's ground layer is the HD frame's to draw (the HD step hands it to the HD pass): the
+        // present view draws no ground of its own under an HD frame.
+        PortGpuPresenter&          p      = gpu_presenter();
+        const std::vector<uint8_t> ground = test_support::pattern_bytes(size_t(w) * h, 7);
+        PortGpuSceneOutputs        under  = outputs;
+        under.renderView                  = true;
+        under.viewRect[2]                 = float(w);
+        under.viewRect[3]                 = float(h);
+        under.sceneOnGpu                  = true;
+        under.groundMap                   = storage_of(ground);
+        under.groundMapSize               = uint32_t(ground.size());
+        set_gpu_scene_outputs(under);
+        p.groundOn    = true;
+        p.groundWidth = w;
+        p.groundRows  = h;
+        ASSERT_TRUE(gpu_present(indexes.data(), cover.data(), w, h, palette.data(), false, false, false));
+        EXPECT_NE(hd_frame_texture(), nullptr);
+        EXPECT_EQ(p.groundTexture, nullptr) << "a ground drawn under the HD frame";
+        p.groundOn    = false;
+        p.groundWidth = p.groundRows = 0;
+        set_gpu_scene_outputs(outputs);
+        gpu::release_buffer(presenter_device(), under.groundMap);
+
         // hd off, without a fade: the classic frame is shown again.
         hd_tunables().hd       = 0;
         gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
