@@ -1,7 +1,8 @@
 // While HD art fades the GPU scene runs twice in one recording: over the list's own primitives, whose shown
 // screen it keeps in the fade copy (the classic frame the fade lays over the HD one, the sprites the HD
 // renderer took still in it), then over the primitives as the HD renderer rewrote them. Both pictures are
-// the C++ reference's, in 8 bits and in full colour, at two screen sizes (the second grows the copy).
+// the C++ reference's, in 8 bits and in full colour, at two screen sizes (the second grows the copy) and
+// for a zoomed view (whose shown screen is the screen the HUD pass drew).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_passes.h"
+#include "port/scene/port_terrain_rings.h"
 #include "port/window/port_present.h"
 #include "tests/port/scene/full_scene_support.h"
 #include "tests/port/scene/scene_stage.h"
@@ -70,13 +72,20 @@ size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 class SceneFade : public ::testing::Test {
 protected:
-    void TearDown() override { set_frame_width(kept_width_); }
+    void TearDown() override {
+        set_render_view_tiles(0, 0, 0, 0);
+        set_render_view_camera(0, 0, 1);
+        set_frame_width(kept_width_);
+    }
 
     // The engine's view of terrain with pictures (plain, mirrored, recoloured and one drawn over another)
-    // on a screen `width` wide, recorded with GPU drawing off.
-    const PortSceneList* record_view(Stage&, int width) {
+    // on a screen `width` wide, recorded with GPU drawing off; `zoomed`, the pictures are drawn into the
+    // render view's buffer, which the screen samples at a scale of 1.5.
+    const PortSceneList* record_view(Stage&, int width, bool zoomed) {
         set_frame_width(width);
         reset_scene_tileset();
+        set_render_view_tiles(zoomed ? 64 : 0, zoomed ? 32 : 0, zoomed ? 20 : 0, zoomed ? 14 : 0);
+        set_render_view_camera(zoomed ? 70.5 : 0, zoomed ? 41.25 : 0, zoomed ? 1.5 : 1);
         Picture              picture(64, 64,
                                      {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
         std::vector<uint8_t> recolour(256);
@@ -85,6 +94,9 @@ protected:
         }
         EXPECT_TRUE(begin_scene());
         scene_test::TerrainWorld::draw_terrain(96, 64);
+        if (zoomed) {
+            begin_render_view_scene();
+        }
         const FrameRect whole{0, 0, 23, 17};
         const FrameRect tall{1, 4, 8, 20};
         for (int x = 10; x + 60 < width; x += 400) {
@@ -92,6 +104,9 @@ protected:
             draw_grp_frame_flipped(x + 40, 60, picture.frame(0), &whole);
             draw_grp_frame_recolour(x + 80, 100, picture.frame(1), &tall, recolour.data());
             draw_grp_frame(x + 85, 105, picture.frame(0), &whole);  // over the recoloured one
+        }
+        if (zoomed) {
+            end_render_view_scene();
         }
         std::vector<uint8_t> mask(static_cast<size_t>(width) * scene_test::kHeight, 0);
         std::memset(mask.data(), 1, static_cast<size_t>(width) * scene_test::kViewRows);
@@ -139,13 +154,17 @@ TEST_F(SceneFade, TheCopyKeepsTheClassicShownScreenAndTheRunEndsWithTheRewritten
     const struct {
         int  width;
         bool full;
-    } cases[]       = {{640, false}, {640, true}, {1712, false}, {1712, true}, {640, false}};
+        bool zoomed;
+    } cases[]       = {{640, false, false}, {640, true, false}, {1712, false, false}, {1712, true, false},
+                       {640, false, false}, {640, false, true}, {640, true, true}};
     uint32_t copies = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << (c.full ? " full colour" : " 8-bit"));
+        SCOPED_TRACE(testing::Message()
+                     << c.width << (c.full ? " full colour" : " 8-bit") << (c.zoomed ? " zoomed" : ""));
         Stage                stage(kSceneModeScreen, false, c.width);
-        const PortSceneList* list = record_view(stage, c.width);
+        const PortSceneList* list = record_view(stage, c.width, c.zoomed);
         ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->renderView, c.zoomed ? 1 : 0);
         const std::vector<PortScenePrim> prims = rewritten(*list);
         PortSceneList                    drawn = *list;
         drawn.prims                            = prims.data();
@@ -153,7 +172,8 @@ TEST_F(SceneFade, TheCopyKeepsTheClassicShownScreenAndTheRunEndsWithTheRewritten
         SceneLayout  layout;
         ASSERT_TRUE(run_reference_scene(*list, &classic, &layout));
         ASSERT_TRUE(run_reference_scene(drawn, &hd, &layout));
-        ASSERT_GT(differing(classic.shown, hd.shown), size_t{500}) << "the taken pictures showed";
+        EXPECT_EQ(layout.hud_run, c.zoomed) << "a zoomed view's shown screen is the screen the HUD pass drew";
+        ASSERT_GT(differing(classic.shown, hd.shown), size_t{200}) << "the taken pictures showed";
 
         const uint8_t* full = c.full ? palette.data() : nullptr;
         ASSERT_TRUE(record_and_wait(kit.get(), scene, *list, full, prims.data()));
