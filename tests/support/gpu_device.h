@@ -170,6 +170,38 @@ private:
     std::string        error_;
 };
 
+// storage_buffer: a graphics storage buffer holding the bytes (its size rounded up to whole words, the rest
+// zero), as the GPU scene's shown buffer, a mask or the HD shaders' tables would, uploaded and waited for;
+// nullptr when the device could not make it. The caller releases it.
+inline plat::gpu::Buffer* storage_buffer(plat::gpu::Device* dev, const std::vector<uint8_t>& bytes) {
+    namespace gpu             = plat::gpu;
+    const uint32_t       size = uint32_t((bytes.size() + 3) & ~size_t(3));
+    gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
+    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
+    auto* to = t != nullptr ? static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false)) : nullptr;
+    if (b == nullptr || to == nullptr) {
+        if (t != nullptr) {
+            gpu::release_transfer_buffer(dev, t);
+        }
+        if (b != nullptr) {
+            gpu::release_buffer(dev, b);
+        }
+        return nullptr;
+    }
+    std::memset(to, 0, size);
+    std::memcpy(to, bytes.data(), bytes.size());
+    gpu::unmap_transfer_buffer(dev, t);
+    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+    gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
+    gpu::end_copy_pass(copy);
+    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
+    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1)) << gpu::last_error(dev);
+    gpu::release_fence(dev, f);
+    gpu::release_transfer_buffer(dev, t);
+    return b;
+}
+
 // Bytes from a fixed seed, so that a failing picture can be made again.
 inline std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
     std::vector<uint8_t> out(n);

@@ -67,24 +67,10 @@ inline std::vector<uint8_t> read_presenter_texture(plat::gpu::Texture* texture) 
     return out;
 }
 
-// presenter_storage_with: a graphics storage buffer holding the bytes (its size rounded up to words, the
-// rest zero), as the GPU scene's shown buffer or a mask would; the caller releases it.
+// presenter_storage_with: storage_buffer on the presenter's device; the caller releases it.
 inline plat::gpu::Buffer* presenter_storage_with(const std::vector<uint8_t>& bytes) {
-    plat::gpu::Device*         dev  = presenter_device();
-    const uint32_t             size = static_cast<uint32_t>((bytes.size() + 3) & ~size_t(3));
-    plat::gpu::Buffer*         b = plat::gpu::create_buffer(dev, plat::gpu::kBufferGraphicsStorageRead, size);
-    plat::gpu::TransferBuffer* t =
-        plat::gpu::create_transfer_buffer(dev, plat::gpu::TransferUsage::kUpload, size);
-    auto* to = static_cast<uint8_t*>(plat::gpu::map_transfer_buffer(dev, t, false));
-    std::memset(to, 0, size);
-    std::memcpy(to, bytes.data(), bytes.size());
-    plat::gpu::unmap_transfer_buffer(dev, t);
-    plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(dev);
-    plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
-    plat::gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
-    plat::gpu::end_copy_pass(copy);
-    finish_on_presenter(cb);
-    plat::gpu::release_transfer_buffer(dev, t);
+    plat::gpu::Buffer* b = storage_buffer(presenter_device(), bytes);
+    EXPECT_NE(b, nullptr) << plat::gpu::last_error(presenter_device());
     return b;
 }
 

@@ -15,7 +15,6 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/port/hd/hd_demo_edition.h"
-#include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/port/hd/hd_scene_builder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
@@ -47,7 +46,7 @@ std::vector<uint8_t> read_back(gpu::Texture* texture) {
 }
 
 gpu::Buffer* storage_of(const std::vector<uint8_t>& bytes) {
-    return test_support::hd_storage_buffer(presenter_device(), bytes);
+    return test_support::storage_buffer(presenter_device(), bytes);
 }
 
 TEST(GpuHdFrame, ThePresentersHdStepShowsTheClassicFrameScaledWithTheHdSpriteOverIt) {

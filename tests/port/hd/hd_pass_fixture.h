@@ -14,7 +14,6 @@
 #include "port/data/port_dds.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
-#include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/support/gpu_device.h"
 #include "tools/fixture/fixture_edition_art.h"
 #include "tools/fixture/fixture_hd_art.h"
@@ -50,7 +49,7 @@ protected:
     }
 
     gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
-        gpu::Buffer* b = test_support::hd_storage_buffer(dev, bytes);
+        gpu::Buffer* b = test_support::storage_buffer(dev, bytes);
         EXPECT_NE(b, nullptr);
         if (b != nullptr) {
             buffers.push_back(b);

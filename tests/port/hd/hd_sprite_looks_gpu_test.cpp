@@ -14,7 +14,6 @@
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_tunables.h"
-#include "tests/port/hd/hd_gpu_storage.h"
 #include "tests/support/gpu_device.h"
 
 namespace {
@@ -327,7 +326,7 @@ protected:
     }
 
     gpu::Buffer* storage(const std::vector<uint8_t>& bytes) {
-        gpu::Buffer* b = test_support::hd_storage_buffer(dev, bytes);
+        gpu::Buffer* b = test_support::storage_buffer(dev, bytes);
         EXPECT_NE(b, nullptr);
         buffers.push_back(b);
         return b;

@@ -18,11 +18,15 @@
 #include "port/window/port_present_view.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/presenter_texture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace gpu = plat::gpu;
+
+using test_support::presenter_storage_with;
+using test_support::read_presenter_texture;
 
 std::string file_text(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -49,82 +53,19 @@ std::vector<uint8_t> cpu_lookup(const std::vector<uint8_t>& indexes, const std::
     return out;
 }
 
-std::vector<uint8_t> read_texture(gpu::Texture* texture) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       w    = gpu::texture_width(texture);
-    const uint32_t       h    = gpu::texture_height(texture);
-    const uint32_t       size = w * h * gpu::texel_block_size(gpu::texture_format(texture));
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kDownload, size);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(gpu::wait_for_fences(dev, true, &f, 1));
-    gpu::release_fence(dev, f);
-    const auto*          p = static_cast<const uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::vector<uint8_t> out(p, p + size);
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::release_transfer_buffer(dev, t);
-    return out;
-}
-
-// A storage buffer holding bytes, as the GPU scene's shown buffer or HUD mask would.
-gpu::Buffer* storage_with(const std::vector<uint8_t>& bytes) {
-    gpu::Device*         dev  = presenter_device();
-    const uint32_t       size = static_cast<uint32_t>((bytes.size() + 3) & ~size_t(3));
-    gpu::Buffer*         b    = gpu::create_buffer(dev, gpu::kBufferGraphicsStorageRead, size);
-    gpu::TransferBuffer* t    = gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, size);
-    auto*                to   = static_cast<uint8_t*>(gpu::map_transfer_buffer(dev, t, false));
-    std::memset(to, 0, size);
-    std::memcpy(to, bytes.data(), bytes.size());
-    gpu::unmap_transfer_buffer(dev, t);
-    gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
-    gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
-    gpu::upload_to_buffer(copy, {t, 0}, {b, 0, size}, false);
-    gpu::end_copy_pass(copy);
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    gpu::wait_for_fences(dev, true, &f, 1);
-    gpu::release_fence(dev, f);
-    gpu::release_transfer_buffer(dev, t);
-    return b;
-}
-
 // The scale pass into a texture of its own at w x h with a given view.
 std::vector<uint8_t> scaled(const PortGpuPresentView& view, uint32_t w, uint32_t h) {
-    gpu::Texture* target = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                              gpu::kTextureSampler | gpu::kTextureColorTarget, w, h);
-    EXPECT_NE(target, nullptr);
-    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
-    EXPECT_TRUE(draw_game_picture(cb, target, w, h, view, false));
-    gpu::Fence* f = gpu::submit_and_acquire_fence(cb);
-    gpu::wait_for_fences(presenter_device(), true, &f, 1);
-    gpu::release_fence(presenter_device(), f);
-    std::vector<uint8_t> out = read_texture(target);
-    gpu::release_texture(presenter_device(), target);
-    return out;
+    return test_support::draw_into_new_texture(w, h, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+        EXPECT_TRUE(draw_game_picture(cb, target, w, h, view, false));
+    });
 }
 
 class GpuPresenter : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::pin_lavapipe();
         reset_gpu_check();
         // Under the validation run the presenter's device is a debug one, and every message fails the test.
-        if (test_support::gpu_validation_on()) {
-            ::setenv("VANTRELL_GPU_DEBUG", "1", 1);
-        }
-        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
-        if (test_support::gpu_validation_on()) {
-            ::unsetenv("VANTRELL_GPU_DEBUG");
-            gpu::set_debug_message_hook(
-                [](void*, bool error, const char* message) {
-                    if (error) {
-                        ADD_FAILURE() << "Vulkan validation: " << message;
-                    }
-                },
-                nullptr);
-        }
+        ASSERT_TRUE(test_support::start_presenter_for_test());
         set_art_softness(0);
     }
     void TearDown() override {
@@ -167,7 +108,7 @@ TEST_F(GpuPresenter, ResolveEqualsThePaletteLookupAndComposeTakesTheScenesCovere
     const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 11);
     const std::vector<uint8_t> palette = test_palette(3);
     present(indexes, nullptr, w, h, palette, true);
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
 
     // A cover mask without the scene's shown buffer counts for nothing: the frame resolves alone.
     std::vector<uint8_t> cover(size_t(w) * h, 0);
@@ -175,16 +116,16 @@ TEST_F(GpuPresenter, ResolveEqualsThePaletteLookupAndComposeTakesTheScenesCovere
         cover[i] = 1;
     }
     present(indexes, cover.data(), w, h, palette, false);
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
 
     // A shown buffer smaller than the frame does not either.
     const std::vector<uint8_t> shown = test_support::pattern_bytes(size_t(w) * h, 12);
     PortGpuSceneOutputs        scene;
-    scene.shown     = keep(storage_with(shown));
+    scene.shown     = keep(presenter_storage_with(shown));
     scene.shownSize = static_cast<uint32_t>(shown.size()) - 1;
     set_gpu_scene_outputs(scene);
     present(indexes, cover.data(), w, h, palette, false);
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
 
     scene.shownSize = static_cast<uint32_t>(shown.size());
     set_gpu_scene_outputs(scene);
@@ -195,7 +136,7 @@ TEST_F(GpuPresenter, ResolveEqualsThePaletteLookupAndComposeTakesTheScenesCovere
             expected[i] = shown[i];
         }
     }
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette));
 }
 
 TEST_F(GpuPresenter, ThePaletteIsSentOnlyWhenItChangedAndAgainAfterARestart) {
@@ -212,10 +153,10 @@ TEST_F(GpuPresenter, ThePaletteIsSentOnlyWhenItChangedAndAgainAfterARestart) {
     // A palette changed without telling the presenter keeps showing the old colours: proof it was not sent.
     std::vector<uint8_t> changed = test_palette(2);
     present(indexes, nullptr, w, h, changed, false);
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, palette));
     present(indexes, nullptr, w, h, changed, true);
     EXPECT_EQ(palette_upload_count(), before + 2);
-    EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, changed));
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(indexes, changed));
 
     stop_gpu_presenter();
     ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
@@ -227,7 +168,7 @@ TEST_F(GpuPresenter, ASizeChangeRemakesTheFrameObjectsAndSendsTheCoverAgain) {
     const std::vector<uint8_t> palette = test_palette(4);
     const std::vector<uint8_t> shown(848 * 8, 7);
     PortGpuSceneOutputs        scene;
-    scene.shown     = keep(storage_with(shown));
+    scene.shown     = keep(presenter_storage_with(shown));
     scene.shownSize = static_cast<uint32_t>(shown.size());
     set_gpu_scene_outputs(scene);
     for (int w : {640, 848, 640}) {
@@ -239,7 +180,7 @@ TEST_F(GpuPresenter, ASizeChangeRemakesTheFrameObjectsAndSendsTheCoverAgain) {
         EXPECT_EQ(gpu_presenter().frameWidth, w);
         std::vector<uint8_t> expected = indexes;
         expected[1]                   = 7;
-        EXPECT_EQ(read_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette)) << w;
+        EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette)) << w;
     }
 }
 
@@ -248,7 +189,7 @@ TEST_F(GpuPresenter, TheScalePassAtOneToOneIsTheResolvedFrameAndAtTwiceItsBlocks
     const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 21);
     const std::vector<uint8_t> palette = test_palette(8);
     present(indexes, nullptr, w, h, palette, true);
-    const std::vector<uint8_t> resolved = read_texture(gpu_presenter().frameTexture);
+    const std::vector<uint8_t> resolved = read_presenter_texture(gpu_presenter().frameTexture);
     const PortGpuPresentView   view     = plain_view(w, h, false);
     EXPECT_FALSE(view.moved);
     EXPECT_FALSE(view.hasGround);
@@ -288,7 +229,7 @@ TEST_F(GpuPresenter, PixelsUnderTheHudAreFilledFromTheMapAboveOrBlack) {
         }
     }
     PortGpuSceneOutputs scene;
-    scene.shown     = keep(storage_with(indexes));
+    scene.shown     = keep(presenter_storage_with(indexes));
     scene.shownSize = static_cast<uint32_t>(indexes.size());
     set_gpu_scene_outputs(scene);
     mark_cover_dirty();
@@ -297,7 +238,7 @@ TEST_F(GpuPresenter, PixelsUnderTheHudAreFilledFromTheMapAboveOrBlack) {
     PortGpuPresentView view        = plain_view(w, h, true);
     view.moved                     = true;
     view.hasHud                    = true;
-    view.hudMask                   = keep(storage_with(hud));
+    view.hudMask                   = keep(presenter_storage_with(hud));
     view.hudAlpha                  = 0;  // the panels faded out: what shows is the refill under them
     const std::vector<uint8_t> out = scaled(view, w, h);
     for (int y = 0; y < h; ++y) {
@@ -345,7 +286,7 @@ TEST_F(GpuPresenter, AZoomedHdFrameGetsTheGroundLayerDrawnFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PortGpuSceneOutputs scene;
-        scene.groundMap     = keep(storage_with(ground));
+        scene.groundMap     = keep(presenter_storage_with(ground));
         scene.groundMapSize = c.map_size;
         set_gpu_scene_outputs(scene);
         p.groundOn = c.on;
@@ -364,7 +305,7 @@ TEST_F(GpuPresenter, AZoomedHdFrameGetsTheGroundLayerDrawnFirst) {
         ASSERT_NE(in.ground, nullptr);
         EXPECT_EQ(in.ground, p.groundTexture);
         EXPECT_EQ(in.ground_width, gw);
-        EXPECT_EQ(read_texture(in.ground), cpu_lookup(ground, palette));
+        EXPECT_EQ(read_presenter_texture(in.ground), cpu_lookup(ground, palette));
     }
     p.groundOn    = false;
     p.groundWidth = p.groundRows = 0;
@@ -433,7 +374,7 @@ TEST_F(GpuPresenter, CoveredPixelsAreComparedUnlessTheGpuDrawsTheScene) {
     cover[0] = cover[5]                = 1;
     const std::vector<uint8_t> palette = test_palette(12);
     PortGpuSceneOutputs        scene;
-    scene.shown     = keep(storage_with(shown));
+    scene.shown     = keep(presenter_storage_with(shown));
     scene.shownSize = static_cast<uint32_t>(shown.size());
     set_gpu_scene_outputs(scene);
     present(indexes, cover.data(), w, h, palette, true, true);
