@@ -1,6 +1,6 @@
 // What the window and presenter tests share: a window procedure that takes every message and answers 0,
-// stb's PNG reader, compiled static into each test file that reads back a picture, and the check that a
-// window on a real X server shows the palette lookup of the frame.
+// stb's PNG reader, compiled static into each test file that reads back a picture, the capture of a window
+// on a real X server with ImageMagick's import, and the check that it shows the palette lookup of the frame.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -20,7 +21,11 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "engine/dialogs/dlg.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "port/window/port_present.h"
 #include "tests/support/outside_tool.h"
@@ -75,6 +80,24 @@ private:
     std::string saved_;
 };
 
+// GameScreen: the engine's screen buffer at 640 x 480 with the dialogs ready and the palette faded out, as
+// the title and the menus leave it for a game that fades its own in; the buffer is let go when it goes.
+class GameScreen {
+public:
+    GameScreen() : pixels_(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight) {
+        set_screen_buffer(pixels_.data());
+        set_screen_size(640, kScreenHeight);
+        dialogs_init();
+        palette_fade_out(0);
+    }
+    ~GameScreen() { set_screen_buffer(nullptr); }
+    GameScreen(const GameScreen&)            = delete;
+    GameScreen& operator=(const GameScreen&) = delete;
+
+private:
+    std::vector<uint8_t> pixels_;
+};
+
 // paint_capture_frame: a palette of random colours and a frame of lines and blocks as well as noise, so that
 // a shifted or smoothed picture shows in a capture; then a present is asked for.
 inline void paint_capture_frame(uint32_t seed) {
@@ -96,25 +119,66 @@ inline void paint_capture_frame(uint32_t seed) {
     frame_changed();
 }
 
+// test_output_path: `name` in the build's test-output folder, made when missing (captures kept for looking
+// at).
+inline std::string test_output_path(const std::string& name) {
+    const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
+    plat::create_directories(folder);
+    return folder + "/" + name;
+}
+
+// Picture: a picture's RGB bytes, rows top to bottom; w == 0 when nothing could be read.
+struct Picture {
+    int                  w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t*       at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+};
+
+// load_picture: the picture file at `path` (PNG or another form stb reads) as RGB.
+inline Picture load_picture(const std::string& path) {
+    Picture p;
+    int     n   = 0;
+    auto*   rgb = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
+    if (rgb == nullptr) {
+        return {};
+    }
+    p.rgb.assign(rgb, rgb + size_t(p.w) * p.h * 3);
+    stbi_image_free(rgb);
+    return p;
+}
+
+// import_window: the window named `title` on `display` captured by ImageMagick's import into the file
+// `keep`; false when the capture failed.
+inline bool import_window(const std::string& display, const std::string& title, const std::string& keep) {
+    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
+                                " xdotool search --sync --name " + title + " | head -1)\" " + keep;
+    return std::system(command.c_str()) == 0;
+}
+
+// capture_window: import_window's capture read back; empty when the capture failed.
+inline Picture capture_window(const std::string& display, const std::string& title, const std::string& keep) {
+    if (!import_window(display, title, keep)) {
+        return {};
+    }
+    return load_picture(keep);
+}
+
 // expect_capture_shows_frame: the window named `title` on `display`, captured by ImageMagick's import into
 // `keep`, shows the palette lookup of every frame pixel as a scale x scale block.
 inline void expect_capture_shows_frame(const std::string& display, const std::string& title, int scale,
                                        const std::string& keep) {
-    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
-                                " xdotool search --sync --name " + title + " | head -1)\" " + keep;
-    if (std::system(command.c_str()) != 0) {
+    if (!import_window(display, title, keep)) {
         SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
     }
-    int   w = 0, h = 0, n = 0;
-    auto* rgb = stbi_load(keep.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(rgb, nullptr) << keep;
+    const Picture p = load_picture(keep);
+    ASSERT_NE(p.w, 0) << keep;
     const PalettedFrame& f = paletted_frame();
-    EXPECT_EQ(w, f.width * scale);
-    EXPECT_EQ(h, f.height * scale);
+    EXPECT_EQ(p.w, f.width * scale);
+    EXPECT_EQ(p.h, f.height * scale);
     int wrong = 0;
-    for (int y = 0; y < std::min(h, f.height * scale) && wrong < 5; ++y) {
-        for (int x = 0; x < std::min(w, f.width * scale) && wrong < 5; ++x) {
-            const uint8_t*     got = rgb + (static_cast<size_t>(y) * w + x) * 3;
+    for (int y = 0; y < std::min(p.h, f.height * scale) && wrong < 5; ++y) {
+        for (int x = 0; x < std::min(p.w, f.width * scale) && wrong < 5; ++x) {
+            const uint8_t*     got = p.at(x, y);
             const FrameColour& c   = f.palette[f.pixels[(y / scale) * f.width + x / scale]];
             if (got[0] != c.red || got[1] != c.green || got[2] != c.blue) {
                 ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
@@ -124,7 +188,6 @@ inline void expect_capture_shows_frame(const std::string& display, const std::st
             }
         }
     }
-    stbi_image_free(rgb);
 }
 
 }  // namespace test_support

@@ -1,12 +1,13 @@
-// A game window on a virtual X server of its own, for the tests that capture what SDL's renderer shows:
-// the server, DISPLAY pointed at it, the window (real, not the offscreen driver's) shown, the frame's
-// palette made and the renderer presenting the frame. Everything goes again when the object goes.
+// A game window on a virtual X server of its own, for the tests that capture what the window shows: the
+// server, DISPLAY pointed at it, the window (real, not the offscreen driver's) shown, the frame's palette
+// made and SDL's renderer or the GPU presenter (on lavapipe) presenting the frame. Everything goes again
+// when the object goes.
 //
 //     test_support::XvfbWindow x;
 //     if (!x.start_server("2560x1600x24")) {
 //         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
 //     }
-//     ASSERT_TRUE(x.open("VantrellSomething"));
+//     ASSERT_TRUE(x.open("VantrellSomething"));  // or x.open_gpu(...)
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -18,7 +19,9 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/window.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
 
@@ -41,7 +44,35 @@ public:
         return true;
     }
     // open: the window titled `title`, shown and settled, with the palette and SDL's renderer.
-    ::testing::AssertionResult open(const char* title) {
+    ::testing::AssertionResult open(const char* title) { return open_with(title, false); }
+    // open_gpu: the same with the GPU presenter on lavapipe claiming the window instead.
+    ::testing::AssertionResult open_gpu(const char* title) { return open_with(title, true); }
+    void                       close() {
+                              if (window_ != nullptr) {
+                                  stop_gpu_presenter();
+                                  destroy_presenter();
+                                  close_test_window(window_);
+                                  window_ = nullptr;
+        }
+                              if (palette_made_) {
+                                  drop_frame_palette();
+                                  palette_made_ = false;
+        }
+                              server_.stop();
+    }
+
+    SDL_Window*        window() const { return window_; }
+    const std::string& display() const { return display_; }
+    // output_path: `name` in the build's test-output folder, made when missing (captures kept for looking
+    // at).
+    static std::string output_path(const std::string& name) { return test_output_path(name); }
+
+private:
+    ::testing::AssertionResult open_with(const char* title, bool gpu) {
+        if (gpu) {
+            // Before the window: SDL may load the Vulkan loader for it, which then takes the pinned driver.
+            pin_lavapipe();
+        }
         std::string error;
         window_ =
             static_cast<SDL_Window*>(plat::create_game_window(&no_window_procedure, title, false, &error));
@@ -54,37 +85,19 @@ public:
         }
         create_frame_palette();
         palette_made_ = true;
-        if (!create_presenter(window_, &error)) {
+        if (gpu) {
+            if (!start_gpu_presenter(window_, "vulkan", true)) {
+                return ::testing::AssertionFailure()
+                       << "the GPU presenter did not start: " << presenter_error_text();
+            }
+        } else if (!create_presenter(window_, &error)) {
             return ::testing::AssertionFailure() << "SDL's renderer did not start: " << error;
         }
         SDL_ShowWindow(window_);
         settle_window(300);
         return ::testing::AssertionSuccess();
     }
-    void close() {
-        if (window_ != nullptr) {
-            destroy_presenter();
-            close_test_window(window_);
-            window_ = nullptr;
-        }
-        if (palette_made_) {
-            drop_frame_palette();
-            palette_made_ = false;
-        }
-        server_.stop();
-    }
 
-    SDL_Window*        window() const { return window_; }
-    const std::string& display() const { return display_; }
-    // output_path: `name` in the build's test-output folder, made when missing (captures kept for looking
-    // at).
-    static std::string output_path(const std::string& name) {
-        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-        plat::create_directories(folder);
-        return folder + "/" + name;
-    }
-
-private:
     VirtualDisplay server_;
     std::string    display_;
     SDL_Window*    window_       = nullptr;

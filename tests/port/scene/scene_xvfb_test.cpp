@@ -18,7 +18,6 @@
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/window.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_demo_game.h"
@@ -26,11 +25,10 @@
 #include "port/window/port_present.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -39,28 +37,6 @@ namespace {
 // Far enough for both armies to have moved and the console to show the game.
 constexpr uint32_t kFrames       = 160;
 constexpr uint32_t kCaptureFrame = 150;
-
-std::string test_output(const std::string& name) {
-    const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-    plat::create_directories(folder);
-    return folder + "/" + name;
-}
-
-struct Capture {
-    int                  w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Capture load(const std::string& path) {
-    Capture c;
-    int     n   = 0;
-    auto*   rgb = stbi_load(path.c_str(), &c.w, &c.h, &n, 3);
-    if (rgb != nullptr) {
-        c.rgb.assign(rgb, rgb + size_t(c.w) * c.h * 3);
-        stbi_image_free(rgb);
-    }
-    return c;
-}
 
 std::string native(const std::string& folder, const char* classic) {
     std::string path = folder + "/" + classic;
@@ -71,32 +47,19 @@ std::string native(const std::string& folder, const char* classic) {
 // The game played in a window of the GPU presenter, drawn and presented after every frame; frame
 // kCaptureFrame is captured into `keep`. With GPU drawing on the view must have come from the scene.
 void play_and_capture(const std::string& install, bool gpu_drawing, const std::string& keep) {
-    test_support::pin_lavapipe();
-    test_support::VirtualDisplay server;
-    if (!server.start("800x600x24")) {
+    test_support::XvfbWindow x;
+    if (!x.start_server("800x600x24")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
     }
-    const std::string display = server.name();
-    plat::set_env("DISPLAY", display);
-    std::string error;
-    auto*       window = static_cast<SDL_Window*>(
-        plat::create_game_window(&test_support::no_window_procedure, "VantrellSceneX", false, &error));
-    ASSERT_NE(window, nullptr) << error;
-    create_frame_palette();
-    ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+    ASSERT_TRUE(x.open_gpu("VantrellSceneX"));
     // The engine's own drawing is the 8-bit one: the map in full colour is another look of it.
     set_full_colour(false);
     ASSERT_EQ(gpu_scene_mode(), gpu_drawing ? kSceneModeScreen : kSceneModeNone);
     ASSERT_EQ(gpu_drawing_on(), gpu_drawing);
-    SDL_ShowWindow(window);
-    test_support::settle_window(300);
 
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    set_screen_size(640, kScreenHeight);
-    dialogs_init();
-    palette_fade_out(0);
+    test_support::GameScreen screen;
 
+    std::string        error;
     DemoInstallSession session;
     ASSERT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o;
@@ -123,19 +86,13 @@ void play_and_capture(const std::string& install, bool gpu_drawing, const std::s
         request_present();
         present_frame();
         test_support::settle_window(100);
-        const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
-                                    " xdotool search --sync --name VantrellSceneX | head -1)\" " + keep;
-        if (std::system(command.c_str()) != 0) {
+        if (!test_support::import_window(x.display(), "VantrellSceneX", keep)) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
     };
     const DemoGameResult game = play_demo_game(o);
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
-    set_screen_buffer(nullptr);
-    stop_gpu_presenter();
-    drop_frame_palette();
-    test_support::close_test_window(window);
 }
 
 TEST(SceneUnderXvfb, TheDemoFrameDrawnOnTheGpuIsTheEnginesOwnDrawingOfIt) {
@@ -156,7 +113,7 @@ TEST(SceneUnderXvfb, TheDemoFrameDrawnOnTheGpuIsTheEnginesOwnDrawingOfIt) {
     const bool               in_copy = std::getenv("VANTRELL_TEST_CHILD") != nullptr;
     std::vector<std::string> keeps;
     for (const auto& run : runs) {
-        keeps.push_back(test_output(std::string("scene-demo-") + run.mode + ".png"));
+        keeps.push_back(test_support::test_output_path(std::string("scene-demo-") + run.mode + ".png"));
         if (!in_copy) {
             plat::remove_file(keeps.back());
         }
@@ -173,8 +130,8 @@ TEST(SceneUnderXvfb, TheDemoFrameDrawnOnTheGpuIsTheEnginesOwnDrawingOfIt) {
     if (in_copy) {
         return;
     }
-    const Capture engine = load(keeps[0]);
-    const Capture gpu    = load(keeps[1]);
+    const test_support::Picture engine = test_support::load_picture(keeps[0]);
+    const test_support::Picture gpu    = test_support::load_picture(keeps[1]);
     ASSERT_EQ(engine.w, 640) << keeps[0];
     ASSERT_EQ(engine.h, 480) << keeps[0];
     ASSERT_EQ(gpu.w, engine.w) << keeps[1];

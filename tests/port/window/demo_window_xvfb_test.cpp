@@ -36,6 +36,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -44,35 +45,6 @@ namespace {
 // Far enough for both armies to have moved and the console to show the game; short enough for a window.
 constexpr uint32_t kFrames       = 160;
 constexpr uint32_t kCaptureFrame = 150;
-
-std::string test_output(const std::string& name) {
-    const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-    plat::create_directories(folder);
-    return folder + "/" + name;
-}
-
-// The X server's GL driver keeps its blocks until the process ends: copies that open a window are not
-// checked for leaks on that account. The parent's setting comes back when the test ends.
-class NoLeakCheckForWindows {
-public:
-    NoLeakCheckForWindows() {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        had_             = asan != nullptr;
-        saved_           = had_ ? asan : "";
-        plat::set_env("ASAN_OPTIONS", saved_ + (saved_.empty() ? "" : ":") + "detect_leaks=0");
-    }
-    ~NoLeakCheckForWindows() {
-        if (had_) {
-            plat::set_env("ASAN_OPTIONS", saved_);
-        } else {
-            plat::unset_env("ASAN_OPTIONS");
-        }
-    }
-
-private:
-    bool        had_ = false;
-    std::string saved_;
-};
 
 std::string native(const std::string& folder, const char* classic) {
     std::string path = folder + "/" + classic;
@@ -115,32 +87,22 @@ protected:
 // The copy that opens the window draws the game after every frame (compose and present, as the loop does),
 // stops at one frame to capture it at both sizes, and gives back its hashes.
 std::vector<uint64_t> play_in_window(const DemoGameOptions& base, const std::string& install) {
-    test_support::VirtualDisplay server;
-    if (!server.start("2560x1600x24")) {
+    test_support::XvfbWindow x;
+    if (!x.start_server("2560x1600x24")) {
         ADD_FAILURE() << "Xvfb could not start (tools/install-deps installs it)";
         return {};
     }
-    const std::string display = server.name();
-    plat::set_env("DISPLAY", display);
-    std::string error;
-    auto*       window = static_cast<SDL_Window*>(
-        plat::create_game_window(&test_support::no_window_procedure, "VantrellDemoX", false, &error));
-    EXPECT_NE(window, nullptr) << error;
-    if (window == nullptr) {
+    const ::testing::AssertionResult opened = x.open("VantrellDemoX");
+    EXPECT_TRUE(opened);
+    if (!opened) {
         return {};
     }
-    create_frame_palette();
-    EXPECT_TRUE(create_presenter(window, &error)) << error;
-    SDL_ShowWindow(window);
-    test_support::settle_window(300);
+    SDL_Window*       window  = x.window();
+    const std::string display = x.display();
 
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    set_screen_size(640, kScreenHeight);
-    dialogs_init();
-    // The title and the menus leave the palette faded out; the game fades its own in.
-    palette_fade_out(0);
+    test_support::GameScreen screen;
 
+    std::string        error;
     DemoInstallSession session;
     EXPECT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o        = base;
@@ -157,29 +119,25 @@ std::vector<uint64_t> play_in_window(const DemoGameOptions& base, const std::str
         request_present();
         present_frame();
         test_support::expect_capture_shows_frame(display, "VantrellDemoX", 1,
-                                                            test_output("demo-640x480.png"));
+                                                            test_support::test_output_path("demo-640x480.png"));
         SDL_SetWindowSize(window, 1280, 960);
         test_support::settle_window(300);
         request_present();
         present_frame();
         test_support::settle_window(100);
         test_support::expect_capture_shows_frame(display, "VantrellDemoX", 2,
-                                                            test_output("demo-1280x960.png"));
+                                                            test_support::test_output_path("demo-1280x960.png"));
     };
     const DemoGameResult game = play_demo_game(o);
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
     EXPECT_FALSE(cursor_shown()) << "the cursor the run showed is hidden at its end";
-    set_screen_buffer(nullptr);
-    destroy_presenter();
-    drop_frame_palette();
-    test_support::close_test_window(window);
     return game.hashes;
 }
 
 TEST_F(DemoWindow, TheDrawnGameShowsTheEnginesFrameInItsWindowAndHashesAsTheUndrawnGame) {
-    NoLeakCheckForWindows no_leak_check;
-    std::vector<uint64_t> undrawn;
+    test_support::ChildLeakCheckOff no_leak_check;
+    std::vector<uint64_t>           undrawn;
     if (std::getenv("VANTRELL_TEST_CHILD") == nullptr) {
         DemoInstallSession session;
         std::string        error;
@@ -274,8 +232,8 @@ std::string shell_output(const std::string& command) {
 }
 
 TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
-    NoLeakCheckForWindows        no_leak_check;
-    test_support::VirtualDisplay server;
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::VirtualDisplay    server;
     // 800 x 600 leaves room for one whole 640 x 480 picture: the window is the frame one to one.
     if (!server.start("800x600x24")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
@@ -293,7 +251,7 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
 
     // The game runs once its first progress line is out (the title before it has colours of its own); the
     // window is captured while it runs.
-    const std::string keep    = test_output("demo-program-640x480.png");
+    const std::string keep    = test_support::test_output_path("demo-program-640x480.png");
     std::string       window  = "";
     size_t            colours = 0;
     const auto        give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -310,18 +268,16 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
         if (std::system(("DISPLAY=" + display + " import -window " + window + " " + keep).c_str()) != 0) {
             continue;
         }
-        int   w = 0, h = 0, n = 0;
-        auto* rgb = stbi_load(keep.c_str(), &w, &h, &n, 3);
-        if (rgb == nullptr) {
+        const test_support::Picture shot = test_support::load_picture(keep);
+        if (shot.w == 0) {
             continue;
         }
-        EXPECT_EQ(w, 640);
-        EXPECT_EQ(h, 480);
+        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.h, 480);
         std::set<uint32_t> seen;
-        for (int i = 0; i < w * h; ++i) {
-            seen.insert(uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2]);
+        for (size_t i = 0; i < shot.rgb.size(); i += 3) {
+            seen.insert(uint32_t(shot.rgb[i]) << 16 | uint32_t(shot.rgb[i + 1]) << 8 | shot.rgb[i + 2]);
         }
-        stbi_image_free(rgb);
         colours = seen.size();
     }
     EXPECT_FALSE(window.empty()) << "the program showed no window\n" << read_text_file(windowed.output);

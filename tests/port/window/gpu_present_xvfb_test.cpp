@@ -15,42 +15,17 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/window.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
-#include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
 
 namespace {
 
-struct Picture {
-    int                  w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture load(const std::string& path) {
-    Picture p;
-    int     n   = 0;
-    auto*   rgb = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
-    if (rgb != nullptr) {
-        p.rgb.assign(rgb, rgb + size_t(p.w) * p.h * 3);
-        stbi_image_free(rgb);
-    }
-    return p;
-}
-
-Picture capture(const std::string& display, const std::string& title, const std::string& keep) {
-    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
-                                " xdotool search --sync --name " + title + " | head -1)\" " + keep;
-    if (std::system(command.c_str()) != 0) {
-        return {};
-    }
-    return load(keep);
-}
+using test_support::Picture;
 
 void show(SDL_Window* window, int w, int h) {
     SDL_SetWindowSize(window, w, h);
@@ -69,44 +44,35 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
     // The presenter writes its render log into the data folder.
     test_support::TestDataFolder data;
     test_support::run_in_child([] {
-        test_support::pin_lavapipe();
-        test_support::VirtualDisplay server;
-        if (!server.start("2560x1600x24")) {
+        test_support::XvfbWindow x;
+        if (!x.start_server("2560x1600x24")) {
             SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
         }
-        const std::string display = ":" + std::to_string(server.number);
-        plat::set_env("DISPLAY", display);
-        std::string error;
-        auto*       window = static_cast<SDL_Window*>(
-            plat::create_game_window(&test_support::no_window_procedure, "VantrellGpuX", false, &error));
-        ASSERT_NE(window, nullptr) << error;
-        create_frame_palette();
-        ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+        ASSERT_TRUE(x.open_gpu("VantrellGpuX"));
         ASSERT_TRUE(gpu_presenter_active());
-        SDL_ShowWindow(window);
-        test_support::settle_window(300);
+        SDL_Window*       window  = x.window();
+        const std::string display = x.display();
 
         test_support::paint_capture_frame(53);
-        const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-        plat::create_directories(folder);
-
         show(window, 640, 480);
-        test_support::expect_capture_shows_frame(display, "VantrellGpuX", 1, folder + "/gpu-640x480.png");
-        const Picture gpu = load(folder + "/gpu-640x480.png");
+        const std::string small = test_support::test_output_path("gpu-640x480.png");
+        test_support::expect_capture_shows_frame(display, "VantrellGpuX", 1, small);
+        const Picture gpu = test_support::load_picture(small);
         ASSERT_EQ(gpu.w, 640);
 
         // The screenshot is the window's picture, read back from the GPU.
-        const std::string shot = folder + "/gpu-screenshot.png";
+        const std::string shot = test_support::test_output_path("gpu-screenshot.png");
         plat::remove_file(shot);
         ASSERT_EQ(save_screenshot_file(shot.c_str()), 1);
-        const Picture saved_shot = load(shot);
+        const Picture saved_shot = test_support::load_picture(shot);
         EXPECT_EQ(saved_shot.w, 640);
         EXPECT_EQ(saved_shot.h, 480);
         EXPECT_TRUE(saved_shot.rgb == gpu.rgb) << "the screenshot differs from the window's capture";
 
         // Another shape: black bars above and below, and each frame pixel a 2 x 2 block.
         show(window, 1280, 1024);
-        const Picture big = capture(display, "VantrellGpuX", folder + "/gpu-1280x1024.png");
+        const Picture big = test_support::capture_window(display, "VantrellGpuX",
+                                                         test_support::test_output_path("gpu-1280x1024.png"));
         if (big.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
@@ -140,15 +106,12 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
 
         // SDL's renderer on the same window and frame gives the same picture.
         stop_gpu_presenter();
+        std::string error;
         ASSERT_TRUE(create_presenter(window, &error)) << error;
         show(window, 640, 480);
-        const Picture sdl = capture(display, "VantrellGpuX", folder + "/sdl-640x480.png");
+        const Picture sdl = test_support::capture_window(display, "VantrellGpuX",
+                                                         test_support::test_output_path("sdl-640x480.png"));
         EXPECT_TRUE(sdl.rgb == gpu.rgb) << "SDL's renderer and the GPU presenter show different pictures";
-
-        destroy_presenter();
-        drop_frame_palette();
-        plat::destroy_window(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     });
 }
 

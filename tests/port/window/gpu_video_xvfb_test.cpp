@@ -16,7 +16,6 @@
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
-#include "platform/window.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/start/port_demo_game.h"
 #include "port/video/port_video_overlay.h"
@@ -27,11 +26,10 @@
 #include "tests/port/video/test_videos.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -41,43 +39,17 @@ constexpr uint32_t kFrames       = 60;
 constexpr uint32_t kCaptureFrame = 50;
 constexpr int      kClipFrame    = 3;  // solid (210, 210, 40)
 
-std::string test_output(const std::string& name) {
-    const std::string folder = std::string(VANTRELL_BINARY_DIR) + "/test-output";
-    plat::create_directories(folder);
-    return folder + "/" + name;
-}
-
 std::string native(const std::string& folder, const char* classic) {
     std::string path = folder + "/" + classic;
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
 
-struct Capture {
-    int                  w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t*       at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
-};
-
-Capture capture(const std::string& display, const std::string& keep) {
-    const std::string command = "DISPLAY=" + display + " import -window \"$(DISPLAY=" + display +
-                                " xdotool search --sync --name VantrellVideoX | head -1)\" " + keep;
-    Capture c;
-    if (std::system(command.c_str()) != 0) {
-        return c;
-    }
-    int   n   = 0;
-    auto* rgb = stbi_load(keep.c_str(), &c.w, &c.h, &n, 3);
-    if (rgb != nullptr) {
-        c.rgb.assign(rgb, rgb + size_t(c.w) * c.h * 3);
-        stbi_image_free(rgb);
-    }
-    return c;
-}
+using test_support::Picture;
 
 // Rows [y0, y1) of the capture against the palette lookup of the engine's frame; the count of pixels that
 // differ.
-int frame_mismatches(const Capture& c, int y0, int y1) {
+int frame_mismatches(const Picture& c, int y0, int y1) {
     const PalettedFrame& f     = paletted_frame();
     int                  wrong = 0;
     for (int y = y0; y < y1 && y < c.h && y < f.height; ++y) {
@@ -106,35 +78,22 @@ bool red_square(PortUiList* list, float, float, const float game_rect[4]) {
 }
 
 void play_with_movie(const std::string& install, const std::vector<uint8_t>& clip) {
-    test_support::pin_lavapipe();
-    test_support::VirtualDisplay server;
-    if (!server.start("2560x1600x24")) {
+    test_support::XvfbWindow x;
+    if (!x.start_server("2560x1600x24")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
     }
-    const std::string display = server.name();
-    plat::set_env("DISPLAY", display);
-    std::string error;
-    auto*       window = static_cast<SDL_Window*>(
-        plat::create_game_window(&test_support::no_window_procedure, "VantrellVideoX", false, &error));
-    ASSERT_NE(window, nullptr) << error;
-    create_frame_palette();
-    ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+    ASSERT_TRUE(x.open_gpu("VantrellVideoX"));
     ASSERT_TRUE(gpu_presenter_active());
     ASSERT_TRUE(video_overlay_ready());
-    SDL_ShowWindow(window);
-    test_support::settle_window(300);
 
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    set_screen_size(640, kScreenHeight);
-    dialogs_init();
-    palette_fade_out(0);
+    test_support::GameScreen screen;
 
     WebmPlayer* player = webm_player_open(clip.data(), clip.size());
     ASSERT_NE(player, nullptr);
     YuvPicture picture;
     ASSERT_TRUE(webm_player_decode_yuv(player, kClipFrame, picture));
 
+    std::string        error;
     DemoInstallSession session;
     ASSERT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o;
@@ -158,7 +117,8 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
         request_present();
         present_frame();
         test_support::settle_window(100);
-        const Capture over = capture(display, test_output("video-over-demo.png"));
+        const Picture over = test_support::capture_window(
+            x.display(), "VantrellVideoX", test_support::test_output_path("video-over-demo.png"));
         if (over.w == 0) {
             ADD_FAILURE() << "ImageMagick's import did not capture the window";
             return;
@@ -194,7 +154,8 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
         request_present();
         present_frame();
         test_support::settle_window(100);
-        const Capture after = capture(display, test_output("video-ended-demo.png"));
+        const Picture after = test_support::capture_window(
+            x.display(), "VantrellVideoX", test_support::test_output_path("video-ended-demo.png"));
         ASSERT_EQ(after.w, 640);
         EXPECT_EQ(frame_mismatches(after, 0, 480), 0) << "the game shows alone again";
     };
@@ -202,11 +163,6 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
     webm_player_close(player);
-    set_screen_buffer(nullptr);
-    stop_gpu_presenter();
-    destroy_presenter();
-    drop_frame_palette();
-    test_support::close_test_window(window);
 }
 
 TEST(GpuVideoUnderXvfb, AMovieShowsInItsBandOverTheDemoGame) {
