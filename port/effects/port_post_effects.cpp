@@ -363,13 +363,7 @@ void run_post_effects(gpu::CommandBuffer* cb, int w, int h, const PortGpuPresent
 PostParams fill_post_params(const GpuRect& rect, const PortGpuPresentView& view) {
     const PortEffectTunables& t = effect_tunables();
     PostParams                s{};
-    s.gDst[0]        = rect.x;
-    s.gDst[1]        = rect.y;
-    s.gDst[2]        = rect.w;
-    s.gDst[3]        = rect.h;
-    s.gTexSize[0]    = static_cast<float>(view.width);
-    s.gTexSize[1]    = static_cast<float>(view.height);
-    s.gPostHasCover  = view.hasCover ? 1.0f : 0.0f;
+    fill_view_block(rect, view, &s);
     s.gBloomStrength = t.bloom_strength;
     s.gExposure      = t.exposure;
     s.gContrast      = t.contrast;
@@ -378,22 +372,13 @@ PostParams fill_post_params(const GpuRect& rect, const PortGpuPresentView& view)
     s.gTint          = t.tint;
     s.gVignette      = t.vignette;
     s.gVignetteSoft  = std::max(t.vignette_soft, 0.001f);
-    s.gCoverScale    = view.coverScale;
     s.gLightsOn      = t.lights >= 0.5f ? 1.0f : 0.0f;
     s.gLightStrength = t.lights_strength;
     s.gAmbient       = t.lights_ambient;
     s.gLightAdd      = t.lights_add;
-    s.gMoved         = view.moved ? 1.0f : 0.0f;
-    s.gHudShift      = view.hudShift;
-    s.gHudAlpha      = view.hudAlpha;
-    s.gPostHasGround = view.hasGround ? 1.0f : 0.0f;
     for (int i = 0; i < 4; ++i) {
-        s.gMapAt[i]   = view.mapAt[i];
-        s.gFrameAt[i] = view.frameAt[i];
         s.gLightAt[i] = view.lightAt[i];
     }
-    s.gPostHasHud  = view.hasHud ? 1.0f : 0.0f;
-    s.gPostArtSoft = view.hdFrame ? 0.0f : gpu_presenter().artSoftness;
     return s;
 }
 

@@ -89,7 +89,7 @@ static_assert(sizeof(LightParams) == 32);
 struct PostParams {
     float gDst[4];
     float gTexSize[2];
-    float gPostHasCover;
+    float gHasCover;
     float gBloomStrength;
     float gExposure;
     float gContrast;
@@ -106,12 +106,12 @@ struct PostParams {
     float gMoved;
     float gHudShift;
     float gHudAlpha;
-    float gPostHasGround;
+    float gHasGround;
     float gMapAt[4];
     float gFrameAt[4];
     float gLightAt[4];
-    float gPostHasHud;
-    float gPostArtSoft;
+    float gHasHud;
+    float gArtSoft;
     float gPostUnused[2];
 };
 static_assert(sizeof(PostParams) == 160);

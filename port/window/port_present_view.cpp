@@ -242,24 +242,7 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
 
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
     ScaleParams s{};
-    s.gDst[0]     = rect.x;
-    s.gDst[1]     = rect.y;
-    s.gDst[2]     = rect.w;
-    s.gDst[3]     = rect.h;
-    s.gTexSize[0] = static_cast<float>(view.width);
-    s.gTexSize[1] = static_cast<float>(view.height);
-    s.gHasCover   = view.hasCover ? 1.0f : 0.0f;
-    s.gCoverScale = view.coverScale;
-    s.gMoved      = view.moved ? 1.0f : 0.0f;
-    s.gHudShift   = view.hudShift;
-    s.gHudAlpha   = view.hudAlpha;
-    s.gHasGround  = view.hasGround ? 1.0f : 0.0f;
-    for (int i = 0; i < 4; ++i) {
-        s.gMapAt[i]   = view.mapAt[i];
-        s.gFrameAt[i] = view.frameAt[i];
-    }
-    s.gHasHud  = view.hasHud ? 1.0f : 0.0f;
-    s.gArtSoft = view.hdFrame ? 0.0f : gpu_presenter().artSoftness;
+    fill_view_block(rect, view, &s);
     return s;
 }
 

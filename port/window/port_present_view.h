@@ -75,6 +75,30 @@ plat::gpu::Texture* compose_fade_classic(plat::gpu::CommandBuffer* cb, int width
 // draw_hd_frame_step: the presenter's HD step; true when the HD renderer drew this frame.
 bool draw_hd_frame_step(plat::gpu::CommandBuffer* cb, const uint8_t* palette, int width, int height,
                         bool shown_ok);
+// fill_view_block: the members the scale pass's block and the post pass's share, from a rectangle and a view:
+// where the picture goes and its size, the cover, ground and HUD switches, the view's move and HUD
+// transition, the map's and the frame's placements, and the art softness (0 on an HD frame).
+template <typename Block>
+void fill_view_block(const GpuRect& rect, const PortGpuPresentView& view, Block* s) {
+    s->gDst[0]     = rect.x;
+    s->gDst[1]     = rect.y;
+    s->gDst[2]     = rect.w;
+    s->gDst[3]     = rect.h;
+    s->gTexSize[0] = static_cast<float>(view.width);
+    s->gTexSize[1] = static_cast<float>(view.height);
+    s->gHasCover   = view.hasCover ? 1.0f : 0.0f;
+    s->gCoverScale = view.coverScale;
+    s->gMoved      = view.moved ? 1.0f : 0.0f;
+    s->gHudShift   = view.hudShift;
+    s->gHudAlpha   = view.hudAlpha;
+    s->gHasGround  = view.hasGround ? 1.0f : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        s->gMapAt[i]   = view.mapAt[i];
+        s->gFrameAt[i] = view.frameAt[i];
+    }
+    s->gHasHud  = view.hasHud ? 1.0f : 0.0f;
+    s->gArtSoft = view.hdFrame ? 0.0f : gpu_presenter().artSoftness;
+}
 // scale_params: the uniform block the scale pass pushes for a rectangle and a view.
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view);
 // draw_scaled_frame: the scale pass (or the post pass with effects) into an open render pass over rect.

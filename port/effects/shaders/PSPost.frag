@@ -12,7 +12,7 @@ layout(std430, set = 2, binding = 5) readonly buffer PostHud { uint gPostHud[]; 
 layout(std140, set = 3, binding = 0) uniform PostParams {
     vec4  gDst;
     vec2  gTexSize;
-    float gPostHasCover;
+    float gHasCover;
     float gBloomStrength;
     float gExposure;
     float gContrast;
@@ -29,12 +29,12 @@ layout(std140, set = 3, binding = 0) uniform PostParams {
     float gMoved;
     float gHudShift;
     float gHudAlpha;
-    float gPostHasGround;
+    float gHasGround;
     vec4  gMapAt;
     vec4  gFrameAt;
     vec4  gLightAt;
-    float gPostHasHud;
-    float gPostArtSoft;
+    float gHasHud;
+    float gArtSoft;
     vec2  gPostUnused;
 };
 layout(location = 0) out vec4 oColour;
@@ -53,7 +53,7 @@ vec3 gam(vec3 c) {
 
 // As the scale pass: each texel a flat block whose edge is blended over one window pixel.
 vec4 sharp(sampler2D tex, vec2 size, vec2 p, vec2 ratio) {
-    vec2 w = mix(clamp(ratio, vec2(0.00001), vec2(1.0)), vec2(1.0), gPostArtSoft);
+    vec2 w = mix(clamp(ratio, vec2(0.00001), vec2(1.0)), vec2(1.0), gArtSoft);
     vec2 t = p * size - w * 0.5;
     vec2 f = fract(t);
     vec2 s = vec2(smoothstep(1.0 - w.x, 1.0, f.x), smoothstep(1.0 - w.y, 1.0, f.y));
@@ -68,10 +68,10 @@ bool is_map(vec2 q) {
     int   c    = max(int(gCoverScale), 1);
     ivec2 cell = min(ivec2(floor(q * gTexSize)), ivec2(gTexSize) - 1) / c;
     uint  i    = uint(cell.y) * uint(int(gTexSize.x) / c) + uint(cell.x);
-    if (gPostHasHud > 0.5 && byte_at(gPostHud[i >> 2], i) != 0u) {
+    if (gHasHud > 0.5 && byte_at(gPostHud[i >> 2], i) != 0u) {
         return false;
     }
-    return gPostHasCover < 0.5 || byte_at(gPostCover[i >> 2], i) != 0u;
+    return gHasCover < 0.5 || byte_at(gPostCover[i >> 2], i) != 0u;
 }
 
 vec3 light(vec3 c, vec2 p) {
@@ -119,7 +119,7 @@ void main() {
         vec2 f    = gFrameAt.xy + u * gFrameAt.zw;
         vec2 p    = gLightAt.xy + u * gLightAt.zw;
         bool done = false;
-        if (gPostHasGround > 0.5 && inside(m)) {
+        if (gHasGround > 0.5 && inside(m)) {
             vec2 g = vec2(textureSize(gGround, 0));
             vec2 r = g * gMapAt.zw / gDst.zw;
             vec4 ground;
