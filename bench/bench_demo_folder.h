@@ -1,5 +1,6 @@
 // The demo install of the game benchmarks: written once per run into a temporary folder of its own (with the
-// data folder beside it) and removed when the run ends.
+// data folder beside it) and removed when the run ends; a demo game opened on it, and the screen for a
+// benchmark that draws the game's view.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,8 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
+#include "port/base/port_settings.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
+#include "port/svc/svc_presenter.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_game_view.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -60,6 +67,27 @@ inline bool open_demo_game(benchmark::State& state, DemoInstallSession& session,
     options->map = folder.install + "/" + map;
     std::replace(options->map.begin(), options->map.end(), '\\', '/');
     return true;
+}
+
+// open_demo_view: `screen` made the engine's screen buffer at `width`, the palette faded in and zooms up to 4
+// allowed, for a demo game whose view a benchmark draws; close_demo_view puts the render view, the zoom, the
+// camera and the 640-wide screen back and lets the buffer go.
+inline void open_demo_view(std::vector<uint8_t>* screen, int width) {
+    screen->assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
+    set_screen_buffer(screen->data());
+    if (palette_faded_out()) {
+        palette_fade_in(0);
+    }
+    settings_set_number("vantrell", "zoomMax", 4);
+    set_screen_width(width);
+}
+
+inline void close_demo_view() {
+    forget_render_view();
+    forget_zoom();
+    reset_camera();
+    set_screen_width(640);
+    set_screen_buffer(nullptr);
 }
 
 // sample_percentile: the value at share p of the sorted values (p = 1: the largest), 0 for none.

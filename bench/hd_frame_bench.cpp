@@ -97,82 +97,115 @@ void classic_frame(const std::vector<uint8_t>& indexes, const std::vector<uint8_
     gpu::wait_for_idle(presenter_device());
 }
 
-// range(0), range(1): classic frame size; range(2): scale; range(3): sprites; range(4): 1 batched.
-void BM_HdFrame(benchmark::State& state) {
-    const int  w       = int(state.range(0));
-    const int  h       = int(state.range(1));
-    const int  s       = int(state.range(2));
-    const int  items   = int(state.range(3));
-    const bool batched = state.range(4) != 0;
-    if (!bench_support::start_lavapipe_presenter(state)) {
-        return;
-    }
-    gpu::Device*               dev = presenter_device();
-    std::mt19937               random(56);
-    const std::vector<uint8_t> indexes = noise_bytes(random, size_t(w) * h);
-    const std::vector<uint8_t> palette = noise_bytes(random, 1024);
-    {
-        auto frame   = std::make_unique<PortHdFramePass>(dev);
-        auto sprites = std::make_unique<PortHdSpritePass>(dev);
-        auto batch   = std::make_unique<PortHdBatchPass>(dev);
-        if (!frame->ready() || !sprites->ready() || !batch->ready() || !frame->ensure_targets(w * s, h * s)) {
-            state.SkipWithError("the HD pipelines or targets could not be made");
-            stop_gpu_presenter();
+// What both benchmarks set up: the presenter on lavapipe, a classic frame of noise of range(0) x range(1)
+// with its palette, resolved once, the HD frame and sprite passes with their targets at the scale range(2),
+// and the HD pass's inputs over the presenter's classic frame; range(3) sprites. `ready` is false, with the
+// benchmark skipped, when any of it could not be made. The passes go and the presenter stops with it.
+struct HdBenchFrame {
+    const int                         w, h, s, items;
+    std::mt19937                      random;
+    gpu::Device*                      dev = nullptr;
+    std::vector<uint8_t>              indexes, palette;
+    std::unique_ptr<PortHdFramePass>  frame;
+    std::unique_ptr<PortHdSpritePass> sprites;
+    PortHdPassInputs                  in;
+    bool                              started = false;
+    bool                              ready   = false;
+
+    HdBenchFrame(benchmark::State& state, uint32_t seed)
+        : w(int(state.range(0))),
+          h(int(state.range(1))),
+          s(int(state.range(2))),
+          items(int(state.range(3))),
+          random(seed) {
+        started = bench_support::start_lavapipe_presenter(state);
+        if (!started) {
             return;
         }
-        const std::vector<gpu::Texture*> arts  = noise_arts(dev, random, s);
-        const std::vector<PortHdDraw>    draws = random_draws(random, arts, items, w, h, s);
-        std::vector<PortHdRun>           runs;
-        for (int i = 0; i < items; ++i) {
-            const PortHdDraw& d = draws[size_t(i)];
-            // Runs as build_runs makes them: a new run when a ninth animation comes.
-            if (runs.empty() || [&] {
-                    auto& arts_of = runs.back().arts;
-                    if (std::find(arts_of.begin(), arts_of.end(), d.art) != arts_of.end()) {
-                        return false;
-                    }
-                    if (arts_of.size() < size_t(kHdBatchArt)) {
-                        arts_of.push_back(d.art);
-                        return false;
-                    }
-                    return true;
-                }()) {
-                runs.push_back({true, size_t(i), 0, {d.art}});
-            }
-            ++runs.back().count;
+        dev     = presenter_device();
+        indexes = noise_bytes(random, size_t(w) * h);
+        palette = noise_bytes(random, 1024);
+        frame   = std::make_unique<PortHdFramePass>(dev);
+        sprites = std::make_unique<PortHdSpritePass>(dev);
+        if (!frame->ready() || !sprites->ready() || !frame->ensure_targets(w * s, h * s)) {
+            state.SkipWithError("the HD pipelines or targets could not be made");
+            return;
         }
-        PortHdPassInputs in;
+        classic_frame(indexes, palette, w, h);
         in.classic      = gpu_presenter().frameTexture;
         in.frame_width  = w;
         in.frame_height = h;
         in.screen_rows  = uint32_t(h);
-        classic_frame(indexes, palette, w, h);
-        in.classic = gpu_presenter().frameTexture;
-
-        bench_support::PairTimes times;
-        uint64_t                 frames = 0;
-        const auto               hd     = [&] {
-            gpu_present(indexes.data(), nullptr, w, h, palette.data(), false, false, false);
-            gpu::CommandBuffer* frame_cb = presenter_command_buffer();
-            frame->run(frame_cb, in, nullptr, s, palette.data(), sprites.get(), draws, 0, false,
-                       batched ? batch.get() : nullptr, batched ? runs : std::vector<PortHdRun>{});
-            flush_presenter_command_buffer();
-            gpu::wait_for_idle(dev);
-        };
-        hd();
-        for (auto _ : state) {
-            bench_support::time_pair(state, times, hd, [&] { classic_frame(indexes, palette, w, h); });
-            ++frames;
-        }
-        if (frames > 0) {
-            state.counters["hd_frames_per_second"] = double(frames) / times.ours;
-            state.counters["hd_ms_per_frame"]      = 1000.0 * times.ours / double(frames);
-            state.counters["classic_ms_per_frame"] = 1000.0 * times.reference / double(frames);
-        }
-        bench_support::report_time(state, times, "classic_frame");
-        release_arts(dev, arts);
+        ready           = true;
     }
-    stop_gpu_presenter();
+    ~HdBenchFrame() {
+        frame.reset();
+        sprites.reset();
+        if (started) {
+            stop_gpu_presenter();
+        }
+    }
+    HdBenchFrame(const HdBenchFrame&)            = delete;
+    HdBenchFrame& operator=(const HdBenchFrame&) = delete;
+};
+
+// range(0), range(1): classic frame size; range(2): scale; range(3): sprites; range(4): 1 batched.
+void BM_HdFrame(benchmark::State& state) {
+    HdBenchFrame f(state, 56);
+    if (!f.ready) {
+        return;
+    }
+    const int  w = f.w, h = f.h, s = f.s, items = f.items;
+    const bool batched = state.range(4) != 0;
+    auto       batch   = std::make_unique<PortHdBatchPass>(f.dev);
+    if (!batch->ready()) {
+        state.SkipWithError("the HD pipelines or targets could not be made");
+        return;
+    }
+    const std::vector<gpu::Texture*> arts  = noise_arts(f.dev, f.random, s);
+    const std::vector<PortHdDraw>    draws = random_draws(f.random, arts, items, w, h, s);
+    std::vector<PortHdRun>           runs;
+    for (int i = 0; i < items; ++i) {
+        const PortHdDraw& d = draws[size_t(i)];
+        // Runs as build_runs makes them: a new run when a ninth animation comes.
+        if (runs.empty() || [&] {
+                auto& arts_of = runs.back().arts;
+                if (std::find(arts_of.begin(), arts_of.end(), d.art) != arts_of.end()) {
+                    return false;
+                }
+                if (arts_of.size() < size_t(kHdBatchArt)) {
+                    arts_of.push_back(d.art);
+                    return false;
+                }
+                return true;
+            }()) {
+            runs.push_back({true, size_t(i), 0, {d.art}});
+        }
+        ++runs.back().count;
+    }
+
+    bench_support::PairTimes times;
+    uint64_t                 frames = 0;
+    const auto               hd     = [&] {
+        gpu_present(f.indexes.data(), nullptr, w, h, f.palette.data(), false, false, false);
+        gpu::CommandBuffer* frame_cb = presenter_command_buffer();
+        f.frame->run(frame_cb, f.in, nullptr, s, f.palette.data(), f.sprites.get(), draws, 0, false,
+                     batched ? batch.get() : nullptr, batched ? runs : std::vector<PortHdRun>{});
+        flush_presenter_command_buffer();
+        gpu::wait_for_idle(f.dev);
+    };
+    hd();
+    for (auto _ : state) {
+        bench_support::time_pair(state, times, hd, [&] { classic_frame(f.indexes, f.palette, w, h); });
+        ++frames;
+    }
+    if (frames > 0) {
+        state.counters["hd_frames_per_second"] = double(frames) / times.ours;
+        state.counters["hd_ms_per_frame"]      = 1000.0 * times.ours / double(frames);
+        state.counters["classic_ms_per_frame"] = 1000.0 * times.reference / double(frames);
+    }
+    bench_support::report_time(state, times, "classic_frame");
+    release_arts(f.dev, arts);
 }
 BENCHMARK(BM_HdFrame)
     ->ArgsProduct({{640}, {480}, {2, 4}, {100, 1000, 5000}, {1, 0}})
@@ -184,94 +217,72 @@ BENCHMARK(BM_HdFrame)
 
 // range(0), range(1): classic frame size; range(2): scale; range(3): sprites.
 void BM_HdLitFrame(benchmark::State& state) {
-    const int w     = int(state.range(0));
-    const int h     = int(state.range(1));
-    const int s     = int(state.range(2));
-    const int items = int(state.range(3));
-    if (!bench_support::start_lavapipe_presenter(state)) {
+    HdBenchFrame f(state, 57);
+    if (!f.ready) {
         return;
     }
-    gpu::Device*               dev = presenter_device();
-    std::mt19937               random(57);
-    const std::vector<uint8_t> indexes = noise_bytes(random, size_t(w) * h);
-    const std::vector<uint8_t> palette = noise_bytes(random, 1024);
-    {
-        auto frame   = std::make_unique<PortHdFramePass>(dev);
-        auto sprites = std::make_unique<PortHdSpritePass>(dev);
-        if (!frame->ready() || !sprites->ready() || !frame->ensure_targets(w * s, h * s)) {
-            state.SkipWithError("the HD pipelines or targets could not be made");
-            stop_gpu_presenter();
-            return;
-        }
-        const std::vector<gpu::Texture*> diffuse = noise_arts(dev, random, s);
-        const std::vector<gpu::Texture*> layers  = noise_arts(dev, random, s);
-        std::vector<PortHdDraw>          unlit   = random_draws(random, diffuse, items, w, h, s);
-        for (PortHdDraw& d : unlit) {
-            d.params.mode = 0;  // only sprites and cloaking are lit
-        }
-        std::vector<PortHdDraw> lit = unlit;
-        for (size_t i = 0; i < lit.size(); ++i) {
-            PortHdDraw& d           = lit[i];
-            d.emissive              = layers[(i + 1) % kArts];
-            d.normal                = layers[i % kArts];
-            d.specular              = layers[(i + 2) % kArts];
-            d.ao_depth              = layers[(i + 3) % kArts];
-            d.params.lit            = 1;
-            d.params.emissive_on    = 1;
-            d.params.light_scale    = float(s);
-            d.params.light_strength = 0.5f;
-            d.params.lit_target[0]  = float(w * s);
-            d.params.lit_target[1]  = float(h * s);
-        }
-        // 64 lights of radius 24 to 88 game pixels over the frame.
-        std::vector<HdLight> lights(64);
-        for (HdLight& l : lights) {
-            l.x         = float(random() % uint32_t(w));
-            l.y         = float(random() % uint32_t(h));
-            l.radius    = float(24 + random() % 64);
-            l.intensity = 1.5f;
-            l.color[0] = l.color[1] = l.color[2] = 1;
-        }
-        gpu::CommandBuffer* cb    = gpu::acquire_command_buffer(dev);
-        const uint32_t      count = sprites->upload_lights(cb, lights);
-        gpu::submit(cb);
-        for (PortHdDraw& d : lit) {
-            d.params.light_count = count;
-        }
-        PortHdSpriteScene scene;
-        scene.lights = sprites->light_buffer();
-        classic_frame(indexes, palette, w, h);
-        PortHdPassInputs in;
-        in.classic      = gpu_presenter().frameTexture;
-        in.frame_width  = w;
-        in.frame_height = h;
-        in.screen_rows  = uint32_t(h);
-
-        bench_support::PairTimes times;
-        uint64_t                 frames = 0;
-        const auto               draw   = [&](const std::vector<PortHdDraw>& draws) {
-            gpu_present(indexes.data(), nullptr, w, h, palette.data(), false, false, false);
-            sprites->set_scene(scene);
-            frame->run(presenter_command_buffer(), in, nullptr, s, palette.data(), sprites.get(), draws, 0,
-                                       false);
-            flush_presenter_command_buffer();
-            gpu::wait_for_idle(dev);
-        };
-        draw(lit);
-        for (auto _ : state) {
-            bench_support::time_pair(
-                state, times, [&] { draw(lit); }, [&] { draw(unlit); });
-            ++frames;
-        }
-        if (frames > 0) {
-            state.counters["lit_ms_per_frame"]   = 1000.0 * times.ours / double(frames);
-            state.counters["unlit_ms_per_frame"] = 1000.0 * times.reference / double(frames);
-        }
-        bench_support::report_time(state, times, "unlit_frame");
-        release_arts(dev, diffuse);
-        release_arts(dev, layers);
+    const int                        w = f.w, h = f.h, s = f.s, items = f.items;
+    const std::vector<gpu::Texture*> diffuse = noise_arts(f.dev, f.random, s);
+    const std::vector<gpu::Texture*> layers  = noise_arts(f.dev, f.random, s);
+    std::vector<PortHdDraw>          unlit   = random_draws(f.random, diffuse, items, w, h, s);
+    for (PortHdDraw& d : unlit) {
+        d.params.mode = 0;  // only sprites and cloaking are lit
     }
-    stop_gpu_presenter();
+    std::vector<PortHdDraw> lit = unlit;
+    for (size_t i = 0; i < lit.size(); ++i) {
+        PortHdDraw& d           = lit[i];
+        d.emissive              = layers[(i + 1) % kArts];
+        d.normal                = layers[i % kArts];
+        d.specular              = layers[(i + 2) % kArts];
+        d.ao_depth              = layers[(i + 3) % kArts];
+        d.params.lit            = 1;
+        d.params.emissive_on    = 1;
+        d.params.light_scale    = float(s);
+        d.params.light_strength = 0.5f;
+        d.params.lit_target[0]  = float(w * s);
+        d.params.lit_target[1]  = float(h * s);
+    }
+    // 64 lights of radius 24 to 88 game pixels over the frame.
+    std::vector<HdLight> lights(64);
+    for (HdLight& l : lights) {
+        l.x         = float(f.random() % uint32_t(w));
+        l.y         = float(f.random() % uint32_t(h));
+        l.radius    = float(24 + f.random() % 64);
+        l.intensity = 1.5f;
+        l.color[0] = l.color[1] = l.color[2] = 1;
+    }
+    gpu::CommandBuffer* cb    = gpu::acquire_command_buffer(f.dev);
+    const uint32_t      count = f.sprites->upload_lights(cb, lights);
+    gpu::submit(cb);
+    for (PortHdDraw& d : lit) {
+        d.params.light_count = count;
+    }
+    PortHdSpriteScene scene;
+    scene.lights = f.sprites->light_buffer();
+
+    bench_support::PairTimes times;
+    uint64_t                 frames = 0;
+    const auto               draw   = [&](const std::vector<PortHdDraw>& draws) {
+        gpu_present(f.indexes.data(), nullptr, w, h, f.palette.data(), false, false, false);
+        f.sprites->set_scene(scene);
+        f.frame->run(presenter_command_buffer(), f.in, nullptr, s, f.palette.data(), f.sprites.get(), draws,
+                                     0, false);
+        flush_presenter_command_buffer();
+        gpu::wait_for_idle(f.dev);
+    };
+    draw(lit);
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times, [&] { draw(lit); }, [&] { draw(unlit); });
+        ++frames;
+    }
+    if (frames > 0) {
+        state.counters["lit_ms_per_frame"]   = 1000.0 * times.ours / double(frames);
+        state.counters["unlit_ms_per_frame"] = 1000.0 * times.reference / double(frames);
+    }
+    bench_support::report_time(state, times, "unlit_frame");
+    release_arts(f.dev, diffuse);
+    release_arts(f.dev, layers);
 }
 BENCHMARK(BM_HdLitFrame)
     ->ArgsProduct({{640}, {480}, {2, 4}, {100, 1000}})

@@ -231,26 +231,16 @@ namespace {
 // composed on lavapipe (read back), beside the engine's own drawing of the same view in each iteration;
 // speed_vs_engine_drawing as above.
 void BM_SceneZoom4ViewOfTheHugeMap(benchmark::State& state) {
-    bench_support::DemoFolder& folder = bench_support::demo_folder();
-    DemoInstallSession         session;
-    std::string                error = folder.error;
-    if (!error.empty() || !session.open(folder.install, &error)) {
-        state.SkipWithError(error.c_str());
+    DemoInstallSession session;
+    DemoGameOptions    options;
+    if (!bench_support::open_demo_game(state, session, fixture::kGreatMapName, &options)) {
         return;
     }
     if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    if (palette_faded_out()) {
-        palette_fade_in(0);
-    }
-    settings_set_number("vantrell", "zoomMax", 4);
-    set_screen_width(640);
-    DemoGameOptions options;
-    options.map = folder.install + "/" + fixture::kGreatMapName;
-    std::replace(options.map.begin(), options.map.end(), '\\', '/');
+    std::vector<uint8_t> screen;
+    bench_support::open_demo_view(&screen, 640);
     options.watcher     = false;
     options.seed        = 5;
     options.frame_cap   = 31;
@@ -293,11 +283,7 @@ void BM_SceneZoom4ViewOfTheHugeMap(benchmark::State& state) {
     };
     const DemoGameResult game = play_demo_game(options);
     set_scene_mode(-1, false);
-    forget_render_view();
-    forget_zoom();
-    reset_camera();
-    set_screen_width(640);
-    set_screen_buffer(nullptr);
+    bench_support::close_demo_view();
     stop_gpu_presenter();
     if (!game.ready || !ran) {
         state.SkipWithError(game.ready ? "the zoomed view's scene did not run" : game.error.c_str());

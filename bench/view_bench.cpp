@@ -83,23 +83,13 @@ BENCHMARK(BM_RenderViewResample)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // One drawing of the game view in the demo game's 50th frame, the whole view dirty each time.
 void BM_GameViewDraw(benchmark::State& state) {
-    bench_support::DemoFolder& folder = bench_support::demo_folder();
-    DemoInstallSession         session;
-    std::string                error = folder.error;
-    if (!error.empty() || !session.open(folder.install, &error)) {
-        state.SkipWithError(error.c_str());
+    DemoInstallSession session;
+    DemoGameOptions    options;
+    if (!bench_support::open_demo_game(state, session, fixture::kDemoMapName, &options)) {
         return;
     }
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    if (palette_faded_out()) {
-        palette_fade_in(0);
-    }
-    settings_set_number("vantrell", "zoomMax", 4);
-    set_screen_width(kWidth);
-    DemoGameOptions options;
-    options.map = folder.install + "/" + fixture::kDemoMapName;
-    std::replace(options.map.begin(), options.map.end(), '\\', '/');
+    std::vector<uint8_t> screen;
+    bench_support::open_demo_view(&screen, kWidth);
     options.seed        = 7;
     options.frame_cap   = 51;
     bool   drew         = false;
@@ -120,11 +110,7 @@ void BM_GameViewDraw(benchmark::State& state) {
         buffer_w = zoom_cpu_picture(&picture) ? picture.buffer.width : kWidth;
     };
     const DemoGameResult game = play_demo_game(options);
-    forget_render_view();
-    forget_zoom();
-    reset_camera();
-    set_screen_width(640);
-    set_screen_buffer(nullptr);
+    bench_support::close_demo_view();
     if (!game.ready || !drew) {
         state.SkipWithError(game.ready ? "the game ended before its 50th frame" : game.error.c_str());
         return;
