@@ -13,6 +13,7 @@
 
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
+#include "platform/files.h"
 #include "port/base/port_settings.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
@@ -64,8 +65,7 @@ inline bool open_demo_game(benchmark::State& state, DemoInstallSession& session,
         state.SkipWithError(error.c_str());
         return false;
     }
-    options->map = folder.install + "/" + map;
-    std::replace(options->map.begin(), options->map.end(), '\\', '/');
+    options->map = plat::classic_to_native(folder.install + "/" + map);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/units/PlayerTables.h"
+#include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
@@ -44,9 +45,8 @@ protected:
     }
 
     DemoGameResult play(std::function<void(uint32_t)> after_frame) {
-        std::string path = install_ + "/" + fixture::kDemoMapName;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        DemoGameOptions options;
+        const std::string path = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        DemoGameOptions   options;
         options.map         = path;
         options.seed        = 3;
         options.frame_cap   = kFrames;

@@ -13,6 +13,7 @@
 #include "engine/map/los.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
+#include "platform/files.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
 #include "port/scene/port_scene_recorder.h"
@@ -78,9 +79,8 @@ TEST_F(FullSceneDemo, TheDemoGamesFramesInFullColourKeepTheIndexesOfThe8BitPasse
         "sparkle":1,"units":[)" +
         units + R"(],"ramp":["#102030","#204060","#3070a0","#50a0d0","#90d0ff","#e8f8ff"]})");
     ASSERT_GT(ice, 0);
-    std::string path = install_ + "/" + fixture::kDemoMapName;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    DemoGameOptions o;
+    const std::string path = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    DemoGameOptions   o;
     o.map        = path;
     o.seed       = 5;
     o.frame_cap  = 160;

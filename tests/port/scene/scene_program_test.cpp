@@ -53,8 +53,7 @@ ProgramRun play_demo(const test_support::TempFolder& tmp, const std::string& env
     EXPECT_EQ(std::system(write.c_str()), 0) << write;
     const std::string data = tmp / "data/";
     plat::create_directories(data);
-    std::string map = install + "/" + fixture::kDemoMapName;
-    std::replace(map.begin(), map.end(), '\\', '/');
+    const std::string map = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     const std::string out = tmp / "out.txt";
     // Lavapipe for every device, the same on every machine; its driver keeps blocks to the process's end.
     const std::string line =
@@ -151,8 +150,7 @@ TEST(SceneProgram, TheHugeMapsGameDrawnOnTheGpuEqualsTheEnginesDrawingInEveryChe
     const std::string install = tmp / "install";
     std::string       error;
     ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
-    std::string map = install + "/" + fixture::kGreatMapName;
-    std::replace(map.begin(), map.end(), '\\', '/');
+    const std::string            map = plat::classic_to_native(install + "/" + fixture::kGreatMapName);
     const EnvironmentWord        scene("VANTRELL_GPU_SCENE", "screen");
     const EnvironmentWord        check("VANTRELL_GPU_CHECK", "1");
     test_support::TestDataFolder data;  // the logs and the check's dumps

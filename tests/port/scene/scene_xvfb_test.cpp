@@ -38,12 +38,6 @@ namespace {
 constexpr uint32_t kFrames       = 160;
 constexpr uint32_t kCaptureFrame = 150;
 
-std::string native(const std::string& folder, const char* classic) {
-    std::string path = folder + "/" + classic;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 // The game played in a window of the GPU presenter, drawn and presented after every frame; frame
 // kCaptureFrame is captured into `keep`. With GPU drawing on the view must have come from the scene.
 void play_and_capture(const std::string& install, bool gpu_drawing, const std::string& keep) {
@@ -63,7 +57,7 @@ void play_and_capture(const std::string& install, bool gpu_drawing, const std::s
     DemoInstallSession session;
     ASSERT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o;
-    o.map         = native(install, fixture::kDemoMapName);
+    o.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     o.seed        = 5;
     o.frame_cap   = kFrames;
     bool captured = false;

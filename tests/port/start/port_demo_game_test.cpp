@@ -45,12 +45,6 @@ std::vector<uint64_t> read_hashes_file(const std::string& path) {
     return hashes;
 }
 
-std::string native(const std::string& folder, const char* classic) {
-    std::string path = folder + "/" + classic;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 class DemoGame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +55,7 @@ protected:
 
     DemoGameResult play(uint32_t seed) {
         DemoGameOptions options;
-        options.map         = native(install_, fixture::kDemoMapName);
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         options.seed        = seed;
         options.frame_cap   = kFrameCap;
         options.hash_frames = true;
@@ -107,7 +101,7 @@ TEST_F(DemoGame, TheDemoGameHashesEveryFrameAlikeInAFreshProcessAndAnotherSeedPa
 // from the replay it left, the game gives every frame's state hash again.
 TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame) {
     DemoGameOptions options;
-    options.map               = native(install_, fixture::kDemoMapName);
+    options.map               = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
     options.seed              = 4;
     options.frame_cap         = 30000;
     options.hash_frames       = true;
@@ -157,7 +151,7 @@ TEST_F(DemoGame, AReplayPlaysBackAlikeWhateverGameThisProcessPlayedBefore) {
         {"another seed's game, longer than the replay",
          [&] {
              DemoGameOptions options;
-             options.map       = native(install_, fixture::kDemoMapName);
+             options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
              options.seed      = 11;
              options.frame_cap = kFrameCap + 200;
              EXPECT_TRUE(play_demo_game(options).ready);
@@ -165,7 +159,7 @@ TEST_F(DemoGame, AReplayPlaysBackAlikeWhateverGameThisProcessPlayedBefore) {
         {"the eight computers of the large map",
          [&] {
              DemoGameOptions options;
-             options.map       = native(install_, fixture::kEightMapName);
+             options.map       = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
              options.watcher   = false;
              options.seed      = 6;
              options.frame_cap = 120;
@@ -198,7 +192,8 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
         "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 "
         "VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
         hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
-        program_install + "/' --map '" + native(program_install, fixture::kDemoMapName) +
+        program_install + "/' --map '" +
+        plat::classic_to_native(program_install + "/" + fixture::kDemoMapName) +
         "' --ums --seed 3 --record " + std::to_string(kFrameCap) + ",'" + replay + "' > '" + output +
         "' 2>&1";
     const int status = std::system(line.c_str());
@@ -221,7 +216,7 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
 
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
     DemoGameOptions options;
-    options.map               = native(install_, fixture::kEightMapName);
+    options.map               = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.watcher           = false;
     options.seed              = 5;
     options.frame_cap         = 240;

@@ -46,12 +46,6 @@ namespace {
 constexpr uint32_t kFrames       = 160;
 constexpr uint32_t kCaptureFrame = 150;
 
-std::string native(const std::string& folder, const char* classic) {
-    std::string path = folder + "/" + classic;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 // The number of different colours the frame shows: a black (or one-colour) window is the fault looked for.
 size_t frame_colours() {
     const PalettedFrame& f = paletted_frame();
@@ -72,7 +66,7 @@ protected:
 
     DemoGameOptions options() const {
         DemoGameOptions o;
-        o.map         = native(install_, fixture::kDemoMapName);
+        o.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         o.seed        = 5;
         o.frame_cap   = kFrames;
         o.hash_frames = true;
@@ -173,7 +167,7 @@ ProgramRun start_demo_program(const std::string& root, const std::string& instal
     run.output = root + "output.txt";
     run.data   = root + "data/";
     plat::create_directories(run.data);
-    const std::string map    = native(install, fixture::kDemoMapName);
+    const std::string map    = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     const std::string record = std::to_string(kFrames) + "," + root + "demo.rep";
     run.pid                  = ::fork();
     if (run.pid == 0) {

@@ -39,12 +39,6 @@ constexpr uint32_t kFrames       = 60;
 constexpr uint32_t kCaptureFrame = 50;
 constexpr int      kClipFrame    = 3;  // solid (210, 210, 40)
 
-std::string native(const std::string& folder, const char* classic) {
-    std::string path = folder + "/" + classic;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 using test_support::Picture;
 
 // Rows [y0, y1) of the capture against the palette lookup of the engine's frame; the count of pixels that
@@ -97,7 +91,7 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
     DemoInstallSession session;
     ASSERT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o;
-    o.map         = native(install, fixture::kDemoMapName);
+    o.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     o.seed        = 5;
     o.frame_cap   = kFrames;
     bool captured = false;
