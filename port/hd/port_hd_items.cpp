@@ -191,8 +191,9 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
     items_.clear();
     overlay_tables_.clear();
     overlay_modes_.clear();
-    budget_   = kHdUploadsPerFrame;
-    arriving_ = false;
+    budget_    = kHdUploadsPerFrame;
+    arriving_  = false;
+    over_from_ = 0;
     std::vector<PortScenePrim> prims(list.prims, list.prims + (list.prims != nullptr ? list.primCount : 0));
 
     fog_on_          = false;
@@ -219,6 +220,7 @@ std::vector<PortScenePrim> PortHdItems::prepare(const PortSceneList&      list,
             items_.push_back(item);
             prims[i].kind = 0;
             last          = i + 1;
+            over_from_    = uint32_t(last);
         } else {
             const uint32_t before = std::min<uint32_t>(uint32_t(items_.size()), kRankCap);
             prims[i].kind         = before << 16 | low16(prims[i].kind);

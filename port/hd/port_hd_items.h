@@ -101,6 +101,9 @@ public:
     // art_arriving: the last prepare left an item out whose art is still on its way (loading, or its
     // upload put off to a later frame by the budget); only a later prepare of the view draws it.
     bool art_arriving() const { return arriving_; }
+    // over_from: the primitive after the last one taken out (0 without items): the scene's drawing from it
+    // on lies over every HD item.
+    uint32_t over_from() const { return over_from_; }
     // The over pass's blend tables collected this frame (at most 8), as table offsets.
     const std::vector<uint32_t>& overlay_tables() const { return overlay_tables_; }
     // Their blend modes (the table's layout kind), one per table.
@@ -131,6 +134,7 @@ private:
     std::vector<Slot>                     slots_;
     int32_t                               budget_          = kHdUploadsPerFrame;
     bool                                  arriving_        = false;
+    uint32_t                              over_from_       = 0;
     bool                                  fog_on_          = false;
     size_t                                fog_index_       = 0;
     int32_t                               fog_table_       = -1;

@@ -333,6 +333,14 @@ bool hd_art_arriving() {
     return renderer.items != nullptr && renderer.active && renderer.arriving;
 }
 
+uint32_t hd_over_from() {
+    return hd_takes_under_planes() ? renderer.items->over_from() : 0;
+}
+
+bool hd_takes_under_planes() {
+    return hd_item_count() > 0;
+}
+
 size_t hd_item_count() {
     return renderer.items != nullptr && renderer.active ? renderer.items->items().size() : 0;
 }

@@ -81,6 +81,13 @@ const double* hd_terrain_fog_weights();
 void                   update_hd_colour_fits(const uint8_t* palette);
 const PortHdFitCounts& hd_colour_fit_counts();
 
+// hd_over_from: the primitive after the last HD item of the last prepared frame (0 without items), from
+// which the scene's drawing counts as drawn over the HD art. hd_takes_under_planes: that frame made HD
+// items, so the HD pass reads the scene's planes after the marks (the colour under the blends drawn over
+// them, their source bytes and the ranks).
+uint32_t hd_over_from();
+bool     hd_takes_under_planes();
+
 // hd_frame_view: the view the last prepared frame's items are placed in (scale, zoom, camera, fog, ranks).
 const PortHdView& hd_frame_view();
 

@@ -1023,6 +1023,7 @@ struct Sample {
     Rgb      rgb;
     uint32_t sprite;
     uint32_t marks;
+    uint32_t rank;  // kept with the under planes only
 };
 
 // One primitive over one sample: the index by the 8-bit rule, the colour by the full-colour rule.
@@ -1072,6 +1073,9 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
     }
     if (x->index != before) {
         x->marks |= n < s.gOverFrom ? 1u : 3u;
+        if (s.gUnderAt != 0 && ranked_prim(p.kind, p.param)) {
+            x->rank = p.kind >> 16;
+        }
     }
     const uint64_t extra = uint64_t{s.gExtraAt} + uint64_t{n} * 32;
     switch (kind) {
@@ -1137,6 +1141,10 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
             const uint32_t word = word_of(b->map_rgb, index * 4);
             x.index             = byte_of(b->map, index);
             x.marks             = byte_of(b->touched, index);
+            if (s.gUnderAt != 0) {
+                const uint64_t at = uint64_t{s.gUnderAt} * 3 + index * 2;
+                x.rank            = byte_of(b->touched, at) | byte_of(b->touched, at + 1) << 8;
+            }
             x.rgb               = unpack(word);
             x.sprite            = word >> 24;
         }
@@ -1152,6 +1160,10 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
         }
         put_byte_of(&b->map, index, x.index);
         put_byte_of(&b->touched, index, x.marks);
+        if (s.gUnderAt != 0) {
+            put_byte_of(&b->touched, uint64_t{s.gUnderAt} * 3 + index * 2, x.rank);
+            put_byte_of(&b->touched, uint64_t{s.gUnderAt} * 3 + index * 2 + 1, x.rank >> 8);
+        }
         put_word_of(&b->map_rgb, index * 4, pack_sample(x.rgb, x.sprite));
     }
 }
@@ -1283,7 +1295,8 @@ void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const 
 }
 
 bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette, uint64_t ticks_ms,
-                              FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout) {
+                              FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout,
+                              const SceneMarks& marks) {
     if (!scene_buffer_layout(list, layout)) {
         return false;
     }
@@ -1298,7 +1311,7 @@ bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette,
         reference_fog_light(f, gx, gy, buffers);
     }
     FullReferenceSink sink(buffers, prep->params(), prep->fog());
-    plan_scene_passes(list, *layout, full_scene_params(scene_base_params(list, *layout), full, ticks_ms),
-                      &sink);
+    plan_scene_passes(list, *layout,
+                      full_scene_params(scene_base_params(list, *layout, marks), full, ticks_ms), &sink);
     return true;
 }

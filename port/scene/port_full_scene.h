@@ -120,6 +120,7 @@ void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const 
                              SceneBuffers* buffers);
 // run_reference_full_scene: the whole run of a list in full colour on the processor (palette 256 x 4 bytes):
 // buffers->map and shown as the 8-bit run gives them, buffers->map_rgb and shown_rgb the RGB pictures (for a
-// render view shown_rgb is the screen CSHudFull gives).
+// render view shown_rgb is the screen CSHudFull gives); the marks as the HD renderer asks them.
 bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette, uint64_t ticks_ms,
-                              FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout);
+                              FullColourPrep* prep, SceneBuffers* buffers, SceneLayout* layout,
+                              const SceneMarks& marks = {});

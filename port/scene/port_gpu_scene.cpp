@@ -429,7 +429,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::end_compute_pass(pass);
     }
     GpuSink           sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
-    const SceneParams base   = scene_base_params(list, layout_);
+    const SceneParams base   = scene_base_params(list, layout_, marks_);
     SceneParams       params = base;
     if (full) {
         sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_, hud_full_);
@@ -513,6 +513,35 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         if (shown_rgb != nullptr) {
             shown_rgb->assign(bytes + shown_rgb_at, bytes + shown_rgb_at + shown_rgb_bytes);
         }
+        gpu::unmap_transfer_buffer(device_, down);
+    }
+    gpu::release_transfer_buffer(device_, down);
+    return bytes != nullptr;
+}
+
+bool PortGpuScene::read_touched(std::vector<uint8_t>* touched) {
+    const uint32_t       size = layout_.map_size * 5;
+    gpu::CommandBuffer*  cb   = ready() && size > 0 ? gpu::acquire_command_buffer(device_) : nullptr;
+    gpu::TransferBuffer* down =
+        cb != nullptr ? gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, size) : nullptr;
+    if (down == nullptr) {
+        if (cb != nullptr) {
+            gpu::cancel(cb);
+        }
+        return false;
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {buffers_[kTouched], 0, size}, {down, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    const bool  done  = fence != nullptr && gpu::wait_for_fences(device_, true, &fence, 1);
+    if (fence != nullptr) {
+        gpu::release_fence(device_, fence);
+    }
+    const auto* bytes =
+        done ? static_cast<const uint8_t*>(gpu::map_transfer_buffer(device_, down, false)) : nullptr;
+    if (bytes != nullptr) {
+        touched->assign(bytes, bytes + size);
         gpu::unmap_transfer_buffer(device_, down);
     }
     gpu::release_transfer_buffer(device_, down);
@@ -632,6 +661,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     if (prims.size() == list->primCount) {
         drawn.prims = prims.data();
     }
+    program_scene->set_marks(SceneMarks{hd_over_from(), hd_takes_under_planes()});
     if (!checking) {
         // Full colour: screen mode, the switch on, and a presenter that can compose the RGB picture.
         const bool full = screen && palette != nullptr && !gpu_check_asked() && full_colour_on() &&

@@ -53,6 +53,11 @@ public:
     bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
                  uint32_t* misses, const uint8_t* full_palette = nullptr,
                  std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);
+    // set_marks: what the HD renderer asks of gTouched in every run from now on (none at first).
+    void set_marks(const SceneMarks& marks) { marks_ = marks; }
+    // read_touched: gTouched of the last run read back (five planes of the map picture's size) on a command
+    // buffer of its own; false on any failure.
+    bool read_touched(std::vector<uint8_t>* touched);
     // set_fixed_time: the looks' and areas' animation time of every run from now on (milliseconds; -1 the
     // clock's), so that a capture or a comparison sees one moment.
     void set_fixed_time(int64_t ms) { fixed_time_ = ms; }
@@ -107,6 +112,7 @@ private:
     uint32_t                    fade_capacity_     = 0;
     uint32_t                    fade_copy_size_    = 0;
     uint32_t                    fade_copies_       = 0;
+    SceneMarks                  marks_;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_   = nullptr;

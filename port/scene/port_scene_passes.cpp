@@ -147,6 +147,12 @@ uint32_t terrain_at(const SceneParams& s, const SceneBuffers& b, uint32_t x, uin
     return byte_at(b.tileset, uint64_t{s.gCellsAt} + uint64_t{ref >> 1} * 64 + (y % 8) * 8 + column);
 }
 
+// A blit's source byte at (fx, fy) of its rectangle, in the raw data.
+uint32_t blit_source(const SceneParams& s, const SceneBuffers& b, const Prim& p, int32_t fx, int32_t fy) {
+    return byte_at(b.frame, uint64_t{s.gBytesAt} + static_cast<uint32_t>(p.table) +
+                                static_cast<uint64_t>(fy) * (p.clip1 & 0xFFFF) + static_cast<uint32_t>(fx));
+}
+
 // One primitive over one sample of colour c; true when it drew (the marks follow).
 bool apply_prim(const SceneParams& s, const SceneBuffers& b, const Prim& p, int32_t sx, int32_t sy,
                 uint32_t* c) {
@@ -202,8 +208,7 @@ bool apply_prim(const SceneParams& s, const SceneBuffers& b, const Prim& p, int3
         return false;
     }
     if (kind == kScenePrimBlit) {
-        const uint32_t src =
-            byte_at(b.frame, uint64_t{s.gBytesAt} + table + static_cast<uint64_t>(fy) * w + fx);
+        const uint32_t src  = blit_source(s, b, p, fx, fy);
         const uint32_t mode = p.param & 0xFF;
         if (mode == 1 && src == 0) {
             return false;
@@ -263,6 +268,7 @@ void cs_scene(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, u
     const uint32_t bin   = (row / 32) * s.gBinsX + col0 / 32;
     const uint32_t first = word_at(b->frame, uint64_t{bin} * 4);
     const uint32_t end   = word_at(b->frame, uint64_t{bin + 1} * 4);
+    const uint64_t under = s.gUnderAt;
     for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t col   = col0 + k;
         const uint64_t index = uint64_t{row} * s.gWidth + col;
@@ -270,12 +276,20 @@ void cs_scene(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, u
         const int32_t  sy    = static_cast<int32_t>(row * s.gStep + s.gStep / 2);
         uint32_t       c     = 0;
         uint32_t       marks = 0;
+        uint32_t       below = 0;  // plane 1: the colour under the first blend drawn over the HD items
+        uint32_t       raw   = 0;  // plane 2: that blend's source byte
+        uint32_t       rank  = 0;  // the HD items recorded before the last opaque drawing
         if (s.gFromTerrain != 0) {
             c = terrain_at(s, *b, s.gScrollX + static_cast<uint32_t>(sx),
                            s.gScrollY + static_cast<uint32_t>(sy), misses);
         } else {
             c     = byte_at(b->map, index);
             marks = byte_at(b->touched, index);
+            if (under != 0) {
+                below = byte_at(b->touched, under + index);
+                raw   = byte_at(b->touched, 2 * under + index);
+                rank  = half_at(b->touched, 3 * under + 2 * index);
+            }
         }
         for (uint32_t i = first; i < end; ++i) {
             const uint32_t n = word_at(b->frame, (uint64_t{s.gBinListAt} + i) * 4);
@@ -291,10 +305,35 @@ void cs_scene(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, u
             if (!drew || c == before) {
                 continue;
             }
-            marks = n < s.gOverFrom ? (marks | 1) : 3;
+            if (under != 0 && ranked_prim(p.kind, p.param)) {
+                rank = p.kind >> 16;
+            }
+            const uint32_t overlay = p.param >> 8;
+            if (n < s.gOverFrom) {
+                marks |= 1;
+            } else if ((p.kind & 0xFF) == kScenePrimBlit && (p.param & 0xFF) >= 2 && overlay != 0 &&
+                       under != 0) {
+                // A translucent blend over the HD items: the HD pass takes out what it added to the colour
+                // under it, unless opaque classic drawing already hides them there.
+                if ((marks & 2) == 0) {
+                    raw = blit_source(s, *b, p, sx - p.x, sy - p.y);
+                    if ((marks & 4) == 0) {
+                        below = before;
+                    }
+                    marks = 5 | (overlay - 1) << 3;
+                }
+            } else {
+                marks = 3;
+            }
         }
         put_byte(&b->map, index, c);
         put_byte(&b->touched, index, marks);
+        if (under != 0) {
+            put_byte(&b->touched, under + index, below);
+            put_byte(&b->touched, 2 * under + index, raw);
+            put_byte(&b->touched, 3 * under + 2 * index, rank);
+            put_byte(&b->touched, 3 * under + 2 * index + 1, rank >> 8);
+        }
     }
 }
 
@@ -551,8 +590,10 @@ void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, Sc
     sized(&b->hud, list.renderView != 0 ? layout.shown_size : 16);
 }
 
-SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout) {
+SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout, const SceneMarks& marks) {
     SceneParams s{};
+    s.gOverFrom  = marks.over_from;
+    s.gUnderAt   = marks.under_planes ? layout.map_size : 0;
     s.gWidth     = static_cast<uint32_t>(list.outWidth);
     s.gRows      = static_cast<uint32_t>(list.outRows);
     s.gScrollX   = static_cast<uint32_t>(list.originX);
@@ -832,7 +873,8 @@ void reference_fog_light(const FogLightParams& f, uint32_t groups_x, uint32_t gr
     }
 }
 
-bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout) {
+bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout,
+                         const SceneMarks& marks) {
     if (!scene_buffer_layout(list, layout)) {
         return false;
     }
@@ -844,7 +886,7 @@ bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, Scene
         reference_fog_light(f, gx, gy, buffers);
     }
     ReferenceSink sink(buffers);
-    plan_scene_passes(list, *layout, scene_base_params(list, *layout), &sink);
+    plan_scene_passes(list, *layout, scene_base_params(list, *layout, marks), &sink);
     return true;
 }
 
@@ -870,4 +912,19 @@ void reference_distort_sample(const SceneParams& params, uint32_t gx, uint32_t g
 void reference_show_sample(const SceneParams& params, uint32_t gx, uint32_t gy, SceneBuffers* buffers,
                            bool full) {
     cs_show(params, gx, gy, buffers, full);
+}
+
+bool ranked_prim(uint32_t kind, uint32_t param) {
+    switch (kind & 0xFF) {
+        case kScenePrimFrame:
+        case kScenePrimCloak:
+        case kScenePrimTexture:
+        case kScenePrimLine:
+        case kScenePrimGlyph:
+            return true;
+        case kScenePrimBlit:
+            return (param & 0xFF) <= 1;
+        default:
+            return false;
+    }
 }

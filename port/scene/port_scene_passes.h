@@ -102,8 +102,20 @@ struct SceneBuffers {
 // fill_scene_buffers: every buffer sized and filled from the list as a whole upload would fill it (the
 // pictures zeroed, 16 bytes of gStats zeroed).
 void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* buffers);
+// What the HD renderer asks of the marks in gTouched: the first primitive recorded after its last item
+// (gOverFrom), and whether the planes after the marks are kept (gUnderAt = the map's size): the colour under
+// a blend drawn over the items, that blend's source byte and the 16-bit rank, the number of HD items
+// recorded before the last opaque drawing of the sample.
+struct SceneMarks {
+    uint32_t over_from    = 0;
+    bool     under_planes = false;
+};
+// ranked_prim: whether a primitive of this kind word and param writes its rank (kind >> 16) where it
+// changes a sample: the opaque kinds (frames, cloaks, pictures, spans, glyphs, copy blits).
+bool ranked_prim(uint32_t kind, uint32_t param);
 // scene_base_params: the parameters shared by every pass of a list.
-SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout);
+SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout,
+                              const SceneMarks& marks = {});
 HudParams   scene_hud_params(const PortSceneList& list, const SceneLayout& layout);
 // scene_fog_light_params: the fog light pass's parameters (offsets in gFrame) and its groups; false when the
 // list carries no fog light inputs.
@@ -151,7 +163,8 @@ void reference_fog_light(const FogLightParams& params, uint32_t groups_x, uint32
                          SceneBuffers* buffers);
 // run_reference_scene: the whole run of a list on the processor: layout, buffers, fog light, the plan. The
 // composed picture is buffers->map (gMap) and buffers->shown (gShown); false for a list it cannot lay out.
-bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout);
+bool run_reference_scene(const PortSceneList& list, SceneBuffers* buffers, SceneLayout* layout,
+                         const SceneMarks& marks = {});
 
 // --- the reference's rules of one sample, which the full-colour reference (port_full_scene.h) shares
 // ---------- reference_terrain_at: the terrain's index at a map pixel; counts a miss when the ring's cell

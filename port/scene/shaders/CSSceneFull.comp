@@ -665,7 +665,8 @@ vec3 aura(uint kind, uint entry, uint clip0, uint clip1, int x, int y, uint para
 }
 
 // One primitive over one sample: the index by CSScene's rule, the colour by the full-colour rule.
-void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m) {
+void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m,
+               inout uint rank) {
     uint p      = n * 8u;
     uint kind   = gPrims[p];
     uint k      = kind & 0xFFu;
@@ -713,6 +714,9 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     }
     if (c != before) {
         m |= n < gOverFrom ? 1u : 3u;
+        if (gUnderAt != 0u && ranked_prim(kind, gPrims[p + 7u])) {
+            rank = kind >> 16;
+        }
     }
     uint extra = (gExtraAt >> 2) + n * 8u;
     if (k == 2u || k == 4u) {
@@ -756,8 +760,15 @@ void main() {
     uint misses  = 0u;
     uint colours = gFromTerrain != 0u ? 0u : gMap[word];
     uint marks   = gFromTerrain != 0u ? 0u : gTouched[word];
+    // The ranks of the four pixels, two words after the three byte planes (with the under planes only).
+    uint ranksAt = 3u * (gUnderAt / 4u) + 2u * word;
+    bool ranked  = gUnderAt != 0u;
+    uint ranks0  = ranked && gFromTerrain == 0u ? gTouched[ranksAt] : 0u;
+    uint ranks1  = ranked && gFromTerrain == 0u ? gTouched[ranksAt + 1u] : 0u;
     uint outC    = 0u;
     uint outM    = 0u;
+    uint outK0   = 0u;
+    uint outK1   = 0u;
     for (uint k = 0u; k < 4u; ++k) {
         uint col = col0 + k;
         uint at  = row * gWidth + col;
@@ -767,6 +778,7 @@ void main() {
         uint m;
         vec3 rgb;
         uint sprite;
+        uint rank = ((k < 2u ? ranks0 : ranks1) >> ((k & 1u) * 16u)) & 0xFFFFu;
         if (gFromTerrain != 0u) {
             c      = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
             m      = 0u;
@@ -787,14 +799,23 @@ void main() {
             if (n >= gLast) {
                 break;
             }
-            full_prim(n, sx, sy, c, rgb, sprite, m);
+            full_prim(n, sx, sy, c, rgb, sprite, m, rank);
         }
         outC |= (c & 0xFFu) << (k * 8u);
         outM |= (m & 0xFFu) << (k * 8u);
+        if (k < 2u) {
+            outK0 |= (rank & 0xFFFFu) << (k * 16u);
+        } else {
+            outK1 |= (rank & 0xFFFFu) << ((k - 2u) * 16u);
+        }
         gMapRgb[at] = pack_sample(rgb, sprite);
     }
     gMap[word]     = outC;
     gTouched[word] = outM;
+    if (ranked) {
+        gTouched[ranksAt]      = outK0;
+        gTouched[ranksAt + 1u] = outK1;
+    }
     if (misses != 0u) {
         atomicAdd(gStats[0], misses);
     }

@@ -41,6 +41,17 @@ uint frame_pixel(uint kind, uint entry, uint clip0, int fx, int fy) {
     return atlas_pixel(offset + uint(r) * uint(w) + uint(c));
 }
 
+// A blit's source byte at (fx, fy) of its rectangle, in the raw data.
+uint blit_source(uint table, uint clip1, int fx, int fy) {
+    return frame_byte(gBytesAt + table + uint(fy) * (clip1 & 0xFFFFu) + uint(fx));
+}
+
+// Whether a primitive writes its rank (kind >> 16) where it changes a sample: the opaque kinds.
+bool ranked_prim(uint kind, uint param) {
+    uint k = kind & 0xFFu;
+    return k == 1u || k == 5u || k == 6u || k == 7u || k == 11u || (k == 12u && (param & 0xFFu) <= 1u);
+}
+
 // One primitive over one sample; true when it drew (the marks follow).
 bool apply_prim(uint n, int sx, int sy, inout uint c) {
     uint p     = n * 8u;
@@ -100,7 +111,7 @@ bool apply_prim(uint n, int sx, int sy, inout uint c) {
         return false;
     }
     if (k == 12u) {
-        uint src  = frame_byte(gBytesAt + table + uint(fy * w + fx));
+        uint src  = blit_source(table, clip1, fx, fy);
         uint mode = param & 0xFFu;
         if (mode == 1u && src == 0u) {
             return false;

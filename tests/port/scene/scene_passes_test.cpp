@@ -483,6 +483,183 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
     expect_gpu_equals_reference(*list);
 }
 
+namespace {
+
+// The GPU's map picture and gTouched (all five planes) for a list and the marks the HD renderer asks,
+// beside the reference's, in 8 bits or with a full-colour palette; the reference's gTouched is handed back
+// for the caller's own checks.
+void expect_gpu_marks_equal_reference(const PortSceneList& list, const SceneMarks& marks,
+                                      std::vector<uint8_t>* touched, const uint8_t* full_palette = nullptr) {
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    scene.set_marks(marks);
+    scene.set_fixed_time(0);
+    std::vector<uint8_t> map;
+    std::vector<uint8_t> shown;
+    std::vector<uint8_t> gpu_touched;
+    uint32_t             misses = 0;
+    ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full_palette));
+    ASSERT_EQ(scene.ran_full(), full_palette != nullptr);
+    ASSERT_TRUE(scene.read_touched(&gpu_touched));
+    SceneLayout    layout;
+    SceneBuffers   reference;
+    FullColourPrep prep;
+    ASSERT_TRUE(full_palette != nullptr
+                    ? run_reference_full_scene(list, full_palette, 0, &prep, &reference, &layout, marks)
+                    : run_reference_scene(list, &reference, &layout, marks));
+    ASSERT_EQ(gpu_touched.size(), size_t{layout.map_size} * 5);
+    ASSERT_EQ(reference.touched.size(), gpu_touched.size());
+    EXPECT_EQ(map, reference.map);
+    static const char* const kPlanes[] = {"marks", "colour under", "source byte", "rank", "rank"};
+    int                      differ    = 0;
+    for (size_t i = 0; i < gpu_touched.size(); ++i) {
+        if (gpu_touched[i] != reference.touched[i] && differ++ < 8) {
+            const size_t plane = i / layout.map_size;
+            const size_t at    = plane < 3 ? i % layout.map_size : (i - 3 * layout.map_size) / 2;
+            ADD_FAILURE() << kPlanes[plane] << " of pixel " << at % list.outWidth << "," << at / list.outWidth
+                          << ": the reference has " << int(reference.touched[i]) << ", the GPU "
+                          << int(gpu_touched[i]);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    *touched = std::move(reference.touched);
+}
+
+}  // namespace
+
+// The marks the HD pass reads, on a hand-made list as the HD renderer leaves it: counts of HD items in the
+// kind words' high halves, one primitive taken out (kind word 0), the first primitive after the last HD item
+// as gOverFrom and overlay numbers in the blend blits' params. Copy blits below it mark 1, from it on 3;
+// translucent blends from it on keep the colour under them and their source byte, a blend stacked on another
+// keeps the first one's colour under, one over opaque drawing from gOverFrom on changes nothing, one without
+// an overlay number marks 3; the copies write their ranks, the blends leave them.
+TEST_F(SceneReference, TheMarksPlanesTellTheHdPassWhatWasDrawnOverItsItems) {
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    ASSERT_TRUE(begin_scene());
+    draw_terrain(32, 32);
+    std::vector<uint8_t> blend(65536);
+    for (size_t i = 0; i < blend.size(); ++i) {
+        blend[i] = static_cast<uint8_t>(i + 1);  // every blend changes the colour under it
+    }
+    const auto                 bytes = [](uint8_t value) { return std::vector<uint8_t>(24 * 8, value); };
+    const std::vector<uint8_t> copy = bytes(0x40), x = bytes(0x33), a = bytes(0x11), b = bytes(0x22),
+                               d = bytes(0x44);
+    uint8_t* const screen        = screen_bitmap.data;
+    ASSERT_EQ(
+        kovel_blit(screen + 100 * 640 + 100, copy.data(), 24, 8, 640, 24, nullptr, KOVEL_ROP_SOURCE_COPY), 1);
+    kovel_blit(screen + 100 * 640 + 200, copy.data(), 24, 8, 640, 24, nullptr, KOVEL_ROP_SOURCE_COPY);
+    kovel_blit(screen + 150 * 640 + 300, copy.data(), 24, 8, 640, 24, nullptr, KOVEL_ROP_SOURCE_COPY);
+    kovel_blit_table(screen + 150 * 640 + 304, x.data(), 8, 4, 640, 24, blend.data(), true);
+    kovel_blit_table(screen + 100 * 640 + 104, a.data(), 16, 4, 640, 24, blend.data(), true);
+    kovel_blit_table(screen + 100 * 640 + 108, b.data(), 8, 2, 640, 24, blend.data(), true);
+    kovel_blit_table(screen + 104 * 640 + 100, d.data(), 4, 2, 640, 24, blend.data(), true);
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+    const PortSceneList* recorded = take_scene_list();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->primCount, 7u);
+    std::vector<PortScenePrim> prims(recorded->prims, recorded->prims + recorded->primCount);
+    for (size_t i = 0; i < prims.size(); ++i) {
+        ASSERT_EQ(prims[i].kind, kScenePrimBlit) << i;
+        ASSERT_EQ((prims[i].param & 0xFF) >= 2, i >= 3) << i;
+    }
+    // Ranks: 3 HD items before the first copy, the second taken out (the fourth item), 5 before the rest.
+    const uint32_t ranks[]    = {3, 0, 5, 5, 5, 5, 5};
+    const uint32_t overlays[] = {0, 0, 0, 1, 1, 2, 0};
+    for (size_t i = 0; i < prims.size(); ++i) {
+        prims[i].kind  = i == 1 ? 0 : ranks[i] << 16 | prims[i].kind;
+        prims[i].param = overlays[i] << 8 | (prims[i].param & 0xFF);
+    }
+    PortSceneList list = *recorded;
+    list.prims         = prims.data();
+
+    std::vector<uint8_t> touched;
+    expect_gpu_marks_equal_reference(list, SceneMarks{2, true}, &touched);
+    ASSERT_FALSE(HasFailure());
+    const size_t plane = touched.size() / 5;
+    struct Case {
+        int         x, y;
+        uint32_t    marks, under, source, rank;
+        const char* what;
+    };
+    const Case cases[] = {
+        {101, 101, 1, 0, 0, 3, "a copy below gOverFrom"},
+        {201, 101, 0, 0, 0, 0, "the terrain where the HD renderer took the copy"},
+        {301, 151, 3, 0, 0, 5, "a copy from gOverFrom on"},
+        {305, 151, 3, 0, 0, 5, "a blend over that copy"},
+        {105, 101, 5, 0x40, 0x11, 3, "a blend over the first copy"},
+        {109, 101, 5 | 1 << 3, 0x40, 0x22, 3, "a blend over that blend"},
+        {101, 105, 3, 0, 0, 3, "a blend without an overlay number"},
+    };
+    for (const Case& c : cases) {
+        const size_t at = static_cast<size_t>(c.y) * list.outWidth + c.x;
+        EXPECT_EQ(touched[at], c.marks) << c.what;
+        EXPECT_EQ(touched[plane + at], c.under) << c.what;
+        EXPECT_EQ(touched[2 * plane + at], c.source) << c.what;
+        EXPECT_EQ(touched[3 * plane + 2 * at] | touched[3 * plane + 2 * at + 1] << 8, c.rank) << c.what;
+    }
+
+    // In full colour the blends over the HD items mark 3 like any drawing there: no colour under is kept,
+    // the ranks are.
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < 256; ++i) {
+        palette[i * 4]     = static_cast<uint8_t>(i);
+        palette[i * 4 + 1] = static_cast<uint8_t>(255 - i);
+        palette[i * 4 + 2] = static_cast<uint8_t>(i * 3);
+    }
+    expect_gpu_marks_equal_reference(list, SceneMarks{2, true}, &touched, palette.data());
+    for (const Case& c : cases) {
+        const size_t at = static_cast<size_t>(c.y) * list.outWidth + c.x;
+        EXPECT_EQ(touched[at], c.marks <= 1 ? c.marks : 3u) << c.what;
+        EXPECT_EQ(touched[3 * plane + 2 * at] | touched[3 * plane + 2 * at + 1] << 8, c.rank) << c.what;
+    }
+    EXPECT_TRUE(
+        std::all_of(touched.begin() + plane, touched.begin() + 3 * plane, [](uint8_t v) { return v == 0; }));
+
+    // Without the under planes the marks are 1 and 3 alone and the planes stay empty.
+    expect_gpu_marks_equal_reference(list, SceneMarks{2, false}, &touched);
+    EXPECT_EQ(touched[105 * 640 + 101], 3) << "a blend from gOverFrom on";
+    EXPECT_EQ(touched[100 * 640 + 101], 1);
+    EXPECT_TRUE(std::all_of(touched.begin() + plane, touched.end(), [](uint8_t v) { return v == 0; }));
+}
+
+// The engine's frame of every kind, with ranks in its kind words, half of it over gOverFrom and overlay
+// numbers on its blend blits: the GPU's marks and planes are the reference's, in full colour too.
+TEST_F(SceneReference, TheMarksOfEveryKindOnTheGpuEqualTheReference) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_engine_frame(stage);
+    ASSERT_NE(recorded, nullptr);
+    std::vector<PortScenePrim> prims(recorded->prims, recorded->prims + recorded->primCount);
+    uint32_t                   blends = 0;
+    for (size_t i = 0; i < prims.size(); ++i) {
+        prims[i].kind = static_cast<uint32_t>(i / 3 + 1) << 16 | (prims[i].kind & 0xFFFF);
+        if ((prims[i].kind & 0xFF) == kScenePrimBlit && (prims[i].param & 0xFF) >= 2) {
+            prims[i].param = (blends++ % 3) << 8 | (prims[i].param & 0xFF);
+        }
+    }
+    ASSERT_GE(blends, 2u);
+    PortSceneList list = *recorded;
+    list.prims         = prims.data();
+    std::vector<uint8_t> touched;
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 5 + i / 4);
+    }
+    for (const uint32_t over_from : {0u, static_cast<uint32_t>(prims.size() / 2)}) {
+        SCOPED_TRACE(over_from);
+        expect_gpu_marks_equal_reference(list, SceneMarks{over_from, true}, &touched, palette.data());
+        expect_gpu_marks_equal_reference(list, SceneMarks{over_from, true}, &touched);
+        const size_t plane = touched.size() / 5;
+        EXPECT_TRUE(std::any_of(touched.begin() + 3 * plane, touched.end(), [](uint8_t v) { return v != 0; }))
+            << "ranks written";
+        EXPECT_TRUE(std::any_of(touched.begin(), touched.begin() + plane, [](uint8_t v) { return v == 3; }));
+    }
+}
+
 // The program's run on the presenter's device: with GPU drawing off the check finds the engine's frame
 // again; with it on the engine leaves the view alone and the GPU's shown screen is the engine's picture.
 TEST_F(SceneReference, ThePresentersRunChecksAndThenDrawsTheFrame) {
