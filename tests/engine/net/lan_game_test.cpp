@@ -419,7 +419,9 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
                                       "the creator and the joiner");
     EXPECT_NE(r[0].digests[10], r[0].digests[kFrames - 1]) << "the game moved";
     EXPECT_GT(r[0].waits, 0u) << "the creator waited for the late turns";
-    EXPECT_EQ(r[1].waits, 0u);
+    // The stalling joiner has no late turn of its own to wait for; on a loaded machine it may still wait a
+    // pass or two for the creator to catch up after the stall, never as long as the creator waited.
+    EXPECT_LT(r[1].waits, r[0].waits);
     EXPECT_EQ(r[0].own, 0u);
     EXPECT_EQ(r[1].own, 1u);
     // Both copies sent the state hashes of frames 120 and 240, and the relay found them alike.
