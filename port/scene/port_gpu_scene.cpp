@@ -220,6 +220,14 @@ gpu::Buffer* PortGpuScene::shown_buffer() const {
     return buffers_[kShown];
 }
 
+gpu::Buffer* PortGpuScene::map_buffer() const {
+    return buffers_[kMap];
+}
+
+gpu::Buffer* PortGpuScene::map_rgb_buffer() const {
+    return buffers_[kMapRgb];
+}
+
 gpu::Buffer* PortGpuScene::touched_buffer() const {
     return buffers_[kTouched];
 }
@@ -519,35 +527,6 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     return bytes != nullptr;
 }
 
-bool PortGpuScene::read_touched(std::vector<uint8_t>* touched) {
-    const uint32_t       size = layout_.map_size * 5;
-    gpu::CommandBuffer*  cb   = ready() && size > 0 ? gpu::acquire_command_buffer(device_) : nullptr;
-    gpu::TransferBuffer* down =
-        cb != nullptr ? gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, size) : nullptr;
-    if (down == nullptr) {
-        if (cb != nullptr) {
-            gpu::cancel(cb);
-        }
-        return false;
-    }
-    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffers_[kTouched], 0, size}, {down, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
-    const bool  done  = fence != nullptr && gpu::wait_for_fences(device_, true, &fence, 1);
-    if (fence != nullptr) {
-        gpu::release_fence(device_, fence);
-    }
-    const auto* bytes =
-        done ? static_cast<const uint8_t*>(gpu::map_transfer_buffer(device_, down, false)) : nullptr;
-    if (bytes != nullptr) {
-        touched->assign(bytes, bytes + size);
-        gpu::unmap_transfer_buffer(device_, down);
-    }
-    gpu::release_transfer_buffer(device_, down);
-    return bytes != nullptr;
-}
-
 // --- the program's scene --------------------------------------------------------------------------------
 
 namespace {
@@ -638,6 +617,35 @@ void add_hd_outputs(const PortSceneList& list, const PortGpuScene& scene, PortGp
     }
 }
 
+// The ground layer the present draws under a moved or zoomed view: the map picture (in RGB too after a
+// full-colour run) at the output's size, and where it lies on the map. Not after a check, whose map is the
+// engine's classic view, nor while the HD pass takes the marks' planes and draws the ground itself.
+void add_ground_outputs(const PortSceneList& list, const PortGpuScene& scene, bool checking,
+                        PortGpuSceneOutputs* out) {
+    const SceneLayout& layout = scene.layout();
+    PortGpuPresenter&  p      = gpu_presenter();
+    const bool         full   = !checking && scene.ran_full();
+    p.groundOn                = !checking && !hd_takes_under_planes();
+    p.groundFullColour        = full;
+    p.groundWidth             = static_cast<uint32_t>(std::max(list.outWidth, 0));
+    p.groundRows              = static_cast<uint32_t>(std::max(list.outRows, 0));
+    out->groundMap            = scene.map_buffer();
+    out->groundMapSize        = layout.map_size;
+    out->groundRgb            = full ? scene.map_rgb_buffer() : nullptr;
+    out->groundRgbSize        = full ? layout.map_size * 4 : 0;
+    // A render view shown by the HUD pass: the ground's rectangle on the map, which the present maps its
+    // camera into, and the mask of the screen's own drawing over it.
+    out->renderView  = layout.hud_run;
+    out->viewRect[0] = static_cast<float>(list.originX);
+    out->viewRect[1] = static_cast<float>(list.originY);
+    out->viewRect[2] = static_cast<float>(list.outWidth * std::max(list.step, 1));
+    out->viewRect[3] = static_cast<float>(list.outRows * std::max(list.step, 1));
+    if (layout.hud_run) {
+        out->hudMask     = scene.hud_buffer();
+        out->hudMaskSize = layout.shown_size;
+    }
+}
+
 }  // namespace
 
 bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check) {
@@ -662,6 +670,8 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         drawn.prims = prims.data();
     }
     program_scene->set_marks(SceneMarks{hd_over_from(), hd_takes_under_planes()});
+    // A frame that does not run leaves no ground for the present to draw.
+    gpu_presenter().groundOn = false;
     if (!checking) {
         // Full colour: screen mode, the switch on, and a presenter that can compose the RGB picture.
         const bool full = screen && palette != nullptr && !gpu_check_asked() && full_colour_on() &&
@@ -702,6 +712,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
             out.fadeCopySize = program_scene->fade_copy_size();
         }
         add_hd_outputs(*list, *program_scene, &out);
+        add_ground_outputs(*list, *program_scene, checking, &out);
         set_gpu_scene_outputs(out);
     }
     return screen;

@@ -55,9 +55,6 @@ public:
                  std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);
     // set_marks: what the HD renderer asks of gTouched in every run from now on (none at first).
     void set_marks(const SceneMarks& marks) { marks_ = marks; }
-    // read_touched: gTouched of the last run read back (five planes of the map picture's size) on a command
-    // buffer of its own; false on any failure.
-    bool read_touched(std::vector<uint8_t>* touched);
     // set_fixed_time: the looks' and areas' animation time of every run from now on (milliseconds; -1 the
     // clock's), so that a capture or a comparison sees one moment.
     void set_fixed_time(int64_t ms) { fixed_time_ = ms; }
@@ -66,6 +63,9 @@ public:
     plat::gpu::Buffer* shown_rgb_buffer() const;
     // The shown screen of the last run (the presenter takes its covered pixels from it).
     plat::gpu::Buffer* shown_buffer() const;
+    // The map picture of the last run and its RGB words (after a full-colour run): the present's ground.
+    plat::gpu::Buffer* map_buffer() const;
+    plat::gpu::Buffer* map_rgb_buffer() const;
     // The buffers of the last run that the HD pass reads: gTouched (five planes of the map picture's size:
     // marks, colour under, blend row, then the ranks), gSlots (the tile ring), gFrame (the raw bytes with the
     // fog grid), gHud (what was drawn over a render view) and gTables (the colour tables, the warp flash's

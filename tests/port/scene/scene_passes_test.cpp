@@ -485,6 +485,39 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
 
 namespace {
 
+// `bytes` of a device buffer, read back after everything submitted before.
+std::vector<uint8_t> read_device_buffer(plat::gpu::Device* device, plat::gpu::Buffer* buffer, uint32_t bytes) {
+    namespace gpu = plat::gpu;
+    gpu::TransferBuffer* down = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
+    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(device);
+    if (down == nullptr || cb == nullptr) {
+        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
+        return {};
+    }
+    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
+    gpu::end_copy_pass(copy);
+    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
+    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
+    gpu::release_fence(device, fence);
+    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
+    std::vector<uint8_t> out(from, from + bytes);
+    gpu::unmap_transfer_buffer(device, down);
+    gpu::release_transfer_buffer(device, down);
+    return out;
+}
+
+// A full-colour palette (256 x 4 bytes) whose entries all differ.
+std::vector<uint8_t> ramp_palette() {
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < 256; ++i) {
+        palette[i * 4]     = static_cast<uint8_t>(i);
+        palette[i * 4 + 1] = static_cast<uint8_t>(255 - i);
+        palette[i * 4 + 2] = static_cast<uint8_t>(i * 3);
+    }
+    return palette;
+}
+
 // The GPU's map picture and gTouched (all five planes) for a list and the marks the HD renderer asks,
 // beside the reference's, in 8 bits or with a full-colour palette; the reference's gTouched is handed back
 // for the caller's own checks.
@@ -498,11 +531,11 @@ void expect_gpu_marks_equal_reference(const PortSceneList& list, const SceneMark
     scene.set_fixed_time(0);
     std::vector<uint8_t> map;
     std::vector<uint8_t> shown;
-    std::vector<uint8_t> gpu_touched;
     uint32_t             misses = 0;
     ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full_palette));
     ASSERT_EQ(scene.ran_full(), full_palette != nullptr);
-    ASSERT_TRUE(scene.read_touched(&gpu_touched));
+    const std::vector<uint8_t> gpu_touched =
+        read_device_buffer(kit.get(), scene.touched_buffer(), scene.layout().map_size * 5);
     SceneLayout    layout;
     SceneBuffers   reference;
     FullColourPrep prep;
@@ -605,12 +638,7 @@ TEST_F(SceneReference, TheMarksPlanesTellTheHdPassWhatWasDrawnOverItsItems) {
 
     // In full colour the blends over the HD items mark 3 like any drawing there: no colour under is kept,
     // the ranks are.
-    std::vector<uint8_t> palette(1024);
-    for (size_t i = 0; i < 256; ++i) {
-        palette[i * 4]     = static_cast<uint8_t>(i);
-        palette[i * 4 + 1] = static_cast<uint8_t>(255 - i);
-        palette[i * 4 + 2] = static_cast<uint8_t>(i * 3);
-    }
+    const std::vector<uint8_t> palette = ramp_palette();
     expect_gpu_marks_equal_reference(list, SceneMarks{2, true}, &touched, palette.data());
     for (const Case& c : cases) {
         const size_t at = static_cast<size_t>(c.y) * list.outWidth + c.x;
@@ -645,10 +673,7 @@ TEST_F(SceneReference, TheMarksOfEveryKindOnTheGpuEqualTheReference) {
     PortSceneList list = *recorded;
     list.prims         = prims.data();
     std::vector<uint8_t> touched;
-    std::vector<uint8_t> palette(1024);
-    for (size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = static_cast<uint8_t>(i * 5 + i / 4);
-    }
+    const std::vector<uint8_t> palette = ramp_palette();
     for (const uint32_t over_from : {0u, static_cast<uint32_t>(prims.size() / 2)}) {
         SCOPED_TRACE(over_from);
         expect_gpu_marks_equal_reference(list, SceneMarks{over_from, true}, &touched, palette.data());
@@ -875,28 +900,11 @@ TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
 
 namespace {
 
-// `bytes` of a device buffer, read back after the frame's shared work (which holds the scene's passes).
+// `bytes` of a buffer on the presenter's device, read back after the frame's shared work (which holds the
+// scene's passes).
 std::vector<uint8_t> read_scene_buffer(plat::gpu::Buffer* buffer, uint32_t bytes) {
-    namespace gpu = plat::gpu;
     flush_presenter_command_buffer();
-    gpu::Device*         device = presenter_device();
-    gpu::TransferBuffer* down   = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
-    gpu::CommandBuffer*  cb     = gpu::acquire_command_buffer(device);
-    if (down == nullptr || cb == nullptr) {
-        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
-        return {};
-    }
-    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
-    gpu::release_fence(device, fence);
-    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
-    std::vector<uint8_t> out(from, from + bytes);
-    gpu::unmap_transfer_buffer(device, down);
-    gpu::release_transfer_buffer(device, down);
-    return out;
+    return read_device_buffer(presenter_device(), buffer, bytes);
 }
 
 }  // namespace
@@ -1086,6 +1094,17 @@ protected:
         return covered;
     }
 
+    // The game's palette as the present hands it to the scene (256 x 4 bytes).
+    static std::vector<uint8_t> game_palette() {
+        std::vector<uint8_t> palette(1024);
+        for (int i = 0; i < 256; ++i) {
+            palette[4 * i]     = target_palette[i].red;
+            palette[4 * i + 1] = target_palette[i].green;
+            palette[4 * i + 2] = target_palette[i].blue;
+        }
+        return palette;
+    }
+
     std::vector<uint8_t> screen_;
     bool                 started_ = false;
 };
@@ -1156,6 +1175,74 @@ TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
     }
 }
 
+// Zoomed out by 2 on the presenter: the scene's run hands the present its map picture as the ground layer
+// (in RGB too after a full-colour run) with the rectangle it covers on the map, and the present view draws
+// that ground under the zoomed screen; after a check run, whose map is the engine's own, it draws none.
+TEST_F(SceneHud, AZoomedRunGivesThePresentItsGroundAndACheckRunDoesNot) {
+    test_support::TestDataFolder folder;  // the check rewrites the render log
+    test_support::pin_lavapipe();
+    start(640, 320, 256);
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    ASSERT_TRUE(create_scene_pipelines());
+    update_view_pass();
+    set_zoom_now(2.0);
+    update_view_pass();
+    compose_screen_layers();
+    const PortSceneList* list = take_scene_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->renderView, 1);
+    SceneLayout layout;
+    ASSERT_TRUE(scene_buffer_layout(*list, &layout));
+    const std::vector<uint8_t> palette = game_palette();
+    const bool was_full = full_colour_on();
+    reset_scene_check();
+    // The present's view of the frame, with the scene's pixels covering the view.
+    const auto present_view = [] {
+        PortGpuPresentView view;
+        view.hasCover = true;
+        build_present_view(presenter_command_buffer(), scene_test::kWidth, scene_test::kHeight, &view);
+        flush_presenter_command_buffer();
+        return view;
+    };
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full colour" : "8 bits");
+        set_full_colour(full);
+        ASSERT_TRUE(run_gpu_scene(list, palette.data(), false));
+        const PortGpuPresenter&    p   = gpu_presenter();
+        const PortGpuSceneOutputs& out = gpu_scene_outputs();
+        EXPECT_TRUE(p.groundOn);
+        EXPECT_EQ(p.groundFullColour, full);
+        EXPECT_EQ(p.groundWidth, uint32_t(list->outWidth));
+        EXPECT_EQ(p.groundRows, uint32_t(list->outRows));
+        EXPECT_NE(out.groundMap, nullptr);
+        EXPECT_EQ(out.groundMapSize, layout.map_size);
+        EXPECT_EQ(out.groundRgb != nullptr, full);
+        EXPECT_EQ(out.groundRgbSize, full ? layout.map_size * 4 : 0u);
+        EXPECT_TRUE(out.renderView);
+        EXPECT_EQ(out.viewRect[0], float(list->originX));
+        EXPECT_EQ(out.viewRect[1], float(list->originY));
+        EXPECT_EQ(out.viewRect[2], float(list->outWidth * list->step));
+        EXPECT_EQ(out.viewRect[3], float(list->outRows * list->step));
+        EXPECT_NE(out.hudMask, nullptr);
+        const PortGpuPresentView view = present_view();
+        EXPECT_TRUE(view.zoomed);
+        EXPECT_TRUE(view.hasGround);
+        EXPECT_EQ(view.groundImage, p.groundTexture);
+        EXPECT_NE(p.groundTexture, nullptr);
+        EXPECT_EQ(p.groundTextureWidth, list->outWidth);
+        EXPECT_EQ(p.groundTextureHeight, list->outRows);
+        EXPECT_TRUE(view.hasHud);
+    }
+    set_full_colour(was_full);
+
+    ASSERT_TRUE(run_gpu_scene(list, palette.data(), true));
+    EXPECT_FALSE(gpu_presenter().groundOn);
+    EXPECT_FALSE(gpu_presenter().groundFullColour);
+    EXPECT_FALSE(present_view().hasGround);
+    reset_scene_check();
+    stop_gpu_presenter();
+}
+
 // Zoomed out by 1.5 in full colour: the HUD pass gives the screen's indexes as in 8 bits and beside them the
 // map's RGB at the pixel the resample takes (or the palette's colour, as a sprite's, where the screen's own
 // drawing changed the pixel); on the GPU as in the reference.
@@ -1168,12 +1255,7 @@ TEST_F(SceneHud, AZoomedFrameInFullColourShowsTheMapsColoursUnderTheScreensDrawi
     const PortSceneList* list = take_scene_list();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->renderView, 1);
-    std::vector<uint8_t> palette(1024);
-    for (int i = 0; i < 256; ++i) {
-        palette[4 * i]     = target_palette[i].red;
-        palette[4 * i + 1] = target_palette[i].green;
-        palette[4 * i + 2] = target_palette[i].blue;
-    }
+    const std::vector<uint8_t> palette = game_palette();
     SceneBuffers eight;
     SceneLayout  layout;
     ASSERT_TRUE(run_reference_scene(*list, &eight, &layout));
