@@ -132,6 +132,11 @@ struct Picture {
     int                  w = 0, h = 0;
     std::vector<uint8_t> rgb;
     const uint8_t*       at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+    // colour_at: the pixel as 0xRRGGBB.
+    uint32_t colour_at(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
 };
 
 // load_picture: the picture file at `path` (PNG or another form stb reads) as RGB.

@@ -25,7 +25,6 @@
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
@@ -38,10 +37,10 @@
 #include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_stage.h"
 #include "tests/support/xvfb_window.h"
 #include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_demo.h"
@@ -56,32 +55,7 @@ constexpr uint32_t kCentreFrame  = 2;
 constexpr uint32_t kFirstShown   = 60;
 constexpr uint32_t kCaptureFrame = 72;
 
-struct Capture {
-    int                  w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-Capture load(const std::string& path) {
-    Capture c;
-    int     n   = 0;
-    auto*   rgb = stbi_load(path.c_str(), &c.w, &c.h, &n, 3);
-    if (rgb != nullptr) {
-        c.rgb.assign(rgb, rgb + size_t(c.w) * c.h * 3);
-        stbi_image_free(rgb);
-    }
-    return c;
-}
-
-std::string native(const std::string& folder, const char* classic) {
-    std::string path = folder + "/" + classic;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using test_support::Picture;
 
 // The game view of the fixture's console at 640 x 480: above the console picture, whose raised panel at
 // the right starts kConsoleFullRow - kConsoleTop rows higher than its full width.
@@ -99,34 +73,24 @@ bool hd_ground(uint32_t rgb) {
 // The game played in a window of the GPU presenter; frame kCaptureFrame is captured into `keep`. With `hd`
 // the HD renderer must have drawn that frame with HD items.
 void play_and_capture(const std::string& install, bool hd, const std::string& keep) {
-    test_support::pin_lavapipe();
     test_support::XvfbWindow x;
     if (!x.start_server("800x600x24")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
     }
-    std::string error;
-    auto*       window = static_cast<SDL_Window*>(
-        plat::create_game_window(&test_support::no_window_procedure, "VantrellHdX", false, &error));
-    ASSERT_NE(window, nullptr) << error;
-    create_frame_palette();
+    // Before the presenter starts: it takes the setting when it starts.
     settings_set_number("vantrell", "art", hd ? 1 : 0);
-    ASSERT_TRUE(start_gpu_presenter(window, "vulkan", true)) << presenter_error_text();
+    ASSERT_TRUE(x.open_gpu("VantrellHdX"));
     set_full_colour(false);
     ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
     EXPECT_EQ(hd_tunables().hd, hd ? 1.0f : 0.0f) << "the setting and the store";
-    SDL_ShowWindow(window);
-    test_support::settle_window(300);
 
-    std::vector<uint8_t> screen(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight);
-    set_screen_buffer(screen.data());
-    set_screen_size(640, kScreenHeight);
-    dialogs_init();
-    palette_fade_out(0);
+    test_support::GameScreen screen;
 
+    std::string        error;
     DemoInstallSession session;
     ASSERT_TRUE(session.open(install, &error)) << error;
     DemoGameOptions o;
-    o.map         = native(install, fixture::kDemoMapName);
+    o.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     o.seed        = 5;
     o.frame_cap   = kCaptureFrame + 1;
     bool captured = false;
@@ -163,9 +127,7 @@ void play_and_capture(const std::string& install, bool hd, const std::string& ke
         request_present();
         present_frame();
         test_support::settle_window(100);
-        const std::string command = "DISPLAY=" + x.display() + " import -window \"$(DISPLAY=" + x.display() +
-                                    " xdotool search --sync --name VantrellHdX | head -1)\" " + keep;
-        if (std::system(command.c_str()) != 0) {
+        if (!test_support::import_window(x.display(), "VantrellHdX", keep)) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
     };
@@ -173,10 +135,6 @@ void play_and_capture(const std::string& install, bool hd, const std::string& ke
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(centred) << "no unit to centre the view on";
     EXPECT_TRUE(captured) << "the game ended before frame " << kCaptureFrame;
-    set_screen_buffer(nullptr);
-    stop_gpu_presenter();
-    drop_frame_palette();
-    test_support::close_test_window(window);
 }
 
 TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
@@ -196,7 +154,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
     const bool               in_copy = std::getenv("VANTRELL_TEST_CHILD") != nullptr;
     std::vector<std::string> keeps;
     for (const auto& run : runs) {
-        keeps.push_back(test_support::XvfbWindow::output_path(run.name));
+        keeps.push_back(test_support::test_output_path(run.name));
         if (!in_copy) {
             plat::remove_file(keeps.back());
         }
@@ -213,7 +171,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
     if (in_copy) {
         return;
     }
-    const Capture classic = load(keeps[0]);
+    const Picture classic = test_support::load_picture(keeps[0]);
     ASSERT_EQ(classic.w, 640) << keeps[0];
     ASSERT_EQ(classic.h, 480) << keeps[0];
     // The classic terrain's colour: the one most of the game view shows. Its pixels are the terrain's, the
@@ -223,7 +181,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
     for (int y = 0; y < classic.h; ++y) {
         for (int x = 0; x < classic.w; ++x) {
             if (game_view_pixel(x, y)) {
-                ++counts[classic.at(x, y)];
+                ++counts[classic.colour_at(x, y)];
                 ++view_pixels;
             }
         }
@@ -235,7 +193,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
     ASSERT_LT(terrain_pixels, view_pixels) << "the classic capture shows units";
     for (size_t k = 1; k < keeps.size(); ++k) {
         SCOPED_TRACE(keeps[k]);
-        const Capture shot = load(keeps[k]);
+        const Picture shot = test_support::load_picture(keeps[k]);
         ASSERT_EQ(shot.w, classic.w);
         ASSERT_EQ(shot.h, classic.h);
         // Every terrain pixel of the game view shows the HD terrain: none keeps the classic colour, and
@@ -249,16 +207,16 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
                 if (!game_view_pixel(x, y)) {
                     continue;
                 }
-                const bool ground = hd_ground(shot.at(x, y));
-                items += !ground && shot.at(x, y) != classic.at(x, y) ? 1 : 0;
-                if (classic.at(x, y) != terrain) {
+                const bool ground = hd_ground(shot.colour_at(x, y));
+                items += !ground && shot.colour_at(x, y) != classic.colour_at(x, y) ? 1 : 0;
+                if (classic.colour_at(x, y) != terrain) {
                     continue;
                 }
-                if (shot.at(x, y) == terrain && classic_left++ < 5) {
+                if (shot.colour_at(x, y) == terrain && classic_left++ < 5) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " shows the classic terrain";
                 }
                 if (ground) {
-                    stripes.insert(shot.at(x, y));
+                    stripes.insert(shot.colour_at(x, y));
                 }
             }
             plain_rows += stripes.size() < 2 ? 1 : 0;
@@ -271,7 +229,7 @@ TEST(HdUnderXvfb, TheDemoGameIsShownInHdAtScalesTwoAndFour) {
         int console = 0;
         for (int y = fixture::kConsoleFullRow; y < classic.h; ++y) {
             for (int x = 0; x < classic.w; ++x) {
-                console += shot.at(x, y) != classic.at(x, y) ? 1 : 0;
+                console += shot.colour_at(x, y) != classic.colour_at(x, y) ? 1 : 0;
             }
         }
         EXPECT_GT(console, 640 * 8) << "console pixels of the HD console";
