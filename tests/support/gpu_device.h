@@ -52,6 +52,34 @@ inline void pin_lavapipe() {
     }
 }
 
+// finish_commands: submits the command buffer and waits for it.
+inline void finish_commands(plat::gpu::Device* dev, plat::gpu::CommandBuffer* cb) {
+    plat::gpu::Fence* f = plat::gpu::submit_and_acquire_fence(cb);
+    ASSERT_NE(f, nullptr) << plat::gpu::last_error(dev);
+    EXPECT_TRUE(plat::gpu::wait_for_fences(dev, true, &f, 1));
+    plat::gpu::release_fence(dev, f);
+}
+
+// read_texture: the texture's texels (tightly packed rows), read back after everything submitted before.
+inline std::vector<uint8_t> read_texture(plat::gpu::Device* dev, plat::gpu::Texture* texture) {
+    const uint32_t             w    = plat::gpu::texture_width(texture);
+    const uint32_t             h    = plat::gpu::texture_height(texture);
+    const uint32_t             size = w * h * plat::gpu::texel_block_size(plat::gpu::texture_format(texture));
+    plat::gpu::TransferBuffer* t =
+        plat::gpu::create_transfer_buffer(dev, plat::gpu::TransferUsage::kDownload, size);
+    EXPECT_NE(t, nullptr);
+    plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(dev);
+    plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
+    plat::gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
+    plat::gpu::end_copy_pass(copy);
+    finish_commands(dev, cb);
+    const auto*          p = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(dev, t, false));
+    std::vector<uint8_t> out(p, p + size);
+    plat::gpu::unmap_transfer_buffer(dev, t);
+    plat::gpu::release_transfer_buffer(dev, t);
+    return out;
+}
+
 class GpuDevice {
 public:
     GpuDevice() {
@@ -133,31 +161,11 @@ public:
 
     // The texture's texels, read back after everything submitted before.
     std::vector<uint8_t> download(plat::gpu::Texture* texture) const {
-        const uint32_t w    = plat::gpu::texture_width(texture);
-        const uint32_t h    = plat::gpu::texture_height(texture);
-        const uint32_t size = w * h * plat::gpu::texel_block_size(plat::gpu::texture_format(texture));
-        plat::gpu::TransferBuffer* t =
-            plat::gpu::create_transfer_buffer(device_, plat::gpu::TransferUsage::kDownload, size);
-        EXPECT_NE(t, nullptr);
-        plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(device_);
-        plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
-        plat::gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-        plat::gpu::end_copy_pass(copy);
-        finish(cb);
-        const auto* p = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(device_, t, false));
-        std::vector<uint8_t> out(p, p + size);
-        plat::gpu::unmap_transfer_buffer(device_, t);
-        plat::gpu::release_transfer_buffer(device_, t);
-        return out;
+        return read_texture(device_, texture);
     }
 
     // Submits and waits for the command buffer.
-    void finish(plat::gpu::CommandBuffer* cb) const {
-        plat::gpu::Fence* f = plat::gpu::submit_and_acquire_fence(cb);
-        ASSERT_NE(f, nullptr) << plat::gpu::last_error(device_);
-        EXPECT_TRUE(plat::gpu::wait_for_fences(device_, true, &f, 1));
-        plat::gpu::release_fence(device_, f);
-    }
+    void finish(plat::gpu::CommandBuffer* cb) const { finish_commands(device_, cb); }
 
 private:
     static void on_message(void*, bool error, const char* message) {

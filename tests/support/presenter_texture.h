@@ -41,30 +41,12 @@ inline ::testing::AssertionResult start_presenter_for_test() {
 
 // finish_on_presenter: submits the command buffer and waits for it.
 inline void finish_on_presenter(plat::gpu::CommandBuffer* cb) {
-    plat::gpu::Fence* f = plat::gpu::submit_and_acquire_fence(cb);
-    ASSERT_NE(f, nullptr) << plat::gpu::last_error(presenter_device());
-    EXPECT_TRUE(plat::gpu::wait_for_fences(presenter_device(), true, &f, 1));
-    plat::gpu::release_fence(presenter_device(), f);
+    finish_commands(presenter_device(), cb);
 }
 
 // read_presenter_texture: the texture's bytes, tightly packed rows.
 inline std::vector<uint8_t> read_presenter_texture(plat::gpu::Texture* texture) {
-    plat::gpu::Device*         dev  = presenter_device();
-    const uint32_t             w    = plat::gpu::texture_width(texture);
-    const uint32_t             h    = plat::gpu::texture_height(texture);
-    const uint32_t             size = w * h * plat::gpu::texel_block_size(plat::gpu::texture_format(texture));
-    plat::gpu::TransferBuffer* t =
-        plat::gpu::create_transfer_buffer(dev, plat::gpu::TransferUsage::kDownload, size);
-    plat::gpu::CommandBuffer* cb   = plat::gpu::acquire_command_buffer(dev);
-    plat::gpu::CopyPass*      copy = plat::gpu::begin_copy_pass(cb);
-    plat::gpu::download_from_texture(copy, {texture, 0, 0, w, h}, {t, 0, 0, 0});
-    plat::gpu::end_copy_pass(copy);
-    finish_on_presenter(cb);
-    const auto*          p = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(dev, t, false));
-    std::vector<uint8_t> out(p, p + size);
-    plat::gpu::unmap_transfer_buffer(dev, t);
-    plat::gpu::release_transfer_buffer(dev, t);
-    return out;
+    return read_texture(presenter_device(), texture);
 }
 
 // presenter_storage_with: storage_buffer on the presenter's device; the caller releases it.
