@@ -80,6 +80,27 @@ inline std::vector<uint8_t> read_texture(plat::gpu::Device* dev, plat::gpu::Text
     return out;
 }
 
+// read_buffer: the first `bytes` of a device buffer, read back on a command buffer of its own after
+// everything submitted before.
+inline std::vector<uint8_t> read_buffer(plat::gpu::Device* dev, plat::gpu::Buffer* buffer, uint32_t bytes) {
+    plat::gpu::TransferBuffer* down =
+        plat::gpu::create_transfer_buffer(dev, plat::gpu::TransferUsage::kDownload, bytes);
+    plat::gpu::CommandBuffer* cb = plat::gpu::acquire_command_buffer(dev);
+    if (down == nullptr || cb == nullptr || buffer == nullptr) {
+        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
+        return {};
+    }
+    plat::gpu::CopyPass* copy = plat::gpu::begin_copy_pass(cb);
+    plat::gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
+    plat::gpu::end_copy_pass(copy);
+    finish_commands(dev, cb);
+    const auto*          from = static_cast<const uint8_t*>(plat::gpu::map_transfer_buffer(dev, down, false));
+    std::vector<uint8_t> out(from, from + bytes);
+    plat::gpu::unmap_transfer_buffer(dev, down);
+    plat::gpu::release_transfer_buffer(dev, down);
+    return out;
+}
+
 class GpuDevice {
 public:
     GpuDevice() {

@@ -26,26 +26,7 @@ namespace gpu = plat::gpu;
 using scene_test::Picture;
 using scene_test::Stage;
 
-// `bytes` of a device buffer, read back on a command buffer of its own.
-std::vector<uint8_t> read_buffer(gpu::Device* device, gpu::Buffer* buffer, uint32_t bytes) {
-    gpu::TransferBuffer* down = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(device);
-    if (down == nullptr || cb == nullptr || buffer == nullptr) {
-        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
-        return {};
-    }
-    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
-    gpu::release_fence(device, fence);
-    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
-    std::vector<uint8_t> out(from, from + bytes);
-    gpu::unmap_transfer_buffer(device, down);
-    gpu::release_transfer_buffer(device, down);
-    return out;
-}
+using test_support::read_buffer;
 
 bool record_and_wait(gpu::Device* device, PortGpuScene& scene, const PortSceneList& list,
                      const uint8_t* palette, const PortScenePrim* fade_prims) {

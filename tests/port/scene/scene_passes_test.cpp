@@ -485,28 +485,6 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
 
 namespace {
 
-// `bytes` of a device buffer, read back after everything submitted before.
-std::vector<uint8_t> read_device_buffer(plat::gpu::Device* device, plat::gpu::Buffer* buffer, uint32_t bytes) {
-    namespace gpu = plat::gpu;
-    gpu::TransferBuffer* down = gpu::create_transfer_buffer(device, gpu::TransferUsage::kDownload, bytes);
-    gpu::CommandBuffer*  cb   = gpu::acquire_command_buffer(device);
-    if (down == nullptr || cb == nullptr) {
-        ADD_FAILURE() << "no read-back of " << bytes << " bytes";
-        return {};
-    }
-    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffer, 0, bytes}, {down, 0});
-    gpu::end_copy_pass(copy);
-    gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
-    EXPECT_TRUE(fence != nullptr && gpu::wait_for_fences(device, true, &fence, 1));
-    gpu::release_fence(device, fence);
-    const auto*          from = static_cast<const uint8_t*>(gpu::map_transfer_buffer(device, down, false));
-    std::vector<uint8_t> out(from, from + bytes);
-    gpu::unmap_transfer_buffer(device, down);
-    gpu::release_transfer_buffer(device, down);
-    return out;
-}
-
 // A full-colour palette (256 x 4 bytes) whose entries all differ.
 std::vector<uint8_t> ramp_palette() {
     std::vector<uint8_t> palette(1024);
@@ -535,7 +513,7 @@ void expect_gpu_marks_equal_reference(const PortSceneList& list, const SceneMark
     ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full_palette));
     ASSERT_EQ(scene.ran_full(), full_palette != nullptr);
     const std::vector<uint8_t> gpu_touched =
-        read_device_buffer(kit.get(), scene.touched_buffer(), scene.layout().map_size * 5);
+        test_support::read_buffer(kit.get(), scene.touched_buffer(), scene.layout().map_size * 5);
     SceneLayout    layout;
     SceneBuffers   reference;
     FullColourPrep prep;
@@ -672,7 +650,7 @@ TEST_F(SceneReference, TheMarksOfEveryKindOnTheGpuEqualTheReference) {
     ASSERT_GE(blends, 2u);
     PortSceneList list = *recorded;
     list.prims         = prims.data();
-    std::vector<uint8_t> touched;
+    std::vector<uint8_t>       touched;
     const std::vector<uint8_t> palette = ramp_palette();
     for (const uint32_t over_from : {0u, static_cast<uint32_t>(prims.size() / 2)}) {
         SCOPED_TRACE(over_from);
@@ -904,7 +882,7 @@ namespace {
 // scene's passes).
 std::vector<uint8_t> read_scene_buffer(plat::gpu::Buffer* buffer, uint32_t bytes) {
     flush_presenter_command_buffer();
-    return read_device_buffer(presenter_device(), buffer, bytes);
+    return test_support::read_buffer(presenter_device(), buffer, bytes);
 }
 
 }  // namespace
@@ -1193,8 +1171,8 @@ TEST_F(SceneHud, AZoomedRunGivesThePresentItsGroundAndACheckRunDoesNot) {
     ASSERT_EQ(list->renderView, 1);
     SceneLayout layout;
     ASSERT_TRUE(scene_buffer_layout(*list, &layout));
-    const std::vector<uint8_t> palette = game_palette();
-    const bool was_full = full_colour_on();
+    const std::vector<uint8_t> palette  = game_palette();
+    const bool                 was_full = full_colour_on();
     reset_scene_check();
     // The present's view of the frame, with the scene's pixels covering the view.
     const auto present_view = [] {
@@ -1256,8 +1234,8 @@ TEST_F(SceneHud, AZoomedFrameInFullColourShowsTheMapsColoursUnderTheScreensDrawi
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->renderView, 1);
     const std::vector<uint8_t> palette = game_palette();
-    SceneBuffers eight;
-    SceneLayout  layout;
+    SceneBuffers               eight;
+    SceneLayout                layout;
     ASSERT_TRUE(run_reference_scene(*list, &eight, &layout));
     ASSERT_TRUE(layout.hud_run);
     FullColourPrep prep;
