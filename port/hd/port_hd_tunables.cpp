@@ -133,6 +133,11 @@ bool hd_can_draw() {
     return pipelines_ready && gpu_scene_mode() == kSceneModeScreen;
 }
 
+bool hd_art_moving() {
+    const float target = hd_tunables().hd >= 0.5f ? 1.0f : 0.0f;
+    return hd_can_draw() && hd_art_mix() != target;
+}
+
 void toggle_hd_art_when(bool can_draw, bool store_open) {
     if (!can_draw || !store_open) {
         return;

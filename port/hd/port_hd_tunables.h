@@ -39,6 +39,10 @@ float step_hd_art_mix(float mix, double seconds, float hd, float fade, bool can_
 // lies strictly between 0 and 1, so the presenter cross-fades the classic and the HD picture.
 float& hd_art_mix();
 bool   hd_art_fading();
+// hd_art_moving: HD art can be drawn and the mix has not reached its target yet (a fade under way, or one
+// the art key just asked for). The mix moves only when a frame's scene is prepared, so a view that stays
+// still must be recorded again meanwhile.
+bool hd_art_moving();
 
 // start_hd_switches
 // The presenter's start: registers the tunables; `hd` and the art mix are 1 when the setting `art` (section

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/game/game_loop.h"
 #include "engine/game/game_view.h"
 #include "engine/shell/error.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/hd/port_hd_renderer.h"
+#include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_launch_options.h"
@@ -191,20 +193,26 @@ double ms_since(uint64_t open) {
 
 // run_frame_scene: the scene list this frame published, drawn on the GPU; a run that fails leaves every pixel
 // the frame's own. The scene's milliseconds, negative when there was no list.
+// HD art a game's view asked for comes from the loader over the next frames, and the art mix moves toward
+// HD art or away from it (the art key) only as frames' scenes are prepared; a view that stays still is not
+// drawn again by itself, so it is recorded again until the art is up and the fade is over.
+void record_view_again_for_hd_art() {
+    if (game_in_progress() && (hd_art_arriving() || hd_art_moving())) {
+        invalidate_game_view();
+    }
+}
+
 double run_frame_scene(const uint8_t* palette, bool check) {
     const PortSceneList* list = take_scene_list();
     if (list == nullptr) {
+        record_view_again_for_hd_art();
         return -1;
     }
     const uint64_t open = plat::perf_counter();
     if (!run_gpu_scene(list, palette, check)) {
         clear_cover_mask();
     }
-    // HD art this view asked for comes from the loader over the next frames; a view that stays still is
-    // not drawn again by itself, so it is recorded again until the art is up.
-    if (hd_art_arriving()) {
-        invalidate_game_view();
-    }
+    record_view_again_for_hd_art();
     return ms_since(open);
 }
 

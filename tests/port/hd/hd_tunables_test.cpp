@@ -4,6 +4,7 @@
 
 #include "port/base/port_settings.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/settings_store.h"
 
@@ -122,6 +123,36 @@ TEST_F(HdTunables, ToolsSetThemWithinTheirRanges) {
         ASSERT_NE(t, nullptr) << name;
         EXPECT_NE(std::string(t->help), "") << name;
     }
+}
+
+// The mix is moving while HD art can be drawn and the mix has not reached `hd`'s target: then a still view
+// must be recorded again for the next frame to step it.
+TEST_F(HdTunables, TheMixIsMovingUntilItReachesItsTargetWhereHdArtCanBeDrawn) {
+    const struct {
+        const char* what;
+        float       hd, mix;
+        bool        pipelines;
+        int         mode;
+        bool        moving;
+    } cases[] = {
+        {"at HD art", 1, 1, true, kSceneModeScreen, false},
+        {"at the classic frames", 0, 0, true, kSceneModeScreen, false},
+        {"the key asked for HD art", 1, 0, true, kSceneModeScreen, true},
+        {"the key asked for the classic frames", 0, 1, true, kSceneModeScreen, true},
+        {"half way", 1, 0.5f, true, kSceneModeScreen, true},
+        {"a half counts as on", 0.5f, 0.999f, true, kSceneModeScreen, true},
+        {"no pipelines", 1, 0, false, kSceneModeScreen, false},
+        {"the scene not on the screen", 1, 0, true, kSceneModeMap, false},
+    };
+    for (const auto& c : cases) {
+        set_hd_pipelines_ready(c.pipelines);
+        set_scene_mode(c.mode, false);
+        hd_tunables().hd = c.hd;
+        hd_art_mix()     = c.mix;
+        EXPECT_EQ(hd_art_moving(), c.moving) << c.what;
+    }
+    set_hd_pipelines_ready(false);
+    set_scene_mode(-1, false);
 }
 
 TEST_F(HdTunables, TheArtKeyFlipsHdOnlyWhenItCanBeDrawn) {
