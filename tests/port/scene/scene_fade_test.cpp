@@ -96,15 +96,18 @@ protected:
     }
 
     // The HD renderer's rewrite: every second picture taken out (kind word 0), the others marked with the
-    // count of taken ones before them in the high half.
-    static std::vector<PortScenePrim> rewritten(const PortSceneList& list) {
+    // count of taken ones before them in the high half; `over_from` receives the primitive after the last
+    // one taken, from which on classic drawing counts as drawn over the HD art.
+    static std::vector<PortScenePrim> rewritten(const PortSceneList& list, uint32_t* over_from) {
         std::vector<PortScenePrim> prims(list.prims, list.prims + list.primCount);
         uint32_t                   taken = 0;
         uint32_t                   seen  = 0;
-        for (PortScenePrim& p : prims) {
+        for (uint32_t i = 0; i < prims.size(); ++i) {
+            PortScenePrim& p = prims[i];
             if ((p.kind & 0xFF) == kScenePrimFrame && seen++ % 2 == 0) {
                 p.kind = 0;
                 ++taken;
+                *over_from = i + 1;
             } else {
                 p.kind = (p.kind & 0xFFFF) | taken << 16;
             }
@@ -146,17 +149,20 @@ TEST_F(SceneFade, TheCopyKeepsTheClassicShownScreenAndTheRunEndsWithTheRewritten
         const PortSceneList* list = record_view(stage, c.width, c.zoomed);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->renderView, c.zoomed ? 1 : 0);
-        const std::vector<PortScenePrim> prims = rewritten(*list);
+        // The marks the HD pass reads (the ranks, what lies over the HD art) are the rewritten list's.
+        SceneMarks                       marks{0, true};
+        const std::vector<PortScenePrim> prims = rewritten(*list, &marks.over_from);
         PortSceneList                    drawn = *list;
         drawn.prims                            = prims.data();
         SceneBuffers classic, hd;
         SceneLayout  layout;
-        ASSERT_TRUE(run_reference_scene(*list, &classic, &layout));
-        ASSERT_TRUE(run_reference_scene(drawn, &hd, &layout));
+        ASSERT_TRUE(run_reference_scene(*list, &classic, &layout, marks));
+        ASSERT_TRUE(run_reference_scene(drawn, &hd, &layout, marks));
         EXPECT_EQ(layout.hud_run, c.zoomed) << "a zoomed view's shown screen is the screen the HUD pass drew";
         ASSERT_GT(differing(classic.shown, hd.shown), size_t{200}) << "the taken pictures showed";
 
         const uint8_t* full = c.full ? palette.data() : nullptr;
+        scene.set_marks(marks);
         ASSERT_TRUE(record_and_wait(kit.get(), scene, *list, full, prims.data()));
         EXPECT_EQ(scene.ran_full(), c.full);
         EXPECT_EQ(scene.fade_copies(), ++copies);
@@ -168,6 +174,10 @@ TEST_F(SceneFade, TheCopyKeepsTheClassicShownScreenAndTheRunEndsWithTheRewritten
         EXPECT_EQ(differing(copy, classic.shown), size_t{0}) << "the copy is the classic shown screen";
         const std::vector<uint8_t> shown = read_buffer(kit.get(), scene.shown_buffer(), layout.shown_size);
         EXPECT_EQ(differing(shown, hd.shown), size_t{0}) << "the run ends with the rewritten primitives";
+        const std::vector<uint8_t> touched =
+            read_buffer(kit.get(), scene.touched_buffer(), layout.map_size * 5);
+        EXPECT_EQ(differing(touched, hd.touched), size_t{0})
+            << "the marks and planes are the rewritten list's";
         if (c.full) {
             FullColourPrep prep;
             SceneBuffers   hd_full;
