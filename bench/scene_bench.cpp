@@ -239,6 +239,9 @@ void BM_SceneZoom4ViewOfTheHugeMap(benchmark::State& state) {
     if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }
+    // The scene counts the map's tileset when the game loads it, and only while a scene mode is on: the
+    // mode is chosen before the game starts, as the program's presenter does.
+    set_scene_mode(kSceneModeScreen, true);
     std::vector<uint8_t> screen;
     bench_support::open_demo_view(&screen, 640);
     options.watcher     = false;
