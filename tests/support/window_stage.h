@@ -160,9 +160,29 @@ inline bool import_window(const std::string& display, const std::string& title, 
     return std::system(command.c_str()) == 0;
 }
 
+// present_and_import: the frame presented again once the window has settled, so that the X server shows
+// the last frame whole, then import_window's capture of it; false when the capture failed.
+inline bool present_and_import(const std::string& display, const std::string& title,
+                               const std::string& keep) {
+    settle_window(200);
+    request_present();
+    present_frame();
+    settle_window(100);
+    return import_window(display, title, keep);
+}
+
 // capture_window: import_window's capture read back; empty when the capture failed.
 inline Picture capture_window(const std::string& display, const std::string& title, const std::string& keep) {
     if (!import_window(display, title, keep)) {
+        return {};
+    }
+    return load_picture(keep);
+}
+
+// present_and_capture: present_and_import's capture read back; empty when the capture failed.
+inline Picture present_and_capture(const std::string& display, const std::string& title,
+                                   const std::string& keep) {
+    if (!present_and_import(display, title, keep)) {
         return {};
     }
     return load_picture(keep);

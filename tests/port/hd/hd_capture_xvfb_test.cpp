@@ -123,11 +123,7 @@ void play_and_capture(const std::string& install, bool hd, const std::string& ke
         } else {
             EXPECT_EQ(hd_frame_texture(), nullptr);
         }
-        test_support::settle_window(200);
-        request_present();
-        present_frame();
-        test_support::settle_window(100);
-        if (!test_support::import_window(x.display(), "VantrellHdX", keep)) {
+        if (!test_support::present_and_import(x.display(), "VantrellHdX", keep)) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
     };

@@ -76,11 +76,7 @@ void play_and_capture(const std::string& install, bool gpu_drawing, const std::s
             EXPECT_GT(std::count(cover, cover + pixels, 1), std::ptrdiff_t(640 * 300))
                 << "the view is the scene's";
         }
-        test_support::settle_window(200);
-        request_present();
-        present_frame();
-        test_support::settle_window(100);
-        if (!test_support::import_window(x.display(), "VantrellSceneX", keep)) {
+        if (!test_support::present_and_import(x.display(), "VantrellSceneX", keep)) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
     };

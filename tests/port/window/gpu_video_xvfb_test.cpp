@@ -107,11 +107,7 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
         set_ui_overlay_source(&red_square);
         request_present();
         present_frame();
-        test_support::settle_window(200);
-        request_present();
-        present_frame();
-        test_support::settle_window(100);
-        const Picture over = test_support::capture_window(
+        const Picture over = test_support::present_and_capture(
             x.display(), "VantrellVideoX", test_support::test_output_path("video-over-demo.png"));
         if (over.w == 0) {
             ADD_FAILURE() << "ImageMagick's import did not capture the window";
@@ -144,11 +140,7 @@ void play_with_movie(const std::string& install, const std::vector<uint8_t>& cli
         set_ui_overlay_source(nullptr);
         request_present();
         present_frame();
-        test_support::settle_window(200);
-        request_present();
-        present_frame();
-        test_support::settle_window(100);
-        const Picture after = test_support::capture_window(
+        const Picture after = test_support::present_and_capture(
             x.display(), "VantrellVideoX", test_support::test_output_path("video-ended-demo.png"));
         ASSERT_EQ(after.w, 640);
         EXPECT_EQ(frame_mismatches(after, 0, 480), 0) << "the game shows alone again";
