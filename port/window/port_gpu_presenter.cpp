@@ -631,31 +631,11 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
     convert_video_frame(cb);
 
-    gpu::ColorTargetInfo target;
-    target.texture         = presenter.frameTexture;
-    target.load_op         = gpu::LoadOp::kDontCare;
-    target.store_op        = gpu::StoreOp::kStore;
-    target.cycle           = true;
-    gpu::RenderPass* pass  = gpu::begin_render_pass(cb, target);
-    const uint32_t   bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
-    const bool full = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
+    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    const bool     full  = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
-    gpu::TextureSamplerBinding samplers[2] = {{presenter.indexTexture, presenter.nearestSampler},
-                                              {presenter.paletteTexture, presenter.nearestSampler}};
-    if (full) {
-        gpu::Buffer* buffers[3] = {scene_outputs.shown, presenter.coverBuffer, scene_outputs.shownRgb};
-        gpu::bind_graphics_pipeline(pass, presenter.composeFullPipeline);
-        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 3);
-    } else if (shown_ok) {
-        gpu::Buffer* buffers[2] = {scene_outputs.shown, presenter.coverBuffer};
-        gpu::bind_graphics_pipeline(pass, presenter.composePipeline);
-        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
-    } else {
-        gpu::bind_graphics_pipeline(pass, presenter.resolvePipeline);
-    }
-    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
-    gpu::draw_primitives(pass, 3, 1, 0, 0);
-    gpu::end_render_pass(pass);
+    resolve_frame_into(cb, presenter.frameTexture, shown_ok ? scene_outputs.shown : nullptr,
+                       full ? scene_outputs.shownRgb : nullptr);
 
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;

@@ -170,6 +170,32 @@ void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height
     }
 }
 
+void resolve_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffer* shown,
+                        gpu::Buffer* shown_rgb) {
+    PortGpuPresenter&    p = gpu_presenter();
+    gpu::ColorTargetInfo info;
+    info.texture                           = target;
+    info.load_op                           = gpu::LoadOp::kDontCare;
+    info.cycle                             = true;
+    gpu::RenderPass*           pass        = gpu::begin_render_pass(cb, info);
+    gpu::TextureSamplerBinding samplers[2] = {{p.indexTexture, p.nearestSampler},
+                                              {p.paletteTexture, p.nearestSampler}};
+    if (shown != nullptr && shown_rgb != nullptr) {
+        gpu::Buffer* buffers[3] = {shown, p.coverBuffer, shown_rgb};
+        gpu::bind_graphics_pipeline(pass, p.composeFullPipeline);
+        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 3);
+    } else if (shown != nullptr) {
+        gpu::Buffer* buffers[2] = {shown, p.coverBuffer};
+        gpu::bind_graphics_pipeline(pass, p.composePipeline);
+        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
+    } else {
+        gpu::bind_graphics_pipeline(pass, p.resolvePipeline);
+    }
+    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::draw_primitives(pass, 3, 1, 0, 0);
+    gpu::end_render_pass(pass);
+}
+
 gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height) {
     PortGpuPresenter&          p      = gpu_presenter();
     const PortGpuSceneOutputs& scene  = gpu_scene_outputs();
@@ -183,19 +209,7 @@ gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height
         return nullptr;
     }
     // The scene's copy holds palette indexes: it is composed as the 8-bit frame is, also in full colour.
-    gpu::ColorTargetInfo target;
-    target.texture                         = texture;
-    target.load_op                         = gpu::LoadOp::kDontCare;
-    target.cycle                           = true;
-    gpu::RenderPass*           pass        = gpu::begin_render_pass(cb, target);
-    gpu::TextureSamplerBinding samplers[2] = {{p.indexTexture, p.nearestSampler},
-                                              {p.paletteTexture, p.nearestSampler}};
-    gpu::Buffer*               buffers[2]  = {scene.fadeCopy, p.coverBuffer};
-    gpu::bind_graphics_pipeline(pass, p.composePipeline);
-    gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
-    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
-    gpu::draw_primitives(pass, 3, 1, 0, 0);
-    gpu::end_render_pass(pass);
+    resolve_frame_into(cb, texture, scene.fadeCopy, nullptr);
     return texture;
 }
 
