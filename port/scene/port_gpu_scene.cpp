@@ -11,7 +11,6 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/hd/port_hd_renderer.h"
-#include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
@@ -678,7 +677,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
                           gpu_presenter().composeFullPipeline != nullptr;
         // While the art fades the classic share must still show the sprites the HD renderer took: the
         // list's own primitives are drawn first and their shown screen kept for the fade.
-        const bool fade = drawn.prims != list->prims && hd_art_fading() && hd_wants_classic_frame();
+        const bool fade = drawn.prims != list->prims && hd_wants_classic_frame();
         const bool recorded =
             fade ? program_scene->record(*list, shared, full ? palette : nullptr, drawn.prims)
                  : program_scene->record(drawn, shared, full ? palette : nullptr);

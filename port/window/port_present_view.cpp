@@ -7,7 +7,6 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
-#include "port/hd/port_hd_tunables.h"
 #include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 
@@ -200,8 +199,8 @@ gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height
     PortGpuPresenter&          p      = gpu_presenter();
     const PortGpuSceneOutputs& scene  = gpu_scene_outputs();
     const uint32_t             pixels = uint32_t(width) * uint32_t(height);
-    if (!hd_art_fading() || !hd_wants_classic_frame() || scene.fadeCopy == nullptr ||
-        scene.fadeCopySize < pixels || p.composePipeline == nullptr || p.coverBuffer == nullptr) {
+    if (!hd_wants_classic_frame() || scene.fadeCopy == nullptr || scene.fadeCopySize < pixels ||
+        p.composePipeline == nullptr || p.coverBuffer == nullptr) {
         return nullptr;
     }
     gpu::Texture* texture = hd_fade_classic_texture(width, height);
