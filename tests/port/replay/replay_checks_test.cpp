@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/game/game_loop.h"
+#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "port/replay/port_replay_checks.h"
@@ -40,8 +41,12 @@ protected:
         for (uint64_t& w : fake_state) {
             w = 0;
         }
-        saved_extended_          = extended_players_enabled;
-        saved_frame_             = frame_counter;
+        saved_extended_ = extended_players_enabled;
+        saved_frame_    = frame_counter;
+        saved_map_      = map_size;
+        // A classic-sized map, whatever an earlier test loaded: a side over 256 tiles alone would make the
+        // game extended and its replay take the program's own form.
+        set_map_size(128, 128);
         extended_players_enabled = true;  // an extended game: its replay takes the program's own form
         replay_playing           = false;
         ::unsetenv("VANTRELL_SYNC_DUMP");
@@ -52,6 +57,7 @@ protected:
         replay_playing           = false;
         extended_players_enabled = saved_extended_;
         frame_counter            = saved_frame_;
+        set_map_size(saved_map_.width_tiles, saved_map_.height_tiles);
         set_replay_checkpoints({});
         set_replay_save_frames({});
         reset_replay_checks();
@@ -82,6 +88,7 @@ protected:
     test_support::TestDataFolder data_folder_;
     bool                         saved_extended_ = false;
     uint32_t                     saved_frame_    = 0;
+    MapSize                      saved_map_      = {};
 };
 
 TEST_F(ReplayChecks, ALiveGameRecordsEveryTwentyFourthFrameAndItsSaves) {

@@ -69,12 +69,13 @@ TEST_F(SystemFacts, MaskingHidesSecretsAndTheHomeFolder) {
 }
 
 TEST_F(SystemFacts, EnvironmentListsOnlyOwnVariablesAndHidesSecrets) {
-    plat::set_env("VANTRELL_ROOM_PASSWORD", "pw");
+    // A value no other variable holds by chance (a temporary folder's random name once held "pw").
+    plat::set_env("VANTRELL_ROOM_PASSWORD", "room-word-7Qz");
     plat::set_env("VANTRELL_TEST_FACT", "yes");
     std::string listed = list_environment();
     EXPECT_NE(listed.find("VANTRELL_ROOM_PASSWORD=(hidden)"), std::string::npos) << listed;
     EXPECT_NE(listed.find("VANTRELL_TEST_FACT=yes"), std::string::npos) << listed;
-    EXPECT_EQ(listed.find("pw"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("room-word-7Qz"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("PATH="), std::string::npos) << listed;
     plat::unset_env("VANTRELL_ROOM_PASSWORD");
     plat::unset_env("VANTRELL_TEST_FACT");
