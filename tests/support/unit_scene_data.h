@@ -280,6 +280,8 @@ public:
         set_unit_pathing_services(nullptr);  // the pathfinder's tests install fakes of their own
         enable_game_random(false);
         reset_engine_capacities();
+        // No map stays loaded: a 1,024-tile side would make a later test's game an extended one.
+        set_map_size(0, 0);
     }
     UnitGame(const UnitGame&)            = delete;
     UnitGame& operator=(const UnitGame&) = delete;
