@@ -336,7 +336,11 @@ void stop_gpu_presenter() {
     presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
     release_on_presenter(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.groundPipeline, gpu::release_graphics_pipeline);
-    presenter.groundOn = false;
+    // A later start begins with no ground: the last scene's full-colour switch would otherwise ask the next
+    // one's 8-bit ground for an RGB map it never made.
+    presenter.groundOn         = false;
+    presenter.groundFullColour = false;
+    presenter.groundWidth = presenter.groundRows = 0;
     release_hd_renderer();
     release_on_presenter(presenter.resolvePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.composePipeline, gpu::release_graphics_pipeline);
