@@ -7,6 +7,7 @@
 #include "port/base/port_settings.h"
 #include "port/looks/port_colour_fit.h"
 #include "port/looks/port_player_colours.h"
+#include "port/scene/port_scene_bytes.h"
 #include "port/svc/svc_control.h"
 
 uint32_t pack_full_colour(float red, float green, float blue) {
@@ -225,38 +226,6 @@ Rgb team_colour(const FullParams& f, uint32_t slot, uint32_t k) {
                                                          : Rgb{0, 0, 0};
 }
 
-uint32_t byte_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    return offset < buffer.size() ? buffer[offset] : 0;
-}
-
-uint32_t word_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    if (offset + 4 > buffer.size()) {
-        return 0;
-    }
-    uint32_t w;
-    std::memcpy(&w, buffer.data() + offset, 4);
-    return w;
-}
-
-float float_of(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    const uint32_t w = word_of(buffer, offset);
-    float          f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
-
-void put_word_of(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
-    if (offset + 4 <= buffer->size()) {
-        std::memcpy(buffer->data() + offset, &value, 4);
-    }
-}
-
-void put_byte_of(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
-    if (offset < buffer->size()) {
-        (*buffer)[offset] = static_cast<uint8_t>(value);
-    }
-}
-
 PortScenePrim prim_of(const SceneBuffers& b, uint32_t n) {
     PortScenePrim p{};
     if (uint64_t{n} * 32 + 32 <= b.prims.size()) {
@@ -272,10 +241,10 @@ Rgb fogged(const SceneParams& s, const SceneBuffers& b, const FogParams& fog, co
     const uint64_t pitch = static_cast<uint32_t>(p.y);
     const uint64_t at    = uint64_t{s.gBytesAt} + static_cast<uint32_t>(p.x) +
                         static_cast<uint64_t>(sy / 8) * pitch + static_cast<uint64_t>(sx / 8);
-    const float A     = static_cast<float>(byte_of(b.frame, at));
-    const float B     = static_cast<float>(byte_of(b.frame, at + 1));
-    const float C     = static_cast<float>(byte_of(b.frame, at + pitch));
-    const float D     = static_cast<float>(byte_of(b.frame, at + pitch + 1));
+    const float A     = static_cast<float>(byte_at(b.frame, at));
+    const float B     = static_cast<float>(byte_at(b.frame, at + 1));
+    const float C     = static_cast<float>(byte_at(b.frame, at + pitch));
+    const float D     = static_cast<float>(byte_at(b.frame, at + pitch + 1));
     const float ty    = static_cast<float>(sy % 8) / 8.0f;
     const float tx    = static_cast<float>(sx % 8 + 1) / 8.0f;
     const float left  = A + (C - A) * ty;
@@ -348,9 +317,9 @@ Rgb mix_rgb(Rgb a, Rgb b, float t) {
 struct AreaValues {
     const std::vector<uint8_t>& frame;
     uint64_t                    at;
-    float                       f(uint32_t offset) const { return float_of(frame, at + offset); }
-    int32_t  i(uint32_t offset) const { return static_cast<int32_t>(word_of(frame, at + offset)); }
-    uint32_t u(uint32_t offset) const { return word_of(frame, at + offset); }
+    float                       f(uint32_t offset) const { return float_at(frame, at + offset); }
+    int32_t  i(uint32_t offset) const { return static_cast<int32_t>(word_at(frame, at + offset)); }
+    uint32_t u(uint32_t offset) const { return word_at(frame, at + offset); }
 };
 
 float reveal_falloff(float d, int32_t kind) {
@@ -512,11 +481,11 @@ Rgb ground_light(const SceneParams& s, const SceneBuffers& b, const PortScenePri
     const float    t     = static_cast<float>(s.gTimeMs);
     const float    phase = static_cast<float>((p.param >> 16) & 0xFF);
     const float    k     = std::exp(-2 * dot2(d, d)) * static_cast<float>(p.entry >> 16) / 1000.0f *
-                    float_of(b.frame, record + 396) * (0.88f + 0.12f * std::sin(t * 0.0022f + phase * 1.3f));
-    Rgb         g{float_of(b.frame, record + 384) * k, float_of(b.frame, record + 388) * k,
-          float_of(b.frame, record + 392) * k};
+                    float_at(b.frame, record + 396) * (0.88f + 0.12f * std::sin(t * 0.0022f + phase * 1.3f));
+    Rgb         g{float_at(b.frame, record + 384) * k, float_at(b.frame, record + 388) * k,
+          float_at(b.frame, record + 392) * k};
     const float top = std::max(g.r, std::max(g.g, g.b));
-    if (word_of(b.frame, record + 404) != 0 && top > 0) {
+    if (word_at(b.frame, record + 404) != 0 && top > 0) {
         const float theta =
             bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx), s.gScrollY + static_cast<uint32_t>(sy));
         const float q = std::floor(top * 8 + theta) / 8;
@@ -544,7 +513,7 @@ float round_away(float v) {
 
 // The level of a look's palette entry: (b - 1) / 254 for its level byte b, or below 0 for none.
 float look_level(const SceneBuffers& b, uint64_t record, uint32_t entry) {
-    const uint32_t level = byte_of(b.frame, record + (entry & 0xFF));
+    const uint32_t level = byte_at(b.frame, record + (entry & 0xFF));
     return level == 0 ? -1.0f : static_cast<float>(level - 1) / 254.0f;
 }
 
@@ -589,9 +558,6 @@ Rgb operator*(Rgb a, Rgb b) {
 Rgb operator*(Rgb a, float k) {
     return {a.r * k, a.g * k, a.b * k};
 }
-Rgb operator+(Rgb a, float k) {
-    return {a.r + k, a.g + k, a.b + k};
-}
 float dot3(Rgb a, Rgb b) {
     return a.r * b.r + a.g * b.g + a.b * b.b;
 }
@@ -601,7 +567,7 @@ float luminance(Rgb c) {
 }
 
 Rgb look_colour(const SceneBuffers& b, uint64_t at) {
-    return Rgb{float_of(b.frame, at), float_of(b.frame, at + 4), float_of(b.frame, at + 8)};
+    return Rgb{float_at(b.frame, at), float_at(b.frame, at + 4), float_at(b.frame, at + 8)};
 }
 
 // A smooth step that may fall (edge0 above edge1).
@@ -625,11 +591,11 @@ Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffer
                  const PortScenePrim& p, int32_t fx, int32_t fy, uint32_t px, uint32_t look, Rgb base,
                  Rgb c) {
     const uint64_t   record      = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
-    const uint32_t   z           = byte_of(b.frame, record + 544 + px) & 3;
+    const uint32_t   z           = byte_at(b.frame, record + 544 + px) & 3;
     const uint64_t   ramp        = z == 0 ? record + 256 : record + 800 + uint64_t{z - 1} * 96;
-    const float      m           = float_of(b.frame, record + 1088 + 16 * z);
-    const float      x           = float_of(b.frame, record + 1092 + 16 * z);
-    const float      glow        = float_of(b.frame, record + 360);
+    const float      m           = float_at(b.frame, record + 1088 + 16 * z);
+    const float      x           = float_at(b.frame, record + 1092 + 16 * z);
+    const float      glow        = float_at(b.frame, record + 360);
     const float      t           = static_cast<float>(s.gTimeMs);
     const Rgb        G           = look_colour(b, ramp + 64);
     static const int kRing[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
@@ -659,7 +625,7 @@ Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffer
         return clamped(mix_rgb(own, R, x));
     }
     const bool     gas  = m > 0.5f;
-    const uint32_t size = word_of(b.entries, (uint64_t{p.entry} * 4 + 1) * 4);
+    const uint32_t size = word_at(b.entries, (uint64_t{p.entry} * 4 + 1) * 4);
     const float    w    = static_cast<float>(size & 0xFFFF);
     const float    h    = static_cast<float>(size >> 16);
     const V2       at{static_cast<float>(static_cast<int32_t>(p.clip0 & 0xFFFF) + fx),
@@ -696,8 +662,8 @@ Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffer
     if (gas) {
         colour = lit;
     } else {
-        const float clarity = float_of(b.frame, record + 352);
-        const float shine   = float_of(b.frame, record + 356);
+        const float clarity = float_at(b.frame, record + 352);
+        const float shine   = float_at(b.frame, record + 356);
         const Rgb   T       = look_colour(b, ramp + 48);
         const Rgb   K1      = look_colour(b, ramp + 16);
         const Rgb   K5      = look_colour(b, ramp + 80);
@@ -720,7 +686,7 @@ Rgb look_shading(const SceneParams& s, const FullParams& full, const SceneBuffer
     }
     colour = colour + G * ((0.25f + 0.75f * depth) * glow * (gas ? 0.6f : 0.45f) * look_pulse(t));
     if (!gas) {
-        const float sparkle = float_of(b.frame, record + 364);
+        const float sparkle = float_at(b.frame, record + 364);
         colour              = colour +
                  Rgb{1, 0.97f, 0.86f} * (sparkle_sum(b, n, p, fx, fy, record, sparkle, t) * sparkle * 1.6f);
     }
@@ -756,16 +722,16 @@ Rgb crystal_glow(const SceneParams& s, const SceneBuffers& b, uint32_t n, const 
         }
     }
     const float t    = static_cast<float>(s.gTimeMs);
-    float       glow = glowing / all * float_of(b.frame, record + 360) * 1.5f * look_pulse(t);
-    if (word_of(b.frame, record + 404) != 0) {
+    float       glow = glowing / all * float_at(b.frame, record + 360) * 1.5f * look_pulse(t);
+    if (word_at(b.frame, record + 404) != 0) {
         glow = std::floor(glow * 6 + bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx),
                                                      s.gScrollY + static_cast<uint32_t>(sy))) /
                6;
     }
-    const float sparkle = float_of(b.frame, record + 364);
+    const float sparkle = float_at(b.frame, record + 364);
     const float sum     = sparkle_sum(b, n, p, fx, fy, record, sparkle, t);
-    const Rgb   k4{float_of(b.frame, record + 256 + 64), float_of(b.frame, record + 256 + 68),
-                 float_of(b.frame, record + 256 + 72)};
+    const Rgb   k4{float_at(b.frame, record + 256 + 64), float_at(b.frame, record + 256 + 68),
+                 float_at(b.frame, record + 256 + 72)};
     const Rgb   g{k4.r * glow, k4.g * glow, k4.b * glow};
     const float spark = sum * sparkle * 1.2f;
     return clamped(Rgb{c.r * (1 + 0.9f * g.r) + 0.1f * g.r + spark,
@@ -811,7 +777,7 @@ Rgb plume(const SceneParams& s, const SceneBuffers& b, const PortScenePrim& p, i
     const float t      = static_cast<float>(s.gTimeMs);
     const float sway   = std::sin(0.055f * h - 0.0012f * t + 1.9f * v) * h * 0.09f + 0.16f * h;
     const float across = (x - ax - sway) / (w * (1 + 0.075f * h) * k);
-    V2          at{(x - sway) * 0.12f + 7.3f * v, (y + t / 1000.0f * float_of(b.frame, record + 376)) * 0.1f};
+    V2          at{(x - sway) * 0.12f + 7.3f * v, (y + t / 1000.0f * float_at(b.frame, record + 376)) * 0.1f};
     float       turbulence = 0;
     float       amplitude  = 0.5f;
     for (int o = 0; o < 4; ++o) {
@@ -820,13 +786,13 @@ Rgb plume(const SceneParams& s, const SceneBuffers& b, const PortScenePrim& p, i
         at = V2{2.03f * at.x + 1.7f, 2.03f * at.y + 9.2f};
     }
     const float fade =
-        1 - clampf(h / (std::max(8.0f, float_of(b.frame, record + 368) * (0.45f + 0.00055f * sigma)) * k));
+        1 - clampf(h / (std::max(8.0f, float_at(b.frame, record + 368) * (0.45f + 0.00055f * sigma)) * k));
     const float body = std::max(0.0f, std::exp(-1.4f * across * across) - 0.1f) * fade * fade *
                        smooth_step(-2, 2.5f, h) * (0.5f + turbulence);
     float density = clampf(
-        (body * float_of(b.frame, record + 372) * (0.5f + 0.0005f * sigma) * (1 + burn / 425.0f) - 0.06f) *
+        (body * float_at(b.frame, record + 372) * (0.5f + 0.0005f * sigma) * (1 + burn / 425.0f) - 0.06f) *
         1.15f);
-    if (word_of(b.frame, record + 404) != 0) {
+    if (word_at(b.frame, record + 404) != 0) {
         density = std::floor(density * 4 + bayer_threshold(s.gScrollX + static_cast<uint32_t>(sx),
                                                            s.gScrollY + static_cast<uint32_t>(sy))) /
                   4;
@@ -855,7 +821,7 @@ Rgb aura(const SceneParams& s, const FullParams& full, const SceneBuffers& b, ui
         return c;
     }
     const uint64_t record = uint64_t{s.gLooksAt} + uint64_t{look - 1} * kLookRecordBytes;
-    const auto     value  = [&](uint32_t at) { return float_of(b.frame, record + at); };
+    const auto     value  = [&](uint32_t at) { return float_at(b.frame, record + at); };
     const auto opaque = [&](int32_t x, int32_t y) { return (reference_prim_pixel(b, n, x, y) & 0x100) != 0; };
     const int32_t  d  = static_cast<int32_t>((p.param >> 16) & 0xF);
     const int32_t  e  = static_cast<int32_t>((p.param >> 20) & 0xF);
@@ -992,7 +958,7 @@ Rgb aura(const SceneParams& s, const FullParams& full, const SceneBuffers& b, ui
         inner = core;
         outer = colour;
     }
-    if (word_of(b.frame, record + 404) != 0) {
+    if (word_at(b.frame, record + 404) != 0) {
         const float N = std::max(value(520), 2.0f);
         const float theta =
             value(524) > 0.5f ? bayer_threshold(static_cast<uint32_t>(mx), static_cast<uint32_t>(my)) : 0.5f;
@@ -1081,9 +1047,9 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
     switch (kind) {
         case kScenePrimShadow:
         case kScenePrimRecolour:
-            x->rgb = clamped(Rgb{x->rgb.r * float_of(b.frame, extra + 16),
-                                 x->rgb.g * float_of(b.frame, extra + 20),
-                                 x->rgb.b * float_of(b.frame, extra + 24)});
+            x->rgb = clamped(Rgb{x->rgb.r * float_at(b.frame, extra + 16),
+                                 x->rgb.g * float_at(b.frame, extra + 20),
+                                 x->rgb.b * float_at(b.frame, extra + 24)});
             return;
         case kScenePrimBlend: {
             const Rgb now = palette_colour(full, x->index);
@@ -1095,8 +1061,8 @@ void full_prim(const SceneParams& s, const FullParams& full, const FogParams& fo
         }
         case kScenePrimFrame:
         case kScenePrimCloak: {
-            const uint32_t slot = word_of(b.frame, extra);
-            const uint32_t look = kind == kScenePrimFrame ? word_of(b.frame, extra + 4) : 0;
+            const uint32_t slot = word_at(b.frame, extra);
+            const uint32_t look = kind == kScenePrimFrame ? word_at(b.frame, extra + 4) : 0;
             x->sprite           = 1;
             if ((look & 0x100) != 0) {
                 return;  // a plume stands in for the image: only the index changes
@@ -1126,8 +1092,8 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
         return;
     }
     const uint32_t bin   = (row / 32) * s.gBinsX + col0 / 32;
-    const uint32_t first = word_of(b->frame, uint64_t{bin} * 4);
-    const uint32_t end   = word_of(b->frame, uint64_t{bin + 1} * 4);
+    const uint32_t first = word_at(b->frame, uint64_t{bin} * 4);
+    const uint32_t end   = word_at(b->frame, uint64_t{bin + 1} * 4);
     for (uint32_t k = 0; k < 4; ++k) {
         const uint64_t index = uint64_t{row} * s.gWidth + col0 + k;
         const int32_t  sx    = static_cast<int32_t>((col0 + k) * s.gStep + s.gStep / 2);
@@ -1138,18 +1104,18 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
                                            s.gScrollY + static_cast<uint32_t>(sy), misses);
             x.rgb   = palette_colour(full, x.index);
         } else {
-            const uint32_t word = word_of(b->map_rgb, index * 4);
-            x.index             = byte_of(b->map, index);
-            x.marks             = byte_of(b->touched, index);
+            const uint32_t word = word_at(b->map_rgb, index * 4);
+            x.index             = byte_at(b->map, index);
+            x.marks             = byte_at(b->touched, index);
             if (s.gUnderAt != 0) {
                 const uint64_t at = uint64_t{s.gUnderAt} * 3 + index * 2;
-                x.rank            = byte_of(b->touched, at) | byte_of(b->touched, at + 1) << 8;
+                x.rank            = half_at(b->touched, at);
             }
-            x.rgb               = unpack(word);
-            x.sprite            = word >> 24;
+            x.rgb    = unpack(word);
+            x.sprite = word >> 24;
         }
         for (uint32_t i = first; i < end; ++i) {
-            const uint32_t n = word_of(b->frame, (uint64_t{s.gBinListAt} + i) * 4);
+            const uint32_t n = word_at(b->frame, (uint64_t{s.gBinListAt} + i) * 4);
             if (n < s.gFirst) {
                 continue;
             }
@@ -1158,13 +1124,12 @@ void cs_scene_full(const SceneParams& s, const FullParams& full, const FogParams
             }
             full_prim(s, full, fog, *b, n, sx, sy, &x);
         }
-        put_byte_of(&b->map, index, x.index);
-        put_byte_of(&b->touched, index, x.marks);
+        put_byte(&b->map, index, x.index);
+        put_byte(&b->touched, index, x.marks);
         if (s.gUnderAt != 0) {
-            put_byte_of(&b->touched, uint64_t{s.gUnderAt} * 3 + index * 2, x.rank);
-            put_byte_of(&b->touched, uint64_t{s.gUnderAt} * 3 + index * 2 + 1, x.rank >> 8);
+            put_half(&b->touched, uint64_t{s.gUnderAt} * 3 + index * 2, x.rank);
         }
-        put_word_of(&b->map_rgb, index * 4, pack_sample(x.rgb, x.sprite));
+        put_word(&b->map_rgb, index * 4, pack_sample(x.rgb, x.sprite));
     }
 }
 
@@ -1176,21 +1141,21 @@ void hud_full_colour(const SceneParams& s, const HudParams& h, const FullParams&
         return;
     }
     for (uint32_t y = 0; y < s.gRows; ++y) {
-        const uint32_t my = word_of(b->frame, (uint64_t{h.gSourceAt} + s.gWidth + y) * 4);
+        const uint32_t my = word_at(b->frame, (uint64_t{h.gSourceAt} + s.gWidth + y) * 4);
         for (uint32_t x = 0; x < s.gWidth; ++x) {
             const uint64_t index = uint64_t{y} * s.gWidth + x;
-            if (byte_of(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) == 0) {
+            if (byte_at(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) == 0) {
                 continue;
             }
-            const uint32_t mx     = word_of(b->frame, (uint64_t{h.gSourceAt} + x) * 4);
-            const bool     hud    = byte_of(b->hud, index) != 0;
+            const uint32_t mx     = word_at(b->frame, (uint64_t{h.gSourceAt} + x) * 4);
+            const bool     hud    = byte_at(b->hud, index) != 0;
             const bool     inside = mx < h.gMapW && my < h.gMapH && h.gMapStep > 0;
-            const uint32_t p      = full.gPal[byte_of(b->shown, index)];
-            put_word_of(
+            const uint32_t p      = full.gPal[byte_at(b->shown, index)];
+            put_word(
                 &b->shown_rgb, index * 4,
                 hud || !inside
                     ? (p & 0xFFFFFF) | (hud ? 0x1000000u : 0u)
-                    : word_of(b->map_rgb, (uint64_t{my / h.gMapStep} * h.gMapStride + mx / h.gMapStep) * 4));
+                    : word_at(b->map_rgb, (uint64_t{my / h.gMapStep} * h.gMapStride + mx / h.gMapStep) * 4));
         }
     }
 }
@@ -1291,7 +1256,7 @@ void reference_full_dispatch(SceneEntry entry, const SceneParams& params, const 
             }
         }
     }
-    put_word_of(&buffers->stats, 0, word_of(buffers->stats, 0) + misses);
+    put_word(&buffers->stats, 0, word_at(buffers->stats, 0) + misses);
 }
 
 bool run_reference_full_scene(const PortSceneList& list, const uint8_t* palette, uint64_t ticks_ms,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "port/scene/port_scene_bytes.h"
 #include "port/scene/port_terrain_rings.h"
 
 namespace {
@@ -22,35 +23,6 @@ int32_t floor_div(int64_t a, int64_t b) {
 
 // The shaders read storage words; a read past a buffer's end gives 0, as the device's robust access does,
 // so that a damaged list draws wrong pixels but never reads beyond the reference's own vectors.
-uint32_t byte_at(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    return offset < buffer.size() ? buffer[offset] : 0;
-}
-
-uint32_t word_at(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    if (offset + 4 > buffer.size()) {
-        return 0;
-    }
-    uint32_t w;
-    std::memcpy(&w, buffer.data() + offset, 4);
-    return w;
-}
-
-uint32_t half_at(const std::vector<uint8_t>& buffer, uint64_t offset) {
-    return byte_at(buffer, offset) | byte_at(buffer, offset + 1) << 8;
-}
-
-void put_byte(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
-    if (offset < buffer->size()) {
-        (*buffer)[offset] = static_cast<uint8_t>(value);
-    }
-}
-
-void put_word(std::vector<uint8_t>* buffer, uint64_t offset, uint32_t value) {
-    if (offset + 4 <= buffer->size()) {
-        std::memcpy(buffer->data() + offset, &value, 4);
-    }
-}
-
 void copy_into(std::vector<uint8_t>* buffer, size_t offset, const void* from, size_t size) {
     if (from != nullptr && size != 0 && offset + size <= buffer->size()) {
         std::memcpy(buffer->data() + offset, from, size);
@@ -331,8 +303,7 @@ void cs_scene(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, u
         if (under != 0) {
             put_byte(&b->touched, under + index, below);
             put_byte(&b->touched, 2 * under + index, raw);
-            put_byte(&b->touched, 3 * under + 2 * index, rank);
-            put_byte(&b->touched, 3 * under + 2 * index + 1, rank >> 8);
+            put_half(&b->touched, 3 * under + 2 * index, rank);
         }
     }
 }
