@@ -67,6 +67,25 @@ uint32_t grown(uint32_t current, uint32_t needed) {
     return std::max<uint32_t>(size, 256);
 }
 
+// grow_buffer: `buffer` holds at least `size` bytes; one too small is released and made anew at the grown
+// size with `usage` (its content is not kept: the caller fills it again). False when it cannot be made.
+bool grow_buffer(gpu::Device* device, gpu::Buffer** buffer, uint32_t* capacity, uint32_t size, uint32_t usage,
+                 bool* made_new) {
+    if (*buffer != nullptr && *capacity >= size) {
+        return true;
+    }
+    if (made_new != nullptr) {
+        *made_new = true;
+    }
+    if (*buffer != nullptr) {
+        gpu::release_buffer(device, *buffer);
+    }
+    const uint32_t next = grown(*capacity, size);
+    *buffer             = gpu::create_buffer(device, usage, next);
+    *capacity           = *buffer != nullptr ? next : 0;
+    return *buffer != nullptr;
+}
+
 const std::vector<uint8_t>& staged_slot(const SceneBuffers& b, int slot) {
     const std::vector<uint8_t>* all[16] = {
         &b.slots, &b.tileset, &b.entries, &b.atlas,   &b.prims,   &b.tables,    &b.frame,    &b.prev,
@@ -257,17 +276,8 @@ gpu::Buffer* PortGpuScene::shown_rgb_buffer() const {
 }
 
 bool PortGpuScene::ensure_fade_copy(uint32_t size) {
-    if (fade_copy_ != nullptr && fade_capacity_ >= size) {
-        return true;
-    }
-    if (fade_copy_ != nullptr) {
-        gpu::release_buffer(device_, fade_copy_);
-    }
-    const uint32_t next = grown(fade_capacity_, size);
-    fade_copy_ =
-        gpu::create_buffer(device_, gpu::kBufferComputeStorageWrite | gpu::kBufferGraphicsStorageRead, next);
-    fade_capacity_ = fade_copy_ != nullptr ? next : 0;
-    return fade_copy_ != nullptr;
+    return grow_buffer(device_, &fade_copy_, &fade_capacity_, size,
+                       gpu::kBufferComputeStorageWrite | gpu::kBufferGraphicsStorageRead, nullptr);
 }
 
 void PortGpuScene::forget_uploads() {
@@ -277,21 +287,9 @@ void PortGpuScene::forget_uploads() {
 }
 
 bool PortGpuScene::ensure(int slot, uint32_t size, bool* made_new) {
-    if (buffers_[slot] != nullptr && sizes_[slot] >= size) {
-        return true;
-    }
-    if (made_new != nullptr) {
-        *made_new = true;
-    }
     // A buffer that grows is made anew; its content is uploaded again below.
-    if (buffers_[slot] != nullptr) {
-        gpu::release_buffer(device_, buffers_[slot]);
-    }
-    const uint32_t next = grown(sizes_[slot], size);
-    buffers_[slot] =
-        gpu::create_buffer(device_, gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, next);
-    sizes_[slot] = buffers_[slot] != nullptr ? next : 0;
-    return buffers_[slot] != nullptr;
+    return grow_buffer(device_, &buffers_[slot], &sizes_[slot], size,
+                       gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, made_new);
 }
 
 namespace {
