@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/gpu_sized_texture.h"
 #include "port/window/port_gpu_presenter.h"
 
 namespace gpu = plat::gpu;
@@ -171,23 +172,6 @@ void append(char* text, size_t size, const char* part) {
     if (used + 1 < size) {
         std::snprintf(text + used, size - used, "%s", part);
     }
-}
-
-bool ensure_texture(gpu::Texture** texture, int32_t w, int32_t h, int32_t* have_w, int32_t* have_h) {
-    if (*texture != nullptr && *have_w == w && *have_h == h) {
-        return true;
-    }
-    release_on_presenter(*texture, gpu::release_texture);
-    *have_w  = 0;
-    *have_h  = 0;
-    *texture = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                  gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(w), uint32_t(h));
-    if (*texture == nullptr) {
-        return false;
-    }
-    *have_w = w;
-    *have_h = h;
-    return true;
 }
 
 void end_front_frame(gpu::CommandBuffer* cb) {
@@ -410,8 +394,9 @@ bool draw_front_frame(int32_t width, int32_t height, const PlanetParams& planet,
     planet_texture_size(width, height, planet_scale, &pw, &ph);
     int32_t    ui_w = static_cast<int32_t>(state.uiWidth), ui_h = static_cast<int32_t>(state.uiHeight);
     const bool sized =
-        ensure_texture(&state.planetTexture, pw, ph, &state.planetWidth, &state.planetHeight) &&
-        ensure_texture(&state.uiTexture, width, height, &ui_w, &ui_h);
+        gpu::ensure_target_texture(presenter_device(), pw, ph, &state.planetTexture, &state.planetWidth,
+                                   &state.planetHeight) &&
+        gpu::ensure_target_texture(presenter_device(), width, height, &state.uiTexture, &ui_w, &ui_h);
     state.uiWidth  = static_cast<uint32_t>(ui_w);
     state.uiHeight = static_cast<uint32_t>(ui_h);
     if (!sized || !upload_ui_list_and_atlases(cb, items, count)) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/gpu/gpu_sized_texture.h"
 #include "port/base/port_log.h"
 #include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_pass.h"
@@ -307,17 +308,8 @@ gpu::Texture* hd_fade_classic_texture(int32_t width, int32_t height) {
     if (renderer.device == nullptr || width <= 0 || height <= 0) {
         return nullptr;
     }
-    if (renderer.fade_classic != nullptr && renderer.fade_width == width && renderer.fade_height == height) {
-        return renderer.fade_classic;
-    }
-    if (renderer.fade_classic != nullptr) {
-        gpu::release_texture(renderer.device, renderer.fade_classic);
-    }
-    renderer.fade_classic = gpu::create_texture(renderer.device, gpu::TextureFormat::kR8G8B8A8Unorm,
-                                                gpu::kTextureSampler | gpu::kTextureColorTarget,
-                                                uint32_t(width), uint32_t(height));
-    renderer.fade_width   = renderer.fade_classic != nullptr ? width : 0;
-    renderer.fade_height  = renderer.fade_classic != nullptr ? height : 0;
+    gpu::ensure_target_texture(renderer.device, width, height, &renderer.fade_classic, &renderer.fade_width,
+                               &renderer.fade_height);
     return renderer.fade_classic;
 }
 

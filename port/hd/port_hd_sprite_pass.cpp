@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_shader_table.h"
+#include "platform/gpu/gpu_sized_texture.h"
 #include "port/looks/port_colour_fit.h"
 #include "port/looks/port_player_colours.h"
 
@@ -605,19 +606,9 @@ bool PortHdSceneCopy::copy(gpu::CommandBuffer* cb, gpu::Texture* target, int32_t
     if (device_ == nullptr || cb == nullptr || target == nullptr || width <= 0 || height <= 0) {
         return false;
     }
-    if (texture_ == nullptr || width_ != width || height_ != height) {
-        if (texture_ != nullptr) {
-            gpu::release_texture(device_, texture_);
-        }
-        // A blit's destination must be a colour target.
-        texture_ = gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm,
-                                       gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width),
-                                       uint32_t(height));
-        width_   = texture_ != nullptr ? width : 0;
-        height_  = texture_ != nullptr ? height : 0;
-        if (texture_ == nullptr) {
-            return false;
-        }
+    // A blit's destination must be a colour target.
+    if (!gpu::ensure_target_texture(device_, width, height, &texture_, &width_, &height_)) {
+        return false;
     }
     gpu::BlitInfo blit;
     blit.source      = {target, 0, 0, uint32_t(width), uint32_t(height)};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gpu/gpu_sized_texture.h"
 #include "port/window/port_gpu_presenter.h"
 
 namespace gpu = plat::gpu;
@@ -332,18 +333,10 @@ void draw_video_overlay(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t w
     if (rw <= 0 || rh <= 0) {
         return;
     }
-    if (video.stageTexture == nullptr || video.stageWidth != rw || video.stageHeight != video.frameHeight) {
-        release_on_presenter(video.stageTexture, gpu::release_texture);
-        video.stageWidth   = 0;
-        video.stageHeight  = 0;
-        video.stageTexture = create_gpu_texture(gpu::TextureFormat::kR16G16B16A16Float,
-                                                gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(rw),
-                                                uint32_t(video.frameHeight));
-        if (video.stageTexture == nullptr) {
-            return;
-        }
-        video.stageWidth  = rw;
-        video.stageHeight = video.frameHeight;
+    if (!gpu::ensure_sized_texture(presenter_device(), gpu::TextureFormat::kR16G16B16A16Float,
+                                   gpu::kTextureSampler | gpu::kTextureColorTarget, rw, video.frameHeight,
+                                   &video.stageTexture, &video.stageWidth, &video.stageHeight)) {
+        return;
     }
     PortGpuPresenter& pr = gpu_presenter();
     const float       fw = static_cast<float>(video.frameWidth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gpu/gpu_sized_texture.h"
 #include "port/effects/port_post_effects.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
@@ -100,18 +101,9 @@ bool draw_ground_texture(gpu::CommandBuffer* cb, int width, int height) {
         (p.groundFullColour && (scene.groundRgb == nullptr || scene.groundRgbSize < texels * 4))) {
         return false;
     }
-    if (p.groundTexture == nullptr || p.groundTextureWidth != width || p.groundTextureHeight != height) {
-        if (p.groundTexture != nullptr) {
-            gpu::release_texture(p.device, p.groundTexture);
-        }
-        p.groundTexture       = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
-                                                   gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(width),
-                                                   uint32_t(height));
-        p.groundTextureWidth  = p.groundTexture != nullptr ? width : 0;
-        p.groundTextureHeight = p.groundTexture != nullptr ? height : 0;
-        if (p.groundTexture == nullptr) {
-            return false;
-        }
+    if (!gpu::ensure_target_texture(p.device, width, height, &p.groundTexture, &p.groundTextureWidth,
+                                    &p.groundTextureHeight)) {
+        return false;
     }
     gpu::ColorTargetInfo target;
     target.texture                        = p.groundTexture;
