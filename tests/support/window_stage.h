@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/window/port_present.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/window_queue.h"
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "port/data/port_cascstore.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_hd_art.h"

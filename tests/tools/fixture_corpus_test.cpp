@@ -19,6 +19,7 @@
 #include "port/formats/port_pe_resources.h"
 #include "port/lan/port_link.h"
 #include "port/replay/port_replay.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_engine_scene.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/scene/port_terrain_rings.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "tests/support/build_paths.h"
 
 // A corpus of documents made in code, each read and written back, its faults and every value's offset and
 // kind folded into a digest taken from the reader and writer as they stood when it was made. A faster reader

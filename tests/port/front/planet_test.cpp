@@ -15,6 +15,7 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/front/port_planet.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/planet_scene.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "port/start/port_startup_log.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_shell.h"

@@ -22,6 +22,7 @@
 #include "port/start/port_first_start.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"

@@ -20,6 +20,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/temp_folder.h"

@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "port/start/port_single_instance.h"
 #include "port/start/port_startup_log.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 

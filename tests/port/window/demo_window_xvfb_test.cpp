@@ -29,6 +29,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/start/port_startup_log.h"
 #include "port/window/port_present.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "port/window/port_presenter_choice.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
