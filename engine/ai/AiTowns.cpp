@@ -280,6 +280,30 @@ AiBuildingLink* unit_building_link(const CUnit* unit) {
     return reinterpret_cast<AiBuildingLink*>(unit->ai);
 }
 
+void ai_production_queued(CUnit* producer, int slot, int kind, void* owner) {
+    AiBuildingLink* link = unit_building_link(producer);
+    if (link == nullptr || slot < 0 || slot >= kProductionSlots) {
+        return;
+    }
+    link->slot_kinds[slot]  = static_cast<uint8_t>(kind);
+    link->slot_owners[slot] = owner;
+}
+
+void ai_production_slot_moved(CUnit* producer, int from, int to) {
+    AiBuildingLink* link = unit_building_link(producer);
+    if (link == nullptr || from < 0 || from >= kProductionSlots || to < 0 || to >= kProductionSlots) {
+        return;
+    }
+    link->slot_kinds[to]    = link->slot_kinds[from];
+    link->slot_owners[to]   = link->slot_owners[from];
+    link->slot_kinds[from]  = kSlotOwnerNone;
+    link->slot_owners[from] = nullptr;
+}
+
+void ai_production_slot_closed(CUnit* producer, int slot) {
+    ai_production_queued(producer, slot, kSlotOwnerNone, nullptr);
+}
+
 AiTown* unit_town(const CUnit* unit) {
     if (AiWorkerLink* w = unit_worker_link(unit)) {
         return w->town;

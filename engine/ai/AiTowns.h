@@ -129,6 +129,16 @@ AiBuildingLink* unit_building_link(const CUnit* unit);
 // unit_town: the town of a unit's worker or building link, else null.
 AiTown* unit_town(const CUnit* unit);
 
+// --- the production slots of a building link: who asked for what each queue slot makes. The unit code
+// calls these as its queue changes; a producer without a building link keeps no such record.
+// ai_production_queued: the slot now makes something asked for by `owner` (a captain, guard or town, by
+// kind).
+void ai_production_queued(CUnit* producer, int slot, int kind, void* owner);
+// ai_production_slot_moved: a cancel moved the entry of `from` up to `to`; who asked for it moves along.
+void ai_production_slot_moved(CUnit* producer, int from, int to);
+// ai_production_slot_closed: the slot's entry is done or cancelled; nobody asks for it any more.
+void ai_production_slot_closed(CUnit* producer, int slot);
+
 // --- set-up and founding ----------------------------------------------------------------------------------
 
 // init_towns: every link and town on its pool's free list, every player without towns, the worker-step

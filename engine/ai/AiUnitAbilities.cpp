@@ -23,6 +23,7 @@
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitResourceSearch.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int kOrderFireFromInside = 5;
 constexpr int kOrderAttackMove     = 14;
 constexpr int kOrderHoldPosition   = 18;
+constexpr int kOrderApproachUnit   = 49;
 constexpr int kOrderBatteryArea    = 67;
 constexpr int kOrderSiegeMode      = 98;
 constexpr int kOrderUnloadAll      = 111;
@@ -180,6 +182,18 @@ int ai_special_ability(CUnit* unit) {
             }
             return 0;
         case 11:
+            // A damaged transport goes to a worker to be mended, putting its cargo down first.
+            if (unit->hit_points < unit_max_hit_points(unit)) {
+                if (CUnit* helper = ai_find_nearest_own_worker(unit)) {
+                    if (transport_has_cargo(unit)) {
+                        order_unit(unit, kOrderUnloadAll);
+                    } else {
+                        order_unit_at_unit(unit, kOrderApproachUnit, helper);
+                    }
+                    return 1;
+                }
+            }
+            [[fallthrough]];
         case 69:
             if (unit_flee_to_safety(unit)) {
                 return 1;

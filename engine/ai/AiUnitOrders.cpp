@@ -40,6 +40,7 @@ namespace {
 
 // Orders the AI gives.
 constexpr int     kOrderRepair         = 34;
+constexpr int     kOrderApproachUnit   = 49;
 constexpr int     kOrderHealIdle       = 175;
 constexpr int     kOrderPlaceAddon     = 36;
 constexpr int     kOrderLarvaMorph     = 42;  // the swarm race's makers morph into what they make
@@ -254,17 +255,6 @@ void arm_launch_building(int player, CUnit* building) {
     unit_set_secondary_order(building, kOrderTrain);
 }
 
-// The queue slot a new production takes: the first empty one from the current slot.
-int queue_slot_for(const CUnit* unit) {
-    for (int i = 0; i < kBuildQueueSize; ++i) {
-        const int slot = (unit->build_queue_slot + i) % kBuildQueueSize;
-        if (unit->build_queue[slot] == kNoTypeLeft) {
-            return slot;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 // --- the dispatcher's names ---
@@ -339,9 +329,11 @@ void order_ai_idle(CUnit* unit) {
             return;
     }
     if (wants_repair(unit)) {
-        // A damaged machine of the human race goes to be mended; the unit code's search for the one who
-        // mends it is not built, so it finds nobody and the step ends as it would without a helper.
-        run_unbuilt_order_handler(unit, 156, "helper_search");
+        // A damaged machine of the human race goes to the town's worker to be mended; with no worker to go
+        // to it waits for the next idle step like any other.
+        if (CUnit* helper = ai_find_nearest_own_worker(unit)) {
+            order_unit_at_unit(unit, kOrderApproachUnit, helper);
+        }
         return;
     }
     if (unit->order_id != kOrderComputerIdle && unit->order_id != 2) {
@@ -363,7 +355,8 @@ void order_ai_idle(CUnit* unit) {
 
 void secondary_ai_idle(CUnit* unit) {
     if (unit->status & kUnitInBuilding) {
-        run_unbuilt_order_handler(unit, 156, "idle_target_search");
+        // Inside a container the unit's idle step is the container's own: look for a target to fire at.
+        order_fire_from_container(unit);
     }
 }
 
@@ -592,14 +585,8 @@ int ai_train_request(int player, CUnit* producer, int retry) {
             assign_soldier(static_cast<AiCaptain*>(data), maker, true);
         }
     } else {
-        AiBuildingLink* link = unit_building_link(maker);
-        const int       slot = queue_slot_for(maker);
-        if (!unit_queue_production(maker, id)) {
+        if (!unit_queue_production_for(maker, id, kind, data)) {
             return 0;
-        }
-        if (link != nullptr && slot >= 0) {
-            link->slot_kinds[slot]  = static_cast<uint8_t>(kind);
-            link->slot_owners[slot] = data;
         }
     }
     ai_request_done(player);

@@ -37,6 +37,7 @@
 #include "map/mapstr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
+#include "menus/gluLogin.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -317,6 +318,8 @@ int start_game() {
         kept_slot_races[s] = player_slots[s].race;
     }
     set_local_player_ids();
+    // The computers of every game, from a map or made in the set-up screens, carry their race's names.
+    name_computer_players();
     init_game_sounds(true);
     seed_both_generators();
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.

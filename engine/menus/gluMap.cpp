@@ -39,7 +39,6 @@
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
 #include "svc/svc_map.h"
-#include "svc/svc_missing.h"
 
 int32_t last_game_speed = 4;
 
@@ -135,9 +134,8 @@ uint32_t start_created_game(const char* map_path, const char* game_name, uint32_
         return kGameDescFailed;
     }
     if (multiplayer_game) {
-        // A game among several copies is created through the network provider's own creation.
-        svc_not_built("CreateGame_MultiPlayer (games among several copies)");
-        return kGameDescFailed;
+        // A game among several copies is created on the active provider, which other copies then join.
+        return create_multiplayer_game_from_map(map_path, game_name, type_word, speed);
     }
     const std::string native = plat::classic_to_native(map_path);
     if (plat::directory_exists(native)) {

@@ -13,7 +13,9 @@
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "port/svc/svc_modes.h"
 #include "svc/svc_net.h"
+#include "units/CUnit.h"
 
 namespace {
 
@@ -177,6 +179,22 @@ uint8_t* player_outcome_entry(int slot) {
         return nullptr;
     }
     return &victory_state.game_outcomes[slot];
+}
+
+bool player_no_longer_counts(int player) {
+    const int slots = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    if (player < 0 || player >= slots || player == kNeutralPlayer) {
+        return false;
+    }
+    const PlayerSlot* slot = get_player_slot(player_slots, player);
+    if (slot == nullptr) {
+        return false;
+    }
+    if (slot->type == 10 || slot->type == 11) {
+        return true;
+    }
+    const uint8_t outcome = victory_state.game_outcomes[player];
+    return (slot->type == 1 || slot->type == 2) && (outcome == 1 || outcome == 2);
 }
 
 void clear_player_outcomes() {

@@ -25,6 +25,9 @@ enum : uint32_t {
 uint8_t* player_outcome_entry(int slot);
 // clear_player_outcomes: every slot's outcome 0 (still playing).
 void clear_player_outcomes();
+// player_no_longer_counts: the player's game is over for the score: a slot of type 10 or 11, or a human or
+// computer whose outcome says dropped (1) or defeated (2). False outside the slots and for the neutral 11.
+bool player_no_longer_counts(int player);
 // The result code of an outcome byte: 0 playing, 1 dropped -> 4, 2 defeated or left -> 2, 3 victorious -> 1,
 // 5 draw -> 3, any other value -> 0.
 uint32_t result_of_outcome(uint8_t outcome);

@@ -15,6 +15,7 @@
 #include "port/looks/port_look_colouring.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
+#include "sprites/image_filter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
 #include "svc/svc_game.h"
@@ -1357,7 +1358,9 @@ void draw_all_sprites() {
     }
     for (int i = 0; i < deferred_bar_count; ++i) {
         CImage* bar = deferred_bars[i];
-        if (bar->bounds_width > 0 && bar->bounds_height > 0) {
+        if (bar->bounds_width > 0 && bar->bounds_height > 0 &&
+            image_draw_filter(bar->image_id, bar->draw_function,
+                              bar->sprite != nullptr ? bar->sprite->player : 0)) {
             image_draw(bar);
         }
         bar->flags &= ~kImageRedraw;

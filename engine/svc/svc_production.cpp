@@ -2,18 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-void ai_production_queued(CUnit*, int, int) {
-    SVC_NOT_BUILT_ONCE("ai_production_queued");
-}
-
-void ai_production_slot_moved(CUnit*, int, int) {
-    SVC_NOT_BUILT_ONCE("ai_production_slot_moved");
-}
-
-void ai_production_slot_closed(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE("ai_production_slot_closed");
-}
-
 void show_unit_error_text(CUnit*, int) {
     SVC_NOT_BUILT_ONCE("show_unit_error_text");
 }

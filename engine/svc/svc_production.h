@@ -10,14 +10,6 @@
 
 struct CUnit;
 
-// --- computer players
-// ai_production_queued: a computer player's request went into the producer's queue slot.
-void ai_production_queued(CUnit* producer, int slot, int request);
-// ai_production_slot_moved: the request of a queue slot moved to another slot (a cancel moved it up).
-void ai_production_slot_moved(CUnit* producer, int from, int to);
-// ai_production_slot_closed: the slot's request is done or cancelled.
-void ai_production_slot_closed(CUnit* producer, int slot);
-
 // --- game loop notices
 // show_unit_error_text: the status text with the unit's error sound, for its owner.
 void show_unit_error_text(CUnit* unit, int text);

@@ -34,11 +34,6 @@ bool find_remembered_geyser_at(int, int32_t, int32_t) {
     return false;
 }
 
-bool player_no_longer_counts(int) {
-    NOT_BUILT("player_no_longer_counts");
-    return false;
-}
-
 bool handicaps_on() {
     NOT_BUILT("handicaps_on");
     return false;
@@ -115,20 +110,12 @@ void redraw_selection_colours() {
     NOT_BUILT("redraw_selection_colours");
 }
 
-void release_effect_object(CUnit*) {
-    NOT_BUILT("release_effect_object");
-}
-
 void rules_unit_created(uint32_t) {
     NOT_BUILT("rules_unit_created");
 }
 
 void clear_per_game_values() {
     NOT_BUILT("clear_per_game_values");
-}
-
-void sprite_resort(CSprite*) {
-    NOT_BUILT("sprite_resort");
 }
 
 int mode_research_rule() {

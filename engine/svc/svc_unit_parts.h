@@ -25,14 +25,9 @@ void selection_forget_unit(CUnit* unit);
 // tiles of a tile, no geyser exactly at a point is remembered.
 bool find_remembered_resource_near(int player, int column, int row, int radius);
 bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
-void release_effect_object(CUnit* unit);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
-void sprite_resort(CSprite* sprite);
 void bullets_forget_unit(CUnit* unit);
-
-// --- computer players
-bool player_no_longer_counts(int player);
 
 // --- handicaps, game modes, rules
 bool    handicaps_on();

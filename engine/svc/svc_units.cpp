@@ -5,19 +5,6 @@
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
 
-bool unit_uses_alternate_spark(const CUnit*) {
-    svc_not_built("unit_uses_alternate_spark");
-    return false;
-}
-bool position_is_ground(int, int) {
-    svc_not_built("position_is_ground");
-    return false;
-}
-bool image_draw_filter(int, int, int) {
-    svc_not_built("image_draw_filter");
-    return true;
-}
-
 // --- the pathfinder's block --------------------------------------------------------------------------------
 namespace {
 

@@ -32,8 +32,6 @@ void unit_shift_ground_projectile(CUnit* unit, int n);
 bool unit_uses_alternate_spark(const CUnit* unit);
 // position_is_ground: true when a grdsprol sprite may be placed at the point.
 bool position_is_ground(int x, int y);
-// image_draw_filter: whether the image is drawn for the player.
-bool image_draw_filter(int image_id, int draw_function, int player);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // What the pathfinder reads and writes of a unit. The units subsystem installs its table of these routines;

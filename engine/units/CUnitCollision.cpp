@@ -160,6 +160,11 @@ bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
     return box_on_walkable(x - b.left, y - b.up, x + b.right, y + b.down);
 }
 
+bool position_is_ground(int x, int y) {
+    // The animation scripts' ground test is the terrain test of the smallest ground type.
+    return terrain_allows_unit_at(0, x, y);
+}
+
 bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t left  = (w - 1) / 2;
     const int32_t up    = (h - 1) / 2;

@@ -1,5 +1,6 @@
 #include "units/CUnitDetection.h"
 
+#include "console/status.h"
 #include "map/los.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
@@ -10,6 +11,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitQueries.h"
+#include "units/CUnitSelect.h"
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
@@ -39,6 +41,31 @@ void add_detector(DetectSearch& s, CUnit* d) {
                                : static_cast<uint32_t>(unit_sight_range(d, false) * 32);
     if (unit_in_range_of_unit(d, range, u)) {
         s.mask |= (1u << (d->owner & 31)) | *player_vision_entry(d->owner) | d->watcher_players;
+    }
+}
+
+// The local screen follows a change of who detects the unit that concerns its viewers (the local player, or
+// the players a replay shows): the cloak's detected look, or the unit hidden and let go from the selection.
+void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
+    const uint32_t viewers = view_unseen_bits & 0xFF;
+    if ((change & viewers) == 0 || u->sprite == nullptr) {
+        return;
+    }
+    CSprite* turret = u->subunit != nullptr ? u->subunit->sprite : nullptr;
+    if (detected_by & viewers) {
+        sprite_cloak_shift_on(u->sprite);
+        if (turret != nullptr) {
+            sprite_cloak_shift_on(turret);
+        }
+        return;
+    }
+    if (unit_locally_selected(u)) {
+        selection_remove_unit(u);
+    }
+    sprite_hide_selection_circle(u->sprite);
+    sprite_cloak_shift_off(u->sprite);
+    if (turret != nullptr) {
+        sprite_cloak_shift_off(turret);
     }
 }
 
@@ -102,49 +129,6 @@ int unit_sight_range(const CUnit* unit, bool ignore_blind) {
     return units_dat.sight_range[type];
 }
 
-void update_unit_detection(CUnit* u) {
-    uint32_t mask = 0;
-    if (u->dot_timer || u->slow_timer || u->lock_timer || u->stun_timer || u->freeze_timer ||
-        u->affliction_timer || u->armour_debuff_count || u->barrier_hit_points) {
-        // A unit under any status effect shows its outline to everybody.
-        mask = 0xFF;
-    } else {
-        DetectSearch s{u, 0};
-        if (u->sprite != nullptr) {
-            find_unit_near_point(
-                u->sprite->x, u->sprite->y, kDetectorRange,
-                [](CUnit* d, void* data) {
-                    add_detector(*static_cast<DetectSearch*>(data), d);
-                    return false;
-                },
-                &s);
-        }
-        for (CUnit* d = first_revealer_unit(); d != nullptr; d = d->next) {
-            add_detector(s, d);
-        }
-        mask = s.mask | (1u << (u->owner & 31)) | u->watcher_players | *player_vision_entry(u->owner);
-        for (int p = 0; p < 8; ++p) {
-            if (u->watcher_players & (1u << p)) {
-                mask |= *player_vision_entry(p);
-            }
-        }
-    }
-    uint32_t old = u->visibility;
-    if (old == mask) {
-        return;
-    }
-    if (old == kVisibilityUnevaluated) {
-        old = ~mask & 0xFF;
-    }
-    u->visibility       = mask;
-    const uint32_t lost = old & ~mask;
-    if (lost & 0xFFF) {
-        forget_unit_for_player_bits(u, static_cast<uint16_t>(lost & 0xFFF));
-    }
-    // What the local screen shows of the unit follows from the word; drawing it changes no game state.
-    (void)local_player_slot;
-}
-
 namespace {
 
 bool worker_carries_beacon(const CUnit* unit) {
@@ -171,6 +155,49 @@ bool unit_carries_powerup_215(const CUnit* unit) {
 }
 
 }  // namespace
+
+void update_unit_detection(CUnit* u) {
+    uint32_t mask = 0;
+    if (u->dot_timer || u->slow_timer || u->lock_timer || u->stun_timer || u->freeze_timer ||
+        u->affliction_timer || u->armour_debuff_count || u->barrier_hit_points ||
+        unit_carries_powerup_215(u)) {
+        // A unit under any status effect, or carrying the beacon, shows its outline to everybody.
+        mask = 0xFF;
+    } else {
+        DetectSearch s{u, 0};
+        if (u->sprite != nullptr) {
+            find_unit_near_point(
+                u->sprite->x, u->sprite->y, kDetectorRange,
+                [](CUnit* d, void* data) {
+                    add_detector(*static_cast<DetectSearch*>(data), d);
+                    return false;
+                },
+                &s);
+        }
+        for (CUnit* d = first_revealer_unit(); d != nullptr; d = d->next) {
+            add_detector(s, d);
+        }
+        mask = s.mask | (1u << (u->owner & 31)) | u->watcher_players | *player_vision_entry(u->owner);
+        for (int p = 0; p < kClassicPlayerSlots; ++p) {
+            if (u->watcher_players & (1u << p)) {
+                mask |= *player_vision_entry(p);
+            }
+        }
+    }
+    uint32_t old = u->visibility;
+    if (old == mask) {
+        return;
+    }
+    if (old == kVisibilityUnevaluated) {
+        old = ~mask & 0xFF;
+    }
+    u->visibility       = mask;
+    const uint32_t lost = old & ~mask;
+    if (lost & 0xFFF) {
+        forget_unit_for_player_bits(u, static_cast<uint16_t>(lost & 0xFFF));
+    }
+    show_detection_to_viewer(u, old ^ mask, mask);
+}
 
 void apply_unit_vision(CUnit* u) {
     if (u == nullptr || u->unit_type == 14 || u->sprite == nullptr) {
@@ -208,7 +235,7 @@ void apply_unit_vision(CUnit* u) {
     uint32_t seeing = 0xFF;
     if (!beacon) {
         seeing = u->watcher_players | (u->owner <= 7 ? *player_vision_entry(u->owner) : 0);
-        for (int p = 0; p < 8; ++p) {
+        for (int p = 0; p < kClassicPlayerSlots; ++p) {
             if (u->watcher_players & (1u << p)) {
                 seeing |= *player_vision_entry(p);
             }

@@ -34,6 +34,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitHangar.h"
 #include "units/CUnitHarvest.h"
+#include "units/CUnitMissile.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitOwner.h"
 #include "units/CUnitPlace.h"

@@ -273,11 +273,16 @@ void order_designate_wait(CUnit* u) {
     unit_set_button_set(u, u->unit_type);
     console_mark_dirty();
     play_animation(u, 12);
+    release_effect_object(u);
+    ai_designator_done(u);
+}
+
+void release_effect_object(CUnit* u) {
+    // The marker is a sprite-only effect that ends itself once its death animation has played.
     if (CThingy* marker = designator_marker(u); marker != nullptr && marker->sprite != nullptr) {
         sprite_play_animation(marker->sprite, 1, false);
     }
     set_designator_marker(u, nullptr);
-    ai_designator_done(u);
 }
 
 void order_mine_lie_in_wait(CUnit* u) {

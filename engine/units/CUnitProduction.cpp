@@ -4,7 +4,6 @@
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitConstruct.h"
@@ -66,12 +65,12 @@ bool unit_queue_production(CUnit* u, int type) {
     return queue_type(u, type) >= 0;
 }
 
-bool ai_queue_production(CUnit* u, int type, int request) {
+bool unit_queue_production_for(CUnit* u, int type, int kind, void* owner) {
     const int slot = queue_type(u, type);
     if (slot < 0) {
         return false;
     }
-    ai_production_queued(u, slot, request);
+    ai_production_queued(u, slot, kind, owner);
     return true;
 }
 

@@ -16,8 +16,9 @@ inline constexpr uint16_t kOrderTrain = 38;
 // unit_queue_production: the type into the first empty slot from the current one; false when the queue is
 // full or the owner cannot afford the type (supply is tested only when the entry would start at once).
 bool unit_queue_production(CUnit* unit, int type);
-// ai_queue_production: the same for a computer player, with the request recorded for the slot.
-bool ai_queue_production(CUnit* unit, int type, int request);
+// unit_queue_production_for: the same for a computer player, recording in the producer's building link the
+// slot's kind of asker and the asker itself (a captain, guard or town).
+bool unit_queue_production_for(CUnit* unit, int type, int kind, void* owner);
 // unit_queue_entry: the entry n places after the current slot.
 int unit_queue_entry(const CUnit* unit, int n);
 // unit_cancel_queue_slot: cancels entry n (0..4 from the current slot) with its refund.

@@ -2,6 +2,7 @@
 #include "console/status.h"
 #include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
+#include "units/CUnitWeapons.h"
 
 #include <cstring>
 
@@ -384,7 +385,9 @@ void order_leave_burrow(CUnit* u) {
             unit_finish_unburrow(u);
             refresh_status_effect_images(u);
             if (u->sprite != nullptr) {
-                sprite_resort(u->sprite);
+                // The draw order comes from each sprite's key every frame, so the new elevation needs no list
+                // to be re-sorted: the sprite is only drawn again in its new place.
+                sprite_redraw_all(u->sprite);
                 sprite_set_facing(u->sprite, u->facing);
             }
             u->order_state = 3;
@@ -697,9 +700,39 @@ void mark_area_effect_units() {
             }
         }
     }
-    if (player_completed_count(105, kNeutralPlayer) != 0) {
-        // The area search of unit type 105 needs the unit finder.
-        run_unbuilt_order_handler(nullptr, 105, "mark_unit_in_area_effect");
+    if (player_completed_count(105, kNeutralPlayer) == 0) {
+        return;
+    }
+    for (CUnit* effect = first_player_unit(kNeutralPlayer); effect != nullptr; effect = effect->player_next) {
+        if (effect->unit_type != 105 || !(effect->status & kUnitCompleted) || effect->sprite == nullptr) {
+            continue;
+        }
+        // The area is the effect type's own box around where its sprite stands.
+        const UnitBounds& b     = units_dat.bounds[105];
+        const FinderRect  area  = {effect->sprite->x - b.left, effect->sprite->y - b.up,
+                                   effect->sprite->x + b.right, effect->sprite->y + b.down};
+        CUnit**           found = find_units_in_rect(area);
+        for (CUnit** it = found; *it != nullptr; ++it) {
+            mark_unit_in_area_effect(*it);
+        }
+        finder_pop_result();
+    }
+}
+
+void mark_unit_in_area_effect(CUnit* u) {
+    if (u->status & kUnitInAir) {
+        return;
+    }
+    u->status |= kUnitInAreaEffect;
+    if (u->subunit != nullptr) {
+        u->subunit->status |= kUnitInAreaEffect;
+    }
+    if (units_dat.space_provided[u->unit_type] != 0) {
+        for (uint32_t id : u->loaded_units) {
+            if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                cargo->status |= kUnitInAreaEffect;
+            }
+        }
     }
 }
 
@@ -850,8 +883,8 @@ void step_unit_timers(CUnit* u) {
     }
     if (((f & kTypeBuilding) || (f & kTypeFlyingBuilding)) && unit_type_race(type) == 1 &&
         unit_is_heavily_damaged(u)) {
-        // Burning damage goes through the weapons' damage routine, credited to the last attacker.
-        run_unbuilt_order_handler(u, u->order_id, "burning_damage");
+        // A burning building has no attacker of its own: the loss is credited to whoever last hit it.
+        unit_lose_hit_points(u, kBurningLoss, nullptr, u->last_attacking_player, true);
     }
 }
 

@@ -57,6 +57,11 @@ void update_unit_sight_state(CUnit* unit);
 // answer when it has one for this very rectangle); true when the local viewer has just lost sight of it.
 bool update_sight_from_tiles(CUnit* unit);
 void mark_area_effect_units();
+// mark_unit_in_area_effect: a ground unit found in a neutral area effect's box is marked, with its turret and
+// its cargo.
+void mark_unit_in_area_effect(CUnit* unit);
+// What a heavily damaged building of the human race loses each frame while it burns (8.8 hit points).
+inline constexpr int32_t kBurningLoss = 20;
 void reset_frame_alert();
 bool creep_release_retry(CUnit* unit);
 bool unit_is_heavily_damaged(const CUnit* unit);

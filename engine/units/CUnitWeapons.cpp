@@ -764,6 +764,17 @@ void unit_hit_by_bullet(CUnit* target, CBullet* bullet, int divisor) {
                             bullet->facing, bullet->source_unit, bullet->player);
 }
 
+// The upgrade whose shots of types 3 and 17 spark with the alternate sprite.
+constexpr int kUpgradeAlternateSpark = 54;
+
+bool unit_uses_alternate_spark(const CUnit* unit) {
+    const int type = unit->unit_type;
+    if ((type == 3 || type == 17) && get_upgrade_level(unit->owner, kUpgradeAlternateSpark) > 0) {
+        return true;
+    }
+    return (units_dat.flags[type] & kTypeHero) != 0 && expansion_enabled();
+}
+
 int32_t unit_destroy_score(int type) {
     return type_is_valid(type) ? units_dat.destroy_score[type] : 0;
 }

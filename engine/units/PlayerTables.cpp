@@ -8,6 +8,7 @@
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "net/PlayerResults.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
