@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -384,7 +385,8 @@ protected:
         std::vector<fixture::ArchiveFile> files = CreateGame::extra_files();
         std::array<uint8_t, 32>           melee = fixture::melee_template();
         melee[12]                               = 2;
-        std::vector<std::string> texts(20);
+        // Rows up to 168 hold the computers' names by race and colour, which the game's set-up gives them.
+        std::vector<std::string> texts(168);
         for (size_t i = 0; i < texts.size(); ++i) {
             texts[i] = "network text " + std::to_string(i + 1);
         }
@@ -485,7 +487,8 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
 
         // The figures counted are the test's own, by slot: the player's total is the lowest.
         reset_player_counts();
-        size_t computer = 0;
+        size_t                   computer = 0;
+        std::vector<std::string> computer_names;
         for (int slot = 0; slot < 8; ++slot) {
             *player_minerals_total_entry(player_minerals_total, slot) = 0;
             *player_gas_total_entry(player_gas_total, slot)           = 0;
@@ -495,6 +498,7 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
             } else if ((type == kSlotComputerGame || type == kSlotComputerOut) &&
                        computer < c.computer_totals.size()) {
                 player_score_rows[kScoreUnitScore][slot] = c.computer_totals[computer++];
+                computer_names.push_back(player_slots[slot].name);
             }
         }
         EXPECT_EQ(computer, c.computer_totals.size()) << "both computers took part";
@@ -534,7 +538,17 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
         script_at = 0;
         glue_menu_loop();
         EXPECT_EQ(script_at, script.size());
-        EXPECT_EQ(shown, (std::vector<std::string>{"Wren 20", "Computer 10000", "Computer 300"}));
+        // The computers carry the names the set-up gave them by race and colour (rows 29 to 52, or 145 to
+        // 168 in the expansion), listed by total under the player's lower one.
+        ASSERT_EQ(computer_names.size(), 2u);
+        for (const std::string& name : computer_names) {
+            EXPECT_EQ(name.rfind("network text ", 0), 0u) << name;
+            const int row = std::atoi(name.c_str() + 13);
+            EXPECT_TRUE((row >= 29 && row <= 52) || (row >= 145 && row <= 168)) << name;
+        }
+        const size_t high = c.computer_totals[0] > c.computer_totals[1] ? 0 : 1;
+        EXPECT_EQ(shown, (std::vector<std::string>{"Wren 20", computer_names[high] + " 10000",
+                                                   computer_names[1 - high] + " 300"}));
         program_state = 4;
         clear_player_outcomes();
         leave_network_game(0);
