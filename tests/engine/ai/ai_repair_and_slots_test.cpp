@@ -119,6 +119,19 @@ TEST_F(AiRepairAndSlots, ADamagedMachineGoesToTheTownsWorkerToBeMended) {
     EXPECT_NE(alone->order_id, kOrderApproachUnit);
 }
 
+// A damaged transport (type 11) without cargo goes to the town's worker as its special ability.
+TEST_F(AiRepairAndSlots, ADamagedTransportGoesToTheTownsWorker) {
+    constexpr int kTransport = 11;
+    production_scene::clone_type(kSoldier, kTransport);
+    CUnit* ship = production_scene::put(kTransport, 900, 300, 0);
+    ASSERT_NE(ship, nullptr);
+    assign_soldier(captain_of_unit(ship), ship, false);
+    ship->hit_points = units_dat.hit_points[kTransport] / 3;
+    EXPECT_EQ(ai_special_ability(ship), 1);
+    EXPECT_EQ(ship->order_id, kOrderApproachUnit);
+    EXPECT_EQ(ship->order_target_unit, worker_);
+}
+
 // A soldier of the computer inside a container takes the nearby enemy as its target on its idle step.
 TEST_F(AiRepairAndSlots, AUnitInsideAContainerPicksItsTarget) {
     ASSERT_TRUE(fight_scene::load_fight_data());
