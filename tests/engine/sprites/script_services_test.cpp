@@ -99,7 +99,7 @@ TEST(ScriptServices, TheAlternateSparkFollowsTheTypeAndTheUpgrade) {
     // expansion leaves it.
     uint8_t& level = upgrade_level_ex[0][54 - kClassicUpgradeTable];
     for (const Case& c : cases) {
-        level = c.level;
+        level        = c.level;
         u->unit_type = static_cast<uint16_t>(c.type);
         EXPECT_EQ(unit_uses_alternate_spark(u), c.alternate) << c.what;
     }
