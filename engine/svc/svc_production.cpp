@@ -14,14 +14,6 @@ void ai_production_slot_closed(CUnit*, int) {
     SVC_NOT_BUILT_ONCE("ai_production_slot_closed");
 }
 
-void show_unit_error_text(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE("show_unit_error_text");
-}
-
-void player_status_notice(int, int, int) {
-    SVC_NOT_BUILT_ONCE("player_status_notice");
-}
-
 bool mutator_resource_load(const CUnit*, bool, int*, bool*) {
     SVC_NOT_BUILT_ONCE("mutator_resource_load");
     return false;

@@ -18,12 +18,6 @@ void ai_production_slot_moved(CUnit* producer, int from, int to);
 // ai_production_slot_closed: the slot's request is done or cancelled.
 void ai_production_slot_closed(CUnit* producer, int slot);
 
-// --- game loop notices
-// show_unit_error_text: the status text with the unit's error sound, for its owner.
-void show_unit_error_text(CUnit* unit, int text);
-// player_status_notice: a status text as a notice of a kind (the HUD's event list).
-void player_status_notice(int player, int text, int kind);
-
 // --- the console
 
 // --- the mutators of game modes
