@@ -1,7 +1,8 @@
 // A whole fight set up by start_game, stepped frame by frame, for what the unit life cycle tells the local
 // interface: a selected soldier that dies leaves the local selection, its player's selection row and its
-// hotkey group, and the unit the game makes next in its record is not selected; a worker told to build on
-// a site another unit stands on puts its refusal on the status line above the console.
+// hotkey group, and the unit the game makes next in its record is not selected; a selected enemy's circle
+// takes the enemy colour; a unit type is named by the game's text table; a worker told to build on a site
+// another unit stands on puts its refusal on the status line above the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"
+#include "engine/units/CUnitQueries.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/unit_links.h"
@@ -203,6 +205,17 @@ TEST_F(WiredSelectionGame, AnEnemyUnitSelectedShowsTheEnemyCircleColour) {
             << "the circle of player " << int{u->owner} << "'s unit";
     }
     select_units(0, nullptr, false, false);
+}
+
+TEST_F(WiredSelectionGame, AUnitTypeWithoutAMapNameIsNamedByTheGamesTextTable) {
+    // The fixture's text table names text n "Status text n": a type's name is text type + 1.
+    for (const int type : {kSoldier, kWorker, kHall}) {
+        EXPECT_EQ(unit_type_name(type), "Status text " + std::to_string(type + 1)) << "type " << type;
+    }
+    const std::vector<CUnit*> soldiers = live_soldiers_of(0);
+    ASSERT_FALSE(soldiers.empty());
+    EXPECT_EQ(unit_display_name(soldiers[0]), "Status text " + std::to_string(kSoldier + 1));
+    EXPECT_EQ(unit_type_name(240), "") << "a type past the classic ones has no text of the table";
 }
 
 TEST_F(WiredSelectionGame, AWorkerToldToBuildOnATakenSiteShowsItsRefusalOnTheStatusLine) {
