@@ -4,7 +4,9 @@
 // and update routines by number, the fog, minimap, network and right-click code is called directly, so the
 // classic addresses of those routines only ever come from data that names classic code. Their rows point
 // to stand-ins of their kind that report the call once and answer the kind's neutral value (a handler
-// that does not handle, a condition that is false, an action that does nothing). The scenario section
+// that does not handle, a condition that is false, an action that does nothing). The menu screens' rows
+// start as such stand-ins too: the menus sit above this folder, and fill their rows themselves at the
+// program's start (register_classic_routines), before any classic data is read. The scenario section
 // handlers and the trigger routines follow the order of their lists (sections by the classic file's order,
 // triggers by id, a routine shared by several ids standing once).
 #include "console/classic_code.h"
@@ -17,14 +19,20 @@
 #include "console/statbars.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
+#include "console/statdata.h"
+#include "console/statport.h"
+#include "console/statres.h"
 #include "console/status.h"
+#include "console/wirefram.h"
 #include "dialogs/dlg.h"
 #include "game/help.h"
 #include "game/leaderboard.h"
+#include "game/snd_dlgs.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "game/victory.h"
+#include "game/vid_dlg.h"
 #include "map/maphdr.h"
 #include "svc/svc_missing.h"
 #include "video/grpblit.h"
@@ -34,12 +42,7 @@ namespace {
 constexpr char kResultsDialogs[]  = "the end-of-game results dialogs";
 constexpr char kMenuScreens[]     = "the classic menu screens";
 constexpr char kSaveLoadDialogs[] = "the save and load dialogs";
-constexpr char kSoundOptions[]    = "the sound and speed options dialogs";
-constexpr char kPortraitPanel[]   = "the console's portrait";
-constexpr char kResourceLine[]    = "the console's resource line and wireframe";
-constexpr char kDataPanel[]       = "the console's data panel";
 constexpr char kTipsDialog[]      = "the tips dialog";
-constexpr char kVideoOptions[]    = "the video options dialog";
 constexpr char kReplayRoutines[]  = "the classic replay routines";
 constexpr char kFogRoutines[] =
     "a classic fog or minimap routine named by classic data (this program calls its own directly)";
@@ -81,15 +84,6 @@ void image_routine_stand_in(CImage*) {
 void right_click_elsewhere(DialogEvent*) {
     svc_not_built(
         "a classic right-click routine named by classic data (this program's runs through on_right_click)");
-}
-
-void data_show_not_built(DialogControl*) {
-    svc_not_built(kDataPanel);
-}
-
-int data_changed_not_built(DialogControl*) {
-    svc_not_built(kDataPanel);
-    return 0;
 }
 
 // The scenario section handler that accepts any section (a section the classic reader skips).
@@ -163,8 +157,8 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4569D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x458D80, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x459550, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x459D40, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
-        {0x45A590, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
+        {0x459D40, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
+        {0x45A590, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
         {0x45AFA0, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
         {0x45C790, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
         {0x45CF40, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
@@ -290,10 +284,10 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x481320, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
         {0x49B4D0, RoutineKind::kControlHandler, R(handler_not_built<kSaveLoadDialogs>)},
         {0x49B500, RoutineKind::kControlHandler, R(handler_not_built<kSaveLoadDialogs>)},
-        {0x49ED40, RoutineKind::kControlHandler, R(handler_not_built<kSoundOptions>)},
-        {0x49EFC0, RoutineKind::kControlHandler, R(handler_not_built<kSoundOptions>)},
-        {0x49F1E0, RoutineKind::kControlHandler, R(handler_not_built<kSoundOptions>)},
-        {0x49F3C0, RoutineKind::kControlHandler, R(handler_not_built<kSoundOptions>)},
+        {0x49ED40, RoutineKind::kControlHandler, R(sound_dialog_checkbox_proc)},
+        {0x49EFC0, RoutineKind::kControlHandler, R(sound_dialog_slider_proc)},
+        {0x49F1E0, RoutineKind::kControlHandler, R(speed_dialog_slider_proc)},
+        {0x49F3C0, RoutineKind::kControlHandler, R(cpu_throttle_checkbox_proc)},
         {0x49F410, RoutineKind::kButtonCondition, R(cond_always)},
         {0x49F420, RoutineKind::kButtonCondition, R(cond_can_make_unit)},
         {0x49F460, RoutineKind::kButtonCondition, R(cond_can_make_unit_same_type)},
@@ -359,32 +353,32 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4A0660, RoutineKind::kControlHandler, R(command_button_proc)},
         {0x4A09F0, RoutineKind::kControlHandler, R(command_progress_proc)},
         {0x4A11E0, RoutineKind::kButtonAction, R(switch_button_set)},
-        {0x4A1D40, RoutineKind::kControlHandler, R(handler_not_built<kDataPanel>)},
-        {0x4A21D0, RoutineKind::kControlHandler, R(handler_not_built<kDataPanel>)},
-        {0x4A2350, RoutineKind::kControlHandler, R(handler_not_built<kDataPanel>)},
-        {0x4A2830, RoutineKind::kControlHandler, R(handler_not_built<kDataPanel>)},
-        {0x4A2940, RoutineKind::kControlHandler, R(handler_not_built<kDataPanel>)},
-        {0x4A3160, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A3310, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A3540, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A3840, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A3F00, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A3FD0, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A4030, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A4AF0, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A4E40, RoutineKind::kDataPanelShow, R(data_show_not_built)},
-        {0x4A5160, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A5180, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A51F0, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A52A0, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A53A0, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A53F0, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A5410, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
-        {0x4A55E0, RoutineKind::kDataPanelChanged, R(data_changed_not_built)},
+        {0x4A1D40, RoutineKind::kControlHandler, R(data_bar_proc)},
+        {0x4A21D0, RoutineKind::kControlHandler, R(data_box_proc)},
+        {0x4A2350, RoutineKind::kControlHandler, R(data_decoration_proc)},
+        {0x4A2830, RoutineKind::kControlHandler, R(data_icon_proc)},
+        {0x4A2940, RoutineKind::kControlHandler, R(data_cargo_proc)},
+        {0x4A3160, RoutineKind::kDataPanelShow, R(data_show_merging)},
+        {0x4A3310, RoutineKind::kDataPanelShow, R(data_show_building)},
+        {0x4A3540, RoutineKind::kDataPanelShow, R(data_show_hangar)},
+        {0x4A3840, RoutineKind::kDataPanelShow, R(data_show_shell)},
+        {0x4A3F00, RoutineKind::kDataPanelShow, R(data_show_name)},
+        {0x4A3FD0, RoutineKind::kDataPanelShow, R(data_show_supplier_or_cargo)},
+        {0x4A4030, RoutineKind::kDataPanelShow, R(data_show_plain)},
+        {0x4A4AF0, RoutineKind::kDataPanelShow, R(data_show_transport)},
+        {0x4A4E40, RoutineKind::kDataPanelShow, R(data_show_unit)},
+        {0x4A5160, RoutineKind::kDataPanelChanged, R(data_changed_merging)},
+        {0x4A5180, RoutineKind::kDataPanelChanged, R(data_changed_building)},
+        {0x4A51F0, RoutineKind::kDataPanelChanged, R(data_changed_hangar)},
+        {0x4A52A0, RoutineKind::kDataPanelChanged, R(data_changed_shell)},
+        {0x4A53A0, RoutineKind::kDataPanelChanged, R(data_changed_supplier)},
+        {0x4A53F0, RoutineKind::kDataPanelChanged, R(data_changed_life)},
+        {0x4A5410, RoutineKind::kDataPanelChanged, R(data_changed_transport)},
+        {0x4A55E0, RoutineKind::kDataPanelChanged, R(data_changed_unit)},
         {0x4A6500, RoutineKind::kControlHandler, R(menu_button_proc)},
-        {0x4A6D30, RoutineKind::kControlHandler, R(handler_not_built<kPortraitPanel>)},
-        {0x4A7790, RoutineKind::kControlHandler, R(handler_not_built<kResourceLine>)},
-        {0x4A82E0, RoutineKind::kControlHandler, R(handler_not_built<kResourceLine>)},
+        {0x4A6D30, RoutineKind::kControlHandler, R(console_portrait_control_proc)},
+        {0x4A7790, RoutineKind::kControlHandler, R(resource_label_proc)},
+        {0x4A82E0, RoutineKind::kControlHandler, R(wireframe_control_proc)},
         {0x4B50E0, RoutineKind::kControlHandler, R(handler_not_built<kTipsDialog>)},
         {0x4B52A0, RoutineKind::kControlHandler, R(handler_not_built<kTipsDialog>)},
         {0x4B5620, RoutineKind::kTriggerAction, R(action_victory)},
@@ -456,9 +450,9 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4B94A0, RoutineKind::kTriggerCondition, R(condition_least_kills)},
         {0x4B9510, RoutineKind::kTriggerCondition, R(condition_lowest_score)},
         {0x4B9580, RoutineKind::kTriggerCondition, R(condition_least_resources)},
-        {0x4BE5F0, RoutineKind::kControlHandler, R(handler_not_built<kVideoOptions>)},
-        {0x4BE820, RoutineKind::kControlHandler, R(handler_not_built<kVideoOptions>)},
-        {0x4BE8D0, RoutineKind::kControlHandler, R(handler_not_built<kVideoOptions>)},
+        {0x4BE5F0, RoutineKind::kControlHandler, R(colour_cycle_checkbox_proc)},
+        {0x4BE820, RoutineKind::kControlHandler, R(portraits_option_proc)},
+        {0x4BE8D0, RoutineKind::kControlHandler, R(gamma_slider_proc)},
         {0x4BE940, RoutineKind::kButtonCondition, R(cond_never)},
         {0x4BE950, RoutineKind::kButtonAction, R(noop)},
         {0x4C1470, RoutineKind::kControlHandler, R(dialog_proc)},
@@ -493,8 +487,8 @@ std::vector<ClassicFunctionPair> build_table() {
     return rows;
 }
 
-const std::vector<ClassicFunctionPair>& table() {
-    static const std::vector<ClassicFunctionPair> rows = build_table();
+std::vector<ClassicFunctionPair>& table() {
+    static std::vector<ClassicFunctionPair> rows = build_table();
     return rows;
 }
 
@@ -548,6 +542,22 @@ const ClassicFunctionPair* get_classic_function_table(uint32_t* count) {
         *count = static_cast<uint32_t>(rows.size());
     }
     return rows.data();
+}
+
+int register_classic_routines(const ClassicFunctionPair* rows, size_t count) {
+    std::vector<ClassicFunctionPair>& table_rows = table();
+    int                               filled     = 0;
+    for (size_t i = 0; i < count; ++i) {
+        auto it =
+            std::lower_bound(table_rows.begin(), table_rows.end(), rows[i].address,
+                             [](const ClassicFunctionPair& row, uint32_t a) { return row.address < a; });
+        if (it != table_rows.end() && it->address == rows[i].address && it->kind == rows[i].kind &&
+            rows[i].routine != nullptr) {
+            it->routine = rows[i].routine;
+            ++filled;
+        }
+    }
+    return filled;
 }
 
 ClassicRoutine find_classic_routine(uint32_t address, RoutineKind kind) {

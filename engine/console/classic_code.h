@@ -10,9 +10,11 @@
 // built and answers its kind's neutral value, so that a stored address is never an unexplained crash.
 //
 // The table holds 383 rows in strictly ascending classic address order, all inside the classic code range
-// [0x401000, 0x4EAADC). It is filled on the first call and never changes afterwards.
+// [0x401000, 0x4EAADC). It is filled on the first call; the rows of the menu screens are filled by their
+// folder at the start (register_classic_routines), and nothing changes after that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class RoutineKind : uint8_t {
@@ -70,6 +72,11 @@ inline constexpr uint32_t kClassicFunctionCount = 383;
 
 // get_classic_function_table: the first row; count becomes 383. Later calls return the same rows.
 const ClassicFunctionPair* get_classic_function_table(uint32_t* count);
+
+// register_classic_routines: the routines of folders above this one (the menu screens) put into their
+// rows, each row named by its address and kind; a pair that names no row of its kind is skipped. Called at
+// the program's start, before classic data is read. Returns the number of rows filled.
+int register_classic_routines(const ClassicFunctionPair* rows, size_t count);
 
 // find_classic_routine: the routine stored under `address` when its row has `kind`; null for an address
 // that is no key and for a row of another kind.

@@ -237,6 +237,12 @@ void show_player_error(int stat_txt, int player) {
     show_player_error(stat_txt_string(static_cast<uint16_t>(stat_txt)), player);
 }
 
+void show_status_text(int player, int stat_txt) {
+    if (player == local_player_slot) {
+        show_error_line(stat_txt_string(static_cast<uint16_t>(stat_txt)));
+    }
+}
+
 void show_chat_message(const char* text, int player, bool show_in_replay) {
     if (text == nullptr) {
         return;

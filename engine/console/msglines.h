@@ -62,6 +62,10 @@ void show_error_line(const char* text);
 // local one; the number form takes game text n.
 void show_player_error(const char* text, int player);
 void show_player_error(int stat_txt, int player);
+// show_status_text: status text `stat_txt` on the status line when `player` is the local player. The game
+// logic's notices to a unit's owner come between commands, where show_player_error's test of the acting
+// player would drop them.
+void show_status_text(int player, int stat_txt);
 
 /*
 ==========

@@ -1329,9 +1329,11 @@ void icon_click(DialogControl* c) {
     }
 }
 
-// --- the controls' handlers
+}  // namespace
 
-int icon_proc(DialogControl* control, DialogEvent* event) {
+// --- the controls' handlers (classic data names them by their classic addresses)
+
+int data_icon_proc(DialogControl* control, DialogEvent* event) {
     switch (event->type) {
         case kEventLeftDown:
         case kEventLeftDouble:
@@ -1357,19 +1359,19 @@ int icon_proc(DialogControl* control, DialogEvent* event) {
     return control_type_proc(control->type)(control, event);
 }
 
-int bar_proc(DialogControl* control, DialogEvent* event) {
+int data_bar_proc(DialogControl* control, DialogEvent* event) {
     progress_bar_event(control, event, draw_data_bar, &panel.bar_empty, &panel.bar_full);
     return control_type_proc(control->type)(control, event);
 }
 
-int decoration_proc(DialogControl* control, DialogEvent* event) {
+int data_decoration_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser && event->user_code == kUserInit) {
         control->draw = draw_decoration;
     }
     return control_type_proc(control->type)(control, event);
 }
 
-int cargo_proc(DialogControl* control, DialogEvent* event) {
+int data_cargo_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
             control->user = &panel.boxes[kBoxes + control->id - kDataCargoFirst];
@@ -1385,7 +1387,7 @@ int cargo_proc(DialogControl* control, DialogEvent* event) {
     return control_type_proc(control->type)(control, event);
 }
 
-int box_proc(DialogControl* control, DialogEvent* event) {
+int data_box_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
             control->user = &panel.boxes[control->id - kDataBoxFirst];
@@ -1398,7 +1400,74 @@ int box_proc(DialogControl* control, DialogEvent* event) {
     return control_type_proc(control->type)(control, event);
 }
 
+// --- the layouts' fillers and change tests, as classic data names them: each acts on the shown unit
+
+namespace {
+
+void show_shown(Show show) {
+    if (const CUnit* u = console_shown_unit(); u != nullptr) {
+        refresh(show, u);
+    }
+}
+
+int shown_changed(Check check) {
+    const CUnit* u = console_shown_unit();
+    return u != nullptr && changed(check, u) ? 1 : 0;
+}
+
 }  // namespace
+
+void data_show_merging(DialogControl*) {
+    show_shown(Show::Merging);
+}
+void data_show_building(DialogControl*) {
+    show_shown(Show::Building);
+}
+void data_show_hangar(DialogControl*) {
+    show_shown(Show::Hangar);
+}
+void data_show_shell(DialogControl*) {
+    show_shown(Show::Shell);
+}
+void data_show_name(DialogControl*) {
+    show_shown(Show::Name);
+}
+void data_show_supplier_or_cargo(DialogControl*) {
+    show_shown(Show::SupplierOrCargo);
+}
+void data_show_plain(DialogControl*) {
+    show_shown(Show::Plain);
+}
+void data_show_transport(DialogControl*) {
+    show_shown(Show::Transport);
+}
+void data_show_unit(DialogControl*) {
+    show_shown(Show::Unit);
+}
+int data_changed_merging(DialogControl*) {
+    return shown_changed(Check::Merging);
+}
+int data_changed_building(DialogControl*) {
+    return shown_changed(Check::Building);
+}
+int data_changed_hangar(DialogControl*) {
+    return shown_changed(Check::Hangar);
+}
+int data_changed_shell(DialogControl*) {
+    return shown_changed(Check::Shell);
+}
+int data_changed_supplier(DialogControl*) {
+    return shown_changed(Check::Supplier);
+}
+int data_changed_life(DialogControl*) {
+    return shown_changed(Check::Life);
+}
+int data_changed_transport(DialogControl*) {
+    return shown_changed(Check::Transport);
+}
+int data_changed_unit(DialogControl*) {
+    return shown_changed(Check::Unit);
+}
 
 void data_group_box_click(DialogControl* box, bool shift, bool control) {
     const auto* record = static_cast<const DataBox*>(box->user);
@@ -1519,11 +1588,11 @@ int data_panel_proc(DialogControl* dialog, DialogEvent* event) {
                 ControlProc handlers[44];
                 for (int id = 1; id <= 44; ++id) {
                     handlers[id - 1] = id == kDataWireframe    ? wireframe_control_proc
-                                       : is_icon(id)           ? icon_proc
-                                       : id == kDataDecoration ? decoration_proc
-                                       : is_box(id)            ? box_proc
-                                       : is_cargo(id)          ? cargo_proc
-                                                               : bar_proc;
+                                       : is_icon(id)           ? data_icon_proc
+                                       : id == kDataDecoration ? data_decoration_proc
+                                       : is_box(id)            ? data_box_proc
+                                       : is_cargo(id)          ? data_cargo_proc
+                                                               : data_bar_proc;
                 }
                 dialog_set_control_handlers(dialog, handlers, 44);
                 console_part_copy_background(dialog);

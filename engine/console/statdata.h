@@ -117,3 +117,30 @@ void           brighten_colour(uint8_t* red, uint8_t* green, uint8_t* blue);
 DialogControl* data_panel_dialog();
 
 int data_panel_proc(DialogControl* dialog, DialogEvent* event);
+
+// The panel's control handlers: progress bars, group boxes, the decoration, icons and cargo cells.
+int data_bar_proc(DialogControl* control, DialogEvent* event);
+int data_box_proc(DialogControl* control, DialogEvent* event);
+int data_decoration_proc(DialogControl* control, DialogEvent* event);
+int data_icon_proc(DialogControl* control, DialogEvent* event);
+int data_cargo_proc(DialogControl* control, DialogEvent* event);
+
+// The layouts' fillers and change tests by the names classic data gives them (the code address table):
+// each fills, or tests for a change of, the console's shown unit in its layout; nothing without one.
+void data_show_merging(DialogControl* panel);
+void data_show_building(DialogControl* panel);
+void data_show_hangar(DialogControl* panel);
+void data_show_shell(DialogControl* panel);
+void data_show_name(DialogControl* panel);
+void data_show_supplier_or_cargo(DialogControl* panel);
+void data_show_plain(DialogControl* panel);
+void data_show_transport(DialogControl* panel);
+void data_show_unit(DialogControl* panel);
+int  data_changed_merging(DialogControl* panel);
+int  data_changed_building(DialogControl* panel);
+int  data_changed_hangar(DialogControl* panel);
+int  data_changed_shell(DialogControl* panel);
+int  data_changed_supplier(DialogControl* panel);
+int  data_changed_life(DialogControl* panel);
+int  data_changed_transport(DialogControl* panel);
+int  data_changed_unit(DialogControl* panel);

@@ -341,7 +341,7 @@ void player_notice(int player, int sound, int text) {
     if (sound != 0) {
         play_sound_at_unit(sound, nullptr, true, 99);
     }
-    show_player_error(text, player);
+    show_status_text(player, text);
 }
 
 void player_race_notice(const CUnit* unit, int text, int player) {
@@ -516,6 +516,14 @@ void show_unit_error(const CUnit* unit, int text) {
     }
     sound_notice(unit, 159 + unit_race(unit), true);
     show_player_error(text, unit->owner);
+}
+
+void show_unit_error_text(const CUnit* unit, int text) {
+    if (!notice_heard(unit)) {
+        return;
+    }
+    sound_notice(unit, 162 + unit_race(unit), true);
+    show_status_text(unit->owner, text);
 }
 
 void notice_research_complete(const CUnit* unit) {

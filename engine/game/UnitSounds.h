@@ -98,6 +98,9 @@ void notice_released_unit(const CUnit* unit);
 void notice_placement_refused(const CUnit* unit);
 void notice_placement_invalid(const CUnit* unit);
 void show_unit_error(const CUnit* unit, int text);
+// show_unit_error_text: a refused site or add-on: the race's refusal sound (162 + race) with the talking
+// portrait, then status text `text` on the error line.
+void show_unit_error_text(const CUnit* unit, int text);
 void notice_research_complete(const CUnit* unit);
 void notice_upgrade_complete(const CUnit* unit);
 void notice_alert(CUnit* unit);

@@ -1,18 +1,28 @@
 #include "game/gamedata.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "base/globals_map.h"
 #include "dialogs/tbl.h"
 #include "map/mapload.h"
+#include "platform/clock.h"
 #include "platform/last_error.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
+#include "port/formats/port_kovelstream.h"
 #include "shell/error.h"
 
 namespace {
+
+// A streamed read is tried three more times, 10 ms apart, before the stream gives up; its file's name is
+// then raised on the main thread with the classic code for a read that failed.
+constexpr uint32_t kStreamRetries   = 3;
+constexpr uint32_t kStreamRetryMs   = 10;
+constexpr uint32_t kStreamErrorCode = 15;
 
 constexpr const char* kTag = "gamedata";
 
@@ -198,4 +208,44 @@ void free_map_data_texts(uint8_t) {
         tbl_free(map_data_texts, kTag);
         map_data_texts = nullptr;
     }
+}
+
+namespace {
+
+// The first streamed file whose read failed for good, for the main thread to raise; empty while none.
+char pending_stream_error[260] = {};
+
+}  // namespace
+
+bool stream_error_hook(const char* name, uint32_t, uint32_t status) {
+    if (status == 0) {
+        return true;
+    }
+    if (status <= kStreamRetries) {
+        plat::sleep_ms(kStreamRetryMs);
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(kovel_file_layer_lock());
+    if (pending_stream_error[0] == '\0') {
+        std::snprintf(pending_stream_error, sizeof pending_stream_error, "%s",
+                      name != nullptr && name[0] != '\0' ? name : "*unknown*");
+    }
+    return false;
+}
+
+int install_stream_error_hook() {
+    kovel_dda_set_error_hook(&stream_error_hook);
+    return 1;
+}
+
+void raise_pending_stream_error() {
+    char name[sizeof pending_stream_error];
+    {
+        std::lock_guard<std::recursive_mutex> lock(kovel_file_layer_lock());
+        if (pending_stream_error[0] == '\0') {
+            return;
+        }
+        std::memcpy(name, pending_stream_error, sizeof name);
+    }
+    fatal_error_code(name, kStreamErrorCode);
 }

@@ -48,7 +48,9 @@ void take_volumes(DialogControl* dialog) {
 
 // --- the sound dialog
 
-int sound_slider_proc(DialogControl* control, DialogEvent* event) {
+}  // namespace
+
+int sound_dialog_slider_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
             scroll_bar_set_range(control, 0, 100, 0);
@@ -67,6 +69,8 @@ int sound_slider_proc(DialogControl* control, DialogEvent* event) {
     return scroll_bar_proc(control, event);
 }
 
+namespace {
+
 uint32_t sound_bit_of(int id) {
     switch (id) {
         case 3:
@@ -80,7 +84,9 @@ uint32_t sound_bit_of(int id) {
     }
 }
 
-int sound_checkbox_proc(DialogControl* control, DialogEvent* event) {
+}  // namespace
+
+int sound_dialog_checkbox_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         const uint32_t bit = sound_bit_of(control->id);
         if (event->user_code == kUserInit) {
@@ -96,8 +102,11 @@ int sound_checkbox_proc(DialogControl* control, DialogEvent* event) {
     return checkbox_proc(control, event);
 }
 
-const ControlProc kSoundHandlers[6] = {&sound_slider_proc,   &sound_slider_proc,   &sound_checkbox_proc,
-                                       &sound_checkbox_proc, &sound_checkbox_proc, &sound_checkbox_proc};
+namespace {
+
+const ControlProc kSoundHandlers[6] = {&sound_dialog_slider_proc,   &sound_dialog_slider_proc,
+                                       &sound_dialog_checkbox_proc, &sound_dialog_checkbox_proc,
+                                       &sound_dialog_checkbox_proc, &sound_dialog_checkbox_proc};
 
 void sound_settled(DialogControl* dialog) {
     take_volumes(dialog);
@@ -126,7 +135,9 @@ void speed_slider_changed(DialogControl* owner, int, int, int) {
     key_scroll()          = static_cast<uint32_t>(slider_position(dialog, 3));
 }
 
-int speed_slider_proc(DialogControl* control, DialogEvent* event) {
+}  // namespace
+
+int speed_dialog_slider_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
             scroll_bar_set_range(control, 0, 6, 0);
@@ -152,7 +163,7 @@ int speed_slider_proc(DialogControl* control, DialogEvent* event) {
     return scroll_bar_proc(control, event);
 }
 
-int throttle_checkbox_proc(DialogControl* control, DialogEvent* event) {
+int cpu_throttle_checkbox_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserActivate) {
             throttle = !throttle;
@@ -163,8 +174,10 @@ int throttle_checkbox_proc(DialogControl* control, DialogEvent* event) {
     return checkbox_proc(control, event);
 }
 
-const ControlProc kSpeedHandlers[4] = {&speed_slider_proc, &speed_slider_proc, &speed_slider_proc,
-                                       &throttle_checkbox_proc};
+namespace {
+
+const ControlProc kSpeedHandlers[4] = {&speed_dialog_slider_proc, &speed_dialog_slider_proc,
+                                       &speed_dialog_slider_proc, &cpu_throttle_checkbox_proc};
 
 void speed_activated(DialogControl* dialog) {
     DialogControl* speed = dialog_find_control(dialog, 1);

@@ -37,3 +37,12 @@ void save_cpu_throttle(PortSettings& store, uint8_t exit_code);
 // cpu_throttle_on: the message pump rests 1 ms on its idle passes.
 bool cpu_throttle_on();
 void set_cpu_throttle(bool on);
+
+// The dialogs' control handlers: the volume sliders and sound check boxes, the speed sliders and the CPU
+// throttle's check box.
+struct DialogControl;
+struct DialogEvent;
+int sound_dialog_slider_proc(DialogControl* control, DialogEvent* event);
+int sound_dialog_checkbox_proc(DialogControl* control, DialogEvent* event);
+int speed_dialog_slider_proc(DialogControl* control, DialogEvent* event);
+int cpu_throttle_checkbox_proc(DialogControl* control, DialogEvent* event);

@@ -38,6 +38,10 @@ struct SavedVideo {
 };
 SavedVideo saved;
 
+}  // namespace
+
+// --- the controls' handlers (classic data names them by their classic addresses)
+
 int gamma_slider_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserInit) {
@@ -74,6 +78,8 @@ int portraits_option_proc(DialogControl* control, DialogEvent* event) {
     }
     return option_button_proc(control, event);
 }
+
+namespace {
 
 const ControlProc kVideoHandlers[kHandlerEntries] = {&gamma_slider_proc, &colour_cycle_checkbox_proc,
                                                      &portraits_option_proc, &portraits_option_proc,

@@ -36,3 +36,10 @@ void read_video_options(PortSettings& store);
 void save_video_options(PortSettings& store, uint8_t exit_code);
 
 int video_dialog_proc(DialogControl* dialog, DialogEvent* event);
+
+// The dialog's control handlers: the gamma slider, the colour cycling check box, the portraits options.
+struct DialogControl;
+struct DialogEvent;
+int gamma_slider_proc(DialogControl* control, DialogEvent* event);
+int colour_cycle_checkbox_proc(DialogControl* control, DialogEvent* event);
+int portraits_option_proc(DialogControl* control, DialogEvent* event);

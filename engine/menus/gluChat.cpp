@@ -749,14 +749,16 @@ void chat_action(int code) {
 
 // --- controls' handlers ---
 
-int host_button_proc(DialogControl* c, DialogEvent* event) {
+}  // namespace
+
+int chat_host_button_proc(DialogControl* c, DialogEvent* event) {
     if (event->type == kEventUser && event->user_code == kUserShow && !is_host()) {
         return 1;
     }
     return c->id == kStartButton ? animated_button_plain_proc(c, event) : image_proc(c, event);
 }
 
-int edit_proc(DialogControl* c, DialogEvent* event) {
+int chat_edit_proc(DialogControl* c, DialogEvent* event) {
     if (event->type == kEventChar) {
         const uint8_t ch     = static_cast<uint8_t>(event->key);
         const size_t  length = c->text != nullptr ? std::strlen(c->text) : 0;
@@ -767,7 +769,7 @@ int edit_proc(DialogControl* c, DialogEvent* event) {
     return edit_box_proc(c, event);
 }
 
-int message_list_proc(DialogControl* c, DialogEvent* event) {
+int chat_list_proc(DialogControl* c, DialogEvent* event) {
     if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit: {
@@ -788,6 +790,8 @@ int message_list_proc(DialogControl* c, DialogEvent* event) {
     }
     return list_box_proc(c, event);
 }
+
+namespace {
 
 int row_of(const DialogControl* c) {
     const int at = c->id - kFirstRowControl;
@@ -883,7 +887,9 @@ int race_list_proc(DialogControl* c, DialogEvent* event) {
     return combo_box_proc(c, event);
 }
 
-int row_label_proc(DialogControl* c, DialogEvent* event) {
+}  // namespace
+
+int chat_label_proc(DialogControl* c, DialogEvent* event) {
     if (event->type == kEventLeftUp && !chat.rows_disabled) {
         const int index = row_of(c);
         if (index >= 0 && index < chat.row_count) {
@@ -898,6 +904,8 @@ int row_label_proc(DialogControl* c, DialogEvent* event) {
     }
     return label_proc(c, event);
 }
+
+namespace {
 
 void latency_mark_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
     const int index = row_of(c);
@@ -962,7 +970,7 @@ void build_rows(DialogControl* dialog) {
     }
     for (int i = 0; i < kChatRoomRows; ++i) {
         if (DialogControl* label = row_control(i, 0)) {
-            label->handler = &row_label_proc;
+            label->handler = &chat_label_proc;
             control_hide(label);
         }
         if (DialogControl* menu = row_control(i, 1)) {
@@ -1356,13 +1364,13 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
                                                          nullptr,
                                                          nullptr,
                                                          nullptr,
-                                                         &host_button_proc,
+                                                         &chat_host_button_proc,
                                                          nullptr,
-                                                         &host_button_proc,
+                                                         &chat_host_button_proc,
                                                          &animated_button_plain_proc,
                                                          &animated_button_plain_proc,
-                                                         &edit_proc,
-                                                         &message_list_proc};
+                                                         &chat_edit_proc,
+                                                         &chat_list_proc};
                 glue_slide_in_begin(dialog, kSlides, 5, 0);
                 glue_dialog_init(dialog, handlers, 11, nullptr);
                 for (int id = 16; id <= 22; ++id) {

@@ -59,6 +59,12 @@ struct ChatSlotRow {
 
 void glue_chat();
 int  chat_room_callback(DialogControl* dialog, DialogEvent* event);
+// The room's control handlers: the Start button and the host-only panel, the message box, the message
+// list, and the labels of the slot rows (their headers change teams and forces).
+int chat_host_button_proc(DialogControl* c, DialogEvent* event);
+int chat_edit_proc(DialogControl* c, DialogEvent* event);
+int chat_list_proc(DialogControl* c, DialogEvent* event);
+int chat_label_proc(DialogControl* c, DialogEvent* event);
 
 // --- what the network layer calls ---
 // chat_room_add_message: sender a network id 0..7 (the own id gives an own line), 8 a system line, -1 a

@@ -203,6 +203,7 @@ void apply_classic_word(const char* word) {
 
 void engine_init() {
     init_game_data_loader();
+    install_stream_error_hook();
     add_exit_callback(&shutdown_network);
     if (std::signal(SIGINT, SIG_IGN) != SIG_ERR) {
         std::signal(SIGQUIT, SIG_IGN);

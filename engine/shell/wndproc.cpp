@@ -13,6 +13,7 @@
 #include "dialogs/cinematic.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/gamedata.h"
 #include "game/snd_dlgs.h"
 #include "menus/glue.h"
 #include "menus/title.h"
@@ -535,7 +536,7 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
 }
 
 void pump_messages(int flags) {
-    raise_pending_error();
+    raise_pending_stream_error();
     if (flags == 0) {
         std::memset(::key_state, 0, sizeof ::key_state);
         return;

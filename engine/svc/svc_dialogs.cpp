@@ -1,7 +1,5 @@
 #include "svc/svc_dialogs.h"
 
-#include <cstdio>
-
 #include "svc/svc_missing.h"
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
@@ -9,9 +7,4 @@
 const char* filter_profanity(const char* text, char*, size_t) {
     SVC_NOT_BUILT_ONCE("filter_profanity (chat lines are shown unmasked)");
     return text;
-}
-
-void show_ok_box(const char* text) {
-    std::fprintf(stderr, "vantrell: %s\n", text != nullptr ? text : "");
-    svc_not_built("the OK box");
 }

@@ -14,6 +14,3 @@ bool selection_box_dragging();
 // --- the chat lines ---
 // filter_profanity: the chat filter of the front end's text (not built): the text comes back unmasked.
 const char* filter_profanity(const char* text, char* buffer, size_t size);
-
-// show_ok_box: a message the user must acknowledge (the OK box is not built: the text goes to stderr).
-void show_ok_box(const char* text);

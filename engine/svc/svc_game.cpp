@@ -12,7 +12,6 @@ void request_vision_frame() {
     svc_not_built("request_vision_frame");
 }
 
-void raise_pending_error() {}
 bool hotkey_settings_in_use() {
     return false;
 }

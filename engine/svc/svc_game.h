@@ -22,7 +22,6 @@ void init_game_data_loader();
 void request_vision_frame();
 
 // --- the window procedure and the message pump ---
-void raise_pending_error();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
 bool hotkey_settings_in_use();
 void remap_accelerator_entry(uint16_t* flags, uint16_t* key, uint16_t command);

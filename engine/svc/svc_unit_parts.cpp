@@ -20,10 +20,6 @@ void unit_refresh_cloak(CUnit*) {
     NOT_BUILT("unit_refresh_cloak");
 }
 
-void selection_forget_unit(CUnit*) {
-    NOT_BUILT("selection_forget_unit");
-}
-
 bool find_remembered_resource_near(int, int, int, int) {
     NOT_BUILT("find_remembered_resource_near (the fog's remembered sprites)");
     return false;
@@ -74,21 +70,12 @@ bool expansion_enabled() {
     return false;
 }
 
-void show_status_text(int, int) {
-    NOT_BUILT("show_status_text");
-}
-
 void report_network_text(int, int) {
     NOT_BUILT("report_network_text");
 }
 
 void show_site_refused(int, int32_t, int32_t) {
     NOT_BUILT("show_site_refused");
-}
-
-const char* unit_type_text(int) {
-    NOT_BUILT("unit_type_text");
-    return "";
 }
 
 void run_unbuilt_order_handler(CUnit*, int, const char* handler) {

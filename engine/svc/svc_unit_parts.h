@@ -18,7 +18,6 @@ void refresh_unit_vision(CUnit* unit);
 void update_unit_detection(CUnit* unit);
 void unit_cloak(CUnit* unit, int sound);
 void unit_refresh_cloak(CUnit* unit);
-void selection_forget_unit(CUnit* unit);
 
 // --- construction, creep, cargo, hangars, resources, research
 // The fog's memory of what a player saw (remembered sprites) is not built yet: no resource within `radius`
@@ -40,11 +39,8 @@ bool    program_rules_apply();
 bool    expansion_enabled();
 
 // --- notices and texts
-void show_status_text(int player, int text);
 void report_network_text(int player, int text);
 void show_site_refused(int type, int32_t x, int32_t y);
-// unit_type_text: the type's name from the map strings or the status texts; "" while they are not built.
-const char* unit_type_text(int type);
 
 // --- order handlers of unit code not built yet: one entry by order id for each column of the order table
 void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);

@@ -2,6 +2,7 @@
 
 #include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
+#include "game/UnitSounds.h"
 #include "motion/COrder.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -26,6 +27,9 @@
 namespace {
 
 constexpr uint16_t kOrderGasReturnMove  = 81;
+// A gas building about to run dry tells its owner once per load taken: the status text with its notice sound.
+constexpr int      kTextGasDepleted     = 875;
+constexpr int      kGasDepletedSound    = 20;
 constexpr uint16_t kOrderGasWait        = 82;
 constexpr uint16_t kOrderGasInside      = 83;
 constexpr uint16_t kOrderReturnGas      = 84;
@@ -344,7 +348,7 @@ void take_resource_load(CUnit* resource, CUnit* w) {
                     update_resource_look(resource);
                 }
             } else if (amount < kResourceLoad) {
-                player_status_notice(resource->owner, 875, 20);
+                player_notice(resource->owner, kGasDepletedSound, kTextGasDepleted);
             }
         }
     }

@@ -40,6 +40,7 @@
 #include "units/CUnitPlace.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitResearch.h"
+#include "units/CUnitSelect.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
@@ -774,9 +775,14 @@ void remove_unit(CUnit* u) {
     if ((units_dat.flags[type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         drop_carried_powerup(u);
     }
-    selection_forget_unit(u);
+    // Out of the hotkey groups and every selection before the record can be reused: a pointer or id left
+    // behind would select the dead unit, or whichever unit the record holds next.
+    remove_unit_from_hotkey_groups(u);
+    remove_unit_from_all_selections(u);
+    deselect_unit(u);
     if (u->sprite != nullptr) {
-        sprite_hide_selection_circle(u->sprite);
+        sprite_hide_bars(u->sprite);
+        sprite_team_circle_clear(u->sprite);
     }
     remove_existing_unit(u);
     if (u->status & kUnitCompleted) {

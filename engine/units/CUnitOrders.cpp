@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "console/msglines.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"

@@ -1,5 +1,6 @@
 #include "units/CUnitQueries.h"
 
+#include "console/status.h"
 #include "map/mapstr.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
@@ -191,7 +192,12 @@ std::string unit_type_name(int type) {
             return text;
         }
     }
-    return unit_type_text(type);
+    // Mod types name themselves through the mod layer; the status texts hold the classic types' names.
+    if (type >= kClassicUnitTypes) {
+        return "";
+    }
+    const char* text = stat_txt_string(static_cast<uint16_t>(type + 1));
+    return text != nullptr ? text : "";
 }
 
 std::string unit_display_name(const CUnit* u) {

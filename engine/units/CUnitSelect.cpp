@@ -27,6 +27,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitRightClick.h"
+#include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
@@ -129,10 +130,25 @@ bool shows_power_fields(const CUnit* u) {
            is_power_source(u->unit_type);
 }
 
+// The marks take the colour of how the local player stands to the owner: his own, an ally's, an enemy's.
+int relation_colour(const CUnit* u) {
+    return player_relation(u->owner);
+}
+
+// Invincible types show only the circle: a health bar would show hit points that never change.
+bool shows_only_circle(const CUnit* u) {
+    return (units_dat.flags[u->unit_type] & kTypeInvincible) != 0;
+}
+
 void show_circle(CUnit* u, int index) {
-    if (u->sprite != nullptr) {
-        u->sprite->selection_index = static_cast<uint8_t>(index);
-        sprite_show_selection_circle(u->sprite, kOwnCircleColour);
+    if (CSprite* s = u->sprite; s != nullptr) {
+        if (shows_only_circle(u)) {
+            sprite_show_selection_circle(s, relation_colour(u));
+            s->flags |= kSpriteBars;
+            s->selection_index = static_cast<uint8_t>(index);
+        } else {
+            sprite_show_bars(s, u, index, relation_colour(u));
+        }
     }
     if (shows_power_fields(u)) {
         show_power_fields();
@@ -141,7 +157,8 @@ void show_circle(CUnit* u, int index) {
 
 void hide_circle(CUnit* u) {
     if (u->sprite != nullptr) {
-        sprite_hide_selection_circle(u->sprite);
+        // Clears the selected flag, the bar when there is one, and the circle.
+        sprite_hide_bars(u->sprite);
     }
     if (shows_power_fields(u)) {
         hide_power_fields();
@@ -375,6 +392,40 @@ void remove_unit_from_all_selections(CUnit* unit) {
     }
     hide_circle(unit);
     remove_from_sent_selection(unit);
+}
+
+void remove_unit_from_hotkey_groups(const CUnit* unit) {
+    const UnitId id = unit_to_id(unit);
+    if (id == 0) {
+        return;
+    }
+    for (int row = 0; row < selection_row_count(); ++row) {
+        for (int group = 0; group < kHotkeyGroups; ++group) {
+            UnitId* g = hotkey_group(row, group);
+            int     n = group_length(g);
+            // The recall's own pruning: the last entry takes the place, so that a group reads the same
+            // whether its dead unit left at once or at the next recall.
+            for (int j = 0; j < n;) {
+                if (g[j] == id) {
+                    g[j]     = g[n - 1];
+                    g[n - 1] = 0;
+                    --n;
+                } else {
+                    ++j;
+                }
+            }
+        }
+    }
+}
+
+void selection_forget_unit(CUnit* unit) {
+    if (console_shown == unit) {
+        console_shown = nullptr;
+        console_mark_dirty();
+    }
+    if (leader == unit) {
+        leader = nullptr;
+    }
 }
 
 bool shares_selection_with_local(int row) {

@@ -49,6 +49,11 @@ int    remove_from_selection(CUnit* unit, int row);
 void   deselect_unit_for_player(CUnit* unit, int row);
 void   clear_player_selection(int row);
 void   remove_unit_from_all_selections(CUnit* unit);
+// remove_unit_from_hotkey_groups: the unit's id leaves every group of every row, the group's last entry
+// taking its place as a recall's pruning does; a removed unit's record is reused, and no group may name it.
+void remove_unit_from_hotkey_groups(const CUnit* unit);
+// selection_forget_unit: the console's shown unit and the selection's leader drop the unit when it is one.
+void   selection_forget_unit(CUnit* unit);
 bool   shares_selection_with_local(int row);
 void   reset_selections();
 

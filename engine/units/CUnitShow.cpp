@@ -7,6 +7,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"
+#include "units/CUnitSelect.h"
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -97,7 +98,8 @@ void unit_hide(CUnit* unit) {
     }
     clear_unit_references(unit, false);
     bullets_forget_unit(unit);
-    selection_forget_unit(unit);
+    remove_unit_from_all_selections(unit);
+    deselect_unit(unit);
     unit_remove_from_finder(unit);
     unit_update_movement_layer(unit);
     unlink_visible_unit(unit);

@@ -1,6 +1,7 @@
 #include "port/formats/port_kovelstream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -61,14 +62,33 @@ constexpr uint32_t fourcc(const char (&s)[5]) {
            (static_cast<uint8_t>(s[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
-bool read_at(KovelFile* file, uint32_t position, void* buffer, uint32_t count, uint32_t* got) {
-    file_skip(file, static_cast<int64_t>(position) - static_cast<int64_t>(kovel_file_position(file)));
-    *got = 0;
-    if (kovel_file_position(file) != position) {
-        return false;  // at or past the last byte: nothing to read
+std::atomic<KovelStreamErrorHook> error_hook{nullptr};
+
+// read_piece: count bytes of the stream's file at `position` (fewer at its end); a failed read (the file's
+// end is none) goes to the error hook as long as it asks for another try. False when the hook stopped the
+// stream.
+bool read_piece(KovelStream* s, uint32_t position, void* buffer, uint32_t count, uint32_t* got) {
+    for (uint32_t tries = 1;; ++tries) {
+        file_skip(s->file,
+                  static_cast<int64_t>(position) - static_cast<int64_t>(kovel_file_position(s->file)));
+        *got = 0;
+        if (kovel_file_position(s->file) != position) {
+            return true;  // at or past the last byte: nothing to read
+        }
+        if (kovel_file_read(s->file, buffer, count, got, nullptr) != 0 ||
+            kovel_get_last_error() == kErrorHandleEof) {
+            return true;
+        }
+        KovelStreamErrorHook hook = error_hook.load();
+        if (hook == nullptr) {
+            return true;
+        }
+        char name[260] = {};
+        kovel_file_name(s->file, name, sizeof name);
+        if (!hook(name, 0, tries)) {
+            return false;
+        }
     }
-    kovel_file_read(file, buffer, count, got, nullptr);
-    return true;
 }
 
 void free_stream(KovelStream* s) {
@@ -97,7 +117,10 @@ void dda_fill_buffer(KovelStream* s, uint32_t position, uint32_t ring_offset, ui
     const uint32_t  window = std::min(s->ring_size - ring_offset, kDdaPieceSize);
     count                  = std::min(count, window);
     uint32_t got           = 0;
-    read_at(s->file, position, st.read_buffer, count, &got);
+    if (!read_piece(s, position, st.read_buffer, count, &got)) {
+        s->state = kStreamPastEnd;  // the hook stopped it: silence from here
+        got      = 0;
+    }
     uint32_t locked = count;
     if (got < window && !s->loop) {
         locked = window;
@@ -402,6 +425,10 @@ int kovel_dda_end_all() {
     }
     stop_dda_thread();
     return 1;
+}
+
+void kovel_dda_set_error_hook(KovelStreamErrorHook hook) {
+    error_hook.store(hook);
 }
 
 bool kovel_dda_thread_running() {

@@ -18,6 +18,12 @@ inline constexpr uint32_t KOVEL_DDA_LOOP = 0x40000;
 // Volume or pan value that means "leave as it is".
 inline constexpr int32_t KOVEL_DDA_UNCHANGED = 0x7FFFFFFF;
 
+// The streaming callback: a read of a stream's file that failed (not its end) calls the hook on the
+// streaming thread with the file's name, 0, and the try's number (1 for the first failure of the read);
+// true tries the read again, false stops the stream. Without a hook the piece plays as silence.
+using KovelStreamErrorHook = bool (*)(const char* name, uint32_t value, uint32_t status);
+void kovel_dda_set_error_hook(KovelStreamErrorHook hook);
+
 inline constexpr uint32_t kDdaPieceSize   = 16384;
 inline constexpr uint32_t kDdaMinRingSize = 32768;
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/base/compress.h"
+#include "engine/game/okcancel.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/net/CommandExec.h"
@@ -12,7 +13,6 @@
 #include "engine/shell/classic_files.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
@@ -131,7 +131,11 @@ int save_replay(const char* name, bool overwrite) {
         const char* format = get_network_text(kCannotReplaceText);
         format_named_line(text, sizeof text, format != nullptr ? format : "The replay %s cannot be replaced.",
                           replay_name);
-        show_ok_box(text);
+        // The player must acknowledge the refusal; while another box holds the screen the line goes to the
+        // log.
+        if (!show_ok_dialog(text, nullptr)) {
+            log_printf(kReplayLog, "%s", text);
+        }
         return -1;
     }
     FILE* file = pfopen(path.c_str(), kPfopenReadWrite);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/globals_map.h"
+#include "engine/menus/menu_classic_code.h"
 #include "engine/shell/engine_main.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -306,6 +307,7 @@ int port_main(int argc, char** argv) {
 
     uint32_t matched   = 0;
     uint32_t unmatched = 0;
+    register_menu_classic_routines();
     load_classic_data_image(matched, unmatched);
     write_init_log(game_folder, matched, unmatched);
     // The languages are decided here, on the main thread, before any text is read or shown.

@@ -8,10 +8,27 @@
 #include "engine/base/globals_map.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
+#include "engine/console/statdata.h"
+#include "engine/console/statport.h"
+#include "engine/console/statres.h"
 #include "engine/console/status.h"
+#include "engine/console/wirefram.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/snd_dlgs.h"
 #include "engine/game/victory.h"
+#include "engine/game/vid_dlg.h"
 #include "engine/map/maphdr.h"
+#include "engine/menus/gluChat.h"
+#include "engine/menus/gluCreat.h"
+#include "engine/menus/gluJoin.h"
+#include "engine/menus/gluLoad.h"
+#include "engine/menus/gluLogin.h"
+#include "engine/menus/gluPopup.h"
+#include "engine/menus/gluRdy.h"
+#include "engine/menus/gluScore.h"
+#include "engine/menus/menu_classic_code.h"
+#include "engine/menus/tips.h"
+#include "engine/menus/uiSingle.h"
 
 namespace {
 
@@ -116,6 +133,86 @@ TEST(ClassicCodeTable, TheDialogFrameworksAndTheConsolesRoutinesStandAtTheirKeys
         EXPECT_EQ(find_classic_routine(c.address, c.kind), c.routine) << std::hex << c.address;
         EXPECT_EQ(classic_routine_address(c.routine, c.kind), c.address) << std::hex << c.address;
     }
+}
+
+// The rows of the menu screens, the options dialogs and the console's panels: each names the routine that
+// does its job, none a stand-in. The menus fill theirs at the program's start, as the program does here.
+TEST(ClassicCodeTable, TheMenusTheOptionsDialogsAndTheConsolePanelsRowsNameTheirRoutines) {
+    struct Case {
+        uint32_t       address;
+        RoutineKind    kind;
+        ClassicRoutine routine;
+    };
+    constexpr RoutineKind kHandler = RoutineKind::kControlHandler;
+    constexpr RoutineKind kShow    = RoutineKind::kDataPanelShow;
+    constexpr RoutineKind kChanged = RoutineKind::kDataPanelChanged;
+    const Case            cases[]  = {
+                    {0x44FFD0, kHandler, as_classic_routine(portrait_control_proc)},
+                    {0x4508F0, kHandler, as_classic_routine(chat_label_proc)},
+                    {0x450D50, kHandler, as_classic_routine(chat_host_button_proc)},
+                    {0x451310, kHandler, as_classic_routine(chat_edit_proc)},
+                    {0x4513D0, kHandler, as_classic_routine(chat_list_proc)},
+                    {0x453FE0, kHandler, as_classic_routine(campaign_race_button_proc)},
+                    {0x4559D0, kHandler, as_classic_routine(create_map_list_proc)},
+                    {0x456120, kHandler, as_classic_routine(create_player_name_proc)},
+                    {0x4561D0, kHandler, as_classic_routine(create_race_proc)},
+                    {0x456290, kHandler, as_classic_routine(create_slot_type_proc)},
+                    {0x4565D0, kHandler, as_classic_routine(game_speed_proc)},
+                    {0x456780, kHandler, as_classic_routine(game_subtype_proc)},
+                    {0x4569D0, kHandler, as_classic_routine(game_type_proc)},
+                    {0x458D80, kHandler, as_classic_routine(expansion_race_button_proc)},
+                    {0x459550, kHandler, as_classic_routine(join_game_list_callback)},
+                    {0x459D40, kHandler, as_classic_routine(load_game_list_callback)},
+                    {0x45A590, kHandler, as_classic_routine(login_list_callback)},
+                    {0x45FCC0, kHandler, as_classic_routine(edit_popup_key_proc)},
+                    {0x461F70, kHandler, as_classic_routine(score_inset_proc)},
+                    {0x4620C0, kHandler, as_classic_routine(score_save_replay_proc)},
+                    {0x462E40, kHandler, as_classic_routine(score_box_proc)},
+                    {0x463350, kHandler, as_classic_routine(score_tab_proc)},
+                    {0x49ED40, kHandler, as_classic_routine(sound_dialog_checkbox_proc)},
+                    {0x49EFC0, kHandler, as_classic_routine(sound_dialog_slider_proc)},
+                    {0x49F1E0, kHandler, as_classic_routine(speed_dialog_slider_proc)},
+                    {0x49F3C0, kHandler, as_classic_routine(cpu_throttle_checkbox_proc)},
+                    {0x4A1D40, kHandler, as_classic_routine(data_bar_proc)},
+                    {0x4A21D0, kHandler, as_classic_routine(data_box_proc)},
+                    {0x4A2350, kHandler, as_classic_routine(data_decoration_proc)},
+                    {0x4A2830, kHandler, as_classic_routine(data_icon_proc)},
+                    {0x4A2940, kHandler, as_classic_routine(data_cargo_proc)},
+                    {0x4A3160, kShow, as_classic_routine(data_show_merging)},
+                    {0x4A3310, kShow, as_classic_routine(data_show_building)},
+                    {0x4A3540, kShow, as_classic_routine(data_show_hangar)},
+                    {0x4A3840, kShow, as_classic_routine(data_show_shell)},
+                    {0x4A3F00, kShow, as_classic_routine(data_show_name)},
+                    {0x4A3FD0, kShow, as_classic_routine(data_show_supplier_or_cargo)},
+                    {0x4A4030, kShow, as_classic_routine(data_show_plain)},
+                    {0x4A4AF0, kShow, as_classic_routine(data_show_transport)},
+                    {0x4A4E40, kShow, as_classic_routine(data_show_unit)},
+                    {0x4A5160, kChanged, as_classic_routine(data_changed_merging)},
+                    {0x4A5180, kChanged, as_classic_routine(data_changed_building)},
+                    {0x4A51F0, kChanged, as_classic_routine(data_changed_hangar)},
+                    {0x4A52A0, kChanged, as_classic_routine(data_changed_shell)},
+                    {0x4A53A0, kChanged, as_classic_routine(data_changed_supplier)},
+                    {0x4A53F0, kChanged, as_classic_routine(data_changed_life)},
+                    {0x4A5410, kChanged, as_classic_routine(data_changed_transport)},
+                    {0x4A55E0, kChanged, as_classic_routine(data_changed_unit)},
+                    {0x4A6D30, kHandler, as_classic_routine(console_portrait_control_proc)},
+                    {0x4A7790, kHandler, as_classic_routine(resource_label_proc)},
+                    {0x4A82E0, kHandler, as_classic_routine(wireframe_control_proc)},
+                    {0x4B50E0, kHandler, as_classic_routine(tips_check_proc)},
+                    {0x4B52A0, kHandler, as_classic_routine(tips_step_button_proc)},
+                    {0x4BE5F0, kHandler, as_classic_routine(colour_cycle_checkbox_proc)},
+                    {0x4BE820, kHandler, as_classic_routine(portraits_option_proc)},
+                    {0x4BE8D0, kHandler, as_classic_routine(gamma_slider_proc)},
+    };
+    EXPECT_EQ(register_menu_classic_routines(), 24) << "a menu routine found no row of its kind";
+    uint32_t count = 0;
+    get_classic_function_table(&count);
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_classic_routine(c.address, c.kind), c.routine) << std::hex << c.address;
+        EXPECT_EQ(classic_routine_address(c.routine, c.kind), c.address) << std::hex << c.address;
+    }
+    EXPECT_EQ(count, 383u) << "filling rows adds none";
+    EXPECT_EQ(register_menu_classic_routines(), 24) << "a second start fills the same rows";
 }
 
 TEST(ClassicCodeTable, ALookUpOfAnotherKindOrOfNoKeyIsAMiss) {

@@ -11,6 +11,8 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/okcancel.h"
+#include "engine/map/ingame_dialogs.h"
 #include "engine/map/mapload.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
@@ -21,11 +23,16 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "platform/files.h"
+#include "port/data/port_builtin_dialog.h"
+#include "port/data/port_builtin_dialogs.h"
+#include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/recorded_game.h"
+#include "tools/fixture/fixture_menus.h"
+#include "tools/fixture/fixture_mpq.h"
 
 namespace {
 
@@ -295,9 +302,23 @@ TEST_F(ReplayGame, AnExpansionReplayNeedsTheExpansionAndAReadOnlyReplayIsNotRepl
     Bytes before;
     ASSERT_TRUE(plat::read_file(path, before));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    testing::internal::CaptureStderr();
+    // The refusal waits in the OK box for the player (the box's dialog from an archive of its own here);
+    // closed, the next box may open.
+    const BuiltinDialog* ok_box = find_builtin_dialog_row(kOkBoxFile);
+    ASSERT_NE(ok_box, nullptr);
+    std::string       error;
+    const std::string boxes = tmp_ / "Boxes.mpq";
+    ASSERT_TRUE(fixture::write_mpq(
+        boxes, {{kOkBoxFile, builtin_dialog_bytes(*ok_box)}, {"dlgs\\tile.grp", fixture::write_tile_grp()}},
+        &error))
+        << error;
+    KovelArchive* box_archive = nullptr;
+    ASSERT_EQ(kovel_archive_open(boxes.c_str(), 2000, 0, &box_archive), 1);
     EXPECT_EQ(save_replay("LastReplay", true), -1);
-    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(message_box_pending()) << "the refusal to replace the replay shows no OK box";
+    modeless_dialog_close(true);
+    EXPECT_FALSE(message_box_pending());
+    kovel_archive_close(box_archive);
     EXPECT_EQ(save_replay("LastReplay", false), 0);
     Bytes after;
     ASSERT_TRUE(plat::read_file(path, after));
