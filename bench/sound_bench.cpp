@@ -222,7 +222,7 @@ void flac_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void
 
 // libFLAC's stream decoder over the same memory, converting to floats as ours does.
 size_t decode_libflac(const std::vector<uint8_t>& bytes) {
-    FlacRun              run{{&bytes}};
+    FlacRun              run{{&bytes}, {}};
     FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
     if (FLAC__stream_decoder_init_stream(d, &flac_read, nullptr, nullptr, nullptr, nullptr, &flac_write,
                                          nullptr, &flac_error, &run) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {

@@ -26,6 +26,7 @@ find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 add_library(vantrell_deps INTERFACE)
-target_include_directories(vantrell_deps INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
+# Outside headers are the system's: their own warnings are not ours to fix.
+target_include_directories(vantrell_deps SYSTEM INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
 target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO PkgConfig::SOUND
   ${WEBM_LIBRARY})

@@ -2,7 +2,7 @@
 //
 // The game's data and the engine name files the classic way: "\" separators and names that match whatever
 // their case on disk. Inside an install or data folder those names are resolved here, one component at a
-// time, case-insensitively (ASCII), so that "Rez\GlueDat.MPQ" finds "rez/gluedat.mpq" on a case-sensitive
+// time, case-insensitively (ASCII), so that "Maps\Ashfall.KXM" finds "maps/ashfall.kxm" on a case-sensitive
 // file system. Nothing outside platform/ touches the file system directly.
 #pragma once
 

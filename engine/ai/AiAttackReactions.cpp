@@ -157,7 +157,7 @@ bool tech_ready(const CUnit* u, int tech) {
 }
 
 bool cloak_usable(const CUnit* u) {
-    const uint8_t tech = unit_cloak_tech(u);
+    const int tech = unit_cloak_tech(u);
     return (u->status & kUnitCloaked) == 0 && tech < kTechRoom && tech_use_allowed(tech, u->owner, u) == 1;
 }
 

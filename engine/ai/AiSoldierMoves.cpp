@@ -94,10 +94,6 @@ int32_t map_room() {
     return std::clamp(pathing_limits.region_capacity, 1, kRegionRoom);
 }
 
-bool in_air(const CUnit* u) {
-    return (u->status & kUnitInAir) != 0;
-}
-
 bool is_building(const CUnit* u) {
     return (units_dat.flags[u->unit_type] & kTypeBuilding) != 0;
 }
@@ -247,7 +243,7 @@ uint8_t safe_route_map_byte(int player, uint16_t region) {
         return kSafeRouteOutside;
     }
     const SafeRouteMap& m = map_of(player);
-    return m.built ? m.bytes[region] : kSafeRouteOutside;
+    return m.built ? m.bytes[region] : static_cast<uint8_t>(kSafeRouteOutside);
 }
 
 void build_safe_route_map(int player, uint16_t origin) {

@@ -212,7 +212,7 @@ int extra_computer_count() {
 
 uint8_t extra_computer_race(int index) {
     return index >= 0 && index < extra_computer_count() ? extra_computers[static_cast<size_t>(index)]
-                                                        : kRaceRandom;
+                                                        : static_cast<uint8_t>(kRaceRandom);
 }
 
 void seat_chosen_computers() {

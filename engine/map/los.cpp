@@ -163,7 +163,10 @@ void build_one_shape(SightShape* shape, ScratchCell* grid, int map_width) {
         }
     };
     take(0, 0);
-    for (int k = 1; next < total; ++k) {
+    // `take` advances `next`: the rings grow until every cell is placed.
+    int k = 0;
+    while (next < total) {
+        ++k;
         for (int dx = -k + 1; dx <= k; ++dx) {
             take(dx, -k);
         }

@@ -23,6 +23,7 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/base/port_registry.h"
+#include "port/base/port_string.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
@@ -143,7 +144,7 @@ void save_setting(const char* name, const char* text) {
 }
 
 void copy_text(char* out, size_t room, const char* text) {
-    std::snprintf(out, room, "%s", text != nullptr ? text : "");
+    kovel_str_copy(out, text != nullptr ? text : "", static_cast<uint32_t>(room));
 }
 
 // The entry shown by the list's item, or null.

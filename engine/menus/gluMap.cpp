@@ -197,8 +197,6 @@ MapListEntry*                              selected   = nullptr;
 MapListEntry*                              deferred   = nullptr;
 DialogControl*                             timer_host = nullptr;
 std::string                                parent_name;
-// The marker kind of the map the last description was made for (the description has no field of it).
-uint32_t      described_marker = 0;
 PortSettings* recent_store     = nullptr;
 
 PortSettings& store() {

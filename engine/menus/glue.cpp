@@ -304,11 +304,6 @@ void choose_first_screen() {
     }
 }
 
-void screen_not_built(const char* name) {
-    svc_not_built(name);
-    glue_screen = kGlueMainMenuScreen;
-}
-
 void close_current_and_return() {
     glue_screen   = kGlueMainMenuScreen;
     dialog_result = -1;

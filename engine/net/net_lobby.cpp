@@ -198,7 +198,7 @@ void send_message(int target, const Buffer& b) {
 void copy_name(char* out, const char* name) {
     std::memset(out, 0, kNameRoom);
     if (name != nullptr) {
-        std::strncpy(out, name, kNameRoom - 1);
+        std::memcpy(out, name, strnlen(name, kNameRoom - 1));
     }
 }
 

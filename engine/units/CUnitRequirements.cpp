@@ -229,8 +229,8 @@ const char* const kTechUseLists[] = {
     "10: FF1C | FF0F, FF02 1 | FF02 99 | FF02 104 | FF02 100 | FF02 16 | FF02 51",
     "24: FF0F, FF02 34",
     "34: FF02 34",
-    "11: FF1C | FF0F, FF02 103 | FF02 41 | FF02 50 | FF02 46 | FF02 37 | FF02 38 | FF02 52 | FF02 54 | FF02 "
-    "53",
+    ("11: FF1C | FF0F, FF02 103 | FF02 41 | FF02 50 | FF02 46 | FF02 37 | FF02 38 | FF02 52 | FF02 54 | FF02 "
+     "53"),
     "12: FF02 45 | FF02 49",
     "13: FF1C | FF0F, FF02 49 | FF02 45",
     "18: FF02 49 | FF02 45",

@@ -167,13 +167,6 @@ bool make_atlas(int32_t which, gpu::TextureFormat format, gpu::Texture** texture
     return *texture != nullptr && *upload != nullptr;
 }
 
-void append(char* text, size_t size, const char* part) {
-    const size_t used = std::strlen(text);
-    if (used + 1 < size) {
-        std::snprintf(text + used, size - used, "%s", part);
-    }
-}
-
 void end_front_frame(gpu::CommandBuffer* cb) {
     if (cb != nullptr) {
         gpu::submit(cb);

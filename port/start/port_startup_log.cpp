@@ -400,15 +400,14 @@ void StartupLog::watchdog() {
         if (stop_ || first_frame_ || closed_) {
             break;
         }
-        if (waits_ > 0) {
+        const bool waiting = waits_ > 0;
+        if (waiting) {
             step_start_ms_ = elapsed_ms();
-            continue;
         }
-        uint32_t counter = step_counter_;
-        if (reported_any && counter == reported_counter) {
-            continue;
-        }
-        if (elapsed_ms() - step_start_ms_ < times_.stall_after_ms) {
+        uint32_t   counter  = step_counter_;
+        const bool reported = reported_any && counter == reported_counter;
+        if (waiting || reported || elapsed_ms() - step_start_ms_ < times_.stall_after_ms) {
+            ++watchdog_looks_;
             continue;
         }
         std::string name;
@@ -427,6 +426,7 @@ void StartupLog::watchdog() {
         reported_counter = counter;
         reported_any     = true;
         ++stalls_reported_;
+        ++watchdog_looks_;
     }
 }
 

@@ -69,6 +69,8 @@ public:
     bool        is_open() const { return opened_.load(); }
     uint64_t    elapsed_ms() const;
     uint32_t    stalls_reported() const { return stalls_reported_.load(); }
+    // How many times the watchdog has looked at the step, so that a test waits for its looks, not a time.
+    uint32_t watchdog_looks() const { return watchdog_looks_.load(); }
     // Stops the watchdog and waits for it (tests; the process's log lets it end by itself).
     void stop_watchdog();
 
@@ -101,6 +103,7 @@ private:
     std::atomic<uint32_t> step_counter_{0};
     std::atomic<int32_t>  waits_{0};
     std::atomic<uint32_t> stalls_reported_{0};
+    std::atomic<uint32_t> watchdog_looks_{0};
     bool                  sdl_loaded_ = true;
     bool                  test_read_  = false;
     std::string           test_value_;

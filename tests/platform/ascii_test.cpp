@@ -13,7 +13,7 @@ TEST(Ascii, CaseFoldsOnlyTheAsciiLetters) {
         bool        equal;
     };
     const Case cases[] = {
-        {"Rez\\GlueDat.MPQ", "rez\\gluedat.mpq", true},
+        {"Maps\\Ashfall.KXM", "maps\\ashfall.kxm", true},
         {"", "", true},
         {"abc", "abcd", false},
         // '@' and '[' sit beside 'A' and 'Z'; '`' and '{' beside 'a' and 'z'.

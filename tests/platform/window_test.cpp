@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "tests/support/clock_wait.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
     set(&owner, 1, 300);
     set(&owner, 2, 300);
     set(&owner, 9, 100000);
-    plat::sleep_ms(320);
+    test_support::wait_for_clock(plat::tick_count_ms() + 300);
     plat::post_window_message({&owner, plat::kMsgPaint, 0, 0});
     plat::WindowMessage m;
     ASSERT_TRUE(plat::peek_window_message(&m));
@@ -88,7 +89,7 @@ TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
     }
     EXPECT_EQ(g_fired, (std::vector<uint64_t>{1, 2}));
     EXPECT_FALSE(plat::peek_window_message(&m)) << "due again only a period after delivery";
-    plat::sleep_ms(320);
+    test_support::wait_for_clock(plat::tick_count_ms() + 300);
     EXPECT_EQ(drain().size(), 2u) << "missed periods are not made up";
 }
 

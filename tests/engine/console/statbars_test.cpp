@@ -32,13 +32,8 @@ using namespace unit_scene;
 
 constexpr int kX = 100, kY = 100, kWidth = 22;
 
-uint8_t colour(int n) {
-    return static_cast<uint8_t>(200 + n);
-}
-
 CUnit hand_unit(int type, int owner, int hit_points) {
-    CUnit u;
-    std::memset(&u, 0, sizeof u);
+    CUnit u{};
     u.unit_type  = static_cast<uint16_t>(type);
     u.owner      = static_cast<uint8_t>(owner);
     u.status     = kUnitCompleted;

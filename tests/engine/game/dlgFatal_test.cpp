@@ -27,7 +27,6 @@ protected:
 int         passes = 0;
 std::string seen_message;
 std::string seen_detail;
-bool        detail_kept_from_file = false;
 
 void post_char(uint64_t character) {
     plat::post_window_message({nullptr, plat::kMsgChar, character, 0});

@@ -20,8 +20,8 @@ protected:
     // The fixture's archive again, with more text pages.
     void add_pages(const std::vector<std::pair<std::string, std::string>>& pages) {
         std::vector<fixture::ArchiveFile> files;
-        for (const std::string& name : {"rez\\credits.bin"}) {
-            files.push_back({name, builtin_dialog_bytes(*find_builtin_dialog_row(name.c_str()))});
+        for (const char* name : {"rez\\credits.bin"}) {
+            files.push_back({name, builtin_dialog_bytes(*find_builtin_dialog_row(name))});
         }
         files = fixture::glue_files(files);
         for (const auto& [name, text] : pages) {

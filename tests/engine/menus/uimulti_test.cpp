@@ -16,7 +16,7 @@ namespace {
 
 std::vector<int> refusals;
 
-const LobbyScreenCalls kScreen{[](int code) { refusals.push_back(code); }};
+const LobbyScreenCalls kScreen{[](int code) { refusals.push_back(code); }, nullptr, nullptr};
 
 class LobbyActions : public net_test::NetCopy {
 protected:

@@ -14,6 +14,7 @@
 #include "engine/net/net_lobby.h"
 #include "platform/clock.h"
 #include "tests/engine/net/net_copy_fixture.h"
+#include "tests/support/clock_wait.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ protected:
         return out;
     }
 
-    static void wait_a_poll() { plat::sleep_ms(kLobbyPollMs + 10); }
+    // The lobby's last poll and receipt happened before now: a quarter second from now both may act again.
+    static void wait_a_poll() { test_support::wait_for_clock(plat::tick_count_ms() + kLobbyPollMs); }
 
     int32_t saved_screen_ = 0;
 };

@@ -128,7 +128,7 @@ TEST(PathSave, CraftedChunksAreRefused) {
     } cases[] = {
         {"too short", [](std::vector<uint8_t>& c) { c.resize(7); }},
         {"cut in the data", [](std::vector<uint8_t>& c) { c.resize(4000); }},
-        {"cut in the records", [](std::vector<uint8_t>& c) { c.resize(c.size() - 1); }},
+        {"cut in the records", [](std::vector<uint8_t>& c) { c.pop_back(); }},
         {"unknown format", [&](std::vector<uint8_t>& c) { put16(c, 0, 15); }},
         {"large form on a classic map", [&](std::vector<uint8_t>& c) { put16(c, 0, kPathingFormatLarge); }},
         {"free record past the table", [&](std::vector<uint8_t>& c) { put32(c, 4, 1025); }},

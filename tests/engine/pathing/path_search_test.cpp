@@ -14,10 +14,6 @@ using test_support::PathTestMap;
 
 namespace {
 
-uint16_t region_of_tile(int tx, int ty) {
-    return region_at(tx * 32 + 16, ty * 32 + 16);
-}
-
 // Every step of a local path stays clear of the widened contours.
 void expect_free_steps(const PathSearch& s) {
     set_contour_offsets(-s.unit_extents[0], -s.unit_extents[1], s.unit_extents[2], s.unit_extents[3]);

@@ -4,10 +4,10 @@
 #include "engine/dialogs/opt_dlgs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +33,8 @@ bool open_nothing() {
 std::mutex              g_gate_lock;
 std::condition_variable g_gate;
 bool                    g_gate_open = true;
+int                     g_at_gate   = 0;  // loads held at the closed gate
+std::condition_variable g_arrived;
 std::atomic<int>        g_loads{0};
 
 // Every "sound\..." name loads as a mono 16-bit wave of 2,205 frames (0.1 s at 22,050 Hz); "sound\none" does
@@ -40,7 +42,10 @@ std::atomic<int>        g_loads{0};
 void* fake_loader(const char* name, uint32_t* length) {
     {
         std::unique_lock<std::mutex> wait(g_gate_lock);
+        ++g_at_gate;
+        g_arrived.notify_all();
         g_gate.wait(wait, [] { return g_gate_open; });
+        --g_at_gate;
     }
     ++g_loads;
     *length = 0;
@@ -198,7 +203,11 @@ TEST_F(Sfx, StopAllDuringALoadCachesButNeverStarts) {
         g_gate_open = false;
     }
     ASSERT_EQ(play_sfx(6, 0, 0, nullptr), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the thread reach the loader
+    {
+        std::unique_lock<std::mutex> held(g_gate_lock);
+        EXPECT_TRUE(g_arrived.wait_for(held, std::chrono::seconds(30), [] { return g_at_gate > 0; }))
+            << "the sound thread reaches the loader";
+    }
     stop_all_sfx();
     {
         std::lock_guard<std::mutex> held(g_gate_lock);

@@ -160,50 +160,50 @@ TEST_F(Requirements, UpgradeLevelsEachReadTheirOwnList) {
 }
 
 TEST_F(Requirements, TechUseSkipsTheResearchForHeroesAndOneSpecialCaster) {
-    CUnit ghost = idle_unit(9);
+    CUnit caster = idle_unit(9);
     units_dat.flags[9] &= ~kTypeHero;
-    EXPECT_EQ(tech_use_allowed(2, 0, &ghost), -1) << "the tech must be researched";
+    EXPECT_EQ(tech_use_allowed(2, 0, &caster), -1) << "the tech must be researched";
     EXPECT_EQ(last_requirement_error(), 8);
     set_tech_researched(0, 2, 1);
-    EXPECT_EQ(tech_use_allowed(2, 0, &ghost), 1);
+    EXPECT_EQ(tech_use_allowed(2, 0, &caster), 1);
     set_tech_researched(0, 2, 0);
     units_dat.flags[9] |= kTypeHero;
-    EXPECT_EQ(tech_use_allowed(2, 0, &ghost), 1) << "a hero type needs no research";
+    EXPECT_EQ(tech_use_allowed(2, 0, &caster), 1) << "a hero type needs no research";
     units_dat.flags[9] &= ~kTypeHero;
 
-    CUnit lurker = idle_unit(103);
-    EXPECT_EQ(tech_use_allowed(11, 0, &lurker), 1) << "type 103 always counts as having tech 11";
+    CUnit burrower = idle_unit(103);
+    EXPECT_EQ(tech_use_allowed(11, 0, &burrower), 1) << "type 103 always counts as having tech 11";
     CUnit other = idle_unit(41);
     EXPECT_EQ(tech_use_allowed(11, 0, &other), -1);
 
     set_tech_available(0, 2, 0);
-    EXPECT_EQ(tech_use_allowed(2, 0, &ghost), 0);
+    EXPECT_EQ(tech_use_allowed(2, 0, &caster), 0);
     EXPECT_EQ(last_requirement_error(), 2);
     CUnit hallucination = idle_unit(9);
     hallucination.status |= kUnitHallucination;
     EXPECT_EQ(tech_use_allowed(2, 0, &hallucination), 0);
     EXPECT_EQ(last_requirement_error(), 22);
-    EXPECT_EQ(tech_use_allowed(44, 0, &ghost), 0);
+    EXPECT_EQ(tech_use_allowed(44, 0, &caster), 0);
     EXPECT_EQ(last_requirement_error(), 17);
 }
 
 TEST_F(Requirements, TechResearchChecksStateBeforeTheList) {
-    CUnit academy  = idle_unit(112);
-    academy.status = kUnitCompleted | kUnitGroundedBuilding;
-    EXPECT_EQ(tech_research_allowed(0, 0, &academy), 1);
-    academy.build_queue[academy.build_queue_slot] = 1;
-    EXPECT_EQ(tech_research_allowed(0, 0, &academy), 0) << "not idle while training";
+    CUnit school  = idle_unit(112);
+    school.status = kUnitCompleted | kUnitGroundedBuilding;
+    EXPECT_EQ(tech_research_allowed(0, 0, &school), 1);
+    school.build_queue[school.build_queue_slot] = 1;
+    EXPECT_EQ(tech_research_allowed(0, 0, &school), 0) << "not idle while training";
     EXPECT_EQ(last_requirement_error(), 5);
-    academy.build_queue[academy.build_queue_slot] = kNoUnitType;
+    school.build_queue[school.build_queue_slot] = kNoUnitType;
     set_tech_researched(0, 0, 1);
-    EXPECT_EQ(tech_research_allowed(0, 0, &academy), 0);
+    EXPECT_EQ(tech_research_allowed(0, 0, &school), 0);
     EXPECT_EQ(last_requirement_error(), 13);
     CUnit elsewhere  = idle_unit(117);
     elsewhere.status = kUnitCompleted | kUnitGroundedBuilding;
-    EXPECT_EQ(tech_research_allowed(1, 0, &academy), 0) << "another building's research";
+    EXPECT_EQ(tech_research_allowed(1, 0, &school), 0) << "another building's research";
     EXPECT_EQ(last_requirement_error(), 25);
     EXPECT_EQ(tech_research_allowed(1, 0, &elsewhere), 1);
-    EXPECT_EQ(tech_research_allowed(24, 0, &academy), 0) << "an expansion research in a classic game";
+    EXPECT_EQ(tech_research_allowed(24, 0, &school), 0) << "an expansion research in a classic game";
     EXPECT_EQ(last_requirement_error(), 26);
 }
 
@@ -230,27 +230,27 @@ TEST_F(Requirements, UnitTypeChecksQueueHangarAddonAndProducers) {
     EXPECT_EQ(can_make_unit_type(11, 0, &factory), 0) << "the queue is full";
     EXPECT_EQ(last_requirement_error(), 3);
 
-    CUnit barracks  = idle_unit(111);
-    barracks.status = kUnitCompleted | kUnitGroundedBuilding;
+    CUnit trainer  = idle_unit(111);
+    trainer.status = kUnitCompleted | kUnitGroundedBuilding;
     set_completed(114, 0, 1);
-    EXPECT_EQ(can_make_unit_type(11, 0, &barracks), -1) << "stops at the add-on test";
+    EXPECT_EQ(can_make_unit_type(11, 0, &trainer), -1) << "stops at the add-on test";
     EXPECT_EQ(last_requirement_error(), 0) << "the add-on test keeps the code after a wrong producer";
     set_completed(106, 0, 1);
-    EXPECT_EQ(can_make_unit_type(7, 0, &barracks), -1)
+    EXPECT_EQ(can_make_unit_type(7, 0, &trainer), -1)
         << "a player with the producer elsewhere sees the button disabled";
     EXPECT_EQ(last_requirement_error(), 25);
-    EXPECT_EQ(can_make_unit_type(0, 0, &barracks), 1);
-    barracks.status |= kUnitHallucination;
-    EXPECT_EQ(can_make_unit_type(0, 0, &barracks), 0);
+    EXPECT_EQ(can_make_unit_type(0, 0, &trainer), 1);
+    trainer.status |= kUnitHallucination;
+    EXPECT_EQ(can_make_unit_type(0, 0, &trainer), 0);
     EXPECT_EQ(last_requirement_error(), 22);
 
     for (int type : {228, 240, 255, 4000}) {
-        EXPECT_EQ(can_make_unit_type(type, 0, &barracks), 0) << type;
+        EXPECT_EQ(can_make_unit_type(type, 0, &trainer), 0) << type;
         EXPECT_EQ(last_requirement_error(), 16) << type;
     }
     unit_availability[0][0] = 0;
-    barracks.status &= ~kUnitHallucination;
-    EXPECT_EQ(can_make_unit_type(0, 0, &barracks), 0);
+    trainer.status &= ~kUnitHallucination;
+    EXPECT_EQ(can_make_unit_type(0, 0, &trainer), 0);
     EXPECT_EQ(last_requirement_error(), 2);
     unit_availability[0][0] = 1;
     EXPECT_EQ(unit_type_producer(11), 114);
@@ -259,17 +259,17 @@ TEST_F(Requirements, UnitTypeChecksQueueHangarAddonAndProducers) {
 }
 
 TEST_F(Requirements, CountTestsAddCompletedOrAllUnits) {
-    CUnit gateway  = idle_unit(43);
-    gateway.status = kUnitCompleted;
+    CUnit maker  = idle_unit(43);
+    maker.status = kUnitCompleted;
     // 43: FF02 35, 141 | FF03 137
     set_completed(35, 0, 0);
-    gateway.unit_type = 35;
-    EXPECT_EQ(can_make_unit_type(43, 0, &gateway), -1);
+    maker.unit_type = 35;
+    EXPECT_EQ(can_make_unit_type(43, 0, &maker), -1);
     set_all(137, 0, 1);
-    EXPECT_EQ(can_make_unit_type(43, 0, &gateway), 1) << "FF03 counts a 137 under construction";
+    EXPECT_EQ(can_make_unit_type(43, 0, &maker), 1) << "FF03 counts a 137 under construction";
     set_all(137, 0, 0);
     set_completed(141, 0, 2);
-    EXPECT_EQ(can_make_unit_type(43, 0, &gateway), 1);
+    EXPECT_EQ(can_make_unit_type(43, 0, &maker), 1);
 }
 
 // Programs from outside: the interpreters must end them with a refusal, never read past them.

@@ -273,7 +273,8 @@ TEST_F(EditionArtTest, ConsoleLayersAndNames) {
         ASSERT_TRUE(load_static_game_palette(&palette));
         EXPECT_EQ(px[1], nearest_static_colour(palette, 8 + 40, 0, 251));
         // Column 100 lies beyond the 50-pixel full bar: the empty bar's pixel (50, 0) shows.
-        EXPECT_EQ(px[100], nearest_static_colour(palette, 50 * 8 + 20, 0, 255 - 50 * 4));
+        EXPECT_EQ(px[100],
+                  nearest_static_colour(palette, static_cast<uint8_t>(50 * 8 + 20), 0, 255 - 50 * 4));
         kovel_free(px, __FILE__, __LINE__, 0);
         uint32_t size = 0;
         for (const char* other :

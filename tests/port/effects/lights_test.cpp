@@ -143,7 +143,7 @@ TEST_F(Lights, ColoursAreExactlySixHexDigitsAfterAHash) {
     struct Case {
         const char* text;
         bool        reads;
-        float       red, green, blue;
+        float       red = 0, green = 0, blue = 0;
     };
     const Case cases[] = {
         {"#ffa040", true, 1.0f, 0xa0 / 255.0f, 0x40 / 255.0f},

@@ -15,7 +15,7 @@
 namespace {
 
 // A sound buffer over plain memory whose play cursor the test moves.
-class FakeBuffer : public SoundBuffer {
+class FakeBuffer final : public SoundBuffer {
 public:
     explicit FakeBuffer(uint32_t size) : ring(size, 0x11) {}
     int32_t get_current_position(uint32_t* play_cursor, uint32_t* write_cursor) override {

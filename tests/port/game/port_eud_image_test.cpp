@@ -153,7 +153,7 @@ TEST(EudArchives, TheListChainsTheFourArchivesAndTheMapsOwnWithItsTablesDecrypte
     test_support::TempFolder     tmp;
     const std::string            mpq = tmp / "made.mpq";
     std::string                  error;
-    ASSERT_TRUE(fixture::write_mpq(mpq, {{"staredit\\scenario.chk", Bytes(100, 7)}}, &error)) << error;
+    ASSERT_TRUE(fixture::write_mpq(mpq, {{"dunmedit\\scenario.chk", Bytes(100, 7)}}, &error)) << error;
     Bytes archive;
     ASSERT_TRUE(plat::read_file(mpq, archive));
     // The map file holds its archive at 1,024 bytes, behind bytes that only look like a header at 1,000.
@@ -186,8 +186,8 @@ TEST(EudArchives, TheListChainsTheFourArchivesAndTheMapsOwnWithItsTablesDecrypte
     const uint32_t hash_at = eud_read_dword(last.value + 312).value;
     const uint32_t entries = get(archive.data() + 24);
     ASSERT_NE(hash_at, 0u);
-    const uint32_t a     = mpq_hash_string("staredit\\scenario.chk", 1);
-    const uint32_t b     = mpq_hash_string("staredit\\scenario.chk", 2);
+    const uint32_t a     = mpq_hash_string("dunmedit\\scenario.chk", 1);
+    const uint32_t b     = mpq_hash_string("dunmedit\\scenario.chk", 2);
     bool           found = false;
     for (uint32_t e = 0; e < entries; ++e) {
         found = found || (eud_read_dword(hash_at + 16 * e).value == a &&

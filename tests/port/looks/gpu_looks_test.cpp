@@ -337,7 +337,7 @@ TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
                 unit = listed ? nullptr : candidate;
             }
             if (unit != nullptr) {
-                std::memcpy(&saved, unit, sizeof saved);
+                saved = *unit;
             }
         }
         ~UnitOnMap() {
@@ -346,7 +346,7 @@ TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
             }
             clear_looked_sprites();
             if (unit != nullptr) {
-                std::memcpy(unit, &saved, sizeof saved);
+                *unit = saved;
             }
             if (made_table) {
                 release_unit_table();

@@ -46,12 +46,12 @@ protected:
             made_table_ = true;
         }
         unit_ = &unit_table_base()[5];
-        std::memcpy(&saved_unit_, unit_, sizeof saved_unit_);
+        saved_unit_ = *unit_;
         reset_looks();
     }
     void TearDown() override {
         reset_looks();
-        std::memcpy(unit_, &saved_unit_, sizeof saved_unit_);
+        *unit_ = saved_unit_;
         if (made_table_) {
             release_unit_table();
         }

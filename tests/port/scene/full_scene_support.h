@@ -23,10 +23,9 @@ inline uint32_t rgb_word(const std::vector<uint8_t>& v, size_t i) {
 // expect_full_gpu_equals_reference: on lavapipe the full-colour run's index pictures equal the 8-bit run's
 // byte for byte and the reference's; its RGB words keep the reference's sprite bytes and lie within one
 // 8-bit step of its colours (float results), for the map picture and the shown screen (the screen for a
-// render view). `palette`: 256 x 4 bytes; `ticks`: the animation's moment on both; `gpu_shown_rgb`, when
-// given, receives the GPU's shown RGB words.
+// render view). `palette`: 256 x 4 bytes; `ticks`: the animation's moment on both.
 inline void expect_full_gpu_equals_reference(const PortSceneList& list, const uint8_t* palette,
-                                             uint32_t ticks, std::vector<uint8_t>* gpu_shown_rgb = nullptr) {
+                                             uint32_t ticks) {
     test_support::GpuDevice kit;
     ASSERT_NE(kit.get(), nullptr);
     PortGpuScene scene(kit.get());

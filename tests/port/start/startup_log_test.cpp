@@ -161,9 +161,17 @@ TEST_F(StartupLogTest, TheWatchdogReportsAStalledStepOnce) {
         << text;
     EXPECT_NE(text.find("stalled: no step for 0 s since \"slow step\""), std::string::npos) << text;
 
-    // A wait on the player is never a stall.
+    // A wait on the player is never a stall: a step held paused for longer than the stall time, the watchdog
+    // looking all along, is not reported.
+    log->step("the player's answer", "waits on the player");
     log->pause(true);
-    plat::sleep_ms(400);
+    const uint32_t looks   = log->watchdog_looks();
+    const uint32_t enough  = times.stall_after_ms / times.watch_every_ms + 2;
+    const uint64_t give_up = plat::tick_count_ms() + 30000;
+    while (log->watchdog_looks() < looks + enough && plat::tick_count_ms() < give_up) {
+        plat::sleep_ms(5);
+    }
+    ASSERT_GE(log->watchdog_looks(), looks + enough);
     EXPECT_EQ(log->stalls_reported(), 1u);
     log->pause(false);
     log->stop_watchdog();

@@ -166,7 +166,7 @@ TEST(Survey, SmallHelpers) {
     EXPECT_FALSE(launch_survey_tool()) << "no survey tool on this system";
     EXPECT_FALSE(verify_file_signature((tmp / "HostCensus.exe").c_str()));
     EXPECT_FALSE(verify_file_signature(""));
-    EXPECT_EQ(protocol_index("BNET game", 9), 0) << "no protocol of that name";
+    EXPECT_EQ(protocol_index("LINK game", 9), 0) << "no protocol of that name";
     EXPECT_EQ(protocol_index("UDP 2026-01-02T03:04:05", 4096), 5);
     EXPECT_EQ(protocol_index("Cindergate x", 4096), 1);
     EXPECT_EQ(protocol_index("Unknown x", 4096), 0);

@@ -267,7 +267,12 @@ TEST_F(PresenterChoice, TheWatchdogRestartsAStartThatDoesNotComeBackAndALateOneE
     // A start that comes back in time: its watchdog ends without a restart, even after its time.
     FakeStarter quick;
     choose_presenter(quick, input());
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    // Once no watchdog runs, none can restart anything any more.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (presenter_watchdogs_running() > 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(presenter_watchdogs_running(), 0);
     EXPECT_EQ(quick.restarts.load(), 0);
     EXPECT_FALSE(quick.ended.load());
 }
