@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -38,7 +39,6 @@
 #include "port/start/port_launch_options.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 
 int32_t last_game_speed = 4;
@@ -136,7 +136,7 @@ uint32_t start_created_game(const char* map_path, const char* game_name, uint32_
     }
     if (multiplayer_game) {
         // A game among several copies is created through the network provider's own creation.
-        svc_not_built("CreateGame_MultiPlayer (games among several copies)");
+        svc_not_built(NOT_BUILT(10), "CreateGame_MultiPlayer (games among several copies)");
         return kGameDescFailed;
     }
     const std::string native = plat::classic_to_native(map_path);

@@ -40,7 +40,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_game.h"
-#include "svc/svc_missing.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 
@@ -302,11 +301,6 @@ void choose_first_screen() {
     } else if (!bench_start_pending_replay() && !start_replay_to_watch() && !lab_next_game()) {
         start_direct_game_once();
     }
-}
-
-void screen_not_built(const char* name) {
-    svc_not_built(name);
-    glue_screen = kGlueMainMenuScreen;
 }
 
 void close_current_and_return() {

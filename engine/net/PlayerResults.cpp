@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/local_player.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/victory.h"
@@ -13,7 +14,6 @@
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
-#include "svc/svc_net.h"
 
 namespace {
 

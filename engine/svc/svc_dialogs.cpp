@@ -7,11 +7,11 @@
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 
 const char* filter_profanity(const char* text, char*, size_t) {
-    SVC_NOT_BUILT_ONCE("filter_profanity (chat lines are shown unmasked)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(21), "filter_profanity (chat lines are shown unmasked)");
     return text;
 }
 
 void show_ok_box(const char* text) {
     std::fprintf(stderr, "vantrell: %s\n", text != nullptr ? text : "");
-    svc_not_built("the OK box");
+    svc_not_built(NOT_BUILT(9), "the OK box");
 }

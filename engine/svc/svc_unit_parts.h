@@ -15,7 +15,6 @@ struct CSprite;
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();
 void refresh_unit_vision(CUnit* unit);
-void update_unit_detection(CUnit* unit);
 void unit_cloak(CUnit* unit, int sound);
 void unit_refresh_cloak(CUnit* unit);
 void selection_forget_unit(CUnit* unit);
@@ -29,7 +28,6 @@ void release_effect_object(CUnit* unit);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 void sprite_resort(CSprite* sprite);
-void bullets_forget_unit(CUnit* unit);
 
 // --- computer players
 bool player_no_longer_counts(int player);

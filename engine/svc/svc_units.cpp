@@ -6,15 +6,15 @@
 // (reported through the engine's one-line report of missing services)
 
 bool unit_uses_alternate_spark(const CUnit*) {
-    svc_not_built("unit_uses_alternate_spark");
+    svc_not_built(NOT_BUILT(4), "unit_uses_alternate_spark");
     return false;
 }
 bool position_is_ground(int, int) {
-    svc_not_built("position_is_ground");
+    svc_not_built(NOT_BUILT(4), "position_is_ground");
     return false;
 }
 bool image_draw_filter(int, int, int) {
-    svc_not_built("image_draw_filter");
+    svc_not_built(NOT_BUILT(4), "image_draw_filter");
     return true;
 }
 
@@ -22,7 +22,7 @@ bool image_draw_filter(int, int, int) {
 namespace {
 
 void note_units_missing() {
-    svc_not_built("units for the pathfinder");
+    svc_not_built(NOT_BUILT(4), "units for the pathfinder");
 }
 
 bool missing_position(const CUnit*, int32_t*, int32_t*) {
