@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"

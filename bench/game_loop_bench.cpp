@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitOrders.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitInit.h"

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/local_player.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitRequirements.h"

@@ -9,8 +9,8 @@
 
 #include "bench/bench_unit_scene.h"
 #include "engine/base/engine_capacities.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"

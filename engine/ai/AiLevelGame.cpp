@@ -7,12 +7,12 @@
 #include "ai/AiLevel.h"
 #include "ai/AiScript.h"
 #include "ai/SAI_Banker.h"
+#include "base/local_player.h"
+#include "map/map_state.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 
 int  ai_seating_row_count = 1;

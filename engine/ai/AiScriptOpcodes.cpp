@@ -7,13 +7,13 @@
 
 namespace {
 
-// The routine of an opcode nobody has built: it says so once per opcode and ends the thread, so that a
-// script never goes on as if the opcode had had its effect.
+// The routine of an opcode number the table has no routine for: it says so once per opcode and ends the
+// thread, so that a script never goes on as if the opcode had had its effect.
 AiStep opcode_not_built(AiOpcodeCall& call) {
     static bool reported[kAiScriptOpcodes] = {};
     if (!reported[call.opcode]) {
         reported[call.opcode] = true;
-        log_ai_script("AI script opcode %d is not built", call.opcode);
+        log_ai_script("AI script opcode %d has no routine", call.opcode);
     }
     return AiStep::ended;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
@@ -11,7 +12,6 @@
 #include "port/svc/svc_modes.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 #include "units/CUnitDetection.h"
 #include "units/PlayerTables.h"
 

@@ -39,50 +39,59 @@
 
 namespace {
 
-constexpr char kResultsDialogs[]  = "the end-of-game results dialogs";
-constexpr char kMenuScreens[]     = "the classic menu screens";
-constexpr char kSaveLoadDialogs[] = "the save and load dialogs";
-constexpr char kTipsDialog[]      = "the tips dialog";
-constexpr char kReplayRoutines[]  = "the classic replay routines";
-constexpr char kFogRoutines[] =
-    "a classic fog or minimap routine named by classic data (this program calls its own directly)";
-constexpr char kNetworkRoutines[] =
-    "a classic network routine named by classic data (this program calls its own directly)";
+// A group of routines standing in for their subsystem's, with the subsystem they stand for.
+struct StandInGroup {
+    NotBuilt    subsystem;
+    const char* text;
+};
 
-template <const char* Group>
+constexpr StandInGroup kResultsDialogs{NOT_BUILT(6), "the end-of-game results dialogs"};
+constexpr StandInGroup kMenuScreens{NOT_BUILT(10), "the classic menu screens"};
+constexpr StandInGroup kSaveLoadDialogs{NOT_BUILT(6), "the save and load dialogs"};
+constexpr StandInGroup kTipsDialog{NOT_BUILT(10), "the tips dialog"};
+constexpr StandInGroup kReplayRoutines{NOT_BUILT(16), "the classic replay routines"};
+constexpr StandInGroup kFogRoutines{
+    NOT_BUILT(5),
+    "a classic fog or minimap routine named by classic data (this program calls its own directly)"};
+constexpr StandInGroup kNetworkRoutines{
+    NOT_BUILT(7), "a classic network routine named by classic data (this program calls its own directly)"};
+
+template <const StandInGroup& Group>
 int handler_not_built(DialogControl*, DialogEvent*) {
-    svc_not_built(Group);
+    svc_not_built(Group.subsystem, Group.text);
     return 0;
 }
 
-template <const char* Group>
+template <const StandInGroup& Group>
 int list_callback_not_built(void*, void*) {
-    svc_not_built(Group);
+    svc_not_built(Group.subsystem, Group.text);
     return 0;
 }
 
-template <const char* Group>
+template <const StandInGroup& Group>
 void plain_routine_not_built() {
-    svc_not_built(Group);
+    svc_not_built(Group.subsystem, Group.text);
 }
 
-template <const char* Group>
+template <const StandInGroup& Group>
 void plain_routine_elsewhere() {
-    svc_not_built(Group);
+    svc_not_built(Group.subsystem, Group.text);
 }
 
 int briefing_action_not_built(const void*) {
-    svc_not_built("the briefing actions");
+    svc_not_built(NOT_BUILT(10), "the briefing actions");
     return 1;  // finished: a briefing script does not wait on an action that cannot run
 }
 
 void image_routine_stand_in(CImage*) {
     svc_not_built(
+        NOT_BUILT(3),
         "a classic image routine named by classic data (the image table names its routines by number)");
 }
 
 void right_click_elsewhere(DialogEvent*) {
     svc_not_built(
+        NOT_BUILT(4),
         "a classic right-click routine named by classic data (this program's runs through on_right_click)");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/local_player.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -11,6 +12,7 @@
 #include "game/gamepics.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
+#include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
@@ -19,8 +21,6 @@
 #include "shell/appexi.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
@@ -20,7 +21,6 @@
 #include "shell/init.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
-#include "svc/svc_net.h"
 #include "units/CUnitSelect.h"
 
 uint32_t paused_seconds_left_out = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/local_player.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/statbtn.h"
@@ -12,14 +13,13 @@
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
 #include "game/victory.h"
+#include "map/map_state.h"
+#include "map/view_services.h"
 #include "net/TurnBuffer.h"
 #include "port/view/port_game_view.h"
 #include "shell/wndproc.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitBuildSite.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/local_player.h"
 #include "console/status.h"
 #include "sprites/CImage.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"

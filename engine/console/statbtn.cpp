@@ -345,12 +345,12 @@ std::vector<SetDef> builtin_sets() {
 // The replay controls (play / pause toggle, slower, faster) are the replay player's; until it exists their
 // buttons are hidden and their actions report it.
 int replay_control_condition(uint16_t, uint8_t, CUnit*) {
-    SVC_NOT_BUILT_ONCE("the replay controls of the command card");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(16), "the replay controls of the command card");
     return 0;
 }
 
 void replay_control_action(uint16_t, uint8_t) {
-    svc_not_built("the replay controls of the command card");
+    svc_not_built(NOT_BUILT(16), "the replay controls of the command card");
 }
 
 struct Table {

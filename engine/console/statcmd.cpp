@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/local_player.h"
 #include "console/classic_code.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
@@ -25,7 +26,6 @@
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"

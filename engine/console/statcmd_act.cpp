@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/local_player.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/statcmd_cond.h"
@@ -11,7 +12,6 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_actions.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/local_player.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
@@ -14,12 +15,11 @@
 #include "game/gamepics.h"
 #include "map/mapload.h"
 #include "map/minimap.h"
+#include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/video/port_kovelvid.h"
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitDisplay.h"
 #include "units/CUnitQueries.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/local_player.h"
 #include "console/statcmd.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -13,7 +14,6 @@
 #include "port/base/port_alloc.h"
 #include "shell/init.h"
 #include "shell/wndproc.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/local_player.h"
 #include "console/StatLB.h"
 #include "console/statcmd.h"
 #include "console/statdata.h"
@@ -30,7 +31,6 @@
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "video/vidblit.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/cur.h"
 #include "console/pause.h"
@@ -20,7 +21,6 @@
 #include "net/net_chat.h"
 #include "net/net_record.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 #include "video/font.h"
 
 #include "console/statbtn.h"

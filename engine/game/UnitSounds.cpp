@@ -4,20 +4,20 @@
 #include <cstdlib>
 
 #include "base/globals_map.h"
+#include "base/local_player.h"
 #include "console/msglines.h"
 #include "console/statport.h"
 #include "dialogs/opt_dlgs.h"
 #include "map/los.h"
+#include "map/map_state.h"
+#include "map/view_services.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
@@ -202,11 +202,11 @@ void sound_timer_event(DialogEvent*) {
 }
 
 void notice_under_attack(CUnit* unit) {
-    SVC_NOT_BUILT_ONCE("the HUD's attack marker");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's attack marker");
     if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
         return;
     }
-    SVC_NOT_BUILT_ONCE("the console's attack flash");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the console's attack flash");
     if (attack_notice_cooldown != 0 || unit->attack_notify_timer != 0 || unit->sprite == nullptr) {
         return;
     }

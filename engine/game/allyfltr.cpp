@@ -7,6 +7,7 @@
 #include "ai/Teams.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
@@ -19,7 +20,6 @@
 #include "net/net_chat.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
-#include "svc/svc_net.h"
 #include "units/CUnitDetection.h"
 #include "units/PlayerTables.h"
 

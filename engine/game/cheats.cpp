@@ -174,7 +174,7 @@ int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t
         }
         // The campaigns' mission tables come with the menus; until then no mission is known, which the
         // code treats as an unknown mission: recognised, nothing changes.
-        svc_not_built("the campaigns' missions (the mission-jump code)");
+        svc_not_built(NOT_BUILT(10), "the campaigns' missions (the mission-jump code)");
         return 1;
     }
     return 0;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "ai/AiLevel.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "menus/gluMain.h"
@@ -28,7 +30,6 @@
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 
 namespace {
 
@@ -117,16 +118,21 @@ bool roll_back(uint8_t expansion) {
 // The options whose subsystems are not there are refused rather than quietly dropped: a game without
 // the teams or handicaps asked for is not the game asked for.
 bool refuse_missing_options(const LaunchOptions& o) {
-    const std::pair<const std::string*, const char*> missing[] = {
-        {&o.teams, "--teams (the team set-up of extended games)"},
-        {&o.starts, "--starts (chosen start positions)"},
-        {&o.handicaps, "--handicaps"},
-        {&o.mutators, "--mutators"},
+    struct Missing {
+        const std::string* value;
+        NotBuilt           subsystem;
+        const char*        name;
     };
-    for (const auto& [value, name] : missing) {
-        if (!value->empty()) {
-            svc_not_built(name);
-            return refuse("%s: not built yet, the game is not started", name);
+    const Missing missing[] = {
+        {&o.teams, NOT_BUILT(20), "--teams (the team set-up of extended games)"},
+        {&o.starts, NOT_BUILT(20), "--starts (chosen start positions)"},
+        {&o.handicaps, NOT_BUILT(20), "--handicaps"},
+        {&o.mutators, NOT_BUILT(20), "--mutators"},
+    };
+    for (const Missing& m : missing) {
+        if (!m.value->empty()) {
+            svc_not_built(m.subsystem, m.name);
+            return refuse("%s: not built yet, the game is not started", m.name);  // NOT_BUILT(20), as above
         }
     }
     return true;
@@ -136,8 +142,9 @@ bool race_option(const std::string& word, const char* option, uint8_t* race) {
     if (race_from_word(word, race)) {
         return true;
     }
-    return refuse("%s \"%s\": no such race (skor, velkar, aurelic or random; mod races are not built yet)",
-                  option, word.c_str());
+    return refuse(
+        "%s \"%s\": no such race (skor, velkar, aurelic or random; mod races are not built yet)",  // NOT_BUILT(17)
+        option, word.c_str());
 }
 
 bool current_game_is_network() {
@@ -202,7 +209,7 @@ uint8_t classic_race_of(uint32_t id) {
     if (id < 256) {
         return static_cast<uint8_t>(id);
     }
-    svc_not_built("mod races");
+    svc_not_built(NOT_BUILT(17), "mod races");
     return kRaceRandom;
 }
 
@@ -245,7 +252,8 @@ void seat_chosen_computers() {
         ++slot;
     }
     if (!extra_computers.empty()) {
-        svc_not_built("the extended set-up's extra computers (slots beyond the classic eight)");
+        svc_not_built(NOT_BUILT(20),
+                      "the extended set-up's extra computers (slots beyond the classic eight)");
     }
 }
 
@@ -426,8 +434,8 @@ bool start_game_from_options(const LaunchOptions& o) {
             refuse("the saved game \"%s\" cannot be opened", o.load.c_str());
         }
     } else if (!o.canvas.empty()) {
-        svc_not_built("--canvas (the canvas battle maps)");
-        refuse("--canvas: the canvas battles are not built yet, the game is not started");
+        svc_not_built(NOT_BUILT(27), "--canvas (the canvas battle maps)");
+        refuse("--canvas: the canvas battles are not built yet, the game is not started");  // NOT_BUILT(27)
     } else if (o.map.empty()) {
         refusal = "no --replay, --load, --canvas or --map asks for a game";
         return false;
@@ -469,7 +477,7 @@ void direct_start_once() {
         if (start_direct_game_once()) {
             return;
         }
-        svc_not_built("the menus shown in a window (no presenter shows them)");
+        svc_not_built(NOT_BUILT(21), "the menus shown in a window (no presenter shows them)");
         log_startup_step("menus",
                          "not shown: no presenter; without a game started from the command line the "
                          "program ends");

@@ -53,7 +53,7 @@ void init_view_position();
 // game_dialog_idle: what dialogs running during a game call while they idle; kind 2 replays the click sound.
 void game_dialog_idle(int kind);
 
-// The three remembered view positions (the view's own position belongs to the view, svc/svc_view.h).
+// The three remembered view positions (the view's own position belongs to the view, map/view_services.h).
 struct GameViewPositions {
     int32_t remembered_x[3], remembered_y[3];
     int32_t anchor_x, anchor_y;  // the middle-button drag's anchor, in percent

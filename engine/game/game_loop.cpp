@@ -5,6 +5,7 @@
 #include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -27,7 +28,6 @@
 #include "port/start/port_record_run.h"
 #include "port/view/port_game_view.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 #include "video/vidinimo.h"
@@ -85,10 +85,10 @@ int32_t pace_ms() {
 
 // A part of the frame whose subsystem is not built says so once; asking the shared reporter every frame
 // would take its lock sixty times a second.
-void not_built_once(bool* said, const char* what) {
+void not_built_once(NotBuilt subsystem, bool* said, const char* what) {
     if (!*said) {
         *said = true;
-        svc_not_built(what);
+        svc_not_built(subsystem, what);
     }
 }
 
@@ -160,7 +160,7 @@ int turn_gate(bool* new_turn) {
 
 void game_logic_frame() {
     const bool was = enable_game_random(true);
-    not_built_once(&said_creep, "the creep spreading step");
+    not_built_once(NOT_BUILT(5), &said_creep, "the creep spreading step");
     creep_recession_tick();
     ai_frame_with_levels();
     if (periodic_countdown == 0) {
@@ -168,7 +168,7 @@ void game_logic_frame() {
     }
     periodic_frame = periodic_countdown-- == 1;
     if (periodic_frame) {
-        not_built_once(&said_periodic, "the 100-frame fog and vision refresh");
+        not_built_once(NOT_BUILT(5), &said_periodic, "the 100-frame fog and vision refresh");
         // The computers that see the whole map see it again after every refresh.
         apply_vision_cheat();
     }

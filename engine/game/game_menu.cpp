@@ -1,5 +1,6 @@
 #include "game/game_menu.h"
 
+#include "base/local_player.h"
 #include "console/pause.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
@@ -29,7 +30,6 @@
 #include "sound/snd.h"
 #include "svc/svc_console.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 
 namespace {
 
@@ -465,7 +465,7 @@ void leave_replay() {
 }
 
 void leave_to_menus() {
-    svc_not_built("the score screen's record of a game left by the player");
+    svc_not_built(NOT_BUILT(24), "the score screen's record of a game left by the player");
     if (!multiplayer_game) {
         end_game_for(single_player_leave_state());
         return;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/local_player.h"
 #include "console/msglines.h"
 #include "console/statport.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "game/victory.h"
+#include "map/map_state.h"
 #include "map/minimap.h"
 #include "net/net_glue.h"
 #include "port/svc/svc_control.h"
@@ -16,8 +18,6 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitInit.h"

@@ -7,12 +7,12 @@ bool         multiplayer_game = false;
 #include <cstring>
 
 #include "map/Gamemap.h"
+#include "map/map_state.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "net/net_slots.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
 
 ForceTable force_table = {};
 

@@ -14,6 +14,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "base/local_player.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -32,6 +33,7 @@
 #include "map/Gamemap.h"
 #include "map/ingame_dialogs.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -70,7 +72,6 @@
 #include "sprites/iscript.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "units/Bullets.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitDetection.h"
@@ -114,8 +115,8 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built("the console's HUD look");
-    svc_not_built("the score record");
+    svc_not_built(NOT_BUILT(15), "the console's HUD look");
+    svc_not_built(NOT_BUILT(24), "the score record");
 }
 
 // The map loader clears the current path as it starts, so it is handed a copy of it.

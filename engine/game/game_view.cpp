@@ -7,6 +7,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "map/fog_shade.h"
+#include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "port/scene/port_scene_recorder.h"
@@ -15,7 +16,6 @@
 #include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 

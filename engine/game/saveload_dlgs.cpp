@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_menu.h"
@@ -19,7 +20,6 @@
 #include "net/CommandExec.h"
 #include "net/net_player.h"
 #include "shell/wndproc.h"
-#include "svc/svc_net.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "map/Gamemap.h"
+#include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
@@ -29,7 +30,6 @@
 #include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "shell/game_seed.h"
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
@@ -281,7 +281,7 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
     // The rules decision puts a restored game's recorded flags word back; until it exists this copy's word
     // stands, and a save played by another one says so.
     if (rules_word != rules_flags()) {
-        svc_not_built("the rules decision, which restores a saved game's rules flags word");
+        svc_not_built(NOT_BUILT(20), "the rules decision, which restores a saved game's rules flags word");
     }
     // Names and texts end inside their fields whatever the file held.
     current_map_path[sizeof current_map_path - 1] = '\0';

@@ -1,5 +1,6 @@
 #include "game/snd_dlgs.h"
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
@@ -13,7 +14,6 @@
 #include "shell/classic_registry.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
-#include "svc/svc_net.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/trigcond.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
-#include "svc/svc_map.h"
+#include "map/map_state.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
 #include "units/CUnitBuildSite.h"

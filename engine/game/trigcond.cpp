@@ -6,6 +6,7 @@
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
+#include "map/map_state.h"
 #include "net/net_slots.h"
 #include "port/game/port_eud.h"
 #include "svc/svc_game.h"

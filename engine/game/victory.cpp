@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/statport.h"
@@ -22,7 +23,6 @@
 #include "sound/snd.h"
 #include "svc/svc_console.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 #include "units/PlayerTables.h"
 
 uint32_t     trigger_switches[8];
@@ -132,7 +132,7 @@ int trigger_condition_not_built(TriggerCondition* condition) {
     const int   id = condition->type;
     if (id < kConditionKinds && !reported[id]) {
         reported[id] = true;
-        log_trigger_refusal("trigger condition %d is not built", id);
+        log_trigger_refusal("trigger condition %d has no routine", id);
     }
     return 0;
 }
@@ -142,7 +142,7 @@ int trigger_action_not_built(TriggerAction* action) {
     const int   id = action->type;
     if (id < kActionKinds && !reported[id]) {
         reported[id] = true;
-        log_trigger_refusal("trigger action %d is not built", id);
+        log_trigger_refusal("trigger action %d has no routine", id);
     }
     return 1;
 }

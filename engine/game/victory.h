@@ -148,9 +148,9 @@ using TriggerConditionFn = int (*)(TriggerCondition* condition);
 using TriggerActionFn    = int (*)(TriggerAction* action);
 
 // The routines by id (engine/game/trigtable.cpp fills them, one line per id). An id without its routine yet
-// holds trigger_condition_not_built / trigger_action_not_built, which log "trigger condition N is not built"
-// (or "trigger action N ...") once per id and refuse: the condition is false, the action finishes doing
-// nothing. Ids at or beyond the table sizes are refused the same way by the runner. The tables are not
+// holds trigger_condition_not_built / trigger_action_not_built, which log "trigger condition N has no
+// routine" (or "trigger action N ...") once per id and refuse: the condition is false, the action finishes
+// doing nothing. Ids at or beyond the table sizes are refused the same way by the runner. The tables are not
 // const so that the runner's tests can put routines of their own in and take them out again.
 extern TriggerConditionFn trigger_condition_routines[kConditionKinds];
 extern TriggerActionFn    trigger_action_routines[kActionKinds];

@@ -7,6 +7,7 @@
 
 #include "ai/Teams.h"
 #include "base/compress.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/placebox.h"
@@ -27,6 +28,7 @@
 #include "game/victory_state.h"
 #include "map/ingame_dialogs.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "menus/gluMain.h"
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
@@ -39,7 +41,6 @@
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"
@@ -352,7 +353,7 @@ constexpr int      kEndHandlers  = 4;
 // The drop votes of network games are not built: nobody is voted out.
 bool lost_drop_vote() {
     if (multiplayer_game) {
-        SVC_NOT_BUILT_ONCE("the drop votes of network games (read as none lost)");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(7), "the drop votes of network games (read as none lost)");
     }
     return false;
 }

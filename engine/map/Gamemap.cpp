@@ -6,6 +6,7 @@
 #include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"
@@ -19,7 +20,7 @@
 #include "shell/error.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "svc/svc_map.h"
+#include "units/repulse.h"
 
 // Our own stems; the install's tileset files are named after them ("Tileset\fenmoor.cv5").
 const char* const kTilesetNames[kTilesetCount] = {
@@ -211,7 +212,7 @@ bool load_tileset_files(std::string* error) {
     map_megatile_grid.assign(kMapTilesMax, 0);
     terrain_picture_cache.assign(kTerrainCacheBytes, 0);
     map_tile_flags.assign(kMapTilesMax, 0);
-    alloc_repulse_grid();
+    repulse_alloc();
 
     std::vector<uint8_t> file;
     std::string          name = tileset_file(".wpe");
@@ -329,7 +330,7 @@ void free_tileset() {
     set_map_terrain(nullptr);
     free_fog_data();
     free_star_field();
-    free_repulse_grid();
+    repulse_free();
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
     }

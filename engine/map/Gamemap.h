@@ -40,14 +40,14 @@ inline constexpr uint16_t kMiniMiddle     = 0x0002;
 inline constexpr uint16_t kMiniHigh       = 0x0004;
 inline constexpr uint16_t kMiniBlocksView = 0x0008;
 
-// TileFlags bits set from the tileset and the map (the fog bits and the pathfinder's are in svc_map.h).
+// TileFlags bits set from the tileset and the map (the fog bits and the pathfinder's are in map_state.h).
 inline constexpr uint32_t kTileFewWalkable   = 0x00040000;
 inline constexpr uint32_t kTileBlocksSight   = 0x01000000;
 inline constexpr uint32_t kTileGroupFlagMask = 0xD8FA0000;
 inline constexpr uint32_t kTileBuilding      = 0x08000000;
 
 // The grids: tile values as the map gives them, megatile numbers as shown (bit 15 draws a creep edge), one
-// summary word per megatile. map_tile_flags (svc_map.h) is the `TileFlags` grid.
+// summary word per megatile. map_tile_flags (map_state.h) is the `TileFlags` grid.
 extern std::vector<uint16_t> map_tile_grid;
 extern std::vector<uint16_t> map_megatile_grid;
 extern std::vector<uint32_t> megatile_summary;

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/local_player.h"
 #include "game/game_loop.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/local_player.h"
 #include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
+#include "map/map_state.h"
 #include "map/minimap.h"
 #include "net/net_glue.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 
 SightShape sight_shapes[kSightShapeCount] = {};

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "map/Gamemap.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "platform/little_endian.h"
 #include "shell/engine_main.h"
-#include "svc/svc_map.h"
 
 using plat::read_le16;
 

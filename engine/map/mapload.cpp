@@ -7,6 +7,7 @@
 #include "base/compress.h"
 #include "game/game_input.h"
 #include "game/game_setup.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
 #include "net/net_slots.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "svc/svc_net.h"
+#include "base/local_player.h"
 
 struct ScenarioHeader;
 

@@ -33,10 +33,10 @@ bool set_terrain_view_size(int width, int height);
 void install_classic_view();
 // init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
 void init_view_limits();
-// reset_terrain_view (svc_map.h, at tileset load) sets the cache window for the screen and ends the live view
-// until the next init_view_limits.
-// set_screen_position: moves the origin to (x, y) clamped to the limits and rounded down to 8 pixels;
-// nothing during a scroll animation. Redraws the whole cache when the tile origin changed.
+// reset_terrain_view (map_state.h, at tileset load) sets the cache window for the screen and ends the live
+// view until the next init_view_limits. set_screen_position: moves the origin to (x, y) clamped to the limits
+// and rounded down to 8 pixels; nothing during a scroll animation. Redraws the whole cache when the tile
+// origin changed.
 void set_screen_position(int32_t x, int32_t y);
 // scroll_view_*: move the origin by n pixels without rounding, clamped; 1 when it moved, 0 when not. Each
 // tile crossed draws the one row or column it exposes.

@@ -7,6 +7,7 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
@@ -36,7 +37,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "video/font.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
@@ -31,7 +32,6 @@
 #include "shell/engine_main.h"
 #include "shell/error.h"
 #include "shell/wndproc.h"
-#include "svc/svc_net.h"
 #include "video/font.h"
 
 namespace {

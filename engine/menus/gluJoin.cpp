@@ -4,6 +4,7 @@
 #include <cstring>
 #include <list>
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "game/gametype.h"
 #include "menus/glue.h"
@@ -11,7 +12,6 @@
 #include "port/replay/port_replay.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
-#include "svc/svc_net.h"
 
 namespace {
 

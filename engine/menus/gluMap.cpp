@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -38,7 +39,6 @@
 #include "port/start/port_launch_options.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
-#include "svc/svc_map.h"
 
 int32_t last_game_speed = 4;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/globals_map.h"
+#include "base/local_player.h"
 #include "console/statport.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
@@ -30,7 +31,6 @@
 #include "shell/engine_main.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
-#include "svc/svc_net.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
@@ -29,7 +30,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
-#include "svc/svc_net.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"
 #include "video/grpblit.h"

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
+#include "map/map_state.h"
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -32,7 +34,6 @@
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "game/gamedata.h"
+#include "map/map_state.h"
 #include "motion/approx_distance.h"
 #include "motion/mover_hooks.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
-#include "svc/svc_map.h"
 #include "svc/svc_units.h"
 
 FlingyDat       flingy_dat        = {};

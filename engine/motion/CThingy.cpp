@@ -3,16 +3,17 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/local_player.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/mover_hooks.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "svc/svc_units.h"
+#include "units/UnitSearch.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};

@@ -10,12 +10,12 @@
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/saved_values.h"
+#include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "svc/svc_units.h"
 
 namespace {

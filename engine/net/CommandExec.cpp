@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "game/game_loop.h"
@@ -16,7 +17,6 @@
 #include "net/net_slots.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_net.h"
 #include "units/CUnitSelect.h"
 
 int32_t acting_seat        = 8;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -15,7 +16,9 @@
 #include "game/saveload.h"
 #include "game/trigaction_units.h"
 #include "game/victory.h"
+#include "map/map_state.h"
 #include "map/minimap.h"
+#include "map/view_services.h"
 #include "menus/gluLogin.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -25,9 +28,6 @@
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"

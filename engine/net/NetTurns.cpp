@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -22,7 +23,6 @@
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 
 const uint8_t* turn_buffers[8]     = {};
 uint32_t       turn_lengths[8]     = {};

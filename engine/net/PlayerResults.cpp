@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/local_player.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/victory.h"
@@ -14,7 +15,6 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 
 namespace {

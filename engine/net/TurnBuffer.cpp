@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/local_player.h"
 #include "game/game_loop.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -18,7 +19,6 @@
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_links.h"

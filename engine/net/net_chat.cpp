@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "base/local_player.h"
 #include "console/msglines.h"
 #include "game/game_setup.h"
 #include "menus/glue.h"
@@ -21,7 +22,6 @@
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void add_to_room(const char* name, const char* text) {
     if (chat.room != nullptr) {
         chat.room(name, text);
     } else {
-        SVC_NOT_BUILT_ONCE("the lobby's chat room");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the lobby's chat room");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "game/dlgFatal.h"
 #include "game/game_loop.h"
@@ -36,7 +37,6 @@
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
 #include "video/vidinimo.h"
@@ -647,7 +647,7 @@ int start_conditions_met() {
         return 1;
     }
     // The online service's categories need the map's kind, which only that service asks for.
-    svc_not_built("the online service's map categories");
+    svc_not_built(NOT_BUILT(7), "the online service's map categories");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -29,7 +30,6 @@
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ void lobby_refused_status(int code) {
     if (lobby.screen != nullptr && lobby.screen->refused != nullptr) {
         lobby.screen->refused(code);
     } else {
-        SVC_NOT_BUILT_ONCE("the set-up screens' lobby status");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the set-up screens' lobby status");
     }
 }
 
@@ -172,7 +172,7 @@ void screen_refused(int code) {
     if (lobby.screen != nullptr && lobby.screen->refused != nullptr) {
         lobby.screen->refused(code);
     } else {
-        SVC_NOT_BUILT_ONCE("the set-up screens' lobby status");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the set-up screens' lobby status");
     }
 }
 void screen_refresh() {

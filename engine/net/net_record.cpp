@@ -5,6 +5,7 @@
 
 #include "base/compress.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "game/game_loop.h"
 #include "game/victory.h"
@@ -18,7 +19,6 @@
 #include "port/svc/svc_lan.h"
 #include "shell/appexi.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 

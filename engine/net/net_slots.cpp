@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "map/mapload.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_net.h"
 
 uint8_t  net_acting_slot[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 uint8_t  net_own_seat[8]    = {8, 8, 8, 8, 8, 8, 8, 8};

@@ -1,5 +1,6 @@
 #include "net/net_start.h"
 
+#include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_menu.h"
@@ -16,7 +17,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "shell/engine_main.h"
-#include "svc/svc_net.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 
 uint8_t lobby_slot_map[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 

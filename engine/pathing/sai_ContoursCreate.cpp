@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_rows.h"
 #include "port/base/port_alloc.h"
-#include "svc/svc_map.h"
 #include "svc/svc_units.h"
 
 uint32_t contour_generation = 0;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/local_player.h"
+#include "map/map_state.h"
 #include "net/NetTurns.h"
 #include "pathing/PathingData.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/globals_map.h"
+#include "base/local_player.h"
 #include "net/netapi.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -21,8 +22,7 @@
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_crash.h"
 #include "shell/appexi.h"
-#include "svc/svc_net.h"
-#include "svc/svc_sound.h"
+#include "sound/snd.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/AiTablesDump.h"
+#include "base/local_player.h"
 #include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -34,10 +35,9 @@
 #include "shell/error.h"
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
+#include "sound/snd.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
-#include "svc/svc_sound.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
@@ -202,7 +202,6 @@ void apply_classic_word(const char* word) {
 }
 
 void engine_init() {
-    init_game_data_loader();
     install_stream_error_hook();
     add_exit_callback(&shutdown_network);
     if (std::signal(SIGINT, SIG_IGN) != SIG_ERR) {
@@ -431,9 +430,7 @@ void start_video_and_sound() {
     }
     set_palette_entries(0, kPaletteSize, ramp);
     refresh_screen();
-    if (!load_sfxdata()) {
-        log_startup_step("sound", "the sound table is not read: its loader is not built yet");
-    }
+    load_sfxdata();
     add_exit_callback(&free_sfxdata);
     if (!sound_switched_off && sound_init(engine_window)) {
         add_exit_callback([](uint8_t) { stop_sound_device(); });

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/local_player.h"
 #include "dialogs/cinematic.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "game/snd_dlgs.h"
+#include "map/map_state.h"
 #include "menus/glue.h"
 #include "menus/title.h"
 #include "net/net_glue.h"
@@ -39,10 +41,9 @@
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
+#include "sound/snd.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
-#include "svc/svc_sound.h"
+#include "units/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 

@@ -19,13 +19,13 @@
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelstream.h"
+#include "port/formats/port_sound_device.h"
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
 #include "port/video/port_kovelvid.h"
 #include "shell/classic_registry.h"
 #include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_sound.h"
 #include "units/CUnit.h"
 
 SfxDat   sfx_dat;

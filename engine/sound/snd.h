@@ -63,6 +63,12 @@ int32_t attenuation_of(int64_t percent);
 
 bool load_sfxdata();
 void unload_sfxdata(uint8_t exit_code);
+// free_sfxdata: the engine's exit callback of the sound table (unload_sfxdata).
+void free_sfxdata(uint8_t exit_code);
+// stop_sound_device: shuts the classic sound down; safe to call when sound never started.
+void stop_sound_device();
+// poll_sound_streams: the message pump's turn of the streamed sounds.
+void poll_sound_streams();
 
 int32_t  play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit);
 int32_t  play_sfx_scaled(uint32_t sound, int32_t percent, int32_t pan, const CUnit* unit);

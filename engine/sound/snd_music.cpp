@@ -10,11 +10,11 @@
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelstream.h"
+#include "port/formats/port_sound_device.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_sound.h"
 
 const MusicTrack kMusicTracks[kMusicTrackCount] = {
     {nullptr, 0, false, 0},

@@ -7,8 +7,10 @@
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "console/statbars.h"
 #include "map/los.h"
+#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
@@ -19,9 +21,6 @@
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_units.h"
 #include "video/vidblit.h"
 
@@ -1078,8 +1077,8 @@ void dust_from(CSprite* sprite, int kind, int first_sprite_id) {
     if (column == 0) {
         return;
     }
+    // The motion layer registers the thingies at start; images and sprites loaded alone make no dust.
     if (iscript_hooks.create_thingy_sprite == nullptr) {
-        svc_not_built("create_thingy_sprite");
         return;
     }
     for (int range = 0; range < 2; ++range) {

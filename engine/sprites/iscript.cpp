@@ -6,15 +6,16 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/local_player.h"
+#include "map/map_state.h"
 #include "port/svc/svc_moddata.h"
 #include "shell/error.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_units.h"
+#include "units/CUnitSpells.h"
+#include "units/CUnitWeapons.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};
@@ -55,9 +56,23 @@ void report_broken_script(uint32_t position) {
     }
 }
 
+// A hook the motion, unit or bullet layer registers at start: a script that reaches one not registered (a
+// test that loads only images and sprites) says so once per hook and the opcode does nothing.
 void report_missing_layer(const char* operation, bool present) {
-    if (!present) {
-        svc_not_built(operation);
+    static const char* reported[16] = {};
+    if (present) {
+        return;
+    }
+    for (const char*& seen : reported) {
+        if (seen != nullptr && std::strcmp(seen, operation) == 0) {
+            return;
+        }
+        if (seen == nullptr) {
+            seen = operation;
+            std::fprintf(stderr, "an animation script asked for %s, which no layer has registered\n",
+                         operation);
+            return;
+        }
     }
 }
 

@@ -3,6 +3,6 @@
 #include "svc/svc_missing.h"
 
 bool subtitles_enabled() {
-    SVC_NOT_BUILT_ONCE("the subtitles option (read as on)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(22), "the subtitles option (read as on)");
     return true;
 }

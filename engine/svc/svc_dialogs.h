@@ -8,9 +8,6 @@
 
 // --- the engine's initialisation ---
 
-// --- the window procedure and the message pump ---
-bool selection_box_dragging();
-
 // --- the chat lines ---
 // filter_profanity: the chat filter of the front end's text (not built): the text comes back unmasked.
 const char* filter_profanity(const char* text, char* buffer, size_t size);

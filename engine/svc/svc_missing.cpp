@@ -9,7 +9,7 @@
 
 // Once per service: a start-up log line, so that a log read later shows what a run could not do, and the
 // same text on standard error for whoever started the program.
-void svc_not_built(const char* service) {
+void svc_not_built(NotBuilt subsystem, const char* service) {
     static std::mutex            lock;
     static std::set<std::string> reported;
     {
@@ -18,7 +18,8 @@ void svc_not_built(const char* service) {
             return;
         }
     }
-    std::string text = std::string(service) + ": not built yet";
+    std::string text =
+        std::string(service) + ": not built yet (subsystem " + std::to_string(subsystem.subsystem) + ")";
     startup_log_line("not built", text);
     std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -5,17 +5,17 @@
 
 int worker_build_order(const CUnit* worker, int default_order) {
     if (worker != nullptr && worker->unit_type >= 256) {
-        SVC_NOT_BUILT_ONCE("worker_build_order (mod races)");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "worker_build_order (mod races)");
     }
     return default_order;
 }
 
 int mod_landing_type(int) {
-    SVC_NOT_BUILT_ONCE("mod_landing_type (mod races)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_landing_type (mod races)");
     return 228;
 }
 
 bool mod_type_not_building(int) {
-    svc_not_built("mod_type_not_building (mods)");
+    svc_not_built(NOT_BUILT(17), "mod_type_not_building (mods)");
     return false;
 }

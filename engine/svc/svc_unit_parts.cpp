@@ -1,81 +1,79 @@
 #include "svc/svc_unit_parts.h"
 
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
 #include "units/CUnit.h"
 #include "units/UnitsDat.h"
 
-// Each service reports once; the flag keeps the per-frame callers off the report's lock.
-#define NOT_BUILT(name) SVC_NOT_BUILT_ONCE(name)
+// Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
 void refresh_unit_vision(CUnit*) {
-    NOT_BUILT("refresh_unit_vision");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "refresh_unit_vision");
 }
 
 void unit_cloak(CUnit*, int) {
-    NOT_BUILT("unit_cloak");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "unit_cloak");
 }
 
 void unit_refresh_cloak(CUnit*) {
-    NOT_BUILT("unit_refresh_cloak");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "unit_refresh_cloak");
 }
 
 bool find_remembered_resource_near(int, int, int, int) {
-    NOT_BUILT("find_remembered_resource_near (the fog's remembered sprites)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "find_remembered_resource_near (the fog's remembered sprites)");
     return false;
 }
 
 bool find_remembered_geyser_at(int, int32_t, int32_t) {
-    NOT_BUILT("find_remembered_geyser_at (the fog's remembered sprites)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "find_remembered_geyser_at (the fog's remembered sprites)");
     return false;
 }
 
 bool handicaps_on() {
-    NOT_BUILT("handicaps_on");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "handicaps_on");
     return false;
 }
 
 int32_t handicap_scale_fixed(int32_t, int) {
-    NOT_BUILT("handicap_scale_fixed");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "handicap_scale_fixed");
     return 0;
 }
 
 int32_t handicap_scale(int32_t, int) {
-    NOT_BUILT("handicap_scale");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "handicap_scale");
     return 0;
 }
 
 bool game_mode_active() {
-    NOT_BUILT("game_mode_active");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "game_mode_active");
     return false;
 }
 
 int32_t boosted_supply(int32_t) {
-    NOT_BUILT("boosted_supply");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "boosted_supply");
     return 0;
 }
 
 int32_t mode_supply_max() {
-    NOT_BUILT("mode_supply_max");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_supply_max");
     return 0;
 }
 
 bool program_rules_apply() {
-    NOT_BUILT("program_rules_apply");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply");
     return false;
 }
 
 bool expansion_enabled() {
-    NOT_BUILT("expansion_enabled");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(6), "expansion_enabled");
     return false;
 }
 
 void report_network_text(int, int) {
-    NOT_BUILT("report_network_text");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(9), "report_network_text");
 }
 
 void show_site_refused(int, int32_t, int32_t) {
-    NOT_BUILT("show_site_refused");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(9), "show_site_refused");
 }
 
 void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
@@ -87,25 +85,25 @@ void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
         }
         if (seen == nullptr) {
             seen = handler;
-            svc_not_built(handler != nullptr ? handler : "an order handler");
+            svc_not_built(NOT_BUILT(4), handler != nullptr ? handler : "an order handler");
             return;
         }
     }
 }
 
 void redraw_selection_colours() {
-    NOT_BUILT("redraw_selection_colours");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "redraw_selection_colours");
 }
 
 void rules_unit_created(uint32_t) {
-    NOT_BUILT("rules_unit_created");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "rules_unit_created");
 }
 
 void clear_per_game_values() {
-    NOT_BUILT("clear_per_game_values");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "clear_per_game_values");
 }
 
 int mode_research_rule() {
-    NOT_BUILT("mode_research_rule");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_research_rule");
     return 0;
 }

@@ -15,7 +15,6 @@ struct CSprite;
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();
 void refresh_unit_vision(CUnit* unit);
-void update_unit_detection(CUnit* unit);
 void unit_cloak(CUnit* unit, int sound);
 void unit_refresh_cloak(CUnit* unit);
 
@@ -26,7 +25,6 @@ bool find_remembered_resource_near(int player, int column, int row, int radius);
 bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
-void bullets_forget_unit(CUnit* unit);
 
 // --- handicaps, game modes, rules
 bool    handicaps_on();

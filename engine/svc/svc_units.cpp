@@ -9,7 +9,7 @@
 namespace {
 
 void note_units_missing() {
-    svc_not_built("units for the pathfinder");
+    svc_not_built(NOT_BUILT(4), "units for the pathfinder");
 }
 
 bool missing_position(const CUnit*, int32_t*, int32_t*) {

@@ -15,19 +15,7 @@ struct CUnit;
 struct CFlingy;
 struct CSprite;
 
-// find_unit_near_point: the first unit in the square of half side `half` around the point that the
-// predicate accepts, or null.
-CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(CUnit* unit, void* data),
-                            void* data);
-
 // --- the script unit of animation scripts: what the unit subsystem does not do yet
-void unit_melee_hit(CUnit* unit);
-void unit_attack_with(CUnit* unit, int slot);
-void unit_use_weapon(CUnit* unit, int weapon);
-// unit_cast_order_spell: the castspell opcode: the weapon of the unit's order, when the unit may fire it now.
-void unit_cast_order_spell(CUnit* unit);
-// unit_shift_ground_projectile: attkshiftproj: the ground weapon's forward offset becomes n, then attack 1.
-void unit_shift_ground_projectile(CUnit* unit, int n);
 // sprol's replacement rule: true when the bullet source's upgrades or type ask for sprite 505.
 bool unit_uses_alternate_spark(const CUnit* unit);
 // position_is_ground: true when a grdsprol sprite may be placed at the point.

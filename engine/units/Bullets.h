@@ -35,7 +35,8 @@ CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int directi
 bool bullet_init(CBullet* bullet, int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source);
 void step_bullets();
 void bullet_do_damage(CBullet* bullet);
-// bullets_forget_unit is declared with the unit life cycle's services (svc/svc_unit_parts.h).
+// bullets_forget_unit: the bullets that name the unit (as source or target) forget it.
+void bullets_forget_unit(CUnit* unit);
 
 int32_t bullet_damage_amount(const CBullet* bullet, const CUnit* unit);
 int32_t unit_max_hp(const CUnit* unit);

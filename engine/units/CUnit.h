@@ -16,9 +16,9 @@
 
 #include "base/UnitId.h"
 #include "base/UnitRef.h"
+#include "base/local_player.h"
 #include "base/record_list.h"
 #include "motion/CFlingy.h"
-#include "svc/svc_net.h"
 
 struct CSprite;
 struct COrder;

@@ -1,9 +1,9 @@
 #include "units/CUnitAddon.h"
 
+#include "base/local_player.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitConstruct.h"

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "ai/AiTowns.h"
+#include "base/local_player.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -13,7 +14,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_console.h"
-#include "svc/svc_net.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -5,10 +5,10 @@
 
 #include "base/compress.h"
 #include "base/player_slot.h"
+#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

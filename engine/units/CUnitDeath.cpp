@@ -5,6 +5,7 @@
 
 #include "ai/AiAttackReactions.h"
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/status.h"
@@ -21,7 +22,6 @@
 #include "sprites/direction.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBuildSite.h"

@@ -1,11 +1,11 @@
 #include "units/CUnitDetection.h"
 
 #include "console/status.h"
+#include "base/local_player.h"
 #include "map/los.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"

@@ -35,4 +35,5 @@ bool unit_can_detect(const CUnit* unit);
 // vision sharers, and the players whose parasite marks it, in the classic tile words and the extended grids.
 void apply_unit_vision(CUnit* unit);
 int  unit_sight_range(const CUnit* unit, bool ignore_blind);
-// update_unit_detection is declared with the unit step's services (svc/svc_unit_parts.h).
+// update_unit_detection: the unit step's detection turn for a cloaked unit.
+void update_unit_detection(CUnit* unit);

@@ -4,13 +4,13 @@
 
 #include "base/engine_capacities.h"
 
+#include "map/map_state.h"
+#include "map/view_services.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_view.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"

@@ -4,8 +4,8 @@
 
 #include "console/status.h"
 #include "game/cheats.h"
+#include "map/map_state.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

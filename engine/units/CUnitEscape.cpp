@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "base/game_random.h"
+#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitMove.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/AiUnitOrders.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/status.h"
@@ -10,7 +11,6 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"
 #include "units/CUnitRequirements.h"

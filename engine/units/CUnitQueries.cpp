@@ -1,10 +1,10 @@
 #include "units/CUnitQueries.h"
 
 #include "console/status.h"
+#include "base/local_player.h"
 #include "map/mapstr.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

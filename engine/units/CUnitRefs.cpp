@@ -637,7 +637,10 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
     ok = ok && r.unit(s.dot_source_unit, &u->dot_source_unit, "the damage source");
     std::memcpy(&u->dot_source_player, s.effect_run, 18);
     if (s.ai != 0) {
-        ok = ok && r.fail("the unit names a computer-player record, and computer players are not built yet");
+        ok =
+            ok &&
+            r.fail(
+                "the unit names a computer-player record, and computer players are not built yet");  // NOT_BUILT(8)
     }
     std::memcpy(&u->air_strength, s.tail_run, sizeof s.tail_run);
     if (!ok) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/local_player.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/placebox.h"
@@ -9,6 +10,8 @@
 #include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
+#include "map/map_state.h"
+#include "map/view_services.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "net/TurnBuffer.h"
@@ -17,11 +20,8 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitCargo.h"

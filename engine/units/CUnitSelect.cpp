@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "console/cur.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
 #include "map/los.h"
+#include "map/map_state.h"
+#include "map/view_services.h"
 #include "net/TurnBuffer.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
@@ -16,11 +19,8 @@
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
-#include "svc/svc_map.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_view.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitProduction.h"
@@ -668,7 +668,7 @@ void assign_hotkey_group_command(int group, bool replace) {
         return;
     }
     if (group <= 9 && player == local_player_slot) {
-        svc_not_built("hud_group_event");
+        svc_not_built(NOT_BUILT(15), "hud_group_event");
     }
     UnitId* g    = hotkey_group(row, group);
     int     fill = 0;
@@ -728,7 +728,7 @@ void recall_hotkey_group_command(int group) {
     if (group <= 9) {
         remember_selection();
         if (acting_player() == local_player_slot) {
-            svc_not_built("hud_group_event");
+            svc_not_built(NOT_BUILT(15), "hud_group_event");
         }
     } else {
         stamps[row][group - 10] = static_cast<uint16_t>(command_turn_counter());

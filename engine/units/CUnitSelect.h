@@ -119,6 +119,8 @@ void erase_selection_box();
 void erase_selection_box_quiet();
 void erase_selection_box_quiet(DialogEvent* event);  // the cancel handler
 bool selection_box_shown();
+// selection_box_dragging: the drag box is being drawn.
+bool selection_box_dragging();
 void view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
 // The double-click flag of the last drag start and the Shift, Ctrl and Alt keys read from the key table.

@@ -4,6 +4,7 @@
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
+#include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitInit.h"

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "ai/Teams.h"
+#include "base/local_player.h"
 #include "base/player_slot.h"
 #include "game/gametype.h"
 #include "map/CreepRecede.h"
+#include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_game.h"
-#include "svc/svc_map.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"

@@ -1,11 +1,11 @@
 #include "units/CUnitStatus.h"
 
 #include "ai/MilitaryStrength.h"
+#include "base/local_player.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"

@@ -5,6 +5,7 @@
 #include "ai/Teams.h"
 
 #include "base/game_random.h"
+#include "base/local_player.h"
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
@@ -16,7 +17,6 @@
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 #include "shell/error.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 

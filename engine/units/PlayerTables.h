@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "svc/svc_net.h"
+#include "base/local_player.h"
 #include "units/UnitsDat.h"
 
 struct CUnit;

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/local_player.h"
 #include "console/research_bits.h"
 #include "game/UnitSounds.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_net.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/DatTables.h"

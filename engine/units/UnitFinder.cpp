@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "map/map_state.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_map.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitCollision.h"

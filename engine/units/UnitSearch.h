@@ -19,8 +19,10 @@ using UnitPredicate = bool (*)(CUnit* unit, void* data);
 // predicate), or null
 CUnit* find_unit_in_rect(const FinderRect& rect, UnitPredicate accept, void* data);
 CUnit* get_unit_in_rect(const FinderRect& rect, UnitPredicate accept, void* data);
-// find_unit_near_point (declared in svc/svc_units.h for the lower layers): over get_units_in_rect of the
-// square of half side `half` around the point.
+// find_unit_near_point: the first unit in the square of half side `half` around the point that the predicate
+// accepts (over get_units_in_rect), or null.
+CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(CUnit* unit, void* data),
+                            void* data);
 
 // --- nearest: the accepted unit nearest to a centre (sprite positions, approx_distance), or null. A unit
 // exactly at the starting bound (the box's farthest corner) is never returned.

@@ -6,9 +6,9 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_map.h"
 #include "units/CUnit.h"
 #include "units/UnitsDat.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "map/map_state.h"
 #include "port/scene/port_scene_recorder.h"
-#include "svc/svc_map.h"
 #include "video/vidblit.h"
 
 namespace {

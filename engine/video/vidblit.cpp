@@ -180,7 +180,8 @@ void present_dirty_around_overlays() {
             }
         }
     }
-    presenter_set_changed_region(present_region);
+    // The region is this copy's alone: the presenter takes the whole frame at each present, so it is told
+    // of no changed region.
     uint32_t count = 0;
     kovel_region_get_rects(present_region, &count, nullptr);
     std::vector<KovelRect> dirty(count);
@@ -370,7 +371,6 @@ void compose_screen_layers() {
         if (overlays != nullptr) {
             present_dirty_around_overlays();
         } else {
-            presenter_set_changed_region(nullptr);
             copy_screen_to_frame();
             // Drawn and handed on: the next pass redraws only what changes after this one.
             clear_screen_dirty();

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/svc/svc_sound.h"
+#include "port/formats/port_sound_device.h"
 
 struct KovelFile;
 

@@ -6,8 +6,8 @@
 // map file. Everything read from a file is bounded by that file's size.
 #include <cstring>
 
+#include "engine/base/local_player.h"
 #include "engine/map/mapload.h"
-#include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/data/port_casc.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/svc/svc_net.h"
+#include "engine/base/local_player.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/unit_links.h"
 #include "engine/video/vidinimo.h"

@@ -10,11 +10,11 @@
 #include "engine/base/compress.h"
 #include "engine/base/saved_values.h"
 
+#include "engine/base/local_player.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"
 #include "platform/threads.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <thread>
 
+#include "engine/map/map_state.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/unit_links.h"
 #include "port/base/port_log.h"

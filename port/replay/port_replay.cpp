@@ -110,11 +110,11 @@ int save_replay(const char* name, bool overwrite) {
     if (is_own_replay()) {
         // The own form's extension block (the rules record, the extended slots and colours) is what makes
         // such a game play back; a classic file without it would replay a different game.
-        svc_not_built("replays of the program's own form (vqRS)");
+        svc_not_built(NOT_BUILT(16), "replays of the program's own form (vqRS)");
         log_printf(kReplayLog,
                    "no replay kept of \"%s\": the game used the program's own rules or extended slots, "
                    "whose replay form is not built yet",
-                   replay_name);
+                   replay_name);  // NOT_BUILT(16)
         return 0;
     }
     const std::string folder = replays_folder();
@@ -201,8 +201,8 @@ int load_replay(const char* path, int* needs_expansion) {
         }
     }
     if (magic == kReplayMagicOwn) {
-        svc_not_built("replays of the program's own form (vqRS)");
-        return refuse("replays of the program's own form are not built yet");
+        svc_not_built(NOT_BUILT(16), "replays of the program's own form (vqRS)");
+        return refuse("replays of the program's own form are not built yet");  // NOT_BUILT(16)
     }
     start_command_recording();
     if (read_recorded_commands(file) != 1) {
@@ -299,7 +299,7 @@ bool read_replay_info(const char* path, PortReplayInfo& info, std::vector<uint8_
         return false;
     }
     if (info.own) {
-        info.text = "replays of the program's own form are not built yet";
+        info.text = "replays of the program's own form are not built yet";  // NOT_BUILT(16)
     }
     return true;
 }
@@ -523,5 +523,5 @@ bool last_replay_written() {
 void save_game_replay() {
     replay_saved = save_replay("LastReplay", true) == 1;
     // Dated copies of every game (the "keepReplays" setting) belong to the replay names' part.
-    SVC_NOT_BUILT_ONCE("keeping dated copies of replays");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(16), "keeping dated copies of replays");
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/saveload.h"
 #include "engine/net/net_record.h"
-#include "engine/svc/svc_net.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"

@@ -90,7 +90,7 @@ uint64_t hash_domain(int32_t domain) {
     const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
     if (walk == nullptr) {
         if (!missing_logged[domain].exchange(true)) {
-            log_printf(replay_log(), "state hash: the %s domain's walk is not built yet; its hash is left 0",
+            log_printf(replay_log(), "state hash: the %s domain has no walk registered; its hash is left 0",
                        state_domain_name(domain));
         }
         return 0;

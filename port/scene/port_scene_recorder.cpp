@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/grp.h"

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/grp.h"
 #include "port/base/port_alloc.h"

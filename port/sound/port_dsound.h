@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/svc/svc_sound.h"
+#include "port/formats/port_sound_device.h"
 
 inline constexpr int32_t kDsOk                 = 0;
 inline constexpr int32_t kDsInvalidArg         = static_cast<int32_t>(0x80070057u);

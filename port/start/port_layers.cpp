@@ -1,9 +1,9 @@
 #include "port/start/port_layers.h"
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_net.h"
 #include "port/svc/svc_replay.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/base/globals_map.h"
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
@@ -15,7 +16,6 @@
 #include "engine/shell/game_seed.h"
 #include "engine/shell/wndproc.h"
 #include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
@@ -94,7 +94,7 @@ void set_pacing(uint32_t keep_active, uint32_t catch_up_frames) {
 }
 
 void restart_cursor(uint32_t) {
-    svc_not_built("the observed cursor restart (the cursor's animation)");
+    svc_not_built(NOT_BUILT(9), "the observed cursor restart (the cursor's animation)");
 }
 
 void center_view(int32_t tile_x, int32_t tile_y) {
@@ -102,7 +102,7 @@ void center_view(int32_t tile_x, int32_t tile_y) {
 }
 
 void press_menu_control(int32_t) {
-    svc_not_built("the observed menu control (the classic menu dialogs)");
+    svc_not_built(NOT_BUILT(10), "the observed menu control (the classic menu dialogs)");
 }
 
 void* classic_image() {
@@ -110,12 +110,12 @@ void* classic_image() {
 }
 
 void* window() {
-    svc_not_built("the observed game window");
+    svc_not_built(NOT_BUILT(12), "the observed game window");
     return nullptr;
 }
 
 void* menu_dialog() {
-    svc_not_built("the observed menu dialog (the classic menu dialogs)");
+    svc_not_built(NOT_BUILT(10), "the observed menu dialog (the classic menu dialogs)");
     return nullptr;
 }
 
@@ -145,7 +145,7 @@ void presenter(char* text, uint32_t size, uint32_t* first, uint32_t* second) {
     if (second != nullptr) {
         *second = 0;
     }
-    svc_not_built("the observed presenter");
+    svc_not_built(NOT_BUILT(12), "the observed presenter");
 }
 
 uint32_t player_slots() {
@@ -156,7 +156,7 @@ uint32_t player_digest(int32_t, uint32_t* out33) {
     if (out33 != nullptr) {
         std::memset(out33, 0, 33 * sizeof(uint32_t));
     }
-    svc_not_built("the observed player digest (the state checks)");
+    svc_not_built(NOT_BUILT(16), "the observed player digest (the state checks)");
     return 0;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRightClick.h"
 #include "engine/units/CUnitSelect.h"
@@ -256,7 +256,7 @@ void record_orders_step() {
     // The research, upgrade and mod-order steps (s mod 5 of 4 and 2) walk the active mod's button cards;
     // without a mod there are none, and they go on as the step does when no card qualifies.
     if ((s % 5 == 4 || s % 5 == 2) && mod_data_active()) {
-        SVC_NOT_BUILT_ONCE("the mods' button cards in the recording runs' order stream");
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mods' button cards in the recording runs' order stream");
     }
     if (record_orders_big_step(s, use, target)) {
         return;

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "platform/clock.h"
 #include "platform/files.h"

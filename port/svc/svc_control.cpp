@@ -13,7 +13,7 @@ bool keeps_running_unfocused() {
 }
 
 void mark_game_changed() {
-    SVC_NOT_BUILT_ONCE("the live channel (its game-changed flag)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(27), "the live channel (its game-changed flag)");
 }
 
 namespace {
@@ -38,7 +38,8 @@ std::vector<ControlTunable>& tunable_table() {
 }  // namespace
 
 void register_control_command(const char* name, ControlCommandHandler handler) {
-    SVC_NOT_BUILT_ONCE("the live channel (its run-time commands are reachable only inside the program)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(27),
+                       "the live channel (its run-time commands are reachable only inside the program)");
     for (ControlCommand& command : command_table()) {
         if (command.name == name) {
             command.handler = handler;

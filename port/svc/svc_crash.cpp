@@ -13,7 +13,7 @@ void crash_note_line(const char* text) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
         std::fputs("vantrell: crash reports are not built yet; recent log lines are not kept for them\n",
-                   stderr);
+                   stderr);  // NOT_BUILT(31)
     }
 }
 

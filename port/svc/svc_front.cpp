@@ -10,7 +10,7 @@ bool take_front_return() {
 }
 
 bool fallback_glyph(uint32_t, int, FontGlyph*) {
-    svc_not_built("fallback_glyph");
+    svc_not_built(NOT_BUILT(21), "fallback_glyph");
     return false;
 }
 
@@ -28,12 +28,12 @@ const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph) {
     if (glyph != nullptr) {
         *glyph = 0;
     }
-    svc_not_built("the front end's fallback fonts");
+    svc_not_built(NOT_BUILT(21), "the front end's fallback fonts");
     return nullptr;
 }
 
 void detect_korean_map_text(const uint8_t*, uint32_t, bool) {
-    svc_not_built("detect_korean_map_text");
+    svc_not_built(NOT_BUILT(21), "detect_korean_map_text");
 }
 
 int decode_text_char(const char* text, const char* end, uint32_t* code_point) {
@@ -83,29 +83,31 @@ const char* text_cut_point(const char* text, const char* limit) {
 
 void set_text_scale(int percent) {
     (void)percent;
-    svc_not_built("set_text_scale");
+    svc_not_built(NOT_BUILT(21), "set_text_scale");
 }
 
 int front_main(int* expansion_flag) {
     if (expansion_flag != nullptr) {
         *expansion_flag = 0;
     }
-    SVC_NOT_BUILT_ONCE("the new front end (the classic main menu shows)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(21), "the new front end (the classic main menu shows)");
     return -1;
 }
 
 int front_skirmish_screen(int) {
-    SVC_NOT_BUILT_ONCE("the new front end's skirmish screen (the classic create game screen shows)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
+                       "the new front end's skirmish screen (the classic create game screen shows)");
     return -1;
 }
 
 int front_replays_screen() {
-    SVC_NOT_BUILT_ONCE("the new front end's replays screen (the classic create game screen shows)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
+                       "the new front end's replays screen (the classic create game screen shows)");
     return -1;
 }
 
 bool front_start_prepared() {
-    svc_not_built("the new front end's prepared start");
+    svc_not_built(NOT_BUILT(21), "the new front end's prepared start");
     return false;
 }
 

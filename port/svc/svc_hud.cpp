@@ -6,7 +6,7 @@ bool hud_handle_input(DialogEvent*) {
     return false;  // no HUD is drawn before the HUD exists, so none can be hit
 }
 void press_hud_button(int) {
-    svc_not_built("press_hud_button");
+    svc_not_built(NOT_BUILT(15), "press_hud_button");
 }
 
 bool hud_replaces_panel(const DialogControl*) {

@@ -13,13 +13,14 @@ void start_lab_worker() {
         return;
     }
     // A worker that cannot connect to its lab has no other job: it ends at once, non-zero.
-    svc_not_built("the AI lab worker (--lab-worker)");
-    show_start_failure("lab worker", "%s", "The AI lab worker (--lab-worker) is not built yet.");
+    svc_not_built(NOT_BUILT(29), "the AI lab worker (--lab-worker)");
+    show_start_failure("lab worker", "%s",
+                       "The AI lab worker (--lab-worker) is not built yet.");  // NOT_BUILT(29)
 }
 
 bool lab_next_game() {
     if (is_lab_worker()) {
-        svc_not_built("the AI lab's next game");
+        svc_not_built(NOT_BUILT(29), "the AI lab's next game");
     }
     return false;
 }

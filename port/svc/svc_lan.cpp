@@ -3,7 +3,7 @@
 #include "engine/svc/svc_missing.h"
 
 int run_room_server() {
-    svc_not_built("the LAN room server (--room)");
+    svc_not_built(NOT_BUILT(25), "the LAN room server (--room)");
     return 1;
 }
 
@@ -19,5 +19,5 @@ bool is_lan_seat() {
 }
 
 void seat_leave_lobby() {
-    svc_not_built("the LAN room seat's lobby");
+    svc_not_built(NOT_BUILT(25), "the LAN room seat's lobby");
 }

@@ -6,18 +6,18 @@
 #include "port/start/port_startup_log.h"
 
 void check_mod() {
-    svc_not_built("the mod checker (--mod-check)");
+    svc_not_built(NOT_BUILT(19), "the mod checker (--mod-check)");
     log_program_end(1);
     std::exit(1);
 }
 
 void roll_mode() {
-    svc_not_built("the mode roll (--mode-roll)");
+    svc_not_built(NOT_BUILT(20), "the mode roll (--mode-roll)");
     log_program_end(1);
     std::exit(1);
 }
 
 std::string mod_text_language() {
-    SVC_NOT_BUILT_ONCE("mod_text_language (mod translations are not built)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(19), "mod_text_language (mod translations are not built)");
     return {};
 }

@@ -9,8 +9,9 @@
 bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
-        std::fprintf(stderr,
-                     "vantrell: mods are not built yet; a name under vqmod\\ is looked up in the archives\n");
+        std::fprintf(
+            stderr,
+            "vantrell: mods are not built yet; a name under vqmod\\ is looked up in the archives\n");  // NOT_BUILT(17)
     }
     (void)name;
     if (out_path && out_size > 0) {
@@ -28,14 +29,14 @@ bool mod_image_has_32_directions(int) {
     return false;
 }
 uint32_t mod_script_header(int) {
-    svc_not_built("mod_script_header");
+    svc_not_built(NOT_BUILT(17), "mod_script_header");
     return 0;
 }
 const uint8_t* mod_overlay_block(int, int) {
     return nullptr;
 }
 const GrpHeader* mod_image_grp(int) {
-    svc_not_built("mod_image_grp");
+    svc_not_built(NOT_BUILT(17), "mod_image_grp");
     return nullptr;
 }
 
@@ -44,21 +45,21 @@ const GrpHeader* mod_image_grp(int) {
 void put_away_game_mods() {}
 
 bool offer_tileset_to_mods() {
-    svc_not_built("offer_tileset_to_mods");
+    svc_not_built(NOT_BUILT(17), "offer_tileset_to_mods");
     return false;
 }
 
 void apply_mod_unit_availability() {
-    svc_not_built("apply_mod_unit_availability");
+    svc_not_built(NOT_BUILT(17), "apply_mod_unit_availability");
 }
 
 void apply_mod_tech_upgrade_defaults() {
-    svc_not_built("apply_mod_tech_upgrade_defaults");
+    svc_not_built(NOT_BUILT(17), "apply_mod_tech_upgrade_defaults");
 }
 
 bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
     (void)movie_name;
-    SVC_NOT_BUILT_ONCE("find_mod_video (mods are not built: no mod holds movies)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "find_mod_video (mods are not built: no mod holds movies)");
     if (out_path != nullptr && capacity > 0) {
         out_path[0] = 0;
     }
@@ -67,7 +68,7 @@ bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
 
 // --- mod scripts ---
 bool script_controls_unit(const CUnit*) {
-    SVC_NOT_BUILT_ONCE("script_controls_unit (mod scripting)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "script_controls_unit (mod scripting)");
     return false;
 }
 
@@ -79,22 +80,23 @@ const ModCard* active_mod_cards(size_t* count) {
 }
 
 const char* mod_text(uint32_t) {
-    SVC_NOT_BUILT_ONCE("mod texts (mods are not built: a text number from 0xF000 has no text)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17),
+                       "mod texts (mods are not built: a text number from 0xF000 has no text)");
     return nullptr;
 }
 
 uint16_t mod_card_text(int16_t, uint16_t) {
-    SVC_NOT_BUILT_ONCE("mod card texts (mods are not built)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod card texts (mods are not built)");
     return 0;
 }
 
 int mod_unit_classic_type(int) {
-    SVC_NOT_BUILT_ONCE("mod unit types (mods are not built)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod unit types (mods are not built)");
     return -1;
 }
 
 const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
-    SVC_NOT_BUILT_ONCE("mod_ai_spell_table (mods are not built)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
     *count = 0;
     return nullptr;
 }

@@ -17,7 +17,7 @@ bool is_vqm_path(const char* path) {
 
 bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
     std::fprintf(stderr, "vantrell: the .vqm map compiler is not built yet; %s cannot be opened\n",
-                 vqm_path ? vqm_path : "(none)");
+                 vqm_path ? vqm_path : "(none)");  // NOT_BUILT(20)
     if (out_path && out_size > 0) {
         out_path[0] = 0;
     }
@@ -29,7 +29,7 @@ bool extended_players_enabled = false;
 
 // --- the seating's block ---------------------------------------------------------------------------------
 int chosen_start(int, uint8_t) {
-    SVC_NOT_BUILT_ONCE("the set-up's chosen starts (every start is drawn)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's chosen starts (every start is drawn)");
     return -1;
 }
 
@@ -38,7 +38,7 @@ bool start_is_chosen(int) {
 }
 
 void set_slot_origin(int, int) {
-    SVC_NOT_BUILT_ONCE("the set-up's record of which slot plays at a start");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's record of which slot plays at a start");
 }
 
 bool extended_slot_plays(int) {
@@ -47,12 +47,12 @@ bool extended_slot_plays(int) {
 
 // --- the research bits' block ------------------------------------------------------------------------------
 uint8_t* mod_tech_byte(int, int, int) {
-    SVC_NOT_BUILT_ONCE("the mod techs' state bytes");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod techs' state bytes");
     return nullptr;
 }
 
 uint8_t* mod_upgrade_byte(int, int, int) {
-    SVC_NOT_BUILT_ONCE("the mod upgrades' state bytes");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod upgrades' state bytes");
     return nullptr;
 }
 
@@ -68,14 +68,14 @@ uint32_t rules_flags() {
 int vqm_check_command(const std::string& map, const std::string* second) {
     (void)map;
     (void)second;
-    svc_not_built("the .vqm map checker (--vqm-check)");
+    svc_not_built(NOT_BUILT(20), "the .vqm map checker (--vqm-check)");
     return 1;
 }
 
 int vqm_compile_command(const std::string& map, const std::string& output) {
     (void)map;
     (void)output;
-    svc_not_built("the .vqm map compiler (--vqm-compile)");
+    svc_not_built(NOT_BUILT(20), "the .vqm map compiler (--vqm-compile)");
     return 1;
 }
 
@@ -85,50 +85,50 @@ void reset_game_setup(int next_state) {
 
 // --- the map loader's block ---
 void reset_extended_players() {
-    svc_not_built("reset_extended_players");
+    svc_not_built(NOT_BUILT(20), "reset_extended_players");
 }
 
 void reset_announced_unit_count() {
-    svc_not_built("reset_announced_unit_count");
+    svc_not_built(NOT_BUILT(20), "reset_announced_unit_count");
 }
 
 int read_map_vqpl(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built("read_map_vqpl");
+    svc_not_built(NOT_BUILT(20), "read_map_vqpl");
     return 0;
 }
 
 int read_map_vqrg(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built("read_map_vqrg");
+    svc_not_built(NOT_BUILT(20), "read_map_vqrg");
     return 0;
 }
 
 int mark_start_location_owners(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built("mark_start_location_owners");
+    svc_not_built(NOT_BUILT(20), "mark_start_location_owners");
     return 1;
 }
 
 bool extended_slot_template(int, uint8_t*) {
-    svc_not_built("extended_slot_template");
+    svc_not_built(NOT_BUILT(20), "extended_slot_template");
     return false;
 }
 
 // --- the computer players' block ---
 bool mutator_starting_resources(int32_t*, int32_t*) {
-    SVC_NOT_BUILT_ONCE("the mutators' starting resources (game modes)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the mutators' starting resources (game modes)");
     return false;
 }
 
 int mode_own_player() {
-    SVC_NOT_BUILT_ONCE("mode_own_player (game modes)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
     return -1;
 }
 
 int player_colour_row(int) {
-    SVC_NOT_BUILT_ONCE("the set-up's colour rows (player_colour_row)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's colour rows (player_colour_row)");
     return -1;
 }
 
 int player_colour_slot(int) {
-    SVC_NOT_BUILT_ONCE("the set-up's colour rows (player_colour_slot)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's colour rows (player_colour_slot)");
     return -1;
 }

@@ -14,11 +14,8 @@ bool presenter_draws_layer(int) {
 uint32_t presenter_surface_generation() {
     return 0;
 }
-void presenter_set_changed_region(const KovelRegion*) {
-    svc_not_built("presenter_set_changed_region");
-}
 const uint8_t* program_resource(int, int, uint32_t* size) {
-    svc_not_built("program_resource");
+    svc_not_built(NOT_BUILT(12), "program_resource");
     if (size != nullptr) {
         *size = 0;
     }

@@ -6,7 +6,6 @@
 
 struct CImage;
 struct GrpFrame;
-struct KovelRegion;
 struct KovelRect;
 struct KovelPaletteEntry;
 
@@ -15,8 +14,6 @@ struct KovelPaletteEntry;
 bool presenter_draws_layer(int layer);
 // A number that changes whenever the presenter's surface is replaced.
 uint32_t presenter_surface_generation();
-// The region of the screen that changed in this pass, or none when nothing is pending.
-void presenter_set_changed_region(const KovelRegion* region);
 // --- the scroll step's questions to the view ---
 // The program's embedded files (icons, the cursor pictures): bytes and size, or none.
 const uint8_t* program_resource(int number, int type, uint32_t* size);

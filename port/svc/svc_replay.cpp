@@ -19,7 +19,8 @@ void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t 
     static const bool        probe_asked = std::getenv("VANTRELL_SNAPPROBE") != nullptr;
     static std::atomic<bool> told{false};
     if (probe_asked && !told.exchange(true)) {
-        std::fputs("vantrell: the snapshot probe is not built yet; VANTRELL_SNAPPROBE is ignored\n", stderr);
+        std::fputs("vantrell: the snapshot probe is not built yet; VANTRELL_SNAPPROBE is ignored\n",
+                   stderr);  // NOT_BUILT(16)
     }
 }
 
@@ -32,14 +33,14 @@ void drop_all_snapshots() {
     // Said once, with a flag safe on any thread: the free hook of the allocator calls this.
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
-        svc_not_built("rewind snapshots (drop_all_snapshots has none to drop)");
+        svc_not_built(NOT_BUILT(16), "rewind snapshots (drop_all_snapshots has none to drop)");
     }
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // The own form's extended slots are not built: an extended game keeps no replay (see save_replay).
 void fill_replay_extended_slots() {
-    svc_not_built("the extended slots of own-form replays");
+    svc_not_built(NOT_BUILT(16), "the extended slots of own-form replays");
 }
 
 void observe_game_ended() {}
@@ -47,7 +48,7 @@ void observe_game_ended() {}
 void reset_replay_seek() {}
 
 bool replay_is_paused() {
-    SVC_NOT_BUILT_ONCE("the replay player (its pause state)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(16), "the replay player (its pause state)");
     return false;
 }
 

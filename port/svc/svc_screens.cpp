@@ -3,5 +3,5 @@
 #include "engine/svc/svc_missing.h"
 
 void fill_game_record() {
-    svc_not_built("the score screen's game record");
+    svc_not_built(NOT_BUILT(24), "the score screen's game record");
 }

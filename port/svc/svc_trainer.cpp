@@ -6,7 +6,7 @@
 // Without the trainer no session can fix a seed; a player who asked for the trainer is told so.
 bool trainer_fixed_seed(uint32_t*) {
     if (get_launch_options().trainer) {
-        svc_not_built("the trainer's session (--trainer)");
+        svc_not_built(NOT_BUILT(30), "the trainer's session (--trainer)");
     }
     return false;
 }

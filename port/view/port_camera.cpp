@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_settings.h"

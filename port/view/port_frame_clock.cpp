@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/svc/svc_net.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/rest.h"

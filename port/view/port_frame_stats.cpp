@@ -5,10 +5,10 @@
 #include <deque>
 #include <filesystem>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/shell/wndproc.h"
 #include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/vidblit.h"
 #include "platform/folders.h"
 #include "port/base/port_log.h"
@@ -89,7 +89,8 @@ void perf_step(bool final) {
     }
     // The scene recorder's times and the game-frame profile's figures come from subsystems not built yet:
     // their fields stay 0 and the line says so.
-    SVC_NOT_BUILT_ONCE("the game-frame profile and the scene recorder's times in the perf statistics");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(31),
+                       "the game-frame profile and the scene recorder's times in the perf statistics");
     const double fps        = stats.presents * 1000.0 / t;
     const double present_ms = stats.presents > 0 ? stats.present_sum / stats.presents : 0;
     const double scene_ms   = stats.scenes > 0 ? stats.scene_sum / stats.scenes : 0;
@@ -117,7 +118,7 @@ void perf_step(bool final) {
         "frames/s=%.1f passes/s=%.1f pass_ms=%.2f gpu_scene_ms=%.2f present_ms=%.2f view=%dx%d renderer=%s "
         "scene=%d%s%s",
         fps, 0.0, 0.0, scene_ms, present_ms, static_cast<int>(screen_bitmap.width),
-        static_cast<int>(screen_bitmap.height), "sdl", 0, "", " game_frames/s=not built");
+        static_cast<int>(screen_bitmap.height), "sdl", 0, "", " game_frames/s=not built");  // NOT_BUILT(31)
     start_window();
 }
 

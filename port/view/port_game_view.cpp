@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/StatLB.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
@@ -19,13 +20,12 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_view.h"
 #include "engine/map/fog_shade.h"
+#include "engine/map/map_state.h"
 #include "engine/map/minimap.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
-#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_missing.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "platform/folders.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "platform/folders.h"

@@ -382,6 +382,12 @@ bool gpu_check_on() {
 
 namespace {
 
+// Set by a test build before main; a function's own static, so that no order of static set-up can lose them.
+PresenterStartSwitches& start_switches() {
+    static PresenterStartSwitches switches;
+    return switches;
+}
+
 // The program's presenters on the game window.
 class WindowStarter final : public PresenterStarter {
 public:
@@ -425,7 +431,7 @@ public:
 
 private:
     static bool hang_for_test(const char* driver) {
-        const char* v = std::getenv("VANTRELL_TEST_GPU_HANG");
+        const char* v = start_switches().hang_driver;
         return v != nullptr && driver != nullptr && std::strcmp(v, driver) == 0;
     }
 
@@ -435,6 +441,10 @@ private:
 
 }  // namespace
 
+void set_presenter_start_switches(const PresenterStartSwitches& switches) {
+    start_switches() = switches;
+}
+
 void choose_renderer(SDL_Window* window, bool hidden) {
     PresenterChoiceInput input;
     const std::string&   option = get_launch_options().renderer;
@@ -442,10 +452,10 @@ void choose_renderer(SDL_Window* window, bool hidden) {
     input.asked                 = !option.empty() ? option : (env != nullptr ? env : "");
     settings_get_text("vantrell", "renderer", input.setting);
     input.hidden = hidden;
-    // A test's short watchdog, so that a start which hangs on purpose is restarted in seconds.
-    if (const char* ms = std::getenv("VANTRELL_TEST_WATCHDOG_MS"); ms != nullptr && std::atoi(ms) > 0) {
+    // A test build's short watchdog, so that a start which hangs on purpose is restarted in seconds.
+    if (const int ms = start_switches().watchdog_ms; ms > 0) {
         input.watchdog_interval_ms = 10;
-        input.watchdog_checks      = static_cast<uint32_t>(std::max(1, std::atoi(ms) / 10));
+        input.watchdog_checks      = static_cast<uint32_t>(std::max(1, ms / 10));
     }
     const std::string asked = lower(input.asked);
     if (hidden && !gpu_check_on() && asked != "vulkan" && asked != "gpu") {

@@ -80,6 +80,15 @@ int      presenter_watchdogs_running();
 // through video_failure. A hidden window starts the GPU presenter only for the GPU check or when a GPU
 // presenter is named, since nothing else of it is seen there; without one a hidden run draws nothing.
 void choose_renderer(SDL_Window* window, bool hidden);
+
+// What a test build of the program sets before its start, and the shipped program never does: a GPU driver
+// whose start hangs on purpose (standing in for a driver that never comes back), and a short watchdog in
+// milliseconds (0 keeps the 20 seconds), so that the start guard is seen restarting the program in seconds.
+struct PresenterStartSwitches {
+    const char* hang_driver = nullptr;
+    int         watchdog_ms = 0;
+};
+void set_presenter_start_switches(const PresenterStartSwitches& switches);
 // VANTRELL_GPU_CHECK starts with "1": every presented frame is compared with the palette lookup.
 bool gpu_check_on();
 // video_failure: the failure box ("%s failed: %s"), then the end of the program.

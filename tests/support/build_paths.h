@@ -8,9 +8,12 @@ extern const char* const kSourceDir;
 extern const char* const kBinaryDir;
 extern const char* const kProgram;
 extern const char* const kFixtureTool;
+// The program with the presenter's start-guard test switches (tests/support/presenter_start_switches.cpp).
+extern const char* const kSwitchedProgram;
 }  // namespace test_paths
 
 #define VANTRELL_SOURCE_DIR (::test_paths::kSourceDir)
 #define VANTRELL_BINARY_DIR (::test_paths::kBinaryDir)
 #define VANTRELL_PROGRAM (::test_paths::kProgram)
 #define VANTRELL_FIXTURE_TOOL (::test_paths::kFixtureTool)
+#define VANTRELL_SWITCHED_PROGRAM (::test_paths::kSwitchedProgram)

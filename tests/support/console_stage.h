@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/status.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/leaderboard.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"

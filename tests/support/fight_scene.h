@@ -3,13 +3,13 @@
 // launches them and hits from its Death animation.
 #pragma once
 
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/iscript.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/pause.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/modeless.h"
@@ -19,7 +20,6 @@
 #include "engine/map/ingame_dialogs.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/svc/svc_net.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
 #include "port/data/port_kovelfile.h"

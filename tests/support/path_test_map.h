@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/map/map_state.h"
 #include "engine/pathing/PathingData.h"
-#include "engine/svc/svc_map.h"
 
 namespace test_support {
 

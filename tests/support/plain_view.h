@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/svc/svc_view.h"
+#include "engine/map/view_services.h"
 #include "engine/video/cacheblit.h"
 
 namespace plain_view {

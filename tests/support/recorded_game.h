@@ -9,12 +9,12 @@
 #include <string>
 
 #include "engine/base/game_random.h"
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_glue.h"
-#include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"

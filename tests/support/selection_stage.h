@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/map/los.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitRequirements.h"

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/leaderboard.h"
@@ -14,9 +15,9 @@
 #include "engine/game/trigcond.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
+#include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/UnitsDat.h"
 #include "port/game/port_eud.h"

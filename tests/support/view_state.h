@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
+#include "engine/map/map_state.h"
 #include "engine/video/cacheblit.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_frame_rate.h"

@@ -7,12 +7,12 @@
 #include <deque>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd_act.h"
 #include "engine/console/textbox.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/DatTables.h"

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/CUnitSelect.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/cur.h"
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
@@ -22,9 +23,8 @@
 #include "engine/map/los.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
+#include "engine/map/view_services.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/video/cacheblit.h"
 #include "platform/folders.h"

@@ -6,7 +6,7 @@
 
 #include "engine/dialogs/effects.h"
 #include "engine/map/Gamemap.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/video/vidinimo.h"
 
 namespace {

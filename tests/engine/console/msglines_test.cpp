@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/msglines.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tools/fixture/fixture_font.h"

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/cur.h"
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
+#include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitRequirements.h"

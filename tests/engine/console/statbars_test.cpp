@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/status.h"
 #include "engine/game/game_setup.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/imgrender.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/video/grp.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statdata.h"
 #include "engine/dialogs/CtxtHelp.h"
@@ -20,7 +21,6 @@
 #include "engine/game/game_loop.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitCargo.h"
 #include "engine/units/CUnitEnergy.h"

@@ -11,7 +11,7 @@
 
 #include "engine/console/statport.h"
 #include "engine/map/mapload.h"
-#include "engine/svc/svc_view.h"
+#include "engine/map/view_services.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/pause.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
@@ -19,7 +20,6 @@
 #include "engine/game/game_setup.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "port/data/port_kovelfile.h"

@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/net_record.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/Bullets.h"
 #include "tests/support/unit_scene.h"
 

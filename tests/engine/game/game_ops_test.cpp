@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_ops.h"
 #include "engine/game/victory.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
+#include "engine/map/map_state.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "port/svc/svc_modes.h"

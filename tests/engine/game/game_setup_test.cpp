@@ -6,7 +6,7 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "engine/ai/AiScript.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/base/local_player.h"
 #include "engine/console/game_palette.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -18,7 +19,6 @@
 #include "engine/map/mapload.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/game_seed.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/cacheblit.h"

@@ -5,6 +5,7 @@
 #include "engine/base/game_random.h"
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
+#include "engine/map/map_state.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"

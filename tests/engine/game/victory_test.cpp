@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "engine/ai/Teams.h"
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
+#include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/temp_folder.h"

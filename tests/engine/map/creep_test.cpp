@@ -10,7 +10,7 @@
 #include "engine/map/CreepRecede.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/units/unit_links.h"
 #include "engine/video/cacheblit.h"
 #include "port/data/port_kovelfile.h"

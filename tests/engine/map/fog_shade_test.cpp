@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"

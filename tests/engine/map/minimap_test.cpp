@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
+#include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"

@@ -6,8 +6,8 @@
 
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
-#include "engine/svc/svc_map.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_alloc.h"

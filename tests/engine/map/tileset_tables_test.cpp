@@ -6,7 +6,7 @@
 
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 
 namespace {
 

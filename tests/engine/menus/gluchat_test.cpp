@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/map/Gamemap.h"
@@ -20,7 +21,6 @@
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
-#include "engine/svc/svc_net.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tests/support/preview_tileset.h"
 #include "tools/fixture/fixture_map.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/game/game_setup.h"
+#include "engine/map/map_state.h"
 #include "engine/menus/gluCreat.h"
 #include "engine/menus/gluLogin.h"
 #include "engine/menus/gluMap.h"

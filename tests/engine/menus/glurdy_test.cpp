@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/menus/gluRdy.h"
 #include "engine/menus/uiSingle.h"
-#include "engine/svc/svc_net.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
@@ -15,7 +16,6 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"

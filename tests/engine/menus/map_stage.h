@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/menus/gluMap.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_settings.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -22,7 +23,6 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/menus/glue_stage.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/svc/svc_units.h"
 #include "tests/engine/sprites/image_scene.h"
 

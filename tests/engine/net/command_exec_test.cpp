@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
@@ -12,8 +14,6 @@
 #include "engine/net/UnitCommands.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/pause.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/ControlCommands.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"

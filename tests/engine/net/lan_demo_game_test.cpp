@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
@@ -36,7 +37,6 @@
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/vidblit.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -21,7 +22,6 @@
 #include "engine/net/net_start.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_relay_protocol.h"
 #include "tests/port/lan/lan_test_support.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/cheats.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -16,7 +17,6 @@
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
-#include "engine/svc/svc_net.h"
 #include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/data_folder.h"

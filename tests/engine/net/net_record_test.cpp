@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/map/map_state.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_record.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/ai/Teams.h"
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/los.h"
+#include "engine/map/view_services.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -18,8 +20,6 @@
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/files.h"
 #include "port/replay/port_replay.h"

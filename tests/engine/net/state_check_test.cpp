@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
+#include "engine/map/map_state.h"
 #include "engine/net/StateCheck.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnitSelect.h"
 #include "tests/support/unit_scene.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/map_state.h"
 #include "engine/net/NetTurns.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_ContoursCreate.h"

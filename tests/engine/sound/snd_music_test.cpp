@@ -11,9 +11,9 @@
 
 #include "engine/sound/snd.h"
 #include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_sound.h"
 #include "platform/window.h"
 #include "port/formats/port_kovelstream.h"
+#include "port/formats/port_sound_device.h"
 #include "port/sound/port_dsound.h"
 
 namespace {

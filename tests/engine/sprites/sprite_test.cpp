@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/saved_objects.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "tests/engine/sprites/image_scene.h"
 #include "tests/support/temp_folder.h"

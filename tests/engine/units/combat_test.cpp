@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/base/game_random.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/game_random.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
@@ -16,7 +17,6 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/iscript.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitAttackOrders.h"

@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/UnitFinder.h"

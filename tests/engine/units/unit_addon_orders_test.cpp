@@ -2,10 +2,10 @@
 
 #include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitAddon.h"
 #include "engine/units/CUnitAddonOrders.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
+#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitAurelic.h"
 #include "engine/units/CUnitInit.h"

@@ -8,19 +8,19 @@
 #include <functional>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/UnitSounds.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
+#include "engine/map/view_services.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sound/snd.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitProduction.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/map/map_state.h"
+#include "engine/map/view_services.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDisplay.h"
 #include "engine/units/CUnitInit.h"

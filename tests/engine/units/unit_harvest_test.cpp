@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitHarvest.h"
 #include "engine/units/CUnitInit.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitPlace.h"

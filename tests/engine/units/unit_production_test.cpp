@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/game/cheats.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitConstruct.h"
 #include "engine/units/CUnitInit.h"

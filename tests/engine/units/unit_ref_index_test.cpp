@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"

@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/map/los.h"
+#include "engine/map/map_state.h"
+#include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_dialogs.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
-#include "engine/svc/svc_view.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitRequirements.h"

@@ -2,14 +2,14 @@
 
 #include <set>
 
-#include "engine/game/cheats.h"
 #include "engine/base/game_random.h"
+#include "engine/game/cheats.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/ai/Teams.h"
+#include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
+#include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitOrders.h"

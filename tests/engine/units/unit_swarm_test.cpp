@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "engine/game/cheats.h"
 #include "engine/base/player_slot.h"
+#include "engine/game/cheats.h"
 #include "engine/map/Creep.h"
 #include "engine/map/CreepRecede.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
-#include "engine/svc/svc_map.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBurrow.h"
 #include "engine/units/CUnitConstruct.h"

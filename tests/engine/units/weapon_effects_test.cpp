@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "engine/ai/MilitaryStrength.h"
+#include "engine/base/local_player.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"

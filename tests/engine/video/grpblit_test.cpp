@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/map/light.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_alloc.h"
 #include "tools/fixture/fixture_grp.h"

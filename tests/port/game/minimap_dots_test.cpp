@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/svc/svc_net.h"
+#include "engine/base/local_player.h"
 #include "engine/units/PlayerTables.h"
 #include "port/game/port_minimap.h"
 #include "port/svc/svc_modes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/svc/svc_net.h"
+#include "engine/base/local_player.h"
 #include "port/base/port_json.h"
 #include "tests/support/data_folder.h"
 

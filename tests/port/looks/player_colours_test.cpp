@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/folders.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
+#include "engine/map/map_state.h"
 #include "platform/files.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/okcancel.h"
@@ -19,7 +20,6 @@
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "platform/files.h"

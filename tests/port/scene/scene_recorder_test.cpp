@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/map/light.h"
-#include "engine/svc/svc_map.h"
+#include "engine/map/map_state.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/grp.h"
 #include "engine/video/vidblit.h"

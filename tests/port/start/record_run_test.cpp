@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_record.h"
-#include "engine/svc/svc_net.h"
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_record_run.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/video/cacheblit.h"
 #include "port/base/port_settings.h"
 #include "port/view/port_frame_clock.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "port/view/port_camera.h"

@@ -1,7 +1,7 @@
 // The start guard in the real program: a window under Xvfb whose Vulkan start never comes back (a test
-// switch stands in for such a driver) is restarted by the watchdog, and the new copy leaves Vulkan out and
-// plays on SDL's renderer. A hidden run, whose Vulkan start comes back, checks every presented frame of the
-// demo game against the palette.
+// switch of the test build's program, vantrell-switched, stands in for such a driver) is restarted by the
+// watchdog, and the new copy leaves Vulkan out and plays on SDL's renderer. A hidden run, whose Vulkan start
+// comes back, checks every presented frame of the demo game against the palette.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,7 +95,7 @@ TEST_F(ProgramPresenter, AVulkanStartThatHangsIsRestartedAndTheNextStartLeavesIt
     // The program's own pid is needed to find its successor: run it through a shell that prints it.
     const std::string line =
         "env -u VANTRELL_TEST_STARTUP -u WAYLAND_DISPLAY VANTRELL_QUIET=1 " + environment +
-        " sh -c 'echo $$ > " + tmp_.path() + "pid; exec " + VANTRELL_PROGRAM + " --data " + data_ +
+        " sh -c 'echo $$ > " + tmp_.path() + "pid; exec " + VANTRELL_SWITCHED_PROGRAM + " --data " + data_ +
         " --install classic --install-folder " + install_ + " --map \"" + install_ +
         "maps/demo/(2)Fen Crossing.kxm\" --ums --seed 1 --record 40' > '" + tmp_.path() + "first.txt' 2>&1";
     const int status = std::system(line.c_str());
@@ -128,6 +128,19 @@ TEST_F(ProgramPresenter, AVulkanStartThatHangsIsRestartedAndTheNextStartLeavesIt
     EXPECT_NE(startup.find("presenter: SDL's renderer, "), std::string::npos) << startup;
     EXPECT_EQ(text_of(data_ + "vantrell_render.log").rfind("renderer=sdl ", 0), 0u)
         << text_of(data_ + "vantrell_render.log");
+}
+
+// The switches live only in the test build's program: the shipped one, asked to hang its Vulkan start, starts
+// Vulkan and plays (a hidden window has no watchdog, so a switch left in would hang it until the time-out).
+TEST_F(ProgramPresenter, TheShippedProgramHasNoStartHangSwitch) {
+    EXPECT_EQ(play("VANTRELL_WINDOW=hidden VANTRELL_GPU_CHECK=1 VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/"
+                   "lvp_icd.x86_64.json VANTRELL_TEST_GPU_HANG=vulkan VANTRELL_TEST_WATCHDOG_MS=1000 "
+                   "ASAN_OPTIONS=detect_leaks=0 timeout 240",
+                   40),
+              0)
+        << text_of(tmp_.path() + "out.txt");
+    const std::string log = text_of(data_ + "vantrell_render.log");
+    EXPECT_EQ(log.rfind("renderer=vulkan\n", 0), 0u) << log;
 }
 
 TEST_F(ProgramPresenter, TheDemoGameOnTheGpuMatchesThePaletteInEveryCheckedFrame) {

@@ -1,8 +1,7 @@
-// What the engine's lower layers use of the sound subsystem: its emulated DirectSound device and buffers.
-//
-// The sound subsystem implements these two interfaces; the direct-disk streaming only creates buffers on
-// the device it is handed and fills them. Every buffer call may come from the streaming thread. Results
-// follow DirectSound: 0 is success.
+// The emulated DirectSound device and buffers as the direct-disk streaming uses them: the sound subsystem
+// (port/sound) implements these two interfaces, and the streaming only creates buffers on the device it is
+// handed and fills them. Every buffer call may come from the streaming thread. Results follow DirectSound:
+// 0 is success.
 #pragma once
 
 #include <cstdint>
@@ -54,16 +53,3 @@ public:
 protected:
     ~SoundDevice() = default;
 };
-
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-// Shuts the classic sound down; safe to call when sound never started.
-void stop_sound_device();
-
-// --- the engine's initialisation ---
-bool load_sfxdata();
-void free_sfxdata(uint8_t exit_code);
-// Starts the classic sound on the game window; false when no device could be opened.
-bool sound_init(void* window);
-
-// --- the message pump ---
-void poll_sound_streams();

@@ -76,15 +76,28 @@ inline constexpr uint32_t kTilePartlyWalking = 0x20000000;
 
 // set_map_terrain: publishes (or, with null, withdraws) the current map's terrain.
 void set_map_terrain(const MapTerrain* terrain);
-// current_map_terrain: the published terrain, or null (with a one-time note) when no map published one.
+// current_map_terrain: the published terrain, or null while no map has published one.
 const MapTerrain* current_map_terrain();
 
 // --- the window procedure ---
 void toggle_terrain_view();
 
 // --- the tileset loader's block ----------------------------------------------------------------------------
-// The terrain view's cache window and scroll state (engine/map builds these), and the air units'
-// repulsion grid.
+// The terrain view's cache window and scroll state (engine/map builds these).
 void reset_terrain_view();
-void alloc_repulse_grid();
-void free_repulse_grid();
+
+// --- the map loader's block --------------------------------------------------------------------------------
+// The flag that an error of this load has already been reported (the pathfinder's region build sets it), so
+// that the game's set-up reports no second one.
+extern bool map_load_error_reported;
+struct ScenarioSectionRef;
+// The trigger tables a map fills: 64 unit-property records of 20 bytes, 255 locations of 20 bytes.
+inline constexpr int kUnitPropertyRecords = 64;
+inline constexpr int kLocationRecords     = 255;
+uint8_t*             get_unit_properties_table();
+uint8_t*             get_locations_table();
+// The game template's starting-units choice: 0 when the map's units start the game.
+extern uint8_t game_start_units_choice;
+// True while a saved game is being restored (its own tables replace the map's); the saved games
+// (game/saveload.cpp) set and clear it.
+extern bool saved_game_restoring;

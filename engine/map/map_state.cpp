@@ -1,5 +1,4 @@
-#include "svc/svc_map.h"
-#include "svc/svc_missing.h"
+#include "map/map_state.h"
 
 MapSize map_size = {};
 
@@ -25,18 +24,23 @@ void set_map_terrain(const MapTerrain* terrain) {
 }
 
 const MapTerrain* current_map_terrain() {
-    if (published_terrain == nullptr) {
-        svc_not_built("the map loader (no map has published its terrain)");
-    }
     return published_terrain;
 }
 
-// --- the tileset loader's block ----------------------------------------------------------------------------
+// --- the map loader's block --------------------------------------------------------------------------------
 
-void alloc_repulse_grid() {
-    svc_not_built("alloc_repulse_grid");
+namespace {
+// Plain data: the map fills them, the triggers read them.
+uint8_t unit_properties_table[kUnitPropertyRecords * 20];
+uint8_t locations_table[kLocationRecords * 20];
+}  // namespace
+
+uint8_t* get_unit_properties_table() {
+    return unit_properties_table;
 }
 
-void free_repulse_grid() {
-    svc_not_built("free_repulse_grid");
+uint8_t* get_locations_table() {
+    return locations_table;
 }
+
+uint8_t game_start_units_choice = 0;

@@ -1,7 +1,7 @@
-// What the selections and right clicks use of the view (window, presenter and view subsystem): converting a
-// screen point to the map, the visible map rectangle, the view's size and moving it. Until the view code
-// installs its table every call reports that it is not built: a screen point maps to nothing, the view
-// rectangle is empty and the view does not move. Tests install a table of their own.
+// What the selections, right clicks, input and console use of the game view: converting a screen point to
+// the map, the visible map rectangle, the view's size and moving it. The terrain view installs its table when
+// it is set up (tests install tables of their own); without one a screen point maps to nothing, the view
+// rectangle is empty and the view does not move.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct ViewServices {
     int (*game_view_height)();
     void (*set_screen_position)(int32_t x, int32_t y);
 };
-void set_view_services(const ViewServices* services);  // null: not built
+void set_view_services(const ViewServices* services);  // null: no view
 
 bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y);
 void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);

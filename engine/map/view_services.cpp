@@ -1,6 +1,4 @@
-#include "svc/svc_view.h"
-
-#include "svc/svc_missing.h"
+#include "map/view_services.h"
 
 namespace {
 const ViewServices*    view    = nullptr;
@@ -13,7 +11,6 @@ void set_view_services(const ViewServices* services) {
 
 bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
     if (view == nullptr || view->screen_to_map == nullptr) {
-        svc_not_built("screen_to_map");
         return false;
     }
     return view->screen_to_map(sx, sy, x, y);
@@ -21,7 +18,6 @@ bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
 
 void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     if (view == nullptr || view->get_view_map_rect == nullptr) {
-        svc_not_built("get_view_map_rect");
         *left = *top = *right = *bottom = 0;
         return;
     }
@@ -30,7 +26,6 @@ void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bot
 
 int view_width() {
     if (view == nullptr || view->game_view_width == nullptr) {
-        svc_not_built("game_view_width");
         return 0;
     }
     return view->game_view_width();
@@ -38,7 +33,6 @@ int view_width() {
 
 int view_height() {
     if (view == nullptr || view->game_view_height == nullptr) {
-        svc_not_built("game_view_height");
         return 0;
     }
     return view->game_view_height();
@@ -46,7 +40,6 @@ int view_height() {
 
 void view_set_screen_position(int32_t x, int32_t y) {
     if (view == nullptr || view->set_screen_position == nullptr) {
-        svc_not_built("set_screen_position");
         return;
     }
     view->set_screen_position(x, y);
@@ -58,7 +51,6 @@ void set_minimap_services(const MinimapServices* services) {
 
 bool minimap_point_to_map(int sx, int sy, int32_t* x, int32_t* y) {
     if (minimap == nullptr || minimap->point_to_map == nullptr) {
-        svc_not_built("minimap_point_to_map");
         return false;
     }
     return minimap->point_to_map(sx, sy, x, y);
