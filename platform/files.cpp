@@ -270,9 +270,12 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, s
         return false;
     }
     // The rename itself must reach the disk before the caller counts the file as written.
+    if (!kSyncWrites) {
+        return true;
+    }
     std::string folder = parent_folder(path);
     int         dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0 && kSyncWrites) {
+    if (dir_fd >= 0) {
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
