@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     };
-    // A small device keeps every texture of a hostile header to a few megabytes.
-    source.largest_side = 1024;
+    // The readers' real limit: terrain is 4,096 texels wide and more, and what they make room for is
+    // bounded by the frames and texels the input itself holds.
+    source.largest_side = kHdLargestSide;
 
     const int     reader = data[0] & 7;
     const int32_t scale  = (data[0] & 0x80) != 0 ? 4 : 2;

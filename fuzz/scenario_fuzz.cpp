@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the scenario section walk as a map's scenario data, runs the header list's
 // handlers over them (version, size, tileset, slots, names, forces, validation block, both string forms),
 // then looks up every string number the kept block could name.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    evaluate_vcod_block(data, static_cast<uint32_t>(size), data, static_cast<uint32_t>(size));
+    // The evaluation as the handler runs it (a block of its length over a player table of its size), from
+    // the input's first bytes: its work stays linear in the input.
+    const uint32_t block_bytes = static_cast<uint32_t>(std::min<size_t>(size, kVcodBlockLength));
+    const uint32_t data_bytes =
+        static_cast<uint32_t>(std::min<size_t>(size - block_bytes, sizeof(setup_player_slots)));
+    evaluate_vcod_block(data, block_bytes, data + block_bytes, data_bytes);
     free_map_strings();
     return 0;
 }

@@ -17,6 +17,12 @@ namespace plat {
 
 namespace {
 
+#if defined(VANTRELL_FUZZ_NO_SYNC)
+constexpr bool kSyncWrites = false;  // the fuzz build's switch, never the program's
+#else
+constexpr bool kSyncWrites = true;
+#endif
+
 std::string errno_text(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
@@ -249,7 +255,7 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, s
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((kSyncWrites && ::fsync(fd) != 0) || ::close(fd) != 0) {
         if (error) {
             *error = errno_text("cannot flush", temp);
         }
@@ -264,6 +270,9 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, s
         return false;
     }
     // The rename itself must reach the disk before the caller counts the file as written.
+    if (!kSyncWrites) {
+        return true;
+    }
     std::string folder = parent_folder(path);
     int         dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {

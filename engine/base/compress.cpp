@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 // Debian's StormLib exports the PKWARE DCL routines but installs no header for them; their parameters are
@@ -74,6 +75,7 @@ void write_piece(char* buf, unsigned int* size, void* param) {
 struct CompressBuffers {
     std::unique_ptr<uint8_t[]> work{new uint8_t[kWorkAreaSize]()};
     std::unique_ptr<uint8_t[]> out{new uint8_t[kCompressedPieceSize]()};
+    std::unique_ptr<uint8_t[]> in{new uint8_t[kCompressedPieceSize]()};
 };
 
 bool write_u32(FILE* file, uint32_t value) {
@@ -167,10 +169,13 @@ uint32_t write_compressed_block(const void* data, size_t size, FILE* file) {
     return total > UINT32_MAX ? 0 : static_cast<uint32_t>(total);
 }
 
-int read_compressed_block(void* data, size_t size, FILE* file) {
-    if (size == 0 || data == nullptr || file == nullptr) {
-        return 0;
-    }
+namespace {
+
+// The pieces of one block rebuilt one after another; `room(at, length)` gives the place of the `length`
+// bytes that start at offset `at` of the range (a fixed destination, or one that grows as pieces arrive),
+// null when there is none. 1 when the range was rebuilt whole and its checksum matches.
+template <typename Room>
+int read_block_pieces(uint64_t size, FILE* file, Room&& room) {
     uint32_t checksum = 0;
     uint32_t pieces   = 0;
     if (!read_u32(file, checksum) || !read_u32(file, pieces)) {
@@ -178,14 +183,13 @@ int read_compressed_block(void* data, size_t size, FILE* file) {
     }
     // The writer always cuts the range into ceil(size / 8,192) pieces; any other count cannot rebuild the
     // range and would otherwise make the reader compute the length of a piece past the end.
-    const uint64_t expected_pieces =
-        (static_cast<uint64_t>(size) + kCompressedPieceSize - 1) / kCompressedPieceSize;
+    const uint64_t expected_pieces = (size + kCompressedPieceSize - 1) / kCompressedPieceSize;
     if (pieces != expected_pieces) {
         return 0;
     }
     CompressBuffers buffers;
-    auto*           dest    = static_cast<uint8_t*>(data);
     uint64_t        rebuilt = 0;
+    uint32_t        crc     = 0;
     for (uint32_t i = 0; i < pieces; ++i) {
         const uint64_t missing  = size - rebuilt;
         const uint32_t expected = static_cast<uint32_t>(std::min<uint64_t>(kCompressedPieceSize, missing));
@@ -193,14 +197,17 @@ int read_compressed_block(void* data, size_t size, FILE* file) {
         if (!read_u32(file, stored) || stored > missing || stored == 0) {
             return 0;
         }
-        if (std::fread(dest + rebuilt, 1, stored, file) != stored) {
+        // The piece's bytes go to the buffer first when exploded, so room is made only for what it rebuilds.
+        uint8_t* raw = stored == expected ? room(rebuilt, expected) : buffers.in.get();
+        if (raw == nullptr || stored > kCompressedPieceSize || std::fread(raw, 1, stored, file) != stored) {
             return 0;
         }
         if (stored == expected) {
+            crc = crc32_update(crc, raw, stored);
             rebuilt += stored;
             continue;
         }
-        PieceStream stream{dest + rebuilt, 0, stored, buffers.out.get(), 0, kCompressedPieceSize};
+        PieceStream stream{raw, 0, stored, buffers.out.get(), 0, kCompressedPieceSize};
         std::memset(buffers.work.get(), 0, kWorkAreaSize);
         unsigned int result =
             explode(read_piece, write_piece, reinterpret_cast<char*>(buffers.work.get()), &stream);
@@ -208,13 +215,28 @@ int read_compressed_block(void* data, size_t size, FILE* file) {
             stream.out_count > missing) {
             return 0;
         }
-        std::memcpy(dest + rebuilt, buffers.out.get(), stream.out_count);
+        uint8_t* dest = room(rebuilt, stream.out_count);
+        if (dest == nullptr) {
+            return 0;
+        }
+        std::memcpy(dest, buffers.out.get(), stream.out_count);
+        crc = crc32_update(crc, dest, stream.out_count);
         rebuilt += stream.out_count;
     }
     if (rebuilt != size) {
         return 0;
     }
-    return ~crc32_update(0, data, size) == checksum ? 1 : 0;
+    return ~crc == checksum ? 1 : 0;
+}
+
+}  // namespace
+
+int read_compressed_block(void* data, size_t size, FILE* file) {
+    if (size == 0 || data == nullptr || file == nullptr) {
+        return 0;
+    }
+    auto* dest = static_cast<uint8_t*>(data);
+    return read_block_pieces(size, file, [dest](uint64_t at, uint32_t) { return dest + at; });
 }
 
 namespace {
@@ -234,16 +256,56 @@ long bytes_left(FILE* file) {
 
 }  // namespace
 
+uint64_t compressed_block_least_bytes(uint64_t size) {
+    // A match of implode's longest length (518 bytes) costs its flag bit, a 7-bit length code with 8 extra
+    // bits, a 2-bit distance code and the dictionary's 4 low distance bits; shorter matches and literals
+    // cost more bits per byte, and explode refuses a piece of fewer than 5 bytes.
+    constexpr uint64_t kMatchBytes = 518;
+    constexpr uint64_t kMatchBits  = 22;
+    const auto         least_piece = [](uint64_t length) {
+        const uint64_t bits     = (length * kMatchBits + kMatchBytes - 1) / kMatchBytes;
+        const uint64_t imploded = std::max<uint64_t>(5, 2 + (bits + 7) / 8);
+        return 4 + std::min(length, imploded);
+    };
+    const uint64_t full = size / kCompressedPieceSize;
+    const uint64_t last = size % kCompressedPieceSize;
+    return 8 + full * least_piece(kCompressedPieceSize) + (last != 0 ? least_piece(last) : 0);
+}
+
 bool compressed_block_fits(uint64_t size, FILE* file) {
     if (size == 0 || file == nullptr) {
         return false;
     }
     const long left = bytes_left(file);
-    if (left < 8) {
-        return false;
+    return left >= 0 && compressed_block_least_bytes(size) <= static_cast<uint64_t>(left);
+}
+
+const char* read_claimed_block(std::vector<uint8_t>& out, uint64_t size, uint64_t cap, FILE* file) {
+    out.clear();
+    if (size == 0 || file == nullptr) {
+        return "it claims no bytes";
     }
-    const uint64_t pieces = (size + kCompressedPieceSize - 1) / kCompressedPieceSize;
-    return (static_cast<uint64_t>(left) - 8) / 5 >= pieces;
+    if (size > cap) {
+        return "it claims more bytes than its kind may hold";
+    }
+    if (!compressed_block_fits(size, file)) {
+        return "it claims more bytes than the rest of the file can hold";
+    }
+    int read = 0;
+    try {
+        read = read_block_pieces(size, file, [&out](uint64_t at, uint32_t length) {
+            out.resize(at + length);
+            return out.data() + at;
+        });
+    } catch (const std::bad_alloc&) {
+        read = 0;
+    }
+    if (read != 1) {
+        out.clear();
+        out.shrink_to_fit();
+        return "its bytes cannot be read whole (short or damaged)";
+    }
+    return nullptr;
 }
 
 int skip_compressed_block(FILE* file) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // The largest piece of a block; changing it changes the file format.
 inline constexpr uint32_t kCompressedPieceSize = 8192;
@@ -38,9 +39,22 @@ int read_compressed_block(void* data, size_t size, FILE* file);
 int skip_compressed_block(FILE* file);
 
 // compressed_block_fits
-// Whether a block of `size` bytes can be stored in the bytes that follow the stream's position: each of its
-// pieces takes at least 5 bytes, so a hostile length is refused before room for it is allocated.
+// Whether a block of `size` bytes can be stored in the bytes that follow the stream's position, at the best
+// ratio implode reaches (a match of 518 bytes costs at least 22 bits, a piece at least a 2-byte header and
+// 5 bytes in all), so that a hostile length is refused before room for it is allocated.
 bool compressed_block_fits(uint64_t size, FILE* file);
+
+// compressed_block_least_bytes
+// The fewest bytes a block of `size` bytes can take in a file: its header, and per piece its stored size
+// and the shortest implode output (or the piece itself when that is shorter).
+uint64_t compressed_block_least_bytes(uint64_t size);
+
+// read_claimed_block
+// Reads one block of `size` bytes, a size the file itself claims, into `out`, which grows piece by piece
+// as the pieces decode: memory follows what the file really holds, not what it claims. Returns null on
+// success, else the reason: a claim above `cap` (the caller's limit for its kind of data), a claim the
+// bytes left cannot hold (compressed_block_fits), or a short or damaged block. `out` is empty on failure.
+const char* read_claimed_block(std::vector<uint8_t>& out, uint64_t size, uint64_t cap, FILE* file);
 
 // crc32_update
 // The standard CRC-32 (as zlib's crc32) of the buffer, continuing from `crc`; 0 for a null buffer.

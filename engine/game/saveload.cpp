@@ -306,18 +306,9 @@ bool write_sections(FILE* file, bool with_commands) {
 // --- reading
 // -------------------------------------------------------------------------------------------------
 
-// The bytes of the file after the stream's position: no block of a damaged file can ask for more room
-// than its file could ever fill (a piece of 8,192 bytes costs at least 5 stored bytes).
-bool block_fits_file(FILE* file, uint64_t size) {
-    struct stat st {};
-    const long  at = std::ftell(file);
-    if (at < 0 || fstat(fileno(file), &st) != 0 || st.st_size < at) {
-        return false;
-    }
-    const uint64_t left   = static_cast<uint64_t>(st.st_size - at);
-    const uint64_t pieces = (size + kCompressedPieceSize - 1) / kCompressedPieceSize;
-    return size != 0 && 8 + pieces * 5 <= left;
-}
+// No map a game can be set up on holds more string bytes than the largest map the lobby sends or a
+// replay carries; the cap keeps a damaged save from making room for a claim no game could have written.
+constexpr uint64_t kSavedStringsMaxBytes = 64u << 20;
 
 bool enter(FILE* file, uint32_t tag, const char* name) {
     if (enter_save_section(file, tag) != 1) {
@@ -425,13 +416,10 @@ bool read_strings(FILE* file) {
     if (!read_saved_u32(file, &word)) {
         return refuse("the map's strings are missing");
     }
-    const uint32_t size = word & ~kWideStringsBit;
-    if (!block_fits_file(file, size)) {
-        return refuse("the map's strings claim more bytes than the file holds");
-    }
-    std::vector<uint8_t> strings(size);
-    if (read_compressed_block(strings.data(), size, file) != 1) {
-        return refuse("the map's strings are short or damaged");
+    const uint32_t       size = word & ~kWideStringsBit;
+    std::vector<uint8_t> strings;
+    if (const char* reason = read_claimed_block(strings, size, kSavedStringsMaxBytes, file)) {
+        return refuse(std::string("the map's strings are refused: ") + reason);
     }
     const int kind = (word & kWideStringsBit) != 0 ? kMapStringsExtended : kMapStringsClassic;
     if (!store_map_strings(strings.data(), size, kind)) {
@@ -449,12 +437,9 @@ bool read_pathing(FILE* file) {
     if (size == 0) {
         return true;
     }
-    if (size > kPathingLargeDataSize || !block_fits_file(file, size)) {
-        return refuse("the pathing data claims more bytes than it may");
-    }
-    std::vector<uint8_t> pathing(size);
-    if (read_compressed_block(pathing.data(), size, file) != 1) {
-        return refuse("the pathing data is short or damaged");
+    std::vector<uint8_t> pathing;
+    if (const char* reason = read_claimed_block(pathing, size, kPathingLargeDataSize, file)) {
+        return refuse(std::string("the pathing data is refused: ") + reason);
     }
     if (!load_pathing(pathing.data(), pathing.size())) {
         return refuse(std::string("the pathing data was refused: ") + pathing_save_error());

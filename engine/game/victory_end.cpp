@@ -695,8 +695,10 @@ bool load_triggers(FILE* file) {
     if (!read_raw(&total, 2, file)) {
         return false;
     }
-    std::vector<uint8_t> block(static_cast<size_t>(total) * kTriggerSize + 24);
-    if (read_compressed_block(block.data(), block.size(), file) == 0) {
+    // The counts come from the file: room follows the pieces the file really holds (read_claimed_block).
+    const uint64_t       size = static_cast<uint64_t>(total) * kTriggerSize + 24;
+    std::vector<uint8_t> block;
+    if (read_claimed_block(block, size, size, file) != nullptr) {
         return false;
     }
     uint32_t counts[kClassicLists];
@@ -719,8 +721,8 @@ bool load_triggers(FILE* file) {
         if (!read_raw(&extended_total, 4, file) || extended_total > kExtendedTriggerCap) {
             return false;
         }
-        extended.resize(static_cast<size_t>(extended_total) * kTriggerSize + 3 * kExtendedLists);
-        if (read_compressed_block(extended.data(), extended.size(), file) == 0) {
+        const uint64_t claimed = static_cast<uint64_t>(extended_total) * kTriggerSize + 3 * kExtendedLists;
+        if (read_claimed_block(extended, claimed, claimed, file) != nullptr) {
             return false;
         }
         uint32_t extended_sum = 0;

@@ -117,9 +117,9 @@ int read_map_forces(const ScenarioSectionRef* section, uint32_t size, void* user
 int read_map_vcod(const ScenarioSectionRef* section, uint32_t size, void*) {
     uint32_t       length  = 0;
     const uint8_t* builtin = get_map_vcod_block(&length);
-    // Only the block's form decides. Requiring its evaluation to equal our own block's would refuse every
-    // map that another editor wrote with its own block, since no shared block exists to agree on; whether
-    // it agrees is kept for the set-up screens to show.
+    // A block of another length, or one whose evaluation over the player set-up differs from the built-in
+    // block's, fails the header: the built-in block's operations do not cancel out, so only a block that
+    // computes the same over this map's set-up passes.
     std::vector<uint8_t> block;
     if (size != length || !copy_body(section, &block)) {
         return 0;
@@ -129,7 +129,7 @@ int read_map_vcod(const ScenarioSectionRef* section, uint32_t size, void*) {
     uint32_t    bytes = sizeof(PlayerSlot) * kClassicPlayerSlots;
     map_vcod_agrees   = evaluate_vcod_block(block.data(), length, data, bytes) ==
                       evaluate_vcod_block(builtin, length, data, bytes);
-    return 1;
+    return map_vcod_agrees ? 1 : 0;
 }
 
 int read_map_strings(const ScenarioSectionRef* section, uint32_t size, void*) {

@@ -4,7 +4,11 @@
 // other map makers are accepted whenever they are well formed, so the values here only decide what the
 // program and its tools write: 256 seeds from the classic random generator (seed = seed x 214013 + 2531011,
 // bits 16..30 of each step; two steps make one word, the first in the high half) started at 0x56434F44
-// ("VCOD"), then the 16 operations 0..7 twice over, so that every operation of the evaluation is used.
+// ("VCOD"), then 16 operations that use each of 0..7 and never undo one another: the plain order 0..7
+// twice cancels out (xor, add and subtract give back xor, three seed lookups are one, a left rotation
+// undoes itself against the right one, and the second round undoes the first), so that block gave 0 for
+// every map and passed any block that also gives 0. Here additions sit between the xors and the
+// rotations, so the result depends on every word of the player set-up, in order.
 // Header-only, so that the fixture tool writes the same block without linking the engine.
 #pragma once
 
@@ -28,7 +32,8 @@ inline void make_builtin_vcod_block(uint8_t out[kVcodBlockLength]) {
         out[i * 4 + 2] = static_cast<uint8_t>(word >> 16);
         out[i * 4 + 3] = static_cast<uint8_t>(word >> 24);
     }
+    constexpr uint8_t kOperations[16] = {1, 6, 3, 0, 4, 1, 7, 5, 2, 6, 0, 3, 1, 7, 4, 2};
     for (uint32_t i = 0; i < 16; ++i) {
-        out[kVcodSeedBytes + i] = static_cast<uint8_t>(i % 8);
+        out[kVcodSeedBytes + i] = kOperations[i];
     }
 }

@@ -236,26 +236,19 @@ int write_recorded_commands(FILE* file) {
 
 namespace {
 
-// The stored form read into `out`; a length the file cannot hold is refused before room is made for it.
-bool read_stored_stream(FILE* file, std::vector<uint8_t>& out) {
+// The stored form read into `out`: null, or why it cannot be read. A length the file cannot hold or the
+// recorder could never take is refused before room is made for it.
+const char* read_stored_stream(FILE* file, std::vector<uint8_t>& out) {
     out.clear();
     uint8_t length[4] = {};
     if (read_compressed_block(length, sizeof length, file) == 0) {
-        return false;
+        return "the stored stream's length cannot be read";
     }
     const uint32_t used = read_le32(length);
     if (used == 0) {
-        return true;
+        return nullptr;
     }
-    if (used > static_cast<uint32_t>(kRecorderMaxBytes) || !compressed_block_fits(used, file)) {
-        return false;
-    }
-    try {
-        out.resize(used);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return read_compressed_block(out.data(), used, file) != 0;
+    return read_claimed_block(out, used, static_cast<uint64_t>(kRecorderMaxBytes), file);
 }
 
 }  // namespace
@@ -267,7 +260,7 @@ int read_recorded_commands(FILE* file) {
     recorder->used       = 0;
     recorder->open_block = -1;
     std::vector<uint8_t> stream;
-    if (!read_stored_stream(file, stream) || !reserve_room(static_cast<int64_t>(stream.size()))) {
+    if (read_stored_stream(file, stream) != nullptr || !reserve_room(static_cast<int64_t>(stream.size()))) {
         return 0;
     }
     if (!stream.empty()) {
@@ -316,8 +309,8 @@ int read_saved_recorded_commands(FILE* file, int32_t last_frame, std::vector<uin
                                  const char** why) {
     *why = nullptr;
     std::vector<uint8_t> stream;
-    if (!read_stored_stream(file, stream)) {
-        *why = "the stored stream cannot be read";
+    *why = read_stored_stream(file, stream);
+    if (*why != nullptr) {
         return 0;
     }
     *why = check_recorded_stream(stream.data(), stream.size(), last_frame);

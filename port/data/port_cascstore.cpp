@@ -438,6 +438,9 @@ bool inflate_chunk(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
     return true;
 }
 
+// Deflate gives at most 1,032 bytes for each byte it reads.
+constexpr uint64_t kDeflateBestRatio = 1032;
+
 bool decode_blte_at(const uint8_t* data, size_t size, uint64_t expected_size, std::vector<uint8_t>& out,
                     std::string* error, int depth);
 
@@ -490,6 +493,11 @@ bool decode_chunk(const uint8_t* c, size_t size, uint64_t decoded_size, bool siz
                     return fail(error, "a zlib chunk is damaged or cut");
                 }
                 return true;
+            }
+            // A table that claims more than the chunk's bytes can give is refused before room is made.
+            if (decoded_size > uint64_t{body_size} * kDeflateBestRatio) {
+                return fail(error, "a zlib chunk claims " + std::to_string(decoded_size) +
+                                       " bytes, more than its " + std::to_string(body_size) + " can give");
             }
             const size_t start = out.size();
             out.resize(start + decoded_size);
@@ -560,6 +568,12 @@ bool decode_blte_at(const uint8_t* data, size_t size, uint64_t expected_size, st
     }
     if (total_decoded > 0x7FFFFFFF) {
         return fail(error, "BLTE data too large");
+    }
+    // No chunk gives more than deflate's 1,032 bytes a byte (nested ones neither), so a table that claims
+    // more than the chunks' bytes can give is refused before room is made for it.
+    if (total_decoded > (size - header_size) * kDeflateBestRatio) {
+        return fail(error, "BLTE chunks claim " + std::to_string(total_decoded) + " bytes, more than their " +
+                               std::to_string(size - header_size) + " can give");
     }
     out.reserve(static_cast<size_t>(total_decoded));
     size_t at = header_size;

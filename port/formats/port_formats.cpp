@@ -562,8 +562,8 @@ int read_saved_records(uint32_t layout, void* records, uint32_t count, FILE* fil
     if (total == 0 || total > std::numeric_limits<uint32_t>::max()) {
         return 0;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(total));
-    if (read_compressed_block(buffer.data(), buffer.size(), file) != 1) {
+    std::vector<uint8_t> buffer;
+    if (read_claimed_block(buffer, total, total, file) != nullptr) {
         return 0;
     }
     auto* mem = static_cast<uint8_t*>(records);

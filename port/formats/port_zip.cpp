@@ -77,7 +77,10 @@ bool zip_extract(const PortZip& zip, const PortZipEntry& entry, std::vector<uint
         bytes.assign(in, in + entry.compressed_size);
         return entry.size == entry.compressed_size;
     }
-    if (entry.method != 8) {
+    // Deflate gives at most 1,032 bytes for each byte it reads: a size past that is refused before room is
+    // made for it.
+    constexpr uint64_t kDeflateBestRatio = 1032;
+    if (entry.method != 8 || entry.size > uint64_t{entry.compressed_size} * kDeflateBestRatio) {
         return false;
     }
     bytes.resize(entry.size);

@@ -82,9 +82,11 @@ std::unique_ptr<PortHdTilesetArt> read_hd_tileset(const PortHdSource& source, in
     }
     // A terrain taller than the device takes is cut: the megatiles below the cut are missing, and the
     // classic terrain stands in for them.
-    const int32_t rows        = (count + kHdMegatilesPerRow - 1) / kHdMegatilesPerRow;
+    // Rows only for the megatiles whose frames the file can hold: the count is the file's own claim.
+    const int32_t held        = std::min(count, hd_frames_held(file));
+    const int32_t rows        = (held + kHdMegatilesPerRow - 1) / kHdMegatilesPerRow;
     const int32_t rows_kept   = std::min(rows, source.largest_side / size);
-    art->megatiles_in_texture = std::min(count, rows_kept * kHdMegatilesPerRow);
+    art->megatiles_in_texture = std::min(held, rows_kept * kHdMegatilesPerRow);
     if (rows_kept < rows) {
         hd_logf(source,
                 "hd: tileset %d: megatiles from %d on pass the device's %d rows, classic terrain there",

@@ -123,6 +123,13 @@ int32_t hd_walk_frames(const PortHdFile& file, int32_t limit,
     return visited;
 }
 
+int32_t hd_frames_held(const PortHdFile& file) {
+    if (file.size < kFramesStart) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::min<uint64_t>((file.size - kFramesStart) / kFrameHeader, INT32_MAX));
+}
+
 int32_t read_dds_grp(const PortHdSource& source, const std::string& name, int32_t cell, int32_t per_row,
                      int32_t most_frames, PortHdTexture* atlas, std::vector<uint32_t>* sizes,
                      int32_t* cell_out) {
@@ -131,7 +138,7 @@ int32_t read_dds_grp(const PortHdSource& source, const std::string& name, int32_
         return 0;
     }
     int32_t count = file.size < kFramesStart ? 0 : static_cast<int32_t>(hd_read16(file.data + 4));
-    count         = std::min(count, most_frames);
+    count         = std::min({count, most_frames, hd_frames_held(file)});
     if (cell == 0) {
         cell = file.size < kFramesStart + kFrameHeader
                    ? 0

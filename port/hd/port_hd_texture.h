@@ -57,6 +57,11 @@ const std::vector<uint8_t>& hd_transparent_bc1_block();
 int32_t hd_walk_frames(const PortHdFile& file, int32_t limit,
                        const std::function<bool(int32_t index, const uint8_t* dds, size_t size)>& visit);
 
+// hd_frames_held
+// The most frames the ".dds.grp" framing of a file can hold (each needs its 12-byte header): a frame count
+// the file claims is cut to it before room is made for the frames.
+int32_t hd_frames_held(const PortHdFile& file);
+
 // read_dds_grp
 // Reads a ".dds.grp" frame set into one BC1 atlas of `cell` x `cell` cells, `per_row` a row (cell 0: the
 // first frame's header gives it). Answers the frame count (at most `most_frames`), 0 when the file is

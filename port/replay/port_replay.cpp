@@ -215,14 +215,9 @@ int load_replay(const char* path, int* needs_expansion) {
         return refuse("the replay holds no map");
     }
     std::vector<uint8_t> map;
-    if (!compressed_block_fits(map_length, file)) {
+    if (const char* reason = read_claimed_block(map, map_length, kReplayInfoMapLimit, file)) {
         start_command_recording();
-        return refuse("the replay's map is damaged");
-    }
-    map.resize(map_length);
-    if (read_compressed_block(map.data(), map.size(), file) != 1) {
-        start_command_recording();
-        return refuse("the replay's map is damaged");
+        return refuse((std::string("the replay's map is damaged: ") + reason).c_str());
     }
     header                = read;
     current_mission_index = read.campaign_mission;
@@ -284,14 +279,8 @@ bool read_replay_info(const char* path, PortReplayInfo& info, std::vector<uint8_
         return false;
     }
     if (map != nullptr && map_length >= 1 && map_length <= kReplayInfoMapLimit) {
-        if (!compressed_block_fits(map_length, file)) {
-            info.text = "the replay's map is damaged";
-            return false;
-        }
-        map->resize(map_length);
-        if (read_compressed_block(map->data(), map->size(), file) != 1) {
-            map->clear();
-            info.text = "the replay's map is damaged";
+        if (const char* reason = read_claimed_block(*map, map_length, kReplayInfoMapLimit, file)) {
+            info.text = std::string("the replay's map is damaged: ") + reason;
             return false;
         }
     } else if (map_length != 0 && skip_compressed_block(file) == 0) {

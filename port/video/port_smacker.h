@@ -65,6 +65,7 @@ struct SmackerBits {
     const uint8_t* data     = nullptr;
     uint64_t       size     = 0;  // bits
     uint64_t       position = 0;
+    bool           overrun  = false;  // a bit was asked for past the end (and read as 0)
 
     SmackerBits(const uint8_t* bytes, uint64_t length) : data(bytes), size(length * 8) {}
     uint32_t bit();
@@ -98,7 +99,8 @@ void smacker_reset_escapes(SmackerTree& tree);
 // over `palette` (768 bytes, red first).
 void smacker_apply_palette(uint8_t* palette, const uint8_t* chunk, uint64_t available);
 
-// smacker_unpack_sound: decodes one compressed sound chunk into `out` (grown as needed); the length made.
+// smacker_unpack_sound: decodes one compressed sound chunk into `out` (grown as needed); the length made,
+// 0 for a chunk that claims the cap or more, more samples than its bits can hold, or runs out of bits.
 uint32_t smacker_unpack_sound(const uint8_t* data, uint64_t length, std::vector<uint8_t>& out);
 
 // The run lengths of the block-type values' bits 2 to 7.

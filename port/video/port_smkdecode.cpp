@@ -7,6 +7,7 @@
 
 uint32_t SmackerBits::bit() {
     if (position >= size) {
+        overrun = true;
         return 0;
     }
     const uint32_t b = (data[position >> 3] >> (position & 7)) & 1u;
@@ -213,7 +214,8 @@ uint32_t smacker_unpack_sound(const uint8_t* data, uint64_t length, std::vector<
     }
     const uint32_t decoded = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
                              static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-    if (decoded > kSmackerMaxSoundBytes) {
+    // The cap itself is refused too: a claim of exactly the cap is no more a sound chunk than one above it.
+    if (decoded >= kSmackerMaxSoundBytes) {
         return 0;
     }
     SmackerBits bits(data + 4, length - 4);
@@ -241,10 +243,21 @@ uint32_t smacker_unpack_sound(const uint8_t* data, uint64_t length, std::vector<
             value[c] = bits.bits(8);
         }
     }
+    const uint32_t sample = sixteen != 0 ? 2 : 1;
+    // Every sample after the starting values reads at least one bit from each of its trees that is more
+    // than a single leaf: a claim the bits left cannot pay for is refused before room is made for it.
+    uint64_t frame_bits = 0;
+    for (int t = 0; t < count; ++t) {
+        frame_bits += trees[t].nodes.size() > 1 ? 1 : 0;
+    }
+    const uint64_t frame_bytes = uint64_t{sample} * static_cast<uint64_t>(channels);
+    const uint64_t frames      = decoded > frame_bytes ? (decoded - frame_bytes) / frame_bytes : 0;
+    if (bits.overrun || frames * frame_bits > bits.size - bits.position) {
+        return 0;
+    }
     if (out.size() < decoded) {
         out.resize(decoded);
     }
-    const uint32_t sample = sixteen != 0 ? 2 : 1;
     uint32_t       made   = 0;
     // The starting values are the first sample frame; they are written only where the chunk has room.
     for (int c = 0; c < channels && made + sample <= decoded; ++c) {
@@ -265,6 +278,10 @@ uint32_t smacker_unpack_sound(const uint8_t* data, uint64_t length, std::vector<
                 value[c]    = (value[c] + smacker_byte_tree_decode(trees[c], bits)) & 0xFF;
                 out[made++] = static_cast<uint8_t>(value[c]);
             }
+        }
+        // Bits read past the end are no sound: the chunk is damaged and gives nothing.
+        if (bits.overrun) {
+            return 0;
         }
     }
     return made;

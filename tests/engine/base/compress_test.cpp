@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/memory_file.h"
+#include "tests/support/peak_heap.h"
 
 namespace {
 
@@ -194,6 +195,101 @@ TEST(CompressedBlock, LyingPieceSizesNeverOverrunTheDestination) {
         std::vector<uint8_t> dest(16);
         EXPECT_EQ(read_compressed_block(dest.data(), dest.size(), f.get()), 0) << c.what;
     }
+}
+
+TEST(CompressedBlock, TheLeastSizeOfABlockNeverExceedsWhatImplodeWrites) {
+    // The bound refuses claims before any room is made, so it must never refuse a block the writer made:
+    // runs of one byte are implode's best case.
+    for (size_t size : {size_t{1}, size_t{4}, size_t{5}, size_t{100}, size_t{1000}, size_t{8191},
+                        size_t{8192}, size_t{8193}, size_t{65536}, size_t{1} << 20}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::vector<uint8_t> data = kind == 0   ? std::vector<uint8_t>(size, 0)
+                                              : kind == 1 ? compressible_bytes(size, 3)
+                                                          : random_bytes(size, 3);
+            File                       f(std::tmpfile());
+            ASSERT_GT(write_compressed_block(data.data(), data.size(), f.get()), 0u);
+            const uint64_t written = file_bytes(f.get()).size();
+            EXPECT_LE(compressed_block_least_bytes(size), written) << size << " bytes of kind " << kind;
+            std::rewind(f.get());
+            EXPECT_TRUE(compressed_block_fits(size, f.get())) << size << " bytes of kind " << kind;
+            std::vector<uint8_t> back;
+            EXPECT_EQ(read_claimed_block(back, size, size, f.get()), nullptr) << size;
+            EXPECT_EQ(back, data) << size;
+        }
+    }
+    // A block of zeros takes about 1/130 of its size; anything below 1/200 cannot be a block.
+    EXPECT_GT(compressed_block_least_bytes(uint64_t{1} << 32), (uint64_t{1} << 32) / 200);
+}
+
+// The words of a block's head and its first stored sizes, then filler up to `size` bytes.
+std::vector<uint8_t> claimed_block_file(uint64_t claim, size_t size, std::vector<uint8_t> pieces = {}) {
+    std::vector<uint8_t> bytes;
+    const uint64_t       count = (claim + kCompressedPieceSize - 1) / kCompressedPieceSize;
+    for (uint32_t w : {0u, static_cast<uint32_t>(count)}) {
+        for (int k = 0; k < 4; ++k) {
+            bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+        }
+    }
+    bytes.insert(bytes.end(), pieces.begin(), pieces.end());
+    bytes.resize(std::max(bytes.size(), size), 0x01);
+    return bytes;
+}
+
+// The pieces of a block of zeros as the writer stores them, without the block's head.
+std::vector<uint8_t> zero_pieces(size_t size) {
+    std::vector<uint8_t> zeros(size, 0);
+    File                 f(std::tmpfile());
+    EXPECT_GT(write_compressed_block(zeros.data(), zeros.size(), f.get()), 0u);
+    std::vector<uint8_t> bytes = file_bytes(f.get());
+    return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
+}
+
+TEST(CompressedBlock, AClaimedSizeIsBoundedByItsCapAndTheFileAndRoomFollowsTheDecodedPieces) {
+    if (!test_support::peak_heap_available()) {
+        GTEST_SKIP() << "heap counting needs the address sanitizer's allocator";
+    }
+    constexpr uint64_t kGiB4 = 0xFFFFFFFFu;
+    constexpr uint64_t kMiB  = 1u << 20;
+    struct Case {
+        const char*          what;
+        uint64_t             claim;
+        uint64_t             cap;
+        std::vector<uint8_t> file;
+        const char*          reason;
+    };
+    const Case cases[] = {
+        // Enough bytes for 5 per piece, as the old bound asked: 4 GiB from 2.6 MB.
+        {"4 GiB in 2.6 MB", kGiB4, UINT64_MAX, claimed_block_file(kGiB4, 8 + 524288 * 5), "rest of the file"},
+        {"4 GiB over its kind's cap", kGiB4, 64 * kMiB, claimed_block_file(kGiB4, 64 * 1024), "its kind"},
+        {"one byte over the cap", 64 * kMiB + 1, 64 * kMiB, claimed_block_file(64 * kMiB + 1, 64 * 1024),
+         "its kind"},
+        // Within both bounds, but only the first 40 pieces are there: room for them, not for the claim.
+        {"64 MiB of which 320 KiB are there", 64 * kMiB, 64 * kMiB,
+         claimed_block_file(64 * kMiB, 8 * kMiB, zero_pieces(40 * kCompressedPieceSize)), "cannot be read"},
+        {"no bytes", 0, 64 * kMiB, claimed_block_file(0, 64), "no bytes"},
+    };
+    for (const Case& c : cases) {
+        File                   f = file_with(c.file);
+        std::vector<uint8_t>   out(3, 7);
+        test_support::PeakHeap heap;
+        const char*            reason = read_claimed_block(out, c.claim, c.cap, f.get());
+        const int64_t          peak   = heap.peak_bytes();
+        ASSERT_NE(reason, nullptr) << c.what;
+        EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << c.what << ": " << reason;
+        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_LT(peak, int64_t{4} << 20) << c.what;
+    }
+    // A whole block of a large claim reads with room for about its own size, grown as its pieces came.
+    const std::vector<uint8_t> zeros(16 * kMiB, 0);
+    File                       f(std::tmpfile());
+    ASSERT_GT(write_compressed_block(zeros.data(), zeros.size(), f.get()), 0u);
+    std::rewind(f.get());
+    std::vector<uint8_t>   out;
+    test_support::PeakHeap heap;
+    EXPECT_EQ(read_claimed_block(out, zeros.size(), 64 * kMiB, f.get()), nullptr);
+    EXPECT_TRUE(out == zeros);
+    EXPECT_LT(heap.peak_bytes(), int64_t{40} << 20);
+    EXPECT_GE(heap.peak_bytes(), int64_t{16} << 20) << "the heap counter saw the block's room";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/peak_heap.h"
 #include "tools/fixture/fixture_aiscript.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -1185,6 +1186,81 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // game's frame digests and state hashes. Late in the fight the order pool's free records name units that
 // died; the computer's game is followed for 300 frames after the load, past the fight's end, and on the
 // long fight's map it is saved after 600 frames, its army out on the map.
+// Sizes a save claims for what it carries: each refused with its reason when its kind may not be that
+// large or the rest of the file could not hold it, or when its pieces are not there; never with room made
+// for the claim first.
+TEST_F(SavedGame, ClaimedSizesPastTheirKindOrTheFileAreRefusedWithTheirReasonBeforeRoomIsMade) {
+    ASSERT_TRUE(begin_new_game());
+    frames(5);
+    ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();
+    const std::string path  = base_ + "/maps/replays/Marsh Run.rep";
+    const Bytes       saved = read(path);
+    const SaveMap     m     = map_save(saved);
+    finish_game();
+    auto with_word = [&](const char* section, uint32_t word) {
+        Bytes b = saved;
+        put_le32(b, m.at(section).body, word);
+        return b;
+    };
+    // The recorded commands' stored form with another length in front of the stream's block.
+    auto with_commands_length = [&](uint32_t length) {
+        Bytes word(4);
+        put_le32(word, 0, length);
+        Bytes    body = compressed(word);
+        Bytes    noise(16384);
+        uint32_t state = 12345;
+        for (uint8_t& byte : noise) {
+            state = state * 1103515245u + 12345u;
+            byte  = static_cast<uint8_t>(state >> 24);
+        }
+        const Bytes stream = compressed(noise);
+        body.insert(body.end(), stream.begin(), stream.end());
+        return with_section_body(saved, "RCMD", body);
+    };
+    ASSERT_LT(saved.size(), size_t{1} << 20) << "the file is small beside the claims";
+    struct Case {
+        const char* what;
+        Bytes       bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"strings of 2 GiB", with_word("STRS", 0x7FFFFFFF),
+         "strings are refused: it claims more bytes than its kind"},
+        {"wide strings of 2 GiB", with_word("STRS", 0xFFFFFFFF),
+         "strings are refused: it claims more bytes than its kind"},
+        {"strings of 60 MiB", with_word("STRS", 60u << 20),
+         "strings are refused: it claims more bytes than the rest"},
+        {"strings of 64 KiB", with_word("STRS", 64u << 10), "strings are refused: its bytes cannot be read"},
+        {"pathing data of 4 GiB", with_word("PATH", 0xFFFFFFFF),
+         "pathing data is refused: it claims more bytes than its kind"},
+        {"pathing data of 3 MB", with_word("PATH", 3000000), "pathing data is refused"},
+        {"recorded commands of 4 GiB", with_commands_length(0xFFFFFFFF),
+         "recorded commands are damaged: it claims more bytes than its kind"},
+        {"recorded commands of 200 MiB", with_commands_length(200u << 20),
+         "recorded commands are damaged: it claims more bytes than the rest"},
+        {"recorded commands of 32 KiB", with_commands_length(32u << 10),
+         "recorded commands are damaged: its bytes cannot be read"},
+    };
+    const std::string damaged = tmp_ / "claims.rep";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::write_file_atomic(damaged, c.bytes.data(), c.bytes.size())) << c.what;
+        ASSERT_EQ(open_saved_game_path(damaged.c_str()), 1) << c.what << ": " << saved_game_error();
+        int64_t peak = 0;
+        {
+            test_support::PeakHeap heap;
+            EXPECT_EQ(start_restored_game(), 0) << c.what;
+            peak = heap.peak_bytes();
+        }
+        EXPECT_NE(std::string(saved_game_error()).find(c.reason), std::string::npos)
+            << c.what << ": " << saved_game_error();
+        if (test_support::peak_heap_available()) {
+            EXPECT_LT(peak, int64_t{64} << 20) << c.what << ": the restore's own tables and nothing more";
+        }
+        EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        end_game(0);
+    }
+}
+
 TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoesOnAlike) {
     // The hash runs on a pool of its own without worker threads: the program's workers, once started, would
     // stay alive into the forks of later death tests.

@@ -283,6 +283,22 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
             std::memcpy(&data[at + 4], &size, 4);
         });
     };
+    // The section's byte `offset` (from its body) xored with `mask`, or its 16 operations set to 0..7 twice.
+    auto vcod_edit = [section_at](int offset, uint8_t mask) {
+        return Edit([section_at, offset, mask](fixture::ScenarioPlan&, std::vector<uint8_t>& data) {
+            if (data.empty()) {
+                return;
+            }
+            size_t at = section_at(data, "VCOD");
+            ASSERT_NE(at, std::string::npos);
+            for (int i = 0; i < 16 && offset < 0; ++i) {
+                data[at + 8 + 1024 + static_cast<size_t>(i)] = static_cast<uint8_t>(i % 8);
+            }
+            if (offset >= 0) {
+                data[at + 8 + static_cast<size_t>(offset)] ^= mask;
+            }
+        });
+    };
     auto spec_edit = [](std::function<void(fixture::ScenarioPlan&)> change) {
         return Edit([change](fixture::ScenarioPlan& plan, std::vector<uint8_t>&) { change(plan); });
     };
@@ -307,6 +323,9 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
         {"no COLR", drop("COLR"), false},
         {"a VCOD of 1,039 bytes", set_size("VCOD", 1039), true},
         {"a VCOD of 1,041 bytes", set_size("VCOD", 1041), true},
+        {"a VCOD whose operations cancel out", vcod_edit(-1, 0), true},
+        {"a VCOD with its first seed changed", vcod_edit(0, 0xFF), true},
+        {"a VCOD with an operation changed", vcod_edit(1024, 0x01), true},
         {"a DIM that lies", set_size("DIM ", 3), true},
         {"an OWNR that lies", set_size("OWNR", 13), true},
         {"a UNIT that is no whole record", set_size("UNIT", 35), false},

@@ -135,6 +135,38 @@ TEST(ValidationBlock, EachOperationOverTheDataWords) {
         << "whole words only";
 }
 
+// The built-in block must tell blocks apart: one that evaluates to 0 for every set-up (as operations 0 to 7
+// twice over do) would let any other such block pass the check.
+TEST(ValidationBlock, TheBuiltInBlocksEvaluationDependsOnEveryWordAndOnTheBlock) {
+    uint32_t                   length = 0;
+    const uint8_t*             raw    = get_map_vcod_block(&length);
+    const std::vector<uint8_t> builtin(raw, raw + length);
+    std::vector<uint8_t>       trivial = builtin;
+    for (uint32_t i = 0; i < 16; ++i) {
+        trivial[1024 + i] = static_cast<uint8_t>(i % 8);
+    }
+    // Player set-ups of 108 words: two humans and a computer, one word changed, and the words' order.
+    std::vector<uint32_t> setup(108, 0);
+    setup[2] = 0x00060000, setup[11] = 0x00020106, setup[20] = 0x00070201;
+    std::vector<uint32_t> changed = setup;
+    changed[11] ^= 0x100;
+    std::vector<uint32_t> swapped = setup;
+    std::swap(swapped[2], swapped[11]);
+    const uint32_t value = evaluate(builtin, setup);
+    EXPECT_NE(value, 0u);
+    EXPECT_NE(evaluate(builtin, changed), value) << "a changed word of the set-up";
+    EXPECT_NE(evaluate(builtin, swapped), value) << "the set-up's words in another order";
+    for (const auto& data : {setup, changed, swapped, std::vector<uint32_t>{0xDEADBEEF, 7}}) {
+        EXPECT_EQ(evaluate(trivial, data), 0u) << "the trivial operations cancel out for any data";
+    }
+    // A block with one seed or one operation changed evaluates otherwise, so a map carrying it is refused.
+    for (size_t at : {size_t{0}, size_t{4 * 6}, size_t{4 * 1 + 2}, size_t{1024}, size_t{1039}}) {
+        std::vector<uint8_t> other = builtin;
+        other[at] ^= 0x01;
+        EXPECT_NE(evaluate(other, setup), value) << "byte " << at << " changed";
+    }
+}
+
 TEST(ValidationBlock, TheBuiltInBlockUsesEveryOperation) {
     uint32_t       length = 0;
     const uint8_t* block  = get_map_vcod_block(&length);

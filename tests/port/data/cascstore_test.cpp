@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "port/data/port_cascstore.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
 
@@ -279,6 +280,21 @@ TEST(CascStore, BlteDecoderRefusesWhatItCannotRead) {
         std::string          error;
         EXPECT_FALSE(CascStore::decode_blte(c.bytes.data(), c.bytes.size(), c.expected, out, &error));
         EXPECT_FALSE(error.empty());
+    }
+    // One zlib chunk of 20 bytes whose table claims 2 GiB: refused before any room is made for the claim.
+    {
+        std::vector<uint8_t> claim = blte({0, 0, 0, 36, 0x0F, 0, 0, 1, 0, 0, 0, 20, 0x7E, 0, 0, 0});
+        claim.resize(claim.size() + 16, 0);  // the chunk's checksum
+        claim.push_back('Z');
+        claim.resize(claim.size() + 19, 0x78);
+        std::vector<uint8_t>   out;
+        std::string            error;
+        test_support::PeakHeap heap;
+        EXPECT_FALSE(CascStore::decode_blte(claim.data(), claim.size(), 0x7E000000, out, &error));
+        EXPECT_NE(error.find("can give"), std::string::npos) << error;
+        if (test_support::peak_heap_available()) {
+            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20);
+        }
     }
     std::vector<uint8_t> out;
     const auto           plain = blte({0, 0, 0, 0, 'N', 'h', 'i'});

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -95,22 +96,29 @@ TEST_F(ZipArchives, LyingSizesAreRefused) {
         PortZipEntry entry;
     };
     PortZipEntry huge = real, longer = real, shorter = real, past_end = real, bad_local = real, other = real;
+    PortZipEntry thin             = real;
     huge.size                     = 300u << 20;
+    thin.size                     = 200u << 20;  // under the cap, past what its deflated bytes can give
     longer.size                   = real.size + 1;
     shorter.size                  = real.size - 1;
     past_end.compressed_size      = static_cast<uint32_t>(bytes.size());
     bad_local.local_header_offset = 4;
     other.method                  = 12;
     const Case cases[]            = {{"300 MB", huge},
+                                     {"200 MB from a few hundred bytes", thin},
                                      {"inflates to fewer bytes than its size", longer},
                                      {"inflates to more bytes than its size", shorter},
                                      {"data past the archive", past_end},
                                      {"no local header there", bad_local},
                                      {"another method", other}};
     for (const auto& c : cases) {
-        std::vector<uint8_t> got(3, 1);
+        std::vector<uint8_t>   got(3, 1);
+        test_support::PeakHeap heap;
         EXPECT_FALSE(zip_extract(zip_of(bytes), c.entry, got)) << c.what;
         EXPECT_LE(got.size(), real.size) << c.what;
+        if (test_support::peak_heap_available()) {
+            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20) << c.what << ": no room for the claim";
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ TEST(HdTerrain, MegatilesFillOneTexture) {
 TEST(HdTerrain, MegatilesPastTheDevicesSideStayClassic) {
     test_support::HdFakeFiles files;
     // At scale 2 a megatile is 64 pixels: a device of 4,096 rows holds 64 rows of 64 megatiles.
+    // Three megatiles and the framing of 4,097 empty ones: the file holds every frame it counts.
     std::vector<std::vector<uint8_t>> megatiles(3, dds_filled("DXT1", 64, 64, kBc1));
+    megatiles.resize(4100);
     files.put("HD2/TileSet/ice.dds.vr4", dds_frame_set(megatiles, 4100));
     auto art = read_hd_tileset(files.source(4096), 6, 2);
     ASSERT_NE(art, nullptr);
@@ -88,6 +91,25 @@ TEST(HdTerrain, MegatilesPastTheDevicesSideStayClassic) {
     EXPECT_EQ(read_hd_tileset(none.source(), 4, 4), nullptr);
     EXPECT_EQ(read_hd_tileset(none.source(), 5, 4), nullptr);
     EXPECT_EQ(read_hd_tileset(none.source(), 8, 4), nullptr);
+}
+
+// The megatile count is the file's own claim: the terrain gets rows only for the frames the file can hold,
+// so a few bytes claiming 65,535 megatiles never make a texture of the device's whole side.
+TEST(HdTerrain, ACountPastTheFramesTheFileHoldsGetsNoRowsForThem) {
+    test_support::HdFakeFiles         files;
+    std::vector<std::vector<uint8_t>> megatiles(3, dds_filled("DXT1", 64, 64, kBc1));
+    const std::vector<uint8_t>        file = dds_frame_set(megatiles, 65535);
+    files.put("HD2/TileSet/ice.dds.vr4", file);
+    auto art = read_hd_tileset(files.source(16384), 6, 2);
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->megatile_count, 65535);
+    const int32_t held = static_cast<int32_t>((file.size() - 8) / 12);
+    EXPECT_EQ(art->megatiles_in_texture, held);
+    EXPECT_EQ(art->terrain.height, (held + 63) / 64 * 64) << "rows for the frames held, not for the claim";
+    EXPECT_LT(art->terrain.blocks.size(), size_t{2} << 20) << "the claim's rows would take 32 MiB";
+    EXPECT_NE(
+        std::find(files.lines().begin(), files.lines().end(), "hd: tileset 6, 3 megatiles of 65535 read"),
+        files.lines().end());
 }
 
 class HdWater : public ::testing::Test {

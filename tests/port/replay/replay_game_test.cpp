@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/compress.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -30,6 +31,7 @@
 #include "port/start/port_launch_options.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/recorded_game.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -245,8 +247,10 @@ TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlayback
         {"an empty file", cut_at(0), "not a replay"},
         {"the magic cut", cut_at(10), "not a replay"},
         {"the header cut", cut_at(100), "the replay's header is damaged"},
-        {"the map cut", cut_at(whole.size() - 30), "the replay's map is damaged"},
-        {"a flipped byte in the map", flipped_at(whole.size() - 30), "the replay's map is damaged"},
+        {"the map cut", cut_at(whole.size() - 30),
+         "the replay's map is damaged: its bytes cannot be read whole (short or damaged)"},
+        {"a flipped byte in the map", flipped_at(whole.size() - 30),
+         "the replay's map is damaged: its bytes cannot be read whole (short or damaged)"},
         {"a flipped byte in the magic", flipped_at(12), "not a replay"},
         {"a header that is not a replay's", write_parts("unmarked.rep", kReplayMagicClassic, unmarked),
          "the replay's header is not a replay's"},
@@ -283,6 +287,85 @@ TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlayback
         std::vector<uint64_t>(played.begin(), played.begin() + kAttackFrame + 1),
         "the frames before the damage");
     EXPECT_NE(recorded.back(), played.back()) << "the attack order was lost with the damage";
+}
+
+// The bytes of one compressed block of `data`, as the replay writer stores it.
+Bytes block_bytes(const Bytes& data) {
+    FILE* f = std::tmpfile();
+    EXPECT_GT(write_compressed_block(data.data(), data.size(), f), 0u);
+    Bytes out(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    std::fclose(f);
+    return out;
+}
+
+TEST_F(ReplayGame, AMapSizeTheReplayCannotHoldIsRefusedWithItsReasonBeforeRoomIsMade) {
+    record(false);
+    ReplayParts parts = parts_of(last_replay_path());
+    parts.map.assign(64, 0x33);
+    Bytes whole;
+    ASSERT_TRUE(plat::read_file(write_parts("small_map.rep", kReplayMagicClassic, parts), whole));
+    // What stands before the map's length: the map's own block and its length's block cut off.
+    const Bytes  length_block = block_bytes({64, 0, 0, 0});
+    const size_t map_at       = whole.size() - block_bytes(parts.map).size() - length_block.size();
+    ASSERT_TRUE(
+        std::equal(length_block.begin(), length_block.end(), whole.begin() + static_cast<long>(map_at)));
+    const Bytes head(whole.begin(), whole.begin() + static_cast<long>(map_at));
+    // A replay whose map claims `claim` bytes: the block's head, then `pieces` and filler up to `size` bytes.
+    auto crafted = [&](const std::string& name, uint32_t claim, size_t size, const Bytes& pieces) {
+        Bytes       bytes = head;
+        const Bytes claimed =
+            block_bytes({static_cast<uint8_t>(claim), static_cast<uint8_t>(claim >> 8),
+                         static_cast<uint8_t>(claim >> 16), static_cast<uint8_t>(claim >> 24)});
+        bytes.insert(bytes.end(), claimed.begin(), claimed.end());
+        const uint32_t count =
+            static_cast<uint32_t>((uint64_t{claim} + kCompressedPieceSize - 1) / kCompressedPieceSize);
+        for (uint32_t w : {0u, count}) {
+            for (int k = 0; k < 4; ++k) {
+                bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+            }
+        }
+        bytes.insert(bytes.end(), pieces.begin(), pieces.end());
+        if (bytes.size() < size) {
+            bytes.resize(size, 0x01);
+        }
+        const std::string path = tmp_ / name;
+        EXPECT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
+        return path;
+    };
+    Bytes zeros(40 * kCompressedPieceSize, 0);
+    Bytes pieces = block_bytes(zeros);
+    pieces.erase(pieces.begin(), pieces.begin() + 8);
+    const struct {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"4 GiB from 2.6 MB", crafted("huge.rep", 0xFFFFFFFF, 2700000, {}),
+         "more bytes than its kind may hold"},
+        {"60 MiB from 300 KB", crafted("thin.rep", 60u << 20, 300000, {}),
+         "more bytes than the rest of the file"},
+        {"60 MiB of which 320 KiB are there", crafted("cut.rep", 60u << 20, 8u << 20, pieces),
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        test_support::PeakHeap heap;
+        EXPECT_EQ(load_replay(c.path.c_str(), nullptr), 0) << c.what;
+        EXPECT_EQ(last_replay_refusal().rfind("the replay's map is damaged: ", 0), 0u) << c.what;
+        EXPECT_NE(last_replay_refusal().find(c.reason), std::string::npos)
+            << c.what << ": " << last_replay_refusal();
+        EXPECT_EQ(replay_scenario_data, nullptr) << c.what;
+        PortReplayInfo info;
+        Bytes          map;
+        EXPECT_FALSE(read_replay_info(c.path.c_str(), info, &map)) << c.what;
+        EXPECT_NE(info.text.find("the replay's map is damaged"), std::string::npos)
+            << c.what << ": " << info.text;
+        EXPECT_TRUE(map.empty()) << c.what;
+        if (test_support::peak_heap_available()) {
+            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20) << c.what;
+        }
+    }
 }
 
 TEST_F(ReplayGame, AnExpansionReplayNeedsTheExpansionAndAReadOnlyReplayIsNotReplaced) {

@@ -14,6 +14,7 @@
 #include "port/sound/port_dsound.h"
 #include "port/video/port_smacker.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_smacker.h"
 
@@ -359,6 +360,79 @@ TEST(SmackerFile, SoundChunksGiveBackTheirSamples) {
         chunk[4] &= 0xFE;
         EXPECT_EQ(smacker_unpack_sound(chunk.data(), chunk.size(), small), 0u);
         EXPECT_EQ(smacker_unpack_sound(chunk.data(), 3, small), 0u);
+    }
+}
+
+// A compressed 8-bit mono sound chunk made by hand: its claimed length, one byte tree of `depth` levels
+// (every leaf at that depth, so each sample reads exactly `depth` bits), a starting value, then `payload`
+// bytes of sample bits.
+std::vector<uint8_t> crafted_sound_chunk(uint32_t claim, int depth, size_t payload) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(claim), static_cast<uint8_t>(claim >> 8),
+                                  static_cast<uint8_t>(claim >> 16), static_cast<uint8_t>(claim >> 24)};
+    uint64_t             count = 0;
+    auto                 put   = [&](uint32_t value, int n) {
+        for (int i = 0; i < n; ++i, ++count) {
+            if (count % 8 == 0) {
+                bytes.push_back(0);
+            }
+            bytes.back() |= static_cast<uint8_t>(((value >> i) & 1) << (count % 8));
+        }
+    };
+    std::function<void(int)> node = [&](int level) {
+        if (level == depth) {
+            put(0, 1);
+            put(static_cast<uint32_t>(level * 3 + 1), 8);
+            return;
+        }
+        put(1, 1);
+        node(level + 1);
+        node(level + 1);
+    };
+    put(1, 1);  // data present
+    put(0, 2);  // mono, 8-bit
+    put(0, 1);
+    node(0);
+    put(0, 1);
+    put(0x80, 8);  // the starting value
+    bytes.resize(bytes.size() + payload, 0x5A);
+    return bytes;
+}
+
+TEST(SmackerFile, ASoundChunkDecodesNoMoreThanItsBitsHoldAndStopsWhenTheyRunOut) {
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> chunk;
+        uint32_t             made;  // 0: refused
+    };
+    const Case cases[] = {
+        // 64 MiB less a byte from 622 bytes: about 4,900 samples' worth of bits.
+        {"622 bytes claiming 64 MiB", crafted_sound_chunk(kSmackerMaxSoundBytes - 1, 1, 614), 0},
+        // A single leaf reads no bits, so only the cap stands between this claim and 64 MiB of work.
+        {"a claim of the cap itself", crafted_sound_chunk(kSmackerMaxSoundBytes, 0, 0), 0},
+        // The bound counts one bit a sample; these take two, so the bits end halfway.
+        {"bits that end halfway", crafted_sound_chunk(1 + 8 * 100, 2, 100), 0},
+        {"a claim its bits pay for", crafted_sound_chunk(1 + 8 * 100, 1, 100), 1 + 8 * 100},
+        {"a claim its bits pay for, two bits a sample", crafted_sound_chunk(1 + 4 * 100, 2, 100),
+         1 + 4 * 100},
+    };
+    ASSERT_EQ(cases[0].chunk.size(), 622u);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        uint32_t             made = 0;
+        int64_t              peak = 0;
+        {
+            test_support::PeakHeap heap;
+            made = smacker_unpack_sound(c.chunk.data(), c.chunk.size(), out);
+            peak = heap.peak_bytes();
+        }
+        EXPECT_EQ(made, c.made) << c.what;
+        if (c.made == 0) {
+            // No room was made for the claim: the work stayed within the chunk's own size.
+            EXPECT_LE(out.size(), 8u * c.chunk.size()) << c.what;
+            if (test_support::peak_heap_available()) {
+                EXPECT_LT(peak, int64_t{1} << 20) << c.what;
+            }
+        }
     }
 }
 
