@@ -1,8 +1,9 @@
 // Whole games of the demo install, stepped headless frame by frame as the program plays them: the demo (two
-// computers and a watcher on 64 x 64) and eight computers on 256 x 256. Each iteration plays one game to
-// its end (or the frame cap) and reports frames per second, the milliseconds of a frame (median, 99th
-// percentile, worst), the frames, the units left at the end and the winning slot. No reference program
-// plays these games, so the figures stand alone; compare them run to run on one quiet core.
+// computers and a watcher on 64 x 64) and eight computers building their towns and armies on 256 x 256 and
+// on 1,024 x 1,024. Each iteration plays one game to its end (or the frame cap) and reports frames per
+// second, the milliseconds of a frame (median, 99th percentile, worst), the frames, the units alive at the
+// peak (counted every 16 frames, outside the frames' times) and at the end, and the winning slot. No
+// reference program plays these games, so the figures stand alone; compare them run to run on one quiet core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "bench/bench_demo_folder.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_run_report.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
@@ -28,6 +30,16 @@ void play(benchmark::State& state, const char* map, bool watcher) {
     options.seed        = 7;
     options.frame_cap   = 40000;
     options.time_frames = true;
+    int peak            = 0;
+    options.after_frame = [&peak](uint32_t frame) {
+        if (frame % 16 == 0) {
+            int alive = 0;
+            for (int slot = 0; slot < 8; ++slot) {
+                alive += units_of(slot);
+            }
+            peak = std::max(peak, alive);
+        }
+    };
     DemoGameResult last;
     double         seconds = 0;
     for (auto _ : state) {
@@ -42,13 +54,14 @@ void play(benchmark::State& state, const char* map, bool watcher) {
     }
     state.counters["frames_per_s"] =
         seconds > 0 ? static_cast<double>(last.frames) * state.iterations() / seconds : 0;
-    state.counters["ms_median"]    = sample_percentile(last.frame_ms, 0.5);
-    state.counters["ms_p99"]       = sample_percentile(last.frame_ms, 0.99);
-    state.counters["ms_worst"]     = sample_percentile(last.frame_ms, 1.0);
-    state.counters["frames"]       = last.frames;
-    state.counters["units_at_end"] = last.units_at_end;
-    state.counters["winner_slot"]  = last.winner;
-    state.counters["ended"]        = last.ended ? 1 : 0;
+    state.counters["ms_median"]     = sample_percentile(last.frame_ms, 0.5);
+    state.counters["ms_p99"]        = sample_percentile(last.frame_ms, 0.99);
+    state.counters["ms_worst"]      = sample_percentile(last.frame_ms, 1.0);
+    state.counters["frames"]        = last.frames;
+    state.counters["units_at_end"]  = last.units_at_end;
+    state.counters["units_at_peak"] = peak;
+    state.counters["winner_slot"]   = last.winner;
+    state.counters["ended"]         = last.ended ? 1 : 0;
 }
 
 void BM_DemoGame(benchmark::State& state) {
@@ -60,5 +73,10 @@ void BM_EightComputers256(benchmark::State& state) {
     play(state, fixture::kEightMapName, false);
 }
 BENCHMARK(BM_EightComputers256)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EightComputers1024(benchmark::State& state) {
+    play(state, fixture::kGreatMapName, false);
+}
+BENCHMARK(BM_EightComputers1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
+#include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
@@ -33,6 +36,13 @@ bool plays(int slot) {
            type == kSlotComputerOut;
 }
 
+// A human seat with no start location on the map: it commands nothing and only watches, so it has no
+// outcome of its own, whatever the map's rules tell its copy at the end.
+bool watches(int slot) {
+    return slot >= 0 && slot < 8 && player_slots[slot].type == kSlotHumanOccupied &&
+           start_locations[slot].x == 0 && start_locations[slot].y == 0;
+}
+
 const char* race_word(uint8_t race) {
     switch (race) {
         case kRaceSkor:
@@ -53,6 +63,29 @@ void game_time(uint32_t frames, char* out, size_t size) {
         static_cast<uint64_t>(frames) * static_cast<uint64_t>(frame_time_ms[speed]) / 1000;
     std::snprintf(out, size, "%u:%02u", static_cast<unsigned>(seconds / 60),
                   static_cast<unsigned>(seconds % 60));
+}
+
+// What the player has: its bank, its race's supply in whole units (the tables count halves) and how many of
+// its units are workers and buildings.
+std::string player_progress(int slot) {
+    int workers   = 0;
+    int units     = 0;
+    int buildings = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner != slot || unit_is_dead(u)) {
+            continue;
+        }
+        ++units;
+        const uint32_t flags = units_dat.flags[u->unit_type];
+        workers += (flags & kTypeWorker) != 0 ? 1 : 0;
+        buildings += (flags & kTypeBuilding) != 0 ? 1 : 0;
+    }
+    const int race = player_slots[slot].race;
+    char      line[160];
+    std::snprintf(line, sizeof line, "%d minerals, %d gas, supply %d/%d, %d workers, %d units, %d buildings",
+                  player_minerals[slot], player_gas[slot], (player_supply_used(race, slot) + 1) / 2,
+                  player_supply_available(race, slot) / 2, workers, units, buildings);
+    return line;
 }
 
 }  // namespace
@@ -110,17 +143,25 @@ void run_report_frame() {
     game_time(frame_counter, time, sizeof time);
     const double per_second = static_cast<double>(frame_counter - last_report_frames) * 1000.0 /
                               static_cast<double>(now - last_report_ms);
-    std::string units;
-    for (int slot = 0; slot < 8; ++slot) {
-        if (plays(slot)) {
-            units += " " + std::to_string(slot) + ":" + std::to_string(units_of(slot));
-        }
-    }
-    std::printf("game time %s, frame %u, %.0f frames/s, units%s\n", time, frame_counter, per_second,
-                units.c_str());
+    std::printf("%s\n", run_progress_text(time, per_second).c_str());
     std::fflush(stdout);
     last_report_ms     = now;
     last_report_frames = frame_counter;
+}
+
+std::string run_progress_text(const char* time, double frames_per_second) {
+    char head[96];
+    std::snprintf(head, sizeof head, "game time %s, frame %u, %.0f frames/s", time, frame_counter,
+                  frames_per_second);
+    std::string text = head;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (!plays(slot)) {
+            continue;
+        }
+        text += "; player " + std::to_string(slot + 1) + ": ";
+        text += watches(slot) ? std::string("watching") : player_progress(slot);
+    }
+    return text;
 }
 
 std::string run_outcome_text(bool cap_reached) {
@@ -141,10 +182,16 @@ std::string run_outcome_text(bool cap_reached) {
         }
         const bool computer =
             player_slots[slot].type == kSlotComputerGame || player_slots[slot].type == kSlotComputerOut;
-        std::snprintf(line, sizeof line, "player %d (%s, %s%s): %s, %d units\n", slot + 1,
-                      race_word(player_slots[slot].race), computer ? "computer" : "human",
-                      slot == local_player_slot ? ", watching here" : "",
-                      outcome_word(get_game_outcome(slot)), units_of(slot));
+        if (watches(slot)) {
+            std::snprintf(line, sizeof line, "player %d (%s, human%s): watching\n", slot + 1,
+                          race_word(player_slots[slot].race),
+                          slot == local_player_slot ? ", watching here" : "");
+        } else {
+            std::snprintf(line, sizeof line, "player %d (%s, %s%s): %s, %d units\n", slot + 1,
+                          race_word(player_slots[slot].race), computer ? "computer" : "human",
+                          slot == local_player_slot ? ", watching here" : "",
+                          outcome_word(get_game_outcome(slot)), units_of(slot));
+        }
         text += line;
     }
     return text;

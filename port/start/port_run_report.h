@@ -16,6 +16,9 @@
 void run_report_frame();
 // run_report_end: the end's lines; cap_reached when the run stopped at its frame cap before the game ended.
 void run_report_end(bool cap_reached);
+// run_progress_text: the progress line: the game time given, the frame, the frames per second, and per
+// player counted from 1 its minerals, gas, supply used/max, workers, units and buildings, or "watching".
+std::string run_progress_text(const char* time, double frames_per_second);
 // The end's lines as text (what run_report_end prints), for a caller that reports elsewhere.
 std::string run_outcome_text(bool cap_reached);
 // write_state_hashes: the hashes in that form, through a temporary file; false with the reason.

@@ -230,22 +230,30 @@ TEST_F(DirectStart, RaceWordsAndLetters) {
 
 namespace {
 
-// The demo install's maps: the demo is a game by its own settings with a watcher's seat; the large maps
-// seat computers only, so they take no watcher but make a melee game.
+// The demo install's maps: the demo is a game by its own settings with a watcher's seat; the armies' large
+// map seats computers only, so it takes no watcher; the large towns' map has open seats, so a melee game
+// with seven computers starts there.
 TEST_F(DirectStart, TheDemoInstallsMapsAreGamesOfTheirKind) {
     std::string       error;
-    const std::string demo  = tmp_ / "demo.kxm";
-    const std::string eight = tmp_ / "eight.kxm";
+    const std::string demo   = tmp_ / "demo.kxm";
+    const std::string armies = tmp_ / "armies.kxm";
+    const std::string towns  = tmp_ / "towns.kxm";
     ASSERT_TRUE(fixture::write_map_archive(demo, fixture::demo_scenario(), {}, &error)) << error;
-    ASSERT_TRUE(fixture::write_map_archive(eight, fixture::eight_computer_scenario(256), {}, &error))
+    ASSERT_TRUE(fixture::write_map_archive(armies, fixture::eight_army_scenario(256), {}, &error)) << error;
+    ASSERT_TRUE(fixture::write_map_archive(towns, fixture::eight_computer_scenario(256), {}, &error))
         << error;
     EXPECT_TRUE(start_game_from_options(options_of("--ums --map " + demo))) << direct_start_refusal();
     EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
     EXPECT_EQ(player_slots[1].type, kSlotComputer);
     EXPECT_EQ(player_slots[2].type, kSlotComputer);
     stop_network_provider();
-    EXPECT_FALSE(start_game_from_options(options_of("--ums --map " + eight)));
+    EXPECT_FALSE(start_game_from_options(options_of("--ums --map " + armies)));
     EXPECT_NE(direct_start_refusal().find("0x8000000C"), std::string::npos) << direct_start_refusal();
+    ASSERT_TRUE(start_game_from_options(options_of("--computers 7 --map " + towns)))
+        << direct_start_refusal();
+    // The player takes the first seat; the seven computers take the others when the game starts.
+    EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
+    stop_network_provider();
 }
 
 }  // namespace

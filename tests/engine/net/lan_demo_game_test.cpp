@@ -129,7 +129,7 @@ protected:
         std::string error;
         ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
         map_ = install_ + "/" + kWatchMap;
-        ASSERT_TRUE(fixture::write_map_archive(map_, fixture::demo_scenario(2), {}, &error)) << error;
+        ASSERT_TRUE(fixture::write_map_archive(map_, fixture::demo_fight_scenario(2), {}, &error)) << error;
         ASSERT_TRUE(session_.open(install_, &error)) << error;
     }
     void TearDown() override {

@@ -1,4 +1,4 @@
-// The demo install's game played inside the process: the demo map's watcher and two computers, every
+// The demo install's fight played inside the process: the fight map's watcher and two armies, every
 // frame's state hash the same when the same game runs in a fresh process or in the program itself, its
 // replay played back alike after whatever other game the process ran; the eight computers of the large map
 // all take part.
@@ -56,7 +56,7 @@ protected:
 
     DemoGameResult play(uint32_t seed) {
         DemoGameOptions options;
-        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
         options.seed        = seed;
         options.frame_cap   = kFrameCap;
         options.hash_frames = true;
@@ -102,7 +102,7 @@ TEST_F(DemoGame, TheDemoGameHashesEveryFrameAlikeInAFreshProcessAndAnotherSeedPa
 // from the replay it left, the game gives every frame's state hash again.
 TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame) {
     DemoGameOptions options;
-    options.map               = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.map               = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
     options.seed              = 4;
     options.frame_cap         = 30000;
     options.hash_frames       = true;
@@ -125,7 +125,8 @@ TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame
     ASSERT_NE(lost_at, std::string::npos) << game.outcome;
     EXPECT_NE(game.outcome.find("victory", won_at), std::string::npos) << game.outcome;
     EXPECT_EQ(game.outcome.compare(game.outcome.find(':', lost_at), 9, ": defeat,"), 0) << game.outcome;
-    EXPECT_NE(game.outcome.find("watching here): victory"), std::string::npos) << game.outcome;
+    // The watcher commands nothing: it is reported as watching, with no outcome of its own.
+    EXPECT_NE(game.outcome.find("watching here): watching\n"), std::string::npos) << game.outcome;
 
     const std::string    replay   = data_.path() + "maps/replays/LastReplay.rep";
     const DemoGameResult replayed = play_demo_replay(replay, true);
@@ -152,7 +153,7 @@ TEST_F(DemoGame, AReplayPlaysBackAlikeWhateverGameThisProcessPlayedBefore) {
         {"another seed's game, longer than the replay",
          [&] {
              DemoGameOptions options;
-             options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+             options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
              options.seed      = 11;
              options.frame_cap = kFrameCap + 200;
              EXPECT_TRUE(play_demo_game(options).ready);
@@ -194,7 +195,7 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
         "VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
         hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
         program_install + "/' --map '" +
-        plat::classic_to_native(program_install + "/" + fixture::kDemoMapName) +
+        plat::classic_to_native(program_install + "/" + fixture::kDemoFightMapName) +
         "' --ums --seed 3 --record " + std::to_string(kFrameCap) + ",'" + replay + "' > '" + output +
         "' 2>&1";
     const int status = std::system(line.c_str());
@@ -217,7 +218,7 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
 
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
     DemoGameOptions options;
-    options.map               = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.map               = plat::classic_to_native(install_ + "/" + fixture::kEightFightMapName);
     options.watcher           = false;
     options.seed              = 5;
     options.frame_cap         = 240;

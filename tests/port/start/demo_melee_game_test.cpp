@@ -1,0 +1,202 @@
+// The demo install's game of economy, played in the program's own process: two computers that start from a
+// hall and four workers each gather, put up supply and a production building, train workers to their
+// script's target and soldiers, attack, bring the other's buildings down, and the melee rule gives one the
+// victory and the other the defeat; every frame's state hash is the same in a fresh process and when the
+// replay the game left is played back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/base/player_slot.h"
+#include "engine/game/victory.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t kSeed        = 3;
+constexpr uint32_t kFrameCap    = 12000;
+constexpr int      kComputers   = 2;   // slots 1 and 2, the watcher in slot 0
+constexpr int      kWorkerGoal  = 10;  // the melee scripts' worker target
+constexpr int      kSampleEvery = 8;
+
+// What the game showed of one computer, sampled every few frames.
+struct Side {
+    int     race             = -1;
+    int32_t gathered_early   = -1;  // minerals gathered by frame 1,000
+    int32_t gathered         = 0;
+    int     most_workers     = 0;
+    int     supply_built_at  = -1;
+    int     production_at    = -1;
+    int     most_soldiers    = 0;
+    int     attack_at        = -1;  // a soldier of its own near the other's start
+    int     building_lost_at = -1;
+    int     buildings_last   = 0;
+    int     start_x          = 0;
+    int     start_y          = 0;
+};
+
+struct Watch {
+    Side side[kComputers];
+};
+
+int buildings_of(int slot) {
+    int n = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        n += u->owner == slot && !unit_is_dead(u) && (units_dat.flags[u->unit_type] & kTypeBuilding) != 0;
+    }
+    return n;
+}
+
+int count_of(int slot, int type) {
+    int n = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        n += u->owner == slot && !unit_is_dead(u) && u->unit_type == type ? 1 : 0;
+    }
+    return n;
+}
+
+bool soldier_near(int slot, int x, int y) {
+    const int soldier = fixture::demo_race(player_slots[slot].race).soldier;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner == slot && !unit_is_dead(u) && u->unit_type == soldier &&
+            std::abs(u->position_x - x) < 320 && std::abs(u->position_y - y) < 320) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void sample(Watch& w, uint32_t frame) {
+    for (int i = 0; i < kComputers; ++i) {
+        const int   slot = i + 1;
+        Side&       s    = w.side[i];
+        const auto& race = fixture::demo_race(player_slots[slot].race);
+        const Side& them = w.side[1 - i];
+        if (s.race < 0) {
+            s.race           = player_slots[slot].race;
+            s.buildings_last = buildings_of(slot);
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == slot && u->unit_type == race.hall) {
+                    s.start_x = u->position_x;
+                    s.start_y = u->position_y;
+                }
+            }
+        }
+        s.gathered = player_minerals_total[slot];
+        if (frame <= 1000) {
+            s.gathered_early = s.gathered;
+        }
+        s.most_workers  = std::max(s.most_workers, count_of(slot, race.worker));
+        s.most_soldiers = std::max(s.most_soldiers, count_of(slot, race.soldier));
+        if (s.supply_built_at < 0 && player_completed_count(race.supply, slot) > 0) {
+            s.supply_built_at = static_cast<int>(frame);
+        }
+        if (s.production_at < 0 && player_completed_count(race.production, slot) > 0) {
+            s.production_at = static_cast<int>(frame);
+        }
+        if (s.attack_at < 0 && them.race >= 0 && soldier_near(slot, them.start_x, them.start_y)) {
+            s.attack_at = static_cast<int>(frame);
+        }
+        const int buildings = buildings_of(slot);
+        if (s.building_lost_at < 0 && buildings < s.buildings_last) {
+            s.building_lost_at = static_cast<int>(frame);
+        }
+        s.buildings_last = buildings;
+    }
+}
+
+class DemoMeleeGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+
+    DemoGameResult play(Watch* watch) {
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = kSeed;
+        options.frame_cap   = kFrameCap;
+        options.hash_frames = true;
+        if (watch != nullptr) {
+            options.after_frame = [watch](uint32_t frame) {
+                if (frame % kSampleEvery == 0) {
+                    sample(*watch, frame);
+                }
+            };
+        }
+        return play_demo_game(options);
+    }
+
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    std::string                  install_ = tmp_ / "install";
+    DemoInstallSession           session_;
+};
+
+TEST_F(DemoMeleeGame,
+       BothComputersGatherBuildTrainAndAttackAndOneWinsByTheMeleeRuleAlikeInAFreshProcessAndItsReplay) {
+    Watch                watch;
+    const DemoGameResult game = play(&watch);
+    ASSERT_TRUE(game.ready) << game.error;
+    for (int i = 0; i < kComputers; ++i) {
+        const Side& s = watch.side[i];
+        SCOPED_TRACE("player " + std::to_string(i + 2));
+        EXPECT_GT(s.gathered_early, 0) << "its workers mined in the first minute";
+        EXPECT_GT(s.gathered, s.gathered_early) << "and went on mining";
+        EXPECT_GE(s.most_workers, kWorkerGoal) << "the hall trained workers to the script's target";
+        EXPECT_GE(s.supply_built_at, 0) << "a worker built the supply building";
+        EXPECT_GE(s.production_at, 0) << "and the production building";
+        EXPECT_GT(s.most_soldiers, 0) << "which trained soldiers";
+    }
+    std::printf("%s", game.outcome.c_str());
+    ASSERT_TRUE(game.ended) << "no side was beaten in " << game.frames << " frames:\n" << game.outcome;
+    ASSERT_TRUE(game.winner == 1 || game.winner == 2) << game.outcome;
+    const int   won  = game.winner - 1;
+    const int   lost = 1 - won;
+    const Side& w    = watch.side[won];
+    const Side& l    = watch.side[lost];
+    EXPECT_GE(w.most_soldiers, 6) << "the winner's first wave was whole";
+    ASSERT_GE(w.attack_at, 0) << "the winner's soldiers came to the other town";
+    EXPECT_GT(w.attack_at, w.production_at) << "only once its own town had grown";
+    ASSERT_GE(l.building_lost_at, 0) << "a building of the loser fell";
+    EXPECT_GT(l.building_lost_at, w.production_at);
+    const std::string winner_line = "player " + std::to_string(game.winner + 1) + " (";
+    const std::string loser_line  = "player " + std::to_string(lost + 2) + " (";
+    const size_t      won_at      = game.outcome.find(winner_line);
+    const size_t      lost_at     = game.outcome.find(loser_line);
+    ASSERT_NE(won_at, std::string::npos) << game.outcome;
+    ASSERT_NE(lost_at, std::string::npos) << game.outcome;
+    EXPECT_EQ(game.outcome.compare(game.outcome.find(':', won_at), 10, ": victory,"), 0) << game.outcome;
+    EXPECT_EQ(game.outcome.compare(game.outcome.find(':', lost_at), 9, ": defeat,"), 0) << game.outcome;
+    EXPECT_NE(game.outcome.find("watching here): watching\n"), std::string::npos) << game.outcome;
+    std::printf("winner player %d at frame %u; its first attack at %d, the first building fell at %d\n",
+                game.winner + 1, game.frames, w.attack_at, l.building_lost_at);
+
+    const std::string    replay   = data_.path() + "maps/replays/LastReplay.rep";
+    const DemoGameResult replayed = play_demo_replay(replay, true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    test_support::expect_same_digests(game.hashes, replayed.hashes, "the replay played back");
+
+    const auto fresh = test_support::digests_in_fresh_process([this] { return play(nullptr).hashes; });
+    if (!fresh) {
+        return;
+    }
+    test_support::expect_same_digests(game.hashes, *fresh, "the game in a fresh process");
+}
+
+}  // namespace
