@@ -19,6 +19,7 @@
 #include "menus/title.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
+#include "platform/process.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
@@ -476,5 +477,5 @@ void direct_start_once() {
         run_exit_callbacks(1);
     }
     log_startup_step("menus", "not shown after the game: the program ends");
-    run_exit_callbacks(0);
+    run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
 }

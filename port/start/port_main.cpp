@@ -252,6 +252,7 @@ int port_main(int argc, char** argv) {
     if (const int code = answer_without_starting(args); code >= 0) {
         return code;
     }
+    plat::install_stop_signals();
     start_startup_log();
 
     // Tool modes that need nothing else.
