@@ -45,9 +45,9 @@
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "port/window/port_window.h"
 #include "port/svc/svc_replay.h"
 #include "port/svc/svc_screens.h"
+#include "port/window/port_window.h"
 #include "shell/appexi.h"
 #include "shell/error.h"
 #include "shell/init.h"
@@ -146,6 +146,9 @@ void play_one_game() {
         note_played_game();
     }
     end_game(ready);
+    if (ready == 0) {
+        refuse_unplayable_direct_game();
+    }
     set_screen_width(640);
     if (next != 5) {
         reset_game_setup(next);

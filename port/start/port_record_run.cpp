@@ -7,6 +7,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_record.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_net.h"
@@ -153,7 +154,21 @@ void record_run_frame() {
     }
 }
 
-void record_run_stop_pass() {
+void record_run_pass() {
+    // Read here too: a signal before the first frame still ends a recording run with its replay copied.
+    read_options_once();
+    if (!finishing) {
+        replay_run = replay_playing;
+    }
+    if (replay_playing && !finishing && plat::stop_signal() == 0 && frame_counter >= replay_frame_count() &&
+        replay_playback_paused() && (run.frames != 0 || unwatched())) {
+        replay_run  = true;
+        finishing   = true;
+        cap_reached = false;
+        run.replay_path.clear();
+        stop_game_loop(kStateMenus);
+        return;
+    }
     if (plat::stop_signal() == 0 || stopping) {
         return;
     }

@@ -31,9 +31,10 @@ void set_record_run_options(const RecordRunOptions& options);
 // record_run_frame: once per game frame that ran, from the frame step.
 void record_run_frame();
 
-// record_run_stop_pass: once per pass of the game loop; a stop signal (SIGINT, SIGTERM) ends the game as
-// its frame cap would, so that its replay is kept, and the program then ends with the signal's code.
-void record_run_stop_pass();
+// record_run_pass: once per pass of the game loop, frames or none; a stop signal (SIGINT, SIGTERM) ends the
+// game as its frame cap would, so that its replay is kept, and the program then ends with the signal's code.
+// An unwatched replay held at its end (one of no frames never steps one) ends there too, never spinning.
+void record_run_pass();
 
 // finish_record_run: after every game has ended and its replay has been written.
 void finish_record_run();
