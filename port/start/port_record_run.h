@@ -2,7 +2,10 @@
 // program; `--record-orders K[,queue]` adds a deterministic stream of the local player's commands every K
 // frames, so that a run exercises selections, orders and training without a player.
 //
-// A replay played back with `--record N` ends at its last frame (or at N) and copies nothing.
+// A replay played back with `--record N` ends at its last frame (or at N) and copies nothing. A game the
+// command line starts in a hidden window ends the same way without `--record`: when the local player's game
+// is decided, a replay at its last frame with its verdict (port_replay_verdict.h), since nobody is there to
+// close its end-of-game dialog.
 //
 // The options are read on the first frame step of the first game. The game ends at frame N (or when the
 // local player's game has ended); after the engine has ended it and written "maps\replays\LastReplay.rep",

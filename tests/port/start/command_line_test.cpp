@@ -381,6 +381,13 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
             EXPECT_EQ(line_count(f.err), 1u) << m.why << "\n" << f.err;
         }
     }
+    // A saved game the loader refuses ends the start the same way.
+    const std::string save = tmp_.path() + "Broken Save.kxs";
+    ASSERT_TRUE(plat::write_file_atomic(save, std::string(600, 'x')));
+    const Finished load = run_program(tmp_.path(), game({"--load", save}), {"VANTRELL_WINDOW=hidden"});
+    EXPECT_NE(load.code, 0) << load.out << load.err;
+    EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
+    EXPECT_EQ(line_count(load.err), 1u) << load.err;
     const Finished good = run_program(tmp_.path(), game({"--map", map("(2)Fen Crossing.kxm"), "--ums"}),
                                       {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(good.code, 0) << good.out << good.err;
