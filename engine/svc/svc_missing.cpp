@@ -30,7 +30,10 @@ void svc_not_built(const char* service) {
     }
     std::string text = std::string(service) + ": not built yet";
     startup_log_line("not built", text);
-    log_write_line(kNotBuiltLog, text);
+    // Only a program run has its data folder to write to; a test of one part writes into its own folders.
+    if (startup_log_opened()) {
+        log_write_line(kNotBuiltLog, text);
+    }
 }
 
 void svc_not_built_asked(const char* service) {

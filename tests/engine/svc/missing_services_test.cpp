@@ -14,6 +14,7 @@
 #include "engine/svc/svc_units.h"
 #include "platform/files.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -38,6 +39,7 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
     // A copy of the program, since each service reports only the first time a process asks it.
     test_support::run_in_child([&] {
         set_data_folder_for_test(folder.path());
+        open_startup_log(false, false, nullptr);
         set_map_terrain(nullptr);
         set_unit_pathing_services(nullptr);
         ::testing::internal::CaptureStderr();
