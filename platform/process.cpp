@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,47 @@ int64_t process_start_unix_time() {
         return -1;
     }
     return boot + static_cast<int64_t>(ticks / static_cast<unsigned long long>(hz));
+}
+
+}  // namespace plat
+
+namespace plat {
+
+namespace {
+
+std::atomic<int> g_stop_signal{0};
+
+void on_stop_signal(int number) {
+    int expected = 0;
+    if (!g_stop_signal.compare_exchange_strong(expected, number)) {
+        // The second signal: whoever sent it will not wait for a clean end.
+        ::_exit(128 + number);
+    }
+}
+
+}  // namespace
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: a signal must not turn a read or a wait of the game into a failure.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int stop_signal() {
+    return g_stop_signal.load(std::memory_order_relaxed);
+}
+
+int exit_code_after_stop(int code) {
+    const int number = stop_signal();
+    return number != 0 ? 128 + number : code;
+}
+
+void reset_stop_signal_for_test() {
+    g_stop_signal.store(0);
 }
 
 }  // namespace plat

@@ -45,4 +45,14 @@ std::string last_system_error_text(int error_code);
 // The running process's start as seconds since 1970 (UTC), or -1 when the system does not say.
 int64_t process_start_unix_time();
 
+// Stop signals: SIGINT and SIGTERM ask the program to end cleanly (its game ended, its replay and settings
+// kept); a second one ends the process at once with the shell's code for it. install_stop_signals takes
+// both over; stop_signal gives the first one received (0: none).
+void install_stop_signals();
+int  stop_signal();
+// The shell's exit code for the signal received (128 + its number), or code when none came.
+int exit_code_after_stop(int code);
+// For tests: forgets a received signal.
+void reset_stop_signal_for_test();
+
 }  // namespace plat

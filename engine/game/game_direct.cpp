@@ -21,6 +21,7 @@
 #include "menus/title.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
+#include "platform/process.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
@@ -45,6 +46,7 @@ bool        direct_start_pending = false;
 bool        front_start_pending  = false;
 bool        started_directly     = false;
 bool        command_line_tried   = false;
+bool        direct_game_refused  = false;  // the command line's game was created but could not be set up
 std::string refusal;
 
 std::vector<uint8_t> extra_computers;
@@ -467,6 +469,28 @@ bool start_direct_game_once() {
     return start_game_from_command_line() != 0;
 }
 
+void refuse_unplayable_direct_game() {
+    const LaunchOptions& o = get_launch_options();
+    if (!command_line_tried || replay_playing || (o.map.empty() && o.load.empty())) {
+        return;
+    }
+    // The loader's reason waits for a dialog that no window shows: whoever typed the command line reads it.
+    const int   code   = kept_network_error();
+    const char* reason = code != 0 ? get_network_text(code) : nullptr;
+    char        numbered[32];
+    if (reason == nullptr || *reason == '\0') {
+        std::snprintf(numbered, sizeof numbered, "network error %d", code);
+        reason = code != 0 ? numbered : "the game could not be set up";
+    }
+    if (!o.load.empty()) {
+        refuse("the saved game \"%s\" cannot be loaded: %s", o.load.c_str(), reason);
+    } else {
+        refuse("the map \"%s\" cannot be played: %s", o.map.c_str(), reason);
+    }
+    forget_kept_network_error();
+    direct_game_refused = true;
+}
+
 void direct_start_once() {
     static bool tried = false;
     if (!tried) {
@@ -484,5 +508,5 @@ void direct_start_once() {
         run_exit_callbacks(1);
     }
     log_startup_step("menus", "not shown after the game: the program ends");
-    run_exit_callbacks(0);
+    run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
 }

@@ -62,5 +62,9 @@ bool start_direct_game_once();
  it ends with code 0, as there are no menus to go back to.
 */
 void direct_start_once();
+// refuse_unplayable_direct_game: the command line's game was created but its set-up refused it (a map the
+// loader refuses, a damaged save): one line naming the file and the reason, and the program then ends with
+// code 1 instead of 0.
+void refuse_unplayable_direct_game();
 // The refusal of the last failed direct start, for whoever reports it; empty after a success.
 const std::string& direct_start_refusal();

@@ -258,6 +258,7 @@ void run_first_frames() {
 void game_loop() {
     start_loop_schedule();
     while (game_running) {
+        record_run_pass();
         const int32_t now = game_clock_ms();
         apply_lag_correction(now);
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.

@@ -31,6 +31,8 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
+#include "port/start/port_launch_options.h"
+#include "port/start/port_startup_log.h"
 #include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
@@ -577,9 +579,16 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         message = numbered;
     }
     if (!network_error_can_show()) {
-        // Kept for a dialog to show in; the log has it at once.
-        std::fprintf(stderr, "%s%s%s (kept until a dialog can show it)\n", message,
-                     *detail != '\0' ? ": " : "", detail);
+        // Kept for a dialog to show in; the log has it at once. A game the command line asked for says so
+        // on standard error itself when it cannot start (refuse_unplayable_direct_game), in one line.
+        const LaunchOptions& o = get_launch_options();
+        if (!o.map.empty() || !o.load.empty()) {
+            log_startup_step("network error", "%s%s%s (kept until a dialog can show it)", message,
+                             *detail != '\0' ? ": " : "", detail);
+        } else {
+            std::fprintf(stderr, "%s%s%s (kept until a dialog can show it)\n", message,
+                         *detail != '\0' ? ": " : "", detail);
+        }
         kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
         return;
     }

@@ -146,6 +146,9 @@ void play_one_game() {
         note_played_game();
     }
     end_game(ready);
+    if (ready == 0) {
+        refuse_unplayable_direct_game();
+    }
     set_screen_width(640);
     if (next != 5) {
         reset_game_setup(next);

@@ -204,9 +204,9 @@ void apply_classic_word(const char* word) {
 void engine_init() {
     install_stream_error_hook();
     add_exit_callback(&shutdown_network);
-    if (std::signal(SIGINT, SIG_IGN) != SIG_ERR) {
-        std::signal(SIGQUIT, SIG_IGN);
-    }
+    // The classic program ignored a console's Ctrl+C here; the program's entry has taken SIGINT and SIGTERM
+    // over to end a game cleanly (its replay and settings kept), so only SIGQUIT is still ignored.
+    std::signal(SIGQUIT, SIG_IGN);
     read_classic_words();
     add_exit_callback(&close_game_archives);
     open_game_archives();

@@ -1,5 +1,6 @@
-// The plain report of a neighbour service that is not built yet: one line on stderr the first time each
-// service is asked, so that a missing behaviour is never mistaken for a result.
+// The plain report of a neighbour service that is not built yet: one line in the start-up log and in
+// "vantrell_not_built.log" the first time each service is asked, so that a missing behaviour is never
+// mistaken for a result.
 //
 // Every stand-in names the subsystem it stands for, as NOT_BUILT(N) with N the subsystem's row in the table
 // of engine/svc/README.md, written where the stand-in is: tools/check-stubs reads the number there and fails
@@ -22,6 +23,9 @@ consteval NotBuilt not_built_subsystem(int subsystem) {
 
 // svc_not_built: "<service>: not built yet (subsystem N)" once per service.
 void svc_not_built(NotBuilt subsystem, const char* service);
+// svc_not_built_asked: the same for a service the user asked for by name (a tool mode, an option), who must
+// learn at once that it is not there: the line goes to standard error too.
+void svc_not_built_asked(NotBuilt subsystem, const char* service);
 
 // SVC_NOT_BUILT_ONCE: the report of a stub that may be called every frame; a flag of its own keeps such
 // callers off the report's lock after the first call.

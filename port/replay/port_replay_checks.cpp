@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
+#include "port/start/port_launch_options.h"
 #include "port/start/port_observe.h"
 
 namespace {
@@ -41,9 +42,11 @@ struct DumpSwitch {
 DumpSwitch dump_switch;
 
 void read_dump_switch() {
-    dump_switch       = {};
-    dump_switch.read  = true;
-    const char* value = std::getenv("VANTRELL_SYNC_DUMP");
+    dump_switch      = {};
+    dump_switch.read = true;
+    // The command line's `--sync-dump` first, then the variable of the same form.
+    const std::string& option = get_launch_options().sync_dump;
+    const char*        value  = !option.empty() ? option.c_str() : std::getenv("VANTRELL_SYNC_DUMP");
     if (value == nullptr) {
         return;
     }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/start/port_startup_log.h"
@@ -123,12 +125,59 @@ void audio_callback(void*, Uint8* stream, int len) {
 
 }  // namespace
 
+//======================================================================================================
+// has_sound_output
+//======================================================================================================
+bool has_sound_output(const std::function<std::optional<std::string>(const char*)>& env,
+                      const std::function<bool(const std::string&)>&                exists,
+                      const std::string&                                            sound_devices) {
+    if (env("PULSE_SERVER").has_value()) {
+        return true;
+    }
+    if (const auto runtime = env("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
+        if (exists(*runtime + "/pulse/native") || exists(*runtime + "/pipewire-0")) {
+            return true;
+        }
+    }
+    for (const plat::DirEntry& entry : plat::list_directory(sound_devices)) {
+        if (entry.name.rfind("pcmC", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+//======================================================================================================
+// choose_audio_driver
+//
+// SDL tries ALSA first, and ALSA's library writes a dozen lines to standard error on a machine without a
+// sound card, lines nobody can act on. Where no sound server or card is seen, SDL gets its silent dummy
+// driver instead; the caller's own SDL_AUDIODRIVER always wins.
+//======================================================================================================
+void choose_audio_driver() {
+    if (plat::get_env("SDL_AUDIODRIVER").has_value()) {
+        log_startup_step("sound", "the audio driver SDL_AUDIODRIVER names");
+        return;
+    }
+    if (has_sound_output([](const char* name) { return plat::get_env(name); },
+                         [](const std::string& path) { return plat::file_exists(path); }, "/dev/snd")) {
+        return;
+    }
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    log_startup_step("sound",
+                     "no sound server or sound card found: SDL's dummy audio driver, the game plays "
+                     "silent");
+}
+
 bool open_sdl_audio_output() {
     Mixer& m = mixer();
     // A second device would call the mixer too: each would take every other block, and the tones would
     // play at twice their speed with a jump at every block.
     if (m.device != 0) {
         return true;
+    }
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        choose_audio_driver();
     }
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_printf(kFrontLog, "sound: SDL audio did not start: %s", SDL_GetError());

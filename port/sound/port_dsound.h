@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "port/formats/port_sound_device.h"
@@ -157,3 +159,11 @@ using AudioOutputOpener = bool (*)();
 void set_audio_output_opener(AudioOutputOpener opener);
 // The default opener: SDL's default playback device, resumed, with its log lines.
 bool open_sdl_audio_output();
+// has_sound_output: whether the machine has somewhere for sound to go: a sound server (PULSE_SERVER, or the
+// PulseAudio or PipeWire socket in XDG_RUNTIME_DIR) or a playback device in the sound devices' folder.
+bool has_sound_output(const std::function<std::optional<std::string>(const char*)>& env,
+                      const std::function<bool(const std::string&)>&                exists,
+                      const std::string&                                            sound_devices);
+// choose_audio_driver: SDL's dummy driver where has_sound_output sees nothing, unless SDL_AUDIODRIVER names
+// one.
+void choose_audio_driver();

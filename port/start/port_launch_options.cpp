@@ -1,5 +1,6 @@
 #include "port/start/port_launch_options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "port/base/port_version.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 
@@ -36,90 +38,204 @@ bool ends_in_separator(std::string_view path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// The valued options, in the order the parse tries them. A name must be followed by the word's end or "=",
-// so the order decides nothing between different names; it is kept as the classic program had it.
-struct ValuedOption {
-    const char* name;
-    std::string LaunchOptions::*field;
-    size_t                      limit;
-};
+using Kind  = LaunchOptionKind;
+using Group = LaunchOptionGroup;
 
-const ValuedOption kValuedOptions[] = {
-    {"--mode-settings", &LaunchOptions::mode_settings, kModeSettingsLimit},
-    {"--data", &LaunchOptions::data, kOptionTextLimit},
-    {"--install", &LaunchOptions::install, kOptionTextLimit},
+constexpr size_t kText = kOptionTextLimit;
+
+// Every option the program knows, in the order the parse tries them: the parse reads this table and
+// `--help` prints it, so an option cannot be taken without being shown or shown without being taken. A
+// valued name must be followed by the word's end or "=", so the order decides nothing between different
+// names; it is kept as the classic program had it, the program's own options after.
+constexpr LaunchOptionSpec kOptionTable[] = {
+    {"--mod-check", Kind::kSecondValue, Group::kTools, "MOD [REPORT]",
+     "check a mod and write its report (standard output without REPORT)", &LaunchOptions::mod_check, nullptr,
+     kText},
+    {"--mode-roll", Kind::kSecondValue, Group::kTools, "MOD [OUT]",
+     "roll a game mode's settings and write them (standard output without OUT)", &LaunchOptions::mode_roll,
+     nullptr, kText},
+    {"--mode-settings", Kind::kValued, Group::kDirectStart, "TEXT", "the game mode's settings",
+     &LaunchOptions::mode_settings, nullptr, kModeSettingsLimit},
+    {"--data", Kind::kValued, Group::kInstall, "FOLDER",
+     "where everything the program writes goes (default: Data/ beside the program)", &LaunchOptions::data,
+     nullptr, kText},
+    {"--install", Kind::kValued, Group::kInstall, "KIND", "the install to use: classic or vividset",
+     &LaunchOptions::install, nullptr, kText},
     // Kept whole, so that a folder too long for the game is refused by its length instead of being cut
     // into the name of another folder.
-    {"--install-folder", &LaunchOptions::install_folder, kInstallFolderTextLimit},
-    {"--replay", &LaunchOptions::replay, kOptionTextLimit},
-    {"--map", &LaunchOptions::map, kOptionTextLimit},
-    {"--load", &LaunchOptions::load, kOptionTextLimit},
-    {"--race", &LaunchOptions::race, kOptionTextLimit},
-    {"--computers", &LaunchOptions::computers, kOptionTextLimit},
-    {"--view", &LaunchOptions::view, kOptionTextLimit},
-    {"--seed", &LaunchOptions::seed, kOptionTextLimit},
-    {"--record", &LaunchOptions::record, kOptionTextLimit},
-    {"--record-orders", &LaunchOptions::record_orders, kOptionTextLimit},
-    {"--colour", &LaunchOptions::colour, kOptionTextLimit},
-    {"--teams", &LaunchOptions::teams, kOptionTextLimit},
-    {"--starts", &LaunchOptions::starts, kOptionTextLimit},
-    {"--ai-levels", &LaunchOptions::ai_levels, kOptionTextLimit},
-    {"--handicaps", &LaunchOptions::handicaps, kOptionTextLimit},
-    {"--mutators", &LaunchOptions::mutators, kOptionTextLimit},
-    {"--mode", &LaunchOptions::mode, kOptionTextLimit},
-    {"--mode-seed", &LaunchOptions::mode_seed, kOptionTextLimit},
-    {"--rules", &LaunchOptions::rules, kOptionTextLimit},
-    {"--mod", &LaunchOptions::mod, kOptionTextLimit},
-    {"--computer-race", &LaunchOptions::computer_race, kOptionTextLimit},
-    {"--players", &LaunchOptions::players, kOptionTextLimit},
-    {"--bench-frames", &LaunchOptions::bench_frames, kOptionTextLimit},
-    {"--bench-speed", &LaunchOptions::bench_speed, kOptionTextLimit},
-    {"--bench-replay", &LaunchOptions::bench_replay, kOptionTextLimit},
-    {"--bench-races", &LaunchOptions::bench_races, kOptionTextLimit},
-    {"--bench-shown", &LaunchOptions::bench_shown, kOptionTextLimit},
-    {"--overlay", &LaunchOptions::overlay, kOptionTextLimit},
-    {"--overlay-at", &LaunchOptions::overlay_at, kOptionTextLimit},
-    {"--overlay-size", &LaunchOptions::overlay_size, kOptionTextLimit},
-    {"--overlay-density", &LaunchOptions::overlay_density, kOptionTextLimit},
-    {"--overlay-show", &LaunchOptions::overlay_show, kOptionTextLimit},
-    {"--overlay-figures", &LaunchOptions::overlay_figures, kOptionTextLimit},
-    {"--overlay-see", &LaunchOptions::overlay_see, kOptionTextLimit},
-    {"--bench-frames-shown", &LaunchOptions::bench_frames_shown, kOptionTextLimit},
-    {"--bench-picture", &LaunchOptions::bench_picture, kOptionTextLimit},
-    {"--bench-against", &LaunchOptions::bench_against, kOptionTextLimit},
-    {"--bench-type", &LaunchOptions::bench_type, kOptionTextLimit},
-    {"--bench-army", &LaunchOptions::bench_army, kOptionTextLimit},
-    {"--bench-pools", &LaunchOptions::bench_pools, kOptionTextLimit},
-    {"--room-key", &LaunchOptions::room_key, kOptionTextLimit},
-    {"--room-name", &LaunchOptions::room_name, kOptionTextLimit},
-    {"--room-password", &LaunchOptions::room_password, kOptionTextLimit},
-    {"--join", &LaunchOptions::join, kOptionTextLimit},
-    {"--lan-name", &LaunchOptions::lan_name, kOptionTextLimit},
-    {"--lan-copy", &LaunchOptions::lan_copy, kOptionTextLimit},
-    {"--lan-stream", &LaunchOptions::lan_stream, kOptionTextLimit},
-    {"--lan-tab", &LaunchOptions::lan_tab, kOptionTextLimit},
-    {"--lab-worker", &LaunchOptions::lab_worker, kOptionTextLimit},
-    {"--lab-game", &LaunchOptions::lab_game, kOptionTextLimit},
-    {"--lab-out", &LaunchOptions::lab_out, kOptionTextLimit},
-    {"--after", &LaunchOptions::after, kOptionTextLimit},
-    {"--renderer", &LaunchOptions::renderer, kOptionTextLimit},
+    {"--install-folder", Kind::kValued, Group::kInstall, "FOLDER",
+     "the game's folder, in place of the one the program finds", &LaunchOptions::install_folder, nullptr,
+     kInstallFolderTextLimit},
+    {"--replay", Kind::kValued, Group::kReplays, "FILE",
+     "play a replay (hidden, it ends at its last frame with its verdict)", &LaunchOptions::replay, nullptr,
+     kText},
+    {"--map", Kind::kValued, Group::kDirectStart, "FILE", "start a melee game on the map",
+     &LaunchOptions::map, nullptr, kText},
+    {"--load", Kind::kValued, Group::kDirectStart, "FILE", "go on with a saved game", &LaunchOptions::load,
+     nullptr, kText},
+    {"--race", Kind::kValued, Group::kDirectStart, "RACE", "your race: skor, velkar, aurelic or random",
+     &LaunchOptions::race, nullptr, kText},
+    {"--computers", Kind::kValued, Group::kDirectStart, "N", "the number of computer opponents",
+     &LaunchOptions::computers, nullptr, kText},
+    {"--view", Kind::kValued, Group::kWindow, "W[:H]", "the game view's width (and height)",
+     &LaunchOptions::view, nullptr, kText},
+    {"--seed", Kind::kValued, Group::kDirectStart, "N",
+     "the game's random seed, so that a run can be repeated", &LaunchOptions::seed, nullptr, kText},
+    {"--record", Kind::kValued, Group::kReplays, "N[,FILE]",
+     "end the game at frame N (or its end) and copy its replay to FILE", &LaunchOptions::record, nullptr,
+     kText},
+    {"--record-orders", Kind::kValued, Group::kReplays, "K[,queue]",
+     "send the local player's orders every K frames in a recording run", &LaunchOptions::record_orders,
+     nullptr, kText},
+    {"--colour", Kind::kValued, Group::kWindow, "P:#RRGGBB,...", "the players' colours",
+     &LaunchOptions::colour, nullptr, kText},
+    {"--teams", Kind::kValued, Group::kDirectStart, "TEXT", "team set-ups (not built yet)",
+     &LaunchOptions::teams, nullptr, kText},
+    {"--starts", Kind::kValued, Group::kDirectStart, "TEXT", "start positions (not built yet)",
+     &LaunchOptions::starts, nullptr, kText},
+    {"--ai-levels", Kind::kValued, Group::kDirectStart, "CODE", "the computers' difficulty levels",
+     &LaunchOptions::ai_levels, nullptr, kText},
+    {"--handicaps", Kind::kValued, Group::kDirectStart, "TEXT", "handicaps (not built yet)",
+     &LaunchOptions::handicaps, nullptr, kText},
+    {"--mutators", Kind::kValued, Group::kDirectStart, "TEXT", "mutators (not built yet)",
+     &LaunchOptions::mutators, nullptr, kText},
+    {"--mode", Kind::kValued, Group::kDirectStart, "NAME", "a game mode (not built yet)",
+     &LaunchOptions::mode, nullptr, kText},
+    {"--mode-seed", Kind::kValued, Group::kDirectStart, "N", "the game mode's seed",
+     &LaunchOptions::mode_seed, nullptr, kText},
+    {"--rules", Kind::kValued, Group::kDirectStart, "NAME", "the rules setting", &LaunchOptions::rules,
+     nullptr, kText},
+    {"--mod", Kind::kValued, Group::kDirectStart, "NAME", "a mod (not built yet)", &LaunchOptions::mod,
+     nullptr, kText},
+    {"--computer-race", Kind::kValued, Group::kDirectStart, "RACE", "the computers' race",
+     &LaunchOptions::computer_race, nullptr, kText},
+    {"--players", Kind::kValued, Group::kTools, "N", "the players of a benchmark game",
+     &LaunchOptions::players, nullptr, kText},
+    {"--bench-frames", Kind::kValued, Group::kTools, "N", "a benchmark's frames",
+     &LaunchOptions::bench_frames, nullptr, kText},
+    {"--bench-speed", Kind::kValued, Group::kTools, "N", "a benchmark's speed", &LaunchOptions::bench_speed,
+     nullptr, kText},
+    {"--bench-replay", Kind::kValued, Group::kTools, "FOLDER", "a benchmark's replay folder",
+     &LaunchOptions::bench_replay, nullptr, kText},
+    {"--bench-races", Kind::kValued, Group::kTools, "RACES", "a benchmark game's races",
+     &LaunchOptions::bench_races, nullptr, kText},
+    {"--bench-shown", Kind::kValued, Group::kTools, "TEXT", "what a benchmark shows",
+     &LaunchOptions::bench_shown, nullptr, kText},
+    {"--overlay", Kind::kValued, Group::kTools, "TEXT", "a benchmark's overlay", &LaunchOptions::overlay,
+     nullptr, kText},
+    {"--overlay-at", Kind::kValued, Group::kTools, "TEXT", "the overlay's place", &LaunchOptions::overlay_at,
+     nullptr, kText},
+    {"--overlay-size", Kind::kValued, Group::kTools, "TEXT", "the overlay's size",
+     &LaunchOptions::overlay_size, nullptr, kText},
+    {"--overlay-density", Kind::kValued, Group::kTools, "TEXT", "the overlay's density",
+     &LaunchOptions::overlay_density, nullptr, kText},
+    {"--overlay-show", Kind::kValued, Group::kTools, "TEXT", "what the overlay shows",
+     &LaunchOptions::overlay_show, nullptr, kText},
+    {"--overlay-figures", Kind::kValued, Group::kTools, "TEXT", "the overlay's figures",
+     &LaunchOptions::overlay_figures, nullptr, kText},
+    {"--overlay-see", Kind::kValued, Group::kTools, "TEXT", "whose view the overlay shows",
+     &LaunchOptions::overlay_see, nullptr, kText},
+    {"--bench-frames-shown", Kind::kValued, Group::kTools, "N", "the shown frames of a benchmark",
+     &LaunchOptions::bench_frames_shown, nullptr, kText},
+    {"--bench-picture", Kind::kValued, Group::kTools, "TEXT", "a benchmark's picture",
+     &LaunchOptions::bench_picture, nullptr, kText},
+    {"--bench-against", Kind::kValued, Group::kTools, "FILE", "the results a benchmark compares with",
+     &LaunchOptions::bench_against, nullptr, kText},
+    {"--bench-type", Kind::kValued, Group::kTools, "TYPE", "a benchmark game's unit type",
+     &LaunchOptions::bench_type, nullptr, kText},
+    {"--bench-army", Kind::kValued, Group::kTools, "TEXT", "a benchmark game's army",
+     &LaunchOptions::bench_army, nullptr, kText},
+    {"--bench-pools", Kind::kValued, Group::kTools, "N", "a benchmark's worker pools",
+     &LaunchOptions::bench_pools, nullptr, kText},
+    {"--room-key", Kind::kValued, Group::kTools, "KEY", "the LAN room's key (better: VANTRELL_ROOM_KEY)",
+     &LaunchOptions::room_key, nullptr, kText},
+    {"--room-name", Kind::kValued, Group::kTools, "NAME", "the LAN room's name", &LaunchOptions::room_name,
+     nullptr, kText},
+    {"--room-password", Kind::kValued, Group::kTools, "TEXT",
+     "the LAN room's password (better: VANTRELL_ROOM_PASSWORD)", &LaunchOptions::room_password, nullptr,
+     kText},
+    {"--join", Kind::kValued, Group::kTools, "ADDRESS", "join a LAN room", &LaunchOptions::join, nullptr,
+     kText},
+    {"--lan-name", Kind::kValued, Group::kTools, "NAME", "your name in a LAN room", &LaunchOptions::lan_name,
+     nullptr, kText},
+    {"--lan-copy", Kind::kValued, Group::kTools, "TEXT", "a LAN room's game copy", &LaunchOptions::lan_copy,
+     nullptr, kText},
+    {"--lan-stream", Kind::kValued, Group::kTools, "TEXT", "a LAN room's stream", &LaunchOptions::lan_stream,
+     nullptr, kText},
+    {"--lan-tab", Kind::kValued, Group::kTools, "TEXT", "a LAN room's tab", &LaunchOptions::lan_tab, nullptr,
+     kText},
+    {"--lab-worker", Kind::kValued, Group::kTools, "TEXT", "run as an AI lab worker",
+     &LaunchOptions::lab_worker, nullptr, kText},
+    {"--lab-game", Kind::kValued, Group::kTools, "TEXT", "the AI lab's game", &LaunchOptions::lab_game,
+     nullptr, kText},
+    {"--lab-out", Kind::kValued, Group::kTools, "FILE", "the AI lab's results", &LaunchOptions::lab_out,
+     nullptr, kText},
+    {"--after", Kind::kValued, Group::kInstall, "PID", "wait for that process to end before starting",
+     &LaunchOptions::after, nullptr, kText},
+    {"--renderer", Kind::kValued, Group::kWindow, "NAME", "the presenter: vulkan, gpu, sdl or software",
+     &LaunchOptions::renderer, nullptr, kText},
+    {"--state-hashes", Kind::kValued, Group::kReplays, "FILE",
+     "write every frame's state hash to FILE, one a line", &LaunchOptions::state_hashes, nullptr, kText},
+    {"--sync-dump", Kind::kValued, Group::kReplays, "FRAME,FOLDER",
+     "write the state's hashed words of that frame under FOLDER", &LaunchOptions::sync_dump, nullptr, kText},
+    {"--bench", Kind::kFlag, Group::kTools, "",
+     "a benchmark game (with --players, --bench-races, --bench-type)", nullptr, &LaunchOptions::bench, 0},
+    {"--trainer", Kind::kFlag, Group::kTools, "", "the trainer (not built yet)", nullptr,
+     &LaunchOptions::trainer, 0},
+    {"--bench-frames-csv", Kind::kFlag, Group::kTools, "", "write a benchmark's frame times", nullptr,
+     &LaunchOptions::bench_frames_csv, 0},
+    {"--room", Kind::kFlag, Group::kTools, "", "run the LAN room server (not built yet)", nullptr,
+     &LaunchOptions::room, 0},
+    {"--lan-ready", Kind::kFlag, Group::kTools, "", "ready in a LAN room", nullptr, &LaunchOptions::lan_ready,
+     0},
+    {"--lan-watch", Kind::kFlag, Group::kTools, "", "watch in a LAN room", nullptr, &LaunchOptions::lan_watch,
+     0},
+    {"--mode-trace", Kind::kFlag, Group::kTools, "", "trace a game mode's scripts", nullptr,
+     &LaunchOptions::mode_trace, 0},
+    {"--ums", Kind::kFlag, Group::kDirectStart, "",
+     "with --map: the map's own settings in place of a melee game", nullptr, &LaunchOptions::ums, 0},
+    {"--help", Kind::kFlag, Group::kProgram, "", "print this help and end (also -h, -?)", nullptr,
+     &LaunchOptions::help, 0},
+    {"-h", Kind::kFlag, Group::kHidden, "", "", nullptr, &LaunchOptions::help, 0},
+    {"-?", Kind::kFlag, Group::kHidden, "", "", nullptr, &LaunchOptions::help, 0},
+    {"--version", Kind::kFlag, Group::kProgram, "", "print the program's version and build and end", nullptr,
+     &LaunchOptions::version, 0},
+    {"--canvas", Kind::kFixed, Group::kDirectStart, "[=NAME]", "a canvas battle (not built yet)",
+     &LaunchOptions::canvas, nullptr, 0, "jungle"},
+    {"--control", Kind::kFixed, Group::kTools, "[=N]", "the live control channel (not built yet)",
+     &LaunchOptions::control, nullptr, 0, "0"},
+    {"--maps", Kind::kMaps, Group::kInstall, "FOLDER", "a further maps folder (up to 8)", nullptr, nullptr,
+     kText},
+    // Tool modes: port_main runs them before anything else when they stand first; here they are only
+    // taken, so that their words are never mistaken for unknown options.
+    {"--crash-report", Kind::kTool, Group::kTools, "FOLDER", "show a crash report (not built yet)", nullptr,
+     nullptr, kText},
+    {"--vqm-check", Kind::kTool, Group::kTools, "MAP [REPORT]", "check a .vqm map (not built yet)", nullptr,
+     nullptr, kText},
+    {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map (not built yet)", nullptr,
+     nullptr, kText},
+    {"--hud-check", Kind::kTool, Group::kTools, "DESIGN...", "check HUD designs (not built yet)", nullptr,
+     nullptr, kText},
 };
 
-struct FlagOption {
-    const char* name;
-    bool LaunchOptions::*field;
-};
-
-const FlagOption kFlagOptions[] = {
-    {"--bench", &LaunchOptions::bench},
-    {"--trainer", &LaunchOptions::trainer},
-    {"--bench-frames-csv", &LaunchOptions::bench_frames_csv},
-    {"--room", &LaunchOptions::room},
-    {"--lan-ready", &LaunchOptions::lan_ready},
-    {"--lan-watch", &LaunchOptions::lan_watch},
-    {"--mode-trace", &LaunchOptions::mode_trace},
-    {"--ums", &LaunchOptions::ums},
-};
+const char* group_title(Group group) {
+    switch (group) {
+        case Group::kInstall:
+            return "Install and data";
+        case Group::kDirectStart:
+            return "Starting a game directly";
+        case Group::kReplays:
+            return "Replays and recording";
+        case Group::kWindow:
+            return "Window and renderer";
+        case Group::kTools:
+            return "Tools";
+        case Group::kProgram:
+            return "This help";
+        default:
+            return "";
+    }
+}
 
 // The optional second value of `--mod-check` and `--mode-roll`: a next word that is no option.
 void take_second_value(CommandWords& cursor, std::string& out) {
@@ -182,6 +298,63 @@ std::string maps_rest(std::string_view name, bool& is_maps) {
     }
     is_maps = true;
     return std::string(name.substr(5));
+}
+
+// Takes the word when it is this option, with its value or values; true when taken.
+bool take_option(const LaunchOptionSpec& spec, const std::string& word, CommandWords& cursor,
+                 LaunchOptions& options) {
+    switch (spec.kind) {
+        case Kind::kSecondValue: {
+            if (!match_option(word, spec.name, cursor, options.*spec.text, spec.limit)) {
+                return false;
+            }
+            const bool   check  = spec.text == &LaunchOptions::mod_check;
+            std::string& second = check ? options.mod_check_out : options.mode_roll_out;
+            second.clear();
+            take_second_value(cursor, second);
+            options.mod = options.*spec.text;
+            if (!check) {
+                options.mode = options.*spec.text;
+            }
+            return true;
+        }
+        case Kind::kValued:
+            return match_option(word, spec.name, cursor, options.*spec.text, spec.limit);
+        case Kind::kFlag:
+            if (!iequals(word, spec.name)) {
+                return false;
+            }
+            options.*spec.flag = true;
+            return true;
+        case Kind::kFixed: {
+            const std::string_view name(spec.name);
+            if (iequals(word, name)) {
+                options.*spec.text = spec.bare_value;
+                return true;
+            }
+            if (word.size() > name.size() && istarts_with(word, name) && word[name.size()] == '=') {
+                options.*spec.text = word.substr(name.size() + 1);
+                return true;
+            }
+            return false;
+        }
+        case Kind::kMaps: {
+            std::string folder;
+            if (!match_option(word, spec.name, cursor, folder)) {
+                return false;
+            }
+            // A ninth and later one is taken and dropped.
+            if (options.maps_count < kMaxMapsFolders) {
+                options.maps[options.maps_count++] = folder;
+            }
+            return true;
+        }
+        case Kind::kTool: {
+            std::string ignored;
+            return match_option(word, spec.name, cursor, ignored);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -252,51 +425,16 @@ void parse_launch_options(std::string_view command_line, std::string& classic, L
     while (auto next = cursor.next()) {
         const std::string word  = cut(next->text, kOptionTextLimit);
         bool              taken = false;
-        if (match_option(word, "--mod-check", cursor, options.mod_check)) {
-            options.mod_check_out.clear();
-            take_second_value(cursor, options.mod_check_out);
-            options.mod = options.mod_check;
-            taken       = true;
-        } else if (match_option(word, "--mode-roll", cursor, options.mode_roll)) {
-            options.mode_roll_out.clear();
-            take_second_value(cursor, options.mode_roll_out);
-            options.mod  = options.mode_roll;
-            options.mode = options.mode_roll;
-            taken        = true;
-        }
-        for (size_t i = 0; !taken && i < std::size(kValuedOptions); ++i) {
-            const ValuedOption& o = kValuedOptions[i];
-            taken                 = match_option(word, o.name, cursor, options.*o.field, o.limit);
-        }
-        for (size_t i = 0; !taken && i < std::size(kFlagOptions); ++i) {
-            if (iequals(word, kFlagOptions[i].name)) {
-                options.*kFlagOptions[i].field = true;
-                taken                          = true;
+        for (const LaunchOptionSpec& spec : kOptionTable) {
+            taken = take_option(spec, word, cursor, options);
+            if (taken) {
+                break;
             }
         }
-        if (!taken) {
-            if (iequals(word, "--canvas")) {
-                options.canvas = "jungle";
-                taken          = true;
-            } else if (istarts_with(word, "--canvas=")) {
-                options.canvas = word.substr(9);
-                taken          = true;
-            } else if (iequals(word, "--control")) {
-                options.control = "0";
-                taken           = true;
-            } else if (istarts_with(word, "--control=")) {
-                options.control = word.substr(10);
-                taken           = true;
-            } else {
-                std::string folder;
-                if (match_option(word, "--maps", cursor, folder)) {
-                    // A ninth and later one is taken and dropped.
-                    if (options.maps_count < kMaxMapsFolders) {
-                        options.maps[options.maps_count++] = folder;
-                    }
-                    taken = true;
-                }
-            }
+        // A word that looks like an option but is none is kept for the caller to refuse; the classic
+        // command line still gets it, as every untaken word.
+        if (!taken && options.unknown.empty() && word.size() > 1 && word[0] == '-') {
+            options.unknown = word;
         }
         if (!taken) {
             append_classic(classic, next->lead);
@@ -675,4 +813,72 @@ std::optional<std::string> find_maps_file(std::string_view name) {
 
 bool make_maps_relative_path(std::string& path) {
     return make_maps_relative_path_in(maps_folders().data(), maps_folder_count(), path);
+}
+
+//======================================================================================================
+// launch_option_table
+//======================================================================================================
+std::span<const LaunchOptionSpec> launch_option_table() {
+    return kOptionTable;
+}
+
+//======================================================================================================
+// launch_options_help
+//======================================================================================================
+std::string launch_options_help() {
+    // The column the help texts start at: wide enough for the longest name and value hint.
+    size_t width = 0;
+    for (const LaunchOptionSpec& spec : kOptionTable) {
+        width = std::max(width, std::strlen(spec.name) + 1 + std::strlen(spec.value_hint));
+    }
+    std::string text =
+        "Usage: vantrell [OPTION...]\n"
+        "Plays Dunmarrow and Ashen Rim from your installed game. Without a game on the command line it\n"
+        "opens the game's window; a hidden window (VANTRELL_WINDOW=hidden) plays the asked game and ends.\n";
+    const Group groups[] = {Group::kInstall, Group::kDirectStart, Group::kReplays,
+                            Group::kWindow,  Group::kTools,       Group::kProgram};
+    for (const Group group : groups) {
+        text += "\n";
+        text += group_title(group);
+        text += ":\n";
+        for (const LaunchOptionSpec& spec : kOptionTable) {
+            if (spec.group != group) {
+                continue;
+            }
+            std::string left = spec.name;
+            if (*spec.value_hint != '\0') {
+                left += spec.value_hint[0] == '[' && spec.value_hint[1] == '=' ? "" : " ";
+                left += spec.value_hint;
+            }
+            left.resize(width, ' ');
+            text += "  " + left + "  " + spec.help + "\n";
+        }
+    }
+    text +=
+        "\nWords that are no option (nosound, a cheat code) go to the game as its classic command line.\n";
+    return text;
+}
+
+//======================================================================================================
+// program_version_text
+//======================================================================================================
+std::string program_version_text() {
+    std::string text = std::string("Vantrell ") + kReleaseName + " (build " + std::to_string(kBuildNumber) +
+                       ", " + kArchitecture + ")\n";
+    text += "built with g++ " __VERSION__;
+#if defined(__OPTIMIZE__)
+    text += ", optimised";
+#else
+    text += ", not optimised";
+#endif
+#if defined(NDEBUG)
+    text += ", without assertions";
+#else
+    text += ", with assertions";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    text += ", with AddressSanitizer";
+#endif
+    text += "\n";
+    return text;
 }

@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -95,7 +97,50 @@ struct LaunchOptions {
     std::string lab_out;
     std::string after;
     std::string renderer;
+    std::string state_hashes;  // the file every frame's state hash goes to (VANTRELL_STATE_HASHES's form)
+    std::string sync_dump;     // FRAME,FOLDER of the state dump (VANTRELL_SYNC_DUMP's form)
+    bool        help    = false;
+    bool        version = false;
+    std::string unknown;  // the first word that looks like an option but is none
 };
+
+// The options table: the parse takes the words it lists and `--help` prints them, from one place.
+enum class LaunchOptionKind : uint8_t {
+    kValued,       // a value after "=" or in the next word
+    kSecondValue,  // a value and an optional second one that does not begin with "-"
+    kFlag,         // the whole word, no value
+    kFixed,        // the bare word gives a fixed value, "NAME=" the rest
+    kMaps,         // valued, into the next free maps folder
+    kTool,         // a tool mode run before the start; taken here so that it is no unknown option
+};
+enum class LaunchOptionGroup : uint8_t {
+    kInstall,
+    kDirectStart,
+    kReplays,
+    kWindow,
+    kTools,
+    kProgram,
+    kHidden
+};
+
+struct LaunchOptionSpec {
+    const char*       name;
+    LaunchOptionKind  kind;
+    LaunchOptionGroup group;
+    const char*       value_hint;  // "" for a flag
+    const char*       help;        // one line
+    std::string LaunchOptions::*text;
+    bool LaunchOptions::*flag;
+    size_t               limit;
+    const char*          bare_value = "";  // what the bare word gives (kFixed)
+};
+
+// The table in the parse's order.
+std::span<const LaunchOptionSpec> launch_option_table();
+// What `--help` prints: the options grouped, one line each.
+std::string launch_options_help();
+// What `--version` prints: the release, its build number, the compiler and the build type.
+std::string program_version_text();
 
 // The words of a command-line text, one at a time. A word ends at a blank or tab outside double quotes; the
 // quotes switch the quoted state and are not part of the word.

@@ -68,7 +68,36 @@ void publish_game_folder(const std::string& folder) {
     log_startup_step("game folder", "%s", mask_user_profile(folder).c_str());
 }
 
+bool is_tool_mode(const std::vector<std::string>& args) {
+    return args.size() >= 2 && (iequals(args[1], "--crash-report") || iequals(args[1], "--vqm-check") ||
+                                iequals(args[1], "--hud-check") || iequals(args[1], "--vqm-compile"));
+}
+
 }  // namespace
+
+//======================================================================================================
+// answer_without_starting
+//======================================================================================================
+int answer_without_starting(const std::vector<std::string>& args) {
+    LaunchOptions options;
+    std::string   classic;
+    parse_launch_options(plat::process_command_line(), classic, options);
+    if (options.help) {
+        std::fputs(launch_options_help().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(program_version_text().c_str(), stdout);
+        return 0;
+    }
+    // A tool mode's own words are the tool's to read.
+    if (!options.unknown.empty() && !is_tool_mode(args)) {
+        std::fprintf(stderr, "vantrell: unknown option %s (vantrell --help lists the options)\n",
+                     options.unknown.c_str());
+        return kExitUnknownOption;
+    }
+    return -1;
+}
 
 //======================================================================================================
 // find_game_folder
@@ -218,8 +247,14 @@ int start_engine() {
 //======================================================================================================
 int port_main(int argc, char** argv) {
     plat::set_process_arguments(argc, argv);
-    start_startup_log();
     std::vector<std::string> args(argv, argv + argc);
+    // Help, the version and a mistyped option are answered before anything is opened or made, so that
+    // asking the program what it takes never leaves a data folder or a log behind.
+    if (const int code = answer_without_starting(args); code >= 0) {
+        return code;
+    }
+    plat::install_stop_signals();
+    start_startup_log();
 
     // Tool modes that need nothing else.
     if (args.size() == 3 && iequals(args[1], "--crash-report")) {

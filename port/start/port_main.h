@@ -11,6 +11,13 @@
 // Takes the argument list (the program's own path first); returns the process exit code.
 int port_main(int argc, char** argv);
 
+// The exit code of a command line with an option the program does not know, as shells use for misuse.
+inline constexpr int kExitUnknownOption = 2;
+
+// answer_without_starting: `--help`, `--version` or an unknown option answered at once (their exit code);
+// -1 when the program must start.
+int answer_without_starting(const std::vector<std::string>& args);
+
 // The game folder, first match wins: `--install-folder` asking for a classic install there; VANTRELL_GAME
 // (a folder, or a file whose folder is taken); the kept classic install; the default. Never fails.
 std::string find_game_folder(const std::string& default_folder);

@@ -8,14 +8,18 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_record.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitRightClick.h"
 #include "engine/units/CUnitSelect.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_replay_verdict.h"
 #include "port/start/port_run_report.h"
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_moddata.h"
@@ -28,11 +32,26 @@ inline constexpr size_t kReplayPathRoom = 259;
 inline constexpr size_t kDataFolderRoom = 228;
 inline constexpr int    kStateMenus     = 4;
 inline constexpr int    kExitCopyFailed = 1;
+// A replay whose state hashes differ from its game's: a failed check, as a caller's script must see it.
+inline constexpr int kExitReplayDiffers = 1;
 
 RecordRunOptions run;
 bool             options_read = false;
 bool             finishing    = false;
 bool             cap_reached  = false;
+bool             replay_run   = false;  // the game that runs is a replay
+bool             stopping     = false;  // a stop signal ends the game
+
+// A game started from the command line in a hidden window has nobody to end it: it ends when its local
+// player's game is decided, a replay at its last frame, as a recording run does.
+bool unwatched() {
+    const LaunchOptions& o = get_launch_options();
+    if (o.map.empty() && o.replay.empty() && o.load.empty()) {
+        return false;
+    }
+    const auto mode = plat::get_env("VANTRELL_WINDOW");
+    return mode && *mode == "hidden";
+}
 
 // The number at the text's start, read as decimal; 0 when it starts with no digit.
 uint32_t leading_number(std::string_view text) {
@@ -99,46 +118,96 @@ void set_record_run_options(const RecordRunOptions& options) {
 
 void record_run_frame() {
     read_options_once();
+    state_hashes_frame();
     if (replay_playing) {
+        replay_run = true;
         // A replay played as a recording run ends at its last frame (or at N), its hashes kept like a
-        // game's, so that the two can be compared.
-        if (run.frames == 0 || finishing) {
+        // game's, so that the two can be compared; one nobody watches ends at its last frame.
+        if (finishing) {
             return;
         }
-        run_report_frame();
-        if (frame_counter >= run.frames || frame_counter >= replay_frame_count()) {
+        const bool at_end = frame_counter >= replay_frame_count();
+        if (run.frames != 0) {
+            run_report_frame();
+        }
+        if ((run.frames != 0 && frame_counter >= run.frames) ||
+            (at_end && (run.frames != 0 || unwatched()))) {
             finishing   = true;
-            cap_reached = frame_counter < replay_frame_count();
+            cap_reached = !at_end;
             run.replay_path.clear();
             stop_game_loop(kStateMenus);
         }
         return;
     }
+    replay_run = false;
     record_orders_step();
-    if (run.frames == 0 || finishing) {
+    if (finishing || (run.frames == 0 && !unwatched())) {
         return;
     }
     run_report_frame();
     const bool local_in_game = local_player_slot >= 0 && local_player_slot < 8;
     const bool ended         = local_in_game && get_game_outcome(local_player_slot) != 0;
-    if (frame_counter >= run.frames || ended) {
+    if ((run.frames != 0 && frame_counter >= run.frames) || ended) {
         finishing   = true;
         cap_reached = !ended;
         stop_game_loop(kStateMenus);
     }
 }
 
+void record_run_pass() {
+    // Read here too: a signal before the first frame still ends a recording run with its replay copied.
+    read_options_once();
+    if (!finishing) {
+        replay_run = replay_playing;
+    }
+    if (replay_playing && !finishing && plat::stop_signal() == 0 && frame_counter >= replay_frame_count() &&
+        replay_playback_paused() && (run.frames != 0 || unwatched())) {
+        replay_run  = true;
+        finishing   = true;
+        cap_reached = false;
+        run.replay_path.clear();
+        stop_game_loop(kStateMenus);
+        return;
+    }
+    if (plat::stop_signal() == 0 || stopping) {
+        return;
+    }
+    // The game ends as at its frame cap, so that its replay is written and copied like any other.
+    stopping = true;
+    if (!finishing) {
+        finishing   = true;
+        cap_reached = true;
+        if (replay_run) {
+            run.replay_path.clear();
+        }
+    }
+    stop_game_loop(kStateMenus);
+}
+
 void finish_record_run() {
+    ReplayVerdict file_check;
+    const bool    hashes_kept = finish_state_hashes(replay_run, &file_check);
     if (!finishing) {
         return;
     }
-    run_report_end(cap_reached);
-    int code = 0;
+    int code = hashes_kept ? 0 : kExitCopyFailed;
+    if (stopping) {
+        std::printf("the run was stopped by signal %d at frame %u\n", plat::stop_signal(), frame_counter);
+    } else {
+        run_report_end(cap_reached);
+    }
+    if (replay_run) {
+        const ReplayVerdict verdict = replay_verdict(frame_counter, file_check);
+        std::printf("%s\n", verdict.line.c_str());
+        code = verdict.equal ? code : kExitReplayDiffers;
+    }
+    std::fflush(stdout);
     if (!run.replay_path.empty() && !copy_last_replay()) {
         code = kExitCopyFailed;
     }
     finishing  = false;
     run.frames = 0;
+    code       = plat::exit_code_after_stop(code);
     if (std::getenv("VANTRELL_DLLS") == nullptr) {
         log_program_end(code);
         std::exit(code);

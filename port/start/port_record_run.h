@@ -2,7 +2,10 @@
 // program; `--record-orders K[,queue]` adds a deterministic stream of the local player's commands every K
 // frames, so that a run exercises selections, orders and training without a player.
 //
-// A replay played back with `--record N` ends at its last frame (or at N) and copies nothing.
+// A replay played back with `--record N` ends at its last frame (or at N) and copies nothing. A game the
+// command line starts in a hidden window ends the same way without `--record`: when the local player's game
+// is decided, a replay at its last frame with its verdict (port_replay_verdict.h), since nobody is there to
+// close its end-of-game dialog.
 //
 // The options are read on the first frame step of the first game. The game ends at frame N (or when the
 // local player's game has ended); after the engine has ended it and written "maps\replays\LastReplay.rep",
@@ -30,6 +33,11 @@ void set_record_run_options(const RecordRunOptions& options);
 
 // record_run_frame: once per game frame that ran, from the frame step.
 void record_run_frame();
+
+// record_run_pass: once per pass of the game loop, frames or none; a stop signal (SIGINT, SIGTERM) ends the
+// game as its frame cap would, so that its replay is kept, and the program then ends with the signal's code.
+// An unwatched replay held at its end (one of no frames never steps one) ends there too, never spinning.
+void record_run_pass();
 
 // finish_record_run: after every game has ended and its replay has been written.
 void finish_record_run();

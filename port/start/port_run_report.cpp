@@ -23,12 +23,6 @@ constexpr uint64_t kReportEveryMs = 3000;
 
 uint64_t              last_report_ms     = 0;
 uint32_t              last_report_frames = 0;
-std::vector<uint64_t> run_hashes;
-
-const char* hashes_path() {
-    const char* path = std::getenv("VANTRELL_STATE_HASHES");
-    return path != nullptr && *path != '\0' ? path : nullptr;
-}
 
 bool plays(int slot) {
     const uint8_t type = player_slots[slot].type;
@@ -127,9 +121,6 @@ bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& ha
 }
 
 void run_report_frame() {
-    if (hashes_path() != nullptr) {
-        run_hashes.push_back(game_state_hash());
-    }
     const uint64_t now = plat::tick_count_ms();
     if (last_report_ms == 0 || frame_counter < last_report_frames) {
         last_report_ms     = now;
@@ -201,12 +192,4 @@ void run_report_end(bool cap_reached) {
     std::fputs(run_outcome_text(cap_reached).c_str(), stdout);
     std::fflush(stdout);
     last_report_ms = 0;
-    if (const char* path = hashes_path(); path != nullptr) {
-        std::string error;
-        if (!write_state_hashes(path, run_hashes, &error)) {
-            std::fprintf(stderr, "vantrell: the state hashes could not be written to %s: %s\n", path,
-                         error.c_str());
-        }
-        run_hashes.clear();
-    }
 }

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-// With VANTRELL_STATE_HASHES naming a file, the run also keeps every frame's state hash and writes them
-// there at its end, one per line in hexadecimal (write_state_hashes), so that two runs, two builds or a run
-// and its replay can be compared with cmp.
+// A run's state hashes (`--state-hashes`) are kept by port_replay_verdict; write_state_hashes is their file
+// form, one per line in hexadecimal, so that two runs or two builds can be compared with cmp.
 
 // run_report_frame: once per logic frame of a headless run.
 void run_report_frame();

@@ -523,6 +523,10 @@ StartupLog& startup_log() {
     return *log;
 }
 
+bool startup_log_opened() {
+    return startup_log().is_open();
+}
+
 void start_startup_log() {
     StartupLog& log = startup_log();
     log.set_sdl_loaded(true);

@@ -124,6 +124,8 @@ void startup_pause(bool waiting);
 void startup_ready();
 void startup_first_frame();
 bool startup_in_progress();
+// startup_log_opened: the process's start-up log is open (a program run, not a test of a part).
+bool startup_log_opened();
 [[noreturn]] void show_start_failure(const char* step, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void show_startup_notice(const std::string& title, const std::string& text, const std::string& log_text,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "engine/svc/svc_missing.h"
 #include "platform/clock.h"
 
 // --- the log channels' block -----------------------------------------------------------------------------
@@ -12,8 +13,7 @@ void crash_note_line(const char* text) {
     (void)text;
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
-        std::fputs("vantrell: crash reports are not built yet; recent log lines are not kept for them\n",
-                   stderr);  // NOT_BUILT(31)
+        svc_not_built(NOT_BUILT(31), "the crash reports' ring of recent log lines");
     }
 }
 

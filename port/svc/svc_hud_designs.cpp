@@ -4,6 +4,6 @@
 
 int run_hud_check(const std::vector<std::string>& words) {
     (void)words;
-    svc_not_built(NOT_BUILT(14), "the HUD design checker (--hud-check)");
+    svc_not_built_asked(NOT_BUILT(14), "the HUD design checker (--hud-check)");
     return 1;
 }

@@ -68,14 +68,14 @@ uint32_t rules_flags() {
 int vqm_check_command(const std::string& map, const std::string* second) {
     (void)map;
     (void)second;
-    svc_not_built(NOT_BUILT(20), "the .vqm map checker (--vqm-check)");
+    svc_not_built_asked(NOT_BUILT(20), "the .vqm map checker (--vqm-check)");
     return 1;
 }
 
 int vqm_compile_command(const std::string& map, const std::string& output) {
     (void)map;
     (void)output;
-    svc_not_built(NOT_BUILT(20), "the .vqm map compiler (--vqm-compile)");
+    svc_not_built_asked(NOT_BUILT(20), "the .vqm map compiler (--vqm-compile)");
     return 1;
 }
 

@@ -253,3 +253,68 @@ TEST_F(LaunchSetupTest, MapsPathsResolveInsideTheirFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options table is the parser's and the help's: each option it lists is taken by the parse, and each
+// one a user may type is shown by --help.
+TEST(LaunchOptionsTable, EveryOptionIsTakenByTheParseAndShownByTheHelp) {
+    const std::string help = launch_options_help();
+    for (const LaunchOptionSpec& spec : launch_option_table()) {
+        const std::string name = spec.name;
+        Parsed            p;
+        switch (spec.kind) {
+            case LaunchOptionKind::kValued:
+            case LaunchOptionKind::kSecondValue:
+                p = parse("vantrell " + name + " some-value");
+                EXPECT_EQ(p.options.*spec.text, "some-value") << name;
+                break;
+            case LaunchOptionKind::kFlag:
+                p = parse("vantrell " + name);
+                EXPECT_TRUE(p.options.*spec.flag) << name;
+                break;
+            case LaunchOptionKind::kFixed:
+                p = parse("vantrell " + name + "=x");
+                EXPECT_EQ(p.options.*spec.text, "x") << name;
+                break;
+            case LaunchOptionKind::kMaps:
+                p = parse("vantrell " + name + " /m");
+                EXPECT_EQ(p.options.maps_count, 1) << name;
+                break;
+            case LaunchOptionKind::kTool:
+                p = parse("vantrell " + name + " a");
+                break;
+        }
+        EXPECT_EQ(p.options.unknown, "") << name;
+        EXPECT_EQ(p.classic, "vantrell") << name;
+        if (spec.group != LaunchOptionGroup::kHidden) {
+            EXPECT_NE(
+                help.find("  " + name + (*spec.value_hint == '\0' || spec.value_hint[0] == '[' ? "" : " ")),
+                std::string::npos)
+                << name;
+            EXPECT_NE(*spec.help, '\0') << name;
+        }
+    }
+}
+
+TEST(LaunchOptionsTable, AWordThatLooksLikeAnOptionButIsNoneIsKeptAsUnknown) {
+    struct Case {
+        const char* line;
+        const char* unknown;
+        const char* classic;
+    } cases[] = {
+        {"vantrell --frobnicate --map x", "--frobnicate", "vantrell --frobnicate"},
+        {"vantrell --bench=5", "--bench=5", "vantrell --bench=5"},
+        {"vantrell nosound -x --y", "-x", "vantrell nosound -x --y"},
+        {"vantrell --map -x", "", "vantrell"},  // a value, whatever it looks like
+        {"vantrell nosound", "", "vantrell nosound"},
+        {"vantrell -h", "", "vantrell"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.line);
+        EXPECT_EQ(p.options.unknown, c.unknown) << c.line;
+        EXPECT_EQ(p.classic, c.classic) << c.line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,464 @@
+// The program's command line as a user meets it: the real program started as a child on the test's own
+// install and data folder, its exit code, standard output and standard error read as a shell reads them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_map.h"
+
+namespace {
+
+constexpr int kGenerousSeconds = 240;
+
+std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    plat::read_file(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+size_t line_count(const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) {
+        n += c == '\n' ? 1 : 0;
+    }
+    return n;
+}
+
+struct Child {
+    pid_t       pid = -1;
+    std::string out_path;
+    std::string err_path;
+};
+
+struct Finished {
+    int         code = -1;  // the exit code; -1 when killed at the limit or ended by a signal
+    std::string out;
+    std::string err;
+};
+
+// start_program: the program with these arguments and environment words (NAME=VALUE), in the folder,
+// its standard output and error into files of the folder. No display unless the words give one.
+Child start_program(const std::string& folder, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
+    static int runs = 0;
+    Child      child;
+    const int  n   = ++runs;
+    child.out_path = folder + "out" + std::to_string(n) + ".txt";
+    child.err_path = folder + "err" + std::to_string(n) + ".txt";
+    child.pid      = ::fork();
+    if (child.pid == 0) {
+        for (const char* name : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "VANTRELL_STATE_HASHES",
+                                 "VANTRELL_SYNC_DUMP", "WAYLAND_DISPLAY", "DISPLAY", "VANTRELL_WINDOW"}) {
+            ::unsetenv(name);
+        }
+        ::setenv("VANTRELL_QUIET", "1", 1);
+        for (const std::string& word : env) {
+            const size_t at = word.find('=');
+            ::setenv(word.substr(0, at).c_str(), word.substr(at + 1).c_str(), 1);
+        }
+        if (::chdir(folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        const int out = ::open(child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(VANTRELL_PROGRAM));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(VANTRELL_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// finish: waits for the child up to the limit (killing it there) and reads what it said.
+Finished finish(const Child& child, int seconds = kGenerousSeconds) {
+    int        status  = 0;
+    bool       killed  = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &status, 0);
+            killed = true;
+            break;
+        }
+        plat::sleep_ms(10);
+    }
+    Finished f;
+    f.code = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.out  = read_text(child.out_path);
+    f.err  = read_text(child.err_path);
+    return f;
+}
+
+Finished run_program(const std::string& folder, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {}) {
+    return finish(start_program(folder, args, env));
+}
+
+// has_ended: the child has ended; it is left to be waited for, so that its exit code can still be read.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
+}
+
+// wait_for_file: true once the file exists, within the limit and while the child runs.
+bool wait_for_file(pid_t pid, const std::string& path, int seconds = kGenerousSeconds) {
+    const uint64_t give_up = plat::tick_count_ms() + static_cast<uint64_t>(seconds) * 1000;
+    while (plat::tick_count_ms() < give_up && !has_ended(pid)) {
+        if (plat::file_exists(path)) {
+            return true;
+        }
+        plat::sleep_ms(5);
+    }
+    return false;
+}
+
+// The scenario's sections, as tag and body, in their order.
+struct Section {
+    std::string          tag;
+    std::vector<uint8_t> body;
+};
+
+std::vector<Section> split_sections(const std::vector<uint8_t>& chk) {
+    std::vector<Section> out;
+    size_t               at = 0;
+    while (at + 8 <= chk.size()) {
+        Section s;
+        s.tag = std::string(chk.begin() + static_cast<long>(at), chk.begin() + static_cast<long>(at) + 4);
+        uint32_t length = 0;
+        std::memcpy(&length, chk.data() + at + 4, 4);
+        s.body.assign(chk.begin() + static_cast<long>(at) + 8,
+                      chk.begin() + static_cast<long>(at + 8 + length));
+        out.push_back(std::move(s));
+        at += 8 + length;
+    }
+    return out;
+}
+
+std::vector<uint8_t> join_sections(const std::vector<Section>& sections) {
+    std::vector<uint8_t> out;
+    for (const Section& s : sections) {
+        const std::vector<uint8_t> bytes = fixture::scenario_section(s.tag, s.body);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+size_t find_section(const std::vector<Section>& sections, const char* tag) {
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (sections[i].tag == tag) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no section " << tag;
+    return 0;
+}
+
+// The offset of a section's header in the joined bytes.
+size_t section_offset(const std::vector<Section>& sections, size_t index) {
+    size_t at = 0;
+    for (size_t i = 0; i < index; ++i) {
+        at += 8 + sections[i].body.size();
+    }
+    return at;
+}
+
+// The demo install with the damaged maps beside the good one.
+struct DamagedMap {
+    const char* name;  // under maps\demo\ of the install
+    const char* why;   // what the refusal names
+};
+
+const DamagedMap kDamagedMaps[] = {
+    {"Cut Header.kxm", "cut inside a section"},
+    {"Overlong Section.kxm", "a section longer than the file"},
+    {"No Terrain.kxm", "no terrain section"},
+    {"Stray Group.kxm", "a tile group past the tileset's"},
+};
+
+std::vector<uint8_t> damaged_scenario(const std::string& name) {
+    std::vector<Section> sections = split_sections(fixture::demo_scenario());
+    const size_t         terrain  = find_section(sections, "MTXM");
+    if (name == "Cut Header.kxm") {
+        // The bytes end four bytes into the terrain section's header.
+        std::vector<uint8_t> bytes = join_sections(sections);
+        bytes.resize(section_offset(sections, terrain) + 4);
+        return bytes;
+    }
+    if (name == "Overlong Section.kxm") {
+        std::vector<uint8_t> bytes = join_sections(sections);
+        const uint32_t       huge  = 0x00ffffff;
+        std::memcpy(bytes.data() + section_offset(sections, terrain) + 4, &huge, 4);
+        return bytes;
+    }
+    if (name == "No Terrain.kxm") {
+        sections.erase(sections.begin() + static_cast<long>(terrain));
+        return join_sections(sections);
+    }
+    // Every tile of group 4,000, which no tileset of the install has.
+    std::vector<uint8_t>& body = sections[terrain].body;
+    for (size_t i = 0; i + 1 < body.size(); i += 2) {
+        const uint16_t tile = 4000 * 16;
+        std::memcpy(body.data() + i, &tile, 2);
+    }
+    return join_sections(sections);
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared_ = new test_support::TempFolder();
+        // The install the fixture tool writes for the program (its menus' files too), the damaged maps
+        // beside its demo map.
+        const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + shared_->path() +
+                                  "install' > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0) << write;
+        for (const DamagedMap& m : kDamagedMaps) {
+            std::string error;
+            ASSERT_TRUE(fixture::write_map_archive(map(m.name), damaged_scenario(m.name), {}, &error))
+                << error;
+        }
+        written_ = true;
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(written_); }
+
+    static std::string install() { return shared_->path() + "install/"; }
+    static std::string map(const std::string& name) {
+        return plat::classic_to_native(install() + "maps\\demo\\" + name);
+    }
+    std::string              data() const { return tmp_.path() + "data/"; }
+    std::vector<std::string> game(std::vector<std::string> more) const {
+        std::vector<std::string> args = {"--data",           data(),   "--install", "classic",
+                                         "--install-folder", install()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    // record: the demo game recorded to replay, its state hashes to hashes.
+    Finished record(const std::string& replay, const std::string& hashes) {
+        return run_program(tmp_.path(),
+                           game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "4", "--record",
+                                 "30000," + replay, "--state-hashes", hashes}),
+                           {"VANTRELL_WINDOW=hidden"});
+    }
+
+    test_support::TempFolder         tmp_;
+    static test_support::TempFolder* shared_;
+    static bool                      written_;
+};
+
+test_support::TempFolder* CommandLine::shared_  = nullptr;
+bool                      CommandLine::written_ = false;
+
+TEST_F(CommandLine, HelpVersionAndUnknownOptionsAnswerWithoutTouchingAnyFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        int                      code;
+        const char*              out;
+        const char*              err;
+    } cases[] = {
+        {{"--help"}, 0, "Replays and recording:\n", ""},
+        {{"-h"}, 0, "  --state-hashes FILE", ""},
+        {{"-?"}, 0, "  --sync-dump FRAME,FOLDER", ""},
+        {{"--data", "x", "--HELP"}, 0, "Install and data:\n", ""},
+        {{"--version"}, 0, "Vantrell ", ""},
+        {{"--frobnicate"},
+         2,
+         "",
+         "vantrell: unknown option --frobnicate (vantrell --help lists the options)\n"},
+        {{"--map", "a.kxm", "--sedd=4"}, 2, "", "unknown option --sedd=4"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", data()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished    f    = run_program(tmp_.path(), args);
+        const std::string said = c.args[0] + " ...";
+        EXPECT_EQ(f.code, c.code) << said << "\n" << f.out << f.err;
+        EXPECT_NE(f.out.find(c.out), std::string::npos) << said << "\n" << f.out;
+        if (*c.err == '\0') {
+            EXPECT_EQ(f.err, "") << said;
+        } else {
+            EXPECT_NE(f.err.find(c.err), std::string::npos) << said << "\n" << f.err;
+        }
+        // Nothing was made: neither the data folder nor a log beside the program or here.
+        EXPECT_FALSE(plat::file_exists(data())) << said;
+        EXPECT_FALSE(plat::file_exists(tmp_.path() + "Data")) << said;
+    }
+    // Every option the help lists once; the version names the compiler.
+    const Finished help = run_program(tmp_.path(), {"--help"});
+    for (const char* option :
+         {"--map FILE", "--replay FILE", "--record N[,FILE]", "--renderer NAME", "--version"}) {
+        EXPECT_NE(help.out.find("  " + std::string(option)), std::string::npos) << option;
+    }
+    EXPECT_NE(run_program(tmp_.path(), {"--version"}).out.find("built with g++ "), std::string::npos);
+}
+
+TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
+    const std::string replay   = tmp_.path() + "game.rep";
+    const std::string hashes   = tmp_.path() + "game.hashes";
+    const Finished    recorded = record(replay, hashes);
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    // A plain run keeps one state hash a frame, as many as the game's frames.
+    const size_t frames = line_count(read_text(hashes));
+    ASSERT_GT(frames, 100u);
+    EXPECT_NE(recorded.out.find("the game ended at frame " + std::to_string(frames) + " "), std::string::npos)
+        << recorded.out;
+
+    // The same hashes but one, and a replay cut short.
+    std::string changed = read_text(hashes);
+    changed[17 * 99]    = changed[17 * 99] == '0' ? '1' : '0';
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "changed.hashes", changed));
+    const std::string whole = read_text(replay);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "cut.rep", whole.substr(0, whole.size() / 2)));
+
+    const std::string n = std::to_string(frames);
+    struct Case {
+        std::vector<std::string> more;
+        int                      code;
+        std::string              line;
+        const char*              stream;  // "out" or "err"
+    } cases[] = {
+        {{"--replay", replay}, 0, "replay played: " + n + " frames\n", "out"},
+        {{"--replay", replay, "--state-hashes", hashes},
+         0,
+         "replay check: " + n + " of " + n + " frames' state hashes equal\n",
+         "out"},
+        {{"--replay", replay, "--state-hashes", tmp_.path() + "changed.hashes"},
+         1,
+         "replay check: the state hashes differ first at frame 100, 99 of " + n + " frames equal",
+         "out"},
+        {{"--replay", tmp_.path() + "cut.rep"}, 1, "cut.rep\" cannot be played: ", "err"},
+    };
+    for (const Case& c : cases) {
+        const Finished f = run_program(tmp_.path(), game(c.more), {"VANTRELL_WINDOW=hidden"});
+        EXPECT_EQ(f.code, c.code) << c.more[1] << "\n" << f.out << f.err;
+        const std::string& said = std::string(c.stream) == "out" ? f.out : f.err;
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.more[1] << "\n" << said;
+    }
+    // The checked file is the recording's and stays as it was.
+    EXPECT_EQ(line_count(read_text(hashes)), frames);
+}
+
+TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
+    for (const DamagedMap& m : kDamagedMaps) {
+        for (const bool ums : {true, false}) {
+            std::vector<std::string> more = {"--map", map(m.name)};
+            if (ums) {
+                more.push_back("--ums");
+            }
+            const Finished f = run_program(tmp_.path(), game(more), {"VANTRELL_WINDOW=hidden"});
+            EXPECT_NE(f.code, 0) << m.why << (ums ? " (ums)" : "") << "\n" << f.out << f.err;
+            EXPECT_NE(f.err.find(m.name), std::string::npos) << m.why << "\n" << f.err;
+            EXPECT_EQ(line_count(f.err), 1u) << m.why << "\n" << f.err;
+        }
+    }
+    // A saved game the loader refuses ends the start the same way.
+    const std::string save = tmp_.path() + "Broken Save.kxs";
+    ASSERT_TRUE(plat::write_file_atomic(save, std::string(600, 'x')));
+    const Finished load = run_program(tmp_.path(), game({"--load", save}), {"VANTRELL_WINDOW=hidden"});
+    EXPECT_NE(load.code, 0) << load.out << load.err;
+    EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
+    EXPECT_EQ(line_count(load.err), 1u) << load.err;
+    const Finished good = run_program(tmp_.path(), game({"--map", map("(2)Fen Crossing.kxm"), "--ums"}),
+                                      {"VANTRELL_WINDOW=hidden"});
+    EXPECT_EQ(good.code, 0) << good.out << good.err;
+}
+
+TEST_F(CommandLine, TheDemoRunSaysNothingOnStandardErrorThatNeedsNoAction) {
+    const std::string replay = tmp_.path() + "demo.rep";
+    const Finished    demo   = record(replay, tmp_.path() + "demo.hashes");
+    EXPECT_EQ(demo.code, 0) << demo.out << demo.err;
+    EXPECT_EQ(demo.err, "");
+    // The not-built reports went to the logs instead, each once.
+    const std::string logged = read_text(data() + "vantrell_not_built.log");
+    EXPECT_NE(logged.find(": not built yet\n"), std::string::npos) << logged;
+    EXPECT_NE(read_text(data() + "vantrell_startup.log").find("] not built: "), std::string::npos);
+}
+
+TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
+    const std::string replay = tmp_.path() + "stopped.rep";
+    for (const int number : {SIGTERM, SIGINT}) {
+        // The dump of frame 24 tells that the game runs its frames.
+        const std::string dump = tmp_.path() + "dump" + std::to_string(number) + "/";
+        ASSERT_TRUE(plat::create_directories(dump));
+        const Child child = start_program(tmp_.path(),
+                                          game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "4",
+                                                "--record", "30000," + replay, "--sync-dump", "24," + dump}),
+                                          {"VANTRELL_WINDOW=hidden"});
+        ASSERT_TRUE(wait_for_file(child.pid, dump + "live.U.index"));
+        ::kill(child.pid, number);
+        const uint64_t sent = plat::tick_count_ms();
+        const Finished f    = finish(child);
+        EXPECT_LT(plat::tick_count_ms() - sent, 2000u) << number;
+        EXPECT_EQ(f.code, 128 + number) << f.out << f.err;
+        EXPECT_NE(f.out.find("the run was stopped by signal " + std::to_string(number) + " at frame "),
+                  std::string::npos)
+            << f.out;
+        EXPECT_NE(read_text(data() + "vantrell_startup.log")
+                      .find("the program ended, code " + std::to_string(128 + number)),
+                  std::string::npos);
+        ASSERT_TRUE(plat::file_exists(replay)) << number;
+        // The replay kept is whole: it plays to its end.
+        const Finished played =
+            run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
+        EXPECT_EQ(played.code, 0) << played.out << played.err;
+        EXPECT_NE(played.out.find("replay played: "), std::string::npos) << played.out;
+        plat::remove_file(replay);
+    }
+}
+
+TEST_F(CommandLine, AStopSignalEndsAShownReplayAtOnce) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::VirtualDisplay    display;
+    ASSERT_TRUE(display.start());
+    const std::string replay = tmp_.path() + "shown.rep";
+    ASSERT_EQ(record(replay, tmp_.path() + "shown.hashes").code, 0);
+    const std::string before = read_text(replay);
+    const std::string dump   = tmp_.path() + "dump/";
+    ASSERT_TRUE(plat::create_directories(dump));
+    const Child child =
+        start_program(tmp_.path(), game({"--replay", replay, "--sync-dump", "24," + dump}),
+                      {"VANTRELL_WINDOW=windowed", "DISPLAY=" + display.name(), "VANTRELL_RENDERER=sdl"});
+    // Paced at the game's speed, the replay is far from its end when the signal comes.
+    ASSERT_TRUE(wait_for_file(child.pid, dump + "replay.U.index"));
+    ::kill(child.pid, SIGTERM);
+    const uint64_t sent = plat::tick_count_ms();
+    const Finished f    = finish(child);
+    EXPECT_LT(plat::tick_count_ms() - sent, 2000u);
+    EXPECT_EQ(f.code, 143) << f.out << f.err;
+    EXPECT_NE(f.out.find("the run was stopped by signal 15 at frame "), std::string::npos) << f.out;
+    EXPECT_EQ(read_text(replay), before);
+    const Finished played = run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
+    EXPECT_EQ(played.code, 0) << played.out << played.err;
+}
+
+}  // namespace
