@@ -8,9 +8,6 @@
 void init_game_data_loader() {
     svc_not_built("init_game_data_loader");
 }
-void request_vision_frame() {
-    svc_not_built("request_vision_frame");
-}
 
 void raise_pending_error() {}
 bool hotkey_settings_in_use() {

@@ -17,10 +17,6 @@ extern bool map_load_error_reported;
 // Sets up the loader of the game's data tables.
 void init_game_data_loader();
 
-// request_vision_frame: the loop's vision frame (fog, sight, reveal flags) runs on the next logic frame
-// instead of at its 100-frame turn.
-void request_vision_frame();
-
 // --- the window procedure and the message pump ---
 void raise_pending_error();
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.

@@ -8,30 +8,8 @@
 // Each service reports once; the flag keeps the per-frame callers off the report's lock.
 #define NOT_BUILT(name) SVC_NOT_BUILT_ONCE(name)
 
-void refresh_unit_vision(CUnit*) {
-    NOT_BUILT("refresh_unit_vision");
-}
-
-void unit_cloak(CUnit*, int) {
-    NOT_BUILT("unit_cloak");
-}
-
-void unit_refresh_cloak(CUnit*) {
-    NOT_BUILT("unit_refresh_cloak");
-}
-
 void selection_forget_unit(CUnit*) {
     NOT_BUILT("selection_forget_unit");
-}
-
-bool find_remembered_resource_near(int, int, int, int) {
-    NOT_BUILT("find_remembered_resource_near (the fog's remembered sprites)");
-    return false;
-}
-
-bool find_remembered_geyser_at(int, int32_t, int32_t) {
-    NOT_BUILT("find_remembered_geyser_at (the fog's remembered sprites)");
-    return false;
 }
 
 bool player_no_longer_counts(int) {
@@ -71,11 +49,6 @@ int32_t mode_supply_max() {
 
 bool program_rules_apply() {
     NOT_BUILT("program_rules_apply");
-    return false;
-}
-
-bool expansion_enabled() {
-    NOT_BUILT("expansion_enabled");
     return false;
 }
 

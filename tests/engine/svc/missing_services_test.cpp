@@ -18,14 +18,13 @@ TEST(MissingServices, EachReportsThroughTheOneNotBuiltLine) {
         set_map_terrain(nullptr);
         set_unit_pathing_services(nullptr);
         ::testing::internal::CaptureStderr();
-        request_vision_frame();
         init_game_data_loader();
         EXPECT_EQ(current_map_terrain(), nullptr);
         EXPECT_EQ(unit_pathing().unit_type(nullptr), -1);
         const std::string said = ::testing::internal::GetCapturedStderr();
         for (const char* service :
-             {"request_vision_frame", "init_game_data_loader",
-              "the map loader (no map has published its terrain)", "units for the pathfinder"}) {
+             {"init_game_data_loader", "the map loader (no map has published its terrain)",
+              "units for the pathfinder"}) {
             EXPECT_NE(said.find(std::string(service) + ": not built yet\n"), std::string::npos)
                 << service << " in:\n"
                 << said;
