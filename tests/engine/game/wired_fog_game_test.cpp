@@ -14,6 +14,8 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/game/vid_dlg.h"
+#include "engine/map/Creep.h"
+#include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_glue.h"
@@ -22,6 +24,7 @@
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMapStates.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitRequirements.h"
@@ -166,6 +169,69 @@ TEST_F(WiredGame, FogFallsBackOnATileAtTheFirstVisionFrameAfterItsLastViewerLeft
     order_unit_at_point(walker, kOrderMove, 320, 320);
     run_frames_until(3000, [&] { return tile_visible_to(home, 0); });
     EXPECT_TRUE(tile_visible_to(home, 0));
+}
+
+// --- creep under the fog ------------------------------------------------------------------------------
+
+int creep_tiles() {
+    int count = 0;
+    for (int row = 0; row < map_size.height_tiles; ++row) {
+        for (int column = 0; column < map_size.width_tiles; ++column) {
+            count += tile_is_creep(column, row) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The shown megatile of a cell: the terrain as its viewer last saw it.
+uint16_t shown_megatile(int tile) {
+    return static_cast<uint16_t>(map_megatile_grid[static_cast<size_t>(tile)] & 0x7FFF);
+}
+
+// The swarm's hall spreads creep around itself; when it dies the creep recedes a tile at a time. Player 0
+// saw the creep and left: under the fog the creep still shows as last seen, and once player 0's unit sees
+// the place again, the next vision frame shows the bare ground.
+TEST_F(WiredGame, CreepSpreadsRecedesAndShowsGoneOnlyOnceItsPlaceIsSeenAgain) {
+    fixture::ScenarioPlan plan = two_unit_plan(kSoldier);
+    plan.units[0].x            = 1200;
+    plan.units[0].y            = 900;
+    plan.units.push_back({3, 1200, 1200, static_cast<uint16_t>(unit_scene::kSwarmHall), 0, 0, 1});
+    // Plain ground of a tile value creep can hand back (the creep layer keeps 0 for "no creep here").
+    plan.tiles.assign(static_cast<size_t>(plan.width) * plan.height, 0x0001);
+    const std::string map = write_map("swarm_hollow.kxm", plan);
+    started_              = start_stepped_game(map);
+    ASSERT_TRUE(started_);
+    CUnit* walker = unit_of(0, kSoldier);
+    CUnit* hall   = unit_of(1, unit_scene::kSwarmHall);
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(hall, nullptr);
+    const int spread = creep_tiles();
+    EXPECT_GT(spread, 9) << "the hall spread no creep beyond its footprint";
+    // A creep tile player 0 sees now: it shows creep.
+    int seen_creep = -1;
+    for (int tile = 0; tile < map_size.width_tiles * map_size.height_tiles && seen_creep < 0; ++tile) {
+        const int column = tile % map_size.width_tiles, row = tile / map_size.width_tiles;
+        if (tile_is_creep(column, row) && tile_visible_to(tile, 0)) {
+            seen_creep = tile;
+        }
+    }
+    ASSERT_GE(seen_creep, 0) << "player 0 sees no creep tile";
+    const uint16_t creep_look = shown_megatile(seen_creep);
+
+    order_unit_at_point(walker, kOrderMove, 300, 300);
+    run_frames_until(3000, [&] { return !tile_visible_to(seen_creep, 0); });
+    ASSERT_FALSE(tile_visible_to(seen_creep, 0));
+    kill_unit(hall);
+    const int receded = run_frames_until(6000, [] { return creep_tiles() == 0; });
+    ASSERT_EQ(creep_tiles(), 0) << "the creep did not recede in " << receded << " frames";
+    EXPECT_GT(receded, spread) << "the creep went at once instead of a tile at a time";
+    EXPECT_EQ(shown_megatile(seen_creep), creep_look) << "a change under the fog showed before it was seen";
+
+    order_unit_at_point(walker, kOrderMove, 1200, 900);
+    run_frames_until(3000, [&] { return tile_visible_to(seen_creep, 0); });
+    ASSERT_TRUE(tile_visible_to(seen_creep, 0));
+    run_frames_until(101, [&] { return shown_megatile(seen_creep) != creep_look; });
+    EXPECT_NE(shown_megatile(seen_creep), creep_look) << "the bare ground never showed where the creep was";
 }
 
 // --- cloaking -------------------------------------------------------------------------------------------
