@@ -23,6 +23,7 @@
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMapStates.h"
@@ -45,6 +46,7 @@ namespace {
 using unit_scene::kFlyer;
 using unit_scene::kSoldier;
 
+constexpr int kMineralSprite       = 279;  // the first of the mineral fields' sprites
 constexpr int kOrderMove           = 6;
 constexpr int kExpansionUpgrade    = 50;  // an upgrade of the expansion's part of the table (46 and up)
 constexpr int kFlyerCloakTech      = 9;   // the tech the flyer type cloaks by
@@ -232,6 +234,64 @@ TEST_F(WiredGame, CreepSpreadsRecedesAndShowsGoneOnlyOnceItsPlaceIsSeenAgain) {
     ASSERT_TRUE(tile_visible_to(seen_creep, 0));
     run_frames_until(101, [&] { return shown_megatile(seen_creep) != creep_look; });
     EXPECT_NE(shown_megatile(seen_creep), creep_look) << "the bare ground never showed where the creep was";
+}
+
+// --- the fog's memory ------------------------------------------------------------------------------------
+
+// The mineral field's picture is a resource's own sprite, so that what is remembered of it counts as one.
+void minerals_drawn_as_minerals(unit_scene::UnitSceneTables& t) {
+    fight_game::fight_tables(t);
+    t.flingy.set(0, 3, kMineralSprite);
+}
+
+std::vector<fixture::ArchiveFile> mineral_sprite_files() {
+    std::vector<fixture::ArchiveFile> files;
+    for (fixture::ArchiveFile& f : unit_scene::unit_files(&minerals_drawn_as_minerals)) {
+        if (f.name == "arr\\flingy.dat") {
+            files.push_back(f);
+        }
+    }
+    std::vector<fixture::SpriteDatEntry> sprites(517);
+    sprites[0] = sprites[kMineralSprite] = fixture::SpriteDatEntry{0, 0, 1, 0, 0};
+    sprites[1]                           = fixture::SpriteDatEntry{1, 0, 1, 0, 0};
+    files.push_back({"arr\\sprites.dat", fixture::write_sprites_dat(sprites)});
+    return files;
+}
+
+// A hall may not stand near a mineral field. Under the fog the placement box goes by what the player
+// remembers: a field seen there once still counts; the live check alone (no view) knows nothing of it.
+TEST_F(WiredGame, UnderTheFogThePlacementBoxKeepsAHallAwayFromARememberedMineralField) {
+    open_archive("minerals.mpq", mineral_sprite_files());
+    fixture::ScenarioPlan plan = two_unit_plan(kSoldier);
+    plan.units[0].x            = 1200;
+    plan.units[0].y            = 1000;
+    plan.units.push_back({3, 1200, 1100, static_cast<uint16_t>(unit_scene::kMinerals), 0, 0, 11});
+    const std::string map = write_map("mineral_ridge.kxm", plan);
+    started_              = start_stepped_game(map);
+    ASSERT_TRUE(started_);
+    CUnit* walker = unit_of(0, kSoldier);
+    ASSERT_NE(walker, nullptr);
+    const int field = tile_at(1200, 1100);
+    ASSERT_TRUE(tile_visible_to(field, 0));
+    order_unit_at_point(walker, kOrderMove, 300, 300);
+    run_frames_until(3000, [&] { return !tile_visible_to(field, 0); });
+    run_frames_until(2, [] { return false; });  // the field's remembered copy is made as sight goes
+    ASSERT_FALSE(tile_visible_to(field, 0));
+    struct Site {
+        const char* what;
+        int         column, row;
+        bool        view;
+        int         code;
+    };
+    const Site sites[] = {
+        {"beside the remembered field", 33, 31, true, kSiteNearResource},
+        {"beside it, the live check alone", 33, 31, false, kSiteFine},
+        {"well away from it", 42, 31, true, kSiteFine},
+    };
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.what);
+        EXPECT_EQ(check_site_terrain(unit_scene::kHall, site.column, site.row, 0, 0, site.view), site.code);
+    }
 }
 
 // --- cloaking -------------------------------------------------------------------------------------------
