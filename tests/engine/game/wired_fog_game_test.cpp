@@ -20,11 +20,14 @@
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_map.h"
 #include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitDetection.h"
+#include "engine/units/CUnitDisplay.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMapStates.h"
 #include "engine/units/CUnitOrders.h"
@@ -329,6 +332,12 @@ TEST_F(WiredGame, AMapUnitOfATypeThatAlwaysCloaksIsCloakedAndTheEnemyDoesNotDete
     // It stays cloaked: the cloak list keeps counting its own cloak.
     run_frames_until(200, [] { return false; });
     EXPECT_NE(own->status & kUnitCloaked, 0u);
+    // A new main image (as a change of form gives one) is drawn cloaked too, not in plain sight.
+    const int cloaked_look = own->sprite->primary->draw_function;
+    ASSERT_NE(cloaked_look, 0) << "the cloaked soldier is drawn plainly";
+    unit_replace_main_image(own, false);
+    ASSERT_NE(own->sprite->primary, nullptr);
+    EXPECT_NE(own->sprite->primary->draw_function, 0) << "the new image showed the cloaked soldier plainly";
 }
 
 // --- the per-pass visuals -------------------------------------------------------------------------------
