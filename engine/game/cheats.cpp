@@ -19,6 +19,7 @@
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
+#include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
@@ -233,7 +234,7 @@ int check_cheat_code(const char* text, uint32_t* flags) {
         if (same_digest(digest, kCreditsCode)) {
             *flags ^= kCheatNoCredits;
             result = 1;
-        } else if (same_digest(digest, kMusicCode) && game_running && expansion_enabled() &&
+        } else if (same_digest(digest, kMusicCode) && game_running && expansion_mode != 0 &&
                    local_race == 0) {
             toggle_extra_music();
             result = 1;

@@ -369,6 +369,10 @@ bool start_ums_game(const char* map_path) {
     chosen_races[0] = kRaceRandom;
     // The map's own slots are the game's: no extra computers of an earlier set-up join it.
     extra_computers.clear();
+    // As a melee start: with the expansion's data present its maps (their version or era says so) are
+    // playable, and the game runs with the expansion's rules.
+    replay_playing      = false;
+    expansion_mode      = expansion_data_present() ? 1 : 0;
     const uint32_t code = start_created_game(map_path, local_player_name,
                                              game_type_word(kMapSettingsType, 0, 1), current_speed());
     if (code != kGameDescStarted) {

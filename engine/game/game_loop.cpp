@@ -15,8 +15,10 @@
 #include "game/game_view.h"
 #include "game/saveload.h"
 #include "game/victory.h"
+#include "game/vid_dlg.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
+#include "map/los.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
@@ -26,8 +28,9 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/start/port_record_run.h"
+#include "port/svc/svc_control.h"
+#include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
-#include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 #include "video/vidinimo.h"
@@ -83,16 +86,9 @@ int32_t pace_ms() {
     return replay_pace_speed > 0 ? base / replay_pace_factor : base * replay_pace_factor;
 }
 
-// A part of the frame whose subsystem is not built says so once; asking the shared reporter every frame
-// would take its lock sixty times a second.
-void not_built_once(NotBuilt subsystem, bool* said, const char* what) {
-    if (!*said) {
-        *said = true;
-        svc_not_built(subsystem, what);
-    }
-}
-
-bool said_creep = false, said_periodic = false;
+// The tick of the last colour-cycling step: the palette moves at most once every 10 ms, however often the
+// loop passes.
+int32_t last_colour_cycle_ms = 0;
 
 void run_triggers_for_frame() {
     const bool was = enable_game_random(true);
@@ -160,7 +156,8 @@ int turn_gate(bool* new_turn) {
 
 void game_logic_frame() {
     const bool was = enable_game_random(true);
-    not_built_once(NOT_BUILT(5), &said_creep, "the creep spreading step");
+    // The creep step: creep whose source is gone recedes a tile at a time (buildings spread their own
+    // creep in their unit step).
     creep_recession_tick();
     ai_frame_with_levels();
     if (periodic_countdown == 0) {
@@ -168,11 +165,17 @@ void game_logic_frame() {
     }
     periodic_frame = periodic_countdown-- == 1;
     if (periodic_frame) {
-        not_built_once(NOT_BUILT(5), &said_periodic, "the 100-frame fog and vision refresh");
+        // The vision frame: the remembered terrain is taken from what is seen before the visible bits go
+        // back to fog; the unit step below then applies every unit's sight again, so a tile that no unit
+        // sees any more falls back into fog.
+        refresh_fog_tiles();
+        refresh_reveal_flags();
         // The computers that see the whole map see it again after every refresh.
         apply_vision_cheat();
     }
+    unit_step_state.vision_frame = periodic_frame;
     step_units();
+    unit_step_state.vision_frame = false;
     step_bullets();
     step_flingies();
     step_thingies();
@@ -186,6 +189,19 @@ void refresh_game_visuals() {
     update_game_cursor();
     update_placement_box();
     console_update();
+    if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_enabled() && !game_paused) {
+        const int32_t now = game_clock_ms();
+        // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
+        if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
+            last_colour_cycle_ms = now;
+            // With a frame-rate limit the palette's change waits for the pacer's present.
+            colour_cycle_step(frame_rate_setting() != 0);
+        }
+    }
+}
+
+void request_vision_frame() {
+    periodic_countdown = 1;
 }
 
 bool step_game_frames(bool stop_after_replay_commands) {

@@ -65,6 +65,9 @@ int      turn_gate(bool* new_turn);
 void     game_logic_frame();
 void     run_first_frames();
 void     refresh_game_visuals();
+// request_vision_frame: the vision frame (fog, sight, reveal flags) runs on the next logic frame instead of
+// at its 100-frame turn (a blinding strike asks for it, so the blinded unit's sight shrinks at once).
+void     request_vision_frame();
 void     stop_game_loop(int next_state);
 void     compute_frames_per_turn();
 void     set_frame_times(const int32_t* times);

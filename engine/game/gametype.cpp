@@ -18,6 +18,7 @@
 #include "menus/gluMain.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
+#include "shell/engine_main.h"
 #include "shell/error.h"
 #include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
@@ -189,7 +190,7 @@ void start_melee_ai_scripts() {
         }
         const MapPoint16 at      = start_location_of(slot);
         const int32_t    area[4] = {at.x - 1, at.y - 1, at.x + 1, at.y + 1};
-        start_ai_script(script_id((expansion_enabled() ? kExpansion : kClassic)[record->race]), slot, area);
+        start_ai_script(script_id((expansion_mode != 0 ? kExpansion : kClassic)[record->race]), slot, area);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "port/start/port_survey.h"
+#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool log_network_game(uint32_t provider_code) {
     if (!survey_utc_now(&now)) {
         return false;
     }
-    return log_network_game_at(network_games_folder(expansion_enabled() ? "MEXP" : "MARR"), provider_code,
+    return log_network_game_at(network_games_folder(expansion_mode != 0 ? "MEXP" : "MARR"), provider_code,
                                now);
 }
 

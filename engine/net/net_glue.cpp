@@ -169,7 +169,7 @@ void clear_slot_records() {
 
 void fill_program_info(ProgramInfo* info) {
     std::memset(static_cast<void*>(info), 0, sizeof *info);
-    const bool expansion = expansion_enabled();
+    const bool expansion = expansion_mode != 0;
     info->size           = sizeof *info;
     info->program_name   = expansion ? "Ashen Rim" : "Dunmarrow";
     info->version_text   = "internal version unknown";

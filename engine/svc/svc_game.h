@@ -9,10 +9,6 @@ void play_sound_at(int sound, int x, int y);
 // lookups, game/game_lookups.h).
 void report_bad_frame(int image_id, int frame, int frame_count);
 
-// request_vision_frame: the loop's vision frame (fog, sight, reveal flags) runs on the next logic frame
-// instead of at its 100-frame turn.
-void request_vision_frame();
-
 // --- the window procedure and the message pump ---
 // The player's remapping of hotkeys: whether it is in use, and its key for a base accelerator entry.
 bool hotkey_settings_in_use();

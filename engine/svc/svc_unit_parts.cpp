@@ -6,25 +6,6 @@
 
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
-void refresh_unit_vision(CUnit*) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "refresh_unit_vision");
-}
-
-void unit_cloak(CUnit*, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "unit_cloak");
-}
-
-void unit_refresh_cloak(CUnit*) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "unit_refresh_cloak");
-}
-
-bool find_remembered_resource_near(int, int, int, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "find_remembered_resource_near (the fog's remembered sprites)");
-    return false;
-}
-
-bool find_remembered_geyser_at(int, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(5), "find_remembered_geyser_at (the fog's remembered sprites)");
     return false;
 }
 
@@ -63,9 +44,6 @@ bool program_rules_apply() {
     return false;
 }
 
-bool expansion_enabled() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(6), "expansion_enabled");
-    return false;
 }
 
 void report_network_text(int, int) {

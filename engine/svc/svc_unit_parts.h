@@ -14,15 +14,6 @@ struct CSprite;
 
 // --- vision, cloaking, detection, selections
 void redraw_selection_colours();
-void refresh_unit_vision(CUnit* unit);
-void unit_cloak(CUnit* unit, int sound);
-void unit_refresh_cloak(CUnit* unit);
-
-// --- construction, creep, cargo, hangars, resources, research
-// The fog's memory of what a player saw (remembered sprites) is not built yet: no resource within `radius`
-// tiles of a tile, no geyser exactly at a point is remembered.
-bool find_remembered_resource_near(int player, int column, int row, int radius);
-bool find_remembered_geyser_at(int player, int32_t x, int32_t y);
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 
@@ -34,7 +25,6 @@ bool    game_mode_active();
 int32_t boosted_supply(int32_t amount);
 int32_t mode_supply_max();
 bool    program_rules_apply();
-bool    expansion_enabled();
 
 // --- notices and texts
 void report_network_text(int player, int text);

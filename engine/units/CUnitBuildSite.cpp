@@ -6,6 +6,7 @@
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "map/map_state.h"
+#include "motion/CThingy.h"
 #include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kOtherForbiddenInView    = 0x60800000;
 constexpr uint32_t kSwarmForbiddenNoBuilder = 0x28800000;
 constexpr uint32_t kOtherForbiddenNoBuilder = 0x28c00000;
 constexpr int      kGeyser                  = 188;
+constexpr int      kGeyserSprite            = 275;  // the remembered geyser's sprite under the fog
 constexpr int      kTunnelExit              = 134;
 
 // The cells of one check: the type's box may be larger than the 6 x 8 cells a placement box draws (mod
@@ -142,7 +144,8 @@ int terrain_cell(int type, int column, int row, int player, bool view, bool huma
         return kSiteBlocked;
     }
     if (units_dat.flags[type] & kTypeResourceDepot) {
-        if ((view && find_remembered_resource_near(player, column, row, 3)) ||
+        // The placement box shows what the local player remembers under the fog: a resource seen there once.
+        if ((view && find_fog_resource_near_tile(column, row, 3) != nullptr) ||
             resource_near_tile(column, row)) {
             return kSiteNearResource;
         }
@@ -372,7 +375,11 @@ int check_gas_site(int x, int y, int player, bool view) {
             if (!view) {
                 return kSiteFine;
             }
-            return find_remembered_geyser_at(player, cx, cy) ? kSiteFine : kSiteNoGeyser;
+            // Under the fog only a remembered geyser standing exactly on the site will do.
+            const FogThingy* geyser =
+                find_fog_thingy_of_sprite(kGeyserSprite, cx, cy, place.width, place.height);
+            const bool exact = geyser != nullptr && geyser->sprite->x == cx && geyser->sprite->y == cy;
+            return exact ? kSiteFine : kSiteNoGeyser;
         }
     }
     return find_unit_of_type_at_tile(kGeyser, cx, cy) != nullptr ? kSiteFine : kSiteNoGeyser;

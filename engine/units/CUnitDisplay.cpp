@@ -14,6 +14,7 @@
 #include "units/Bullets.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/UnitsDat.h"
 

@@ -43,6 +43,7 @@
 #include "units/CUnitResearch.h"
 #include "units/CUnitSelect.h"
 #include "units/CUnitShow.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
@@ -272,7 +273,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (is_subunit_type(type)) {
         u->sprite->flags |= kSpriteSubunit;
     } else if (!sprite_hidden(u)) {
-        refresh_unit_vision(u);
+        apply_unit_vision(u);
     }
     return 1;
 }
@@ -488,14 +489,14 @@ void unit_mark_completed(CUnit* u) {
     add_completed_unit(u, true);
     update_unit_strength(u);
     if (f & kTypePermanentCloak) {
-        unit_cloak(u, 273);
+        unit_cloak(u);
     }
     if (type == 33 || type == 101) {
         if (sprite_hidden(u)) {
             unlink_hidden_unit(u);
             list_link_behind_head(unit_table.revealer_list, u);
         }
-        refresh_unit_vision(u);
+        apply_unit_vision(u);
     } else if (sprite_hidden(u) && type != 73 && type != 85) {
         unit_unhide(u);
     }
@@ -747,7 +748,9 @@ void remove_unit(CUnit* u) {
     }
     if (!is_building(type)) {
         u->cloak_sources = 0;
-        unit_refresh_cloak(u);
+        // With no source counted the dying unit leaves the cloak list; one that still wears its cloak
+        // sounds its going.
+        unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
             play_sound_at_unit(274, u);
         }

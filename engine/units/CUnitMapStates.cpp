@@ -8,6 +8,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitMindSpells.h"
 #include "units/CUnitRequirements.h"
+#include "units/CUnitStatus.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
         return;
     }
     if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
-        unit_cloak(u, 0);
+        unit_cloak(u);
     }
     if ((states & kMapStateBurrowed) && tech_use_allowed(kBurrowTech, u->owner, u) == 1) {
         sprite_play_animation(u->sprite, kAnimationBurrowed, false);

@@ -20,6 +20,7 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitResearch.h"
 #include "units/CUnitSelect.h"
+#include "units/CUnitStatus.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"

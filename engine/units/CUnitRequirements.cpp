@@ -6,6 +6,7 @@
 
 #include "console/research_bits.h"
 #include "game/cheats.h"
+#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
@@ -609,7 +610,7 @@ int interpret(int id, int player, const CUnit* u, RequirementList list, size_t o
                 case kNever:
                     return refuse(kReqNever, 0);
                 case kExpansion:
-                    if (!expansion_enabled()) {
+                    if (expansion_mode == 0) {
                         return refuse(kReqNoExpansion, 0);
                     }
                     ++passed;

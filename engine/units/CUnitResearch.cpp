@@ -5,6 +5,7 @@
 #include "game/UnitSounds.h"
 #include "game/cheats.h"
 #include "motion/CFlingy.h"
+#include "shell/engine_main.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -250,7 +251,7 @@ void unit_apply_type_upgrades(CUnit* u) {
             speed = has(26);
             break;
         case 48:
-            if (!expansion_enabled()) {
+            if (expansion_mode == 0) {
                 return;
             }
             speed = true;
@@ -306,7 +307,7 @@ void unit_apply_speed_upgrade(CUnit* u) {
 
 uint8_t unit_armor_upgrade_level(const CUnit* u) {
     int l = get_upgrade_level(u->owner, units_dat.armor_upgrade[u->unit_type]);
-    if (expansion_enabled() && (u->unit_type == 39 || u->unit_type == 48) &&
+    if (expansion_mode != 0 && (u->unit_type == 39 || u->unit_type == 48) &&
         ((units_dat.flags[u->unit_type] & kTypeHero) || get_upgrade_level(u->owner, 52) != 0)) {
         l += 2;
     }

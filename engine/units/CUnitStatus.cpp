@@ -93,6 +93,12 @@ void unit_cloak_now(CUnit* u) {
     u->detection_timer = 0;
 }
 
+void unit_refresh_cloak(CUnit* u) {
+    if ((u->status & kUnitCloaked) && u->sprite != nullptr) {
+        sprite_begin_cloak(u->sprite, 3, 0);
+    }
+}
+
 void unit_field_cloak(CUnit* u, int sound) {
     const bool burrowed = (u->status & kUnitBurrowed) != 0;
     if (!burrowed) {

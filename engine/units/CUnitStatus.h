@@ -27,5 +27,8 @@ void credit_kill_to_parent(CUnit* unit);
 // unit_set_cloak_bits is declared with the script unit's fields (units/unit_links.h).
 void unit_cloak(CUnit* unit);
 void unit_cloak_now(CUnit* unit);
+// unit_refresh_cloak: a cloaked unit's sprite draws every image cloaked again (images that came with a new
+// form or new looks); nothing for a unit that is not cloaked.
+void unit_refresh_cloak(CUnit* unit);
 void unit_field_cloak(CUnit* unit, int sound);
 void unit_field_uncloak(CUnit* unit, int sound);

@@ -9,6 +9,7 @@
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
+#include "game/game_loop.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"

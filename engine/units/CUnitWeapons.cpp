@@ -10,6 +10,7 @@
 #include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
+#include "shell/engine_main.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_missing.h"
@@ -293,7 +294,7 @@ int32_t unit_weapon_range(const CUnit* unit, int weapon) {
     const int  type      = unit->unit_type;
     const int  owner     = unit->owner;
     int32_t    bonus     = 0;
-    const bool expansion = expansion_enabled();
+    const bool expansion = expansion_mode != 0;
     if (type == 0 && get_upgrade_level(owner, 16)) {
         bonus = 32;
     } else if ((type == 3 || type == 4) && weapon == 8 && get_upgrade_level(owner, 54)) {
@@ -325,13 +326,13 @@ int unit_seek_range(const CUnit* unit) {
         range += 1;
     } else if ((type == 3 || type == 4) && get_upgrade_level(owner, 54)) {
         range += 3;
-    } else if ((type == 17 || type == 18) && expansion_enabled()) {
+    } else if ((type == 17 || type == 18) && expansion_mode != 0) {
         range += 3;
     } else if (type == 38 && get_upgrade_level(owner, 30)) {
         range += 1;
     } else if (type == 66 && get_upgrade_level(owner, 33)) {
         range += 2;
-    } else if (type == 78 && expansion_enabled()) {
+    } else if (type == 78 && expansion_mode != 0) {
         range += 2;
     }
     return range;

@@ -9,6 +9,7 @@
 #include "port/base/port_error.h"
 #include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
+#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/DatTables.h"
@@ -174,7 +175,7 @@ void set_upgrade_max(int player, int upgrade, uint8_t value) {
     }
 }
 void set_tech_researched(int player, int tech, uint8_t value) {
-    if (tech >= kClassicTechTable && !expansion_enabled()) {
+    if (tech >= kClassicTechTable && expansion_mode == 0) {
         return;
     }
     if (uint8_t* p = tech_byte(player, tech, 1)) {
@@ -182,7 +183,7 @@ void set_tech_researched(int player, int tech, uint8_t value) {
     }
 }
 void set_upgrade_level(int player, int upgrade, uint8_t value) {
-    if (upgrade >= kClassicUpgradeTable && !expansion_enabled()) {
+    if (upgrade >= kClassicUpgradeTable && expansion_mode == 0) {
         return;
     }
     if (uint8_t* p = upgrade_byte(player, upgrade, 0)) {

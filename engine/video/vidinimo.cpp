@@ -223,9 +223,11 @@ void set_gamma(int percent) {
     build_gamma_table();
 }
 
-void colour_cycle_step() {
+void colour_cycle_step(bool frame_limited) {
+    set_present_suppressed(frame_limited);
     const int stopped = cycle_pass(0, 128);
     cycle_pass(stopped, 256);
+    set_present_suppressed(false);
 }
 
 void set_colour_cycle_range(int range, int period, int first, int last, const PaletteEntry* table,

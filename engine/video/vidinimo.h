@@ -49,7 +49,9 @@ void grey_palette();
 int  get_gamma();
 void set_gamma(int percent);  // outside 60 to 140 becomes 100
 
-void colour_cycle_step();
+// colour_cycle_step: one tick of the cycling ranges. With `frame_limited` (a frame-rate limit is on) the
+// palette's sends only poll the presenter: the pacer's own present shows the new colours.
+void colour_cycle_step(bool frame_limited = false);
 void set_colour_cycle_range(int range, int period, int first, int last, const PaletteEntry* table,
                             int table_length);
 void enable_colour_cycle_range(int range);

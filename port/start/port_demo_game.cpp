@@ -17,6 +17,7 @@
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/map/view_services.h"
+#include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_record.h"
@@ -233,6 +234,9 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     observe_set_seed(options.seed);
     replay_playing   = false;
     multiplayer_game = false;
+    // As the program's start of a map by its settings: the expansion is on when the install has its data,
+    // whatever the game before this one left.
+    expansion_mode = expansion_data_present() ? 1 : 0;
     if (options.watcher) {
         const uint32_t code = start_created_game(options.map.c_str(), "Watcher",
                                                  game_type_word(kMapSettingsType, 0, 1), kDemoSpeed);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/map/map_state.h"
+#include "engine/map/los.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -93,7 +94,8 @@ inline bool load_fight_data() {
 }
 
 // start_fresh_fight: a new fight on a started scene as the first game of a fresh process would have it:
-// open ground, every object table and the shared vision reset, the fight's data loaded.
+// open ground, every object table and the shared vision reset, the sight shapes of its map built,
+// the fight's data loaded.
 inline bool start_fresh_fight() {
     map_tile_flags.assign(64 * 64, 0);
     // The scripts before the tables: the thingy reset makes the target marker, whose image starts its
@@ -105,6 +107,10 @@ inline bool start_fresh_fight() {
     reset_flingies();
     reset_bullets();
     reset_shared_vision();
+    // The sight shapes a game's map load builds: every 100th frame the fog comes back, and only the units'
+    // sight, applied through them, keeps what they see in view (the caller frees them at its end).
+    free_sight_shapes(sight_shapes, kSightShapeCount);
+    build_sight_shapes(sight_shapes, kSightShapeCount, map_size.width_tiles);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/gametype.h"
 #include "engine/game/victory.h"
+#include "engine/map/los.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/Sai_path_areas.h"
@@ -166,6 +167,7 @@ protected:
         frame_counter        = saved_frame_;
         release_bullet_table();
         map_tile_flags.clear();
+        free_sight_shapes(sight_shapes, kSightShapeCount);
         free_trigger_lists();
         init_victory_state(false);
         free_game_templates(0);
@@ -215,6 +217,8 @@ protected:
     Outcome play() {
         Outcome out;
         frame_counter = 0;
+        // A game starts with its vision frame due, whatever frame the last game ended on.
+        periodic_countdown = 1;
         scene_.start(1700, 7);
         // Soldiers shoot from their attack animations and their shots are bullets: the fight's data and a
         // fresh bullet table.

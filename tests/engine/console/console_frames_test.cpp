@@ -128,6 +128,7 @@ protected:
         stop_game_loop(4);
         set_game_clock(nullptr);
         release_bullet_table();
+        free_sight_shapes(sight_shapes, kSightShapeCount);
         console_unload();
         kovel_archive_close(archive_);
         archive_ = nullptr;

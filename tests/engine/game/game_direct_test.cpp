@@ -178,8 +178,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         }
         ASSERT_TRUE(started) << direct_start_refusal();
         EXPECT_EQ(program_state, 1);
-        // A melee start takes the expansion as the install has it (here: none); a map's own settings keep it.
-        EXPECT_EQ(expansion_mode, c.type == 10 ? 1 : 0);
+        // Every start takes the expansion as the install has it (here: none), a map's own settings too.
+        EXPECT_EQ(expansion_mode, 0);
         EXPECT_NE(get_network_provider(), no_provider_);
         EXPECT_EQ(game_settings.game_template[0], c.type);
         EXPECT_EQ(game_settings.speed, c.speed >= 0 ? c.speed : static_cast<int>(classic_options.game_speed));

@@ -51,6 +51,7 @@ std::vector<uint64_t> run_fight_game(Scene& scene, int frames) {
     stop_game_loop(4);
     set_game_clock(nullptr);
     release_bullet_table();
+    free_sight_shapes(sight_shapes, kSightShapeCount);
     return digests;
 }
 

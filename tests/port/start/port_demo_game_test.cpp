@@ -15,8 +15,12 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
+#include "engine/menus/gluMain.h"
 #include "engine/net/net_slots.h"
 #include "platform/files.h"
+#include "port/data/port_builtin_dialog.h"
+#include "port/data/port_builtin_dialogs.h"
+#include "port/data/port_kovelfile.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
@@ -26,6 +30,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_mpq.h"
 
 namespace {
 
@@ -211,7 +216,20 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
     const DemoGameResult here = play(3);
     ASSERT_TRUE(here.ready) << here.error;
     test_support::expect_same_digests(program, here.hashes, "the same game in this process");
+    // The program's install has the expansion's data (the glue screens hold its campaign screen), so its
+    // game by the map's settings ran with the expansion and its replay needs it: this process gets the same
+    // data before playing it back.
+    std::string          error;
+    const std::string    expansion_archive = tmp_ / "expansion.mpq";
+    const BuiltinDialog* campaigns         = find_builtin_dialog_row(kExpansionCampaigns);
+    ASSERT_NE(campaigns, nullptr);
+    ASSERT_TRUE(fixture::write_mpq(expansion_archive,
+                                   {{kExpansionCampaigns, builtin_dialog_bytes(*campaigns)}}, &error))
+        << error;
+    KovelArchive* expansion = nullptr;
+    ASSERT_EQ(kovel_archive_open(expansion_archive.c_str(), 3000, 0, &expansion), 1);
     const DemoGameResult replayed = play_demo_replay(replay, true);
+    kovel_archive_close(expansion);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     test_support::expect_same_digests(program, replayed.hashes, "the program's replay played back here");
 }
