@@ -6,9 +6,6 @@
 
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
-    return false;
-}
-
 bool handicaps_on() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "handicaps_on");
     return false;
@@ -42,8 +39,6 @@ int32_t mode_supply_max() {
 bool program_rules_apply() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply");
     return false;
-}
-
 }
 
 void report_network_text(int, int) {

@@ -773,7 +773,7 @@ bool unit_uses_alternate_spark(const CUnit* unit) {
     if ((type == 3 || type == 17) && get_upgrade_level(unit->owner, kUpgradeAlternateSpark) > 0) {
         return true;
     }
-    return (units_dat.flags[type] & kTypeHero) != 0 && expansion_enabled();
+    return (units_dat.flags[type] & kTypeHero) != 0 && expansion_mode != 0;
 }
 
 int32_t unit_destroy_score(int type) {

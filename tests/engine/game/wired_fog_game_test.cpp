@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -16,14 +17,13 @@
 #include "engine/game/vid_dlg.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_map.h"
-#include "engine/svc/svc_net.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitDetection.h"
