@@ -89,23 +89,25 @@ constexpr LaunchOptionSpec kOptionTable[] = {
      nullptr, kText},
     {"--colour", Kind::kValued, Group::kWindow, "P:#RRGGBB,...", "the players' colours",
      &LaunchOptions::colour, nullptr, kText},
-    {"--teams", Kind::kValued, Group::kDirectStart, "TEXT", "team set-ups (not built yet)",
+    {"--teams", Kind::kValued, Group::kDirectStart, "TEXT", "team set-ups (not built yet)",  // NOT_BUILT(20)
      &LaunchOptions::teams, nullptr, kText},
-    {"--starts", Kind::kValued, Group::kDirectStart, "TEXT", "start positions (not built yet)",
+    {"--starts", Kind::kValued, Group::kDirectStart, "TEXT",
+     "start positions (not built yet)",  // NOT_BUILT(20)
      &LaunchOptions::starts, nullptr, kText},
     {"--ai-levels", Kind::kValued, Group::kDirectStart, "CODE", "the computers' difficulty levels",
      &LaunchOptions::ai_levels, nullptr, kText},
-    {"--handicaps", Kind::kValued, Group::kDirectStart, "TEXT", "handicaps (not built yet)",
+    {"--handicaps", Kind::kValued, Group::kDirectStart, "TEXT", "handicaps (not built yet)",  // NOT_BUILT(20)
      &LaunchOptions::handicaps, nullptr, kText},
-    {"--mutators", Kind::kValued, Group::kDirectStart, "TEXT", "mutators (not built yet)",
+    {"--mutators", Kind::kValued, Group::kDirectStart, "TEXT", "mutators (not built yet)",  // NOT_BUILT(20)
      &LaunchOptions::mutators, nullptr, kText},
-    {"--mode", Kind::kValued, Group::kDirectStart, "NAME", "a game mode (not built yet)",
+    {"--mode", Kind::kValued, Group::kDirectStart, "NAME", "a game mode (not built yet)",  // NOT_BUILT(20)
      &LaunchOptions::mode, nullptr, kText},
     {"--mode-seed", Kind::kValued, Group::kDirectStart, "N", "the game mode's seed",
      &LaunchOptions::mode_seed, nullptr, kText},
     {"--rules", Kind::kValued, Group::kDirectStart, "NAME", "the rules setting", &LaunchOptions::rules,
      nullptr, kText},
-    {"--mod", Kind::kValued, Group::kDirectStart, "NAME", "a mod (not built yet)", &LaunchOptions::mod,
+    {"--mod", Kind::kValued, Group::kDirectStart, "NAME", "a mod (not built yet)",
+     &LaunchOptions::mod,  // NOT_BUILT(17)
      nullptr, kText},
     {"--computer-race", Kind::kValued, Group::kDirectStart, "RACE", "the computers' race",
      &LaunchOptions::computer_race, nullptr, kText},
@@ -180,11 +182,12 @@ constexpr LaunchOptionSpec kOptionTable[] = {
      "write the state's hashed words of that frame under FOLDER", &LaunchOptions::sync_dump, nullptr, kText},
     {"--bench", Kind::kFlag, Group::kTools, "",
      "a benchmark game (with --players, --bench-races, --bench-type)", nullptr, &LaunchOptions::bench, 0},
-    {"--trainer", Kind::kFlag, Group::kTools, "", "the trainer (not built yet)", nullptr,
+    {"--trainer", Kind::kFlag, Group::kTools, "", "the trainer (not built yet)", nullptr,  // NOT_BUILT(30)
      &LaunchOptions::trainer, 0},
     {"--bench-frames-csv", Kind::kFlag, Group::kTools, "", "write a benchmark's frame times", nullptr,
      &LaunchOptions::bench_frames_csv, 0},
-    {"--room", Kind::kFlag, Group::kTools, "", "run the LAN room server (not built yet)", nullptr,
+    {"--room", Kind::kFlag, Group::kTools, "", "run the LAN room server (not built yet)",
+     nullptr,  // NOT_BUILT(25)
      &LaunchOptions::room, 0},
     {"--lan-ready", Kind::kFlag, Group::kTools, "", "ready in a LAN room", nullptr, &LaunchOptions::lan_ready,
      0},
@@ -200,21 +203,27 @@ constexpr LaunchOptionSpec kOptionTable[] = {
     {"-?", Kind::kFlag, Group::kHidden, "", "", nullptr, &LaunchOptions::help, 0},
     {"--version", Kind::kFlag, Group::kProgram, "", "print the program's version and build and end", nullptr,
      &LaunchOptions::version, 0},
-    {"--canvas", Kind::kFixed, Group::kDirectStart, "[=NAME]", "a canvas battle (not built yet)",
+    {"--canvas", Kind::kFixed, Group::kDirectStart, "[=NAME]",
+     "a canvas battle (not built yet)",  // NOT_BUILT(27)
      &LaunchOptions::canvas, nullptr, 0, "jungle"},
-    {"--control", Kind::kFixed, Group::kTools, "[=N]", "the live control channel (not built yet)",
+    {"--control", Kind::kFixed, Group::kTools, "[=N]",
+     "the live control channel (not built yet)",  // NOT_BUILT(27)
      &LaunchOptions::control, nullptr, 0, "0"},
     {"--maps", Kind::kMaps, Group::kInstall, "FOLDER", "a further maps folder (up to 8)", nullptr, nullptr,
      kText},
     // Tool modes: port_main runs them before anything else when they stand first; here they are only
     // taken, so that their words are never mistaken for unknown options.
-    {"--crash-report", Kind::kTool, Group::kTools, "FOLDER", "show a crash report (not built yet)", nullptr,
+    {"--crash-report", Kind::kTool, Group::kTools, "FOLDER", "show a crash report (not built yet)",
+     nullptr,  // NOT_BUILT(31)
      nullptr, kText},
-    {"--vqm-check", Kind::kTool, Group::kTools, "MAP [REPORT]", "check a .vqm map (not built yet)", nullptr,
+    {"--vqm-check", Kind::kTool, Group::kTools, "MAP [REPORT]", "check a .vqm map (not built yet)",
+     nullptr,  // NOT_BUILT(20)
      nullptr, kText},
-    {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map (not built yet)", nullptr,
+    {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map (not built yet)",
+     nullptr,  // NOT_BUILT(20)
      nullptr, kText},
-    {"--hud-check", Kind::kTool, Group::kTools, "DESIGN...", "check HUD designs (not built yet)", nullptr,
+    {"--hud-check", Kind::kTool, Group::kTools, "DESIGN...", "check HUD designs (not built yet)",
+     nullptr,  // NOT_BUILT(14)
      nullptr, kText},
 };
 

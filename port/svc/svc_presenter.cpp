@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/game/game_loop.h"
-#include "engine/svc/svc_missing.h"
 #include "platform/window.h"
 #include "port/start/port_startup_log.h"
 
@@ -14,8 +13,9 @@ bool presenter_draws_layer(int) {
 uint32_t presenter_surface_generation() {
     return 0;
 }
+// The program embeds no resource files in its binary: the icons, cursors and dialogs the classic program
+// kept there come from the built-in files (port/data), so every resource asked for here is none.
 const uint8_t* program_resource(int, int, uint32_t* size) {
-    svc_not_built(NOT_BUILT(12), "program_resource");
     if (size != nullptr) {
         *size = 0;
     }
