@@ -400,7 +400,7 @@ TEST_F(CommandLine, TheDemoRunSaysNothingOnStandardErrorThatNeedsNoAction) {
     EXPECT_EQ(demo.err, "");
     // The not-built reports went to the logs instead, each once.
     const std::string logged = read_text(data() + "vantrell_not_built.log");
-    EXPECT_NE(logged.find(": not built yet\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(": not built yet (subsystem "), std::string::npos) << logged;
     EXPECT_NE(read_text(data() + "vantrell_startup.log").find("] not built: "), std::string::npos);
 }
 
