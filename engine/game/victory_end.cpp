@@ -33,6 +33,7 @@
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"
+#include "net/net_player.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "shell/wndproc.h"
@@ -40,7 +41,6 @@
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"
@@ -349,14 +349,6 @@ constexpr int16_t  kEndGameText  = -10;  // 0xFFF6
 constexpr int      kResultDraw   = 3;
 constexpr uint16_t kDefeatTimer  = 0;
 constexpr int      kEndHandlers  = 4;
-
-// The drop votes of network games are not built: nobody is voted out.
-bool lost_drop_vote() {
-    if (multiplayer_game) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(7), "the drop votes of network games (read as none lost)");
-    }
-    return false;
-}
 
 // Observe mode (watching a game in progress) is not built: nobody watches.
 bool observing() {

@@ -19,11 +19,13 @@
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "port/base/port_log.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_missing.h"
 
 namespace {
+
+const PortLogChannel kChatLog = {"vantrell_net.log", kLogFresh, ""};
 
 constexpr int      kStateInGame      = 3;
 constexpr int      kStateMenus       = 4;
@@ -64,7 +66,8 @@ void add_to_room(const char* name, const char* text) {
     if (chat.room != nullptr) {
         chat.room(name, text);
     } else {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the lobby's chat room");
+        // The chat room hears lines only while its screen is open, and it opens with an empty list.
+        log_printf(kChatLog, "a lobby chat line came with no chat room open: nothing shows it");
     }
 }
 

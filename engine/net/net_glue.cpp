@@ -12,6 +12,7 @@
 #include "game/game_loop.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/maphdr.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
 #include "menus/gluModem.h"
@@ -38,7 +39,6 @@
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
 #include "svc/svc_game.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
 #include "video/vidinimo.h"
@@ -655,9 +655,12 @@ int start_conditions_met() {
         game_settings.service_category == 0) {
         return 1;
     }
-    // The online service's categories need the map's kind, which only that service asks for.
-    svc_not_built(NOT_BUILT(7), "the online service's map categories");
-    return 0;
+    // A category game plays only maps of that kind: the map's own kind comes from its signed archive.
+    uint32_t kind = 0;
+    if (open_map_archive_checked(get_map_path(1), &kind, 0, nullptr) == 0) {
+        return 0;
+    }
+    return kind == game_settings.service_category ? 1 : 0;
 }
 
 int start_map_transfer() {

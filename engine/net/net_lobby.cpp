@@ -26,12 +26,14 @@
 #include "net/netapi.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
-#include "svc/svc_missing.h"
 
 namespace {
+
+const PortLogChannel kLobbyLog = {"vantrell_net.log", kLogFresh, ""};
 
 constexpr int      kSlots              = 8;
 constexpr int      kCreator            = 0;
@@ -127,7 +129,8 @@ void lobby_refused_status(int code) {
     if (lobby.screen != nullptr && lobby.screen->refused != nullptr) {
         lobby.screen->refused(code);
     } else {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the set-up screens' lobby status");
+        // Only the lobby screen reads the status, and it starts clear whenever that screen opens.
+        log_printf(kLobbyLog, "lobby status %d came with no lobby screen open: nothing reads it", code);
     }
 }
 
@@ -169,11 +172,7 @@ void start_lobby_turns() {
 namespace {
 
 void screen_refused(int code) {
-    if (lobby.screen != nullptr && lobby.screen->refused != nullptr) {
-        lobby.screen->refused(code);
-    } else {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(10), "the set-up screens' lobby status");
-    }
+    lobby_refused_status(code);
 }
 void screen_refresh() {
     refresh_lobby_screen();

@@ -8,6 +8,7 @@
 
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
+#include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/PlayerTables.h"
 #include "tests/support/menu_stage.h"
@@ -43,6 +44,7 @@ protected:
         MenuStage::TearDown();
         std::memset(player_slots, 0, sizeof player_slots);
         init_victory_state(false);
+        reset_drop_vote();
     }
     // The local player's outcome settled the way a trigger pass settles it.
     static void settle(uint8_t local, uint8_t other) {
@@ -221,6 +223,44 @@ TEST_F(EndDialogs, ThePanelKindFollowsTheGame) {
         bool can_continue              = !c.can_continue;
         EXPECT_EQ(end_panel_kind(c.victory, &can_continue), c.kind);
         EXPECT_EQ(can_continue, c.can_continue);
+    }
+}
+
+// A copy cut off on the smaller side of a drop vote (the vote as the game-state block keeps it) was voted
+// out: both dialogs and the panel say so, but only in a multiplayer game.
+TEST_F(EndDialogs, ALostDropVoteShowsTheVotedOutText) {
+    const struct {
+        bool multiplayer;
+        int  vote;
+        bool voted_out;
+    } cases[] = {
+        {true, 2, true},
+        {true, 1, false},
+        {true, 0, false},
+        {false, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.multiplayer << " vote " << c.vote);
+        multiplayer_game      = c.multiplayer;
+        replay_playing        = false;
+        *net_drop_vote_byte() = static_cast<uint8_t>(c.vote);
+        for (bool victory : {true, false}) {
+            SCOPED_TRACE(victory ? "victory" : "defeat");
+            victory_state.game_outcomes[0] = victory ? kOutcomeVictory : kOutcomeDefeat;
+            victory_state.dialog_open      = false;
+            victory_state.dialog_answered  = false;
+            if (victory) {
+                open_victory_dialog();
+            } else {
+                open_defeat_dialog();
+            }
+            ASSERT_NE(open_modeless_dialog, nullptr);
+            EXPECT_EQ(shown(-21), c.voted_out);
+            EXPECT_EQ(shown(-20), !c.voted_out);
+            modeless_dialog_close(true);
+            bool can_continue = false;
+            EXPECT_EQ(end_panel_kind(victory, &can_continue) == 3, c.voted_out);
+        }
     }
 }
 

@@ -7,16 +7,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/base/game_random.h"
 #include "engine/game/gametype.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_chat.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
 #include "port/replay/port_replay.h"
 #include "tests/engine/net/net_copy_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -77,8 +83,11 @@ protected:
         Bytes b = {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, static_cast<uint8_t>(version), 0, 0, 0, 0, 0, 0};
         return b;
     }
-    GameSettings saved_settings_{};
-    int32_t      saved_turns_ = 0;
+    // The lobby logs what it cannot hand on (a chat line with no room open): into a folder of each test's
+    // own.
+    test_support::TestDataFolder data_;
+    GameSettings                 saved_settings_{};
+    int32_t                      saved_turns_ = 0;
 };
 
 TEST_F(Lobby, OnlyTheLatestOfAKindLeavesInTheFlushOrder) {
@@ -423,6 +432,26 @@ TEST_F(Lobby, WhileAReplayPlaysTheStartPutsTheLobbysSlotsIntoTheReplaysPlayerTab
     EXPECT_STREQ(replay_slot(0).name, "Mirelle");
     EXPECT_EQ(replay_slot(1).race, 2);
     EXPECT_EQ(replay_slot(5).type, kSlotComputer);
+}
+
+// With no lobby screen open (before it opens, after it closed) the creator's refusal and a lobby chat line
+// have nobody to show them: the lobby takes them as ever and the network log says they went unread.
+TEST_F(Lobby, WithNoLobbyScreenOpenARefusalAndAChatLineOnlyReachTheNetworkLog) {
+    test_support::run_in_child([this] {
+        set_lobby_screen_calls(nullptr);
+        set_chat_room_sink(nullptr);
+        const Bytes line = {0x4C, 'h', 'e', 'l', 'l', 'o', 0};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(handle_lobby_message(0, Bytes{0x4E, 2}.data(), 2), 78);
+        EXPECT_EQ(handle_lobby_message(1, line.data(), static_cast<int>(line.size())), 76);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().find("(subsystem 10)"), std::string::npos)
+            << "nothing is missing, so nothing says so";
+        EXPECT_TRUE(refusals.empty());
+        std::ifstream     in(data_ / "vantrell_net.log");
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(log.find("lobby status 2 came with no lobby screen open"), std::string::npos) << log;
+        EXPECT_NE(log.find("a lobby chat line came with no chat room open"), std::string::npos) << log;
+    });
 }
 
 }  // namespace
