@@ -1,14 +1,15 @@
 // The classic code address table and its look-ups.
 //
 // Pairing of the groups whose routines this program reaches another way: the image table names its draw
-// and update routines by number, the fog, minimap, network and right-click code is called directly, so the
-// classic addresses of those routines only ever come from data that names classic code. Their rows point
-// to stand-ins of their kind that report the call once and answer the kind's neutral value (a handler
-// that does not handle, a condition that is false, an action that does nothing). The menu screens' rows
-// start as such stand-ins too: the menus sit above this folder, and fill their rows themselves at the
-// program's start (register_classic_routines), before any classic data is read. The scenario section
-// handlers and the trigger routines follow the order of their lists (sections by the classic file's order,
-// triggers by id, a routine shared by several ids standing once).
+// and update routines by number; the fog, minimap, network and right-click code is called directly; the
+// results, save and load dialogs open with their own handlers; the map list keeps its names in a set of
+// its own. The classic addresses of those routines only ever come from data that names classic code, so
+// their rows point to routines of their kind that log once that the call has no counterpart here and
+// answer the kind's neutral value (a handler that does not handle, an action that does nothing). The menu
+// screens' rows (handlers, briefing actions, tips) hold such routines only until the menus, which sit
+// above this folder, fill them at the program's start (register_classic_routines), before any classic data
+// is read. The scenario section handlers and the trigger routines follow the order of their lists
+// (sections by the classic file's order, triggers by id, a routine shared by several ids standing once).
 #include "console/classic_code.h"
 
 #include <algorithm>
@@ -34,10 +35,13 @@
 #include "game/victory.h"
 #include "game/vid_dlg.h"
 #include "map/maphdr.h"
+#include "port/base/port_log.h"
 #include "svc/svc_missing.h"
 #include "video/grpblit.h"
 
 namespace {
+
+const PortLogChannel kClassicCodeLog = {"vantrell_classic.log", kLogFresh, ""};
 
 // A group of routines standing in for their subsystem's, with the subsystem they stand for.
 struct StandInGroup {
@@ -45,26 +49,58 @@ struct StandInGroup {
     const char* text;
 };
 
-constexpr StandInGroup kResultsDialogs{NOT_BUILT(6), "the end-of-game results dialogs"};
-constexpr StandInGroup kMenuScreens{NOT_BUILT(10), "the classic menu screens"};
-constexpr StandInGroup kSaveLoadDialogs{NOT_BUILT(6), "the save and load dialogs"};
-constexpr StandInGroup kTipsDialog{NOT_BUILT(10), "the tips dialog"};
 constexpr StandInGroup kReplayRoutines{NOT_BUILT(16), "the classic replay routines"};
-constexpr StandInGroup kFogRoutines{
-    NOT_BUILT(5),
-    "a classic fog or minimap routine named by classic data (this program calls its own directly)"};
-constexpr StandInGroup kNetworkRoutines{
-    NOT_BUILT(7), "a classic network routine named by classic data (this program calls its own directly)"};
 
-template <const StandInGroup& Group>
-int handler_not_built(DialogControl*, DialogEvent*) {
-    svc_not_built(Group.subsystem, Group.text);
+// A group of rows whose classic routines this program reaches another way, with what a call does here.
+struct ElsewhereGroup {
+    const char* text;
+};
+
+// The program opens its results, save and load dialogs with their own handlers (game/), so only data that
+// names classic code reaches these addresses, and the table's pairing does not say which handler is which.
+constexpr ElsewhereGroup kResultsDialogs{
+    "classic results dialog handler named by classic data: this program opens its results dialogs with "
+    "their own handlers; the call does nothing"};
+constexpr ElsewhereGroup kSaveLoadDialogs{
+    "classic save or load dialog handler named by classic data: this program opens its save and load "
+    "dialogs with their own handlers; the call does nothing"};
+// The menus fill these rows at the program's start; a call before that finds no menu routine yet.
+constexpr ElsewhereGroup kMenuScreens{
+    "classic menu screen routine reached before the menus filled their rows at the start; the call does "
+    "nothing"};
+// The map list keeps the names it has listed in a standard set; the classic hash set's routines have none.
+constexpr ElsewhereGroup kMapNameSet{
+    "classic routine of the map list's set of names named by classic data: this program's map list keeps "
+    "its names in a set of its own; the call does nothing"};
+constexpr ElsewhereGroup kFogRoutines{
+    "classic fog or minimap routine named by classic data: this program calls its own directly; the call "
+    "does nothing"};
+constexpr ElsewhereGroup kNetworkRoutines{
+    "classic network routine named by classic data: this program calls its own directly; the call does "
+    "nothing"};
+constexpr ElsewhereGroup kImageRoutines{
+    "classic image routine named by classic data: the image table names its routines by number; the call "
+    "does nothing"};
+constexpr ElsewhereGroup kRightClickRoutines{
+    "classic right-click routine named by classic data: this program's right-click orders run through "
+    "on_right_click; the call does nothing"};
+
+// Once per group: the line says which kind of classic code was reached, and that nothing happened.
+template <const ElsewhereGroup& Group>
+void note_elsewhere() {
+    static std::once_flag noted;
+    std::call_once(noted, [] { log_printf(kClassicCodeLog, "%s", Group.text); });
+}
+
+template <const ElsewhereGroup& Group>
+int handler_elsewhere(DialogControl*, DialogEvent*) {
+    note_elsewhere<Group>();
     return 0;
 }
 
-template <const StandInGroup& Group>
-int list_callback_not_built(void*, void*) {
-    svc_not_built(Group.subsystem, Group.text);
+template <const ElsewhereGroup& Group>
+int list_callback_elsewhere(void*, void*) {
+    note_elsewhere<Group>();
     return 0;
 }
 
@@ -73,26 +109,22 @@ void plain_routine_not_built() {
     svc_not_built(Group.subsystem, Group.text);
 }
 
-template <const StandInGroup& Group>
+template <const ElsewhereGroup& Group>
 void plain_routine_elsewhere() {
-    svc_not_built(Group.subsystem, Group.text);
+    note_elsewhere<Group>();
 }
 
-int briefing_action_not_built(const void*) {
-    svc_not_built(NOT_BUILT(10), "the briefing actions");
+int briefing_action_before_menus(void*) {
+    note_elsewhere<kMenuScreens>();
     return 1;  // finished: a briefing script does not wait on an action that cannot run
 }
 
-void image_routine_stand_in(CImage*) {
-    svc_not_built(
-        NOT_BUILT(3),
-        "a classic image routine named by classic data (the image table names its routines by number)");
+void image_routine_elsewhere(CImage*) {
+    note_elsewhere<kImageRoutines>();
 }
 
 void right_click_elsewhere(DialogEvent*) {
-    svc_not_built(
-        NOT_BUILT(4),
-        "a classic right-click routine named by classic data (this program's runs through on_right_click)");
+    note_elsewhere<kRightClickRoutines>();
 }
 
 // The scenario section handler that accepts any section (a section the classic reader skips).
@@ -118,65 +150,65 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x406F03, RoutineKind::kFrameBlitter, R(draw_grp_frame_warp_flipped)},
         {0x4071C0, RoutineKind::kFrameBlitter, R(draw_grp_frame_shift)},
         {0x40730E, RoutineKind::kFrameBlitter, R(draw_grp_frame_shift_flipped)},
-        {0x40E570, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E5F0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E650, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E6C0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E700, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E740, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E780, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E7C0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E7E0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E800, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E880, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E900, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E950, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E990, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40E9D0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40EA60, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40EAC0, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40EB20, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x40EB40, RoutineKind::kImageRoutine, R(image_routine_stand_in)},
-        {0x441980, RoutineKind::kControlHandler, R(handler_not_built<kResultsDialogs>)},
-        {0x441A60, RoutineKind::kControlHandler, R(handler_not_built<kResultsDialogs>)},
-        {0x4426D0, RoutineKind::kControlHandler, R(handler_not_built<kResultsDialogs>)},
-        {0x442960, RoutineKind::kControlHandler, R(handler_not_built<kResultsDialogs>)},
-        {0x442AF0, RoutineKind::kControlHandler, R(handler_not_built<kResultsDialogs>)},
-        {0x44FCD0, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FD10, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FDA0, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FDC0, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FDE0, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FE00, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FE10, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FE30, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FEC0, RoutineKind::kBriefingAction, R(briefing_action_not_built)},
-        {0x44FFD0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4508F0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x450D50, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x451310, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4513D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x453FE0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4559D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x456120, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4561D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x456290, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4565D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x456780, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4569D0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x458D80, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x459550, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x459D40, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x45A590, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x45AFA0, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
-        {0x45C790, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
-        {0x45CF40, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
-        {0x45CF70, RoutineKind::kListCallback, R(list_callback_not_built<kMenuScreens>)},
-        {0x45FCC0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x461F70, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x4620C0, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x462E40, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
-        {0x463350, RoutineKind::kControlHandler, R(handler_not_built<kMenuScreens>)},
+        {0x40E570, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E5F0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E650, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E6C0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E700, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E740, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E780, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E7C0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E7E0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E800, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E880, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E900, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E950, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E990, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40E9D0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40EA60, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40EAC0, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40EB20, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x40EB40, RoutineKind::kImageRoutine, R(image_routine_elsewhere)},
+        {0x441980, RoutineKind::kControlHandler, R(handler_elsewhere<kResultsDialogs>)},
+        {0x441A60, RoutineKind::kControlHandler, R(handler_elsewhere<kResultsDialogs>)},
+        {0x4426D0, RoutineKind::kControlHandler, R(handler_elsewhere<kResultsDialogs>)},
+        {0x442960, RoutineKind::kControlHandler, R(handler_elsewhere<kResultsDialogs>)},
+        {0x442AF0, RoutineKind::kControlHandler, R(handler_elsewhere<kResultsDialogs>)},
+        {0x44FCD0, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FD10, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FDA0, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FDC0, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FDE0, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FE00, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FE10, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FE30, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FEC0, RoutineKind::kBriefingAction, R(briefing_action_before_menus)},
+        {0x44FFD0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4508F0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x450D50, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x451310, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4513D0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x453FE0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4559D0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x456120, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4561D0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x456290, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4565D0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x456780, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4569D0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x458D80, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x459550, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x459D40, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x45A590, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x45AFA0, RoutineKind::kListCallback, R(list_callback_elsewhere<kMapNameSet>)},
+        {0x45C790, RoutineKind::kListCallback, R(list_callback_elsewhere<kMapNameSet>)},
+        {0x45CF40, RoutineKind::kListCallback, R(list_callback_elsewhere<kMapNameSet>)},
+        {0x45CF70, RoutineKind::kListCallback, R(list_callback_elsewhere<kMapNameSet>)},
+        {0x45FCC0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x461F70, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4620C0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x462E40, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x463350, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
         {0x464810, RoutineKind::kControlHandler, R(help_list_proc)},
         {0x464D20, RoutineKind::kImageRoutine, R(draw_status_bar_image)},
         {0x467E50, RoutineKind::kSectionHandler, R(read_map_type)},
@@ -291,8 +323,8 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x481160, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
         {0x481250, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
         {0x481320, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
-        {0x49B4D0, RoutineKind::kControlHandler, R(handler_not_built<kSaveLoadDialogs>)},
-        {0x49B500, RoutineKind::kControlHandler, R(handler_not_built<kSaveLoadDialogs>)},
+        {0x49B4D0, RoutineKind::kControlHandler, R(handler_elsewhere<kSaveLoadDialogs>)},
+        {0x49B500, RoutineKind::kControlHandler, R(handler_elsewhere<kSaveLoadDialogs>)},
         {0x49ED40, RoutineKind::kControlHandler, R(sound_dialog_checkbox_proc)},
         {0x49EFC0, RoutineKind::kControlHandler, R(sound_dialog_slider_proc)},
         {0x49F1E0, RoutineKind::kControlHandler, R(speed_dialog_slider_proc)},
@@ -388,8 +420,8 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x4A6D30, RoutineKind::kControlHandler, R(console_portrait_control_proc)},
         {0x4A7790, RoutineKind::kControlHandler, R(resource_label_proc)},
         {0x4A82E0, RoutineKind::kControlHandler, R(wireframe_control_proc)},
-        {0x4B50E0, RoutineKind::kControlHandler, R(handler_not_built<kTipsDialog>)},
-        {0x4B52A0, RoutineKind::kControlHandler, R(handler_not_built<kTipsDialog>)},
+        {0x4B50E0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
+        {0x4B52A0, RoutineKind::kControlHandler, R(handler_elsewhere<kMenuScreens>)},
         {0x4B5620, RoutineKind::kTriggerAction, R(action_victory)},
         {0x4B5660, RoutineKind::kTriggerAction, R(action_defeat)},
         {0x4B5690, RoutineKind::kTriggerAction, R(action_preserve_trigger)},

@@ -55,7 +55,7 @@ using ImageRoutine      = void (*)(CImage* image);
 using ListCallback      = int (*)(void* item, void* context);
 using PlainRoutine      = void (*)();
 using RightClickRoutine = void (*)(DialogEvent* event);
-using BriefingAction    = int (*)(const void* action);
+using BriefingAction    = int (*)(void* action);  // the action's state byte changes as it runs
 using DataPanelShow     = void (*)(DialogControl* panel);
 using DataPanelChanged  = int (*)(DialogControl* panel);
 

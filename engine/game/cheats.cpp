@@ -16,6 +16,8 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
+#include "menus/uiMulti.h"
+#include "menus/uiSingle.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
@@ -24,7 +26,6 @@
 #include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitConstruct.h"
@@ -85,6 +86,9 @@ const MissionPrefix kMissionPrefixes[6] = {
     {{0xEC, 0xF6, 0x59, 0x90, 0xB1, 0x09, 0x82, 0xF7}, 17},
     {{0x1B, 0xD7, 0x7A, 0x64, 0xD5, 0x01, 0xC3, 0xE9}, 18},
 };
+
+// The campaigns' last mission, which the jump never names.
+inline constexpr int kLastCampaignMission = 63;
 
 // Texts of the network string table shown when cheats are turned on or off.
 inline constexpr int kTextCheatOn  = 65;
@@ -153,6 +157,30 @@ void raise_every_upgrade() {
     }
 }
 
+// The mission of a campaign named by "<number><letter>" becomes the campaign's next one: a game running ends
+// to the menus, the menus start it at once. An unknown mission, or the last one, changes nothing.
+void jump_to_mission(int race, bool expansion, const char* number) {
+    const int mission = find_campaign_mission(number, race, 0, expansion);
+    if (mission == 0 || mission == kLastCampaignMission) {
+        return;
+    }
+    // The mission's own entry in its campaign (a cinematic's entry of the same number comes before it).
+    const CampaignEntry* entry = campaign_table(expansion ? kExpansionTables : kClassicTables, race);
+    while (entry->mission != 0 && (entry->mission != mission || entry->cinematic != 0)) {
+        ++entry;
+    }
+    if (entry->mission == 0) {
+        return;
+    }
+    set_current_campaign_entry(entry);
+    campaign_mission = mission;
+    if (game_running) {
+        stop_game_loop(4);
+    } else if (program_state == 4 && setup_single_player_mission(mission)) {
+        program_state = 1;
+    }
+}
+
 // The mission-jump code: a campaign's prefix, a mission number and an optional letter. 1 when the text has
 // that form (whether or not the jump can be made), 0 otherwise.
 int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t length) {
@@ -173,9 +201,7 @@ int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t
             (*end != '\0' && !(std::isalpha(static_cast<unsigned char>(*end)) && end[1] == '\0'))) {
             continue;
         }
-        // The campaigns' mission tables come with the menus; until then no mission is known, which the
-        // code treats as an unknown mission: recognised, nothing changes.
-        svc_not_built(NOT_BUILT(10), "the campaigns' missions (the mission-jump code)");
+        jump_to_mission(campaign % 3, campaign >= 3, number);
         return 1;
     }
     return 0;

@@ -251,9 +251,9 @@ int slot_of(const uint8_t* action) {
     return slot < kBriefingPortraits ? static_cast<int>(slot) : -1;
 }
 
-// Each handler answers true when done.
-bool run_action(uint8_t* a) {
-    const uint8_t  id    = a[26];
+// Each handler answers true when done. The action runs as `id`, which its own id byte names when the
+// briefing's list runs it and its classic code address names when classic data calls it.
+bool run_action_as(uint8_t id, uint8_t* a) {
     const uint32_t time  = read32(a + 12);
     const uint32_t text  = read32(a + 4);
     const uint32_t sound = read32(a + 8);
@@ -653,7 +653,7 @@ bool briefing_run_trigger(uint8_t* t) {
         if (a[26] == kBriefEnd) {
             break;
         }
-        if (!run_action(a)) {
+        if (!run_action_as(a[26], a)) {
             return false;
         }
         ++index;
@@ -661,6 +661,10 @@ bool briefing_run_trigger(uint8_t* t) {
     t[2368] &= static_cast<uint8_t>(~1);
     index = 0;
     return true;
+}
+
+int briefing_run_action_as(uint8_t id, uint8_t* action) {
+    return action != nullptr && run_action_as(id, action) ? 1 : 0;
 }
 
 uint32_t transmission_duration(uint32_t time, uint32_t number, uint8_t modifier) {

@@ -56,6 +56,9 @@ void briefing_clear();
 int  briefing_trigger_count();
 // briefing_run_trigger: runs a trigger's actions until one is not done yet; true when it finished.
 bool briefing_run_trigger(uint8_t* trigger);
+// briefing_run_action_as: one 32-byte action of a running briefing trigger run as action `id`, whatever its
+// own id byte says (a classic briefing routine named by its address); 1 when done, 0 while it waits.
+int  briefing_run_action_as(uint8_t id, uint8_t* action);
 void briefing_restart(DialogControl* dialog);
 void briefing_stop(DialogControl* dialog);
 void briefing_show_text(const char* text, uint32_t ms);

@@ -21,9 +21,30 @@ ClassicFunctionPair handler(uint32_t address, ControlProc routine) {
     return {address, RoutineKind::kControlHandler, as_classic_routine(routine)};
 }
 
+// A briefing action named by its classic address: the briefing's own action of that id (1 done, 0 waiting).
+template <uint8_t Id>
+int briefing_action(void* action) {
+    return briefing_run_action_as(Id, static_cast<uint8_t*>(action));
+}
+
+ClassicFunctionPair briefing(uint32_t address, BriefingAction routine) {
+    return {address, RoutineKind::kBriefingAction, as_classic_routine(routine)};
+}
+
 }  // namespace
 
 int register_menu_classic_routines() {
+    const ClassicFunctionPair briefing_rows[] = {
+        briefing(0x44FCD0, briefing_action<kBriefWait>),
+        briefing(0x44FD10, briefing_action<kBriefSound>),
+        briefing(0x44FDA0, briefing_action<kBriefText>),
+        briefing(0x44FDC0, briefing_action<kBriefObjectives>),
+        briefing(0x44FDE0, briefing_action<kBriefShowPortrait>),
+        briefing(0x44FE00, briefing_action<kBriefHidePortrait>),
+        briefing(0x44FE10, briefing_action<kBriefTalk>),
+        briefing(0x44FE30, briefing_action<kBriefTransmission>),
+        briefing(0x44FEC0, briefing_action<kBriefSkipping>),
+    };
     // In address order, as the table keeps them.
     const ClassicFunctionPair rows[] = {
         handler(0x44FFD0, portrait_control_proc),   handler(0x4508F0, chat_label_proc),
@@ -39,5 +60,6 @@ int register_menu_classic_routines() {
         handler(0x462E40, score_box_proc),          handler(0x463350, score_tab_proc),
         handler(0x4B50E0, tips_check_proc),         handler(0x4B52A0, tips_step_button_proc),
     };
-    return register_classic_routines(rows, std::size(rows));
+    return register_classic_routines(briefing_rows, std::size(briefing_rows)) +
+           register_classic_routines(rows, std::size(rows));
 }

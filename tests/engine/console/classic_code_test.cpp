@@ -29,6 +29,7 @@
 #include "engine/menus/menu_classic_code.h"
 #include "engine/menus/tips.h"
 #include "engine/menus/uiSingle.h"
+#include "tests/support/data_folder.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(ClassicCodeTable, TheMenusTheOptionsDialogsAndTheConsolePanelsRowsNameTheir
                     {0x4BE820, kHandler, as_classic_routine(portraits_option_proc)},
                     {0x4BE8D0, kHandler, as_classic_routine(gamma_slider_proc)},
     };
-    EXPECT_EQ(register_menu_classic_routines(), 24) << "a menu routine found no row of its kind";
+    EXPECT_EQ(register_menu_classic_routines(), 33) << "a menu routine found no row of its kind";
     uint32_t count = 0;
     get_classic_function_table(&count);
     for (const Case& c : cases) {
@@ -212,7 +213,44 @@ TEST(ClassicCodeTable, TheMenusTheOptionsDialogsAndTheConsolePanelsRowsNameTheir
         EXPECT_EQ(classic_routine_address(c.routine, c.kind), c.address) << std::hex << c.address;
     }
     EXPECT_EQ(count, 383u) << "filling rows adds none";
-    EXPECT_EQ(register_menu_classic_routines(), 24) << "a second start fills the same rows";
+    EXPECT_EQ(register_menu_classic_routines(), 33) << "a second start fills the same rows";
+}
+
+// The rows of routines this program reaches another way answer their kind's neutral value, and once the
+// menus have filled theirs no row of the menu screens keeps the routine that stands before the start.
+TEST(ClassicCodeTable, RowsReachedAnotherWayDoNothingAndTheMenusFillEveryRowOfTheirs) {
+    test_support::TestDataFolder data;  // the line that notes such a call goes to a folder of the test's own
+    register_menu_classic_routines();
+    const uint32_t handlers[] = {0x441980, 0x441A60, 0x4426D0, 0x442960, 0x442AF0, 0x49B4D0, 0x49B500};
+    for (uint32_t address : handlers) {
+        auto handler = classic_routine_as<ControlProc>(address, RoutineKind::kControlHandler);
+        ASSERT_NE(handler, nullptr) << std::hex << address;
+        EXPECT_EQ(handler(nullptr, nullptr), 0) << "not handled: " << std::hex << address;
+    }
+    for (uint32_t address : {0x45AFA0u, 0x45C790u, 0x45CF40u, 0x45CF70u}) {
+        auto callback = classic_routine_as<ListCallback>(address, RoutineKind::kListCallback);
+        ASSERT_NE(callback, nullptr) << std::hex << address;
+        EXPECT_EQ(callback(nullptr, nullptr), 0);
+    }
+    classic_routine_as<ImageRoutine>(0x40E570, RoutineKind::kImageRoutine)(nullptr);
+    classic_routine_as<PlainRoutine>(0x46C570, RoutineKind::kFogRoutine)();
+    classic_routine_as<PlainRoutine>(0x46FA90, RoutineKind::kNetworkRoutine)();
+    classic_routine_as<RightClickRoutine>(0x47EF40, RoutineKind::kRightClickOrder)(nullptr);
+    // Every handler and briefing row of the menu screens holds a routine of its own now: the routine that
+    // stands in a row before the start is shared, and would lead back to the first row that holds it.
+    uint32_t                   count  = 0;
+    const ClassicFunctionPair* rows   = get_classic_function_table(&count);
+    int                        filled = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool menus = (rows[i].address >= 0x44FCD0 && rows[i].address <= 0x463350) ||
+                           rows[i].address == 0x4B50E0 || rows[i].address == 0x4B52A0;
+        if (menus && rows[i].kind != RoutineKind::kListCallback) {
+            EXPECT_EQ(classic_routine_address(rows[i].routine, rows[i].kind), rows[i].address)
+                << std::hex << rows[i].address;
+            ++filled;
+        }
+    }
+    EXPECT_EQ(filled, 33);
 }
 
 TEST(ClassicCodeTable, ALookUpOfAnotherKindOrOfNoKeyIsAMiss) {

@@ -7,7 +7,9 @@
 #include "engine/game/cheats.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/net/net_slots.h"
+#include "engine/shell/engine_main.h"
 #include "engine/shell/init.h"
 #include "engine/units/CUnitConstruct.h"
 #include "engine/units/CUnitEnergy.h"
@@ -45,19 +47,30 @@ const Code kCodes[] = {
 
 class Cheats : public ::testing::Test {
 protected:
-    void        SetUp() override { clear(); }
-    void        TearDown() override { clear(); }
+    void SetUp() override {
+        saved_program_state_ = program_state;
+        program_state        = 0;  // neither the menus nor a game: a jump outside a game starts nothing
+        clear();
+    }
+    void TearDown() override {
+        clear();
+        program_state = saved_program_state_;
+    }
     static void clear() {
         set_cheat_flags(0);
         game_running     = false;
         multiplayer_game = false;
         game_settings    = {};
+        campaign_mission = 0;
+        next_game_state  = 0;
+        set_current_campaign_entry(nullptr);
         std::memset(player_slots, 0, sizeof player_slots);
         for (int n = 0; n < kClassicPlayerSlots; ++n) {
             player_minerals[n] = 0;
             player_gas[n]      = 0;
         }
     }
+    int16_t saved_program_state_ = 0;
 };
 
 TEST_F(Cheats, EachCodeTogglesItsOwnBit) {
@@ -122,7 +135,7 @@ TEST_F(Cheats, WhereCodesAreRefused) {
 
 TEST_F(Cheats, TheMissionJumpNeedsItsSwitch) {
     uint32_t flags = kCheatMissionJump;
-    // Recognised with the switch on; the campaigns' missions are not known yet, so nothing changes.
+    // Recognised with the switch on; the flags stay as they are.
     for (const char* text : {"dunmarrow skor 3", "Ashen Rim Aurelic 10b", "dunmarrow velkar 0"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(check_cheat_code(text, &flags), 1);
@@ -132,6 +145,46 @@ TEST_F(Cheats, TheMissionJumpNeedsItsSwitch) {
          {"dunmarrow skor ", "dunmarrow skor x", "dunmarrow skor 3bc", "dunmarrow sko 3"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(check_cheat_code(text, &flags), 0);
+    }
+}
+
+// In a game the jump makes the named mission the campaign's current one and ends the game to the menus; a
+// mission the campaign does not have, or its last one, leaves the game running as it was.
+TEST_F(Cheats, TheMissionJumpEndsTheGameOnTheNamedMission) {
+    const struct {
+        const char* text;
+        int         mission;  // 0: nothing changes
+    } cases[] = {
+        {"dunmarrow skor 4", 15},     // the fourth mission, past the cinematic before it
+        {"dunmarrow skor 4b", 16},    // the entry after it
+        {"dunmarrow velkar 1", 1},    // the first mission
+        {"ashen rim aurelic 8", 39},  // the expansion's tables
+        {"ashen rim velkar 1", 40},   // a number another campaign ends on
+        {"ashen rim skor 15", 0},     // the last mission
+        {"dunmarrow velkar 0", 0},    // before the first
+        {"dunmarrow aurelic 30", 0},  // past the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        clear();
+        game_running                                        = true;
+        game_settings.game_template[kTemplateCheatsAllowed] = 1;
+        campaign_mission                                    = 5;
+        uint32_t flags                                      = kCheatMissionJump;
+        EXPECT_EQ(check_cheat_code(c.text, &flags), 1);
+        EXPECT_EQ(flags, kCheatMissionJump);
+        if (c.mission == 0) {
+            EXPECT_TRUE(game_running);
+            EXPECT_EQ(campaign_mission, 5);
+            EXPECT_EQ(current_campaign_entry(), nullptr);
+            continue;
+        }
+        EXPECT_FALSE(game_running);
+        EXPECT_EQ(next_game_state, 4) << "to the menus";
+        EXPECT_EQ(campaign_mission, c.mission);
+        ASSERT_NE(current_campaign_entry(), nullptr);
+        EXPECT_EQ(current_campaign_entry()->mission, c.mission);
+        EXPECT_EQ(current_campaign_entry()->cinematic, 0);
     }
 }
 

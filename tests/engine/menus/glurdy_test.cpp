@@ -10,7 +10,9 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/classic_code.h"
 #include "engine/menus/gluRdy.h"
+#include "engine/menus/menu_classic_code.h"
 #include "engine/menus/uiSingle.h"
 
 namespace {
@@ -115,6 +117,29 @@ TEST_F(Briefing, ActionsRunInOrderSkippingDisabledOnesAndWaitsHoldTheTrigger) {
     EXPECT_EQ(portrait_unit(0), -1) << "the end action ends the list";
     EXPECT_EQ(t[kBriefingTriggerSize - 1], 0);
     EXPECT_EQ(t[2368] & 1, 0);
+}
+
+// Classic data names a briefing action by its classic address: the action runs as that address's action,
+// whatever its own id byte holds, and a wait holds until it has passed.
+TEST_F(Briefing, ActionsNamedByTheirClassicAddressRunAsTheBriefingsOwn) {
+    register_menu_classic_routines();
+    auto action_at = [](uint32_t address) {
+        return classic_routine_as<BriefingAction>(address, RoutineKind::kBriefingAction);
+    };
+    auto     t    = trigger({{kBriefEnd, 0, 2, 12}, {kBriefEnd, 0, 2}, {kBriefEnd, 1000}});
+    uint8_t* show = &t[kBriefingActionsAt];
+    uint8_t* hide = show + kBriefingActionSize;
+    uint8_t* wait = hide + kBriefingActionSize;
+    ASSERT_NE(action_at(0x44FDE0), nullptr);
+    EXPECT_EQ(action_at(0x44FDE0)(show), 1);
+    EXPECT_EQ(portrait_unit(2), 12) << "shown by the show-portrait address";
+    EXPECT_EQ(action_at(0x44FE00)(hide), 1);
+    EXPECT_EQ(portrait_unit(2), -1) << "hidden by the hide-portrait address";
+    EXPECT_EQ(action_at(0x44FCD0)(wait), 0) << "the wait has begun";
+    EXPECT_TRUE(briefing_waiting());
+    EXPECT_EQ(action_at(0x44FCD0)(wait), 0) << "and holds";
+    briefing_restart(nullptr);  // the wait's time passes
+    EXPECT_EQ(action_at(0x44FCD0)(wait), 1);
 }
 
 TEST_F(Briefing, UntrustedFieldsAndOtherConditionsArePassedOver) {
