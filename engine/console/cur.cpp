@@ -239,6 +239,12 @@ void cursor_animate() {
     update_layer();
 }
 
+void cursor_restart_animation(uint32_t tick_ms) {
+    cursor.counter   = 0;
+    cursor.next_step = tick_ms;
+    update_layer();
+}
+
 void cursor_follow_mouse(int x, int y) {
     cursor.mouse_x = x;
     cursor.mouse_y = y;

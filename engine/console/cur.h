@@ -56,6 +56,9 @@ bool is_cursor_held();
 
 // cursor_animate: steps the frame when the picture has more than one and 100 ms have passed.
 void cursor_animate();
+// cursor_restart_animation: the animation counter back to 0 and its next step at TICK_MS on the dialogs'
+// clock, so that a tool sees the same frames on every run.
+void cursor_restart_animation(uint32_t tick_ms);
 // cursor_follow_mouse: the layer moved to the mouse point.
 void cursor_follow_mouse(int x, int y);
 // draw_cursor_into: the current frame into another bitmap whose top-left lies at (x, y) on the screen.

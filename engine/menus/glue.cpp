@@ -628,6 +628,15 @@ void glue_screen_leave() {
     slide               = {};
 }
 
+bool glue_press_control(int id) {
+    if (glue_current_dialog == nullptr) {
+        return false;
+    }
+    dialog_result = static_cast<int16_t>(id);
+    control_send_user_event(glue_current_dialog, kUserActivate, 0);
+    return true;
+}
+
 void glue_dialog_destroy(DialogControl* dialog) {
     if (glue_dialog_depth > 0 && --glue_dialog_depth == 0) {
         if (glue_current_dialog != nullptr) {

@@ -58,6 +58,10 @@ void glue_dialog_activate(DialogControl* dialog);
 void glue_screen_leave();
 void glue_dialog_destroy(DialogControl* dialog);
 void glue_forget_palette();
+// glue_press_control: on the open menu dialog, ID becomes the chosen control (dialog_result) and the dialog
+// receives the activate event, so the screen acts as if that control had been used. False, changing
+// nothing, outside the menus.
+bool glue_press_control(int id);
 
 // --- slides
 // -------------------------------------------------------------------------------------------------

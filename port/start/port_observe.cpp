@@ -8,6 +8,7 @@
 #include "engine/base/globals_map.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/cur.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/saveload.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-ObserveFrameHook frame_hook = nullptr;
+ObserveFrameHook            frame_hook          = nullptr;
+ObservePresenterDescription presenter_described = nullptr;
 
 void game_state(ObserveState* out) {
     if (out == nullptr) {
@@ -93,16 +95,16 @@ void set_pacing(uint32_t keep_active, uint32_t catch_up_frames) {
     }
 }
 
-void restart_cursor(uint32_t) {
-    svc_not_built(NOT_BUILT(9), "the observed cursor restart (the cursor's animation)");
+void restart_cursor(uint32_t tick_ms) {
+    cursor_restart_animation(tick_ms);
 }
 
 void center_view(int32_t tile_x, int32_t tile_y) {
     center_view_on_tile(tile_x, tile_y);
 }
 
-void press_menu_control(int32_t) {
-    svc_not_built(NOT_BUILT(10), "the observed menu control (the classic menu dialogs)");
+void press_menu_control(int32_t control_id) {
+    glue_press_control(control_id);
 }
 
 void* classic_image() {
@@ -110,13 +112,11 @@ void* classic_image() {
 }
 
 void* window() {
-    svc_not_built(NOT_BUILT(12), "the observed game window");
-    return nullptr;
+    return engine_window;
 }
 
 void* menu_dialog() {
-    svc_not_built(NOT_BUILT(10), "the observed menu dialog (the classic menu dialogs)");
-    return nullptr;
+    return glue_current_dialog;
 }
 
 void* port_address(uint32_t classic) {
@@ -136,16 +136,20 @@ void set_seed(uint32_t seed) {
 }
 
 void presenter(char* text, uint32_t size, uint32_t* first, uint32_t* second) {
+    char text_room[256] = "";
+    int  a = 0, b = 0;
+    if (presenter_described != nullptr) {
+        presenter_described(text_room, static_cast<int>(sizeof text_room), &a, &b);
+    }
     if (text != nullptr && size > 0) {
-        text[0] = '\0';
+        std::snprintf(text, size, "%s", text_room);
     }
     if (first != nullptr) {
-        *first = 0;
+        *first = static_cast<uint32_t>(a);
     }
     if (second != nullptr) {
-        *second = 0;
+        *second = static_cast<uint32_t>(b);
     }
-    svc_not_built(NOT_BUILT(12), "the observed presenter");
 }
 
 uint32_t player_slots() {
@@ -205,4 +209,8 @@ void call_observe_frame_hook() {
     if (frame_hook != nullptr) {
         frame_hook();
     }
+}
+
+void set_observe_presenter_description(ObservePresenterDescription describe) {
+    presenter_described = describe;
 }

@@ -19,6 +19,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
+#include "port/start/port_observe.h"
 #include "port/start/port_startup_log.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_stats.h"
@@ -887,6 +888,13 @@ void renderer_description(char* buffer, int size, int* a, int* b) {
     *a = 0;
     *b = 0;
 }
+
+namespace {
+// The observation interface lies below this layer and reaches the presenter through its own hook, installed
+// with the program so that a tool's first question is answered.
+[[maybe_unused]] const bool observe_presenter_installed =
+    (set_observe_presenter_description(&renderer_description), true);
+}  // namespace
 
 bool read_window_pixels(std::string* argb, int* width, int* height) {
     if (renderer == nullptr) {

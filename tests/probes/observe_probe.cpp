@@ -44,6 +44,11 @@ __attribute__((visibility("default"))) void qm_init(uint32_t) {
     table->state_hash(&a.hash);
     std::memset(a.check_status, 0xFF, sizeof a.check_status);
     table->check_status(a.check_status);
+    a.window      = table->window();
+    a.menu_dialog = table->menu_dialog();
+    table->press_menu_control(1);
+    a.presenter_counts[0] = a.presenter_counts[1] = 0xFFFFFFFFu;
+    table->presenter(a.presenter, sizeof a.presenter, &a.presenter_counts[0], &a.presenter_counts[1]);
     table->set_seed(0x5EED);
     table->set_frame_hook(&hook);
 }

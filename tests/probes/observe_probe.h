@@ -22,4 +22,8 @@ struct ProbeAnswers {
     PortStateHash hash;
     uint32_t      hook_calls;
     uint32_t      check_status[21];
+    void*         window;
+    void*         menu_dialog;
+    char          presenter[64];
+    uint32_t      presenter_counts[2];
 };

@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
+#include "port/start/port_observe.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
@@ -110,6 +111,26 @@ TEST_F(CursorTest, CursorsAnimateEvery100MsAndASingleFrameNeverSteps) {
     clock_now += 100;
     cursor_animate();
     EXPECT_EQ(cursor_frame(), 3);
+}
+
+// A tool restarts the animation through the observation table so that its captures see the same frames on
+// every run: the counter goes back to 0 and the next step waits for the tick it gave.
+TEST_F(CursorTest, AToolRestartsTheAnimationAtTheTickItGives) {
+    set_cursor(kCursorTargetNeutral);  // cursor 2: four frames
+    ASSERT_EQ(fixture::cursor_frame_count(2), 4);
+    for (int i = 0; i < 2; ++i) {
+        clock_now += 100;
+        cursor_animate();
+    }
+    ASSERT_NE(cursor_frame(), 0);
+    qm_observe()->restart_cursor(clock_now + 300);
+    EXPECT_EQ(cursor_frame(), 0) << "the counter restarts";
+    clock_now += 299;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 0) << "the next step waits for the given tick";
+    clock_now += 1;
+    cursor_animate();
+    EXPECT_EQ(cursor_frame(), 1);
 }
 
 // The compositor puts back what lay under layer 0 after each pass, so the layer's routine is run here on

@@ -10,6 +10,7 @@
 #include "engine/net/net_glue.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
+#include "port/start/port_observe.h"
 #include "tests/engine/menus/glue_stage.h"
 
 namespace {
@@ -64,6 +65,37 @@ TEST_F(GlueLoop, TheMainMenusButtonsLeadWhereTheyShould) {
         glue_menu_loop();
         EXPECT_EQ(program_state, c.state);
         EXPECT_EQ(open_dialog_count, 0);
+    }
+}
+
+// A tool loaded with the program drives the menus through the observation table: it sees the open menu
+// dialog and presses a control by its id, and the screen acts as on a click; outside the menus both are
+// nothing.
+TEST_F(GlueLoop, AToolPressesTheMainMenusButtonsThroughTheObservationTable) {
+    const ObserveTable* table = qm_observe();
+    const struct {
+        int     button;
+        int16_t state;
+    } cases[] = {{kAnswerQuit, 2}, {kAnswerIntro, 0}, {kAnswerCredits, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        program_state = 4;
+        void* seen    = nullptr;
+        script        = {on_screen(0, kAnswerQuit), check([&] {
+                      seen = table->menu_dialog();
+                      EXPECT_EQ(seen, glue_current_dialog);
+                      table->press_menu_control(c.button);
+                  })};
+        script_at     = 0;
+        glue_menu_loop();
+        EXPECT_NE(seen, nullptr) << "the main menu's dialog";
+        EXPECT_EQ(program_state, c.state);
+        EXPECT_EQ(open_dialog_count, 0);
+        EXPECT_EQ(table->menu_dialog(), nullptr) << "no menu dialog once the menus have ended";
+        dialog_result = 77;
+        table->press_menu_control(c.button);
+        EXPECT_EQ(dialog_result, 77) << "outside the menus the press changes nothing";
+        EXPECT_EQ(program_state, c.state);
     }
 }
 

@@ -7,18 +7,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/base/game_random.h"
 #include "engine/base/globals_map.h"
+#include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/menus/glue.h"
+#include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_main.h"
 #include "port/start/port_observe.h"
+#include "port/window/port_present.h"
 #include "tests/probes/observe_probe.h"
 #include "tests/support/fight_game.h"
 
@@ -49,8 +54,13 @@ TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
     *player_minerals_entry(player_minerals, 1) = 175;
     player_gas[0]                              = 40;
 
+    dialog_result            = 55;
+    int         window_mark  = 0;  // a window of its own, so that an answer of none cannot pass
+    void* const saved_window = engine_window;
+    engine_window            = &window_mark;
     ASSERT_EQ(::setenv("VANTRELL_DLLS", VANTRELL_OBSERVE_PROBE, 1), 0);
     load_development_dlls();
+    engine_window = saved_window;
     EXPECT_EQ(std::getenv("VANTRELL_DLLS"), nullptr) << "the libraries are this process's alone";
     void* probe = ::dlopen(VANTRELL_OBSERVE_PROBE, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(probe, nullptr) << "the loader keeps the probe loaded";
@@ -102,6 +112,18 @@ TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
     for (uint32_t word : a->check_status) {
         EXPECT_EQ(word, 0u) << "a classic game runs no state checks: the record stays zero";
     }
+
+    EXPECT_EQ(a->window, &window_mark) << "the engine's game window";
+    EXPECT_EQ(a->menu_dialog, nullptr) << "no menu dialog in a game";
+    EXPECT_EQ(glue_current_dialog, nullptr);
+    EXPECT_EQ(dialog_result, 55) << "a menu control pressed in a game changes nothing";
+    char text[64];
+    int  first = -1, second = -1;
+    renderer_description(text, sizeof text, &first, &second);
+    EXPECT_STREQ(a->presenter, text) << "the presenter's own description";
+    EXPECT_EQ(std::string(a->presenter).rfind("sdl ", 0), 0u) << a->presenter;
+    EXPECT_EQ(a->presenter_counts[0], static_cast<uint32_t>(first));
+    EXPECT_EQ(a->presenter_counts[1], static_cast<uint32_t>(second));
 
     EXPECT_EQ(choose_game_seed(1234), 0x5EEDu) << "the seed the tool fixed";
     EXPECT_EQ(a->hook_calls, 0u);
