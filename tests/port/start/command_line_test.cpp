@@ -263,10 +263,11 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-    // record: the demo game recorded to replay, its state hashes to hashes.
+    // record: the demo install's short fight recorded to replay, its state hashes to hashes (the demo's
+    // melee game takes minutes in the sanitizer build).
     Finished record(const std::string& replay, const std::string& hashes) {
         return run_program(tmp_.path(),
-                           game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "4", "--record",
+                           game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--record",
                                  "30000," + replay, "--state-hashes", hashes}),
                            {"VANTRELL_WINDOW=hidden"});
     }
@@ -388,7 +389,7 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
     EXPECT_NE(load.code, 0) << load.out << load.err;
     EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
     EXPECT_EQ(line_count(load.err), 1u) << load.err;
-    const Finished good = run_program(tmp_.path(), game({"--map", map("(2)Fen Crossing.kxm"), "--ums"}),
+    const Finished good = run_program(tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums"}),
                                       {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(good.code, 0) << good.out << good.err;
 }
