@@ -8,6 +8,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/console/msglines.h"
+#include "engine/map/map_state.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
@@ -27,6 +28,8 @@ protected:
     void SetUp() override {
         scene_.start();
         local_player_slot = 0;
+        // Every player sees every tile: a human builder's site check skips the tiles it does not see.
+        map_tile_flags.assign(64 * 64, 0);
         std::vector<std::string> texts(70, "");
         texts[17] = "%s cannot stand at %d, %d.";  // text 18
         texts[60] = "The unit table is full.";     // text 61
@@ -43,6 +46,7 @@ protected:
         free_network_texts();
         kovel_archive_close(texts_);
         unit_creation_error = 0;
+        map_tile_flags.clear();
     }
 
     static std::vector<std::string> lines() {
