@@ -137,41 +137,6 @@ int read_map_mask(const ScenarioSectionRef* section, uint32_t size, void*) {
 
 // --- sprites and units -------------------------------------------------------------------------------------
 
-namespace {
-
-// Network text 18 names the unit and its position; the text comes from the install's table, so it is used
-// only when its conversions are exactly a text and two numbers, in that order.
-void show_placement_failure(int type, int32_t x, int32_t y) {
-    const char* format = get_network_text(18);
-    char        text[512];
-    std::string wanted;
-    if (format != nullptr) {
-        for (const char* p = format; *p != 0; ++p) {
-            if (*p != '%') {
-                continue;
-            }
-            ++p;
-            if (*p == '%') {
-                continue;
-            }
-            wanted += *p == 0 ? '?' : *p;
-            if (*p == 0) {
-                break;
-            }
-        }
-    }
-    if (format != nullptr && (wanted == "sdd" || wanted == "sii" || wanted == "suu")) {
-        std::snprintf(text, sizeof(text), format, unit_type_name(type).c_str(), static_cast<int>(x),
-                      static_cast<int>(y));
-    } else {
-        std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
-                      static_cast<int>(y));
-    }
-    show_beep_message(text, 3);
-}
-
-}  // namespace
-
 CUnit* create_map_unit(int unit_type, int32_t x, int32_t y, int owner) {
     if (!unit_type_accepted(unit_type) || unit_type < 0) {
         return nullptr;
@@ -192,7 +157,7 @@ CUnit* create_map_unit(int unit_type, int32_t x, int32_t y, int owner) {
         ai_take_placed_unit(unit);
         return unit;
     }
-    show_placement_failure(unit_type, x, y);
+    show_site_refused(unit_type, x, y);
     remove_unit_silently(unit);
     return nullptr;
 }

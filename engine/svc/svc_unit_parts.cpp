@@ -41,33 +41,6 @@ bool program_rules_apply() {
     return false;
 }
 
-void report_network_text(int, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(9), "report_network_text");
-}
-
-void show_site_refused(int, int32_t, int32_t) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(9), "show_site_refused");
-}
-
-void run_unbuilt_order_handler(CUnit*, int, const char* handler) {
-    // One report per handler name; the pointer of a string literal is stable, the name is what is logged.
-    static const char* reported[256] = {};
-    for (const char*& seen : reported) {
-        if (seen == handler) {
-            return;
-        }
-        if (seen == nullptr) {
-            seen = handler;
-            svc_not_built(NOT_BUILT(4), handler != nullptr ? handler : "an order handler");
-            return;
-        }
-    }
-}
-
-void redraw_selection_colours() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(4), "redraw_selection_colours");
-}
-
 void rules_unit_created(uint32_t) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "rules_unit_created");
 }

@@ -13,7 +13,6 @@ struct CUnit;
 struct CSprite;
 
 // --- vision, cloaking, detection, selections
-void redraw_selection_colours();
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 
@@ -25,13 +24,6 @@ bool    game_mode_active();
 int32_t boosted_supply(int32_t amount);
 int32_t mode_supply_max();
 bool    program_rules_apply();
-
-// --- notices and texts
-void report_network_text(int player, int text);
-void show_site_refused(int type, int32_t x, int32_t y);
-
-// --- order handlers of unit code not built yet: one entry by order id for each column of the order table
-void run_unbuilt_order_handler(CUnit* unit, int order, const char* handler);
 
 // --- the requirement checks' neighbour: the game mode's research rule (0 none).
 int mode_research_rule();

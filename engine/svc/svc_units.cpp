@@ -1,6 +1,6 @@
 #include "svc/svc_units.h"
 
-#include "svc/svc_missing.h"
+#include <cstdio>
 
 // --- the script unit of animation scripts -----------------------------------------------------------------
 // (reported through the engine's one-line report of missing services)
@@ -8,8 +8,14 @@
 // --- the pathfinder's block --------------------------------------------------------------------------------
 namespace {
 
+// The unit table installs its routines when the unit data loads (install_unit_pathing_services); until then,
+// and after a game has put the table back, there are no units to ask about, so the answers are "none".
 void note_units_missing() {
-    svc_not_built(NOT_BUILT(4), "units for the pathfinder");
+    static bool noted = false;
+    if (!noted) {
+        noted = true;
+        std::fprintf(stderr, "pathing: asked about a unit before the unit data was loaded; it finds none\n");
+    }
 }
 
 bool missing_position(const CUnit*, int32_t*, int32_t*) {

@@ -63,7 +63,7 @@ struct UnitPathingServices {
                                  int32_t bottom, void (*visit)(void* data, const CUnit* unit), void* data);
 };
 
-// set_unit_pathing_services: installs the units subsystem's table; null puts the not-built table back.
+// set_unit_pathing_services: installs the units subsystem's table; null puts back the table of no units.
 void set_unit_pathing_services(const UnitPathingServices* services);
 // unit_pathing: the installed table (never null).
 const UnitPathingServices& unit_pathing();

@@ -2,13 +2,16 @@
 #include "console/statport.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "console/msglines.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
@@ -17,6 +20,7 @@
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/svc/svc_modes.h"
+#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
@@ -336,9 +340,43 @@ CUnit* create_unit_with_subunit(int type, int32_t x, int32_t y, int player) {
     return link_and_make_subunit(u, type, x, y, player);
 }
 
+void show_site_refused(int type, int32_t x, int32_t y) {
+    // Network text 18 names the unit and its position; the text comes from the install's table, so it is
+    // used only when its conversions are exactly a text and two numbers, in that order.
+    const char* format = get_network_text(18);
+    std::string wanted;
+    if (format != nullptr) {
+        for (const char* p = format; *p != 0; ++p) {
+            if (*p != '%') {
+                continue;
+            }
+            ++p;
+            if (*p == '%') {
+                continue;
+            }
+            wanted += *p == 0 ? '?' : *p;
+            if (*p == 0) {
+                break;
+            }
+        }
+    }
+    char text[512];
+    if (format != nullptr && (wanted == "sdd" || wanted == "sii" || wanted == "suu")) {
+        std::snprintf(text, sizeof(text), format, unit_type_name(type).c_str(), static_cast<int>(x),
+                      static_cast<int>(y));
+    } else {
+        std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
+                      static_cast<int>(y));
+    }
+    show_beep_message(text, 3);
+}
+
 int report_unit_error(int player) {
     if (unit_creation_error != 0) {
-        report_network_text(player, unit_creation_error);
+        // The player concerned sees it; the other machines of a network game show it to their own player.
+        if (player == local_player_slot) {
+            show_error_line(get_network_text(unit_creation_error));
+        }
         unit_creation_error = 0;
         return 0;
     }

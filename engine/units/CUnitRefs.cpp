@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ai/AiUnitRecord.h"
+#include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
@@ -287,6 +289,24 @@ public:
             return fail("the path names no path record");
         }
         *out = &path_records[record - 1];
+        return true;
+    }
+    // A computer player's link: its kind (1 to 4) above bit 16, or bit 24 once the pools reach 65,536
+    // records, and its number in that kind's pool. The link itself is not taken from here: the computer
+    // players' chunk, loaded after the unit table, replaces the pools and gives every managed unit its link
+    // back from the record that names the unit, so a pointer made now would point into the pool it replaces.
+    bool ai_link(uint64_t number) {
+        if (number == 0) {
+            return true;
+        }
+        const int32_t  capacity = ai_unit_pool_capacity();
+        const int      shift    = capacity < 65536 ? 16 : 24;
+        const uint64_t kind     = number >> shift;
+        const uint64_t record   = number & ((uint64_t{1} << shift) - 1);
+        if (number > 0xFFFFFFFFull || kind < kAiLinkGuard || kind > kAiLinkSoldier || record == 0 ||
+            record > static_cast<uint64_t>(capacity)) {
+            return fail("the computer-player record names no record of its pools");
+        }
         return true;
     }
     bool fail(const std::string& text) {
@@ -636,12 +656,7 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
     std::memcpy(&u->path_collision_interval, s.path_run, sizeof s.path_run);
     ok = ok && r.unit(s.dot_source_unit, &u->dot_source_unit, "the damage source");
     std::memcpy(&u->dot_source_player, s.effect_run, 18);
-    if (s.ai != 0) {
-        ok =
-            ok &&
-            r.fail(
-                "the unit names a computer-player record, and computer players are not built yet");  // NOT_BUILT(8)
-    }
+    ok = ok && r.ai_link(s.ai);
     std::memcpy(&u->air_strength, s.tail_run, sizeof s.tail_run);
     if (!ok) {
         std::memset(static_cast<void*>(u), 0, sizeof *u);

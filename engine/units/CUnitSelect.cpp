@@ -548,6 +548,19 @@ void set_console_shown_unit(CUnit* unit) {
     console_shown = unit;
 }
 
+void redraw_selection_colours() {
+    // The circle's colour is the owner's relation to the local player, fixed when it was shown: the units
+    // of other owners (all of them while a replay plays) show theirs again in the relation now in force.
+    const int n = local_selection_count();
+    for (int i = 0; i < n; ++i) {
+        CUnit* u = local_list[i];
+        if (u != nullptr && (replay_playing || u->owner != local_player_slot)) {
+            hide_circle(u);
+            show_circle(u, i);
+        }
+    }
+}
+
 void restore_selection_marks() {
     const int n = local_selection_count();
     for (int i = 0; i < n; ++i) {

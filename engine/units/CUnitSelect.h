@@ -70,6 +70,9 @@ CUnit** console_selection();
 int     console_selection_count();
 CUnit*  console_shown_unit();
 void    set_console_shown_unit(CUnit* unit);
+// redraw_selection_colours: after the relations changed, the circles of the local selection's units that
+// are not the local player's own (every unit while a replay plays) take their owner's new relation colour.
+void redraw_selection_colours();
 // restore_selection_marks: after a saved game is written, the marks that remove_selection_marks took away:
 // the local selection's circles and bars and the team circles of shared rows.
 void restore_selection_marks();

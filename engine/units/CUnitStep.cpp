@@ -4,6 +4,7 @@
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ai/AiAttackReactions.h"
@@ -25,6 +26,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
@@ -287,8 +289,21 @@ void run_kill(CUnit* u, int, const char*) {
 
 void run_empty(CUnit*, int, const char*) {}
 
-void run_unbuilt(CUnit* u, int order, const char* name) {
-    run_unbuilt_order_handler(u, order, name);
+// An order id whose row names no handler of this program (every classic row names one; a secondary order
+// outside the classic handlers' list has none): the classic dispatcher did nothing for it either, so the
+// unit does nothing, and the first time for each id the log says so.
+void note_order_without_handler(int order, const char* name) {
+    static bool noted[kOrderRoom] = {};
+    if (order < 0 || order >= kOrderRoom || noted[order]) {
+        return;
+    }
+    noted[order] = true;
+    std::fprintf(stderr, "units: order %d (%s) has no handler here; the unit does nothing for it\n", order,
+                 name != nullptr ? name : "no handler named");
+}
+
+void run_unbuilt(CUnit*, int order, const char* name) {
+    note_order_without_handler(order, name);
 }
 
 void run_combat(CUnit* u, int, const char* name) {
@@ -426,7 +441,7 @@ void run_inline(CUnit* u, int order, const char* name) {
             order_leave_burrow(u);
             return;
         default:
-            run_unbuilt_order_handler(u, order, name);
+            note_order_without_handler(order, name);
             return;
     }
 }
@@ -575,7 +590,7 @@ void run_secondary(CUnit* u, int secondary) {
         race(u);
         return;
     }
-    run_unbuilt_order_handler(u, secondary, name);
+    note_order_without_handler(secondary, name);
 }
 
 void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {
@@ -951,7 +966,8 @@ void run_unit_order(CUnit* u) {
         notice_disabled_unit(u);
     }
     if (order >= kFirstModOrder && order < order_count_value) {
-        run_unbuilt_order_handler(u, order, "mod_order_behaviour");
+        // A mod's own orders run the classic behaviour their mod data names, and mod data is not built.
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_order_behaviour");
         return;
     }
     run(d.every_frame, u, order);

@@ -19,6 +19,7 @@
 #include "shell/error.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
+#include "units/CUnitSelect.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};

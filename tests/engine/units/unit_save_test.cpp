@@ -381,6 +381,15 @@ TEST_F(UnitSave, DamagedOrCraftedSectionsAreRefusedAndLeaveAnEmptyTable) {
          "sprite"},
         {"an order entry past the pool", [](Section& s, size_t) { put32(s.records, 4 + 116, 0x7FFFFF); },
          "order entry"},
+        {"a computer-player link of no kind",
+         [](Section& s, size_t) { put32(s.records, 4 + 308, (7u << 16) | 1u); }, "computer-player record"},
+        {"a computer-player link of kind 0", [](Section& s, size_t) { put32(s.records, 4 + 308, 1u); },
+         "computer-player record"},
+        {"a computer-player link past its pool",
+         [](Section& s, size_t) { put32(s.records, 4 + 308, (2u << 16) | 0xFFFFu); },
+         "computer-player record"},
+        {"a computer-player link to record 0",
+         [](Section& s, size_t) { put32(s.records, 4 + 308, 3u << 16); }, "computer-player record"},
     };
     for (const Case& c : cases) {
         Section s = base;
@@ -405,6 +414,32 @@ TEST_F(UnitSave, DamagedOrCraftedSectionsAreRefusedAndLeaveAnEmptyTable) {
         EXPECT_EQ(count_units_in_use(), 0);
     }
     ASSERT_TRUE(load_unit_section(good, 3, &error)) << error << ": the good section still loads afterwards";
+    EXPECT_EQ(unit_section(), good);
+}
+
+// A unit a computer player managed names its record by kind and number; the unit table loads it and leaves
+// the link to the computer players' chunk that follows, which gives every managed unit its link back.
+TEST_F(UnitSave, AComputerPlayersLinkOfEveryKindLoads) {
+    build_scene();
+    const std::vector<uint8_t> good = unit_section();
+    const Section              base = split_section(good);
+    ASSERT_GE(base.count, 1u);
+    const auto in_use = count_units_in_use();
+    for (uint32_t kind = 1; kind <= 4; ++kind) {
+        for (uint32_t number : {1u, 1000u}) {
+            Section s = base;
+            put32(s.records, 4 + 308, (kind << 16) | number);
+            std::string error;
+            ASSERT_TRUE(load_unit_section(join_section(s), 3, &error))
+                << kind << ", " << number << ": " << error;
+            EXPECT_EQ(count_units_in_use(), in_use) << kind << ", " << number;
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                EXPECT_EQ(u->ai, nullptr) << "no link into a pool the computer players' chunk replaces";
+            }
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(load_unit_section(good, 3, &error)) << error;
     EXPECT_EQ(unit_section(), good);
 }
 

@@ -207,6 +207,51 @@ TEST_F(WiredSelectionGame, AnEnemyUnitSelectedShowsTheEnemyCircleColour) {
     select_units(0, nullptr, false, false);
 }
 
+// The circle of another owner's selected unit takes the colour of the relation in force each time the
+// alliances change; the local player's own unit keeps the circle it has.
+TEST_F(WiredSelectionGame, AnAllianceChangeRecoloursTheCirclesOfOtherOwnersUnits) {
+    const std::vector<CUnit*> mine   = live_soldiers_of(0);
+    const std::vector<CUnit*> theirs = live_soldiers_of(1);
+    ASSERT_FALSE(mine.empty());
+    ASSERT_FALSE(theirs.empty());
+    const auto circle_of = [](const CUnit* u) -> const CImage* {
+        const CImage* circle = nullptr;
+        for (const CImage* image = u->sprite->first_image; image != nullptr; image = image->next) {
+            if (image->image_id >= 561 && image->image_id <= 570) {
+                circle = image;
+            }
+        }
+        return circle;
+    };
+    const uint8_t saved_alliance = player_alliances[0][1];
+    CUnit*        both[]         = {mine[0], theirs[0]};
+    select_units(2, both, false, false);
+    ASSERT_NE(circle_of(mine[0]), nullptr);
+    ASSERT_NE(circle_of(theirs[0]), nullptr);
+    ASSERT_EQ(circle_of(theirs[0])->colouring, 2u) << "an enemy's circle";
+    const CImage*  own_circle = circle_of(mine[0]);
+    const uint64_t own_colour = own_circle->colouring;
+
+    struct Step {
+        uint8_t     alliance;
+        uint64_t    colour;
+        const char* what;
+    };
+    const Step steps[] = {{1, 1u, "allied"}, {0, 2u, "enemies again"}};
+    for (const Step& step : steps) {
+        player_alliances[0][1] = step.alliance;
+        refresh_alliance_view();
+        ASSERT_NE(circle_of(theirs[0]), nullptr) << step.what;
+        EXPECT_EQ(circle_of(theirs[0])->colouring, step.colour) << step.what;
+        EXPECT_EQ(circle_of(mine[0]), own_circle) << step.what << ": the own unit's circle is left as it is";
+        EXPECT_EQ(circle_of(mine[0])->colouring, own_colour) << step.what;
+        EXPECT_EQ(local_selection_unit(1), theirs[0]) << step.what << ": the selection itself is unchanged";
+    }
+    select_units(0, nullptr, false, false);
+    player_alliances[0][1] = saved_alliance;
+    refresh_alliance_view();
+}
+
 TEST_F(WiredSelectionGame, AUnitTypeWithoutAMapNameIsNamedByTheGamesTextTable) {
     // The fixture's text table names text n "Status text n": a type's name is text type + 1.
     for (const int type : {kSoldier, kWorker, kHall}) {
