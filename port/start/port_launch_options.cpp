@@ -310,46 +310,46 @@ std::string maps_rest(std::string_view name, bool& is_maps) {
 }
 
 // Takes the word when it is this option, with its value or values; true when taken.
-bool take_option(const LaunchOptionSpec& spec, const std::string& word, CommandWords& cursor,
+bool take_option(const LaunchOptionSpec& entry, const std::string& word, CommandWords& cursor,
                  LaunchOptions& options) {
-    switch (spec.kind) {
+    switch (entry.kind) {
         case Kind::kSecondValue: {
-            if (!match_option(word, spec.name, cursor, options.*spec.text, spec.limit)) {
+            if (!match_option(word, entry.name, cursor, options.*entry.text, entry.limit)) {
                 return false;
             }
-            const bool   check  = spec.text == &LaunchOptions::mod_check;
+            const bool   check  = entry.text == &LaunchOptions::mod_check;
             std::string& second = check ? options.mod_check_out : options.mode_roll_out;
             second.clear();
             take_second_value(cursor, second);
-            options.mod = options.*spec.text;
+            options.mod = options.*entry.text;
             if (!check) {
-                options.mode = options.*spec.text;
+                options.mode = options.*entry.text;
             }
             return true;
         }
         case Kind::kValued:
-            return match_option(word, spec.name, cursor, options.*spec.text, spec.limit);
+            return match_option(word, entry.name, cursor, options.*entry.text, entry.limit);
         case Kind::kFlag:
-            if (!iequals(word, spec.name)) {
+            if (!iequals(word, entry.name)) {
                 return false;
             }
-            options.*spec.flag = true;
+            options.*entry.flag = true;
             return true;
         case Kind::kFixed: {
-            const std::string_view name(spec.name);
+            const std::string_view name(entry.name);
             if (iequals(word, name)) {
-                options.*spec.text = spec.bare_value;
+                options.*entry.text = entry.bare_value;
                 return true;
             }
             if (word.size() > name.size() && istarts_with(word, name) && word[name.size()] == '=') {
-                options.*spec.text = word.substr(name.size() + 1);
+                options.*entry.text = word.substr(name.size() + 1);
                 return true;
             }
             return false;
         }
         case Kind::kMaps: {
             std::string folder;
-            if (!match_option(word, spec.name, cursor, folder)) {
+            if (!match_option(word, entry.name, cursor, folder)) {
                 return false;
             }
             // A ninth and later one is taken and dropped.
@@ -360,7 +360,7 @@ bool take_option(const LaunchOptionSpec& spec, const std::string& word, CommandW
         }
         case Kind::kTool: {
             std::string ignored;
-            return match_option(word, spec.name, cursor, ignored);
+            return match_option(word, entry.name, cursor, ignored);
         }
     }
     return false;
@@ -434,8 +434,8 @@ void parse_launch_options(std::string_view command_line, std::string& classic, L
     while (auto next = cursor.next()) {
         const std::string word  = cut(next->text, kOptionTextLimit);
         bool              taken = false;
-        for (const LaunchOptionSpec& spec : kOptionTable) {
-            taken = take_option(spec, word, cursor, options);
+        for (const LaunchOptionSpec& entry : kOptionTable) {
+            taken = take_option(entry, word, cursor, options);
             if (taken) {
                 break;
             }
@@ -837,8 +837,8 @@ std::span<const LaunchOptionSpec> launch_option_table() {
 std::string launch_options_help() {
     // The column the help texts start at: wide enough for the longest name and value hint.
     size_t width = 0;
-    for (const LaunchOptionSpec& spec : kOptionTable) {
-        width = std::max(width, std::strlen(spec.name) + 1 + std::strlen(spec.value_hint));
+    for (const LaunchOptionSpec& entry : kOptionTable) {
+        width = std::max(width, std::strlen(entry.name) + 1 + std::strlen(entry.value_hint));
     }
     std::string text =
         "Usage: vantrell [OPTION...]\n"
@@ -850,17 +850,17 @@ std::string launch_options_help() {
         text += "\n";
         text += group_title(group);
         text += ":\n";
-        for (const LaunchOptionSpec& spec : kOptionTable) {
-            if (spec.group != group) {
+        for (const LaunchOptionSpec& entry : kOptionTable) {
+            if (entry.group != group) {
                 continue;
             }
-            std::string left = spec.name;
-            if (*spec.value_hint != '\0') {
-                left += spec.value_hint[0] == '[' && spec.value_hint[1] == '=' ? "" : " ";
-                left += spec.value_hint;
+            std::string left = entry.name;
+            if (*entry.value_hint != '\0') {
+                left += entry.value_hint[0] == '[' && entry.value_hint[1] == '=' ? "" : " ";
+                left += entry.value_hint;
             }
             left.resize(width, ' ');
-            text += "  " + left + "  " + spec.help + "\n";
+            text += "  " + left + "  " + entry.help + "\n";
         }
     }
     text +=

@@ -260,22 +260,22 @@ namespace {
 // one a user may type is shown by --help.
 TEST(LaunchOptionsTable, EveryOptionIsTakenByTheParseAndShownByTheHelp) {
     const std::string help = launch_options_help();
-    for (const LaunchOptionSpec& spec : launch_option_table()) {
-        const std::string name = spec.name;
+    for (const LaunchOptionSpec& entry : launch_option_table()) {
+        const std::string name = entry.name;
         Parsed            p;
-        switch (spec.kind) {
+        switch (entry.kind) {
             case LaunchOptionKind::kValued:
             case LaunchOptionKind::kSecondValue:
                 p = parse("vantrell " + name + " some-value");
-                EXPECT_EQ(p.options.*spec.text, "some-value") << name;
+                EXPECT_EQ(p.options.*entry.text, "some-value") << name;
                 break;
             case LaunchOptionKind::kFlag:
                 p = parse("vantrell " + name);
-                EXPECT_TRUE(p.options.*spec.flag) << name;
+                EXPECT_TRUE(p.options.*entry.flag) << name;
                 break;
             case LaunchOptionKind::kFixed:
                 p = parse("vantrell " + name + "=x");
-                EXPECT_EQ(p.options.*spec.text, "x") << name;
+                EXPECT_EQ(p.options.*entry.text, "x") << name;
                 break;
             case LaunchOptionKind::kMaps:
                 p = parse("vantrell " + name + " /m");
@@ -287,12 +287,12 @@ TEST(LaunchOptionsTable, EveryOptionIsTakenByTheParseAndShownByTheHelp) {
         }
         EXPECT_EQ(p.options.unknown, "") << name;
         EXPECT_EQ(p.classic, "vantrell") << name;
-        if (spec.group != LaunchOptionGroup::kHidden) {
+        if (entry.group != LaunchOptionGroup::kHidden) {
             EXPECT_NE(
-                help.find("  " + name + (*spec.value_hint == '\0' || spec.value_hint[0] == '[' ? "" : " ")),
+                help.find("  " + name + (*entry.value_hint == '\0' || entry.value_hint[0] == '[' ? "" : " ")),
                 std::string::npos)
                 << name;
-            EXPECT_NE(*spec.help, '\0') << name;
+            EXPECT_NE(*entry.help, '\0') << name;
         }
     }
 }
