@@ -8,6 +8,7 @@
 #include "console/msglines.h"
 #include "console/statport.h"
 #include "dialogs/opt_dlgs.h"
+#include "game/game_setup.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
@@ -79,7 +80,11 @@ bool voiced_type(int type) {
     return type <= kLastVoicedClassicType || (type >= kFirstModType && type < kUnitTypeRoom);
 }
 
-int local_race() {
+int local_sound_race() {
+    // A replay's viewer has no seat (slot -1): the race the game's set-up gave it stands.
+    if (local_player_slot < 0) {
+        return ::local_race;
+    }
     const PlayerSlot* slot = get_player_slot(player_slots, local_player_slot);
     return slot != nullptr ? slot->race : 0;
 }
@@ -221,7 +226,7 @@ void notice_under_attack(CUnit* unit) {
     unit->attack_notify_timer = kAttackNoticeTicks;
     attack_notice_cooldown    = kAttackNoticeTicks;
     const bool building       = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
-    const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_race();
+    const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_sound_race();
     if (play_sound_at_unit(sound, unit, option_on(kSoundOptionSpeech), 0)) {
         console_portrait_talk(unit, 0, true, kAttackPing, static_cast<uint32_t>(sound));
     }
@@ -351,7 +356,7 @@ void player_race_notice(const CUnit* unit, int text, int player) {
     if (text != 0) {
         show_player_error(text, player);
     }
-    const int race = unit != nullptr ? unit_race(unit) : local_race();
+    const int race = unit != nullptr ? unit_race(unit) : local_sound_race();
     play_sound_at_unit(race + 1, nullptr, true, 99);
 }
 
@@ -464,7 +469,7 @@ void init_game_sounds(bool load) {
         preload_sound_list(nullptr);
         return;
     }
-    preload_sound_list(race_sound_list(local_race()));
+    preload_sound_list(race_sound_list(local_sound_race()));
     reset_unit_sound_choice();
 }
 
@@ -546,8 +551,8 @@ void notice_alert(CUnit* unit) {
     if (unit->sprite != nullptr) {
         unit->sprite->selection_timer = kAlertFlashFrames;
     }
-    if (play_sound_at_unit(32 + local_race(), unit, true, 0)) {
-        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(32 + local_race()));
+    if (play_sound_at_unit(32 + local_sound_race(), unit, true, 0)) {
+        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(32 + local_sound_race()));
     }
 }
 

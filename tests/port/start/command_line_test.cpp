@@ -364,6 +364,10 @@ TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
         EXPECT_EQ(f.code, c.code) << c.more[1] << "\n" << f.out << f.err;
         const std::string& said = std::string(c.stream) == "out" ? f.out : f.err;
         EXPECT_NE(said.find(c.line), std::string::npos) << c.more[1] << "\n" << said;
+        if (c.code == 0) {
+            // A replay that plays says nothing the viewer must act on.
+            EXPECT_EQ(f.err, "") << c.more[1];
+        }
     }
     // The checked file is the recording's and stays as it was.
     EXPECT_EQ(line_count(read_text(hashes)), frames);
