@@ -136,7 +136,11 @@ int kovel_free(void* block, const char*, int32_t, uint32_t) {
     std::free(block);
     return 1;
 }
-void kovel_set_last_error(uint32_t) {}
+// Files in memory never fail a read, so no error is ever kept.
+void     kovel_set_last_error(uint32_t) {}
+uint32_t kovel_get_last_error() {
+    return 0;
+}
 int  log_printf(const PortLogChannel&, const char*, ...) {
      return 0;
 }
