@@ -23,6 +23,12 @@ protected:
     void TearDown() override {
         free_image_layer(0);
         set_screen_buffer(nullptr);
+        // The layers these tests install draw with callbacks and data of their own (one of them a vector of
+        // the test's frame): a later test's screen must not compose them.
+        for (ScreenLayer& layer : screen_layers) {
+            layer = {};
+        }
+        clear_screen_dirty();
     }
     std::vector<uint8_t>    pixels;
     static std::vector<int> calls;
