@@ -15,6 +15,7 @@
 #include "base/game_random.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
+#include "base/player_slot.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -237,8 +238,11 @@ void set_local_player_ids() {
     if (saved_game_restoring) {
         return;
     }
-    local_race         = replay_playing ? 1 : player_slots[local_player_slot].race;
-    victory_check_kind = 8;
+    // A player with no seat (a network game's watcher, slot -1) has no race of its own and hears the
+    // first race's sounds, as a replay's viewer does.
+    const PlayerSlot* seat = get_player_slot(player_slots, local_player_slot);
+    local_race             = replay_playing || seat == nullptr ? 1 : seat->race;
+    victory_check_kind     = 8;
     (void)is_team_game();
 }
 

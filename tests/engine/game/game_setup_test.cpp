@@ -4,9 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/map_state.h"
+#include "engine/net/net_slots.h"
 
 namespace {
 
@@ -112,3 +114,32 @@ TEST(GameSettingsRecord, ZeroFieldsTakeTheRunningGamesValuesAndSetOnesStay) {
 }
 
 }  // namespace
+
+TEST_F(ForceSlots, TheLocalPlayersIdsComeFromItsSeatAndASeatlessWatcherReadsNoSlot) {
+    const int32_t slot   = local_player_slot;
+    const bool    replay = replay_playing, restoring = saved_game_restoring;
+    const uint8_t race  = local_race;
+    const int32_t check = victory_check_kind;
+    replay_playing = saved_game_restoring = false;
+    seat({{2, 0}, {2, 0}, {1, 1}});
+    player_slots[2].race = 2;
+    struct Case {
+        int32_t  slot;
+        uint8_t  race;
+        uint32_t mask;
+    };
+    // Slot -1 is a network game's watcher; 12 lies past the classic table while extended players are off.
+    for (const Case& c : {Case{2, 2, 1u << 2}, Case{-1, 1, 0}, Case{12, 1, 0}}) {
+        SCOPED_TRACE(c.slot);
+        local_player_slot = c.slot;
+        set_local_player_ids();
+        EXPECT_EQ(local_race, c.race);
+        EXPECT_EQ(local_player_mask, c.mask);
+        EXPECT_EQ(local_seat, c.slot);
+    }
+    local_player_slot    = slot;
+    replay_playing       = replay;
+    saved_game_restoring = restoring;
+    local_race           = race;
+    victory_check_kind   = check;
+}
