@@ -1,6 +1,6 @@
 // What the engine's lower layers use of the map, its terrain flags and the fog.
 //
-// The map subsystem fills these records when it loads a map; until it is built they stay empty (a map of
+// The map loader fills these records when it loads a map; while no map is loaded they stay empty (a map of
 // size 0, which every position lies outside of).
 #pragma once
 
