@@ -38,6 +38,9 @@ constexpr uint32_t kUnitPathSplitOffset = 248;
 struct DefinedLayout {
     uint32_t                memory_size = 0;
     std::vector<SavedField> fields;
+    // Worked out once per definition: every record packed would otherwise walk the rows again for them.
+    uint32_t extras      = 0;   // the extension bytes of one record, nested layouts included
+    int32_t  type_offset = -1;  // the unit layout's memory offset of the unit type, -1 without the row
 };
 
 DefinedLayout g_layouts[kSavedLayoutCount];
@@ -116,12 +119,8 @@ void mem_put(uint8_t* p, T v) {
 }
 
 int32_t unit_type_of(const uint8_t* record) {
-    for (const SavedField& f : g_layouts[kUnitLayout].fields) {
-        if (f.saved_offset == kUnitTypeOffset) {
-            return mem_get<uint16_t>(record + f.memory_offset);
-        }
-    }
-    return -1;
+    const int32_t at = g_layouts[kUnitLayout].type_offset;
+    return at >= 0 ? mem_get<uint16_t>(record + at) : -1;
 }
 
 SavedUnitTypes g_unit_types = {unit_type_count, unit_type_special_flags};
@@ -253,6 +252,10 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
 // --- extras ----------------------------------------------------------------------------------------------
 
 uint32_t extras_of(uint32_t layout) {
+    return g_layouts[layout].extras;
+}
+
+uint32_t count_extras(uint32_t layout) {
     uint32_t total = 0;
     for (const SavedField& f : g_layouts[layout].fields) {
         switch (f.kind) {
@@ -263,10 +266,10 @@ uint32_t extras_of(uint32_t layout) {
                 total += 2;
                 break;
             case kSavedArray:
-                total += f.count * extras_of(f.nested);
+                total += f.count * count_extras(f.nested);
                 break;
             case kSavedUnion:
-                total += extras_of(f.nested);
+                total += count_extras(f.nested);
                 break;
             default:
                 break;
@@ -421,6 +424,23 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
             g_layouts[other] = made;
         }
     }
+    // A layout defined again changes the extras of every layout that nests it: all are worked out anew,
+    // and written only where they changed, since the state hash packs other layouts on other threads
+    // while the units' walk defines its own again.
+    for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {
+        const uint32_t extras = count_extras(each);
+        if (g_layouts[each].extras != extras) {
+            g_layouts[each].extras = extras;
+        }
+    }
+    int32_t type_offset = -1;
+    for (const SavedField& f : g_layouts[kUnitLayout].fields) {
+        if (f.saved_offset == kUnitTypeOffset) {
+            type_offset = static_cast<int32_t>(f.memory_offset);
+            break;
+        }
+    }
+    g_layouts[kUnitLayout].type_offset = type_offset;
     return true;
 }
 

@@ -63,6 +63,44 @@ void write_word(std::FILE* file, uint64_t word) {
     std::fwrite(bytes, 1, sizeof bytes, file);
 }
 
+// n little-endian words read straight from a byte block: a plain hasher mixes them four lanes at a time, a
+// collector takes them in one append, a dumping hasher writes each as it is fed.
+void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
+    size_t i = 0;
+    if (hasher->words != nullptr) {
+        std::vector<uint64_t>& list  = *hasher->words;
+        const size_t           start = list.size();
+        list.resize(start + n);
+        for (; i < n; ++i) {
+            list[start + i] = plat::read_le64(bytes + 8 * i);
+        }
+        return;
+    }
+    if (hasher->dump == nullptr) {
+        for (; i < n && hasher->count % 4 != 0; ++i) {
+            mix_lane(&hasher->lanes[hasher->count % 4], plat::read_le64(bytes + 8 * i));
+            ++hasher->count;
+        }
+        const size_t first = i;
+        uint64_t l0 = hasher->lanes[0], l1 = hasher->lanes[1], l2 = hasher->lanes[2], l3 = hasher->lanes[3];
+        for (; i + 4 <= n; i += 4) {
+            const uint8_t* p = bytes + 8 * i;
+            mix_lane(&l0, plat::read_le64(p));
+            mix_lane(&l1, plat::read_le64(p + 8));
+            mix_lane(&l2, plat::read_le64(p + 16));
+            mix_lane(&l3, plat::read_le64(p + 24));
+        }
+        hasher->count += i - first;
+        hasher->lanes[0] = l0;
+        hasher->lanes[1] = l1;
+        hasher->lanes[2] = l2;
+        hasher->lanes[3] = l3;
+    }
+    for (; i < n; ++i) {
+        hasher_feed(hasher, plat::read_le64(bytes + 8 * i));
+    }
+}
+
 int pool_size() {
     return hash_pool != nullptr ? hash_pool->size() : worker_count();
 }
@@ -145,14 +183,9 @@ void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
 void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     hasher_feed(hasher, length);
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) {
-            word |= static_cast<uint64_t>(bytes[at + static_cast<size_t>(i)]) << (8 * i);
-        }
-        hasher_feed(hasher, word);
-    }
+    const size_t whole = length / 8;
+    feed_le_words(hasher, bytes, whole);
+    const size_t at = whole * 8;
     if (at < length) {
         uint64_t word = 0;
         for (size_t i = 0; at + i < length; ++i) {
