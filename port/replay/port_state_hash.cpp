@@ -17,9 +17,6 @@
 
 namespace {
 
-// The first multiplier of the MurmurHash3 64-bit finaliser.
-constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
-
 // The domains are hashed in this order: the big ones start first when they run on the pool.
 constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi,      kDomainUnits,
                                                      kDomainSprites, kDomainObjects, kDomainPlayers};
@@ -51,16 +48,8 @@ uint64_t now_us() {
 }
 
 inline void mix_lane(uint64_t* lane, uint64_t word) {
-    uint64_t v = (*lane ^ word) * kMix;
+    uint64_t v = (*lane ^ word) * kStateHashMix;
     *lane      = v ^ (v >> 32);
-}
-
-void write_word(std::FILE* file, uint64_t word) {
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<uint8_t>(word >> (8 * i));
-    }
-    std::fwrite(bytes, 1, sizeof bytes, file);
 }
 
 // n little-endian words read straight from a byte block: a plain hasher mixes them four lanes at a time, a
@@ -144,16 +133,10 @@ uint64_t hash_domain(int32_t domain) {
 
 }  // namespace
 
-void hasher_feed(StateHasher* hasher, uint64_t word) {
-    if (hasher->words != nullptr) {
-        hasher->words->push_back(word);
-        return;
-    }
-    mix_lane(&hasher->lanes[hasher->count % 4], word);
-    ++hasher->count;
-    if (hasher->dump != nullptr) {
-        write_word(hasher->dump, word);
-    }
+void hasher_dump_word(StateHasher* hasher, uint64_t word) {
+    uint8_t bytes[8];
+    plat::write_le64(bytes, word);
+    std::fwrite(bytes, 1, sizeof bytes, hasher->dump);
 }
 
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
@@ -219,11 +202,11 @@ void hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t
 }
 
 uint64_t hasher_finish(const StateHasher* hasher) {
-    uint64_t h = (hasher->lanes[0] ^ hasher->seed) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[1]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[2]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[3]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->count) * kMix;
+    uint64_t h = (hasher->lanes[0] ^ hasher->seed) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[1]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[2]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[3]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->count) * kStateHashMix;
     return h ^ (h >> 32);
 }
 
