@@ -299,16 +299,17 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
 }
 
 void hash_order_node(StateHasher* hasher, const COrder& o) {
-    RecordForm f;
-    f.u32(order_index(o.prev));
-    f.u32(order_index(o.next));
-    f.u16(o.order_id);
-    f.u8(o.reserved);
-    f.u16(o.unit_type);
-    f.i32(o.target_x);
-    f.i32(o.target_y);
-    f.u32(unit_index(o.target_unit));
-    f.feed(hasher);
+    // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
+    uint8_t form[25];
+    plat::write_le32(form, order_index(o.prev));
+    plat::write_le32(form + 4, order_index(o.next));
+    plat::write_le16(form + 8, o.order_id);
+    form[10] = o.reserved;
+    plat::write_le16(form + 11, o.unit_type);
+    plat::write_le32(form + 13, static_cast<uint32_t>(o.target_x));
+    plat::write_le32(form + 17, static_cast<uint32_t>(o.target_y));
+    plat::write_le32(form + 21, unit_index(o.target_unit));
+    hasher_feed_bytes(hasher, form, sizeof form);
 }
 
 void hash_thingy(StateHasher* hasher, const CThingy& t) {
