@@ -38,6 +38,10 @@ constexpr uint32_t kUnitPathSplitOffset = 248;
 struct DefinedLayout {
     uint32_t                memory_size = 0;
     std::vector<SavedField> fields;
+    // Worked out once per definition: every record packed would otherwise walk the rows again for them.
+    uint32_t extras      = 0;   // the extension bytes of one record, nested layouts included
+    int32_t  type_offset = -1;  // the unit layout's memory offset of the unit type, -1 without the row
+    std::vector<SavedField> extras_fields;  // the rows that give or may give extension bytes, in order
 };
 
 DefinedLayout g_layouts[kSavedLayoutCount];
@@ -104,6 +108,27 @@ void mem_put(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// copy_run: n bytes of a plain run. The runs of a record are short and of many lengths; copied as
+// overlapping fixed-size moves they cost no call into the library's memcpy each.
+inline void copy_run(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (n >= 8) {
+        uint32_t at = 0;
+        for (; at + 8 <= n; at += 8) {
+            std::memcpy(to + at, from + at, 8);
+        }
+        if (at < n) {
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        }
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 // --- union arms ------------------------------------------------------------------------------------------
 
 [[noreturn]] void no_arm_for_union(uint32_t saved_offset, uint32_t layout) {
@@ -116,12 +141,8 @@ void mem_put(uint8_t* p, T v) {
 }
 
 int32_t unit_type_of(const uint8_t* record) {
-    for (const SavedField& f : g_layouts[kUnitLayout].fields) {
-        if (f.saved_offset == kUnitTypeOffset) {
-            return mem_get<uint16_t>(record + f.memory_offset);
-        }
-    }
-    return -1;
+    const int32_t at = g_layouts[kUnitLayout].type_offset;
+    return at >= 0 ? mem_get<uint16_t>(record + at) : -1;
 }
 
 SavedUnitTypes g_unit_types = {unit_type_count, unit_type_special_flags};
@@ -158,7 +179,7 @@ void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
         const uint8_t* m = mem + f.memory_offset;
         switch (f.kind) {
             case kSavedRaw:
-                std::memcpy(s, m, f.count);
+                copy_run(s, m, f.count);
                 break;
             case kSavedArray:
                 for (uint32_t i = 0; i < f.count; ++i) {
@@ -253,6 +274,10 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
 // --- extras ----------------------------------------------------------------------------------------------
 
 uint32_t extras_of(uint32_t layout) {
+    return g_layouts[layout].extras;
+}
+
+uint32_t count_extras(uint32_t layout) {
     uint32_t total = 0;
     for (const SavedField& f : g_layouts[layout].fields) {
         switch (f.kind) {
@@ -263,10 +288,10 @@ uint32_t extras_of(uint32_t layout) {
                 total += 2;
                 break;
             case kSavedArray:
-                total += f.count * extras_of(f.nested);
+                total += f.count * count_extras(f.nested);
                 break;
             case kSavedUnion:
-                total += extras_of(f.nested);
+                total += count_extras(f.nested);
                 break;
             default:
                 break;
@@ -275,8 +300,21 @@ uint32_t extras_of(uint32_t layout) {
     return total;
 }
 
+bool same_rows(const std::vector<SavedField>& a, const std::vector<SavedField>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].saved_offset != b[i].saved_offset || a[i].memory_offset != b[i].memory_offset ||
+            a[i].count != b[i].count || a[i].kind != b[i].kind || a[i].nested != b[i].nested) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out) {
-    for (const SavedField& f : g_layouts[layout].fields) {
+    for (const SavedField& f : g_layouts[layout].extras_fields) {
         const uint8_t* m = mem + f.memory_offset;
         switch (f.kind) {
             case kSavedWideByte:
@@ -414,13 +452,43 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
         }
         previous_offset = f.saved_offset;
     }
-    DefinedLayout made{memory_size, std::vector<SavedField>(fields, fields + count)};
-    g_layouts[layout] = made;
-    for (uint32_t other = 0; other < kSavedLayoutCount; ++other) {
-        if (kLayoutRows[other].same_as == static_cast<int32_t>(layout)) {
-            g_layouts[other] = made;
+    // The rows and size only: what is worked out from them below is written again only where it changed.
+    for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {
+        if (each == layout || kLayoutRows[each].same_as == static_cast<int32_t>(layout)) {
+            g_layouts[each].memory_size = memory_size;
+            g_layouts[each].fields.assign(fields, fields + count);
         }
     }
+    // A layout defined again changes the extras of every layout that nests it: all are worked out anew,
+    // and written only where they changed, since the state hash packs other layouts on other threads
+    // while the units' walk defines its own again.
+    for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {
+        const uint32_t extras = count_extras(each);
+        if (g_layouts[each].extras != extras) {
+            g_layouts[each].extras = extras;
+        }
+    }
+    for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {
+        DefinedLayout&          d = g_layouts[each];
+        std::vector<SavedField> rows;
+        for (const SavedField& f : d.fields) {
+            if (f.kind == kSavedWideByte || f.kind == kSavedWideWord ||
+                ((f.kind == kSavedArray || f.kind == kSavedUnion) && count_extras(f.nested) != 0)) {
+                rows.push_back(f);
+            }
+        }
+        if (!same_rows(rows, d.extras_fields)) {
+            d.extras_fields = std::move(rows);
+        }
+    }
+    int32_t type_offset = -1;
+    for (const SavedField& f : g_layouts[kUnitLayout].fields) {
+        if (f.saved_offset == kUnitTypeOffset) {
+            type_offset = static_cast<int32_t>(f.memory_offset);
+            break;
+        }
+    }
+    g_layouts[kUnitLayout].type_offset = type_offset;
     return true;
 }
 

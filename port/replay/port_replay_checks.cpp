@@ -31,6 +31,7 @@ struct Checks {
     size_t                     checkpoint_cursor = 0;
     size_t                     save_cursor       = 0;
     void (*hook)()                               = nullptr;
+    bool (*keeper)()                             = nullptr;
 };
 Checks checks;
 
@@ -62,6 +63,12 @@ void read_dump_switch() {
 // map size.
 bool replay_takes_own_form() {
     return program_rules_apply() || game_is_extended();
+}
+
+// Checkpoints are recorded only for a replay that carries them: hashing the whole state every 24 frames
+// for a file that never keeps them costs a large game (1,024 x 1,024) two fifths of its time.
+bool checkpoints_kept() {
+    return replay_takes_own_form() && checks.keeper != nullptr && checks.keeper();
 }
 
 void compare_checkpoint(uint32_t frame, const PortStateHash& stored) {
@@ -101,8 +108,8 @@ void reset_replay_checks() {
     checks.replay_checkpoints.clear();
     checks.replay_saves.clear();
     checks.record = {};
-    // Only the program's own replay form carries checkpoints.
-    checks.record.state = replay_takes_own_form() ? kChecksRecording : kChecksNone;
+    // Only the program's own replay form carries checkpoints, and only a replay being written keeps them.
+    checks.record.state = checkpoints_kept() ? kChecksRecording : kChecksNone;
 }
 
 void checkpoint_step(uint32_t frame) {
@@ -225,6 +232,10 @@ const std::vector<uint32_t>& recorded_save_frames() {
 
 void set_replay_check_hook(void (*hook)()) {
     checks.hook = hook;
+}
+
+void set_checkpoint_keeper(bool (*keeps)()) {
+    checks.keeper = keeps;
 }
 
 void replay_check_refused(const char* why) {

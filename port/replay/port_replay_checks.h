@@ -1,8 +1,8 @@
 // State checkpoints and replay checks: whether a replay reproduces the game it recorded.
 //
-// While a game whose replay takes the program's own form runs, its state hash is recorded every 24 frames,
-// and the frames at which the player saved it are noted; the replay carries both. When it plays, the same
-// frames are hashed again and compared, and the first difference is kept with the domains that differ;
+// While a game is recorded into a replay of the program's own form, its state hash is recorded every 24
+// frames and the frames at which the player saved it are noted; the replay carries both. When it plays, the
+// same frames are hashed again and compared, and the first difference is kept with the domains that differ;
 // at each noted frame the game is saved again, to prove saving still works there. A dump switch
 // (VANTRELL_SYNC_DUMP=frame,folder) writes the hashed words of one frame for comparing a live run with a
 // replay.
@@ -36,7 +36,8 @@ inline constexpr uint32_t kCheckpointSpacing = 24;
 
 // reset_replay_checks: at every game's start. A replay that starts keeps the checkpoints and save frames
 // its file gave (set_replay_checkpoints, set_replay_save_frames) and checks against them; any other game
-// forgets them and records its own when its replay takes the program's own form.
+// forgets them and records its own when its replay takes the program's own form and a writer keeps them
+// (set_checkpoint_keeper).
 void reset_replay_checks();
 // replay_check_frame: once per frame that ran, after its logic and triggers.
 void replay_check_frame();
@@ -59,6 +60,10 @@ const std::vector<PortStateHash>& recorded_checkpoints();
 const std::vector<uint32_t>&      recorded_save_frames();
 // set_replay_check_hook: called each checked frame while the checks are on (null: none).
 void set_replay_check_hook(void (*hook)());
+// set_checkpoint_keeper: the writer of the replays that carry checkpoints answers, at each game's start,
+// whether the game's replay is being written in that form. A live game records checkpoints only when it
+// says so; with none set (the start), no replay keeps them and none are recorded.
+void set_checkpoint_keeper(bool (*keeps)());
 // replay_check_refused: the replay's extension was refused before the game: state 4 with the reason.
 void replay_check_refused(const char* why);
 // sync_dump_frame_for_test: the dump switch read again from the environment (tests).

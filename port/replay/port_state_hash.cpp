@@ -17,9 +17,6 @@
 
 namespace {
 
-// The first multiplier of the MurmurHash3 64-bit finaliser.
-constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
-
 // The domains are hashed in this order: the big ones start first when they run on the pool.
 constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi,      kDomainUnits,
                                                      kDomainSprites, kDomainObjects, kDomainPlayers};
@@ -51,16 +48,46 @@ uint64_t now_us() {
 }
 
 inline void mix_lane(uint64_t* lane, uint64_t word) {
-    uint64_t v = (*lane ^ word) * kMix;
+    uint64_t v = (*lane ^ word) * kStateHashMix;
     *lane      = v ^ (v >> 32);
 }
 
-void write_word(std::FILE* file, uint64_t word) {
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+// n little-endian words read straight from a byte block: a plain hasher mixes them four lanes at a time, a
+// collector takes them in one append, a dumping hasher writes each as it is fed.
+void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
+    size_t i = 0;
+    if (hasher->words != nullptr) {
+        std::vector<uint64_t>& list  = *hasher->words;
+        const size_t           start = list.size();
+        list.resize(start + n);
+        for (; i < n; ++i) {
+            list[start + i] = plat::read_le64(bytes + 8 * i);
+        }
+        return;
     }
-    std::fwrite(bytes, 1, sizeof bytes, file);
+    if (hasher->dump == nullptr) {
+        for (; i < n && hasher->count % 4 != 0; ++i) {
+            mix_lane(&hasher->lanes[hasher->count % 4], plat::read_le64(bytes + 8 * i));
+            ++hasher->count;
+        }
+        const size_t first = i;
+        uint64_t l0 = hasher->lanes[0], l1 = hasher->lanes[1], l2 = hasher->lanes[2], l3 = hasher->lanes[3];
+        for (; i + 4 <= n; i += 4) {
+            const uint8_t* p = bytes + 8 * i;
+            mix_lane(&l0, plat::read_le64(p));
+            mix_lane(&l1, plat::read_le64(p + 8));
+            mix_lane(&l2, plat::read_le64(p + 16));
+            mix_lane(&l3, plat::read_le64(p + 24));
+        }
+        hasher->count += i - first;
+        hasher->lanes[0] = l0;
+        hasher->lanes[1] = l1;
+        hasher->lanes[2] = l2;
+        hasher->lanes[3] = l3;
+    }
+    for (; i < n; ++i) {
+        hasher_feed(hasher, plat::read_le64(bytes + 8 * i));
+    }
 }
 
 int pool_size() {
@@ -106,16 +133,10 @@ uint64_t hash_domain(int32_t domain) {
 
 }  // namespace
 
-void hasher_feed(StateHasher* hasher, uint64_t word) {
-    if (hasher->words != nullptr) {
-        hasher->words->push_back(word);
-        return;
-    }
-    mix_lane(&hasher->lanes[hasher->count % 4], word);
-    ++hasher->count;
-    if (hasher->dump != nullptr) {
-        write_word(hasher->dump, word);
-    }
+void hasher_dump_word(StateHasher* hasher, uint64_t word) {
+    uint8_t bytes[8];
+    plat::write_le64(bytes, word);
+    std::fwrite(bytes, 1, sizeof bytes, hasher->dump);
 }
 
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
@@ -145,14 +166,9 @@ void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
 void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     hasher_feed(hasher, length);
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) {
-            word |= static_cast<uint64_t>(bytes[at + static_cast<size_t>(i)]) << (8 * i);
-        }
-        hasher_feed(hasher, word);
-    }
+    const size_t whole = length / 8;
+    feed_le_words(hasher, bytes, whole);
+    const size_t at = whole * 8;
     if (at < length) {
         uint64_t word = 0;
         for (size_t i = 0; at + i < length; ++i) {
@@ -186,11 +202,11 @@ void hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t
 }
 
 uint64_t hasher_finish(const StateHasher* hasher) {
-    uint64_t h = (hasher->lanes[0] ^ hasher->seed) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[1]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[2]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->lanes[3]) * kMix;
-    h          = (h ^ (h >> 32) ^ hasher->count) * kMix;
+    uint64_t h = (hasher->lanes[0] ^ hasher->seed) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[1]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[2]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->lanes[3]) * kStateHashMix;
+    h          = (h ^ (h >> 32) ^ hasher->count) * kStateHashMix;
     return h ^ (h >> 32);
 }
 

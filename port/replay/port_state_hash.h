@@ -66,7 +66,26 @@ inline constexpr uint64_t state_domain_seed(int32_t domain) {
     return 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(domain);
 }
 
-void hasher_feed(StateHasher* hasher, uint64_t word);
+// The lanes' multiplier: the first of the MurmurHash3 64-bit finaliser.
+inline constexpr uint64_t kStateHashMix = 0xFF51AFD7ED558CCDull;
+
+// hasher_dump_word: the word as 8 little-endian bytes into the hasher's dump file.
+void hasher_dump_word(StateHasher* hasher, uint64_t word);
+
+// hasher_feed: one word. Inline, since the walks feed most of their words one at a time.
+inline void hasher_feed(StateHasher* hasher, uint64_t word) {
+    if (hasher->words != nullptr) {
+        hasher->words->push_back(word);
+        return;
+    }
+    uint64_t&      lane  = hasher->lanes[hasher->count % 4];
+    const uint64_t mixed = (lane ^ word) * kStateHashMix;
+    lane                 = mixed ^ (mixed >> 32);
+    ++hasher->count;
+    if (hasher->dump != nullptr) {
+        hasher_dump_word(hasher, word);
+    }
+}
 // n words in order: the same result as n calls of hasher_feed, four lanes at a time where it can.
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words);
 // A byte block: its length as a word, its whole little-endian words, then the rest in a word's low bytes.

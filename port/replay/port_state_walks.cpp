@@ -21,6 +21,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "engine/units/unit_links.h"
+#include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
 #include "port/replay/port_state_hash.h"
@@ -202,29 +203,50 @@ void hash_map_domain(StateHasher* hasher) {
 namespace {
 
 // A record's hash form, field by field: values little-endian at their own widths, references as the
-// 1-based numbers of the records they name (0 for none), never an address or a padding byte.
+// 1-based numbers of the records they name (0 for none), never an address or a padding byte. The bytes go
+// into the thread's own buffer, which only grows, so a record costs no allocation once it has grown; one
+// form at a time per thread.
 class RecordForm {
 public:
-    RecordForm() { bytes_.clear(); }
-    void u8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) {
-        u8(v);
-        u8(v >> 8);
-    }
-    void u32(uint32_t v) {
-        u16(v);
-        u16(v >> 16);
-    }
+    RecordForm() : data_(buffer_.data()), capacity_(buffer_.size()) {}
+    void u8(uint32_t v) { *room(1) = static_cast<uint8_t>(v); }
+    void u16(uint32_t v) { plat::write_le16(room(2), static_cast<uint16_t>(v)); }
+    void u32(uint32_t v) { plat::write_le32(room(4), v); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void bytes(const uint8_t* p, size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
-    void feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, bytes_.data(), bytes_.size()); }
-    const uint8_t* data() const { return bytes_.data(); }
-    size_t         size() const { return bytes_.size(); }
+    void bytes(const uint8_t* p, size_t n) {
+        if (n != 0) {
+            std::memcpy(room(n), p, n);
+        }
+    }
+    void           feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, data_, size_); }
+    const uint8_t* data() const { return data_; }
+    size_t         size() const { return size_; }
 
 private:
-    static thread_local std::vector<uint8_t> bytes_;
+    uint8_t* room(size_t n) {
+        if (size_ + n > capacity_) {
+            grow(size_ + n);
+        }
+        uint8_t* at = data_ + size_;
+        size_ += n;
+        return at;
+    }
+    void grow(size_t needed) {
+        size_t capacity = capacity_ < 1024 ? 1024 : capacity_;
+        while (capacity < needed) {
+            capacity *= 2;
+        }
+        buffer_.resize(capacity);
+        data_     = buffer_.data();
+        capacity_ = capacity;
+    }
+
+    static thread_local std::vector<uint8_t> buffer_;
+    uint8_t*                                 data_;
+    size_t                                   size_ = 0;
+    size_t                                   capacity_;
 };
-thread_local std::vector<uint8_t> RecordForm::bytes_;
+thread_local std::vector<uint8_t> RecordForm::buffer_;
 
 // The mover fields that bullets and the flingy share, after their list links.
 void append_mover(RecordForm& f, const CFlingy& m) {
@@ -277,16 +299,17 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
 }
 
 void hash_order_node(StateHasher* hasher, const COrder& o) {
-    RecordForm f;
-    f.u32(order_index(o.prev));
-    f.u32(order_index(o.next));
-    f.u16(o.order_id);
-    f.u8(o.reserved);
-    f.u16(o.unit_type);
-    f.i32(o.target_x);
-    f.i32(o.target_y);
-    f.u32(unit_index(o.target_unit));
-    f.feed(hasher);
+    // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
+    uint8_t form[25];
+    plat::write_le32(form, order_index(o.prev));
+    plat::write_le32(form + 4, order_index(o.next));
+    plat::write_le16(form + 8, o.order_id);
+    form[10] = o.reserved;
+    plat::write_le16(form + 11, o.unit_type);
+    plat::write_le32(form + 13, static_cast<uint32_t>(o.target_x));
+    plat::write_le32(form + 17, static_cast<uint32_t>(o.target_y));
+    plat::write_le32(form + 21, unit_index(o.target_unit));
+    hasher_feed_bytes(hasher, form, sizeof form);
 }
 
 void hash_thingy(StateHasher* hasher, const CThingy& t) {

@@ -23,10 +23,21 @@ namespace {
 
 // A made-up state of one word per domain, so that the checks see exactly what the test changes.
 uint64_t fake_state[kStateDomainCount] = {};
+// The walks of the units domain so far: one per state hash taken.
+int walks_of_units = 0;
 
 template <int32_t Domain>
 void walk_fake(StateHasher* hasher) {
+    if (Domain == kDomainUnits) {
+        ++walks_of_units;
+    }
     hasher_feed(hasher, fake_state[Domain]);
+}
+
+// The answer of the writer of the replays that carry checkpoints: whether this game's replay is one.
+bool replay_being_written = true;
+bool keeps_checkpoints() {
+    return replay_being_written;
 }
 
 class ReplayChecks : public ::testing::Test {
@@ -49,11 +60,15 @@ protected:
         set_map_size(128, 128);
         extended_players_enabled = true;  // an extended game: its replay takes the program's own form
         replay_playing           = false;
+        replay_being_written     = true;
+        walks_of_units           = 0;
+        set_checkpoint_keeper(keeps_checkpoints);
         ::unsetenv("VANTRELL_SYNC_DUMP");
         reread_sync_dump_switch();
     }
     void TearDown() override {
         reset_state_domain_walkers();
+        set_checkpoint_keeper(nullptr);
         replay_playing           = false;
         extended_players_enabled = saved_extended_;
         frame_counter            = saved_frame_;
@@ -117,6 +132,52 @@ TEST_F(ReplayChecks, ALiveGameRecordsEveryTwentyFourthFrameAndItsSaves) {
     run_frames(1, 48);
     EXPECT_EQ(replay_check_record().state, kChecksNone);
     EXPECT_TRUE(recorded_checkpoints().empty());
+}
+
+// Checkpoints cost a whole state hash every 24 frames: a game takes none while no replay that carries them
+// is being written, whatever its form, and its saves are not noted either; a replay still checks its own.
+TEST_F(ReplayChecks, AGameWhoseReplayKeepsNoCheckpointsHashesNothing) {
+    const struct {
+        const char* why;
+        bool (*keeper)();
+        bool written;
+    } cases[] = {
+        {"no writer of such replays", nullptr, true},
+        {"the writer keeps no replay of this game", keeps_checkpoints, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        set_checkpoint_keeper(c.keeper);
+        replay_being_written = c.written;
+        walks_of_units       = 0;
+        reset_replay_checks();
+        EXPECT_EQ(replay_check_record().state, kChecksNone);
+        run_frames(1, 30);
+        note_game_saved();
+        run_frames(31, 96);
+        EXPECT_EQ(walks_of_units, 0) << "no state hash taken";
+        EXPECT_TRUE(recorded_checkpoints().empty());
+        EXPECT_TRUE(recorded_save_frames().empty());
+        EXPECT_EQ(replay_check_record().checkpoints, 0u);
+    }
+
+    // The keeper is asked at the game's start: a game whose replay is written records again.
+    set_checkpoint_keeper(keeps_checkpoints);
+    replay_being_written = true;
+    reset_replay_checks();
+    run_frames(1, 48);
+    EXPECT_EQ(walks_of_units, 2);
+    const std::vector<PortStateHash> live = recorded_checkpoints();
+    ASSERT_EQ(live.size(), 2u);
+
+    // Playing a replay that carries checkpoints compares them with no writer at all.
+    set_checkpoint_keeper(nullptr);
+    replay_playing = true;
+    set_replay_checkpoints(live);
+    reset_replay_checks();
+    run_frames(1, 48);
+    EXPECT_EQ(replay_check_record().state, kChecksPlaying);
+    EXPECT_EQ(replay_check_record().compared, 2u);
 }
 
 TEST_F(ReplayChecks, AReplayKeepsTheFirstDifferenceAndComparesAgainAfterARewind) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,85 @@ TEST(StateHasher, BulkFeedingEqualsOneWordAtATimeFromAnyStart) {
     std::vector<uint64_t> swapped = words;
     std::swap(swapped[0], swapped[1]);
     EXPECT_NE(hash_of(0, swapped), hash_of(0, words));
+}
+
+// The words a byte block stands for, built byte by byte as the format defines them: the length, the whole
+// little-endian words, then the rest in a word's low bytes.
+std::vector<uint64_t> block_words(const uint8_t* bytes, size_t length) {
+    std::vector<uint64_t> words{length};
+    for (size_t at = 0; at < length; at += 8) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < 8 && at + i < length; ++i) {
+            word |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A byte block is fed a whole word at a time; whatever its length, its alignment in memory, the words fed
+// before it (any lane to start in) and whether the hasher hashes, collects or dumps, it gives the words of
+// its definition.
+TEST(StateHasher, AByteBlockGivesTheWordsOfItsDefinitionAtAnyLengthPlaceAndLane) {
+    std::mt19937_64      random(5);
+    std::vector<uint8_t> bytes(1024 + 16);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    test_support::TempFolder folder;
+    for (const size_t length : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 336, 1023, 1024}) {
+        for (const size_t offset : {0, 1, 5}) {
+            const uint8_t*              block  = bytes.data() + offset;
+            const std::vector<uint64_t> wanted = block_words(block, length);
+            for (size_t lead = 0; lead < 4; ++lead) {
+                SCOPED_TRACE(testing::Message()
+                             << length << " bytes at +" << offset << " after " << lead << " words");
+                StateHasher single;
+                StateHasher fed;
+                single.seed = fed.seed = state_domain_seed(kDomainMap);
+                for (size_t i = 0; i < lead; ++i) {
+                    hasher_feed(&single, 100 + i);
+                    hasher_feed(&fed, 100 + i);
+                }
+                for (const uint64_t w : wanted) {
+                    hasher_feed(&single, w);
+                }
+                hasher_feed_bytes(&fed, block, length);
+                EXPECT_EQ(fed.count, single.count);
+                EXPECT_EQ(hasher_finish(&fed), hasher_finish(&single));
+
+                std::vector<uint64_t> collected{7};
+                StateHasher           collector;
+                collector.words = &collected;
+                hasher_feed_bytes(&collector, block, length);
+                std::vector<uint64_t> after_seven{7};
+                after_seven.insert(after_seven.end(), wanted.begin(), wanted.end());
+                EXPECT_EQ(collected, after_seven) << "a collector appends the same words";
+
+                const std::string path = folder / "block";
+                std::FILE*        file = std::fopen(path.c_str(), "wb");
+                ASSERT_NE(file, nullptr);
+                StateHasher dumped;
+                dumped.seed = state_domain_seed(kDomainMap);
+                dumped.dump = file;
+                for (size_t i = 0; i < lead; ++i) {
+                    hasher_feed(&dumped, 100 + i);
+                }
+                hasher_feed_bytes(&dumped, block, length);
+                std::fclose(file);
+                EXPECT_EQ(hasher_finish(&dumped), hasher_finish(&single)) << "a dump hashes alike";
+                std::ifstream        in(path, std::ios::binary);
+                std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+                ASSERT_EQ(written.size(), 8 * (lead + wanted.size()));
+                for (size_t i = 0; i < wanted.size(); ++i) {
+                    uint64_t w = 0;
+                    std::memcpy(&w, written.data() + 8 * (lead + i), 8);
+                    EXPECT_EQ(w, wanted[i]) << "dumped word " << i;
+                }
+            }
+        }
+    }
 }
 
 // A made-up state: one table per domain, walked in chunks of 512 records of three words each.

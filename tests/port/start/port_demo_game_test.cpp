@@ -21,6 +21,8 @@
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
 #include "port/data/port_kovelfile.h"
+#include "port/replay/port_replay_checks.h"
+#include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
@@ -232,6 +234,28 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
     kovel_archive_close(expansion);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     test_support::expect_same_digests(program, replayed.hashes, "the program's replay played back here");
+}
+
+// A game on a map wider than the classic 256 tiles takes the program's own replay form, but no replay of
+// that form is written: it takes no checkpoint, so no state hash at all runs while it plays.
+TEST_F(DemoGame, AGreatMapGameWhoseReplayIsNotKeptTakesNoCheckpoints) {
+    DemoGameOptions options;
+    options.map       = plat::classic_to_native(install_ + "/" + fixture::kGreatMapName);
+    options.watcher   = false;
+    options.seed      = 5;
+    options.frame_cap = 3 * kCheckpointSpacing + 1;
+    double ms[kStateDomainCount];
+    double words[kStateDomainCount];
+    double total = 0;
+    double calls = 0;
+    take_state_hash_stats(ms, words, &total, &calls);
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_EQ(game.frames, options.frame_cap);
+    take_state_hash_stats(ms, words, &total, &calls);
+    EXPECT_EQ(calls, 0.0) << "state hashes taken for a replay nobody keeps";
+    EXPECT_TRUE(recorded_checkpoints().empty());
+    EXPECT_EQ(replay_check_record().state, kChecksNone);
 }
 
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
