@@ -405,7 +405,8 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
     // A map archive is outside input: the size its scenario claims is checked before room is made for it.
     KovelFile* file = nullptr;
     if (kovel_file_open_ex(current_mission_index != 0 ? nullptr : map_archive, name.c_str(),
-                           current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0, reinterpret_cast<void**>(&file)) != 0) {
+                           current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0,
+                           reinterpret_cast<void**>(&file)) != 0) {
         const uint32_t claimed = kovel_file_size(file, nullptr);
         kovel_file_close(file);
         if (claimed > kScenarioMaxBytes) {
