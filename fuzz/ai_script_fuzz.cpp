@@ -2,7 +2,10 @@
 // table is sound, a thread is started at every entry's position (and at a few positions taken from the
 // bytes) and the run list is stepped for a while, so that jumps, operands, texts, spawns and stops are all
 // read from the fuzzed bytes, on the unit scene's small world with a few units of a computer player and its
-// enemy. Every read must stay inside the file and every pass must end.
+// enemy. Every read must stay inside the file and every pass must end. One game serves the whole run: it
+// is set up once, and after each input only what a script run changes (threads, computer players, towns,
+// units and their sprites, counts, resources, random state) is put back as the set-up left it; the state
+// hash must then be the set-up's again, so that no input leaves anything to the next.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,10 +13,12 @@
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Teams.h"
 #include "engine/base/player_slot.h"
 #include "engine/motion/CThingy.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "fuzz/fresh_state.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "tests/support/unit_scene_data.h"
 
@@ -29,11 +34,64 @@ uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
                : 0;
 }
 
+constexpr uint32_t kSeed = 3;
+
+// The small world's units: workers and soldiers of the computer player, soldiers of its enemy.
+// The slots are seated before the restart, whose outcome tables take the players that compete from them.
+void seat_players() {
+    player_slots[0].type = 1;
+    player_slots[1].type = 2;
+}
+
+void populate() {
+    for (int i = 0; i < 4; ++i) {
+        create_unit(i % 2 == 0 ? unit_scene::kWorker : unit_scene::kSoldier, 300 + 64 * i, 300, 0);
+        create_unit(unit_scene::kSoldier, 900 + 64 * i, 700, 1);
+    }
+    reset_ai_players();
+    init_ai_thread_pool();
+}
+
+struct KeptGame {
+    unit_scene::UnitGame     game;
+    fuzz_support::FreshState fresh;
+
+    explicit KeptGame(const std::string& folder) : game(folder) {
+        if (game.error.empty()) {
+            // The start reads the tables and draws from the random generator before the world is made; the
+            // state every input begins from is the one each reset makes.
+            game.start(1700, kSeed);
+            rebuild();
+            fresh.take();
+        }
+    }
+
+    // What an input's run changes, made again as the set-up made it.
+    void rebuild() {
+        init_ai_thread_pool();
+        free_ai_scripts();
+        // The units and thingies go with their sprites, which the restart resets.
+        release_thingies();
+        release_unit_table();
+        seat_players();
+        game.restart(kSeed);
+        // As a game's set-up: alliances and shared vision as the slots give them, whatever the run set.
+        init_alliances();
+        populate();
+    }
+
+    // The world rebuilt, and checked to be the one every input begins from.
+    void reset() {
+        rebuild();
+        fresh.expect_again("ai_script_fuzz");
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static unit_scene::UnitGame game(fuzz_support::run_folder("ai_script_fuzz"));
-    if (!game.error.empty()) {
+    static KeptGame kept(fuzz_support::run_folder("ai_script_fuzz"));
+    if (!kept.game.error.empty()) {
         __builtin_trap();
     }
     ai_script_illegal = &ignore_illegal;
@@ -42,15 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!set_ai_script_file(kAiScriptFileClassic, file.data(), static_cast<uint32_t>(file.size()))) {
         return 0;
     }
-    game.start(1700, 3);
-    player_slots[0].type = 1;
-    player_slots[1].type = 2;
-    for (int i = 0; i < 4; ++i) {
-        create_unit(i % 2 == 0 ? unit_scene::kWorker : unit_scene::kSoldier, 300 + 64 * i, 300, 0);
-        create_unit(unit_scene::kSoldier, 900 + 64 * i, 700, 1);
-    }
-    reset_ai_players();
-    init_ai_thread_pool();
     const int32_t area[4] = {32, 32, 96, 64};
     for (uint32_t entry = u32_at(file, 0); entry + 8 <= file.size() && u32_at(file, entry) != 0;
          entry += 16) {
@@ -62,11 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 200 && ai_thread_run_list.head != nullptr; ++frame) {
         run_ai_scripts();
     }
-    init_ai_thread_pool();
-    free_ai_scripts();
-    // The next input's game resets the images and sprites, so this one's units and thingies go now: left
-    // in the table and the unit finder, they would name sprites that no longer exist.
-    release_thingies();
-    release_unit_table();
+    kept.reset();
     return 0;
 }

@@ -1,12 +1,18 @@
-// Opens a small storage made by the fixture tool after changing one of its files in place: the first byte
-// picks the file (an index, a data file, a configuration or ".build.info") and, in its top bit,
-// whether the file is also cut short; each following group of four bytes sets the byte at an offset (three
-// bytes, taken modulo the file's size) to a value. Every file the storage names is then read, and the file
-// is put back for the next input. Changing real bytes, not replacing the file, gets the fuzzer past the
-// header checks into the index entries, the encoding pages and the BLTE chunks.
+// Opens a small storage whose files the input carries: the input is the storage's files packed in the order
+// of their paths (fixture::pack_storage_files), seeded with the fixture's own storage. Each file is written
+// over the matching file of the storage made at the start (the paths are the target's, never the input's),
+// the storage is opened and every file it names is read, and the changed files are put back for the next
+// input. An input that is not such a list opens nothing.
+//
+// The mutator keeps that framing: it unpacks the input, changes one file with libFuzzer's own mutations and
+// packs it again. Index and data files keep their length unless a cut is drawn, so that the offsets the
+// indexes give still lead into the data files' entries and the changes land in the entry headers, the
+// encoding pages and the BLTE chunks; the text files (the build information and the configurations) may
+// grow or shrink. A file is drawn by its size, so that a change lands in the storage's bytes evenly.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,35 +21,38 @@
 #include "port/data/port_cascstore.h"
 #include "tools/fixture/fixture_casc.h"
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
 namespace {
 
+using Files = std::vector<std::vector<uint8_t>>;
+
+// Room a text file may gain in one mutation.
+constexpr size_t kTextGrowth = 64;
+
 struct Storage {
-    std::string                       folder;
-    std::vector<std::string>          targets;
-    std::vector<std::vector<uint8_t>> originals;
+    std::string              folder;
+    std::vector<std::string> paths;
+    std::vector<bool>        text;  // the build information and the configurations
+    Files                    originals;
 };
 
 const Storage& storage() {
     static const Storage s = [] {
         Storage made;
         made.folder = fuzz_support::run_folder("vantrell-casc-fuzz");
-        fixture::CascBuild build;
-        build.tags = {{"enUS", 1}, {"Windows", 2}};
-        build.files.push_back({"a.txt", std::vector<uint8_t>(3000, 'a'), {"enUS"}});
-        build.files.push_back({"b/c.txt", std::vector<uint8_t>(100, 'b'), {"Windows"}});
-        build.chunk_size = 1000;
-        fixture::CascWritten written;
-        fixture::write_casc_storage(made.folder, build, nullptr, &written);
-        // Every file of the storage, in a fixed order so that a saved input replays the same change.
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(made.folder)) {
-            if (entry.is_regular_file()) {
-                made.targets.push_back(entry.path().string());
-            }
+        std::string error;
+        if (made.folder.empty() ||
+            !fixture::write_casc_storage(made.folder, fixture::small_vividset(), &error)) {
+            std::fprintf(stderr, "casc_storage_fuzz: the storage could not be written: %s\n", error.c_str());
+            __builtin_trap();
         }
-        std::sort(made.targets.begin(), made.targets.end());
-        for (const std::string& target : made.targets) {
+        made.paths = fixture::storage_file_paths(made.folder);
+        for (const std::string& path : made.paths) {
+            made.text.push_back(path.find(".build.info") != std::string::npos ||
+                                path.find("config") != std::string::npos);
             made.originals.emplace_back();
-            plat::read_file(target, made.originals.back());
+            plat::read_file(path, made.originals.back());
         }
         return made;
     }();
@@ -52,22 +61,64 @@ const Storage& storage() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) {
-        return 0;
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+    const Storage& s = storage();
+    Files          files;
+    if (!fixture::unpack_storage_files(data, size, files) || files.size() != s.originals.size()) {
+        files = s.originals;  // a broken list starts again from the storage
     }
-    const Storage&              s        = storage();
-    const size_t                which    = (data[0] & 0x7F) % s.targets.size();
-    const std::vector<uint8_t>& original = s.originals[which];
-    std::vector<uint8_t>        changed  = original;
-    for (size_t at = 1; at + 4 <= size && !changed.empty(); at += 4) {
-        const uint32_t offset = (data[at] | (data[at + 1] << 8) | (data[at + 2] << 16)) % changed.size();
-        changed[offset]       = data[at + 3];
-        if ((data[0] & 0x80) != 0 && at == 1) {
-            changed.resize(offset);
+    // The file is drawn by its size, as a byte of the whole storage would be: the bytes behind the headers
+    // (index entries, the data file's entries and chunks) are where the depth is, and the empty indexes'
+    // headers would otherwise take most changes.
+    std::minstd_rand random(seed);
+    size_t           total = 0;
+    for (const std::vector<uint8_t>& f : files) {
+        total += f.size() + 1;
+    }
+    size_t pick  = random() % total;
+    size_t which = 0;
+    while (pick > files[which].size()) {
+        pick -= files[which].size() + 1;
+        ++which;
+    }
+    std::vector<uint8_t>& file  = files[which];
+    const size_t          keep  = file.size();
+    const size_t          other = size >= keep + 4 ? size - keep : 0;
+    const size_t          room  = max_size > other + 4 ? max_size - other - 4 : 0;
+    if (s.text[which]) {
+        file.resize(std::min(room, keep + kTextGrowth));
+        file.resize(LLVMFuzzerMutate(file.data(), std::min(keep, file.size()), file.size()));
+    } else if (keep != 0) {
+        const std::vector<uint8_t> before = file;
+        const size_t               made   = LLVMFuzzerMutate(file.data(), keep, keep);
+        if (random() % 8 == 0) {
+            file.resize(made);  // now and then a file cut short
+        } else if (made < keep) {
+            std::copy(before.begin() + static_cast<long>(made), before.end(),
+                      file.begin() + static_cast<long>(made));
         }
     }
-    plat::write_file_atomic(s.targets[which], changed.data(), changed.size());
+    const std::vector<uint8_t> packed = fixture::pack_storage_files(files);
+    if (packed.size() > max_size) {
+        return LLVMFuzzerMutate(data, size, max_size);
+    }
+    std::memcpy(data, packed.data(), packed.size());
+    return packed.size();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const Storage& s = storage();
+    Files          files;
+    if (!fixture::unpack_storage_files(data, size, files) || files.size() != s.originals.size()) {
+        return 0;
+    }
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i] != s.originals[i]) {
+            plat::write_file_atomic(s.paths[i], files[i].data(), files[i].size());
+            changed.push_back(i);
+        }
+    }
     std::string error;
     if (auto store = CascStore::open(s.folder, &error)) {
         for (size_t i = 0; i < store->files().size(); ++i) {
@@ -75,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             store->read(i, out, &error);
         }
     }
-    plat::write_file_atomic(s.targets[which], original.data(), original.size());
+    for (size_t i : changed) {
+        plat::write_file_atomic(s.paths[i], s.originals[i].data(), s.originals[i].size());
+    }
     return 0;
 }

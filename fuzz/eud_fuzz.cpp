@@ -3,17 +3,23 @@
 // (op 0 read, 1 write with a modifier, 2 a few bytes written, 3 a deaths read, 4 a deaths write), on the
 // unit scene's small world with a few units and two triggers of player 0, whose emulated list is walked
 // after the stream, and whose free lists and command cards the stream may have rewritten. Nothing may
-// reach memory outside the items and every walk must end; the end of each input puts back what it changed.
+// reach memory outside the items and every walk must end. One game serves the whole run: it is set up once
+// with its units and triggers; each input's pass runs in the memory-address mode with the changed data's
+// snapshot the mode takes in a game, and after it the end of the pass puts the tables and the script back,
+// and the units, sprites, bullets, triggers, counts and resources are made again as the set-up made them.
+// The state hash must then be the set-up's again, so that no input leaves anything to the next.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/ai/Teams.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "fuzz/fresh_state.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "platform/little_endian.h"
 #include "port/game/port_eud.h"
@@ -32,17 +38,17 @@ void add_trigger(uint8_t condition, uint8_t action, uint32_t number) {
     add_trigger_for_players(&t);
 }
 
-}  // namespace
+constexpr uint32_t kSeed = 3;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static unit_scene::UnitGame game(fuzz_support::run_folder("eud_fuzz"));
-    if (!game.error.empty()) {
-        __builtin_trap();
-    }
-    game.start(1700, 3);
-    clear_bullet_table();
+// The slots are seated before the restart, whose outcome tables take the players that compete from them.
+void seat_players() {
     player_slots[0].type = 2;
     player_slots[1].type = 2;
+}
+
+// The small world: three soldiers of each player and two triggers of player 0.
+void populate() {
+    clear_bullet_table();
     for (int i = 0; i < 3; ++i) {
         create_unit(unit_scene::kSoldier, 300 + 64 * i, 300, 0);
         create_unit(unit_scene::kSoldier, 900 + 64 * i, 700, 1);
@@ -50,8 +56,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free_trigger_lists();
     add_trigger(22, 13, 5);  // always: set switch 5
     add_trigger(11, 13, 6);  // switch 5 set: set switch 6
+}
+
+struct KeptGame {
+    unit_scene::UnitGame     game;
+    fuzz_support::FreshState fresh;
+
+    explicit KeptGame(const std::string& folder) : game(folder) {
+        if (game.error.empty()) {
+            // The start reads the tables and draws from the random generator before the world is made; the
+            // state every input begins from is the one each reset makes.
+            game.start(1700, kSeed);
+            rebuild();
+            fresh.take();
+        }
+    }
+
+    // What the pass changed outside the data its end restores, made again as the set-up made it.
+    void rebuild() {
+        free_trigger_lists();
+        release_thingies();
+        release_unit_table();
+        seat_players();
+        game.restart(kSeed);
+        // As a game's set-up: alliances and shared vision as the slots give them, whatever the run set.
+        init_alliances();
+        populate();
+    }
+
+    // The world rebuilt, and checked to be the one every input begins from.
+    void reset() {
+        rebuild();
+        fresh.expect_again("eud_fuzz");
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static KeptGame kept(fuzz_support::run_folder("eud_fuzz"));
+    if (!kept.game.error.empty()) {
+        __builtin_trap();
+    }
     eud_start_game();
+    // As a game whose triggers address memory: the mode on, with the snapshot its end restores from.
     eud_set_mode(true);
+    eud_snapshot_data();
     eud_set_node_bound(20000);
     eud_build_trigger_lists();
     for (size_t at = 0; at + 10 <= size; at += 10) {
@@ -86,8 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eud_end_game();
     eud_set_mode(false);
     eud_set_node_bound(kEudMaxNodesPerPass);
-    free_trigger_lists();
-    release_thingies();
-    release_unit_table();
+    kept.reset();
     return 0;
 }

@@ -17,6 +17,7 @@
 
 namespace {
 constexpr uint32_t kInvalidParameter = 87;
+constexpr uint32_t kFileInvalid      = 1006;
 }  // namespace
 
 // --- the lists ---------------------------------------------------------------------------------------------
@@ -400,6 +401,19 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
             }
         }
         name = kScenarioFileName;
+    }
+    // A map archive is outside input: the size its scenario claims is checked before room is made for it.
+    KovelFile* file = nullptr;
+    if (kovel_file_open_ex(current_mission_index != 0 ? nullptr : map_archive, name.c_str(),
+                           current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0,
+                           reinterpret_cast<void**>(&file)) != 0) {
+        const uint32_t claimed = kovel_file_size(file, nullptr);
+        kovel_file_close(file);
+        if (claimed > kScenarioMaxBytes) {
+            close_map_archive();
+            kovel_set_last_error(kFileInvalid);
+            return nullptr;
+        }
     }
     void*    block  = nullptr;
     uint32_t length = 0;

@@ -20,6 +20,10 @@ constexpr uint32_t section_tag(const char (&text)[5]) {
 }
 
 inline constexpr const char* kScenarioFileName = "dunmedit\\scenario.chk";
+// The largest scenario a map archive may hold, far above the largest map's (the tile sections of a 1,024 x
+// 1,024-tile map take a few MiB) and as large as the largest file the lobby sends: a larger claim is refused
+// before room is made for it, since a small archive of a compressed scenario may claim up to 2 GiB.
+inline constexpr uint32_t kScenarioMaxBytes = 64u << 20;
 
 // What a handler receives: the end of the whole file's data, this section's body, tag and declared size.
 struct ScenarioSectionRef {

@@ -445,7 +445,7 @@ bool save_images(FILE* file, std::string* error) {
     std::vector<SavedImage> records;
     for (int i = 0; i < capacity; ++i) {
         const CImage* image = image_from_index(i + 1);
-        if (image->grp == nullptr) {
+        if (!image_in_use(image)) {
             continue;
         }
         SavedImage s{};
@@ -462,8 +462,9 @@ bool save_images(FILE* file, std::string* error) {
         s.map_x = image->map_x;
         s.map_y = image->map_y;
         std::memcpy(s.screen_run, &image->screen_x, 12);
-        s.grp = picture_number(image->grp);
-        if (s.grp == 0) {
+        // 0: an image of its sprite whose id has no picture.
+        s.grp = image->grp != nullptr ? picture_number(image->grp) : 0;
+        if (image->grp != nullptr && s.grp == 0) {
             return save_refusal(error,
                                 record_text("images", static_cast<uint32_t>(i), "shows no loaded picture"));
         }
@@ -512,11 +513,12 @@ bool load_images(FILE* file, std::string* error) {
         if (!sprite_from_number(s.sprite, &image->sprite)) {
             return fail(record_text("images", indexes[i], "names no sprite"));
         }
-        if (s.grp == 0 || s.grp > static_cast<uint64_t>(kClassicImageCount) ||
-            image_grps[s.grp - 1] == nullptr) {
+        if (s.grp == 0
+                ? image->sprite == nullptr
+                : s.grp > static_cast<uint64_t>(kClassicImageCount) || image_grps[s.grp - 1] == nullptr) {
             return fail(record_text("images", indexes[i], "names no loaded picture"));
         }
-        image->grp = image_grps[s.grp - 1];
+        image->grp = s.grp != 0 ? image_grps[s.grp - 1] : nullptr;
         std::memcpy(&image->image_id, s.id_run, 8);
         image->script.header         = s.header;
         image->script.pc             = s.pc;

@@ -817,10 +817,14 @@ void image_table_clear() {
     image_free_list = {};
 }
 
+bool image_in_use(const CImage* image) {
+    return image->grp != nullptr || image->sprite != nullptr;
+}
+
 void image_rebuild_free_list() {
     image_free_list = {};
     for (CImage& image : image_table) {
-        if (image.grp != nullptr) {
+        if (image_in_use(&image)) {
             continue;
         }
         image.prev = image_free_list.tail;
@@ -850,7 +854,7 @@ std::vector<uint32_t> image_free_order() {
 bool restore_image_free_order(const std::vector<uint32_t>& order) {
     std::vector<bool> seen(image_table.size(), false);
     for (uint32_t index : order) {
-        if (index >= image_table.size() || seen[index] || image_table[index].grp != nullptr) {
+        if (index >= image_table.size() || seen[index] || image_in_use(&image_table[index])) {
             return false;
         }
         seen[index] = true;

@@ -248,7 +248,11 @@ ImageList image_free_ends();
 CImage*   image_table_add_free();
 // image_table_clear: every record of the table zeroed and the free list emptied, ready to be loaded.
 void image_table_clear();
-// image_rebuild_free_list: the free list in table order from the records without a picture.
+// image_in_use: the record belongs to a sprite or shows a picture. An image whose id has no picture still
+// lives in its sprite's list (a mod's images.dat may name a picture the install lacks), so a picture alone
+// does not tell a record in use from a free one.
+bool image_in_use(const CImage* image);
+// image_rebuild_free_list: the free list in table order from the records not in use.
 void image_rebuild_free_list();
 // image_free_order / restore_image_free_order: the free list as 0-based table indexes from its head, and the
 // free list relinked in such an order (saved games: the order decides which record a new image takes). The

@@ -302,30 +302,12 @@ public:
         // No tile words of an earlier test's map: what a unit may stand on is this scene's open ground.
         map_tile_flags.clear();
         publish_open_ground();
-        iscript_context = {};
-        reset_images(false);
-        reset_sprites();
-        // Thingies of an earlier test (the target marker) name sprites of the table just reset.
-        clear_thingy_tables();
-        // A new game's clock starts at 0, whatever an earlier test left on it.
-        elapsed_game_seconds = 0;
-        enable_game_random(true);
-        seed_game_random(seed);
-        reset_orders();
+        reset_objects(seed);
         load_flingy_dat_file();
         load_dat_tables(false);
         load_units_dat();
         load_player_colour_tables();
-        reset_player_counts();
-        reset_player_resources();
-        // The computer players start fresh as in a new game, without script files: an earlier test's
-        // running threads, town step countdown or records would otherwise act in this game's frames.
-        init_ai_thread_pool();
-        init_towns();
-        reset_ai_players();
-        ai_frame_state = {};
-        // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog.
-        init_victory_state(false);
+        reset_players();
         // A game on one copy is a network game of one player on the single-machine provider, playing
         // slot 0 as network id 0.
         if (!open_single_machine_game("Scene", 1)) {
@@ -334,6 +316,15 @@ public:
         net_acting_slot[0] = 0;
         net_own_seat[0]    = 0;
         set_game_started();
+    }
+
+    // restart: the game started again on the same map and tables: the images, sprites, thingies, orders,
+    // clock, random generator, players' counts and resources, computer players and outcomes as start makes
+    // them, without reading the tables or building the map's regions again (a caller that keeps one game for
+    // many runs, and has released the units the last run left).
+    void restart(uint32_t seed = 1) {
+        reset_objects(seed);
+        reset_players();
     }
 
     // block_tiles: makes the tiles of [x1, x2] x [y1, y2] unwalkable (a second megatile without a walkable
@@ -356,6 +347,31 @@ public:
     std::string error;
 
 private:
+    void reset_objects(uint32_t seed) {
+        iscript_context = {};
+        reset_images(false);
+        reset_sprites();
+        // Thingies of an earlier test (the target marker) name sprites of the table just reset.
+        clear_thingy_tables();
+        // A new game's clock starts at 0, whatever an earlier test left on it.
+        elapsed_game_seconds = 0;
+        enable_game_random(true);
+        seed_game_random(seed);
+        reset_orders();
+    }
+    void reset_players() {
+        reset_player_counts();
+        reset_player_resources();
+        // The computer players start fresh as in a new game, without script files: an earlier test's
+        // running threads, town step countdown or records would otherwise act in this game's frames.
+        init_ai_thread_pool();
+        init_towns();
+        reset_ai_players();
+        ai_frame_state = {};
+        // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog.
+        init_victory_state(false);
+    }
+
     // The scene's map is open ground everywhere, one region group: every tile walkable, so that units stand
     // where they are made, reach every point and collide only with each other.
     void publish_open_ground() {

@@ -15,6 +15,7 @@
 #include "engine/video/grp.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
+#include "port/data/port_cascstore.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/formats/port_pe_resources.h"
 #include "port/lan/port_link.h"
@@ -22,6 +23,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_casc.h"
 #include "tools/fixture/fixture_engine_scene.h"
 
 namespace {
@@ -120,6 +122,46 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
           "edition_files_fuzz", "blte_fuzz", "webm_reader_fuzz", "mp4_reader_fuzz", "saved_objects_fuzz"}) {
         seeds_of(tmp, target);
     }
+}
+
+// The storage target writes a seed's files over the files of its own small storage, by the order of their
+// paths: the first seed is that storage whole (every file it names reads back as written), the second the
+// same files with one of them cut.
+TEST(FixtureCorpus, TheStorageSeedsAreTheSmallStoragesFilesInTheOrderOfTheirPaths) {
+    test_support::TempFolder tmp;
+    const auto               seeds  = seeds_of(tmp, "casc_storage_fuzz");
+    const std::string        folder = tmp / "storage";
+    std::string              error;
+    const fixture::CascBuild build = fixture::small_vividset();
+    ASSERT_TRUE(fixture::write_casc_storage(folder, build, &error)) << error;
+    const std::vector<std::string> paths = fixture::storage_file_paths(folder);
+    ASSERT_EQ(seeds.size(), 2u);
+    std::vector<std::vector<uint8_t>> whole, cut;
+    ASSERT_TRUE(fixture::unpack_storage_files(seeds[0].data(), seeds[0].size(), whole));
+    ASSERT_TRUE(fixture::unpack_storage_files(seeds[1].data(), seeds[1].size(), cut));
+    ASSERT_EQ(whole.size(), paths.size());
+    ASSERT_EQ(cut.size(), paths.size());
+    size_t cut_files = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::vector<uint8_t> on_disk;
+        ASSERT_TRUE(plat::read_file(paths[i], on_disk)) << paths[i];
+        EXPECT_EQ(whole[i], on_disk) << paths[i];
+        cut_files += cut[i] != on_disk ? 1 : 0;
+    }
+    EXPECT_EQ(cut_files, 1u);
+    auto store = CascStore::open(folder, &error);
+    ASSERT_NE(store, nullptr) << error;
+    for (const fixture::CascFile& file : build.files) {
+        const auto found = store->find(file.name);
+        ASSERT_TRUE(found.has_value()) << file.name;
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(store->read(*found, out, &error)) << error;
+        EXPECT_EQ(out, file.data) << file.name;
+    }
+    // A block that is not a whole list of files is no storage.
+    std::vector<std::vector<uint8_t>> files;
+    const std::vector<uint8_t>        short_block(seeds[0].begin(), seeds[0].end() - 1);
+    EXPECT_FALSE(fixture::unpack_storage_files(short_block.data(), short_block.size(), files));
 }
 
 TEST(FixtureCorpus, ThePathingSeedLoadsOverItsMap) {

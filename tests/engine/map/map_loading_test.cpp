@@ -23,6 +23,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_map.h"
@@ -371,6 +372,37 @@ TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {
     }
     ScenarioHeader header{};
     EXPECT_EQ(load_whole_map(sound, &header), 1);
+}
+
+// A small archive may hold a scenario that claims far more than any map: its whole length (a sound map
+// behind one byte more than the cap, which compresses to a few hundred KB) is refused by the header step and
+// the raw read before room is made for it; one of exactly the cap's size is read.
+TEST_F(MapLoading, AScenarioClaimingMoreThanTheCapIsRefusedBeforeRoomIsMade) {
+    std::vector<uint8_t> scenario = fixture::write_scenario(lowlands());
+    const size_t         sound    = scenario.size();
+    scenario.resize(size_t{kScenarioMaxBytes} + 1, 0);
+    const std::string too_large = write_map(scenario, "too_large.kxm");
+    scenario.resize(kScenarioMaxBytes);
+    const std::string at_cap = write_map(scenario, "at_cap.kxm");
+    scenario.resize(sound);
+    {
+        test_support::PeakHeap peak;
+        ScenarioHeader         header{};
+        EXPECT_EQ(load_map_for_game(too_large.c_str(), &header, false), 0);
+        uint32_t size = 7;
+        EXPECT_EQ(read_scenario_chk(too_large.c_str(), &size), nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(current_map_archive(), nullptr);
+        if (test_support::peak_heap_available()) {
+            EXPECT_LT(peak.peak_bytes(), int64_t{8} << 20);
+        }
+    }
+    uint32_t size = 0;
+    uint8_t* raw  = read_scenario_chk(at_cap.c_str(), &size);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(size, kScenarioMaxBytes);
+    EXPECT_EQ(std::memcmp(raw, fixture::write_scenario(lowlands()).data(), sound), 0);
+    free_scenario_chk(raw);
 }
 
 TEST_F(MapLoading, ALargeMapsTileFlagsAndTheNarrowestMaps) {

@@ -295,6 +295,36 @@ TEST_F(SavedSpritesTest, SaveLoadSaveGivesIdenticalBytesAndTheSameScene) {
     }
 }
 
+// An image whose id has no picture (the scene's image 3: images.dat names no file) still lives in its
+// sprite's list: the save keeps it, the load puts it back in that list, and the free lists leave it alone.
+TEST_F(SavedSpritesTest, AnImageWhoseIdHasNoPictureComesBackInItsSpriteAndStaysOutOfTheFreeList) {
+    constexpr int kNoPicture = 3;
+    load_scene(5000, 2500);
+    sprite_add_image(made[0], kNoPicture, 0, 0, 0);
+    auto pictureless = [this]() -> CImage* {
+        for (CImage* image = made[0]->first_image; image != nullptr; image = image->next) {
+            if (image->image_id == kNoPicture) {
+                return image;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(pictureless(), nullptr);
+    ASSERT_EQ(pictureless()->grp, nullptr);
+    const int                  free_images = image_free_count();
+    const std::vector<uint8_t> saved       = save_all();
+    std::string                error;
+    ASSERT_TRUE(load_all(saved, &error)) << error;
+    ASSERT_NE(pictureless(), nullptr);
+    EXPECT_EQ(pictureless()->sprite, made[0]);
+    EXPECT_EQ(image_free_count(), free_images);
+    const CImage* kept = pictureless();
+    for (uint32_t index : image_free_order()) {
+        EXPECT_NE(image_from_index(static_cast<int>(index) + 1), kept) << "the free list would hand it out";
+    }
+    EXPECT_EQ(save_all(), saved);
+}
+
 TEST_F(SavedSpritesTest, LargeTablesUseWideCountsAndIndexes) {
     load_scene(65536, 65536);
     const std::vector<uint8_t> saved = save_all();

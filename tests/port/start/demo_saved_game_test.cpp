@@ -1,0 +1,106 @@
+// The demo install's game of two computers, saved in mid-game and loaded through start_game as the program
+// loads a save: the loaded game goes on with the state hashes of the game that was never saved, whether it
+// was saved early (a few units each) or once the towns have grown (workers gathering, buildings going up).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/game_random.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/shell/engine_main.h"
+#include "platform/files.h"
+#include "port/replay/port_state_hash.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t kFramesAfter = 40;
+
+int32_t still_clock() {
+    return 1000;
+}
+
+class DemoSavedGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        saved_state_ = program_state;
+    }
+    void TearDown() override {
+        if (game_running) {
+            stop_game_loop(4);
+        }
+        set_game_clock(nullptr);
+        close_saved_game();
+        clear_restoring_flag();
+        set_save_path_override(nullptr);
+        program_state = saved_state_;
+    }
+
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    std::string                  install_ = tmp_ / "install";
+    DemoInstallSession           session_;
+    int16_t                      saved_state_ = 0;
+};
+
+TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNeverSaved) {
+    for (const uint32_t save_frame : {60u, 400u, 900u}) {
+        const std::string            what  = "saved at frame " + std::to_string(save_frame);
+        const std::string            saved = tmp_ / ("fen_" + std::to_string(save_frame) + ".snx");
+        std::string                  save_error;
+        std::map<uint32_t, uint64_t> unsaved;
+        DemoGameOptions              options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.frame_cap   = save_frame + kFramesAfter;
+        options.after_frame = [&](uint32_t frame) {
+            if (frame == save_frame) {
+                set_save_path_override(saved.c_str());
+                if (save_game(1, "Fen", 0) != 1) {
+                    save_error = saved_game_error();
+                }
+                set_save_path_override(nullptr);
+            }
+            if (frame > save_frame) {
+                unsaved[frame] = game_state_hash();
+            }
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << what << ": " << game.error;
+        ASSERT_EQ(save_error, "") << what;
+        ASSERT_EQ(unsaved.size(), kFramesAfter) << what << ": the game ended early";
+
+        ASSERT_EQ(open_saved_game_path(saved.c_str()), 1) << what << ": " << saved_game_error();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
+        set_game_clock(&still_clock);
+        begin_game_run();
+        std::vector<uint64_t> expected, loaded;
+        while (frame_counter < save_frame + kFramesAfter && run_headless_frames(1) == 1) {
+            ASSERT_TRUE(unsaved.count(frame_counter)) << what << ": frame " << frame_counter;
+            expected.push_back(unsaved[frame_counter]);
+            loaded.push_back(game_state_hash());
+        }
+        EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
+        test_support::expect_same_digests(expected, loaded, what.c_str());
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+    }
+}
+
+}  // namespace
