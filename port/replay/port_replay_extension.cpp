@@ -562,9 +562,14 @@ void read_replay_extension_info(FILE* file, PortReplayInfo& info) {
         return;
     }
     for (;;) {
-        uint8_t raw[kChunkHeader];
-        if (std::fread(raw, 1, sizeof raw, file) != sizeof raw) {
+        uint8_t      raw[kChunkHeader];
+        const size_t got = std::fread(raw, 1, sizeof raw, file);
+        if (got == 0) {
             break;
+        }
+        if (got != sizeof raw) {
+            info.text = kDamaged;
+            return;
         }
         const uint32_t tag = read_le32(raw), count = read_le32(raw + 8), element = read_le32(raw + 12),
                        payload = read_le32(raw + 16);
@@ -601,6 +606,10 @@ void read_replay_extension_info(FILE* file, PortReplayInfo& info) {
                 text = "another revision of Vantrell's simulation";
             }
             info.text = text != nullptr ? text : "";
+            if (text != nullptr) {
+                // As the loader, the first refusal is the verdict.
+                return;
+            }
         } else if (tag == kSlot && element == kSlotRecord && count <= kSlotCountLimit) {
             if (!read_payload(payload)) {
                 bytes.clear();
