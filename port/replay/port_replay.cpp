@@ -214,7 +214,7 @@ int load_replay(const char* path, int* needs_expansion) {
         // The block logs its own refusal, with the rules record's fields when it has one.
         if (!read_replay_extension(file)) {
             start_command_recording();
-            last_refusal = replay_check_record().text;
+            last_refusal = replay_extension_refusal();
             return 0;
         }
     } else {

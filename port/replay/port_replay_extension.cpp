@@ -86,6 +86,7 @@ struct Kept {
 Kept kept;
 
 std::string refusal_text;
+std::string last_block_refusal;
 
 int slot_count() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
@@ -491,7 +492,9 @@ bool read_replay_extension(FILE* file) {
 
     Parsed      parsed;
     std::string why;
+    last_block_refusal.clear();
     if (!parse_block(file, parsed, why)) {
+        last_block_refusal = why;
         replay_check_refused(why.c_str());
         if (parsed.rules_read && why != kDamaged) {
             log_printf(
@@ -507,6 +510,7 @@ bool read_replay_extension(FILE* file) {
     if (!parsed.mode.empty()) {
         set_replay_mode(parsed.mode.data(), parsed.mode.size());
         if (const char* refused = check_replay_mode()) {
+            last_block_refusal = refused;
             set_replay_mode(nullptr, 0);
             replay_check_refused(refused);
             log_printf(replay_log(), "refused: %s", refused);
@@ -552,6 +556,10 @@ bool read_replay_extension(FILE* file) {
     set_replay_checkpoints(std::move(parsed.sync));
     set_replay_save_frames(std::move(parsed.saves));
     return true;
+}
+
+const std::string& replay_extension_refusal() {
+    return last_block_refusal;
 }
 
 void read_replay_extension_info(FILE* file, PortReplayInfo& info) {

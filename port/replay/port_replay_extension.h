@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct PortReplayInfo;
 
@@ -53,6 +54,8 @@ bool write_replay_extension(FILE* file);
 // read_replay_extension: the block of a replay about to play, from the file's position to its end. True
 // when it was accepted; a refusal leaves the check record in state 4 with its text, logged "refused: ...".
 bool read_replay_extension(FILE* file);
+// replay_extension_refusal: the whole text of the last refusal (the check record keeps 63 characters).
+const std::string& replay_extension_refusal();
 // read_replay_extension_info: what the replay browser shows of the block, into the info; a refusal is left
 // in its text.
 void read_replay_extension_info(FILE* file, PortReplayInfo& info);

@@ -5,7 +5,10 @@
 #include "engine/svc/svc_missing.h"
 
 void set_replay_rules(bool own_rules, uint32_t flags, bool mod) {
-    if (own_rules || mod) {
+    // The rules name "vantrell" is also an extended game's, which needs nothing of game modes: only a mod
+    // is something this build cannot apply.
+    (void)own_rules;
+    if (mod) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rules (the recorded rules are not applied)");
     }
     (void)flags;

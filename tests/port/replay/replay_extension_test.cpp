@@ -98,8 +98,10 @@ protected:
 
     // An own-form replay of an empty command log and a small map, followed by the block.
     std::string own_replay(const std::string& name, const Bytes& extension) {
+        // Of the data set this run has open, so that the replay list checks the record whole.
         ReplayHeader header{};
         reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
+        header.expansion                                       = expansion_mode;
         const Bytes       map                                  = {'M', 'A', 'P', '!'};
         const std::string path                                 = tmp_ / name;
         EXPECT_EQ(write_replay_from_parts(path.c_str(), kReplayMagicOwn, header, nullptr, 0, map.data(),
@@ -236,6 +238,19 @@ TEST_F(ReplayExtension, EachBlockIsAcceptedOrRefusedWithItsReasonByBothReaders) 
         EXPECT_TRUE(info.own) << c.what;
         EXPECT_EQ(info.text, c.refusal) << c.what << " (the replay list)";
     }
+    // A refusal longer than the check record's room is kept whole for the user and cut only there.
+    std::array<uint8_t, 224> modded = rules_;
+    std::memset(modded.data() + kRuleModIdAt, 'q', 31);
+    const std::string long_mod = own_replay(
+        "long_mod.rep", block({chunk(chunk_tag("RULE"), 1, Bytes(modded.begin(), modded.end()), 1, 224)}));
+    const std::string whole = "the mod " + std::string(31, 'q') +
+                              "'s data, which this run did not load (--mod " + std::string(31, 'q') + ")";
+    EXPECT_EQ(load_replay(long_mod.c_str(), nullptr), 0);
+    EXPECT_EQ(last_replay_refusal(), whole);
+    EXPECT_EQ(std::string(replay_check_record().text), whole.substr(0, 63));
+    PortReplayInfo long_info;
+    EXPECT_TRUE(read_replay_info(long_mod.c_str(), long_info, nullptr));
+    EXPECT_EQ(long_info.text, whole);
     // A refused rules record is logged with the record's own fields beside this build's revision.
     EXPECT_NE(replay_log().find("refused: another revision of Vantrell's simulation (rule 1.17, revision 23, "
                                 "build Vantrell-v0.7.3-beta; this build has revision 24)"),
