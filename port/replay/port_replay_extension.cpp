@@ -473,13 +473,9 @@ void clear_replay_extension_state() {
     kept.colours_present = false;
     kept.custom_present  = false;
     clear_replay_rules();
-    // A replay without checkpoints is checked against none, not against an earlier replay's.
+    // A replay without checkpoints or options is played with none, not with an earlier replay's.
     set_replay_checkpoints({});
     set_replay_save_frames({});
-}
-
-bool read_replay_extension(FILE* file) {
-    clear_replay_extension_state();
     set_replay_mod_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
     set_replay_handicaps(nullptr, 0);
@@ -488,6 +484,10 @@ bool read_replay_extension(FILE* file) {
     set_replay_rich_bases(nullptr, 0);
     set_replay_army_and_pools(0, 0);
     set_replay_unit_table(0);
+}
+
+bool read_replay_extension(FILE* file) {
+    clear_replay_extension_state();
     replay_check_refused(nullptr);
 
     Parsed      parsed;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/files.h"
@@ -78,6 +79,7 @@ protected:
         std::memcpy(minimap_, player_minimap_colors, sizeof minimap_);
         std::memcpy(extended_, extended_player_slots(), sizeof extended_);
         extended_was_ = extended_players_enabled;
+        std::memcpy(levels_, ai_kept_level_words, sizeof levels_);
     }
     void TearDown() override {
         std::memcpy(player_color_ramps, ramps_, sizeof ramps_);
@@ -88,6 +90,7 @@ protected:
         free_replay_map_data();
         clear_replay_extension_state();
         reset_replay_checks();
+        std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         FightGame::TearDown();
     }
 
@@ -122,6 +125,7 @@ protected:
     uint8_t                              minimap_[kClassicPlayerSlots]{};
     PlayerSlot                           extended_[kMaxPlayerSlots - kClassicPlayerSlots]{};
     bool                                 extended_was_ = false;
+    uint16_t                             levels_[kAiLevelSlots]{};
 };
 
 TEST_F(ReplayExtension, TheRulesRecordIsRefusedForTheFirstThingThisBuildCannotReplay) {
@@ -340,8 +344,30 @@ TEST_F(ReplayExtension, AnAcceptedBlockGivesThePlaybackItsCheckpointsSlotsAndCol
     ASSERT_EQ(load_replay(too_many.c_str(), nullptr), 1) << last_replay_refusal();
     apply_replay_slots();
     EXPECT_EQ(extended_player_slots()[0].name[0], 0);
-    // A classic replay after an own one keeps none of its checkpoints.
-    clear_replay_extension_state();
+    free_replay_map_data();
+
+    // The AI levels of an own replay are kept for its game; a classic replay after it keeps neither them nor
+    // the checkpoints.
+    Bytes levels(2 * kAiLevelSlots, 0);
+    levels[0] = 3;
+    levels[8] = 7;
+    const std::string with_levels =
+        own_replay("levels.rep", block({rule_chunk(), chunk(chunk_tag("AILV"), 1, levels, kAiLevelSlots, 2),
+                                        chunk(chunk_tag("SYNC"), 10, sync, 2, 64)}));
+    ASSERT_EQ(load_replay(with_levels.c_str(), nullptr), 1) << last_replay_refusal();
+    EXPECT_EQ(ai_kept_level_words[0], 3u);
+    EXPECT_EQ(ai_kept_level_words[4], 7u);
+    free_replay_map_data();
+    ReplayHeader header{};
+    reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
+    const Bytes       map                                  = {'M'};
+    const std::string classic                              = tmp_ / "classic.rep";
+    ASSERT_EQ(write_replay_from_parts(classic.c_str(), kReplayMagicClassic, header, nullptr, 0, map.data(), 1,
+                                      nullptr, 0),
+              1);
+    ASSERT_EQ(load_replay(classic.c_str(), nullptr), 1) << last_replay_refusal();
+    EXPECT_EQ(ai_kept_level_words[0], 0u);
+    EXPECT_EQ(ai_kept_level_words[4], 0u);
     reset_replay_checks();
     EXPECT_EQ(replay_check_record().state, kChecksNone);
 }
