@@ -13,9 +13,11 @@
 
 #include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
+#include "engine/game/saveload.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/process.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -398,6 +400,34 @@ TEST_F(ReplayExtension, TheGameDataDigestIsTheSha1OfTheNamesSizesAndBytesOfTheSi
     EXPECT_EQ(said.substr(0, 40), hex);
     // The record the writer makes carries it.
     EXPECT_EQ(std::memcmp(rules_.data() + kRuleDigestAt, digest, kDigestSize), 0);
+}
+
+TEST_F(ReplayExtension, AGameSavedAgainDuringItsReplayGoesToAFileOfThisProcessInTheTemporaryFolder) {
+    // Two copies replaying at once each write their own file: its name carries the process id.
+    const std::string folder = tmp_ / "temporary/";
+    ASSERT_TRUE(plat::create_directories(folder));
+    // One human and a computer: a single-player game, which can be saved.
+    choose_map(reserves_path_);
+    player_slots[1].type = 1;
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    const char*       before = std::getenv("TMPDIR");
+    const std::string kept   = before != nullptr ? before : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    const bool        saved = remake_save();
+    const std::string why   = saved_game_error() != nullptr ? saved_game_error() : "";
+    if (before != nullptr) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    end_game(ready);
+    EXPECT_TRUE(saved) << why;
+    const std::string name = "vantrell-replayed-save-" + std::to_string(plat::current_process_id()) + ".tmp";
+    EXPECT_TRUE(plat::file_exists(folder + name)) << name;
+    EXPECT_FALSE(plat::file_exists(folder + "vantrell-replayed-save.tmp"));
 }
 
 }  // namespace
