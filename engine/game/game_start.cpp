@@ -62,6 +62,7 @@
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_extension.h"
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/wndproc.h"
@@ -375,6 +376,7 @@ int start_game() {
     }
     if (replay_playing) {
         copy_replay_colors(slot_colour_order);
+        apply_replay_slots();
     }
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
@@ -391,6 +393,9 @@ int start_game() {
     reload_looks();
     if (!saved_game_restoring) {
         apply_map_colours();
+    }
+    if (replay_playing) {
+        apply_replay_colours();
     }
     apply_colour_option();
     compute_frames_per_turn();

@@ -32,6 +32,7 @@
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_extension.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -133,7 +134,7 @@ void play_one_game() {
     if (!replay_playing) {
         fill_game_settings_zero_fields();
         fill_replay_header(&game_settings, player_slots, slot_colour_order);
-        fill_replay_extended_slots();
+        keep_start_slots();
     }
     close_saved_game();
     if (uint32_t provider = netapi_provider_code(); provider != 0) {

@@ -19,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_extension.h"
 #include "port/start/port_launch_options.h"
 
 namespace {
@@ -107,16 +109,6 @@ int save_replay(const char* name, bool overwrite) {
         return 0;
     }
     std::snprintf(replay_name, sizeof replay_name, "%s", name);
-    if (is_own_replay()) {
-        // The own form's extension block (the rules record, the extended slots and colours) is what makes
-        // such a game play back; a classic file without it would replay a different game.
-        svc_not_built(NOT_BUILT(16), "replays of the program's own form (vqRS)");
-        log_printf(kReplayLog,
-                   "no replay kept of \"%s\": the game used the program's own rules or extended slots, "
-                   "whose replay form is not built yet",
-                   replay_name);  // NOT_BUILT(16)
-        return 0;
-    }
     const std::string folder = replays_folder();
     if (!create_folder_path(folder.c_str())) {
         log_printf(kReplayLog, "no replay kept: the folder %s cannot be made", folder.c_str());
@@ -149,8 +141,11 @@ int save_replay(const char* name, bool overwrite) {
     const ReplayHeader copy                                = header;
     uint32_t           size                                = 0;
     uint8_t*           map                                 = read_scenario_chk(current_map_path, &size);
-    const bool         written = map != nullptr && write_replay_head(file, kReplayMagicClassic, copy) &&
-                         write_recorded_commands(file) == 1 && write_map_blocks(file, map, size);
+    const bool         own     = is_own_replay();
+    const bool         written = map != nullptr &&
+                         write_replay_head(file, own ? kReplayMagicOwn : kReplayMagicClassic, copy) &&
+                         write_recorded_commands(file) == 1 && write_map_blocks(file, map, size) &&
+                         (!own || write_replay_extension(file));
     free_scenario_chk(map);
     if (!written) {
         pfabandon(file);
@@ -200,10 +195,6 @@ int load_replay(const char* path, int* needs_expansion) {
             return refuse("the replay needs the expansion");
         }
     }
-    if (magic == kReplayMagicOwn) {
-        svc_not_built(NOT_BUILT(16), "replays of the program's own form (vqRS)");
-        return refuse("replays of the program's own form are not built yet");  // NOT_BUILT(16)
-    }
     start_command_recording();
     if (read_recorded_commands(file) != 1) {
         start_command_recording();
@@ -218,6 +209,16 @@ int load_replay(const char* path, int* needs_expansion) {
     if (const char* reason = read_claimed_block(map, map_length, kReplayInfoMapLimit, file)) {
         start_command_recording();
         return refuse((std::string("the replay's map is damaged: ") + reason).c_str());
+    }
+    if (magic == kReplayMagicOwn) {
+        // The block logs its own refusal, with the rules record's fields when it has one.
+        if (!read_replay_extension(file)) {
+            start_command_recording();
+            last_refusal = replay_extension_refusal();
+            return 0;
+        }
+    } else {
+        clear_replay_extension_state();
     }
     header                = read;
     current_mission_index = read.campaign_mission;
@@ -288,7 +289,7 @@ bool read_replay_info(const char* path, PortReplayInfo& info, std::vector<uint8_
         return false;
     }
     if (info.own) {
-        info.text = "replays of the program's own form are not built yet";  // NOT_BUILT(16)
+        read_replay_extension_info(file, info);
     }
     return true;
 }

@@ -6,8 +6,9 @@
 // Every field is one compressed block (engine/base/compress.h), in this order:
 //     magic "reRS" (4 bytes) | header (633) | command log length (4) | command log (absent when 0)
 //     | map data length (4) | map data
-// The program's own form (magic "vqRS", the classic form followed by an extension block) is not built: a
-// game that would need it keeps no replay and says why, and such a replay is refused when read.
+// The program's own form (magic "vqRS") is the classic form followed by the extension block of
+// port_replay_extension.h: games of the program's own rules and extended games (a map over 256 tiles a
+// side, slots beyond 8) keep it, and their replays are checked by state hash as they play.
 //
 // A replay is untrusted input: every block is checked (its size against the bytes the file still holds,
 // its checksum), a broken one is refused with a short lower-case phrase logged as "refused: ..." in
@@ -57,6 +58,18 @@ struct PortReplayInfo {
     ReplayHeader header{};
     bool         own = false;  // the magic is the own form's
     std::string  text;         // a refusal, when the file cannot be played
+    // The own form's extension block: the records of slots 12 and up, the mod race of each slot, the rules
+    // record's fields and the count of state checkpoints.
+    std::vector<uint8_t> slots;
+    std::vector<uint8_t> races;
+    bool                 has_rules_record = false;
+    std::string          rules_name;
+    std::string          build_name;
+    std::string          mod_id;
+    std::string          mod_dependencies;
+    uint32_t             revision    = 0;
+    uint32_t             rules_flags = 0;
+    uint32_t             sync_count  = 0;
 };
 
 // The log of replays and their refusals, "vantrell_replay.log".

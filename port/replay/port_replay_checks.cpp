@@ -12,6 +12,7 @@
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr size_t kDumpFolderLimit = 259;
-constexpr char   kReplayedSave[]  = "vantrell-replayed-save.tmp";
+// The process id is part of the name: two copies replaying at once never write the same file.
+constexpr char kReplayedSave[] = "vantrell-replayed-save-%lu.tmp";
 
 struct Checks {
     PortReplayCheck            record{};
@@ -31,9 +33,10 @@ struct Checks {
     size_t                     checkpoint_cursor = 0;
     size_t                     save_cursor       = 0;
     void (*hook)()                               = nullptr;
-    bool (*keeper)()                             = nullptr;
+    CheckpointKeeper keeper                      = nullptr;
 };
-Checks checks;
+// Constant-initialised, so the replay writer may register its keeper from its own file's start.
+constinit Checks checks;
 
 struct DumpSwitch {
     bool        read  = false;
@@ -192,7 +195,9 @@ bool remake_save() {
     if (folder.empty()) {
         return false;
     }
-    const std::string path = plat::with_trailing_separator(folder) + kReplayedSave;
+    char name[64];
+    std::snprintf(name, sizeof name, kReplayedSave, static_cast<unsigned long>(plat::current_process_id()));
+    const std::string path = plat::with_trailing_separator(folder) + name;
     set_save_path_override(path.c_str());
     const int saved = save_game(0, "replayed", 0);
     set_save_path_override(nullptr);
@@ -234,8 +239,10 @@ void set_replay_check_hook(void (*hook)()) {
     checks.hook = hook;
 }
 
-void set_checkpoint_keeper(bool (*keeps)()) {
-    checks.keeper = keeps;
+CheckpointKeeper set_checkpoint_keeper(CheckpointKeeper keeps) {
+    const CheckpointKeeper before = checks.keeper;
+    checks.keeper                 = keeps;
+    return before;
 }
 
 void replay_check_refused(const char* why) {

@@ -62,8 +62,10 @@ const std::vector<uint32_t>&      recorded_save_frames();
 void set_replay_check_hook(void (*hook)());
 // set_checkpoint_keeper: the writer of the replays that carry checkpoints answers, at each game's start,
 // whether the game's replay is being written in that form. A live game records checkpoints only when it
-// says so; with none set (the start), no replay keeps them and none are recorded.
-void set_checkpoint_keeper(bool (*keeps)());
+// says so; with none set, no replay keeps them and none are recorded. The replay writer registers itself
+// at the program's start; the previous keeper is returned (tests put it back).
+using CheckpointKeeper = bool (*)();
+CheckpointKeeper set_checkpoint_keeper(CheckpointKeeper keeps);
 // replay_check_refused: the replay's extension was refused before the game: state 4 with the reason.
 void replay_check_refused(const char* why);
 // sync_dump_frame_for_test: the dump switch read again from the environment (tests).

@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_extension.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_run_report.h"
 #include "port/svc/svc_replay.h"
@@ -131,7 +132,7 @@ bool start_and_begin(DemoGameResult* result) {
     if (!replay_playing) {
         fill_game_settings_zero_fields();
         fill_replay_header(&game_settings, player_slots, slot_colour_order);
-        fill_replay_extended_slots();
+        keep_start_slots();
     }
     result->ready = true;
     set_game_clock(&still_clock);

@@ -16,11 +16,11 @@
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_missing.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_player_digest.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
@@ -156,12 +156,13 @@ uint32_t player_slots() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
 }
 
-uint32_t player_digest(int32_t, uint32_t* out33) {
+uint32_t player_digest(int32_t slot, uint32_t* out33) {
+    uint32_t digest[kPlayerDigestWords];
+    get_player_digest(slot, digest);
     if (out33 != nullptr) {
-        std::memset(out33, 0, 33 * sizeof(uint32_t));
+        std::memcpy(out33, digest, sizeof digest);
     }
-    svc_not_built(NOT_BUILT(16), "the observed player digest (the state checks)");
-    return 0;
+    return digest[kPlayerDigestWords - 1];
 }
 
 uint32_t unit_capacity() {

@@ -38,11 +38,6 @@ void drop_all_snapshots() {
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// The own form's extended slots are not built: an extended game keeps no replay (see save_replay).
-void fill_replay_extended_slots() {
-    svc_not_built(NOT_BUILT(16), "the extended slots of own-form replays");
-}
-
 void observe_game_ended() {}
 
 void reset_replay_seek() {}

@@ -16,8 +16,6 @@ void snapprobe_untrack_block(void* block);
 void drop_all_snapshots();
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Copies the records of player slots 12 to 64 for the replay.
-void fill_replay_extended_slots();
 // At a game's end in observe mode, keeps or closes the watched replay.
 void observe_game_ended();
 // Drops the replay seek snapshots.

@@ -62,13 +62,13 @@ protected:
         replay_playing           = false;
         replay_being_written     = true;
         walks_of_units           = 0;
-        set_checkpoint_keeper(keeps_checkpoints);
+        saved_keeper_ = set_checkpoint_keeper(keeps_checkpoints);
         ::unsetenv("VANTRELL_SYNC_DUMP");
         reread_sync_dump_switch();
     }
     void TearDown() override {
         reset_state_domain_walkers();
-        set_checkpoint_keeper(nullptr);
+        set_checkpoint_keeper(saved_keeper_);
         replay_playing           = false;
         extended_players_enabled = saved_extended_;
         frame_counter            = saved_frame_;
@@ -104,6 +104,7 @@ protected:
     bool                         saved_extended_ = false;
     uint32_t                     saved_frame_    = 0;
     MapSize                      saved_map_      = {};
+    CheckpointKeeper             saved_keeper_   = nullptr;
 };
 
 TEST_F(ReplayChecks, ALiveGameRecordsEveryTwentyFourthFrameAndItsSaves) {

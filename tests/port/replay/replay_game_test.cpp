@@ -255,8 +255,8 @@ TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlayback
         {"a header that is not a replay's", write_parts("unmarked.rep", kReplayMagicClassic, unmarked),
          "the replay's header is not a replay's"},
         {"no map", write_parts("no_map.rep", kReplayMagicClassic, no_map), "the replay holds no map"},
-        {"the own form", write_parts("own.rep", kReplayMagicOwn, parts),
-         "replays of the program's own form are not built yet"},
+        {"the own form without its extension block", write_parts("own.rep", kReplayMagicOwn, parts),
+         "not a Vantrell replay this build reads"},
         {"another file's magic", write_parts("other.rep", 0x12345678, parts), "not a replay"},
         {"no file", tmp_ / "absent.rep", "the replay cannot be opened"},
     };

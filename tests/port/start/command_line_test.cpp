@@ -466,4 +466,104 @@ TEST_F(CommandLine, AStopSignalEndsAShownReplayAtOnce) {
     EXPECT_EQ(played.code, 0) << played.out << played.err;
 }
 
+// The chunks of an own-form replay's extension block, found by its magic after the compressed blocks: per
+// tag the chunk's version, count, element size and where its payload starts.
+struct OwnChunk {
+    uint32_t version = 0;
+    uint32_t count   = 0;
+    uint32_t element = 0;
+    size_t   at      = 0;
+};
+std::vector<std::pair<std::string, OwnChunk>> own_chunks(const std::string& file) {
+    std::vector<std::pair<std::string, OwnChunk>> chunks;
+    size_t                                        at = file.find("VANTRELL");
+    if (at == std::string::npos) {
+        return chunks;
+    }
+    auto word = [&](size_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + i, 4);
+        return v;
+    };
+    for (at += 12; at + 20 <= file.size();) {
+        OwnChunk c;
+        c.version = static_cast<uint8_t>(file[at + 4]) | static_cast<uint8_t>(file[at + 5]) << 8;
+        c.count   = word(at + 8);
+        c.element = word(at + 12);
+        c.at      = at + 20;
+        chunks.emplace_back(file.substr(at, 4), c);
+        at = c.at + word(at + 16);
+    }
+    return chunks;
+}
+
+TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHashes) {
+    // The large map is over 256 tiles a side: its game is extended, and its replay takes the own form.
+    const std::string replay   = tmp_.path() + "mire.rep";
+    const std::string live     = tmp_.path() + "live.hashes";
+    const Finished    recorded = run_program(
+           tmp_.path(), game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "240," + replay}),
+           {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + live});
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    const std::string file = read_text(replay);
+    // The magic block holds its 4 bytes stored raw after the checksum, the piece count and the piece size.
+    ASSERT_GT(file.size(), 16u);
+    EXPECT_EQ(file.substr(12, 4), "vqRS");
+    const auto               chunks = own_chunks(file);
+    std::vector<std::string> tags;
+    for (const auto& [tag, c] : chunks) {
+        tags.push_back(tag);
+    }
+    ASSERT_EQ(tags, (std::vector<std::string>{"RULE", "SLOT", "COLR", "SYNC"})) << file.size();
+    const OwnChunk& rule = chunks[0].second;
+    EXPECT_EQ(rule.count * rule.element, 224u);
+    EXPECT_EQ(std::string(file.c_str() + rule.at), "vantrell");
+    uint32_t revision = 0;
+    std::memcpy(&revision, file.data() + rule.at + 68, 4);
+    EXPECT_EQ(revision, 24u);
+    EXPECT_EQ(chunks[1].second.count, 0u) << "no slot beyond 12";
+    EXPECT_EQ(chunks[2].second.count * chunks[2].second.element, 12u * 9u);
+    const OwnChunk& sync = chunks[3].second;
+    EXPECT_EQ(sync.version, 10u);
+    EXPECT_EQ(sync.element, 64u);
+    ASSERT_EQ(sync.count, 240u / 24u);
+    for (uint32_t i = 0; i < sync.count; ++i) {
+        uint32_t frame = 0;
+        std::memcpy(&frame, file.data() + sync.at + 64 * i, 4);
+        EXPECT_EQ(frame, 24 * (i + 1));
+    }
+
+    // Played back, every checkpoint is compared and equal, and the frames' hashes are the recording's.
+    const std::string played_hashes = tmp_.path() + "played.hashes";
+    const Finished    played        = run_program(tmp_.path(), game({"--replay", replay}),
+                                                  {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + played_hashes});
+    EXPECT_EQ(played.code, 0) << played.out << played.err;
+    EXPECT_EQ(played.err, "");
+    EXPECT_NE(read_text(data() + "vantrell_replay.log").find("checked 10 of 10: the game it recorded\n"),
+              std::string::npos)
+        << read_text(data() + "vantrell_replay.log");
+    ASSERT_GT(line_count(read_text(live)), 200u);
+    EXPECT_EQ(read_text(played_hashes), read_text(live));
+
+    // A checkpoint whose units hash the game does not reproduce is reported with its frame and domain.
+    std::string changed = file;
+    changed[sync.at + 64 * 2 + 16] ^= 0x01;
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "changed.rep", changed));
+    run_program(tmp_.path(), game({"--replay", tmp_.path() + "changed.rep"}), {"VANTRELL_WINDOW=hidden"});
+    const std::string log = read_text(data() + "vantrell_replay.log");
+    EXPECT_NE(log.find("differs from the game it recorded at frame 72 (domains 0x1: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("checked 10 of 10: differs\n"), std::string::npos) << log;
+
+    // A replay of another revision of the simulation does not play, and says why.
+    std::string other   = file;
+    other[rule.at + 68] = 23;
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "other.rep", other));
+    const Finished refused =
+        run_program(tmp_.path(), game({"--replay", tmp_.path() + "other.rep"}), {"VANTRELL_WINDOW=hidden"});
+    EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("another revision of Vantrell's simulation"), std::string::npos)
+        << refused.err;
+}
+
 }  // namespace

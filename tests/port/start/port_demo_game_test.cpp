@@ -238,24 +238,45 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
 
 // A game on a map wider than the classic 256 tiles takes the program's own replay form, but no replay of
 // that form is written: it takes no checkpoint, so no state hash at all runs while it plays.
-TEST_F(DemoGame, AGreatMapGameWhoseReplayIsNotKeptTakesNoCheckpoints) {
+// A great map's game is extended: the replay it writes at its end takes the program's own form, whose SYNC
+// records carry a checkpoint every 24 frames. Only while such a replay is kept is the state hashed for them.
+bool keeps_no_replay() {
+    return false;
+}
+
+TEST_F(DemoGame, AGreatMapGameTakesCheckpointsOnlyForTheReplayItKeeps) {
     DemoGameOptions options;
     options.map       = plat::classic_to_native(install_ + "/" + fixture::kGreatMapName);
     options.watcher   = false;
     options.seed      = 5;
     options.frame_cap = 3 * kCheckpointSpacing + 1;
-    double ms[kStateDomainCount];
-    double words[kStateDomainCount];
-    double total = 0;
-    double calls = 0;
-    take_state_hash_stats(ms, words, &total, &calls);
-    const DemoGameResult game = play_demo_game(options);
-    ASSERT_TRUE(game.ready) << game.error;
-    EXPECT_EQ(game.frames, options.frame_cap);
-    take_state_hash_stats(ms, words, &total, &calls);
-    EXPECT_EQ(calls, 0.0) << "state hashes taken for a replay nobody keeps";
-    EXPECT_TRUE(recorded_checkpoints().empty());
-    EXPECT_EQ(replay_check_record().state, kChecksNone);
+    const struct {
+        const char* why;
+        bool        kept;
+    } cases[] = {{"the program's replay writer", true}, {"a writer keeping no replay", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckpointKeeper program = c.kept ? nullptr : set_checkpoint_keeper(&keeps_no_replay);
+        double                 ms[kStateDomainCount];
+        double                 words[kStateDomainCount];
+        double                 total = 0;
+        double                 calls = 0;
+        take_state_hash_stats(ms, words, &total, &calls);
+        const DemoGameResult game = play_demo_game(options);
+        if (!c.kept) {
+            set_checkpoint_keeper(program);
+        }
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_EQ(game.frames, options.frame_cap);
+        take_state_hash_stats(ms, words, &total, &calls);
+        if (c.kept) {
+            EXPECT_GE(calls, 3.0);
+            EXPECT_EQ(recorded_checkpoints().size(), 3u);
+        } else {
+            EXPECT_EQ(calls, 0.0) << "state hashes taken for a replay nobody keeps";
+            EXPECT_TRUE(recorded_checkpoints().empty());
+        }
+    }
 }
 
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {

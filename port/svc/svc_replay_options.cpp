@@ -1,0 +1,72 @@
+#include "port/svc/svc_replay_options.h"
+
+#include <cstring>
+
+#include "engine/svc/svc_missing.h"
+
+void set_replay_rules(bool own_rules, uint32_t flags, bool mod) {
+    // The rules name "vantrell" is also an extended game's, which needs nothing of game modes: only a mod
+    // is something this build cannot apply.
+    (void)own_rules;
+    if (mod) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rules (the recorded rules are not applied)");
+    }
+    (void)flags;
+}
+
+void clear_replay_rules() {}
+
+void set_replay_handicaps(const uint8_t* data, int count) {
+    if (data != nullptr && count > 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_handicaps (the recorded handicaps are ignored)");
+    }
+}
+
+void set_replay_mutators(const uint8_t* data, size_t size) {
+    if (data != nullptr && size > 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_mutators (the recorded mutators are ignored)");
+    }
+}
+
+void set_replay_mode(const uint8_t* data, size_t size) {
+    if (data != nullptr && size > 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_mode (the recorded game mode is ignored)");
+    }
+}
+
+const char* check_replay_mode() {
+    return nullptr;
+}
+
+void set_replay_rich_bases(const uint32_t* bases, size_t count) {
+    if (bases != nullptr && count > 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rich_bases (the recorded rich bases are ignored)");
+    }
+}
+
+void set_replay_army_and_pools(uint32_t army, uint32_t pools) {
+    if (army != 0 || pools != 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(28), "set_replay_army_and_pools (the benchmark's values are ignored)");
+    }
+}
+
+void set_replay_unit_table(uint32_t capacity) {
+    if (capacity != 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_unit_table (the recorded unit table size is ignored)");
+    }
+}
+
+void set_replay_mod_races(const uint8_t* data, int count) {
+    if (data != nullptr && count > 0) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "set_replay_mod_races (the recorded mod races are ignored)");
+    }
+}
+
+void mod_data_fingerprint(uint8_t out[20]) {
+    std::memset(out, 0, 20);
+}
+
+const std::string& active_mod_id() {
+    static const std::string none;
+    return none;
+}

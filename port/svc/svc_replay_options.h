@@ -1,0 +1,28 @@
+// What a replay's extension block and a saved game's own sections hand to subsystems that are not built
+// yet: the replay rules (game modes), the per-slot handicaps, the mutators, the game mode, the rich bases,
+// the benchmark's army and pools, the unit table size, the mod races and the active mod. Each setter takes
+// the bytes the file carried, reports once that its subsystem is not built when it is given any, and keeps
+// nothing: no game of this build can have recorded them. A clearing call (null or 0) is silent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// set_replay_rules: the rules a replay or saved game recorded (own rules, the rules flags word, a mod).
+void set_replay_rules(bool own_rules, uint32_t flags, bool mod);
+// clear_replay_rules: no recorded rules apply.
+void clear_replay_rules();
+void set_replay_handicaps(const uint8_t* data, int count);
+void set_replay_mutators(const uint8_t* data, size_t size);
+void set_replay_mode(const uint8_t* data, size_t size);
+// check_replay_mode: null when the recorded mode can be played; no mode is ever kept, so always null.
+const char* check_replay_mode();
+void        set_replay_rich_bases(const uint32_t* bases, size_t count);
+void        set_replay_army_and_pools(uint32_t army, uint32_t pools);
+void        set_replay_unit_table(uint32_t capacity);
+void        set_replay_mod_races(const uint8_t* data, int count);
+// mod_data_fingerprint: the active mod's data fingerprint; zeros while no mod can be loaded.
+void mod_data_fingerprint(uint8_t out[20]);
+// active_mod_id: the id of the mod this run loaded; empty while no mod can be loaded.
+const std::string& active_mod_id();
