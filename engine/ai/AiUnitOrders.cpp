@@ -290,9 +290,12 @@ void order_ai_idle(CUnit* unit) {
         return;
     }
     if (unit->unit_type == 35) {
-        // The maker that morphs into what it makes wanders by its producer as it would under anyone.
+        // The maker that morphs into what it makes wanders by its producer as it would under anyone, and
+        // then serves its town's requests like any producer: the swarm race makes everything through it.
         order_spawnling_wander(unit);
-        return;
+        if (unit_is_dying(unit)) {
+            return;
+        }
     }
     if (unit->unit_type == 34) {
         // A healer with an idle army keeps out of harm's way; one with an army at work follows it healing.

@@ -117,10 +117,11 @@ TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame
     ASSERT_TRUE(game.ready) << game.error;
     ASSERT_TRUE(game.ended) << "no side was beaten in " << game.frames << " frames:\n" << game.outcome;
     EXPECT_LT(game.frames, 6000u);
-    // Both towns start whole: the hall, four workers beside it, six soldiers and two flyers each.
+    // Both towns start whole: the hall, four workers beside it, six soldiers and two flyers each; the Skor
+    // hall has put out its first spawnling by then.
     ASSERT_EQ(game.units_at_start.size(), 8u);
     EXPECT_EQ(game.units_at_start[0], 0) << "the watcher has no units";
-    EXPECT_EQ(game.units_at_start[1], 13) << "the Skor town";
+    EXPECT_EQ(game.units_at_start[1], 14) << "the Skor town";
     EXPECT_EQ(game.units_at_start[2], 13) << "the Velkar town";
     ASSERT_TRUE(game.winner == 1 || game.winner == 2) << game.outcome;
     const int         loser   = 3 - game.winner;

@@ -1,0 +1,86 @@
+// The economy of the demo install's large map, played in the program's own process: seven computers of the
+// three races start from a hall and four workers each, and every race grows its town and trains soldiers,
+// the swarm race through the spawnlings its hall keeps on its creep.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/base/player_slot.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t kSeed         = 7;
+constexpr uint32_t kFrameCap     = 9000;
+constexpr int      kSampleEvery  = 16;
+constexpr int      kStartWorkers = 4;
+
+// What one computer showed, sampled every few frames.
+struct Side {
+    int race          = -1;
+    int most_workers  = 0;
+    int most_soldiers = 0;
+};
+
+int count_of(int slot, int type) {
+    int n = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        n += u->owner == slot && !unit_is_dead(u) && u->unit_type == type ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(DemoEconomyGame, EveryRaceGrowsItsTownAndTrainsSoldiers) {
+    test_support::TestDataFolder data;
+    test_support::TempFolder     tmp;
+    const std::string            install = tmp / "install";
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
+    DemoInstallSession session;
+    ASSERT_TRUE(session.open(install, &error)) << error;
+
+    Side            sides[8];
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = kSeed;
+    options.frame_cap   = kFrameCap;
+    options.after_frame = [&sides](uint32_t frame) {
+        if (frame % kSampleEvery != 0) {
+            return;
+        }
+        for (int slot = 1; slot < 8; ++slot) {
+            Side&       s    = sides[slot];
+            const auto& race = fixture::demo_race(player_slots[slot].race);
+            s.race           = player_slots[slot].race;
+            s.most_workers   = std::max(s.most_workers, count_of(slot, race.worker));
+            s.most_soldiers  = std::max(s.most_soldiers, count_of(slot, race.soldier));
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+
+    int races_seen[3] = {};
+    for (int slot = 1; slot < 8; ++slot) {
+        const Side& s = sides[slot];
+        SCOPED_TRACE("player " + std::to_string(slot + 1) + " of race " + std::to_string(s.race));
+        ASSERT_GE(s.race, 0);
+        ++races_seen[s.race];
+        EXPECT_GT(s.most_workers, kStartWorkers + 4) << "its hall trained workers";
+        EXPECT_GT(s.most_soldiers, 0) << "it trained soldiers";
+    }
+    for (int race = 0; race < 3; ++race) {
+        EXPECT_GT(races_seen[race], 0) << "the map seats every race, race " << race;
+    }
+}
+
+}  // namespace
