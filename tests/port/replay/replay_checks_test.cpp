@@ -62,7 +62,7 @@ protected:
         replay_playing           = false;
         replay_being_written     = true;
         walks_of_units           = 0;
-        saved_keeper_ = set_checkpoint_keeper(keeps_checkpoints);
+        saved_keeper_            = set_checkpoint_keeper(keeps_checkpoints);
         ::unsetenv("VANTRELL_SYNC_DUMP");
         reread_sync_dump_switch();
     }

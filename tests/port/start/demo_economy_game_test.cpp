@@ -1,4 +1,4 @@
-// The economy of the demo install's large map, played in the program's own process: seven computers of the
+// The economy of the demo install's large map, played in the program's own process: eight computers of the
 // three races start from a hall and four workers each, and every race grows its town and trains soldiers,
 // the swarm race through the spawnlings its hall keeps on its creep.
 #include <gtest/gtest.h>
