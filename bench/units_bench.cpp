@@ -3,10 +3,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/bench_reference.h"
 #include "bench/bench_unit_scene.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/map/map_state.h"
@@ -26,8 +29,11 @@ namespace {
 using bench_support::bench_game;
 using bench_support::BenchGame;
 
-// One logic frame of the unit part: every unit's timers, order dispatch and sprite step. Movement itself
-// is not built yet, so "moving" units carry a move order whose handler reports and returns.
+// One logic frame of the unit part: every unit's timers, order dispatch, movement and sprite step, moving
+// units carrying a move order across the map. Beside it the memory floor: the units' records copied once
+// with memcpy, the least a frame that reads every record can take on this machine
+// (time_vs_memory_floor). A 100,000-unit run reports its time per unit as a multiple of the same scene's
+// at 1,700 units earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game.
 void BM_StepUnits(benchmark::State& state) {
     const int  n      = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
@@ -35,11 +41,28 @@ void BM_StepUnits(benchmark::State& state) {
         state.SkipWithError("the scene could not be built");
         return;
     }
+    static double            per_unit_at_1700[2] = {0, 0};
+    const size_t             bytes               = sizeof(CUnit) * static_cast<size_t>(n);
+    std::vector<uint8_t>     from(bytes, 1);
+    std::vector<uint8_t>     to(bytes, 0);
+    bench_support::PairTimes times;
     for (auto _ : state) {
-        step_units();
+        bench_support::time_pair(
+            state, times, [] { step_units(); },
+            [&] {
+                std::memcpy(to.data(), from.data(), bytes);
+                benchmark::DoNotOptimize(to.data());
+            });
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["units"] = n;
+    bench_support::report_time(state, times, "memory_floor");
+    const double per_unit = times.ours / static_cast<double>(state.iterations()) / n;
+    if (n == 1700) {
+        per_unit_at_1700[moving ? 1 : 0] = per_unit;
+    } else if (per_unit_at_1700[moving ? 1 : 0] > 0) {
+        state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700[moving ? 1 : 0];
+    }
 }
 BENCHMARK(BM_StepUnits)
     ->Args({1700, 0})
@@ -51,6 +74,7 @@ BENCHMARK(BM_StepUnits)
 // Creating n units into a fresh table: record, flingy, sprite, counts and completion.
 void BM_CreateUnits(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    bench_support::fresh_bench_game();
     for (auto _ : state) {
         state.PauseTiming();
         BenchGame& g = bench_game();
@@ -79,7 +103,7 @@ namespace {
 // the blocks 200 by 128 pixels apart, all guarding. Each frame is the unit step (acquisition, orders,
 // weapons) and the bullets' step, over the first 120 frames of the fight.
 bool fill_fight(int capacity, int n) {
-    BenchGame& g = bench_game();
+    BenchGame& g = bench_support::fresh_bench_game();
     if (!g.game || !g.game->error.empty()) {
         return false;
     }
