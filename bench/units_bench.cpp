@@ -3,13 +3,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/bench_reference.h"
 #include "bench/bench_unit_scene.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/map/map_state.h"
@@ -30,10 +30,11 @@ using bench_support::bench_game;
 using bench_support::BenchGame;
 
 // One logic frame of the unit part: every unit's timers, order dispatch, movement and sprite step, moving
-// units carrying a move order across the map. Beside it the memory floor: the units' records copied once
-// with memcpy, the least a frame that reads every record can take on this machine
-// (time_vs_memory_floor). A 100,000-unit run reports its time per unit as a multiple of the same scene's
-// at 1,700 units earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game.
+// units carrying a move order across the map. After the frames, the memory floor: the units' records
+// copied with memcpy, the least a frame that reads every record can take on this machine
+// (time_vs_memory_floor; timed apart, so that the copy does not push the records out of the caches between
+// frames). A 100,000-unit run reports its time per unit as a multiple of the same scene's at 1,700 units
+// earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game.
 void BM_StepUnits(benchmark::State& state) {
     const int  n      = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
@@ -41,23 +42,32 @@ void BM_StepUnits(benchmark::State& state) {
         state.SkipWithError("the scene could not be built");
         return;
     }
-    static double            per_unit_at_1700[2] = {0, 0};
-    const size_t             bytes               = sizeof(CUnit) * static_cast<size_t>(n);
-    std::vector<uint8_t>     from(bytes, 1);
-    std::vector<uint8_t>     to(bytes, 0);
-    bench_support::PairTimes times;
+    using Clock                  = std::chrono::steady_clock;
+    const Clock::time_point from = Clock::now();
     for (auto _ : state) {
-        bench_support::time_pair(
-            state, times, [] { step_units(); },
-            [&] {
-                std::memcpy(to.data(), from.data(), bytes);
-                benchmark::DoNotOptimize(to.data());
-            });
+        step_units();
     }
+    const double frame_s =
+        std::chrono::duration<double>(Clock::now() - from).count() / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["units"] = n;
-    bench_support::report_time(state, times, "memory_floor");
-    const double per_unit = times.ours / static_cast<double>(state.iterations()) / n;
+
+    const size_t            bytes = sizeof(CUnit) * static_cast<size_t>(n);
+    std::vector<uint8_t>    records(bytes, 1);
+    std::vector<uint8_t>    copy(bytes, 0);
+    int                     copies    = 0;
+    const Clock::time_point copy_from = Clock::now();
+    double                  copy_s    = 0;
+    while (copies < 3 || copy_s < 0.05) {
+        std::memcpy(copy.data(), records.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        ++copies;
+        copy_s = std::chrono::duration<double>(Clock::now() - copy_from).count();
+    }
+    state.counters["time_vs_memory_floor"] = frame_s / (copy_s / copies);
+
+    static double per_unit_at_1700[2] = {0, 0};
+    const double  per_unit            = frame_s / n;
     if (n == 1700) {
         per_unit_at_1700[moving ? 1 : 0] = per_unit;
     } else if (per_unit_at_1700[moving ? 1 : 0] > 0) {
