@@ -39,11 +39,22 @@ inline BenchGame& bench_game() {
     return g;
 }
 
+// fresh_bench_game: the scene's game made anew in its folder, its image tables and scripts loaded again: a
+// benchmark of the run that played a whole game (the demo install's) left that game's in their place.
+inline BenchGame& fresh_bench_game() {
+    BenchGame& g = bench_game();
+    if (!g.folder.empty()) {
+        g.game.reset();
+        g.game = std::make_unique<unit_scene::UnitGame>(g.folder);
+    }
+    return g;
+}
+
 // Fills a new game of the capacity with n armed ground units and flyers on a grid, 64 pixels apart (32 in
 // a classic game, 48 where more than 200,000 units would not fit at 64); moving units get a move order
 // across the map.
 inline bool fill_bench_units(int capacity, int n, bool moving) {
-    BenchGame& g = bench_game();
+    BenchGame& g = fresh_bench_game();
     if (!g.game || !g.game->error.empty()) {
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "bench/bench_reference.h"
@@ -31,6 +32,38 @@ namespace {
 constexpr int kComputers        = 64;
 constexpr int kUnitsPerPlayer   = 48;
 constexpr int kIntrudersPerBase = 6;
+
+// The seats and alliances the sweep's world takes, given back when its benchmark ends: a later benchmark's
+// game of the run (the unit step's) must not find 64 computers at war, whose units a frame removes.
+class SeatedComputers {
+public:
+    SeatedComputers() {
+        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            if (const PlayerSlot* s = get_player_slot(player_slots, slot)) {
+                slots_.push_back(*s);
+            }
+        }
+        std::memcpy(alliances_, player_alliances, sizeof alliances_);
+    }
+    ~SeatedComputers() {
+        free_captains();
+        size_t next = 0;
+        for (int slot = 0; slot < kMaxPlayerSlots && next < slots_.size(); ++slot) {
+            if (PlayerSlot* s = get_player_slot(player_slots, slot)) {
+                *s = slots_[next++];
+            }
+        }
+        std::memcpy(player_alliances, alliances_, sizeof alliances_);
+        extended_players_enabled = false;
+        reset_ai_players();
+    }
+    SeatedComputers(const SeatedComputers&)            = delete;
+    SeatedComputers& operator=(const SeatedComputers&) = delete;
+
+private:
+    std::vector<PlayerSlot> slots_;
+    uint8_t                 alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+};
 
 // Slots 0..64 but the map's neutral 11 are computers, every one at war with every other.
 void seat_computers() {
@@ -112,6 +145,7 @@ void plain_pass() {
 }
 
 void BM_CaptainSweep64Players(benchmark::State& state) {
+    const SeatedComputers seated;
     if (!build_world()) {
         state.SkipWithError("the benchmark's world could not be made");
         return;
@@ -154,8 +188,6 @@ void BM_CaptainSweep64Players(benchmark::State& state) {
     state.counters["spike_frames"]     = spikes;
     state.counters["spike_share"]      = static_cast<double>(spikes) / static_cast<double>(frame_us.size());
     bench_support::report_time(state, times, "plain_pass");
-    free_captains();
-    extended_players_enabled = false;
 }
 BENCHMARK(BM_CaptainSweep64Players)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -180,6 +212,7 @@ void plain_recount(std::vector<uint32_t>& sums) {
 
 // The enemy recount alone, the one spike of each cycle: every unit against every computer player.
 void BM_EnemyRecount64Players(benchmark::State& state) {
+    const SeatedComputers seated;
     if (!build_world()) {
         state.SkipWithError("the benchmark's world could not be made");
         return;
@@ -193,8 +226,6 @@ void BM_EnemyRecount64Players(benchmark::State& state) {
     }
     state.counters["units"] = static_cast<double>(kComputers) * (kUnitsPerPlayer + kIntrudersPerBase);
     bench_support::report_time(state, times, "plain_recount");
-    free_captains();
-    extended_players_enabled = false;
 }
 BENCHMARK(BM_EnemyRecount64Players)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ai/TAI_Captain.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
@@ -49,6 +50,10 @@ bool fill_game(LoopGame& g, int n) {
         return false;
     }
     g.game->start(1700, 3);
+    // A fresh soldier pool, as a game's set-up makes: the pool outlives the captains a game ends with, and
+    // an earlier benchmark's game left soldiers naming its own units, which this game's state hash reads.
+    init_captains(0);
+    free_captains();
     map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
     reset_thingies();
     reset_flingies();

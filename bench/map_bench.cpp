@@ -103,6 +103,9 @@ void load_map(benchmark::State& state, bool large) {
     }
     state.counters["regions"] = region_count();
     state.counters["tiles"]   = double(map_size.width_tiles) * map_size.height_tiles;
+    // The loaded map goes with its benchmark: a later one of the run builds its own scene.
+    free_tileset();
+    free_pathing_data();
 }
 
 void BM_LoadMap256(benchmark::State& state) {

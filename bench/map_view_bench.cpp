@@ -30,9 +30,13 @@ constexpr int kMegatiles = 64;
 
 std::vector<uint8_t> screen(kMaxScreenWidth* kScreenHeight);
 
-// A tileset of 64 megatiles over 40 mini-tile pictures and a map of `side` tiles, the view at its origin.
-void make_scene(int side, int width) {
-    if (tileset.picture_refs == nullptr) {
+// A tileset of 64 megatiles over 40 mini-tile pictures and a map of `side` tiles, the view at its origin,
+// made anew for each benchmark and freed when it ends: a map loaded by another benchmark of the run leaves a
+// tileset of its own, whose picture blocks and cache are not this scene's.
+class ViewScene {
+public:
+    ViewScene(int side, int width) {
+        free_tileset();
         tileset.minitile_pictures.resize(40 * 64);
         for (size_t i = 0; i < tileset.minitile_pictures.size(); ++i) {
             tileset.minitile_pictures[i] = static_cast<uint8_t>(i * 7 + i / 64);
@@ -44,20 +48,23 @@ void make_scene(int side, int width) {
         }
         tileset.megatile_count = kMegatiles;
         terrain_picture_cache.assign(901120, 0);
+        set_map_size(static_cast<uint16_t>(side), static_cast<uint16_t>(side));
+        map_megatile_grid.assign(static_cast<size_t>(side) * side, 0);
+        map_tile_flags.assign(static_cast<size_t>(side) * side, 0);
+        for (size_t i = 0; i < map_megatile_grid.size(); ++i) {
+            map_megatile_grid[i] = static_cast<uint16_t>((i * 31 + i / side) % kMegatiles);
+        }
+        set_screen_size(width, kScreenHeight);
+        set_screen_buffer(screen.data());
+        set_terrain_view_size(width, 400);
+        view_tile_x = view_tile_y = 0;
+        init_view_limits();
+        refill_tile_cache();
     }
-    set_map_size(static_cast<uint16_t>(side), static_cast<uint16_t>(side));
-    map_megatile_grid.assign(static_cast<size_t>(side) * side, 0);
-    map_tile_flags.assign(static_cast<size_t>(side) * side, 0);
-    for (size_t i = 0; i < map_megatile_grid.size(); ++i) {
-        map_megatile_grid[i] = static_cast<uint16_t>((i * 31 + i / side) % kMegatiles);
-    }
-    set_screen_size(width, kScreenHeight);
-    set_screen_buffer(screen.data());
-    set_terrain_view_size(width, 400);
-    view_tile_x = view_tile_y = 0;
-    init_view_limits();
-    refill_tile_cache();
-}
+    ~ViewScene() { free_tileset(); }
+    ViewScene(const ViewScene&)            = delete;
+    ViewScene& operator=(const ViewScene&) = delete;
+};
 
 // The view composed pixel by pixel: each pixel's megatile, mini-tile reference and picture byte.
 void compose_by_hand(int width) {
@@ -75,8 +82,8 @@ void compose_by_hand(int width) {
 }
 
 void BM_TerrainRedraw(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0));
-    make_scene(256, width);
+    const int                width = static_cast<int>(state.range(0));
+    const ViewScene          scene(256, width);
     bench_support::PairTimes times;
     for (auto _ : state) {
         bench_support::time_pair(
@@ -97,8 +104,8 @@ BENCHMARK(BM_TerrainRedraw)->Arg(640)->Arg(1712)->Unit(benchmark::kMicrosecond);
 // 5 x 3 tiles, so most blocks take the gradient. Beside it, each pixel's level interpolated on its own from
 // the four tile levels around it and looked up in the same table.
 void BM_FogShade(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0));
-    make_scene(256, width);
+    const int       width = static_cast<int>(state.range(0));
+    const ViewScene scene(256, width);
     for (int level = 0; level < 32; ++level) {
         for (int p = 0; p < 256; ++p) {
             shading_table[level * 256 + p] = static_cast<uint8_t>(level == 31 ? p : p * level / 32);
@@ -161,7 +168,7 @@ BENCHMARK(BM_FogShade)->Arg(640)->Arg(1712)->Unit(benchmark::kMicrosecond);
 // One pass of a scroll 24 pixels right (a tile column drawn every 32 pixels), beside a jump to the same
 // place that refills the cache.
 void BM_ScrollStep(benchmark::State& state) {
-    make_scene(256, 640);
+    const ViewScene          scene(256, 640);
     bench_support::PairTimes times;
     int                      direction = 1;
     for (auto _ : state) {
@@ -185,7 +192,7 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 // The minimap of a 1,024 x 1,024 map: terrain and fog painted, the composite redrawn; beside a plain loop
 // that reads each sampled tile's picture byte and its fog state.
 void BM_MinimapRedraw1024(benchmark::State& state) {
-    make_scene(1024, 640);
+    const ViewScene scene(1024, 640);
     build_minimap_colour_row();
     setup_minimap_scale();
     std::vector<uint8_t>     plain(minimap_composite.size());

@@ -3,9 +3,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_unit_scene.h"
 #include "engine/base/engine_capacities.h"
@@ -26,8 +29,12 @@ namespace {
 using bench_support::bench_game;
 using bench_support::BenchGame;
 
-// One logic frame of the unit part: every unit's timers, order dispatch and sprite step. Movement itself
-// is not built yet, so "moving" units carry a move order whose handler reports and returns.
+// One logic frame of the unit part: every unit's timers, order dispatch, movement and sprite step, moving
+// units carrying a move order across the map. After the frames, the memory floor: the units' records
+// copied with memcpy, the least a frame that reads every record can take on this machine
+// (time_vs_memory_floor; timed apart, so that the copy does not push the records out of the caches between
+// frames). A 100,000-unit run reports its time per unit as a multiple of the same scene's at 1,700 units
+// earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game.
 void BM_StepUnits(benchmark::State& state) {
     const int  n      = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
@@ -35,11 +42,37 @@ void BM_StepUnits(benchmark::State& state) {
         state.SkipWithError("the scene could not be built");
         return;
     }
+    using Clock                  = std::chrono::steady_clock;
+    const Clock::time_point from = Clock::now();
     for (auto _ : state) {
         step_units();
     }
+    const double frame_s =
+        std::chrono::duration<double>(Clock::now() - from).count() / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["units"] = n;
+
+    const size_t            bytes = sizeof(CUnit) * static_cast<size_t>(n);
+    std::vector<uint8_t>    records(bytes, 1);
+    std::vector<uint8_t>    copy(bytes, 0);
+    int                     copies    = 0;
+    const Clock::time_point copy_from = Clock::now();
+    double                  copy_s    = 0;
+    while (copies < 3 || copy_s < 0.05) {
+        std::memcpy(copy.data(), records.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        ++copies;
+        copy_s = std::chrono::duration<double>(Clock::now() - copy_from).count();
+    }
+    state.counters["time_vs_memory_floor"] = frame_s / (copy_s / copies);
+
+    static double per_unit_at_1700[2] = {0, 0};
+    const double  per_unit            = frame_s / n;
+    if (n == 1700) {
+        per_unit_at_1700[moving ? 1 : 0] = per_unit;
+    } else if (per_unit_at_1700[moving ? 1 : 0] > 0) {
+        state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700[moving ? 1 : 0];
+    }
 }
 BENCHMARK(BM_StepUnits)
     ->Args({1700, 0})
@@ -51,6 +84,7 @@ BENCHMARK(BM_StepUnits)
 // Creating n units into a fresh table: record, flingy, sprite, counts and completion.
 void BM_CreateUnits(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    bench_support::fresh_bench_game();
     for (auto _ : state) {
         state.PauseTiming();
         BenchGame& g = bench_game();
@@ -79,7 +113,7 @@ namespace {
 // the blocks 200 by 128 pixels apart, all guarding. Each frame is the unit step (acquisition, orders,
 // weapons) and the bullets' step, over the first 120 frames of the fight.
 bool fill_fight(int capacity, int n) {
-    BenchGame& g = bench_game();
+    BenchGame& g = bench_support::fresh_bench_game();
     if (!g.game || !g.game->error.empty()) {
         return false;
     }

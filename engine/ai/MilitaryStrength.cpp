@@ -513,6 +513,69 @@ uint32_t region_enemy_strength(int player, int region, bool near) {
     return sum;
 }
 
+namespace {
+
+// The census of the open sweep: a stamp per player and region, the current one where a unit stands.
+struct OwnUnitCensus {
+    bool                  open       = false;
+    bool                  taken      = false;
+    uint32_t              generation = 0;
+    int32_t               regions    = 0;
+    int32_t               players    = 0;
+    std::vector<uint32_t> stamps;
+};
+
+OwnUnitCensus census;
+
+void take_own_unit_census() {
+    const int32_t regions = captain_count();
+    const int32_t players = ai_players_in_play();
+    if (regions != census.regions || players != census.players || ++census.generation == 0) {
+        census.regions    = regions;
+        census.players    = players;
+        census.generation = 1;
+        census.stamps.assign(static_cast<size_t>(regions) * static_cast<size_t>(players), 0);
+    }
+    // Every unit in use, whatever its state: the recount's finder answer holds no other.
+    for (const RecordList<CUnit>* list :
+         {&unit_table.visible_list, &unit_table.hidden_list, &unit_table.dead_list}) {
+        for (const CUnit* u = list->head; u != nullptr; u = u->next) {
+            const uint16_t region = unit_region(u);
+            if (u->owner < players && region < regions) {
+                census.stamps[static_cast<size_t>(u->owner) * static_cast<size_t>(regions) + region] =
+                    census.generation;
+            }
+        }
+    }
+    census.taken = true;
+}
+
+}  // namespace
+
+void open_own_unit_census() {
+    census.open  = true;
+    census.taken = false;
+}
+
+void close_own_unit_census() {
+    census.open  = false;
+    census.taken = false;
+}
+
+bool own_units_may_stand_in(int player, int region) {
+    if (!census.open) {
+        return true;
+    }
+    if (!census.taken) {
+        take_own_unit_census();
+    }
+    if (player < 0 || player >= census.players || region < 0 || region >= census.regions) {
+        return true;
+    }
+    return census.stamps[static_cast<size_t>(player) * static_cast<size_t>(census.regions) +
+                         static_cast<size_t>(region)] == census.generation;
+}
+
 void recount_captain_strength(AiCaptain* captain) {
     if (captain == nullptr) {
         return;
@@ -536,7 +599,7 @@ void recount_captain_strength(AiCaptain* captain) {
         }
     }
     const bool script = ai_script_flag_set(captain->player);
-    if (script) {
+    if (script && own_units_may_stand_in(captain->player, captain->region)) {
         int32_t x = 0;
         int32_t y = 0;
         region_center_xy(captain->region, &x, &y);

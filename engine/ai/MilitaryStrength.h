@@ -70,5 +70,12 @@ void recount_enemy_strength();
 uint32_t region_enemy_strength(int player, int region, bool near);
 // recount_captain_strength: the captain's own sums from its soldiers, and its needs from the enemy's.
 void recount_captain_strength(AiCaptain* captain);
+// open_own_unit_census / close_own_unit_census: between them (a sweep of the captains, where no unit moves,
+// changes hands or is made), a recount asks the finder for a player's own units around a region only when
+// some unit of the player stands in the region: a census of the unit lists, taken at the first need.
+void open_own_unit_census();
+void close_own_unit_census();
+// own_units_may_stand_in: false only when the open census found no unit of the player in the region.
+bool own_units_may_stand_in(int player, int region);
 // ai_target_unreachable: a computer ground unit gave up chasing the target, which is out of its reach.
 bool ai_target_unreachable(const CUnit* unit, const CUnit* target);

@@ -249,34 +249,18 @@ int32_t captain_sweep_length() {
     return captain_id_stride();
 }
 
-void step_captains() {
-    const int     players = ai_players_in_play();
-    const int     steps   = players * kStepsPer8Players / 8;
-    const int32_t length  = captain_sweep_length();
-    for (int i = 0; i < steps; ++i) {
-        const int player = captain_sweep.player;
-        if (captain_sweep.region < captain_count() && ai_is_computer_slot(player)) {
-            step_captain(player, captain_sweep.region);
-        }
-        if (++captain_sweep.region < length) {
-            continue;
-        }
-        captain_sweep.region = 1;
-        captain_sweep.player = captain_sweep.player + 1 < players ? captain_sweep.player + 1 : 0;
-        if (captain_sweep.player == 0) {
-            recount_enemy_strength();
-        }
-        if (ai_is_computer_slot(captain_sweep.player) && !ai_script_flag_set(captain_sweep.player)) {
-            launch_ready_attack(captain_sweep.player);
-        }
-    }
+namespace {
+
+// An idle captain with nothing at all: no soldiers, sums, needs, enemies, hold or pick, and no unit of its
+// player in its region. Its step would write the zeros it holds: the sweep passes it by.
+bool captain_has_nothing(const AiCaptain* c) {
+    return c->state == kCaptainIdle && c->soldiers == nullptr && c->hold_steps == 0 &&
+           (c->flags & kCaptainPicked) == 0 && c->ground_here == 0 && c->air_here == 0 &&
+           c->ground_total == 0 && c->air_total == 0 && c->need_air == 0 && c->need_ground == 0 &&
+           c->enemy_air == 0 && c->enemy_ground == 0 && !own_units_may_stand_in(c->player, c->region);
 }
 
-void step_captain(int player, int region) {
-    AiCaptain* c = captain_at(player, region);
-    if (c == nullptr) {
-        return;
-    }
+void step_captain_record(AiCaptain* c) {
     for (CUnit* u : army_units(c)) {
         if (ai_excluded_unit(u)) {
             ai_forget_unit(u);
@@ -319,6 +303,48 @@ void step_captain(int player, int region) {
             break;
         default:
             break;  // a state nothing sets
+    }
+}
+
+}  // namespace
+
+void step_captains() {
+    const int     players = ai_players_in_play();
+    const int     steps   = players * kStepsPer8Players / 8;
+    const int32_t length  = captain_sweep_length();
+    const int32_t count   = captain_count();
+    open_own_unit_census();
+    // The swept player's array, asked again only when the sweep moves on to the next player.
+    int        swept    = -1;
+    AiCaptain* captains = nullptr;
+    for (int i = 0; i < steps; ++i) {
+        const int player = captain_sweep.player;
+        if (player != swept) {
+            swept    = player;
+            captains = ai_is_computer_slot(player) ? captain_array_of(player) : nullptr;
+        }
+        const int32_t region = captain_sweep.region;
+        if (captains != nullptr && region >= 0 && region < count && !captain_has_nothing(&captains[region])) {
+            step_captain_record(&captains[region]);
+        }
+        if (++captain_sweep.region < length) {
+            continue;
+        }
+        captain_sweep.region = 1;
+        captain_sweep.player = captain_sweep.player + 1 < players ? captain_sweep.player + 1 : 0;
+        if (captain_sweep.player == 0) {
+            recount_enemy_strength();
+        }
+        if (ai_is_computer_slot(captain_sweep.player) && !ai_script_flag_set(captain_sweep.player)) {
+            launch_ready_attack(captain_sweep.player);
+        }
+    }
+    close_own_unit_census();
+}
+
+void step_captain(int player, int region) {
+    if (AiCaptain* c = captain_at(player, region)) {
+        step_captain_record(c);
     }
 }
 

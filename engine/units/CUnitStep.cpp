@@ -264,9 +264,12 @@ const OrderRow kOrderRows[] = {
 
 using Handler = void (*)(CUnit* unit, int order, const char* name);
 
+// A column's handler, looked up by name once when the table is built: the unit step calls it for every unit
+// of every frame. `direct` is a unit part's own handler; `run` one of this file's, which needs the order.
 struct Column {
-    Handler     run;
-    const char* name;
+    UnitOrderHandler direct;
+    Handler          run;
+    const char*      name;
 };
 
 struct DispatchRow {
@@ -304,46 +307,6 @@ void note_order_without_handler(int order, const char* name) {
 
 void run_unbuilt(CUnit*, int order, const char* name) {
     note_order_without_handler(order, name);
-}
-
-void run_combat(CUnit* u, int, const char* name) {
-    combat_order_handler(name)(u);
-}
-
-void run_collision(CUnit* u, int, const char* name) {
-    collision_order_handler(name)(u);
-}
-
-void run_ai(CUnit* u, int, const char* name) {
-    ai_order_handler(name)(u);
-}
-
-void run_production(CUnit* u, int, const char* name) {
-    production_order_handler(name)(u);
-}
-
-void run_cargo(CUnit* u, int, const char* name) {
-    cargo_order_handler(name)(u);
-}
-
-void run_spell(CUnit* u, int, const char* name) {
-    spell_order_handler(name)(u);
-}
-
-void run_mind_spell(CUnit* u, int, const char* name) {
-    mind_order_handler(name)(u);
-}
-
-void run_addon(CUnit* u, int, const char* name) {
-    addon_order_handler(name)(u);
-}
-
-void run_missile(CUnit* u, int, const char* name) {
-    missile_order_handler(name)(u);
-}
-
-void run_race(CUnit* u, int, const char* name) {
-    race_order_handler(name)(u);
 }
 
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
@@ -448,51 +411,30 @@ void run_inline(CUnit* u, int order, const char* name) {
 
 Column column_of(const char* name) {
     if (name == nullptr) {
-        return {nullptr, nullptr};
+        return {nullptr, nullptr, nullptr};
     }
     if (std::strcmp(name, "order_die") == 0) {
-        return {run_die, name};
+        return {nullptr, run_die, name};
     }
     if (std::strcmp(name, "kill_unit") == 0) {
-        return {run_kill, name};
+        return {nullptr, run_kill, name};
     }
     if (std::strcmp(name, "empty") == 0) {
-        return {run_empty, name};
+        return {nullptr, run_empty, name};
     }
     if (std::strcmp(name, "inline") == 0) {
-        return {run_inline, name};
+        return {nullptr, run_inline, name};
     }
-    if (combat_order_handler(name) != nullptr) {
-        return {run_combat, name};
+    // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
+    for (UnitOrderHandler (*lookup)(const char*) :
+         {combat_order_handler, collision_order_handler, ai_order_handler, production_order_handler,
+          cargo_order_handler, spell_order_handler, mind_order_handler, addon_order_handler,
+          missile_order_handler, race_order_handler}) {
+        if (UnitOrderHandler h = lookup(name)) {
+            return {h, nullptr, name};
+        }
     }
-    if (collision_order_handler(name) != nullptr) {
-        return {run_collision, name};
-    }
-    if (ai_order_handler(name) != nullptr) {
-        return {run_ai, name};
-    }
-    if (production_order_handler(name) != nullptr) {
-        return {run_production, name};
-    }
-    if (cargo_order_handler(name) != nullptr) {
-        return {run_cargo, name};
-    }
-    if (spell_order_handler(name) != nullptr) {
-        return {run_spell, name};
-    }
-    if (mind_order_handler(name) != nullptr) {
-        return {run_mind_spell, name};
-    }
-    if (addon_order_handler(name) != nullptr) {
-        return {run_addon, name};
-    }
-    if (missile_order_handler(name) != nullptr) {
-        return {run_missile, name};
-    }
-    if (race_order_handler(name) != nullptr) {
-        return {run_race, name};
-    }
-    return {run_unbuilt, name};
+    return {nullptr, run_unbuilt, name};
 }
 
 bool build_dispatch() {
@@ -509,8 +451,14 @@ bool build_dispatch() {
 
 const bool dispatch_built = build_dispatch();
 
+bool has_handler(const Column& c) {
+    return c.direct != nullptr || c.run != nullptr;
+}
+
 void run(const Column& c, CUnit* u, int order) {
-    if (c.run != nullptr) {
+    if (c.direct != nullptr) {
+        c.direct(u);
+    } else if (c.run != nullptr) {
         c.run(u, order, c.name);
     }
 }
@@ -568,29 +516,36 @@ const char* secondary_handler(int order) {
     }
 }
 
+// The secondary orders' handlers by id, looked up once in the order the unit parts were always asked in:
+// production's by id, then the named ones (149's watch before the add-ons' and races').
+struct SecondaryTable {
+    UnitOrderHandler run[kOrderRoom] = {};
+    SecondaryTable() {
+        for (int order = 0; order < kOrderRoom; ++order) {
+            const char* name = secondary_handler(order);
+            if (UnitOrderHandler h = production_secondary_handler(order)) {
+                run[order] = h;
+            } else if (UnitOrderHandler built = combat_order_handler(name)) {
+                run[order] = built;
+            } else if (order == 149) {
+                run[order] = secondary_hallucination_watch;
+            } else if (UnitOrderHandler addon = addon_order_handler(name)) {
+                run[order] = addon;
+            } else {
+                run[order] = race_order_handler(name);
+            }
+        }
+    }
+};
+
+const SecondaryTable secondary_table;
+
 void run_secondary(CUnit* u, int secondary) {
-    if (ProductionOrderHandler h = production_secondary_handler(secondary)) {
-        h(u);
+    if (secondary >= 0 && secondary < kOrderRoom && secondary_table.run[secondary] != nullptr) {
+        secondary_table.run[secondary](u);
         return;
     }
-    const char* name = secondary_handler(secondary);
-    if (CombatOrderHandler built = combat_order_handler(name)) {
-        built(u);
-        return;
-    }
-    if (secondary == 149) {
-        secondary_hallucination_watch(u);
-        return;
-    }
-    if (UnitOrderHandler addon = addon_order_handler(name)) {
-        addon(u);
-        return;
-    }
-    if (UnitOrderHandler race = race_order_handler(name)) {
-        race(u);
-        return;
-    }
-    note_order_without_handler(secondary, name);
+    note_order_without_handler(secondary, secondary_handler(secondary));
 }
 
 void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {
@@ -954,7 +909,7 @@ void step_unit_movement_and_turret(CUnit* u) {
 void run_unit_order(CUnit* u) {
     const int          order = u->order_id;
     const DispatchRow& d     = row_of(order);
-    if (d.always.run != nullptr) {
+    if (has_handler(d.always)) {
         run(d.always, u, order);
         return;
     }

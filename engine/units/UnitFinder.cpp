@@ -115,6 +115,8 @@ uint32_t              stamp_counter = 0;
 // The grid paths' candidates: sort key (a position) and unit index; kept between queries.
 std::vector<std::pair<int32_t, uint32_t>> candidates;
 std::vector<CUnit*>                       check_list;
+// finder_edge_query's grid answers, each query's above those of the queries it was asked within.
+std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
 
 uint64_t side_checks = 0;
 
@@ -950,9 +952,32 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
         return;
     }
     // Every box that reaches the rectangle has its left edge within the widest box to the left of it.
-    EdgeCursor c{};
-    if (g_pos_sort_x.lower_bound(wrap(static_cast<int64_t>(left) - widest_box), true, &c) >=
-        g_pos_sort_x.count()) {
+    const int32_t first = wrap(static_cast<int64_t>(left) - widest_box);
+    EdgeCursor    c{};
+    const int32_t lo = g_pos_sort_x.lower_bound(first, true, &c);
+    if (lo >= g_pos_sort_x.count()) {
+        return;
+    }
+    // The strip is the full height of the map: on a crowded map the grid's cells beside the rectangle
+    // answer instead, so that a mover's query costs the same whatever the number of units.
+    if (g_pos_sort_x.lower_bound(right, false, nullptr) - lo > kFinderEdgeGridAbove) {
+        // The list is a stack: a visit may ask the finder again, and its own answer goes above this one.
+        const size_t  start   = edge_query_units.size();
+        const int64_t row_top = static_cast<int64_t>(top) - tallest_box;
+        visit_cells(cell_of(first), cell_of(right),
+                    cell_of(static_cast<int32_t>(std::max<int64_t>(row_top, INT32_MIN))), cell_of(bottom),
+                    [&](uint32_t index, const GridRecord& g) {
+                        if (g.left >= first && g.left <= right && g.right >= left && g.top <= bottom &&
+                            g.bottom >= top) {
+                            edge_query_units.emplace_back(g_pos_sort_x.position_of(index, 0), index);
+                        }
+                    });
+        std::sort(edge_query_units.begin() + static_cast<std::ptrdiff_t>(start), edge_query_units.end());
+        const size_t end = edge_query_units.size();
+        for (size_t i = start; i < end; ++i) {
+            visit(data, unit_by_index(edge_query_units[i].second));
+        }
+        edge_query_units.resize(start);
         return;
     }
     do {

@@ -90,8 +90,9 @@ inline constexpr int32_t kFinderEntryRoom = 2 * 262144;
 inline constexpr int32_t kFinderGridSide  = 256;
 inline constexpr int32_t kFinderCellShift = 7;
 // The query sizes above which the grid answers instead of a walk of the sorted sequences.
-inline constexpr int32_t kFinderGridAbove    = 192;  // find_units_in_rect: x and y range entries together
-inline constexpr int32_t kFinderGetGridAbove = 96;   // get_units_in_rect: x range entries
+inline constexpr int32_t kFinderGridAbove     = 192;  // find_units_in_rect: x and y range entries together
+inline constexpr int32_t kFinderGetGridAbove  = 96;   // get_units_in_rect: x range entries
+inline constexpr int32_t kFinderEdgeGridAbove = 64;   // finder_edge_query: entries of its x strip
 
 enum FinderAxis : int { kFinderAxisX = 0, kFinderAxisY = 1 };
 

@@ -245,6 +245,48 @@ TEST_F(RegionStrength, SweepSumsAndCaptainNeeds) {
     EXPECT_EQ(c->need_air, s / 2);
 }
 
+// A sweep's census lets a scripted player's recount skip the finder only where none of the player's units
+// stands: every captain's sums and needs come out as the full recount gives them, a region with the
+// player's units is never passed by, and outside a sweep nothing is.
+TEST_F(RegionStrength, TheSweepsCensusSkipsOnlyRegionsWithoutThePlayersUnits) {
+    ai_player(2)->flags = kAiScriptFlag;
+    CUnit* here         = rated(kSoldier, 120, 300, 2);
+    CUnit* loaded       = rated(kSoldier, 200, 500, 2);
+    rated(kSoldier, 1500, 300, 1);
+    rated(kSoldier, 1560, 340, 1);
+    ASSERT_NE(here, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    loaded->status |= kUnitInBuilding;
+    recount_enemy_strength();
+    const uint16_t east = region_at(1500, 300);
+    ASSERT_NE(east, region_at(120, 300));
+    int passed_by = 0;
+    for (int32_t r = 1; r < captain_count(); ++r) {
+        AiCaptain* c = captain_at(2, r);
+        ASSERT_NE(c, nullptr);
+        c->need_ground        = 7;
+        const AiCaptain start = *c;
+        recount_captain_strength(c);
+        const AiCaptain full = *c;
+        *c                   = start;
+        open_own_unit_census();
+        const bool asked = own_units_may_stand_in(2, r);
+        recount_captain_strength(c);
+        close_own_unit_census();
+        passed_by += asked ? 0 : 1;
+        EXPECT_EQ(std::memcmp(c, &full, sizeof full), 0) << "region " << r;
+        if (r == region_at(120, 300) || r == region_at(200, 500)) {
+            EXPECT_TRUE(asked) << "the player's units stand in region " << r;
+        }
+        EXPECT_TRUE(own_units_may_stand_in(2, r)) << "no census outside a sweep";
+    }
+    EXPECT_GT(passed_by, 0) << "the east, where only the enemy stands, is passed by";
+    open_own_unit_census();
+    EXPECT_FALSE(own_units_may_stand_in(2, east));
+    EXPECT_TRUE(own_units_may_stand_in(1, east));
+    close_own_unit_census();
+}
+
 // A soldier's proposal is its captain's threat; the search of its own is off while its army gathers in its
 // region to help another.
 TEST_F(RegionStrength, ASoldierProposesItsCaptainsThreat) {

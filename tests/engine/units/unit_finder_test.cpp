@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/base/engine_capacities.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
@@ -241,6 +242,38 @@ struct RefFinder {
     }
 };
 
+// The edge query's answer by the walk along the x strip: every left edge from the widest box left of the
+// rectangle up to its right side, in sequence order, whose unit's box meets the rectangle.
+std::vector<uint32_t> edge_query_by_strip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    std::vector<uint32_t> out;
+    if (left > right || top > bottom) {
+        return out;
+    }
+    const int32_t first = normalise_coordinate(
+        static_cast<int32_t>(static_cast<uint32_t>(int64_t{left} - finder_widest_box())));
+    for (int32_t p = finder_search(kFinderAxisX, first, true); p < finder_entry_count(); ++p) {
+        const FinderEdge e = finder_edge_at(kFinderAxisX, p);
+        if (e.value > right) {
+            break;
+        }
+        int32_t at[4];
+        if (e.kind == 0 && finder_unit_positions(unit_by_index(e.unit), at) &&
+            finder_edge_at(kFinderAxisX, at[1]).value >= left && e.side_low <= bottom && e.side_high >= top) {
+            out.push_back(e.unit);
+        }
+    }
+    return out;
+}
+
+std::vector<uint32_t> edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    std::vector<uint32_t> out;
+    finder_edge_query(
+        left, top, right, bottom,
+        [](void* data, CUnit* u) { static_cast<std::vector<uint32_t>*>(data)->push_back(unit_index(u)); },
+        &out);
+    return out;
+}
+
 std::vector<uint32_t> indices(const std::vector<CUnit*>& units) {
     std::vector<uint32_t> out;
     for (CUnit* u : units) {
@@ -328,6 +361,9 @@ protected:
                 const FinderRect r{l, t, l + w, t + h};
                 ASSERT_EQ(indices(take(find_units_in_rect(r))), ref.find(r)) << "find " << op;
                 ASSERT_EQ(indices(take(get_units_in_rect(r))), ref.get(r)) << "get " << op;
+                ASSERT_EQ(edge_query(r.left, r.top, r.right, r.bottom),
+                          edge_query_by_strip(r.left, r.top, r.right, r.bottom))
+                    << "edge query " << op;
                 CUnit*        u  = live[static_cast<size_t>(rnd(0, static_cast<int>(live.size()) - 1))];
                 const int32_t dx = rnd(-20, 20);
                 const int32_t dy = rnd(-20, 20);
@@ -367,6 +403,55 @@ TEST_F(UnitFinder, FuzzMatchesThePlainModelWithCheckModeOnAndOff) {
         fuzz(check ? 21 : 22, 2500, 900, 1800);
         EXPECT_EQ(finder_check_differences(), 0u) << (check ? "check mode on" : "check mode off");
         EXPECT_FALSE(std::filesystem::exists(kFinderCheckLogName));
+    }
+}
+
+// A crowded large map, where the strip beside every rectangle holds far more entries than the grid's
+// cells beside it: random rectangles (tiny, mover-sized, tall, past the map's edges, empty) answer as the
+// strip walk does, unit for unit and in its order, and so do rectangles asked from within a visit.
+TEST_F(UnitFinder, EdgeQueryOnACrowdedMapAnswersAsTheStripWalk) {
+    Scene scene;
+    scene.start(20000, 3);
+    std::mt19937 rng(73);
+    auto         rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<int> types = {kWorker, kSoldier, kFlyer, kHall};
+    // Columns of units one above another, so that any strip's entries run to the thousands.
+    for (int i = 0; i < 6000; ++i) {
+        const int x = i % 3 == 0 ? 16 * rnd(2, 60) : rnd(40, 2000);
+        const int y = rnd(0, 1) ? 16 * rnd(2, 500) : rnd(40, 8000);
+        put(types[static_cast<size_t>(rnd(0, 3))], x, y, true);
+    }
+    ASSERT_GT(finder_search(kFinderAxisX, 1000, true) - finder_search(kFinderAxisX, 900, true),
+              kFinderEdgeGridAbove)
+        << "the strip beside a small rectangle is long";
+    for (int q = 0; q < 3000; ++q) {
+        const int32_t l = rnd(-200, 2100);
+        const int32_t t = rnd(-200, 8200);
+        const int32_t w = rnd(0, 3) == 0 ? rnd(-5, 4) : rnd(0, 2) ? rnd(0, 64) : rnd(0, 900);
+        const int32_t h = rnd(0, 3) == 0 ? rnd(-5, 4) : rnd(0, 2) ? rnd(0, 64) : rnd(0, 9000);
+        ASSERT_EQ(edge_query(l, t, l + w, t + h), edge_query_by_strip(l, t, l + w, t + h))
+            << "rectangle " << l << "," << t << " " << w << "x" << h;
+    }
+    // A query within a visit: the inner answer must not disturb the outer one being visited.
+    struct Nested {
+        std::vector<uint32_t> outer;
+        std::vector<uint32_t> inner_sizes;
+    } nested;
+    finder_edge_query(
+        600, 600, 700, 1400,
+        [](void* data, CUnit* u) {
+            auto* n = static_cast<Nested*>(data);
+            n->outer.push_back(unit_index(u));
+            n->inner_sizes.push_back(
+                static_cast<uint32_t>(edge_query(u->sprite->x - 40, 0, u->sprite->x + 40, 8000).size()));
+        },
+        &nested);
+    EXPECT_EQ(nested.outer, edge_query_by_strip(600, 600, 700, 1400));
+    ASSERT_FALSE(nested.outer.empty());
+    for (size_t k = 0; k < nested.outer.size(); ++k) {
+        const CUnit* u = unit_by_index(nested.outer[k]);
+        EXPECT_EQ(nested.inner_sizes[k],
+                  edge_query_by_strip(u->sprite->x - 40, 0, u->sprite->x + 40, 8000).size());
     }
 }
 
