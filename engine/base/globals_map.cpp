@@ -13,7 +13,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_hooks.h"
 #include "port/svc/svc_crash.h"
 #include "svc/svc_dialogs.h"
 

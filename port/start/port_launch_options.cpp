@@ -656,9 +656,17 @@ const LaunchOptions& get_launch_options() {
     return setup().options;
 }
 
-const std::string& get_data_folder() {
-    return setup().data_folder;
-}
+namespace {
+
+// The folders below the start find the data folder and its files through port/base's table, filled before
+// main.
+[[maybe_unused]] const bool kDataFolderHooksSet = [] {
+    start_hooks.data_folder = []() -> const std::string& { return setup().data_folder; };
+    start_hooks.data_path   = [](std::string_view name) { return setup().data_path(name); };
+    return true;
+}();
+
+}  // namespace
 
 const std::string& classic_command_line() {
     return setup().classic_command;
@@ -667,10 +675,6 @@ const std::string& classic_command_line() {
 bool is_check_run() {
     const LaunchOptions& o = get_launch_options();
     return !o.mod_check.empty() || !o.mode_roll.empty();
-}
-
-std::string data_path(std::string_view name) {
-    return setup().data_path(name);
 }
 
 const std::string& get_program_folder() {

@@ -5,7 +5,6 @@
 
 #include "engine/game/game_loop.h"
 #include "platform/window.h"
-#include "port/start/port_startup_log.h"
 
 bool presenter_draws_layer(int) {
     return false;
