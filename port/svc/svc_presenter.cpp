@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/game/game_loop.h"
 #include "platform/window.h"
 
 bool presenter_draws_layer(int) {
