@@ -9,12 +9,11 @@
 
 #include <pthread.h>
 
-#include "console/classic_code.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_hooks.h"
 #include "port/svc/svc_crash.h"
 #include "svc/svc_dialogs.h"
 
@@ -450,15 +449,13 @@ const GlobalsMap& globals_map() {
     return *map;
 }
 
+ClassicCodeRows classic_code_rows_hook = nullptr;
+
 bool load_classic_data_image(uint32_t& matched, uint32_t& unmatched) {
     auto value  = plat::get_env("VANTRELL_DATA_POISON");
     bool poison = value && !value->empty() && value->size() <= 7 && (*value)[0] != '0';
-    std::vector<ClassicCodeEntry> table;
-    uint32_t                      count = 0;
-    const ClassicFunctionPair*    rows  = get_classic_function_table(&count);
-    for (uint32_t i = 0; i < count; ++i) {
-        table.push_back(ClassicCodeEntry{rows[i].address, reinterpret_cast<void*>(rows[i].routine)});
-    }
+    std::vector<ClassicCodeEntry> table =
+        classic_code_rows_hook != nullptr ? classic_code_rows_hook() : std::vector<ClassicCodeEntry>();
     return globals_map().load_classic_data_image(declared_initial_blocks(), declared_pointer_slots(), table,
                                                  poison, matched, unmatched);
 }

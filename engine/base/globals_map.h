@@ -131,6 +131,12 @@ private:
 // The map of the globals this program declares, built once on first use.
 const GlobalsMap& globals_map();
 
+// The classic code table (console/classic_code.h) lives above this folder and hands its rows down through
+// this hook, set as the program starts, so that the data image matches stored code addresses to routines
+// without base including the console. Unset, every stored code address counts as unmatched.
+using ClassicCodeRows = std::vector<ClassicCodeEntry> (*)();
+extern ClassicCodeRows classic_code_rows_hook;
+
 bool load_classic_data_image(uint32_t& matched, uint32_t& unmatched);
 void init_classic_globals();
 // Records the calling thread as the engine's main thread. A copy of the process forked from the main thread

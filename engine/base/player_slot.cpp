@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/state_regions.h"
 #include "platform/threads.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

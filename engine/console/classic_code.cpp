@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/globals_map.h"
 #include "console/statbars.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
@@ -576,6 +577,22 @@ const char* routine_kind_name(RoutineKind kind) {
     }
     return "unknown kind";
 }
+
+namespace {
+
+std::vector<ClassicCodeEntry> classic_code_entries() {
+    std::vector<ClassicCodeEntry> entries;
+    for (const ClassicFunctionPair& row : table()) {
+        entries.push_back(ClassicCodeEntry{row.address, reinterpret_cast<void*>(row.routine)});
+    }
+    return entries;
+}
+
+// The globals map below this folder reads the rows through its hook; filled before main, so that every
+// program and test that links the table loads the data image with it.
+[[maybe_unused]] const bool kClassicCodeRowsHookSet = (classic_code_rows_hook = classic_code_entries, true);
+
+}  // namespace
 
 const ClassicFunctionPair* get_classic_function_table(uint32_t* count) {
     const std::vector<ClassicFunctionPair>& rows = table();

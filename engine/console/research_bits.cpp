@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "platform/threads.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 
 uint8_t tech_research_bits[kClassicBitPlayers][kTechBitBytes]       = {};

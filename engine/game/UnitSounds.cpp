@@ -15,6 +15,7 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
+#include "sprites/iscript.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
@@ -565,3 +566,10 @@ void notice_position_sound(const CUnit* unit, int placement_race) {
 void play_sound_at(int sound, int x, int y) {
     play_sound_at_position(sound, true, pack_sound_position(x, y), 0);
 }
+
+namespace {
+
+// The animation scripts below this folder play their sounds through their hook table; filled before main.
+[[maybe_unused]] const bool kScriptSoundHookSet = (iscript_hooks.play_sound_at = play_sound_at, true);
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "game/game_loop.h"
 #include "port/game/port_eud.h"
 #include "port/start/port_launch_options.h"
+#include "sprites/iscript.h"
 #include "svc/svc_game.h"
 
 namespace {
@@ -24,6 +25,13 @@ void set_bad_frame_checks(bool on) {
     checks_override = on ? 1 : 0;
     reported_images.clear();
 }
+
+namespace {
+
+// The sprites below this folder report a bad frame through their hook table; filled before main.
+[[maybe_unused]] const bool kBadFrameHookSet = (iscript_hooks.report_bad_frame = report_bad_frame, true);
+
+}  // namespace
 
 void report_bad_frame(int image_id, int frame, int frame_count) {
     // A memory-address map may have rewritten the frame tables: its log says which images it broke.

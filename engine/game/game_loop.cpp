@@ -48,7 +48,6 @@ int32_t  periodic_countdown = 1;
 bool     periodic_frame     = false;
 int32_t  game_speed         = 4;
 bool     game_paused        = false;
-uint32_t frame_counter      = 0;
 
 int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
 int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
@@ -409,8 +408,4 @@ bool frame_pending_turn() {
 
 bool game_in_progress() {
     return game_running;
-}
-
-uint32_t game_frame_count() {
-    return frame_counter;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/frame_counter.h"
 #include "port/view/port_frame_clock.h"
 
 // Stop reasons of a catch-up step (3 is not used).
@@ -37,7 +38,6 @@ extern int32_t  periodic_countdown;
 extern bool     periodic_frame;
 extern int32_t  game_speed;
 extern bool     game_paused;
-extern uint32_t frame_counter;
 
 extern int32_t frame_time_ms[kGameSpeeds];
 extern int32_t lag_limit_ms[kGameSpeeds];
@@ -73,7 +73,6 @@ void     compute_frames_per_turn();
 void     set_frame_times(const int32_t* times);
 bool     frame_pending_turn();
 bool     game_in_progress();
-uint32_t game_frame_count();
 
 // set_replay_game_speed: the replay viewer's pace (the speed 0..6 and a factor 1..16, dividing the speed's
 // frame time, or multiplying it at speed 0) and the playback's pause. The trigger timers and the frames of a

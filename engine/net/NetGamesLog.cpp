@@ -1,5 +1,6 @@
 #include "net/NetGamesLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,6 +44,20 @@ const char* const* network_game_protocol_names() {
 int network_game_protocol_of(uint32_t provider_code) {
     for (int i = 1; i < kNetGameProtocols; ++i) {
         if (kProviderCodes[i] == provider_code) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+int protocol_index(const char* line, size_t length) {
+    const char* const* names = network_game_protocol_names();
+    if (line == nullptr || length == 0 || names == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const size_t n = std::min(length, std::strlen(names[i]));
+        if (std::strncmp(line, names[i], n) == 0) {
             return i;
         }
     }

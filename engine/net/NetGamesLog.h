@@ -6,6 +6,7 @@
 // Both files are rewritten through a temporary name: a crash while logging leaves the old log whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr int kNetGameProtocols = 6;
 const char* const* network_game_protocol_names();
 // The protocol index of a provider code (four characters, the first in the high byte): 0 for an unknown one.
 int network_game_protocol_of(uint32_t provider_code);
+// protocol_index: which of the network games log's six protocol names begins the line (0 for the first,
+// the one for no protocol, and for no match).
+int protocol_index(const char* line, size_t length);
 
 // The log's folder: the survey folder, the product code ("MARR", or "MEXP" when the menus chose the
 // expansion), then "Game"; empty when there is no survey folder.

@@ -289,7 +289,10 @@ void clear_network_error_shown() {
     }
 }
 
-void raise_game_error(int text_number, const char* text, const char* file, int line, bool fatal) {
+namespace {
+
+// raise_game_error (base/game_error.h) reports through this, filled before main.
+void report_game_error(int text_number, const char* text, const char* file, int line, bool fatal) {
     if (network_error_shown) {
         return;
     }
@@ -299,6 +302,10 @@ void raise_game_error(int text_number, const char* text, const char* file, int l
     }
     end_after_network_error(text_number, text, file, line);
 }
+
+[[maybe_unused]] const bool kGameErrorHookSet = (game_error_hook = report_game_error, true);
+
+}  // namespace
 
 bool open_single_machine_game(const char* player_name, uint32_t max_players) {
     // A new game is never silenced by the fatal error that ended the last one: the menus that lead to it

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/game_error.h"
+
 // Turn exchange state.
 extern const uint8_t* turn_buffers[8];
 extern uint32_t       turn_lengths[8];
@@ -61,16 +63,6 @@ void reset_turn_state_for_lobby();
 // set_game_started: the game's run begins; turns now carry commands (and state checks).
 void set_game_started();
 void clear_network_error_shown();
-
-/*
-==========
-raise_game_error
-
-Reports a game error once (nothing after a fatal network error has been shown). A fatal one leaves the
-network game, stops a running game with the next state 4 and returns the menus to the main menu.
-==========
-*/
-void raise_game_error(int text_number, const char* text, const char* file, int line, bool fatal);
 
 /*
 ==========

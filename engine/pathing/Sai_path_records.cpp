@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
-#include "game/game_loop.h"
+#include "base/frame_counter.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_alloc.h"

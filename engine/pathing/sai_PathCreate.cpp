@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/game_error.h"
 #include "base/local_player.h"
 #include "map/map_state.h"
-#include "net/NetTurns.h"
 #include "pathing/PathingData.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"

@@ -20,7 +20,6 @@
 #include "sprites/image_filter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 #include "svc/svc_units.h"
 #include "video/vidblit.h"
 
@@ -1306,7 +1305,9 @@ void image_draw(CImage* image) {
         return;
     }
     if (image->frame >= grp_frame_count(image->grp)) {
-        report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
+        if (iscript_hooks.report_bad_frame != nullptr) {
+            iscript_hooks.report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
+        }
         return;
     }
     // The scene recorder names each frame draw by the image and frame it came from.

@@ -12,7 +12,6 @@
 #include "shell/error.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_game.h"
 #include "svc/svc_units.h"
 #include "units/CUnitSpells.h"
 #include "units/CUnitWeapons.h"
@@ -73,6 +72,14 @@ void report_missing_layer(const char* operation, bool present) {
                          operation);
             return;
         }
+    }
+}
+
+// The sound opcodes play through the game's hook; a test of images alone has none, and the script goes on.
+void play_script_sound(int sound, int x, int y) {
+    report_missing_layer("play_sound_at", iscript_hooks.play_sound_at != nullptr);
+    if (iscript_hooks.play_sound_at != nullptr) {
+        iscript_hooks.play_sound_at(sound, x, y);
     }
 }
 
@@ -179,8 +186,8 @@ void play_sound_list(const CImage* image, uint32_t list, int count) {
         return;
     }
     int pick = game_random(kRandomSoundList) % count;
-    play_sound_at(u16_at(list + 2 * static_cast<uint32_t>(pick)), normalise_coordinate(image->sprite->x),
-                  normalise_coordinate(image->sprite->y));
+    play_script_sound(u16_at(list + 2 * static_cast<uint32_t>(pick)), normalise_coordinate(image->sprite->x),
+                      normalise_coordinate(image->sprite->y));
 }
 
 }  // namespace
@@ -588,8 +595,8 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
                 break;
             case kOpPlaysnd:
                 if (image->sprite != nullptr) {
-                    play_sound_at(u16(0), normalise_coordinate(image->sprite->x),
-                                  normalise_coordinate(image->sprite->y));
+                    play_script_sound(u16(0), normalise_coordinate(image->sprite->x),
+                                      normalise_coordinate(image->sprite->y));
                 }
                 break;
             case kOpPlaysndrand:
@@ -613,8 +620,8 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
                     b     = t;
                 }
                 int sound = game_random(kRandomSoundRange) % (b - a + 1) + a;
-                play_sound_at(sound, normalise_coordinate(image->sprite->x),
-                              normalise_coordinate(image->sprite->y));
+                play_script_sound(sound, normalise_coordinate(image->sprite->x),
+                                  normalise_coordinate(image->sprite->y));
                 break;
             }
             case kOpDomissiledmg:

@@ -98,6 +98,10 @@ struct IscriptObjectHooks {
     CUnit* (*bullet_source_unit)(const CBullet* bullet);
     void (*hide_target_marker)();
     int (*direction_to)(int dx, int dy);  // the 8-bit direction of a vector
+    // The game's half, filled by game/ before main: the sound opcodes' sound at a map position, and the
+    // report of a frame at or past its picture's frame count (the sprites' drawing asks for it too).
+    void (*play_sound_at)(int sound, int x, int y);
+    void (*report_bad_frame)(int image_id, int frame, int frame_count);
 };
 extern IscriptObjectHooks iscript_hooks;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "port/base/port_log.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_hooks.h"
 
 namespace {
 

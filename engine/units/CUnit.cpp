@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/state_regions.h"
 #include "map/map_state.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 #include "units/CUnitEnergy.h"
 #include "units/UnitRefIndex.h"

@@ -6,6 +6,7 @@
 
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
@@ -14,7 +15,6 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/looks/port_player_colours.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 #include "shell/error.h"
 #include "svc/svc_unit_parts.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "console/research_bits.h"
 #include "game/UnitSounds.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "port/start/port_launch_options.h"
+#include "port/base/port_start_hooks.h"
 #include "port/svc/svc_crash.h"
 
 namespace {

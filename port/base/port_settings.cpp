@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "port/base/port_json.h"
-#include "port/start/port_launch_options.h"
+#include "port/base/port_start_hooks.h"
 
 namespace {
 

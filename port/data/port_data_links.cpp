@@ -6,12 +6,11 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/base/port_settings.h"
-#include "port/start/port_install_finder.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
+#include "port/base/port_start_hooks.h"
 
 namespace data_links {
+
+StartLinks start_links = {};
 
 void* alloc_block(size_t size, const char* tag, int line) {
     // Beyond the allocator's largest block is the same as no memory; it ends the program either way.
@@ -38,7 +37,7 @@ std::string data_file_path(const char* name) {
 }
 
 std::string program_folder() {
-    return get_program_folder();
+    return start_links.program_folder != nullptr ? start_links.program_folder() : std::string();
 }
 
 std::string setting_text(const char* section, const char* key, size_t room) {
@@ -53,23 +52,27 @@ std::string setting_text(const char* section, const char* key, size_t room) {
 }
 
 int install_kind_from_options() {
-    return ::install_kind_from_options();
+    return start_links.install_kind_from_options != nullptr ? start_links.install_kind_from_options() : 0;
 }
 
 std::string install_folder_option() {
-    return get_launch_options().install_folder;
+    return start_links.install_folder_option != nullptr ? start_links.install_folder_option() : std::string();
 }
 
 void log_startup_step(const char* step, const std::string& text) {
-    ::log_startup_step(step, "%s", text.c_str());
+    if (start_links.log_startup_step != nullptr) {
+        start_links.log_startup_step(step, text);
+    }
 }
 
 void note_system_fact(const char* section, const char* key, const std::string& text) {
-    ::note_system_fact(section, key, "%s", text.c_str());
+    if (start_links.note_system_fact != nullptr) {
+        start_links.note_system_fact(section, key, text);
+    }
 }
 
 std::string mask_user_profile(const std::string& text) {
-    return ::mask_user_profile(std::string_view(text));
+    return start_links.mask_user_profile != nullptr ? start_links.mask_user_profile(text) : std::string();
 }
 
 }  // namespace data_links

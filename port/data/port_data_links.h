@@ -46,4 +46,17 @@ void        log_startup_step(const char* step, const std::string& text);
 void        note_system_fact(const char* section, const char* key, const std::string& text);
 std::string mask_user_profile(const std::string& text);
 
+// The links to the program's start (its launch options, start-up log and system facts), which sits above this
+// folder, go through this table; the start fills it before main. Unset, they find nothing and write nothing,
+// and a text to mask is dropped whole rather than logged unmasked.
+struct StartLinks {
+    int (*install_kind_from_options)();
+    std::string (*install_folder_option)();
+    std::string (*program_folder)();
+    void (*log_startup_step)(const char* step, const std::string& text);
+    void (*note_system_fact)(const char* section, const char* key, const std::string& text);
+    std::string (*mask_user_profile)(const std::string& text);
+};
+extern StartLinks start_links;
+
 }  // namespace data_links

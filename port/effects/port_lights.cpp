@@ -12,8 +12,8 @@
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
+#include "port/base/port_start_hooks.h"
 #include "port/formats/port_picture.h"
-#include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
 
 namespace {

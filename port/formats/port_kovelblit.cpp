@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 
 namespace {
@@ -194,6 +193,8 @@ void kovel_region_get_rects(KovelRegion* region, uint32_t* count, KovelRect* buf
     *count = copied;
 }
 
+KovelBlitRecorder kovel_blit_recorder = nullptr;
+
 int kovel_blit(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                int32_t destination_pitch, int32_t source_pitch, const void* pattern,
                uint32_t raster_operation) {
@@ -201,8 +202,8 @@ int kovel_blit(uint8_t* destination, const uint8_t* source, int32_t width, int32
     if (raster_operation != KOVEL_ROP_SOURCE_COPY) {
         return 0;
     }
-    if (record_scene_bitmap(destination, source, width, height, destination_pitch, source_pitch, nullptr,
-                            0)) {
+    if (kovel_blit_recorder != nullptr && kovel_blit_recorder(destination, source, width, height,
+                                                              destination_pitch, source_pitch, nullptr, 0)) {
         return 1;
     }
     if (width <= 0 || destination == nullptr || source == nullptr) {
@@ -219,7 +220,8 @@ int kovel_blit(uint8_t* destination, const uint8_t* source, int32_t width, int32
 void kovel_blit_table(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                       int32_t destination_pitch, int32_t source_pitch, const uint8_t* table,
                       bool source_first) {
-    if (record_scene_bitmap(destination, source, width, height, destination_pitch, source_pitch, table,
+    if (kovel_blit_recorder != nullptr &&
+        kovel_blit_recorder(destination, source, width, height, destination_pitch, source_pitch, table,
                             source_first ? 2 : 3)) {
         return;
     }

@@ -67,3 +67,12 @@ int kovel_blit(uint8_t* destination, const uint8_t* source, int32_t width, int32
 void kovel_blit_table(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                       int32_t destination_pitch, int32_t source_pitch, const uint8_t* table,
                       bool source_first);
+
+/*
+ kovel_blit_recorder: while a frame's scene is being recorded, the scene recorder (port/scene, above this
+ folder) takes both blits in place of the copy and answers true; it fills this hook before main. Unset, the
+ blits copy. Its arguments are record_scene_bitmap's (mode 0 for kovel_blit, 2 or 3 for kovel_blit_table).
+*/
+using KovelBlitRecorder = bool (*)(uint8_t* destination, const uint8_t* source, int width, int height,
+                                   int destination_pitch, int source_pitch, const uint8_t* table, int mode);
+extern KovelBlitRecorder kovel_blit_recorder;

@@ -11,6 +11,7 @@
 #include "engine/base/saved_values.h"
 
 #include "engine/base/local_player.h"
+#include "engine/base/state_regions.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
@@ -19,7 +20,6 @@
 #include "engine/units/CUnitDetection.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

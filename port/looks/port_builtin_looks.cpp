@@ -6,9 +6,9 @@
 #include "engine/base/engine_capacities.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/base/port_start_hooks.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
-#include "port/start/port_launch_options.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_present.h"
 

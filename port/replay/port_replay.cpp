@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/base/port_start_hooks.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/start/port_launch_options.h"

@@ -4,13 +4,13 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/globals_map.h"
+#include "engine/base/state_regions.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
-#include "port/replay/port_state_regions.h"
 #include "port/svc/svc_replay.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // The list holds, in order: the built-in ranges of the classic data image, the built-in ranges of the wide
 // globals (named by the classic addresses of the globals they widen, found through the globals map's rows),
 // the engine's record tables covered up to their live capacities, the tracked heap blocks in address
-// order, and then the entries of the state-region registry (port/replay/port_state_regions.h) in the order
+// order, and then the entries of the state-region registry (engine/base/state_regions.h) in the order
 // they were registered. A build is costly and renumbers every page, so it runs only when the list is stale
 // (a tracked block changed) or a capacity changed; new registry entries are appended behind the pages that
 // exist. The list is used on the game-logic thread only.

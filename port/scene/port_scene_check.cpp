@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "port/start/port_launch_options.h"
+#include "port/base/port_start_hooks.h"
 #include "port/window/port_gpu_presenter.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_alloc.h"
+#include "port/formats/port_kovelblit.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/scene/port_terrain_rings.h"
 #include "port/view/port_game_view.h"
@@ -743,6 +744,14 @@ bool record_scene_cloak(int x, int y, const GrpFrame* frame, const FrameRect* re
     return record_scene_draw(static_cast<int>(kScenePrimCloak + (mirrored ? kScenePrimMirrored : 0)), x, y,
                              frame, rect, remap, 256, (static_cast<uint32_t>(level) & 0xFF) | levels << 8);
 }
+
+namespace {
+
+// The blits of port/formats, below this folder, are recorded through its hook; filled before main, as the
+// recorder's other callers find it by name.
+[[maybe_unused]] const bool kKovelBlitRecorderSet = (kovel_blit_recorder = record_scene_bitmap, true);
+
+}  // namespace
 
 bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width, int height,
                          int destination_pitch, int source_pitch, const uint8_t* table, int mode) {

@@ -11,7 +11,11 @@
 #include "platform/process.h"
 #include "port/base/port_version.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_startup_log.h"
+#include "port/start/port_system_facts.h"
 
 namespace {
 
@@ -656,9 +660,32 @@ const LaunchOptions& get_launch_options() {
     return setup().options;
 }
 
-const std::string& get_data_folder() {
-    return setup().data_folder;
-}
+namespace {
+
+// The folders below the start find the data folder and its files through port/base's table, filled before
+// main.
+[[maybe_unused]] const bool kDataFolderHooksSet = [] {
+    start_hooks.data_folder = []() -> const std::string& { return setup().data_folder; };
+    start_hooks.data_path   = [](std::string_view name) { return setup().data_path(name); };
+    return true;
+}();
+
+// The data layer's links to the start, filled before main as well.
+[[maybe_unused]] const bool kDataStartLinksSet = [] {
+    data_links::start_links = {
+        [] { return static_cast<int>(::install_kind_from_options()); },
+        [] { return get_launch_options().install_folder; },
+        [] { return get_program_folder(); },
+        [](const char* step, const std::string& text) { ::log_startup_step(step, "%s", text.c_str()); },
+        [](const char* section, const char* key, const std::string& text) {
+            ::note_system_fact(section, key, "%s", text.c_str());
+        },
+        [](const std::string& text) { return ::mask_user_profile(std::string_view(text)); },
+    };
+    return true;
+}();
+
+}  // namespace
 
 const std::string& classic_command_line() {
     return setup().classic_command;
@@ -667,10 +694,6 @@ const std::string& classic_command_line() {
 bool is_check_run() {
     const LaunchOptions& o = get_launch_options();
     return !o.mod_check.empty() || !o.mode_roll.empty();
-}
-
-std::string data_path(std::string_view name) {
-    return setup().data_path(name);
 }
 
 const std::string& get_program_folder() {

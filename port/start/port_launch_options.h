@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "port/base/port_start_hooks.h"
+
 // Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`; `--install-folder` is
 // kept whole (to 4,096), so that a longer folder is refused by its length.
 inline constexpr size_t kOptionTextLimit         = 259;
@@ -209,13 +211,11 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
 // --- the process's one record ----------------------------------------------------------------------------
 const LaunchOptions& get_launch_options();
 bool                 build_launch_options();
-const std::string&   get_data_folder();
 // Points this process's data folder at another folder, so that each test writes only into its own; the
 // process's record is built around it when it is not built yet, and no folder beside the program is made.
 void               set_data_folder_for_test(const std::string& folder);
 const std::string& classic_command_line();
 bool               is_check_run();
-std::string        data_path(std::string_view name);
 std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();
 const std::string& program_data_subfolder();

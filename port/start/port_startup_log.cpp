@@ -523,10 +523,6 @@ StartupLog& startup_log() {
     return *log;
 }
 
-bool startup_log_opened() {
-    return startup_log().is_open();
-}
-
 void start_startup_log() {
     StartupLog& log = startup_log();
     log.set_sdl_loaded(true);
@@ -553,9 +549,18 @@ void log_startup_step(const char* step, const char* format, ...) {
     startup_log().step(step, text);
 }
 
-void startup_log_line(const char* step, const std::string& text) {
-    startup_log().line(step, text);
-}
+namespace {
+
+// The folders below the start write their lines through port/base's table; filled before main, so that a
+// line is never lost for want of it.
+[[maybe_unused]] const bool kStartupLogHooksSet = [] {
+    start_hooks.log_line = [](const char* step, const std::string& text) { startup_log().line(step, text); };
+    start_hooks.log_opened  = [] { return startup_log().is_open(); };
+    start_hooks.program_end = [](int code) { startup_log().program_end(code); };
+    return true;
+}();
+
+}  // namespace
 
 void startup_pause(bool waiting) {
     startup_log().pause(waiting);
@@ -596,10 +601,6 @@ void show_startup_notice(const std::string& title, const std::string& text, cons
     std::string details = startup_steps_report(title, log_text);
     show_error_window(title, text, details, path);
     startup_pause(false);
-}
-
-void log_program_end(int code) {
-    startup_log().program_end(code);
 }
 
 void log_program_crash(const std::string& report_folder) {

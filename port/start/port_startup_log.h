@@ -17,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "port/base/port_start_hooks.h"
+
 // What a new start learns from the previous log.
 struct PreviousStart {
     std::string name;  // "%04u%02u%02u_%02u%02u%02u_%lu" from its header, or ""
@@ -119,18 +121,14 @@ void start_startup_log();
 void begin_startup_log(bool player_start);
 void open_startup_log(bool player_start, bool notices_allowed, const char* kind);
 void log_startup_step(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void startup_log_line(const char* step, const std::string& text);
 void startup_pause(bool waiting);
 void startup_ready();
 void startup_first_frame();
 bool startup_in_progress();
-// startup_log_opened: the process's start-up log is open (a program run, not a test of a part).
-bool startup_log_opened();
 [[noreturn]] void show_start_failure(const char* step, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void show_startup_notice(const std::string& title, const std::string& text, const std::string& log_text,
                          const std::string& path);
-void log_program_end(int code);
 void log_program_crash(const std::string& report_folder);
 void log_another_copy_running();
 std::string startup_log_path();

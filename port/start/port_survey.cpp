@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/base/compress.h"
-#include "engine/net/NetGamesLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -221,20 +220,6 @@ bool verify_code_signer(const char* path, char* organisation, size_t room) {
 bool launch_survey_tool() {
     log_printf(kSurveyLog, "the survey tool is not available on this system");
     return false;
-}
-
-int protocol_index(const char* line, size_t length) {
-    const char* const* names = network_game_protocol_names();
-    if (line == nullptr || length == 0 || names == nullptr) {
-        return 0;
-    }
-    for (int i = 0; i < 6; ++i) {
-        const size_t n = std::min(length, std::strlen(names[i]));
-        if (std::strncmp(line, names[i], n) == 0) {
-            return i;
-        }
-    }
-    return 0;
 }
 
 void copy_printable(char* destination, const char* source, size_t n) {

@@ -48,10 +48,6 @@ std::string iso_time_text(const std::tm& time);
 // open_file_stream: a buffered file stream in the given mode; true on success.
 bool open_file_stream(FILE** out, const char* path, const char* mode);
 
-// protocol_index: which of the network games log's six protocol names begins the line (0 for the first,
-// the one for no protocol, and for no match).
-int protocol_index(const char* line, size_t length);
-
 // copy_printable: copies up to n bytes of 32 and above from the source, skipping control bytes, and ends
 // the copy with a zero (the destination needs n + 1 bytes). With n of 0 nothing is written.
 void copy_printable(char* destination, const char* source, size_t n);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/svc/svc_missing.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_hooks.h"
 
 void check_mod() {
     svc_not_built(NOT_BUILT(19), "the mod checker (--mod-check)");

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/game/game_loop.h"
 #include "platform/window.h"
-#include "port/start/port_startup_log.h"
 
 bool presenter_draws_layer(int) {
     return false;

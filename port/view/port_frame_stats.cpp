@@ -12,8 +12,8 @@
 #include "engine/video/vidblit.h"
 #include "platform/folders.h"
 #include "port/base/port_log.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_string.h"
-#include "port/start/port_launch_options.h"
 #include "port/view/port_frame_clock.h"
 
 namespace {

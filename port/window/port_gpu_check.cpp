@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_start_hooks.h"
 #include "port/scene/port_scene_check.h"
-#include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
 #include "port/window/port_gpu_presenter.h"

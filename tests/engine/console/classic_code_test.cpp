@@ -292,6 +292,21 @@ TEST(ClassicCodeTable, TheThreeRoutinesThatAnswerOneAnswerOneEachWithItsOwnArgum
     EXPECT_EQ(classic_routine_as<ButtonCondition>(0x4BE940, RoutineKind::kButtonCondition)(0, 0, nullptr), 0);
 }
 
+// The globals map sits below the console and reads the table through the hook the console fills: the rows it
+// gets are the table's own, in order, with the routines the table holds at the time of the call.
+TEST(ClassicCodeTable, TheGlobalsMapReadsTheTableThroughItsHook) {
+    ASSERT_NE(classic_code_rows_hook, nullptr);
+    const std::vector<ClassicCodeEntry> entries = classic_code_rows_hook();
+    uint32_t                            count   = 0;
+    const ClassicFunctionPair*          table   = get_classic_function_table(&count);
+    ASSERT_EQ(entries.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].address, table[i].address);
+        EXPECT_EQ(entries[i].function, reinterpret_cast<void*>(table[i].routine));
+    }
+}
+
 TEST(ClassicCodeTable, TheDataImagesCodePointersGoToTheirRoutinesAndTheRestToTheCrashReport) {
     // A global of four pointers in the classic data: the routine that does nothing, one byte past a key,
     // the first address after the code range, and the dialog framework's handler.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/game_lookups.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"

@@ -8,8 +8,8 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/globals_map.h"
+#include "engine/base/state_regions.h"
 #include "port/base/port_alloc.h"
-#include "port/replay/port_state_regions.h"
 #include "port/replay/port_state_spans.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "port/replay/port_state_regions.h"
+#include "engine/base/state_regions.h"
 
 namespace {
 

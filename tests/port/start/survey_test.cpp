@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/NetGamesLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"

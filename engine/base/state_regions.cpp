@@ -1,4 +1,4 @@
-#include "port/replay/port_state_regions.h"
+#include "base/state_regions.h"
 
 #include <array>
 #include <atomic>

@@ -1,0 +1,10 @@
+// The game's frame counter: the logic frames run since the game began (a saved game or a replay goes on from
+// its own). The run loop (game/game_loop.h) steps it; the world's folders below the loop read it from here.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t frame_counter;
+
+// game_frame_count: the frames run so far.
+uint32_t game_frame_count();

@@ -1,0 +1,43 @@
+// The data layer's links to the program's start, which sits above it: the start fills the table before main,
+// so the data layer masks, logs and reads the launch options as the start itself does; an empty table finds
+// nothing, and a text to mask is dropped rather than logged unmasked.
+#include "port/data/port_data_links.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "port/start/port_launch_options.h"
+#include "port/start/port_system_facts.h"
+
+namespace {
+
+TEST(DataStartLinks, TheStartFillsTheLinksBeforeMain) {
+    const data_links::StartLinks& links = data_links::start_links;
+    EXPECT_NE(links.install_kind_from_options, nullptr);
+    EXPECT_NE(links.install_folder_option, nullptr);
+    EXPECT_NE(links.program_folder, nullptr);
+    EXPECT_NE(links.log_startup_step, nullptr);
+    EXPECT_NE(links.note_system_fact, nullptr);
+    EXPECT_NE(links.mask_user_profile, nullptr);
+    const std::string command = "vantrell --room-key secret --data /home/player/d";
+    EXPECT_EQ(data_links::mask_user_profile(command), mask_user_profile(command.c_str()));
+    EXPECT_EQ(data_links::program_folder(), get_program_folder());
+    EXPECT_EQ(data_links::install_folder_option(), get_launch_options().install_folder);
+}
+
+TEST(DataStartLinks, AnEmptyTableFindsNothingAndMasksNothingThrough) {
+    const data_links::StartLinks filled = data_links::start_links;
+    data_links::start_links             = {};
+    const std::string masked            = data_links::mask_user_profile("vantrell --room-key secret");
+    const std::string folder            = data_links::program_folder();
+    const int         kind              = data_links::install_kind_from_options();
+    data_links::log_startup_step("data", "a line with nowhere to go");
+    data_links::note_system_fact("data", "key", "a fact with nowhere to go");
+    data_links::start_links = filled;
+    EXPECT_EQ(masked, "");
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(kind, 0);
+}
+
+}  // namespace
