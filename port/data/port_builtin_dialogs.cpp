@@ -1133,9 +1133,7 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         speed_dialog(),
         {"rez\\stat_f10.bin",
          {frame(0, 0, 640, 480, 0x8),
-          // F10 is a virtual-key hotkey (key code 121 as the text's first byte), not a letter.
-          with_text(placed(1, 2, 8, 8, 96, 20, (kButtonFlags & ~0x200u) | 0x100u),
-                    std::string(1, '\x79') + "Menu (F10)")},
+          with_text(placed(1, 2, 8, 8, 96, 20, kButtonFlags), hotkey('m', "Menu (F10)"))},
          {}},
         command_card("rez\\statbtnn.bin", {hotkey('m', "Menu"), hotkey('a', "Alliances"),
                                            hotkey('g', "Messages"), hotkey('o', "Objectives")}),
