@@ -386,9 +386,11 @@ void control_invalidate(DialogControl* control);
 void control_add_dirty_rect(DialogControl* control);
 void dialog_mark_rect_dirty(const DlgRect& rect);
 // The dirty region's pieces (right and bottom exclusive), at most room of them; the count copied.
-uint32_t    dialog_dirty_rects(KovelRect* out, uint32_t room);
-void        screen_rect_to_cells(DlgRect* rect);
-void        mark_cursor_area_dirty();
+uint32_t dialog_dirty_rects(KovelRect* out, uint32_t room);
+void     screen_rect_to_cells(DlgRect* rect);
+void     mark_cursor_area_dirty();
+// set_dialog_background: the picture dialogs of the background flag are drawn into; null gives back the
+// default, the screen itself.
 void        set_dialog_background(CBitmap* bitmap);
 void        set_dialog_blend_levels(const uint8_t levels[2]);
 DialogSkin* dialog_skin_load(const char* name, SkinFrameLoader loader, const char* tag, int32_t line);

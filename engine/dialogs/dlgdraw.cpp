@@ -554,7 +554,9 @@ void mark_cursor_area_dirty() {
 }
 
 void set_dialog_background(CBitmap* bitmap) {
-    background = bitmap;
+    // Cleared (the menus' exit) means the default again, the screen itself: a game after the menus draws
+    // its in-game menus and boxes over its own frame, not into the menus' freed picture.
+    background = bitmap != nullptr ? bitmap : &screen_bitmap;
 }
 
 void set_dialog_blend_levels(const uint8_t levels[2]) {

@@ -495,22 +495,39 @@ void refuse_unplayable_direct_game() {
     direct_game_refused = true;
 }
 
-void direct_start_once() {
-    static bool tried = false;
+bool direct_start_once(bool menus_shown) {
+    static bool tried          = false;
+    static bool started_direct = false;
     if (!tried) {
         tried = true;
-        // The menus close the title before their first screen; standing in for them, so does this, or the
-        // title's dialog would stay open over the game and its palette would never fade out.
-        title_close();
         if (start_direct_game_once()) {
-            return;
+            // The menus close the title before their first screen; a direct start skips them, so it closes
+            // the title itself, or the title's dialog would stay open over the game and its palette would
+            // never fade out.
+            title_close();
+            started_direct = true;
+            return false;
         }
-        svc_not_built(NOT_BUILT(21), "the menus shown in a window (no presenter shows them)");
-        log_startup_step("menus",
-                         "not shown: no presenter; without a game started from the command line the "
-                         "program ends");
+        // A game the command line asked for and that was refused ends the program, shown or not: whoever
+        // typed it reads why on the terminal rather than finding the menus instead.
+        const LaunchOptions& o = get_launch_options();
+        const bool game_asked  = !o.replay.empty() || !o.load.empty() || !o.canvas.empty() || !o.map.empty();
+        if (menus_shown && !game_asked) {
+            return true;
+        }
+        title_close();
+        if (!game_asked) {
+            log_startup_step("menus",
+                             "not shown: the window is hidden; without a game started from the command line "
+                             "the program ends");
+        }
         run_exit_callbacks(1);
+        return false;
+    }
+    if (menus_shown && !started_direct) {
+        return true;
     }
     log_startup_step("menus", "not shown after the game: the program ends");
     run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
+    return false;
 }

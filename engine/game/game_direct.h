@@ -56,12 +56,13 @@ int start_game_from_command_line();
 // a game was set up.
 bool start_direct_game_once();
 /*
- direct_start_once: the engine's state loop in place of the menus while no presenter shows them (nobody
- could see or answer them): the one-time direct start of the command line (state 1 when it set a game up).
- Without one, or when it was refused, the program ends with code 1 and says why; after the game it started
- it ends with code 0, as there are no menus to go back to.
+ direct_start_once: the start of the menu states. The first time it starts the command line's game once
+ (false, state 1, when it set one up). Otherwise, when MENUS_SHOWN (a window someone can see and answer),
+ true: the caller runs the menus, now and after every game they start. In a hidden window, or when the
+ command line's game was refused, the program ends with code 1 and says why; after the command line's game
+ it ends with code 0, as whoever asked for that one game wants no menus after it.
 */
-void direct_start_once();
+bool direct_start_once(bool menus_shown);
 // refuse_unplayable_direct_game: the command line's game was created but its set-up refused it (a map the
 // loader refuses, a damaged save): one line naming the file and the reason, and the program then ends with
 // code 1 instead of 0.

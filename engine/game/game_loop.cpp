@@ -19,6 +19,7 @@
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "map/scroll.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
@@ -31,6 +32,7 @@
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
+#include "shell/wndproc.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 #include "video/vidinimo.h"
@@ -57,6 +59,8 @@ namespace {
 
 // The game's palette fades in at its start and out at its end over three steps, as every screen change does.
 constexpr int kGameFadeSteps = 3;
+// The scroll step runs once more than this many milliseconds have passed.
+constexpr uint32_t kScrollTickMs = 10;
 
 bool always() {
     return true;
@@ -272,10 +276,20 @@ void run_first_frames() {
 
 void game_loop() {
     start_loop_schedule();
+    uint32_t scroll_tick = static_cast<uint32_t>(game_clock_ms());
     while (game_running) {
         record_run_pass();
+        // The player's keys, clicks and the window's own messages reach the game's input handlers here,
+        // once per pass; an inactive window may rest in the pump.
+        pump_messages(3);
         const int32_t now = game_clock_ms();
         apply_lag_correction(now);
+        // The view scrolls (keys, edges, drag, animation) on its own clock, not once per logic frame: its
+        // speed is the same at every game speed.
+        if (static_cast<uint32_t>(now) - scroll_tick > kScrollTickMs) {
+            scroll_tick = static_cast<uint32_t>(now);
+            scroll_step();
+        }
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
         network_messages_pass();
         bool ran = false;

@@ -24,6 +24,7 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/game_direct.h"
+#include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/game_view.h"
@@ -361,6 +362,9 @@ int start_game() {
         recompute_ally_recipients();
         reset_pauses();
     }
+    // The game's own input handlers and accelerators (clicks, keys, F10's menu), with no placement or
+    // targeted order left over from a last game.
+    resume_after_pause(0);
     init_victory_state(saved_game_restoring);
     clear_bullet_table();
     reset_engine_capacities();

@@ -28,6 +28,7 @@
 #include "net/net_glue.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_bench.h"
@@ -548,6 +549,11 @@ void glue_menu_loop() {
 }
 
 void glue_idle_check_return(DialogControl* dialog) {
+    // SIGINT or SIGTERM in the menus: no game to wind up, so the program ends here, its exit callbacks
+    // saving the settings and profiles as Quit does.
+    if (plat::stop_signal() != 0) {
+        run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
+    }
     if (glue_screen == kGlueReturnScreen) {
         close_current_and_return();
     }

@@ -10,6 +10,7 @@
 #include "dialogs/dlg.h"
 #include "game/dlgFatal.h"
 #include "game/game_loop.h"
+#include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "map/maphdr.h"
@@ -183,6 +184,9 @@ void fill_program_info(ProgramInfo* info) {
 void set_local_player_name(const char* name) {
     statistics_word = 0;
     copy_name(network_player_name, sizeof network_player_name, name);
+    // One name: the player chosen at the login is the one whose profile, saves and score the single-player
+    // screens read, not only the name the network providers are told.
+    copy_name(local_player_name, sizeof local_player_name, name);
 }
 
 int start_network_provider(uint32_t code) {

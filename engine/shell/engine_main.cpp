@@ -49,6 +49,7 @@
 #include "port/svc/svc_presenter.h"
 #include "port/svc/svc_replay.h"
 #include "port/svc/svc_screens.h"
+#include "port/window/port_video.h"
 #include "port/window/port_window.h"
 #include "shell/appexi.h"
 #include "shell/error.h"
@@ -352,9 +353,11 @@ void engine_state_pass() {
         case 4:
         case 6:
         case 7:
-            // The menus run only where a presenter shows them; until it is built the stand-in starts the
-            // command line's game once and ends the program after it.
-            direct_start_once();
+            // The command line's game goes first; the menus run only in a window someone can see and
+            // answer (a hidden or background window has nobody at it).
+            if (direct_start_once(!video_hidden() && !video_background())) {
+                glue_menu_loop();
+            }
             break;
         case 5:
             restart_flag  = 1;

@@ -1,0 +1,367 @@
+// The program a person plays, driven from outside as a person drives it: the real program binary on the
+// synthetic install under a virtual X server, started without a game, walked through the classic menus
+// with xdotool's clicks and keys into a game against the computer and back to the menus, and ended from
+// the main menu. Every step waits for its screen by polling the window's capture (never by a sleep) and
+// keeps that capture in the build's test-output folder.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Generous: the sanitizer build and lavapipe make every screen slow to come, and a step that waits is
+// done the moment its screen shows.
+constexpr int kStepSeconds = 60;
+// The seed that seats the player at a start of the demo map, so that the game is played rather than lost
+// at once: the seating of a game from the menus is random, as the classic game's is.
+constexpr const char* kSeed = "4";
+// A screen counts as shown once its capture has not changed for this long: longer than a palette fade's
+// step or a slide's pause, so that no step takes a screen half faded in.
+constexpr auto kStillFor = std::chrono::milliseconds(1200);
+// At most this share of pixels (in thousandths) may change while a screen holds still, and at least this
+// share must differ from the last screen for a new one.
+constexpr int kSettledThousandths   = 5;
+constexpr int kNewScreenThousandths = 10;
+
+std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!plat::read_file(path, bytes)) {
+        return {};
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string shell_line(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+            out += buffer;
+        }
+        ::pclose(p);
+    }
+    return out.substr(0, out.find('\n'));
+}
+
+// The share of pixels two captures of the same size differ in, in thousandths (1000 for different sizes).
+int changed_thousandths(const test_support::Picture& a, const test_support::Picture& b) {
+    if (a.w != b.w || a.h != b.h || a.w == 0) {
+        return 1000;
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+    return static_cast<int>(changed * 1000 / (size_t(a.w) * a.h));
+}
+
+// The share of strongly coloured pixels, in thousandths: the menus of the demo install are grey, the game's
+// map and console are not.
+int coloured_thousandths(const test_support::Picture& p) {
+    if (p.w == 0) {
+        return 0;
+    }
+    size_t coloured = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
+    }
+    return static_cast<int>(coloured * 1000 / (size_t(p.w) * p.h));
+}
+
+bool is_menu(const test_support::Picture& p) {
+    return coloured_thousandths(p) < 10;
+}
+
+bool is_game(const test_support::Picture& p) {
+    return coloured_thousandths(p) >= 200;
+}
+
+// A popup over a menu screen: the screen's middle is not the colour of its corner.
+bool shows_popup(const test_support::Picture& p) {
+    return is_menu(p) && p.colour_at(320, 200) != p.colour_at(4, 4);
+}
+
+size_t colour_count(const test_support::Picture& p) {
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        seen.insert(uint32_t(p.rgb[i]) << 16 | uint32_t(p.rgb[i + 1]) << 8 | p.rgb[i + 2]);
+    }
+    return seen.size();
+}
+
+// The program in its window, and what the walk has seen of it.
+class MenusWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.start("800x600x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        display_ = server_.name();
+        install_ = tmp_ / "install";
+        data_    = tmp_ / "data/";
+        output_  = tmp_ / "output.txt";
+        ASSERT_EQ(std::system(
+                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
+                  0);
+        ASSERT_TRUE(plat::create_directories(data_));
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void start_program() {
+        start_ = Clock::now();
+        pid_   = ::fork();
+        if (pid_ == 0) {
+            for (const char* name :
+                 {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
+                ::unsetenv(name);
+            }
+            ::setenv("DISPLAY", display_.c_str(), 1);
+            ::setenv("VANTRELL_WINDOW", "windowed", 1);
+            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string folder = install_ + "/";
+            ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
+                    "--install-folder", folder.c_str(), "--seed", kSeed, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    bool ended() {
+        if (pid_ <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_       = -1;
+            return true;
+        }
+        return false;
+    }
+
+    // The window's capture, kept as the step's picture; empty while no window or no capture is there.
+    test_support::Picture capture(const std::string& keep) {
+        if (window_.empty()) {
+            window_ = shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
+            if (window_.empty()) {
+                return {};
+            }
+        }
+        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
+                            .c_str()) != 0) {
+            return {};
+        }
+        return test_support::load_picture(keep);
+    }
+
+    // wait_for_screen: polls the window until its capture holds still (the same twice in a row, so that a
+    // fade or a slide has ended; a running game never holds still, so its steps do not ask for it) and
+    // `fits` it, and it differs from the last screen of the walk; the capture
+    // is kept as test-output/menus-walk-NAME.png. False (a failure naming the step) when the program ended
+    // or the time ran out.
+    bool wait_for_screen(const std::string&                                       name,
+                         const std::function<bool(const test_support::Picture&)>& fits        = nullptr,
+                         bool                                                     holds_still = true) {
+        const std::string     keep    = test_support::test_output_path("menus-walk-" + name + ".png");
+        const auto            give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+        test_support::Picture before;
+        auto                  unchanged_since = Clock::now();
+        while (Clock::now() < give_up) {
+            if (ended()) {
+                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before the screen \"" << name
+                              << "\"\n"
+                              << read_text(output_);
+                return false;
+            }
+            test_support::Picture now = capture(keep);
+            // A screen's own animations (a highlighted button, the cursor) change a few pixels; a fade or a
+            // slide changes many.
+            if (now.w == 0 || changed_thousandths(now, before) > kSettledThousandths) {
+                unchanged_since = Clock::now();
+            }
+            const bool still = now.w != 0 && (!holds_still || Clock::now() - unchanged_since >= kStillFor);
+            if (still && changed_thousandths(now, last_) > kNewScreenThousandths &&
+                (fits == nullptr || fits(now))) {
+                last_ = now;
+                return true;
+            }
+            before = std::move(now);
+            // The pointer rests in a corner of the menus and stirs there by a pixel, as a player's hand
+            // does: a menu screen comes whole even when only the pointer moves.
+            if (holds_still && !window_.empty()) {
+                ++stirs_;
+                xdotool("mousemove --window " + window_ + " " + std::to_string(2 + stirs_ % 2) + " 2");
+            }
+            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
+        }
+        ADD_FAILURE() << "no screen \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
+                      << ")";
+        return false;
+    }
+
+    void click(int x, int y) {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1");
+    }
+    void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+    // wait_for_file: a file the program writes, by a test on the data folder's entries.
+    bool wait_for_file(const std::string& folder, const std::function<bool(const std::string&)>& wanted) {
+        const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+        while (Clock::now() < give_up) {
+            for (const auto& e : plat::list_directory(folder)) {
+                if (wanted(e.name)) {
+                    return true;
+                }
+            }
+            plat::sleep_ms(100);
+        }
+        return false;
+    }
+
+    test_support::TempFolder     tmp_;
+    test_support::VirtualDisplay server_;
+    std::string                  display_, install_, data_, output_, window_;
+    pid_t                        pid_       = -1;
+    int                          exit_code_ = -1;
+    int                          stirs_     = 0;
+    Clock::time_point            start_;
+    test_support::Picture        last_;
+};
+
+// The places of the controls the walk uses, in the window's pixels (the window is the 640 x 480 frame one
+// to one): the built-in screens' layout.
+constexpr int kSinglePlayer[2] = {140, 140};  // main menu, the top-left button
+constexpr int kExit[2]         = {500, 320};  // main menu, the bottom-right button
+constexpr int kOriginal[2]     = {240, 132};  // the game-mode popup's first choice
+constexpr int kScreenOk[2]     = {341, 438};  // OK of the login and the custom game screens
+constexpr int kCustomGame[2]   = {385, 438};  // the campaign screen's Custom Game
+constexpr int kChangeId[2]     = {245, 438};  // the campaign screen's Change ID
+constexpr int kScreenCancel[2] = {521, 438};  // Cancel of the login and the custom game screens
+constexpr int kContinue[2]     = {521, 450};  // the score screen's Continue
+
+TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    start_program();
+
+    // The title, then the main menu within 10 s of the start.
+    const std::string log = data_ + "vantrell_startup.log";
+    ASSERT_TRUE(wait_for_screen("1-main-menu", [&](const test_support::Picture& p) {
+        return is_menu(p) && read_text(log).find("the classic main menu shows") != std::string::npos;
+    }));
+    EXPECT_LT(Clock::now() - start_, std::chrono::seconds(10)) << "the main menu came late";
+    EXPECT_NE(read_text(log).find("title: shown"), std::string::npos) << "no title before the menus";
+
+    // Single player: the choice of the classic game or the expansion, then the new profile's name.
+    xdotool("windowfocus --sync " + window_);
+    click(kSinglePlayer[0], kSinglePlayer[1]);
+    ASSERT_TRUE(wait_for_screen("2-game-mode", shows_popup));
+    click(kOriginal[0], kOriginal[1]);
+    ASSERT_TRUE(wait_for_screen("3-new-profile", shows_popup));
+    xdotool("type --delay 40 Wren");
+    xdotool("key Return");
+    EXPECT_TRUE(wait_for_file(data_ + "characters", [](const std::string& n) { return n == "Wren.spc"; }))
+        << "the typed profile was not written";
+    ASSERT_TRUE(wait_for_screen("4-login", is_menu));
+
+    // The login's OK, the campaign screen's Custom Game, the map list's folder, the demo map.
+    click(kScreenOk[0], kScreenOk[1]);
+    ASSERT_TRUE(wait_for_screen("5-campaigns", is_menu));
+    click(kCustomGame[0], kCustomGame[1]);
+    ASSERT_TRUE(wait_for_screen("6-custom-game", is_menu));
+    click(kScreenOk[0], kScreenOk[1]);
+    ASSERT_TRUE(wait_for_screen("7-demo-maps", is_menu));
+
+    // OK starts the game: the map and the console in many colours.
+    click(kScreenOk[0], kScreenOk[1]);
+    ASSERT_TRUE(wait_for_screen(
+        "8-game", [](const test_support::Picture& p) { return is_game(p) && colour_count(p) >= 8; }, false));
+
+    // Print Screen writes the engine's frame into the data folder.
+    xdotool("key Print");
+    EXPECT_TRUE(wait_for_file(data_, [](const std::string& n) {
+        return n.rfind("KXScrnShot_", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png";
+    })) << "Print Screen wrote no picture";
+
+    // The game menu (Alt+M), End Mission, Quit Mission, Quit to the main menu: the score screen.
+    xdotool("key alt+m");
+    ASSERT_TRUE(wait_for_screen("9-game-menu", is_game, false));
+    xdotool("key e");
+    ASSERT_TRUE(wait_for_screen("10-end-mission", is_game, false));
+    xdotool("key q");
+    ASSERT_TRUE(wait_for_screen("11-quit-mission", is_game, false));
+    xdotool("key q");
+    // The score screen is whole once its heading band (the picture at its top) is drawn over the colour it
+    // fades in with; a click before that only hurries its figures on.
+    ASSERT_TRUE(wait_for_screen("12-score", [](const test_support::Picture& p) {
+        return is_menu(p) && p.colour_at(320, 20) != p.colour_at(320, 400);
+    }));
+    // Continue leads back to the campaigns, Change ID to the login and the login's Cancel to the main menu,
+    // where Exit ends the program.
+    click(kContinue[0], kContinue[1]);
+    ASSERT_TRUE(wait_for_screen("13-campaigns-again", is_menu));
+    click(kChangeId[0], kChangeId[1]);
+    ASSERT_TRUE(wait_for_screen("14-login-again", is_menu));
+    click(kScreenCancel[0], kScreenCancel[1]);
+    ASSERT_TRUE(wait_for_screen("15-main-menu-again", is_menu));
+    click(kExit[0], kExit[1]);
+    const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+    while (!ended() && Clock::now() < give_up) {
+        plat::sleep_ms(100);
+    }
+    ASSERT_EQ(pid_, -1) << "Exit did not end the program";
+    EXPECT_EQ(exit_code_, 0) << read_text(output_);
+    EXPECT_NE(read_text(log).find("ended: the program ended, code 0"), std::string::npos);
+}
+
+// SIGTERM in the menus ends the program cleanly, as the signal does in a game: its exit callbacks run and
+// the start-up log says how it ended.
+TEST_F(MenusWalk, SigtermInTheMenusEndsTheProgramCleanly) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    start_program();
+    const std::string log = data_ + "vantrell_startup.log";
+    ASSERT_TRUE(wait_for_screen("sigterm-main-menu", [&](const test_support::Picture&) {
+        return read_text(log).find("the classic main menu shows") != std::string::npos;
+    }));
+    ::kill(pid_, SIGTERM);
+    const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+    while (!ended() && Clock::now() < give_up) {
+        plat::sleep_ms(100);
+    }
+    ASSERT_EQ(pid_, -1) << "SIGTERM did not end the program in the menus";
+    EXPECT_EQ(exit_code_, 128 + SIGTERM);
+    EXPECT_NE(read_text(log).find("ended: the program ended, code 143"), std::string::npos) << read_text(log);
+}
+
+}  // namespace
