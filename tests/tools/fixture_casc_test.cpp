@@ -11,6 +11,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
+#include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_hd_art.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(FixtureCasc, CommandWritesAStorageOurReaderOpens) {
     ASSERT_TRUE(store) << error;
     // The demo install carries the demo's HD art besides the edition's other files.
     fixture::CascBuild expected = fixture::demo_vividset();
-    fixture::add_demo_hd_art(expected);
+    fixture::add_demo_hd_art(expected, fixture::demo_picture_images());
     EXPECT_EQ(store->files().size(), expected.files.size());
     EXPECT_TRUE(store->find("HD2/anim/main_000.anim"));
     auto at = store->find("game\\consoles\\velkar\\dlg.grp");

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "tools/fixture/fixture_casc.h"
+#include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_hd_art.h"
 
 namespace test_support {
 
 inline ::testing::AssertionResult write_demo_hd_edition(const std::string& folder) {
     fixture::CascBuild build = fixture::demo_vividset();
-    fixture::add_demo_hd_art(build);
+    fixture::add_demo_hd_art(build, fixture::demo_picture_images());
     std::string error;
     if (!fixture::write_casc_storage(folder, build, &error)) {
         return ::testing::AssertionFailure() << "the demo's Vividset storage: " << error;
