@@ -242,8 +242,10 @@ void set_local_player_ids() {
     }
     // A player with no seat (a network game's watcher, slot -1) has no race of its own and hears the
     // first race's sounds, as a replay's viewer does.
-    const PlayerSlot* seat = get_player_slot(player_slots, local_player_slot);
-    local_race             = replay_playing || seat == nullptr ? 1 : seat->race;
+    const PlayerSlot* seat = !replay_playing && local_player_slot >= 0 && local_player_slot < kMaxPlayerSlots
+                                 ? get_player_slot(player_slots, local_player_slot)
+                                 : nullptr;
+    local_race             = seat == nullptr ? 1 : seat->race;
     victory_check_kind     = 8;
     (void)is_team_game();
 }

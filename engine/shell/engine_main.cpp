@@ -29,6 +29,7 @@
 #include "net/netapi.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/window.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
@@ -354,8 +355,9 @@ void engine_state_pass() {
         case 6:
         case 7:
             // The command line's game goes first; the menus run only in a window someone can see and
-            // answer (a hidden or background window has nobody at it).
-            if (direct_start_once(!video_hidden() && !video_background())) {
+            // answer (a hidden or background window has nobody at it, nor one on the offscreen driver, where
+            // no display was found).
+            if (direct_start_once(!video_hidden() && !video_background() && !plat::windows_offscreen())) {
                 glue_menu_loop();
             }
             break;
