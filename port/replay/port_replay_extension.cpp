@@ -139,6 +139,34 @@ struct ChunkHeader {
     uint32_t payload;
 };
 
+// The block's head: its magic and a version this build reads.
+bool read_block_head(FILE* file) {
+    uint8_t head[12];
+    return std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, kBlockMagic, 8) == 0 &&
+           read_le32(head + 8) <= kExtensionVersion;
+}
+
+enum class ChunkRead { kEnd, kRead, kDamaged };
+
+// The next chunk's header. Its payload is the count times the element size, counted in 64 bits, and lies
+// within the file: a count is never trusted to size a list before this holds.
+ChunkRead read_chunk_header(FILE* file, ChunkHeader* c) {
+    uint8_t      raw[kChunkHeader];
+    const size_t got = std::fread(raw, 1, sizeof raw, file);
+    if (got == 0) {
+        return ChunkRead::kEnd;
+    }
+    if (got != sizeof raw) {
+        return ChunkRead::kDamaged;
+    }
+    *c = ChunkHeader{read_le32(raw), static_cast<uint32_t>(raw[4] | raw[5] << 8), read_le32(raw + 8),
+                     read_le32(raw + 12), read_le32(raw + 16)};
+    const int64_t left = bytes_left(file);
+    return static_cast<uint64_t>(c->count) * c->element != c->payload || left < 0 || c->payload > left
+               ? ChunkRead::kDamaged
+               : ChunkRead::kRead;
+}
+
 // What one pass over the block found; nothing of it reaches the game until the pass ends accepted.
 struct Parsed {
     bool                                 rules_read = false;
@@ -168,28 +196,17 @@ struct Parsed {
 
 // One pass over the chunks for playback; the refusal, when the block is refused, goes into `why`.
 bool parse_block(FILE* file, Parsed& out, std::string& why) {
-    uint8_t head[12];
-    if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head, kBlockMagic, 8) != 0 ||
-        read_le32(head + 8) > kExtensionVersion) {
+    if (!read_block_head(file)) {
         why = kNotOurs;
         return false;
     }
     for (;;) {
-        uint8_t      raw[kChunkHeader];
-        const size_t got = std::fread(raw, 1, sizeof raw, file);
-        if (got == 0) {
+        ChunkHeader     c{};
+        const ChunkRead read = read_chunk_header(file, &c);
+        if (read == ChunkRead::kEnd) {
             break;
         }
-        if (got != sizeof raw) {
-            why = kDamaged;
-            return false;
-        }
-        const ChunkHeader c{read_le32(raw), static_cast<uint32_t>(raw[4] | raw[5] << 8), read_le32(raw + 8),
-                            read_le32(raw + 12), read_le32(raw + 16)};
-        // The payload is the count times the element size, counted in 64 bits, and lies within the file:
-        // a count is never trusted to size a list before this holds.
-        const int64_t left = bytes_left(file);
-        if (static_cast<uint64_t>(c.count) * c.element != c.payload || left < 0 || c.payload > left) {
+        if (read == ChunkRead::kDamaged) {
             why = kDamaged;
             return false;
         }
@@ -570,29 +587,21 @@ const std::string& replay_extension_refusal() {
 }
 
 void read_replay_extension_info(FILE* file, PortReplayInfo& info) {
-    uint8_t head[12];
-    if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head, kBlockMagic, 8) != 0 ||
-        read_le32(head + 8) > kExtensionVersion) {
+    if (!read_block_head(file)) {
         info.text = kNotOurs;
         return;
     }
     for (;;) {
-        uint8_t      raw[kChunkHeader];
-        const size_t got = std::fread(raw, 1, sizeof raw, file);
-        if (got == 0) {
+        ChunkHeader     c{};
+        const ChunkRead read = read_chunk_header(file, &c);
+        if (read == ChunkRead::kEnd) {
             break;
         }
-        if (got != sizeof raw) {
+        if (read == ChunkRead::kDamaged) {
             info.text = kDamaged;
             return;
         }
-        const uint32_t tag = read_le32(raw), count = read_le32(raw + 8), element = read_le32(raw + 12),
-                       payload = read_le32(raw + 16);
-        const int64_t left     = bytes_left(file);
-        if (static_cast<uint64_t>(count) * element != payload || left < 0 || payload > left) {
-            info.text = kDamaged;
-            return;
-        }
+        const uint32_t       tag = c.tag, count = c.count, element = c.element, payload = c.payload;
         const long           next = std::ftell(file) + static_cast<long>(payload);
         std::vector<uint8_t> bytes;
         auto                 read_payload = [&](size_t size) {
