@@ -18,8 +18,8 @@
 #include "engine/motion/CThingy.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
-#include "fuzz/fresh_state.h"
 #include "fuzz/fuzz_temp_folder.h"
+#include "fuzz/kept_game.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {
@@ -52,45 +52,17 @@ void populate() {
     init_ai_thread_pool();
 }
 
-struct KeptGame {
-    unit_scene::UnitGame     game;
-    fuzz_support::FreshState fresh;
-
-    explicit KeptGame(const std::string& folder) : game(folder) {
-        if (game.error.empty()) {
-            // The start reads the tables and draws from the random generator before the world is made; the
-            // state every input begins from is the one each reset makes.
-            game.start(1700, kSeed);
-            rebuild();
-            fresh.take();
-        }
-    }
-
-    // What an input's run changes, made again as the set-up made it.
-    void rebuild() {
-        init_ai_thread_pool();
-        free_ai_scripts();
-        // The units and thingies go with their sprites, which the restart resets.
-        release_thingies();
-        release_unit_table();
-        seat_players();
-        game.restart(kSeed);
-        // As a game's set-up: alliances and shared vision as the slots give them, whatever the run set.
-        init_alliances();
-        populate();
-    }
-
-    // The world rebuilt, and checked to be the one every input begins from.
-    void reset() {
-        rebuild();
-        fresh.expect_again("ai_script_fuzz");
-    }
-};
+// What an input's run changes of the scripts, forgotten before the world is made again.
+void forget_scripts() {
+    init_ai_thread_pool();
+    free_ai_scripts();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static KeptGame kept(fuzz_support::run_folder("ai_script_fuzz"));
+    static fuzz_support::KeptGame kept(fuzz_support::run_folder("ai_script_fuzz"),
+                                       {"ai_script_fuzz", kSeed, forget_scripts, seat_players, populate});
     if (!kept.game.error.empty()) {
         __builtin_trap();
     }

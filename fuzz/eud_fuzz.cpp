@@ -19,8 +19,8 @@
 #include "engine/motion/CThingy.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
-#include "fuzz/fresh_state.h"
 #include "fuzz/fuzz_temp_folder.h"
+#include "fuzz/kept_game.h"
 #include "platform/little_endian.h"
 #include "port/game/port_eud.h"
 #include "tests/support/unit_scene_data.h"
@@ -58,43 +58,16 @@ void populate() {
     add_trigger(11, 13, 6);  // switch 5 set: set switch 6
 }
 
-struct KeptGame {
-    unit_scene::UnitGame     game;
-    fuzz_support::FreshState fresh;
-
-    explicit KeptGame(const std::string& folder) : game(folder) {
-        if (game.error.empty()) {
-            // The start reads the tables and draws from the random generator before the world is made; the
-            // state every input begins from is the one each reset makes.
-            game.start(1700, kSeed);
-            rebuild();
-            fresh.take();
-        }
-    }
-
-    // What the pass changed outside the data its end restores, made again as the set-up made it.
-    void rebuild() {
-        free_trigger_lists();
-        release_thingies();
-        release_unit_table();
-        seat_players();
-        game.restart(kSeed);
-        // As a game's set-up: alliances and shared vision as the slots give them, whatever the run set.
-        init_alliances();
-        populate();
-    }
-
-    // The world rebuilt, and checked to be the one every input begins from.
-    void reset() {
-        rebuild();
-        fresh.expect_again("eud_fuzz");
-    }
-};
+// The triggers the pass may have rewritten, forgotten before the world is made again.
+void forget_triggers() {
+    free_trigger_lists();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static KeptGame kept(fuzz_support::run_folder("eud_fuzz"));
+    static fuzz_support::KeptGame kept(fuzz_support::run_folder("eud_fuzz"),
+                                       {"eud_fuzz", kSeed, forget_triggers, seat_players, populate});
     if (!kept.game.error.empty()) {
         __builtin_trap();
     }
