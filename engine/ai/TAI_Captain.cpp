@@ -924,3 +924,10 @@ int load_captains(uint32_t, FILE* file) {
     captain_sweep = {};
     return 1;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&captain_sweep, sizeof captain_sweep);
+
+}  // namespace

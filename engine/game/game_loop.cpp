@@ -6,6 +6,7 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -423,3 +424,11 @@ bool frame_pending_turn() {
 bool game_in_progress() {
     return game_running;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&periodic_countdown, sizeof periodic_countdown);
+
+}  // namespace

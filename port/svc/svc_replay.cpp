@@ -28,15 +28,6 @@ void snapprobe_untrack_block(void* block) {
     (void)block;
 }
 
-// --- rewind snapshots -------------------------------------------------------------------------------------
-void drop_all_snapshots() {
-    // Said once, with a flag safe on any thread: the free hook of the allocator calls this.
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) {
-        svc_not_built(NOT_BUILT(16), "rewind snapshots (drop_all_snapshots has none to drop)");
-    }
-}
-
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 void observe_game_ended() {}
 
