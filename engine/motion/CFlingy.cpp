@@ -734,6 +734,7 @@ namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&flingy_table, sizeof flingy_table) &&
     register_state_region(&flingy_step_state, sizeof flingy_step_state);
 
 }  // namespace
