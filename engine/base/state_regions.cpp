@@ -7,31 +7,10 @@
 #include <mutex>
 #include <new>
 
+#include "base/c_heap_allocator.h"
 #include "port/base/port_alloc.h"
 
 namespace {
-
-// Storage straight from the C heap: the tagged allocator calls into this file, so nothing here may allocate
-// through it (global new included).
-template <class T>
-struct CHeapAllocator {
-    using value_type = T;
-    CHeapAllocator() = default;
-    template <class U>
-    CHeapAllocator(const CHeapAllocator<U>&) {}
-    T* allocate(size_t n) {
-        void* p = std::malloc(n * sizeof(T));
-        if (p == nullptr) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <class U>
-    bool operator==(const CHeapAllocator<U>&) const {
-        return true;
-    }
-};
 
 using RegionList = std::vector<PortStateRegion, CHeapAllocator<PortStateRegion>>;
 using BlockMap   = std::map<void*, uint64_t, std::less<>, CHeapAllocator<std::pair<void* const, uint64_t>>>;

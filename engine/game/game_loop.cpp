@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
 #include "port/start/port_record_run.h"
 #include "port/svc/svc_control.h"
@@ -242,6 +243,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 replay_check_frame();
                 lan_frame_hook(frame_counter);
                 record_run_frame();
+                snapprobe_frame();
                 snaptest_frame();
                 clock_stamp_game_frame();
             }
