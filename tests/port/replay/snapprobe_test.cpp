@@ -74,7 +74,17 @@ protected:
     void TearDown() override {
         restart_snapprobe(nullptr);
         program_state = saved_state_;
+        if (started_) {
+            stop_game_loop(4);
+            set_game_clock(nullptr);
+            end_game(1);
+        }
         fight_game::FightGame::TearDown();
+    }
+    void start() {
+        started_ = true;
+        ASSERT_TRUE(start_stepped_game());
+        program_state = 3;
     }
     static void play_to(uint32_t frame) {
         while (frame_counter < frame) {
@@ -83,6 +93,7 @@ protected:
     }
 
     int16_t saved_state_ = program_state;
+    bool    started_     = false;
 };
 
 TEST_F(SnapprobeGame, BlocksAreListedByWhenTheyWereMadeAndTheFrameCounterChanged) {
@@ -93,8 +104,8 @@ TEST_F(SnapprobeGame, BlocksAreListedByWhenTheyWereMadeAndTheFrameCounterChanged
 
     program_state = 4;  // the menus
     void* menus   = kovel_alloc(24, "probe_site", 1, 0);
-    ASSERT_TRUE(start_stepped_game());
-    program_state = 3;
+    start();
+    ASSERT_FALSE(HasFatalFailure());
     play_to(50);
     void* early       = kovel_alloc(40, "probe_site", 2, 0);
     void* early_again = kovel_alloc(8, "probe_site", 2, 0);
@@ -151,9 +162,6 @@ TEST_F(SnapprobeGame, BlocksAreListedByWhenTheyWereMadeAndTheFrameCounterChanged
     for (void* block : {menus, early, early_again, untagged, late}) {
         kovel_free(block, nullptr, 0, 0);
     }
-    stop_game_loop(4);
-    set_game_clock(nullptr);
-    end_game(1);
 }
 
 TEST_F(SnapprobeGame, AFirstFrameNotBeforeTheLastLeavesItOff) {
@@ -166,13 +174,10 @@ TEST_F(SnapprobeGame, AFirstFrameNotBeforeTheLastLeavesItOff) {
     restart_snapprobe("3,4");
     ASSERT_TRUE(snapprobe_enabled());
     restart_snapprobe("4,3");
-    ASSERT_TRUE(start_stepped_game());
-    program_state = 3;
+    start();
+    ASSERT_FALSE(HasFatalFailure());
     play_to(10);
     EXPECT_FALSE(plat::file_exists(report_path));
-    stop_game_loop(4);
-    set_game_clock(nullptr);
-    end_game(1);
 }
 
 }  // namespace
