@@ -524,7 +524,8 @@ void ai_script_step(AiScriptThread* thread) {
 namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
-[[maybe_unused]] const bool kept_as_game_state = register_state_region(&ai_thread_run_list, sizeof ai_thread_run_list) &&
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&ai_thread_run_list, sizeof ai_thread_run_list) &&
     register_state_region(&ai_thread_free_list, sizeof ai_thread_free_list);
 
 }  // namespace

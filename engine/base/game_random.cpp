@@ -76,7 +76,7 @@ void set_game_seed(int32_t value) {
 namespace {
 
 // The generator's state and counts are game state; whether it may draw belongs to the code that runs now.
-[[maybe_unused]] const bool kept_as_game_state =
-    register_state_region(&game_random_state.state, sizeof(GameRandomState) - offsetof(GameRandomState, state));
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(
+    &game_random_state.state, sizeof(GameRandomState) - offsetof(GameRandomState, state));
 
 }  // namespace

@@ -70,8 +70,9 @@ struct TrackedStateBlock {
     void*    block;
     uint64_t size;
 };
-// set_state_snapshot_drop_hook: what a freed tracked block runs at once, the snapshots' drop (installed by the
-// snapshots when they take their first one; null: nothing). It runs on the freeing thread, outside the lock.
+// set_state_snapshot_drop_hook: what a freed tracked block runs at once, the snapshots' drop (installed by
+// the snapshots when they take their first one; null: nothing). It runs on the freeing thread, outside the
+// lock.
 void set_state_snapshot_drop_hook(void (*drop)());
 
 // The tracked blocks in ascending address order.

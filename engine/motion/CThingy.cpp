@@ -511,7 +511,8 @@ CUnit* find_unit_of_type_at(int32_t x, int32_t y, int unit_type) {
 namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
-[[maybe_unused]] const bool kept_as_game_state = register_state_region(&thingy_table, sizeof thingy_table) &&
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&thingy_table, sizeof thingy_table) &&
     register_state_region(&fog_thingy_table, sizeof fog_thingy_table);
 
 }  // namespace

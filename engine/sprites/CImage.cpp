@@ -878,6 +878,7 @@ bool restore_image_free_order(const std::vector<uint32_t>& order) {
 namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
-[[maybe_unused]] const bool kept_as_game_state = register_state_region(&image_free_list, sizeof image_free_list);
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&image_free_list, sizeof image_free_list);
 
 }  // namespace
