@@ -652,3 +652,10 @@ int load_guards(uint32_t, FILE* file) {
     }
     return 1;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&classic_heads, sizeof classic_heads);
+
+}  // namespace

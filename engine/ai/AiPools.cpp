@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "ai/AiGuards.h"
 #include "ai/AiScript.h"
@@ -10,6 +11,7 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
+#include "base/state_regions.h"
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 
@@ -323,3 +325,25 @@ void ai_pools_range(uintptr_t* low, uintptr_t* high) {
     *low  = lo == UINTPTR_MAX ? 0 : lo;
     *high = hi;
 }
+
+namespace {
+
+// The pools are game state wherever their blocks lie now: rewinds copy each block and its list heads.
+template <int Pool, bool Heads>
+void pool_span(void** start, uint64_t* bytes) {
+    const AiPoolBlocks blocks = ai_pool_blocks(Pool);
+    *start                    = reinterpret_cast<void*>(Heads ? blocks.heads : blocks.start);
+    *bytes                    = Heads ? blocks.heads_size : blocks.size;
+}
+
+template <int... Pools>
+bool register_pools(std::integer_sequence<int, Pools...>) {
+    return (
+        (register_state_source(&pool_span<Pools, false>) && register_state_source(&pool_span<Pools, true>)) &&
+        ...);
+}
+
+[[maybe_unused]] const bool pools_kept_as_game_state =
+    register_pools(std::make_integer_sequence<int, kAiPoolCount>{});
+
+}  // namespace

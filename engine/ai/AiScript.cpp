@@ -10,6 +10,7 @@
 #include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "game/gamedata.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
@@ -519,3 +520,12 @@ void ai_script_step(AiScriptThread* thread) {
     log_bad_thread(thread, thread->position, "it ran the step bound of opcodes without waiting");
     free_ai_thread(thread);
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&ai_thread_run_list, sizeof ai_thread_run_list) &&
+    register_state_region(&ai_thread_free_list, sizeof ai_thread_free_list);
+
+}  // namespace

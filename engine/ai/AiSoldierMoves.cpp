@@ -758,3 +758,10 @@ CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second) {
     }
     return distance_between(unit, second) < distance_between(unit, first) ? second : first;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&classic_maps, sizeof classic_maps);
+
+}  // namespace

@@ -783,3 +783,12 @@ void ai_forget_unit(CUnit* unit, bool from_attack) {
     ai_forget_type34_unit(unit);
     unit->ai = nullptr;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&ai_players, sizeof ai_players) &&
+    register_state_region(&ai_frame_state, sizeof ai_frame_state);
+
+}  // namespace

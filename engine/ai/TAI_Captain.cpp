@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ai/AiLevel.h"
@@ -924,3 +925,26 @@ int load_captains(uint32_t, FILE* file) {
     captain_sweep = {};
     return 1;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest. Each player's array is made
+// at the game's set-up, so its place is asked at every build of the span list.
+template <int Player>
+void captain_array_span(void** start, uint64_t* bytes) {
+    *start = storage[Player].get();
+    *bytes = storage[Player] != nullptr ? static_cast<uint64_t>(array_length) * sizeof(AiCaptain) : 0;
+}
+
+template <int... Players>
+bool register_captain_arrays(std::integer_sequence<int, Players...>) {
+    return (register_state_source(&captain_array_span<Players>) && ...);
+}
+
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&captain_sweep, sizeof captain_sweep) &&
+    register_state_region(&classic_refs, sizeof classic_refs) &&
+    register_state_region(&array_length, sizeof array_length) &&
+    register_captain_arrays(std::make_integer_sequence<int, kAiMaxPlayers>{});
+
+}  // namespace

@@ -1,5 +1,9 @@
 #include "base/game_random.h"
 
+#include <cstddef>
+
+#include "base/state_regions.h"
+
 GameRandomState game_random_state = {};
 
 namespace {
@@ -68,3 +72,11 @@ int32_t get_game_seed() {
 void set_game_seed(int32_t value) {
     game_random_state.game_seed = value;
 }
+
+namespace {
+
+// The generator's state and counts are game state; whether it may draw belongs to the code that runs now.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(
+    &game_random_state.state, sizeof(GameRandomState) - offsetof(GameRandomState, state));
+
+}  // namespace

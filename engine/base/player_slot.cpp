@@ -42,3 +42,10 @@ PlayerSlot* get_player_slot(PlayerSlot* table, int slot) {
     }
     return &extended_player_slots()[slot - kClassicPlayerSlots];
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&player_slots, sizeof player_slots);
+
+}  // namespace

@@ -7,32 +7,10 @@
 #include <mutex>
 #include <new>
 
+#include "base/c_heap_allocator.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_replay.h"
 
 namespace {
-
-// Storage straight from the C heap: the tagged allocator calls into this file, so nothing here may allocate
-// through it (global new included).
-template <class T>
-struct CHeapAllocator {
-    using value_type = T;
-    CHeapAllocator() = default;
-    template <class U>
-    CHeapAllocator(const CHeapAllocator<U>&) {}
-    T* allocate(size_t n) {
-        void* p = std::malloc(n * sizeof(T));
-        if (p == nullptr) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <class U>
-    bool operator==(const CHeapAllocator<U>&) const {
-        return true;
-    }
-};
 
 using RegionList = std::vector<PortStateRegion, CHeapAllocator<PortStateRegion>>;
 using BlockMap   = std::map<void*, uint64_t, std::less<>, CHeapAllocator<std::pair<void* const, uint64_t>>>;
@@ -40,8 +18,10 @@ using BlockMap   = std::map<void*, uint64_t, std::less<>, CHeapAllocator<std::pa
 // Both made on first use and never destroyed: registrations run from static initialisers of any order, and
 // blocks are freed by exit code after every ordinary destructor.
 struct Registry {
-    std::mutex lock;
-    RegionList regions;
+    std::mutex                                                                  lock;
+    RegionList                                                                  regions;
+    std::vector<StateSpanSource, CHeapAllocator<StateSpanSource>>               sources;
+    std::vector<const StateTableSaver*, CHeapAllocator<const StateTableSaver*>> savers;
 };
 struct TrackedBlocks {
     std::mutex lock;
@@ -60,7 +40,8 @@ TrackedBlocks& tracked() {
     return *made;
 }
 
-constinit std::atomic<bool> list_stale{true};
+constinit std::atomic<bool>       list_stale{true};
+constinit std::atomic<void (*)()> snapshot_drop{nullptr};
 
 bool append_region(const PortStateRegion& region) {
     if (region.start == nullptr || region.room == 0) {
@@ -131,6 +112,44 @@ bool register_state_array(void* start, uint64_t room, uint64_t element_size, con
     return append_region(PortStateRegion{start, room, element_size, live_count});
 }
 
+bool register_state_source(StateSpanSource source) {
+    if (source != nullptr) {
+        Registry&                   r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        r.sources.push_back(source);
+    }
+    return true;
+}
+
+std::vector<StateSpanSource> state_sources() {
+    std::vector<StateSpanSource, CHeapAllocator<StateSpanSource>> copy;
+    {
+        Registry&                   r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        copy = r.sources;
+    }
+    return std::vector<StateSpanSource>(copy.begin(), copy.end());
+}
+
+bool register_state_saver(const StateTableSaver* saver) {
+    if (saver != nullptr) {
+        Registry&                   r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        r.savers.push_back(saver);
+    }
+    return true;
+}
+
+std::vector<const StateTableSaver*> state_savers() {
+    std::vector<const StateTableSaver*, CHeapAllocator<const StateTableSaver*>> copy;
+    {
+        Registry&                   r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        copy = r.savers;
+    }
+    return std::vector<const StateTableSaver*>(copy.begin(), copy.end());
+}
+
 size_t state_region_count() {
     Registry&                   r = registry();
     std::lock_guard<std::mutex> hold(r.lock);
@@ -195,7 +214,13 @@ void untrack_state_block(void* block) {
         list_stale.store(true, std::memory_order_release);
     }
     // Outside the lock: whatever the drop does may allocate, and the allocator calls back in here.
-    drop_all_snapshots();
+    if (void (*drop)() = snapshot_drop.load(std::memory_order_acquire); drop != nullptr) {
+        drop();
+    }
+}
+
+void set_state_snapshot_drop_hook(void (*drop)()) {
+    snapshot_drop.store(drop, std::memory_order_release);
 }
 
 std::vector<TrackedStateBlock> tracked_state_blocks() {

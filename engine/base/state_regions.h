@@ -31,6 +31,23 @@ bool register_state_region(void* start, uint64_t bytes);
 // joins the span list); a null start or 0 room adds nothing. Always true.
 bool register_state_array(void* start, uint64_t room, uint64_t element_size, const int32_t* live_count);
 
+// register_state_source: a table whose storage moves with the game (a container sized at a map's load):
+// the source gives its place and length at every build of the span list, and a change of either builds
+// the list anew. Always true.
+using StateSpanSource = void (*)(void** start, uint64_t* bytes);
+bool                         register_state_source(StateSpanSource source);
+std::vector<StateSpanSource> state_sources();
+
+// register_state_saver: a table kept in linked runs and indexes rather than in blocks of its own: rewinds
+// take it through its owner's save (into bytes) and give it back through its restore, in registration
+// order, after the blocks are back. The saver must outlive every snapshot. Always true.
+struct StateTableSaver {
+    void (*save)(std::vector<uint8_t>& out);
+    void (*restore)(const std::vector<uint8_t>& in);
+};
+bool                                register_state_saver(const StateTableSaver* saver);
+std::vector<const StateTableSaver*> state_savers();
+
 // The number of registry entries and a copy of those from `first` on, in registration order.
 size_t                       state_region_count();
 std::vector<PortStateRegion> state_regions_from(size_t first);
@@ -53,6 +70,11 @@ struct TrackedStateBlock {
     void*    block;
     uint64_t size;
 };
+// set_state_snapshot_drop_hook: what a freed tracked block runs at once, the snapshots' drop (installed by
+// the snapshots when they take their first one; null: nothing). It runs on the freeing thread, outside the
+// lock.
+void set_state_snapshot_drop_hook(void (*drop)());
+
 // The tracked blocks in ascending address order.
 std::vector<TrackedStateBlock> tracked_state_blocks();
 // The recorded size of a tracked block, 0 for any other.

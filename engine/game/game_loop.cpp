@@ -6,6 +6,7 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -28,6 +29,8 @@
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_snapprobe.h"
+#include "port/replay/port_snaptest.h"
 #include "port/start/port_record_run.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
@@ -240,6 +243,8 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 replay_check_frame();
                 lan_frame_hook(frame_counter);
                 record_run_frame();
+                snapprobe_frame();
+                snaptest_frame();
                 clock_stamp_game_frame();
             }
         }
@@ -423,3 +428,11 @@ bool frame_pending_turn() {
 bool game_in_progress() {
     return game_running;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&periodic_countdown, sizeof periodic_countdown);
+
+}  // namespace

@@ -621,3 +621,12 @@ void skip_cinematic_triggers() {
         clear_text_lines();
     }
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&victory_state, sizeof victory_state) &&
+    register_state_region(&elapsed_game_seconds, sizeof elapsed_game_seconds);
+
+}  // namespace

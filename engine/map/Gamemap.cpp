@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/state_regions.h"
 #include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
@@ -36,6 +37,20 @@ std::vector<uint32_t> megatile_summary;
 std::vector<uint8_t>  terrain_picture_cache;
 
 namespace {
+
+// The map's tiles change during play (creep spreads and recedes): game state, in blocks made at each load.
+void tile_grid_span(void** start, uint64_t* bytes) {
+    *start = map_tile_grid.data();
+    *bytes = map_tile_grid.size() * sizeof(uint16_t);
+}
+
+void megatile_grid_span(void** start, uint64_t* bytes) {
+    *start = map_megatile_grid.data();
+    *bytes = map_megatile_grid.size() * sizeof(uint16_t);
+}
+
+[[maybe_unused]] const bool tile_grids_kept =
+    register_state_source(&tile_grid_span) && register_state_source(&megatile_grid_span);
 
 constexpr size_t kTerrainCacheBytes = 901120;
 constexpr size_t kGroupBytes        = 52;

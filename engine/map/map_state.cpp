@@ -11,7 +11,21 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 #include <cstdio>
 
+#include "base/state_regions.h"
+
 std::vector<uint32_t> map_tile_flags;
+
+namespace {
+
+// The tile flags (vision, creep, occupied tiles) are game state; their block is made at each map's load.
+void tile_flags_span(void** start, uint64_t* bytes) {
+    *start = map_tile_flags.data();
+    *bytes = map_tile_flags.size() * sizeof(uint32_t);
+}
+
+[[maybe_unused]] const bool tile_flags_kept = register_state_source(&tile_flags_span);
+
+}  // namespace
 
 // --- the pathfinder's block
 // --------------------------------------------------------------------------------

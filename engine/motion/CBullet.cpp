@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/state_regions.h"
 
 BulletTable bullet_table = {};
 
@@ -62,3 +63,10 @@ CBullet* bullet_by_number(uint32_t number) {
     }
     return &bullet_table.records[number - 1];
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&bullet_table, sizeof bullet_table);
+
+}  // namespace

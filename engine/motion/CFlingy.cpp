@@ -4,6 +4,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/state_regions.h"
 #include "game/gamedata.h"
 #include "map/map_state.h"
 #include "motion/approx_distance.h"
@@ -728,3 +729,12 @@ void flingy_turn_only(CFlingy* f) {
         sprite_set_facing(f->sprite, f->facing);
     }
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&flingy_table, sizeof flingy_table) &&
+    register_state_region(&flingy_step_state, sizeof flingy_step_state);
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/saved_values.h"
+#include "base/state_regions.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_units.h"
@@ -223,3 +224,10 @@ bool load_orders(FILE* file, std::string* error) {
     order_pool.in_use    = n - reached;
     return true;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&order_pool, sizeof order_pool);
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -506,3 +507,12 @@ CUnit* find_unit_of_type_at(int32_t x, int32_t y, int unit_type) {
     TypeAtPoint want = {x, y, unit_type};
     return find_unit_near_point(x, y, 96, unit_of_type_holds_point, &want);
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&thingy_table, sizeof thingy_table) &&
+    register_state_region(&fog_thingy_table, sizeof fog_thingy_table);
+
+}  // namespace

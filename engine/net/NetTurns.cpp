@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -15,6 +16,7 @@
 #include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
+#include "net/net_local_provider.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -261,6 +263,22 @@ int get_latency_turns() {
     return latency_turns;
 }
 
+void save_turn_state(std::vector<uint8_t>& out) {
+    out.clear();
+    if (local_provider_selected()) {
+        local_provider_save(out);
+    }
+}
+
+void restore_turn_state(const std::vector<uint8_t>& in, bool drop_commands) {
+    if (local_provider_selected()) {
+        local_provider_restore(in, drop_commands);
+    }
+    if (drop_commands) {
+        turn_buffer.fill = keep_sync_commands(turn_buffer.bytes, turn_buffer.fill);
+    }
+}
+
 void reset_turn_state() {
     latency_turns = 0;
     game_started  = 0;
@@ -340,3 +358,10 @@ bool start_single_machine_turns(uint32_t own) {
     send_turns();
     return true;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&turn_counter, sizeof turn_counter);
+
+}  // namespace

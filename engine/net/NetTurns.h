@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/game_error.h"
 
@@ -63,6 +64,20 @@ void reset_turn_state_for_lobby();
 // set_game_started: the game's run begins; turns now carry commands (and state checks).
 void set_game_started();
 void clear_network_error_shown();
+
+/*
+==========
+save_turn_state / restore_turn_state
+
+The turns in flight, for rewinds: the provider's four 16-bit turn counters, each as 4 bytes, then its two
+queues (turns, then messages). Only the single-machine provider keeps them in this program; with another
+provider the state is empty. A state shorter than 24 bytes restores nothing. With drop_commands every
+restored turn keeps only its sync commands (an emptied one gets 0x05) and so does the turn buffer being
+gathered: a retried stretch does not run the players' old orders again.
+==========
+*/
+void save_turn_state(std::vector<uint8_t>& out);
+void restore_turn_state(const std::vector<uint8_t>& in, bool drop_commands);
 
 /*
 ==========

@@ -5,6 +5,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/state_regions.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "map/map_state.h"
@@ -192,3 +193,16 @@ const StateCheckRecord& state_check_record(int slot) {
 int state_check_ring_slot() {
     return ring_slot;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&records, sizeof records) && register_state_region(&ring_slot, sizeof ring_slot) &&
+    register_state_region(&schedule, sizeof schedule) &&
+    register_state_region(&schedule_length, sizeof schedule_length) &&
+    register_state_region(&schedule_position, sizeof schedule_position) &&
+    register_state_region(&tile_row, sizeof tile_row) &&
+    register_state_region(&check_counts, sizeof check_counts);
+
+}  // namespace

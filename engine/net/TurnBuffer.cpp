@@ -7,6 +7,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "game/game_loop.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
@@ -543,3 +544,10 @@ void forget_hotkey_recall() {
 int last_recall_group() {
     return recall_group;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&turn_buffer, sizeof turn_buffer);
+
+}  // namespace

@@ -44,6 +44,8 @@ bool             exit_hook_set = false;
 bool             damage_logged = false;
 RecordedGroup    playback_group;  // lives as long as playback: the group read ahead waits for its frame
 bool             playback_paused = false;
+// Raised by every start_command_recording: a rewind's saved positions belong to one recorder only.
+uint32_t recorder_generation = 0;
 
 using plat::read_le32;
 using plat::write_le32;
@@ -123,6 +125,7 @@ void start_command_recording() {
     delete recorder;
     recorder = new CommandRecorder;
     recorder->buffer.resize(kRecorderStartCapacity);
+    ++recorder_generation;
     recorder->recording = true;
     damage_logged       = false;
     playback_group      = {};
@@ -370,6 +373,64 @@ int get_recorded_stream(const uint8_t** bytes, int* open_block_offset, int* bloc
     *open_block_offset = recorder->open_block >= 0 ? recorder->open_block - kBlockHeader : -1;
     *block_frame       = recorder->block_frame;
     return recorder->used;
+}
+
+RecordedGroup save_replay_frame_buffer() {
+    return playback_group;
+}
+
+void restore_replay_frame_buffer(const RecordedGroup& group) {
+    playback_group = group;
+}
+
+uint32_t command_log_generation() {
+    return recorder != nullptr ? recorder_generation : 0;
+}
+
+CommandLogState save_command_log_state() {
+    CommandLogState state;
+    state.generation = command_log_generation();
+    if (recorder == nullptr) {
+        return state;
+    }
+    state.present     = true;
+    state.recording   = recorder->recording ? 1 : 0;
+    state.playback    = recorder->reading ? 1 : 0;
+    state.used        = recorder->used;
+    state.open_block  = recorder->open_block;
+    state.block_frame = recorder->block_frame;
+    state.read_at     = recorder->read_at;
+    state.last_frame  = recorder->last_frame;
+    return state;
+}
+
+bool command_log_state_fits(const CommandLogState& state) {
+    if (state.generation != command_log_generation()) {
+        return false;
+    }
+    if (!state.present) {
+        return recorder == nullptr;
+    }
+    const int64_t capacity = static_cast<int64_t>(recorder->buffer.size());
+    return state.used >= 0 && state.used <= capacity && state.open_block <= state.used &&
+           state.read_at >= 0 && state.read_at <= state.used;
+}
+
+bool restore_command_log_state(const CommandLogState& state) {
+    if (!command_log_state_fits(state)) {
+        return false;
+    }
+    if (!state.present) {
+        return true;
+    }
+    recorder->recording   = state.recording != 0;
+    recorder->reading     = state.playback != 0;
+    recorder->used        = state.used;
+    recorder->open_block  = state.open_block;
+    recorder->block_frame = state.block_frame;
+    recorder->read_at     = state.read_at;
+    recorder->last_frame  = state.last_frame;
+    return true;
 }
 
 int32_t read_next_recorded_frame(RecordedGroup& group) {

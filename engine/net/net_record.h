@@ -139,6 +139,38 @@ struct RecordedGroup {
     std::vector<uint8_t> data;
 };
 
+// save_replay_frame_buffer / restore_replay_frame_buffer: the group the playback read ahead, which waits for
+// its frame (a rewind puts it back with the read position that follows it).
+RecordedGroup save_replay_frame_buffer();
+void          restore_replay_frame_buffer(const RecordedGroup& group);
+
+/*
+==========
+save_command_log_state / command_log_state_fits / restore_command_log_state
+
+The recorder's positions, for rewinds: its recording and reading flags, the used length, the open block's
+offset and frame, the read position and the last frame read, with the recorder's generation (raised by
+every start_command_recording, 0 while none exists). A state fits the recorder only when it was taken from
+the same one (same generation) and its used length lies within the buffer; only a fitting state is written
+back, which cuts the recorded commands back to it and puts the read position back.
+==========
+*/
+struct CommandLogState {
+    bool     present     = false;
+    uint32_t generation  = 0;
+    int32_t  recording   = 0;
+    int32_t  playback    = 0;
+    int32_t  used        = 0;
+    int32_t  open_block  = -1;
+    int32_t  block_frame = -1;
+    int32_t  read_at     = 0;
+    int32_t  last_frame  = -1;
+};
+CommandLogState save_command_log_state();
+bool            command_log_state_fits(const CommandLogState& state);
+bool            restore_command_log_state(const CommandLogState& state);
+uint32_t        command_log_generation();
+
 /*
 ==========
 read_next_recorded_frame

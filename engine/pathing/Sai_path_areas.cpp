@@ -11,6 +11,7 @@
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "map/AltRoutes.h"
 #include "map/Gamemap.h"
 #include "map/mapload.h"
@@ -988,3 +989,12 @@ void ai_spread_marks(int player, int32_t x, int32_t y, int depth) {
         frontier.swap(next);
     }
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&resource_areas, sizeof resource_areas) &&
+    register_state_region(&ai_target_regions, sizeof ai_target_regions);
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/frame_counter.h"
+#include "base/state_regions.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_alloc.h"
@@ -429,3 +430,11 @@ bool clip_segment_to_rect(int32_t* ax, int32_t* ay, int32_t* bx, int32_t* by, co
     }
     return (ca | cb) == 0;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&path_free_head, sizeof path_free_head);
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/state_regions.h"
 #include "platform/files.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
@@ -873,3 +874,11 @@ bool restore_image_free_order(const std::vector<uint32_t>& order) {
     }
     return true;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&image_free_list, sizeof image_free_list);
+
+}  // namespace

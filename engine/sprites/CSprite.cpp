@@ -8,6 +8,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/state_regions.h"
 #include "console/statbars.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -1460,3 +1461,12 @@ bool restore_sprite_free_order(const std::vector<uint32_t>& order) {
     }
     return true;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&sprite_free_list, sizeof sprite_free_list) &&
+    register_state_region(&rows, sizeof rows);
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/state_regions.h"
 #include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
@@ -922,3 +923,10 @@ bool load_bullet_memory(FILE* file) {
     spin_bit    = words[1] != 0;
     return true;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&splash_ring, sizeof splash_ring);
+
+}  // namespace

@@ -260,3 +260,10 @@ CUnit* unit_subunit(const CUnit* unit) {
 bool game_is_extended() {
     return extended_players_enabled || map_size.width_tiles > 256 || map_size.height_tiles > 256;
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&unit_table, sizeof unit_table);
+
+}  // namespace

@@ -1,4 +1,6 @@
 #include "units/CUnitStep.h"
+
+#include "base/state_regions.h"
 #include "console/status.h"
 #include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
@@ -1260,3 +1262,12 @@ void move_unit_to(CUnit* u, int32_t x, int32_t y) {
         }
     }
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&unit_step_state, sizeof unit_step_state) &&
+    register_state_region(&unit_step_ring, sizeof unit_step_ring);
+
+}  // namespace

@@ -398,3 +398,19 @@ int32_t apply_damage_multiplier(int32_t damage, int damage_type, int size) {
         static_cast<uint32_t>(damage) * static_cast<uint32_t>(kDamageMultipliers[damage_type][size + 1]);
     return static_cast<int32_t>(product >> 8);
 }
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&tech_available, sizeof tech_available) &&
+    register_state_region(&tech_available_ex, sizeof tech_available_ex) &&
+    register_state_region(&tech_researched, sizeof tech_researched) &&
+    register_state_region(&tech_researched_ex, sizeof tech_researched_ex) &&
+    register_state_region(&upgrade_level, sizeof upgrade_level) &&
+    register_state_region(&upgrade_level_ex, sizeof upgrade_level_ex) &&
+    register_state_region(&upgrade_max, sizeof upgrade_max) &&
+    register_state_region(&upgrade_max_ex, sizeof upgrade_max_ex) &&
+    register_state_region(&pending, sizeof pending);
+
+}  // namespace

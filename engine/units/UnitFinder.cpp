@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/state_regions.h"
 #include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -1096,3 +1098,65 @@ void finder_filter_result(CUnit** list, bool (*keep)(CUnit* unit, void* data), v
         result_position = static_cast<int32_t>(out - result_area.data()) + 1;
     }
 }
+
+namespace {
+
+// The finder's sequences live in runs with an index over them, not in one block: a rewind takes their
+// entries in order with the maxima, and gives them back laid down whole with the grid made again from them.
+struct SavedFinderHead {
+    int32_t entries;
+    int32_t widest;
+    int32_t tallest;
+    int32_t largest;
+};
+
+void save_finder(std::vector<uint8_t>& out) {
+    const SavedFinderHead head = {g_pos_sort_x.count(), widest_box, tallest_box, largest_abs};
+    out.resize(sizeof head + 2 * sizeof(FinderEdge) * static_cast<size_t>(head.entries));
+    std::memcpy(out.data(), &head, sizeof head);
+    uint8_t* at = out.data() + sizeof head;
+    for (int axis = 0; axis < 2; ++axis) {
+        const EdgeSequence& seq = axis_sequence(axis);
+        if (seq.count() == 0) {
+            continue;
+        }
+        EdgeCursor c = seq.cursor_at(0);
+        do {
+            std::memcpy(at, &seq.at(c), sizeof(FinderEdge));
+            at += sizeof(FinderEdge);
+        } while (seq.next(&c));
+    }
+}
+
+void restore_finder(const std::vector<uint8_t>& in) {
+    SavedFinderHead head{};
+    if (in.size() >= sizeof head) {
+        std::memcpy(&head, in.data(), sizeof head);
+    }
+    const size_t entries = head.entries > 0 ? static_cast<size_t>(head.entries) : 0;
+    if (in.size() != sizeof head + 2 * sizeof(FinderEdge) * entries) {
+        return;
+    }
+    std::vector<FinderEdge> order[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        order[axis].resize(entries);
+        if (entries > 0) {
+            std::memcpy(order[axis].data(), in.data() + sizeof head + axis * sizeof(FinderEdge) * entries,
+                        sizeof(FinderEdge) * entries);
+        }
+    }
+    g_pos_sort_x.reset(finder_capacity);
+    g_pos_sort_y.reset(finder_capacity);
+    g_pos_sort_x.assign(order[0]);
+    g_pos_sort_y.assign(order[1]);
+    finder_rebuild_grid();
+    widest_box  = head.widest;
+    tallest_box = head.tallest;
+    largest_abs = head.largest;
+}
+
+const StateTableSaver kFinderSaver = {&save_finder, &restore_finder};
+
+[[maybe_unused]] const bool finder_saved_as_game_state = register_state_saver(&kFinderSaver);
+
+}  // namespace

@@ -21,7 +21,6 @@
 #include "platform/memory.h"
 #include "platform/message_box.h"
 #include "port/base/port_error.h"
-#include "port/svc/svc_replay.h"
 
 namespace {
 
@@ -295,6 +294,21 @@ KovelBlockHeader* kovel_block_header(const void* block) {
 namespace {
 
 constinit std::atomic<const KovelBlockHooks*> block_hooks{nullptr};
+constinit std::atomic<const KovelBlockHooks*> probe_hooks{nullptr};
+
+void probe_track(void* block, uint64_t size, const char* tag, int32_t line) {
+    const KovelBlockHooks* hooks = probe_hooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->track != nullptr) {
+        hooks->track(block, size, tag, line);
+    }
+}
+
+void probe_untrack(void* block) {
+    const KovelBlockHooks* hooks = probe_hooks.load(std::memory_order_acquire);
+    if (hooks != nullptr && hooks->untrack != nullptr) {
+        hooks->untrack(block);
+    }
+}
 
 void track_block(void* block, uint64_t size, const char* tag, int32_t line) {
     const KovelBlockHooks* hooks = block_hooks.load(std::memory_order_acquire);
@@ -312,7 +326,7 @@ void untrack_block(void* block) {
 
 void* alloc_tracked(uint32_t size, const char* tag, int32_t line, bool zero) {
     void* block = alloc_raw(size, zero);
-    snapprobe_track_block(block, size, tag, line);
+    probe_track(block, size, tag, line);
     track_block(block, size, tag, line);
     return block;
 }
@@ -321,6 +335,10 @@ void* alloc_tracked(uint32_t size, const char* tag, int32_t line, bool zero) {
 
 void kovel_set_block_hooks(const KovelBlockHooks* hooks) {
     block_hooks.store(hooks, std::memory_order_release);
+}
+
+void kovel_set_probe_hooks(const KovelBlockHooks* hooks) {
+    probe_hooks.store(hooks, std::memory_order_release);
 }
 
 void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
@@ -343,7 +361,7 @@ int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
         kovel_set_last_error(foreign_block_error(block));
         return 0;
     }
-    snapprobe_untrack_block(block);
+    probe_untrack(block);
     untrack_block(block);
     release_raw(header);
     return 1;
@@ -371,8 +389,8 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     void* moved = alloc_raw(size, false);
     std::memcpy(moved, block, header->size);
     std::memset(static_cast<char*>(moved) + header->size, 0, size - header->size);
-    snapprobe_untrack_block(block);
-    snapprobe_track_block(moved, size, tag, line);
+    probe_untrack(block);
+    probe_track(moved, size, tag, line);
     untrack_block(block);
     track_block(moved, size, tag, line);
     release_raw(header);

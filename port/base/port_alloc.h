@@ -84,6 +84,9 @@ struct KovelBlockHooks {
 // kovel_set_block_hooks: the hooks every block made, resized or freed from now on is reported to (null:
 // none). The table must outlive every allocation.
 void kovel_set_block_hooks(const KovelBlockHooks* hooks);
+// kovel_set_probe_hooks: the allocation probe's hooks (port/replay), told of every block before the hooks
+// above, in the same form (null: none).
+void kovel_set_probe_hooks(const KovelBlockHooks* hooks);
 
 // Plain memory routines of the base library. A missing pointer with a non-zero count sets last error 87 and
 // does nothing (compare then gives 0).

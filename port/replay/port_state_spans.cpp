@@ -11,7 +11,7 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
-#include "port/svc/svc_replay.h"
+#include "port/replay/port_snapshot.h"
 
 namespace {
 
@@ -52,9 +52,11 @@ std::vector<CountedTable> counted_tables() {
 // What a build depends on besides the tracked blocks: the seven capacities of the game and where the
 // tables are (a new game may place them elsewhere at the same capacities).
 struct BuiltShape {
-    int32_t            capacities[7] = {};
-    std::vector<void*> table_starts;
-    bool               operator==(const BuiltShape&) const = default;
+    int32_t               capacities[7] = {};
+    std::vector<void*>    table_starts;
+    std::vector<void*>    source_starts;
+    std::vector<uint64_t> source_lengths;
+    bool                  operator==(const BuiltShape&) const = default;
 };
 
 BuiltShape current_shape() {
@@ -66,6 +68,13 @@ BuiltShape current_shape() {
     std::copy(std::begin(capacities), std::end(capacities), shape.capacities);
     for (const CountedTable& table : counted_tables()) {
         shape.table_starts.push_back(table.start);
+    }
+    for (StateSpanSource source : state_sources()) {
+        void*    start = nullptr;
+        uint64_t bytes = 0;
+        source(&start, &bytes);
+        shape.source_starts.push_back(start);
+        shape.source_lengths.push_back(bytes);
     }
     return shape;
 }
@@ -179,12 +188,19 @@ void build_state_region_list() {
     for (const TrackedStateBlock& block : tracked_state_blocks()) {
         append_span(block.block, block.size);
     }
+    for (size_t i = 0; i < built_shape.source_starts.size(); ++i) {
+        append_span(built_shape.source_starts[i], built_shape.source_lengths[i]);
+    }
     registry_cursor = 0;
     set_state_region_list_stale(false);
 }
 
+bool state_region_list_needs_rebuild() {
+    return state_region_list_stale() || !(current_shape() == built_shape);
+}
+
 void refresh_state_region_list() {
-    if (state_region_list_stale() || !(current_shape() == built_shape)) {
+    if (state_region_list_needs_rebuild()) {
         drop_all_snapshots();
         build_state_region_list();
     }

@@ -44,6 +44,9 @@ void build_state_region_list();
 // not yet listed, an array covered by min(room, count x element size) with its count read now (a negative
 // count covers the whole room).
 void refresh_state_region_list();
+// state_region_list_needs_rebuild: whether the next refresh would build the list anew (and so drop every
+// snapshot): the stale flag is set, or a capacity or a table's place changed since the last build.
+bool state_region_list_needs_rebuild();
 
 const std::vector<PortStateSpan>& state_region_spans();
 uint64_t                          state_region_pages();

@@ -16,6 +16,7 @@
 #include "engine/video/grp.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_snapshot.h"
 #include "port/scene/port_scene_recorder.h"
 
 namespace {
@@ -415,6 +416,19 @@ void bump_scene_vision() {
 uint32_t scene_vision_serial() {
     return r.vision_serial;
 }
+
+namespace {
+
+// A restored snapshot changes what the kept terrain and fog were drawn from without a move of the view: a
+// new vision serial makes both passes draw again.
+const SnapshotViewHooks kSnapshotViewHooks = {&bump_scene_vision};
+
+[[maybe_unused]] const bool snapshot_view_hooks_installed = [] {
+    set_snapshot_view_hooks(&kSnapshotViewHooks);
+    return true;
+}();
+
+}  // namespace
 
 bool pass_keep_check_on() {
     if (r.check == Rings::Check::kUnread) {

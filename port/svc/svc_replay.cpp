@@ -2,41 +2,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
-// Rewind snapshots are not built yet: no block is tracked, so nothing is copied into a snapshot. These hooks
-// run on every allocation, so they stay silent, except for the one switch a person sets on purpose.
-
-void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t line) {
-    (void)block;
-    (void)size;
-    (void)tag;
-    (void)line;
-    // The switch is read once: this runs on every allocation, and a lookup in the environment each time
-    // costs a measurable share of allocation-heavy work.
-    static const bool        probe_asked = std::getenv("VANTRELL_SNAPPROBE") != nullptr;
-    static std::atomic<bool> told{false};
-    if (probe_asked && !told.exchange(true)) {
-        std::fputs("vantrell: the snapshot probe is not built yet; VANTRELL_SNAPPROBE is ignored\n",
-                   stderr);  // NOT_BUILT(16)
-    }
-}
-
-void snapprobe_untrack_block(void* block) {
-    (void)block;
-}
-
-// --- rewind snapshots -------------------------------------------------------------------------------------
-void drop_all_snapshots() {
-    // Said once, with a flag safe on any thread: the free hook of the allocator calls this.
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) {
-        svc_not_built(NOT_BUILT(16), "rewind snapshots (drop_all_snapshots has none to drop)");
-    }
-}
-
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 void observe_game_ended() {}
 

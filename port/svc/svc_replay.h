@@ -3,18 +3,6 @@
 
 #include <cstdint>
 
-// --- heap blocks for rewind snapshots and the snapshot probe (called by the tagged allocator) ------------
-// Every block the allocator makes or frees is reported here, so that blocks of known allocation sites can
-// be copied into snapshots. Each hook must cope with being called from any thread and from inside an
-// allocation of its own.
-void snapprobe_track_block(void* block, uint64_t size, const char* tag, int32_t line);
-void snapprobe_untrack_block(void* block);
-
-// --- rewind snapshots ------------------------------------------------------------------------------------
-// drop_all_snapshots: forgets every snapshot, whose pages no longer match the state's memory (a tracked
-// block was made, resized or freed). Snapshots are not built: there is nothing to drop. Runs on any thread.
-void drop_all_snapshots();
-
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // At a game's end in observe mode, keeps or closes the watched replay.
 void observe_game_ended();
