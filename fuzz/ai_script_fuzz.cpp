@@ -6,6 +6,11 @@
 // is set up once, and after each input only what a script run changes (threads, computer players, towns,
 // units and their sprites, counts, resources, random state) is put back as the set-up left it; the state
 // hash must then be the set-up's again, so that no input leaves anything to the next.
+//
+// An input's work is bounded here, not in the engine: a pass steps each thread whose wait ran out, and a
+// step runs at most the step bound of opcodes, so the threads stepped over an input's passes bound its
+// opcodes. Threads that start threads, each running to the step bound, would otherwise fill the pool and
+// run for minutes; the passes stop once the next one could take the input past its budget.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +40,24 @@ uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 constexpr uint32_t kSeed = 3;
+
+// The passes an input is stepped for, the threads its table may start, and the thread steps all its passes
+// may take. A step at the step bound takes 20 to 45 ms in the instrumented build, so the budget's 48 are
+// about two seconds at most; a pass runs only within it. The table's threads and the eight the bytes give
+// fit the first pass. A script that waits between its steps runs all its passes; one that keeps many
+// threads busy every pass is cut after a few, its opcodes all reached by then.
+constexpr int      kPasses       = 200;
+constexpr int      kTableThreads = 32;
+constexpr uint64_t kStepBudget   = 48;
+
+// The threads the next pass steps: those on the run list whose wait has run out.
+uint64_t threads_due() {
+    uint64_t due = 0;
+    for (const AiScriptThread* thread = ai_thread_run_list.head; thread != nullptr; thread = thread->next) {
+        due += thread->wait == 0 ? 1 : 0;
+    }
+    return due;
+}
 
 // The small world's units: workers and soldiers of the computer player, soldiers of its enemy.
 // The slots are seated before the restart, whose outcome tables take the players that compete from them.
@@ -73,14 +96,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const int32_t area[4] = {32, 32, 96, 64};
-    for (uint32_t entry = u32_at(file, 0); entry + 8 <= file.size() && u32_at(file, entry) != 0;
-         entry += 16) {
+    int           started = 0;
+    for (uint32_t entry = u32_at(file, 0);
+         entry + 8 <= file.size() && u32_at(file, entry) != 0 && started < kTableThreads;
+         entry += 16, ++started) {
         start_ai_thread(0, u32_at(file, entry + 4), area, kAiScriptFileClassic);
     }
     for (size_t at = 4; at < 12 && at < file.size(); ++at) {
         start_ai_thread(0, file[at], nullptr, kAiScriptFileClassic);
     }
-    for (int frame = 0; frame < 200 && ai_thread_run_list.head != nullptr; ++frame) {
+    uint64_t steps = 0;
+    for (int pass = 0; pass < kPasses && ai_thread_run_list.head != nullptr; ++pass) {
+        const uint64_t due = threads_due();
+        if (steps + due > kStepBudget) {
+            break;
+        }
+        steps += due;
         run_ai_scripts();
     }
     kept.reset();

@@ -9,6 +9,13 @@
 // indexes give still lead into the data files' entries and the changes land in the entry headers, the
 // encoding pages and the BLTE chunks; the text files (the build information and the configurations) may
 // grow or shrink. A file is drawn by its size, so that a change lands in the storage's bytes evenly.
+//
+// Structure alone narrows the search: one change in four is libFuzzer's own over the packed bytes (most land
+// inside a file and keep the list whole; the rest make lists that open nothing), a binary file now and then
+// grows or shrinks so that the offsets the indexes give miss their entries, and a cross-over takes each
+// file from one of two inputs, so that changes found apart in the indexes and in the data meet. The storage
+// lives in memory (/dev/shm where it exists): every input rewrites files, and on a disk folder the renames
+// wait for the file system.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +47,7 @@ struct Storage {
 const Storage& storage() {
     static const Storage s = [] {
         Storage made;
-        made.folder = fuzz_support::run_folder("vantrell-casc-fuzz");
+        made.folder = fuzz_support::run_folder("vantrell-casc-fuzz", true);
         std::string error;
         if (made.folder.empty() ||
             !fixture::write_casc_storage(made.folder, fixture::small_vividset(), &error)) {
@@ -59,19 +66,37 @@ const Storage& storage() {
     return s;
 }
 
+// The input as the storage's files; a broken list starts again from the storage.
+Files files_of(const Storage& s, const uint8_t* data, size_t size) {
+    Files files;
+    if (!fixture::unpack_storage_files(data, size, files) || files.size() != s.originals.size()) {
+        files = s.originals;
+    }
+    return files;
+}
+
+size_t pack_into(const Files& files, uint8_t* out, size_t max_size) {
+    const std::vector<uint8_t> packed = fixture::pack_storage_files(files);
+    if (packed.size() > max_size) {
+        return 0;
+    }
+    std::memcpy(out, packed.data(), packed.size());
+    return packed.size();
+}
+
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
-    const Storage& s = storage();
-    Files          files;
-    if (!fixture::unpack_storage_files(data, size, files) || files.size() != s.originals.size()) {
-        files = s.originals;  // a broken list starts again from the storage
+    const Storage&   s = storage();
+    std::minstd_rand random(seed);
+    if (random() % 4 == 0) {
+        return LLVMFuzzerMutate(data, size, max_size);
     }
+    Files files = files_of(s, data, size);
     // The file is drawn by its size, as a byte of the whole storage would be: the bytes behind the headers
     // (index entries, the data file's entries and chunks) are where the depth is, and the empty indexes'
     // headers would otherwise take most changes.
-    std::minstd_rand random(seed);
-    size_t           total = 0;
+    size_t total = 0;
     for (const std::vector<uint8_t>& f : files) {
         total += f.size() + 1;
     }
@@ -91,19 +116,36 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     } else if (keep != 0) {
         const std::vector<uint8_t> before = file;
         const size_t               made   = LLVMFuzzerMutate(file.data(), keep, keep);
-        if (random() % 8 == 0) {
+        const unsigned             draw   = random() % 16;
+        if (draw < 2) {
             file.resize(made);  // now and then a file cut short
+        } else if (draw == 2 && room > keep) {
+            // Now and then one that grows or shrinks inside: the entries behind the change move.
+            file = before;
+            file.resize(std::min(room, keep + kTextGrowth));
+            file.resize(LLVMFuzzerMutate(file.data(), keep, file.size()));
         } else if (made < keep) {
             std::copy(before.begin() + static_cast<long>(made), before.end(),
                       file.begin() + static_cast<long>(made));
         }
     }
-    const std::vector<uint8_t> packed = fixture::pack_storage_files(files);
-    if (packed.size() > max_size) {
-        return LLVMFuzzerMutate(data, size, max_size);
+    const size_t packed = pack_into(files, data, max_size);
+    return packed != 0 ? packed : LLVMFuzzerMutate(data, size, max_size);
+}
+
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* data1, size_t size1, const uint8_t* data2,
+                                            size_t size2, uint8_t* out, size_t max_out_size,
+                                            unsigned int seed) {
+    const Storage&   s     = storage();
+    Files            files = files_of(s, data1, size1);
+    const Files      other = files_of(s, data2, size2);
+    std::minstd_rand random(seed);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (random() % 2 == 0) {
+            files[i] = other[i];
+        }
     }
-    std::memcpy(data, packed.data(), packed.size());
-    return packed.size();
+    return pack_into(files, out, max_out_size);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -18,11 +18,16 @@ inline void remove_run_folder() {
     std::filesystem::remove_all(run_folder_path(), ignored);
 }
 
-// The folder with a trailing "/"; empty when none could be made.
-inline const std::string& run_folder(const char* stem) {
-    static const std::string& made = [stem]() -> const std::string& {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
+// The folder with a trailing "/"; empty when none could be made. `in_memory`: under /dev/shm where it
+// exists, for a target that rewrites files for every input: on a disk folder each rename over a file waits
+// for the file system to flush it, which would bound the target's runs instead of its own work.
+inline const std::string& run_folder(const char* stem, bool in_memory = false) {
+    static const std::string& made = [stem, in_memory]() -> const std::string& {
+        std::error_code             ignored;
+        const std::filesystem::path base    = in_memory && std::filesystem::is_directory("/dev/shm", ignored)
+                                                  ? std::filesystem::path("/dev/shm")
+                                                  : std::filesystem::temp_directory_path();
+        std::string                 pattern = (base / (std::string(stem) + ".XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             run_folder_path() = pattern + "/";
             std::atexit(&remove_run_folder);

@@ -96,6 +96,16 @@ int32_t pace_ms() {
 // loop passes.
 int32_t last_colour_cycle_ms = 0;
 
+// The clock wraps after 49 days, and its int32 reading turns negative after 24: a due time and a reading are
+// compared by their difference modulo 2^32, never by signed sums, which would overflow in a long game.
+int32_t ms_until(int32_t when, int32_t now) {
+    return static_cast<int32_t>(static_cast<uint32_t>(when) - static_cast<uint32_t>(now));
+}
+
+int32_t ms_after(int32_t when, int32_t ms) {
+    return static_cast<int32_t>(static_cast<uint32_t>(when) + static_cast<uint32_t>(ms));
+}
+
 void run_triggers_for_frame() {
     const bool was = enable_game_random(true);
     run_triggers(static_cast<uint32_t>(frame_time_ms[speed_index()]));
@@ -109,8 +119,8 @@ void apply_lag_correction(int32_t now) {
     if (waiting_for_turn) {
         return;
     }
-    const int32_t distance = next_frame_due - now;
-    if (distance > lag_limit_ms[speed_index()] || -distance > lag_limit_ms[speed_index()]) {
+    const int32_t distance = ms_until(next_frame_due, now);
+    if (distance > lag_limit_ms[speed_index()] || distance < -lag_limit_ms[speed_index()]) {
         next_frame_due = now;
     }
 }
@@ -147,7 +157,7 @@ int turn_gate(bool* new_turn) {
     if (waiting_for_turn) {
         const int32_t waited = game_clock_ms() - turn_wait_started;
         if (waited < 100) {
-            next_frame_due += pace_ms() / 2;
+            next_frame_due = ms_after(next_frame_due, pace_ms() / 2);
         } else {
             next_frame_due = game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
         }
@@ -248,13 +258,13 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 clock_stamp_game_frame();
             }
         }
-        next_frame_due += pace_ms();
+        next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_clock_ms();
-        if (now - next_frame_due < 0) {
+        if (ms_until(now, next_frame_due) < 0) {
             frame_stop_reason = kStopNotDue;
             break;
         }
-        if (deadline - now < 0) {
+        if (ms_until(deadline, now) < 0) {
             frame_stop_reason = kStopDeadline;
             break;
         }
@@ -298,7 +308,7 @@ void game_loop() {
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
         network_messages_pass();
         bool ran = false;
-        if (now - next_frame_due >= 0 || fast_run_hook()) {
+        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook()) {
             ran = step_game_frames(false);
         }
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
@@ -307,7 +317,7 @@ void game_loop() {
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass.
         const bool drew = redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
-            const int32_t rest = next_frame_due - static_cast<int32_t>(game_clock_ms());
+            const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_clock_ms()));
             if (rest > 0 && frame_pacing) {
                 rest_until_next_frame(rest);
             } else if (rest > 0) {

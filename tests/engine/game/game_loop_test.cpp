@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/base/local_player.h"
@@ -20,7 +22,8 @@ int32_t clock_step = 0;
 
 int32_t test_clock() {
     const int32_t now = clock_now;
-    clock_now += clock_step;
+    // The reading wraps as the real clock does.
+    clock_now = static_cast<int32_t>(static_cast<uint32_t>(clock_now) + static_cast<uint32_t>(clock_step));
     return now;
 }
 
@@ -121,6 +124,69 @@ TEST_F(GameLoop, LagCorrectionRestartsTheScheduleBeyondThreeFrameTimes) {
     next_frame_due   = 0;
     apply_lag_correction(5000);
     EXPECT_EQ(next_frame_due, 0) << "no correction while waiting for a turn";
+}
+
+// A reading `ms` milliseconds before `now`, modulo 2^32 as the clock counts.
+int32_t ms_before(int32_t now, int32_t ms) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(ms));
+}
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+// A game left running for 25 days reads a clock past the int32 range, for 50 past the 32 bits: the schedule
+// runs, waits and corrects there as it does anywhere else.
+TEST_F(GameLoop, TheScheduleHoldsWhereTheClockWraps) {
+    struct Case {
+        const char* what;
+        int32_t     now, late_ms, frames, reason;
+    };
+    const Case cases[] = {
+        {"due now, the next due time past the signed range", kMax - 10, 0, 1, kStopNotDue},
+        {"read past the signed range, due before it", kMin + 20, 126, 4, kStopNotDue},
+        {"read at the signed edge, three frames late", kMin, 84, 3, kStopNotDue},
+        {"read past the 32 bits, due before them", 15, 126, 4, kStopNotDue},
+        {"not yet due across the signed edge", kMax - 5, -30, 1, kStopNotDue},
+    };
+    game_speed      = 6;
+    frames_per_pass = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        turn_frames_left = 1;
+        clock_now        = c.now;
+        clock_step       = 0;
+        next_frame_due   = ms_before(c.now, c.late_ms);
+        frame_counter    = 0;
+        EXPECT_TRUE(step_game_frames(false));
+        EXPECT_EQ(frames_last_pass, c.frames);
+        EXPECT_EQ(frame_stop_reason, c.reason);
+        EXPECT_EQ(next_frame_due, ms_before(c.now, c.late_ms - 42 * c.frames));
+    }
+
+    struct Lag {
+        int32_t now, offset;
+        bool    reset;
+    };
+    for (const Lag& c : {Lag{kMin + 3, -126, false}, Lag{kMin + 3, -127, true}, Lag{kMax - 3, 126, false},
+                         Lag{kMax - 3, 127, true}, Lag{kMin, 1000, true}, Lag{-1, 120, false}}) {
+        SCOPED_TRACE(testing::Message() << "now " << c.now << " offset " << c.offset);
+        waiting_for_turn = false;
+        next_frame_due   = ms_before(c.now, -c.offset);
+        apply_lag_correction(c.now);
+        EXPECT_EQ(next_frame_due, c.reset ? c.now : ms_before(c.now, -c.offset));
+    }
+
+    // A headless run whose clock moves through the signed edge runs every frame asked for, and its schedule
+    // stays within the lag limit of the clock.
+    frames_per_pass = 1;
+    clock_now       = kMax - 200;
+    clock_step      = 7;
+    EXPECT_EQ(run_headless_frames(80), 80);
+    EXPECT_LT(clock_now, 0) << "the run crossed the edge";
+    const int32_t ahead =
+        static_cast<int32_t>(static_cast<uint32_t>(next_frame_due) - static_cast<uint32_t>(clock_now));
+    EXPECT_LE(ahead, 126 + 42);
+    EXPECT_GE(ahead, -126 - 42);
 }
 
 TEST_F(GameLoop, PausedOrUnfocusedGamesKeepTheScheduleButRunNoFrame) {
