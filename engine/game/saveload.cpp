@@ -971,6 +971,7 @@ int read_saved_game_header() {
     std::rewind(open_file);
     if (!parse_save_header(open_file, header)) {
         forget_own_sections();
+        clear_own_section_options();
         return abandon_restore();
     }
     // The own sections' options first: the game-state block, applied next, is the saved game's own word.
@@ -1003,6 +1004,7 @@ int restore_saved_game() {
         free_map_strings();
         restored_commands.clear();
         forget_own_sections();
+        clear_own_section_options();
         return abandon_restore();
     }
     close_open_file();

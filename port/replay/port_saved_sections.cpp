@@ -596,6 +596,9 @@ void apply_saved_colours() {
 
 void forget_own_sections() {
     pending = {};
+}
+
+void clear_own_section_options() {
     clear_options();
 }
 

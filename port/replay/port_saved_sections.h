@@ -78,8 +78,11 @@ bool read_own_state_section(FILE* file);
 bool apply_saved_lists();
 // apply_saved_colours: at the restored game's start, the custom colours VQRC carried; then forgotten.
 void apply_saved_colours();
-// forget_own_sections: a refused or finished load leaves nothing pending and its options cleared.
+// forget_own_sections: a refused or finished load leaves nothing pending.
 void forget_own_sections();
+// clear_own_section_options: a load refused once the running game gave way to it leaves none of the options
+// the own sections set, so that the next game starts clean.
+void clear_own_section_options();
 
 bool                  own_sections_read();
 bool                  saved_state_loaded();

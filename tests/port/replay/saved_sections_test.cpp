@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiLevel.h"
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
@@ -163,6 +164,7 @@ protected:
         ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
         ASSERT_TRUE(session_.open(install_, &error)) << error;
         saved_state_ = program_state;
+        std::memcpy(levels_, ai_kept_level_words, sizeof levels_);
     }
     void TearDown() override {
         if (game_running) {
@@ -173,6 +175,7 @@ protected:
         clear_restoring_flag();
         set_save_path_override(nullptr);
         forget_own_sections();
+        std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         program_state = saved_state_;
     }
 
@@ -236,6 +239,7 @@ protected:
     std::string                  install_ = tmp_ / "install";
     DemoInstallSession           session_;
     int16_t                      saved_state_ = 0;
+    uint16_t                     levels_[kAiLevelSlots]{};
 };
 
 TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTheirPlaces) {
