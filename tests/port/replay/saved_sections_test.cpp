@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "platform/files.h"
+#include "port/looks/port_player_colours.h"
 #include "port/replay/port_saved_sections.h"
 #include "port/start/port_demo_game.h"
+#include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -176,11 +179,13 @@ protected:
         set_save_path_override(nullptr);
         forget_own_sections();
         std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
-        program_state = saved_state_;
+        clear_slot_custom_colours();
+        rules_decision_flags = 0;
+        program_state        = saved_state_;
     }
 
-    // The map's game saved at kSaveFrame, as the file's bytes.
-    Bytes saved_game(const char* map_name) {
+    // The map's game saved at kSaveFrame, as the file's bytes; before_save runs just before the save.
+    Bytes saved_game(const char* map_name, const std::function<void()>& before_save = {}) {
         const std::string path = tmp_ / "game.snx";
         std::string       save_error;
         DemoGameOptions   options;
@@ -194,6 +199,9 @@ protected:
             if (frame == kSaveFrame) {
                 const uint8_t type   = player_slots[0].type;
                 player_slots[0].type = options.watcher ? type : static_cast<uint8_t>(kSlotHumanOccupied);
+                if (before_save) {
+                    before_save();
+                }
                 set_save_path_override(path.c_str());
                 if (save_game(1, "Mire", 0) != 1) {
                     save_error = saved_game_error();
@@ -281,6 +289,41 @@ TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTh
     EXPECT_TRUE(own_sections_read());
     EXPECT_TRUE(saved_state_loaded());
     EXPECT_EQ(saved_state_record().hash.domains[0], record.hash.domains[0]);
+    end_loaded_game();
+}
+
+TEST_F(SavedSections, CustomColoursAndLevelsInUseAddTheirSectionsAndTheColoursComeBackWithTheLoad) {
+    // Saved with a custom colour for slot 3 and the difficulty levels in use (rules flags bit 2).
+    const Bytes file     = saved_game(fixture::kGreatMapName, [] {
+        set_slot_custom_colour(3, 10, 200, 30, false);
+        rules_decision_flags = 4;
+    });
+    rules_decision_flags = 0;
+    clear_slot_custom_colours();
+    std::vector<std::string> tags;
+    for (const Section& s : sections_of(file)) {
+        tags.push_back(s.tag);
+    }
+    ASSERT_GE(tags.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(tags.begin() + 1, tags.begin() + 5),
+              (std::vector<std::string>{"GAME", "VQGM", "VQRC", "VQAI"}));
+    const Bytes colours = body_of(file, "VQRC");
+    ASSERT_EQ(colours.size(), 4u + 65 * 4);
+    EXPECT_EQ(get32(colours, 0), 65u);
+    for (size_t slot = 0; slot < 65; ++slot) {
+        const Bytes entry(colours.begin() + static_cast<long>(4 + 4 * slot),
+                          colours.begin() + static_cast<long>(8 + 4 * slot));
+        EXPECT_EQ(entry, slot == 3 ? (Bytes{1, 10, 200, 30}) : Bytes(4, 0)) << slot;
+    }
+    const Bytes levels = body_of(file, "VQAI");
+    ASSERT_EQ(levels.size(), 4u + 130);
+    EXPECT_EQ(get32(levels, 0), 65u);
+
+    EXPECT_EQ(load(file), "");
+    uint8_t rgb[3] = {};
+    ASSERT_TRUE(get_slot_custom_colour(3, rgb));
+    EXPECT_EQ(Bytes(rgb, rgb + 3), (Bytes{10, 200, 30}));
+    EXPECT_FALSE(get_slot_custom_colour(4, rgb));
     end_loaded_game();
 }
 
