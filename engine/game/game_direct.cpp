@@ -437,7 +437,7 @@ bool start_game_from_options(const LaunchOptions& o) {
         expansion_mode = expansion_data_present() ? 1 : 0;
         started        = open_saved_game_path(o.load.c_str()) != 0;
         if (!started) {
-            refuse("the saved game \"%s\" cannot be opened", o.load.c_str());
+            refuse("the saved game \"%s\" cannot be opened: %s", o.load.c_str(), saved_game_error());
         }
     } else if (!o.canvas.empty()) {
         svc_not_built(NOT_BUILT(27), "--canvas (the canvas battle maps)");

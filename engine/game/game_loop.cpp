@@ -359,6 +359,10 @@ void begin_game_run() {
     }
     game_running = true;
     run_first_frames();
+    // A game restored from a save that kept its state hash proves here that it is the game saved.
+    if (is_restoring_saved_game()) {
+        check_loaded_state();
+    }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
     // otherwise keep the hidden cursor the loading left.
     set_cursor(cursor_for_mouse());

@@ -64,6 +64,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
+#include "port/replay/port_saved_sections.h"
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/wndproc.h"
@@ -399,6 +400,8 @@ int start_game() {
     reload_looks();
     if (!saved_game_restoring) {
         apply_map_colours();
+    } else {
+        apply_saved_colours();
     }
     if (replay_playing) {
         apply_replay_colours();

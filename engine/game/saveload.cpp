@@ -39,6 +39,7 @@
 #include "port/formats/port_formats.h"
 #include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_saved_sections.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
 #include "shell/wndproc.h"
@@ -75,6 +76,10 @@ constexpr uint32_t kTagAi        = save_section_tag("AI  ");
 constexpr uint32_t kTagDats      = save_section_tag("DATS");
 constexpr uint32_t kTagView      = save_section_tag("VIEW");
 constexpr uint32_t kTagCommands  = save_section_tag("RCMD");
+// The program's own sections after the view (their readers are the replay checks').
+constexpr uint32_t kTagOwnState    = save_section_tag("VQST");
+constexpr uint32_t kTagOwnWide     = save_section_tag("VQWI");
+constexpr uint32_t kTagOwnModTechs = save_section_tag("VQMT");
 
 // The bit of the STRS length that marks the wide (extended) string form.
 constexpr uint32_t kWideStringsBit = 0x80000000u;
@@ -172,6 +177,20 @@ bool write_game_record(FILE* file, uint32_t identifier) {
     return write_saved_u32(file, kSaveFormatWord) && write_block(file, record, sizeof record);
 }
 
+// The player a save belongs to: the local one, or while a replay plays (whose viewer has no seat) the
+// first human of the recorded game, so that a save made again during playback loads as that player's.
+int saving_player_slot() {
+    if (local_player_slot >= 0 && local_player_slot < 8) {
+        return local_player_slot;
+    }
+    for (int s = 0; s < 8; ++s) {
+        if (is_human_type(player_slots[s].type)) {
+            return s;
+        }
+    }
+    return local_player_slot;
+}
+
 bool write_selection(FILE* file) {
     std::vector<uint64_t> ids(static_cast<size_t>(kSelectionRows) * kSelectionEntries, 0);
     const int room = selection_maximum() < kSelectionEntries ? selection_maximum() : kSelectionEntries;
@@ -208,8 +227,11 @@ bool write_sections(FILE* file, bool with_commands) {
     const std::vector<uint8_t> block = capture_game_state_block();
     std::memcpy(current_map_path, whole_path, sizeof whole_path);
     if (!section(kTagGame, "game") || !write_block(file, block.data(), block.size()) ||
-        !write_saved_u32(file, static_cast<uint32_t>(local_player_slot))) {
+        !write_saved_u32(file, static_cast<uint32_t>(saving_player_slot()))) {
         return refuse("the game-state block could not be written");
+    }
+    if (!write_own_pre_sections(file)) {
+        return refuse(own_sections_error());
     }
     struct TableWriter {
         uint32_t    tag;
@@ -293,6 +315,9 @@ bool write_sections(FILE* file, bool with_commands) {
     if (!section(kTagView, "view") || !write_saved_u32(file, screen_position_x) ||
         !write_saved_u32(file, screen_position_y)) {
         return refuse("the view could not be written");
+    }
+    if (!write_own_state_section(file)) {
+        return refuse(own_sections_error());
     }
     if (with_commands && (!section(kTagCommands, "recorded command") || write_recorded_commands(file) != 1)) {
         return refuse("the recorded commands could not be written");
@@ -438,7 +463,7 @@ bool read_pathing(FILE* file) {
         return true;
     }
     std::vector<uint8_t> pathing;
-    if (const char* reason = read_claimed_block(pathing, size, kPathingLargeDataSize, file)) {
+    if (const char* reason = read_claimed_block(pathing, size, pathing_save_size_limit(), file)) {
         return refuse(std::string("the pathing data is refused: ") + reason);
     }
     if (!load_pathing(pathing.data(), pathing.size())) {
@@ -540,6 +565,9 @@ bool restore_sections(FILE* file) {
     if (leave_save_section(file) != 1) {
         return refuse("the view section holds less than it claims");
     }
+    if (!read_own_state_section(file)) {
+        return refuse(own_sections_error());
+    }
     // A save made with its commands carries them last; their frames are checked against the game's frame
     // once the block is applied.
     const int commands = open_save_section(file, kTagCommands);
@@ -557,6 +585,9 @@ bool restore_sections(FILE* file) {
     }
     if (!finish_units_load(&why)) {
         return refuse("the units could not finish their restore: " + why);
+    }
+    if (!apply_saved_lists()) {
+        return refuse(own_sections_error());
     }
     return true;
 }
@@ -599,7 +630,14 @@ bool parse_save_header(FILE* file, SaveHeader& header) {
     for (PlayerSlot& slot : header.slots) {
         slot.name[sizeof slot.name - 1] = '\0';
     }
-    return check_game_state_block(header.block, &error_text);
+    if (!check_game_state_block(header.block, &error_text)) {
+        return false;
+    }
+    // The program's own sections after the game block, read whole and checked before the game is touched.
+    if (!read_own_pre_sections(file)) {
+        return refuse(own_sections_error());
+    }
+    return true;
 }
 
 // The sections after the game-state block, walked by their headers without reading them: each must come in
@@ -641,22 +679,45 @@ bool walk_save_sections(FILE* file) {
             return refuse("the saved game cannot be read");
         }
     }
-    const long at = std::ftell(file);
-    if (at == static_cast<long>(st.st_size)) {
-        return true;
+    // After the view: the program's own state sections, each only when written, then the recorded commands.
+    const uint32_t optional[] = {kTagOwnState, kTagOwnWide, kTagOwnModTechs, kTagCommands};
+    size_t         next       = 0;
+    for (;;) {
+        const long at = std::ftell(file);
+        if (at == static_cast<long>(st.st_size)) {
+            return true;
+        }
+        uint8_t  bytes[kSaveSectionHeaderSize];
+        uint32_t tag = 0, length = 0;
+        uint16_t version = 0;
+        if (at >= 0 && fread_all(bytes, sizeof bytes, file)) {
+            std::memcpy(&tag, bytes, 4);
+            std::memcpy(&version, bytes + 4, 2);
+            std::memcpy(&length, bytes + 16, 4);
+        }
+        if (tag != kTagCommands && tag != 0 && version != 1) {
+            return refuse("the saved game's " + std::string(reinterpret_cast<const char*>(&tag), 4) +
+                          " section is of a version this program does not read");
+        }
+        while (next < std::size(optional) && optional[next] != tag) {
+            ++next;
+        }
+        const uint64_t end = static_cast<uint64_t>(at) + kSaveSectionHeaderSize + length;
+        if (at < 0 || next == std::size(optional) || end > static_cast<uint64_t>(st.st_size)) {
+            return refuse("the saved game has bytes after its last section");
+        }
+        // The recorded commands end the file.
+        if (tag == kTagCommands) {
+            if (end != static_cast<uint64_t>(st.st_size)) {
+                return refuse("the saved game has bytes after its last section");
+            }
+            return true;
+        }
+        ++next;
+        if (std::fseek(file, static_cast<long>(end), SEEK_SET) != 0) {
+            return refuse("the saved game cannot be read");
+        }
     }
-    // A save with its recorded commands holds them in one more section, which ends the file.
-    uint8_t  bytes[kSaveSectionHeaderSize];
-    uint32_t tag = 0, length = 0;
-    if (at >= 0 && fread_all(bytes, sizeof bytes, file)) {
-        std::memcpy(&tag, bytes, 4);
-        std::memcpy(&length, bytes + 16, 4);
-    }
-    if (tag != kTagCommands ||
-        static_cast<uint64_t>(at) + kSaveSectionHeaderSize + length != static_cast<uint64_t>(st.st_size)) {
-        return refuse("the saved game has bytes after its last section");
-    }
-    return true;
 }
 
 void close_open_file() {
@@ -806,6 +867,8 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     if (!ok) {
         refuse("the save's header could not be written");
     }
+    // The state hash the own sections keep is the game's as it runs, before anything below touches it.
+    capture_own_state_record();
     // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
     remove_power_sources();
     ok = ok && write_sections(file, with_commands != 0);
@@ -844,6 +907,7 @@ int open_saved_game_path(const char* path) {
     SaveHeader header;
     if (!parse_save_header(file, header) || !walk_save_sections(file)) {
         pfclose(file);
+        forget_own_sections();
         return 0;
     }
     std::rewind(file);
@@ -906,8 +970,12 @@ int read_saved_game_header() {
     }
     std::rewind(open_file);
     if (!parse_save_header(open_file, header)) {
+        forget_own_sections();
+        clear_own_section_options();
         return abandon_restore();
     }
+    // The own sections' options first: the game-state block, applied next, is the saved game's own word.
+    apply_own_pre_sections();
     std::memcpy(&game_settings, header.record + 12, sizeof game_settings);
     game_settings.map_title[sizeof game_settings.map_title - 1] = '\0';
     game_settings.game_name[sizeof game_settings.game_name - 1] = '\0';
@@ -935,6 +1003,8 @@ int restore_saved_game() {
     if (!restore_sections(file)) {
         free_map_strings();
         restored_commands.clear();
+        forget_own_sections();
+        clear_own_section_options();
         return abandon_restore();
     }
     close_open_file();

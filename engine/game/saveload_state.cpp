@@ -31,6 +31,7 @@
 #include "shell/engine_main.h"
 #include "shell/game_seed.h"
 #include "svc/svc_missing.h"
+#include "units/CUnitDetection.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
@@ -63,7 +64,7 @@ uint32_t rules_word;
 // The revision of this program's own parts of a save (this block and the extension records beside the
 // classic sections). A save of an earlier revision lacks some of them; it is refused by its number (or,
 // from before the number was kept, by its block's size) instead of being restored into another game.
-constexpr uint32_t kSavedFormRevision = 3;
+constexpr uint32_t kSavedFormRevision = 4;
 uint32_t           form_revision;
 
 template <typename T>
@@ -126,6 +127,11 @@ std::vector<SavedStateField> game_state_fields() {
         field(player_gas_total),
         field(player_alliances),
         field(player_relations),
+        // Who shares vision with whom and where the players started: a new game sets them from its map and
+        // alliances, which a restored game does not run again, so without them a save loaded in a fresh
+        // process would see and plan with other values than the game that was saved.
+        {player_vision_entry(0), sizeof(uint32_t) * kClassicPlayerSlots},
+        field(start_locations),
         field(player_color_ramps),
         field(player_minimap_colors),
         field(player_colour_order),

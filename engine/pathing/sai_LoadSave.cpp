@@ -146,6 +146,12 @@ uint32_t pathing_save_size() {
     return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
 }
 
+uint64_t pathing_save_size_limit() {
+    const Form& form = form_of_current_map();
+    return 8 + static_cast<uint64_t>(form.data_size) + static_cast<uint64_t>(path_record_capacity) * 128 +
+           form.header_size + 4ull * kContourListMax * static_cast<uint64_t>(form.segment_size);
+}
+
 bool save_pathing(uint8_t* buffer, size_t size) {
     last_error = "";
     if (pathing_data == nullptr || buffer == nullptr) {

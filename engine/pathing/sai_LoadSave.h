@@ -19,6 +19,9 @@ inline constexpr uint32_t kPathingLargeDataSize   = 3125510;
 
 // pathing_save_size: bytes of the chunk body for the current block and path records; 0 when nothing exists.
 uint32_t pathing_save_size();
+// pathing_save_size_limit: the largest chunk body a save of the current map may hold: its form's region
+// block, the path records of this game's capacity and contour lists at their largest counts.
+uint64_t pathing_save_size_limit();
 
 /*
 ==========

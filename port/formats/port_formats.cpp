@@ -842,6 +842,13 @@ int leave_save_section(FILE* file) {
     return 1;
 }
 
+uint16_t save_section_version() {
+    if (!g_sections.sections_on || g_sections.open_at < 0) {
+        return 0;
+    }
+    return g_sections.header.version;
+}
+
 int64_t save_section_length() {
     if (!g_sections.sections_on || g_sections.open_at < 0) {
         return 0;

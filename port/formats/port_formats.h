@@ -143,6 +143,8 @@ int     enter_save_section(FILE* file, uint32_t tag);
 int     open_save_section(FILE* file, uint32_t tag);  // 1 entered, 0 not there, -1 failed
 int     leave_save_section(FILE* file);
 int64_t save_section_length();
+// save_section_version: the open section's layout version (1 for every section this program writes).
+uint16_t save_section_version();
 
 // --- widening of classic data files
 // --------------------------------------------------------------------------

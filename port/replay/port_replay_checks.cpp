@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/game_random.h"
+#include "engine/base/globals_map.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/saveload.h"
@@ -15,6 +17,7 @@
 #include "platform/process.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_saved_sections.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_observe.h"
 
@@ -213,6 +216,38 @@ void sync_dump(const char* name) {
     }
     const std::string path = plat::with_trailing_separator(dump_switch.folder) + name;
     dump_state_words(path.c_str());
+}
+
+void check_loaded_state() {
+    if (!saved_state_loaded()) {
+        return;
+    }
+    const OwnStateRecord record = saved_state_record();
+    forget_saved_state();
+    game_random_state.state      = record.random_state;
+    game_random_state.draw_count = static_cast<int32_t>(record.random_draws);
+    *game_rand_seed()            = record.classic_seed;
+    sync_dump("loaded");
+    const PortStateHash& saved = record.hash;
+    if (saved.version != kStateHashVersion) {
+        log_printf(save_log(), "loaded at frame %lu: saved with hash version %lu, not compared",
+                   static_cast<unsigned long>(saved.frame), static_cast<unsigned long>(saved.version));
+        return;
+    }
+    PortStateHash now;
+    hash_game_state(&now);
+    // The random words were put back from the record itself: only the domains can differ.
+    const uint32_t bits = state_hash_difference(now, saved) & ~kStateRandomBit;
+    if (bits != 0) {
+        log_printf(
+            save_log(),
+            "loaded at frame %lu: the state differs from the game saved (domains %#lx: units 1, objects 2, "
+            "players 4, map 8, sprites 16, ai 32)",
+            static_cast<unsigned long>(saved.frame), static_cast<unsigned long>(bits));
+    } else {
+        log_printf(save_log(), "loaded at frame %lu: the state is the game saved",
+                   static_cast<unsigned long>(saved.frame));
+    }
 }
 
 const PortReplayCheck& replay_check_record() {

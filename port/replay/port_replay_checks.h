@@ -52,6 +52,11 @@ bool remake_save();
 // sync_dump: with the dump switch set, the state's words under "<folder>/<name>".
 void sync_dump(const char* name);
 
+// check_loaded_state: at the start of a game restored from a save with the own state section: the random
+// generators put back from its record, then the state hashed and compared with the hash of the moment of
+// saving; the verdict goes to "vantrell_save.log". Nothing for any other game.
+void check_loaded_state();
+
 const PortReplayCheck& replay_check_record();
 // The lists a replay brings and the ones a live game records.
 void                              set_replay_checkpoints(std::vector<PortStateHash> checkpoints);

@@ -567,3 +567,116 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
 }
 
 }  // namespace
+
+namespace {
+
+// The saved game's sections: tag and where its header starts, found by walking the section headers from
+// the first one (PLYR) to the end of the file.
+std::vector<std::pair<std::string, size_t>> save_sections(const std::string& file) {
+    std::vector<std::pair<std::string, size_t>> sections;
+    size_t                                      at = file.find("PLYR\x01", 0, 5);
+    while (at != std::string::npos && at + 20 <= file.size()) {
+        uint32_t length = 0;
+        std::memcpy(&length, file.data() + at + 16, 4);
+        sections.emplace_back(file.substr(at, 4), at);
+        at += 20 + static_cast<size_t>(length);
+    }
+    return sections;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t                   at = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', at)) {
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWithItsHashes) {
+    // The extended game recorded, then played back with one save frame added to its replay's SAVE chunk:
+    // the playback saves the game again there, into the temporary folder, as the program's own form.
+    const std::string replay   = tmp_.path() + "mire.rep";
+    const std::string live     = tmp_.path() + "live.hashes";
+    const Finished    recorded = run_program(
+           tmp_.path(), game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "240," + replay}),
+           {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + live});
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    std::string   saving       = read_text(replay);
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving));
+    const std::string temp = tmp_.path() + "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    const Finished played = run_program(tmp_.path(), game({"--replay", tmp_.path() + "saving.rep"}),
+                                        {"VANTRELL_WINDOW=hidden", "TMPDIR=" + temp});
+    ASSERT_EQ(played.code, 0) << played.out << played.err;
+    std::vector<std::string> made;
+    for (const plat::DirEntry& e : plat::list_directory(temp)) {
+        made.push_back(e.name);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("vantrell-replayed-save-", 0), 0u) << made[0];
+    const std::string save = temp + made[0];
+    const std::string file = read_text(save);
+
+    // The own sections stand at their places: the rules after the game block, the state after the view.
+    std::vector<std::string> tags;
+    for (const auto& [tag, at] : save_sections(file)) {
+        tags.push_back(tag);
+    }
+    const std::vector<std::string> expected_tags = {"PLYR", "GAME", "VQGM", "IMGS", "SPRT", "THNG", "FLNG",
+                                                    "UNIT", "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG",
+                                                    "STRS", "SELS", "PATH", "AI  ", "DATS", "VIEW", "VQST"};
+    EXPECT_EQ(tags, expected_tags);
+
+    // Loaded in a fresh process, the game proves it is the one saved and goes on with the hashes of the
+    // game that was never saved.
+    const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
+    const Finished    loaded        = run_program(tmp_.path(), game({"--load", save, "--record", "240"}),
+                                                  {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + loaded_hashes});
+    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+    EXPECT_NE(
+        read_text(data() + "vantrell_save.log").find("loaded at frame 120: the state is the game saved\n"),
+        std::string::npos)
+        << read_text(data() + "vantrell_save.log");
+    const std::vector<std::string> unsaved = lines_of(read_text(live));
+    ASSERT_EQ(unsaved.size(), 240u);
+    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+              std::vector<std::string>(unsaved.begin() + 120, unsaved.end()));
+
+    // The stored hash is what the check compares with: one changed units hash is reported with its domain,
+    // a hash of another version is not compared.
+    size_t state = 0;
+    for (const auto& [tag, at] : save_sections(file)) {
+        state = tag == "VQST" ? at + 20 : state;
+    }
+    ASSERT_NE(state, 0u);
+    struct Changed {
+        size_t      at;
+        char        value;
+        const char* line;
+    };
+    const Changed changes[] = {
+        {state + 40 + 16, static_cast<char>(file[state + 40 + 16] ^ 1),
+         "loaded at frame 120: the state differs from the game saved (domains 0x1: units 1, objects 2, "
+         "players "
+         "4, map 8, sprites 16, ai 32)\n"},
+        {state + 40 + 12, 9, "loaded at frame 120: saved with hash version 9, not compared\n"},
+    };
+    for (const Changed& c : changes) {
+        std::string changed = file;
+        changed[c.at]       = c.value;
+        ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "changed.kxs", changed));
+        const Finished f =
+            run_program(tmp_.path(), game({"--load", tmp_.path() + "changed.kxs", "--record", "125"}),
+                        {"VANTRELL_WINDOW=hidden"});
+        EXPECT_EQ(f.code, 0) << f.out << f.err;
+        EXPECT_NE(read_text(data() + "vantrell_save.log").find(c.line), std::string::npos)
+            << c.line << read_text(data() + "vantrell_save.log");
+    }
+}
