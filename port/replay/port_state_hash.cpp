@@ -141,6 +141,10 @@ void hasher_dump_word(StateHasher* hasher, uint64_t word) {
 
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
     size_t i = 0;
+    if (hasher->words != nullptr) {
+        hasher->words->insert(hasher->words->end(), words, words + n);
+        return;
+    }
     if (hasher->words == nullptr && hasher->dump == nullptr) {
         for (; i < n && hasher->count % 4 != 0; ++i) {
             hasher_feed(hasher, words[i]);

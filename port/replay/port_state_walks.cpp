@@ -54,6 +54,66 @@ int64_t unit_slot(const CUnit* unit) {
 
 thread_local std::vector<uint8_t> record_buffer;
 
+// Words gathered in a block of the walk's own and fed as one run: a record of a few words costs no call
+// into the hasher each. The same words in the same order as feeding them one by one; a hasher that keeps
+// marks takes the block before each mark, so that the marks count the words fed so far.
+class WordBlock {
+public:
+    explicit WordBlock(StateHasher* hasher) : hasher_(hasher) {}
+    ~WordBlock() { flush(); }
+    WordBlock(const WordBlock&)            = delete;
+    WordBlock& operator=(const WordBlock&) = delete;
+
+    void word(uint64_t w) {
+        if (n_ == kRoom) {
+            flush();
+        }
+        words_[n_++] = w;
+    }
+    // As hasher_feed_bytes: the length, the whole little-endian words, the rest in a word's low bytes.
+    void bytes(const void* data, size_t length) {
+        const size_t words = (length + 7) / 8 + 1;
+        if (n_ + words > kRoom) {
+            flush();
+            if (words > kRoom) {
+                hasher_feed_bytes(hasher_, data, length);
+                return;
+            }
+        }
+        const auto*  p     = static_cast<const uint8_t*>(data);
+        const size_t whole = length / 8;
+        words_[n_++]       = length;
+        for (size_t i = 0; i < whole; ++i) {
+            words_[n_++] = plat::read_le64(p + 8 * i);
+        }
+        if (whole * 8 < length) {
+            uint64_t tail = 0;
+            for (size_t i = whole * 8; i < length; ++i) {
+                tail |= static_cast<uint64_t>(p[i]) << (8 * (i - whole * 8));
+            }
+            words_[n_++] = tail;
+        }
+    }
+    void mark(uint32_t table, uint32_t slot, uint32_t words = 0, uint32_t records = 0, uint32_t ahead = 0) {
+        if (hasher_->marks != nullptr) {
+            flush();
+            hasher_mark(hasher_, table, slot, words, records, ahead);
+        }
+    }
+    void flush() {
+        if (n_ != 0) {
+            hasher_feed_words(hasher_, n_, words_);
+            n_ = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kRoom = 1024;
+    StateHasher*            hasher_;
+    size_t                  n_ = 0;
+    uint64_t                words_[kRoom];
+};
+
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
 std::vector<uint8_t>               listed_units;
 std::vector<std::vector<uint64_t>> unit_chunk_lists;
@@ -209,7 +269,7 @@ bool unit_form_is_fixed() {
            record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
 }
 
-void hash_unit_form(StateHasher* hasher, const CUnit* unit, bool fixed) {
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed) {
     const SavedUnit form = unit_refs_to_saved(unit, true);
     if (fixed) {
         uint8_t bytes[kUnitSavedSize + kUnitFormExtras];
@@ -217,9 +277,10 @@ void hash_unit_form(StateHasher* hasher, const CUnit* unit, bool fixed) {
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
-        hasher_feed_bytes(hasher, bytes, sizeof bytes);
+        block.bytes(bytes, sizeof bytes);
         return;
     }
+    block.flush();
     const uint32_t saved  = saved_record_size(kUnitSavedLayout);
     const uint32_t extras = record_extras_size(kUnitSavedLayout);
     record_buffer.assign(saved + extras, 0);
@@ -244,7 +305,8 @@ uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
 }
 
 void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
-    hash_unit_form(hasher, unit, unit_form_is_fixed());
+    WordBlock block(hasher);
+    hash_unit_form(block, hasher, unit, unit_form_is_fixed());
 }
 
 void hash_units_domain(StateHasher* hasher) {
@@ -257,11 +319,12 @@ void hash_units_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
-                    hasher_mark(h, kWalkUnits, static_cast<uint32_t>(s + 1));
-                    hasher_feed(h, static_cast<uint64_t>(s));
-                    hash_unit_form(h, &unit_table.records[s + 1], unit_form_fixed);
+                    block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
+                    block.word(static_cast<uint64_t>(s));
+                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed);
                 }
             }
         },
@@ -358,6 +421,7 @@ public:
         }
     }
     void           feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, data_, size_); }
+    void           feed(WordBlock& block) const { block.bytes(data_, size_); }
     const uint8_t* data() const { return data_; }
     size_t         size() const { return size_; }
 
@@ -414,7 +478,7 @@ void append_mover(RecordForm& f, const CFlingy& m) {
     f.u8(m.wanted_direction);
 }
 
-void hash_bullet(StateHasher* hasher, const CBullet& b) {
+void hash_bullet(WordBlock& hasher, const CBullet& b) {
     RecordForm f;
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
@@ -437,7 +501,7 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
     f.feed(hasher);
 }
 
-void hash_order_node(StateHasher* hasher, const COrder& o) {
+void hash_order_node(WordBlock& hasher, const COrder& o) {
     // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
     uint8_t form[25];
     plat::write_le32(form, order_index(o.prev));
@@ -448,10 +512,10 @@ void hash_order_node(StateHasher* hasher, const COrder& o) {
     plat::write_le32(form + 13, static_cast<uint32_t>(o.target_x));
     plat::write_le32(form + 17, static_cast<uint32_t>(o.target_y));
     plat::write_le32(form + 21, unit_index(o.target_unit));
-    hasher_feed_bytes(hasher, form, sizeof form);
+    hasher.bytes(form, sizeof form);
 }
 
-void hash_thingy(StateHasher* hasher, const CThingy& t) {
+void hash_thingy(WordBlock& hasher, const CThingy& t) {
     RecordForm f;
     f.u32(thingy_index(thingy_table, t.prev));
     f.u32(thingy_index(thingy_table, t.next));
@@ -488,7 +552,7 @@ const CImage* table_image_after(const CImage* image, bool forward) {
 constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
-void hash_image(StateHasher* hasher, const CImage& image) {
+void hash_image(WordBlock& hasher, const CImage& image) {
     RecordForm f;
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
@@ -515,29 +579,37 @@ void hash_image(StateHasher* hasher, const CImage& image) {
     f.feed(hasher);
 }
 
+void sprite_words(WordBlock& block, const CSprite* sprite);
+
 }  // namespace
 
 void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
+    WordBlock block(hasher);
+    sprite_words(block, sprite);
+}
+
+namespace {
+
+void sprite_words(WordBlock& hasher, const CSprite* sprite) {
     if (sprite == nullptr || sprite_from_index(sprite_index(sprite)) != sprite) {
-        hasher_feed(hasher, 0);
+        hasher.word(0);
         return;
     }
     // The sprite by what and where it is: its slot, type, owner and place.
-    hasher_feed(hasher, (static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
-                            (static_cast<uint64_t>(sprite->player) << 16));
-    hasher_feed(hasher, (static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
-                            static_cast<uint32_t>(sprite->x));
+    hasher.word((static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
+                (static_cast<uint64_t>(sprite->player) << 16));
+    hasher.word((static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
+                static_cast<uint32_t>(sprite->x));
     // The selection index and timer and the flag bits 0 and 3 are the local selection's.
-    hasher_feed(hasher, sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
-                            (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
-                            (static_cast<uint64_t>(sprite->width) << 24) |
-                            (static_cast<uint64_t>(sprite->height) << 32));
-    hasher_feed(hasher, static_cast<uint64_t>(image_index(sprite->primary)));
+    hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
+                (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
+                (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
+    hasher.word(static_cast<uint64_t>(image_index(sprite->primary)));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
-        hasher_feed(hasher, mask.low);
+        hasher.word(mask.low);
         if (state_walk_slots() > 64) {
-            hasher_feed(hasher, mask.high);
+            hasher.word(mask.high);
         }
     }
     const int32_t capacity = image_table_capacity();
@@ -552,16 +624,19 @@ void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
     }
 }
 
+}  // namespace
+
 void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             // Free records too: a new bullet takes over its record's speed and heading, and the free
             // list's order decides which record it gets.
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
-                hasher_mark(h, kWalkBullets, static_cast<uint32_t>(i));
-                hasher_feed(h, static_cast<uint64_t>(i));
-                hash_bullet(h, bullet_table.records[i]);
+                block.mark(kWalkBullets, static_cast<uint32_t>(i));
+                block.word(static_cast<uint64_t>(i));
+                hash_bullet(block, bullet_table.records[i]);
             }
         },
         nullptr);
@@ -569,22 +644,24 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
-                hasher_mark(h, kWalkOrderNodes, static_cast<uint32_t>(i));
-                hasher_feed(h, static_cast<uint64_t>(i));
-                hash_order_node(h, order_pool.records[i]);
+                block.mark(kWalkOrderNodes, static_cast<uint32_t>(i));
+                block.word(static_cast<uint64_t>(i));
+                hash_order_node(block, order_pool.records[i]);
             }
         },
         nullptr);
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
-                    hasher_mark(h, kWalkThingies, static_cast<uint32_t>(i));
-                    hasher_feed(h, static_cast<uint64_t>(i));
-                    hash_thingy(h, t);
+                    block.mark(kWalkThingies, static_cast<uint32_t>(i));
+                    block.word(static_cast<uint64_t>(i));
+                    hash_thingy(block, t);
                 }
             }
         },
@@ -606,10 +683,11 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t s = first; s < end; ++s) {
                 if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
-                    hasher_mark(h, kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    hash_sprite(h, unit_table.records[s + 1].sprite);
+                    block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
+                    sprite_words(block, unit_table.records[s + 1].sprite);
                 }
             }
         },
@@ -617,10 +695,11 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 if (bullet_table.records[i].sprite != nullptr) {
-                    hasher_mark(h, kWalkBulletSprites, static_cast<uint32_t>(i));
-                    hash_sprite(h, bullet_table.records[i].sprite);
+                    block.mark(kWalkBulletSprites, static_cast<uint32_t>(i));
+                    sprite_words(block, bullet_table.records[i].sprite);
                 }
             }
         },
@@ -628,11 +707,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
-                    hasher_mark(h, kWalkThingySprites, static_cast<uint32_t>(i));
-                    hash_sprite(h, t.sprite);
+                    block.mark(kWalkThingySprites, static_cast<uint32_t>(i));
+                    sprite_words(block, t.sprite);
                 }
             }
         },
