@@ -238,14 +238,20 @@ TEST_F(StateHash, OneStateGivesOneRecordSeriallyOnAnyPoolAndWhileDumped) {
     EXPECT_EQ(serial.random_seed, get_random_state());
     EXPECT_EQ(state_hash_missing_domains(), 0u);
 
-    for (const int size : {2, 4, 8}) {
-        PortWorkerPool pool(size);
-        use_state_hash_pool(&pool);
-        PortStateHash pooled;
-        hash_game_state(&pooled);
-        EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0) << "a pool of " << size;
-        EXPECT_EQ(state_hash_difference(pooled, serial), 0u);
-        use_state_hash_pool(nullptr);
+    // On a pool, whether the state is large enough to spread or not.
+    for (const uint64_t spread : {uint64_t{0}, UINT64_MAX}) {
+        const uint64_t saved_spread = set_state_hash_spread_words(spread);
+        for (const int size : {2, 4, 8}) {
+            PortWorkerPool pool(size);
+            use_state_hash_pool(&pool);
+            PortStateHash pooled;
+            hash_game_state(&pooled);
+            EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0)
+                << "a pool of " << size << ", spreading from " << spread << " words";
+            EXPECT_EQ(state_hash_difference(pooled, serial), 0u);
+            use_state_hash_pool(nullptr);
+        }
+        set_state_hash_spread_words(saved_spread);
     }
 
     // Each dump file, read back as words and fed to a fresh hasher of its domain, gives that domain's hash.
