@@ -451,6 +451,28 @@ private:
 };
 thread_local std::vector<uint8_t> RecordForm::buffer_;
 
+// The hash form of a record of a few fixed fields, built on the stack: the same bytes as a RecordForm,
+// without its shared buffer. N is at least the bytes the record's fields take.
+template <size_t N>
+class FixedForm {
+public:
+    void u8(uint32_t v) { bytes_[size_++] = static_cast<uint8_t>(v); }
+    void u16(uint32_t v) {
+        plat::write_le16(bytes_ + size_, static_cast<uint16_t>(v));
+        size_ += 2;
+    }
+    void u32(uint32_t v) {
+        plat::write_le32(bytes_ + size_, v);
+        size_ += 4;
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void feed(WordBlock& block) const { block.bytes(bytes_, size_); }
+
+private:
+    uint8_t bytes_[N];
+    size_t  size_ = 0;
+};
+
 // The mover fields that bullets and the flingy share, after their list links.
 void append_mover(RecordForm& f, const CFlingy& m) {
     f.i32(m.hit_points);
@@ -516,7 +538,7 @@ void hash_order_node(WordBlock& hasher, const COrder& o) {
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
-    RecordForm f;
+    FixedForm<16> f;
     f.u32(thingy_index(thingy_table, t.prev));
     f.u32(thingy_index(thingy_table, t.next));
     f.i32(t.hit_points);
@@ -553,7 +575,7 @@ constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
 void hash_image(WordBlock& hasher, const CImage& image) {
-    RecordForm f;
+    FixedForm<41> f;
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
     f.u16(image.image_id);
