@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/game_random.h"
@@ -177,6 +180,9 @@ TEST(StateHasher, AByteBlockGivesTheWordsOfItsDefinitionAtAnyLengthPlaceAndLane)
 struct FakeState {
     std::vector<uint64_t>              table[kStateDomainCount];
     std::vector<std::vector<uint64_t>> lists[kStateDomainCount];
+    // The threads the walks' chunks ran on.
+    std::mutex                threads_lock;
+    std::set<std::thread::id> threads;
 };
 FakeState* fake = nullptr;
 
@@ -186,6 +192,10 @@ void walk_fake(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(fake->table[Domain].size()), 512, &fake->lists[Domain],
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            {
+                std::lock_guard<std::mutex> hold(fake->threads_lock);
+                fake->threads.insert(std::this_thread::get_id());
+            }
             for (int32_t i = first; i < end; ++i) {
                 const uint64_t v         = fake->table[Domain][static_cast<size_t>(i)];
                 const uint64_t record[3] = {static_cast<uint64_t>(i), v, v * 3};
@@ -226,6 +236,27 @@ protected:
     uint32_t                     saved_frame_ = 0;
     test_support::TestDataFolder data_folder_;  // the hash's log lines
 };
+
+TEST_F(StateHash, ASmallStateIsHashedOnTheCallingThreadWhateverThePool) {
+    PortWorkerPool one(1);
+    use_state_hash_pool(&one);
+    PortStateHash serial;
+    hash_game_state(&serial);
+    PortWorkerPool pool(4);
+    use_state_hash_pool(&pool);
+    // The first hash goes by the size of whatever was hashed before; from the second on, this state's
+    // few thousand words keep it on this thread.
+    PortStateHash first, second;
+    hash_game_state(&first);
+    {
+        std::lock_guard<std::mutex> hold(state_.threads_lock);
+        state_.threads.clear();
+    }
+    hash_game_state(&second);
+    EXPECT_EQ(state_.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(std::memcmp(&first, &serial, sizeof serial), 0);
+    EXPECT_EQ(std::memcmp(&second, &serial, sizeof serial), 0);
+}
 
 TEST_F(StateHash, OneStateGivesOneRecordSeriallyOnAnyPoolAndWhileDumped) {
     frame_counter = 77;
