@@ -1,5 +1,6 @@
 // The GPU layer on Mesa's software driver: a classic frame uploaded, resolved through its palette and read
 // back, beside the same lookup on the CPU; and presents a second to a window under Xvfb without vsync.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -160,19 +161,27 @@ BENCHMARK(BM_GpuUploadResolveDownload)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The display, device and window live for the whole run: the benchmark's body runs several times, and SDL
-// keeps its connection to the X server until the process ends.
+// The display lives for the whole run: the benchmark's body runs several times, and SDL keeps its
+// connection to the X server until the process ends. The device, window and swapchain are the body's own
+// and released when it ends, while that connection is still open: released at the process's exit they
+// were torn down after the X connection had closed.
+const test_support::VirtualDisplay* bench_display() {
+    static test_support::VirtualDisplay display;
+    static const bool                   started = display.start();
+    return started ? &display : nullptr;
+}
+
 struct PresentSetUp {
-    test_support::VirtualDisplay display;
-    gpu::Device*                 dev    = nullptr;
-    void*                        window = nullptr;
-    bool                         ok     = false;
+    gpu::Device* dev    = nullptr;
+    void*        window = nullptr;
+    bool         ok     = false;
 
     PresentSetUp() {
-        if (!display.start()) {
+        const test_support::VirtualDisplay* display = bench_display();
+        if (display == nullptr) {
             return;
         }
-        plat::set_env("DISPLAY", display.name());
+        plat::set_env("DISPLAY", display->name());
         dev = lavapipe_device();
         std::string error;
         window = dev ? plat::create_window("VantrellGpuBench", 640, 480, &error, true) : nullptr;
@@ -184,13 +193,18 @@ struct PresentSetUp {
         if (window != nullptr) {
             gpu::release_window(dev, window);
             plat::destroy_window(window);
+            // Video goes with its window, its connection to the session bus too, as the other window
+            // benchmarks leave it.
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
         gpu::destroy_device(dev);
     }
+    PresentSetUp(const PresentSetUp&)            = delete;
+    PresentSetUp& operator=(const PresentSetUp&) = delete;
 };
 
 void BM_GpuPresentUnderXvfb(benchmark::State& state) {
-    static PresentSetUp set_up;
+    PresentSetUp set_up;
     if (!set_up.ok) {
         state.SkipWithError("no window with an IMMEDIATE swapchain under Xvfb");
         return;

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_reference.h"
@@ -37,6 +38,8 @@ void state_hash_of_units(benchmark::State& state, bool pooled) {
     hash_units_domain(&collector);
     bench_support::PairTimes times;
     uint64_t                 sink = 0;
+    double                   domain_ms[kStateDomainCount], domain_words[kStateDomainCount], total_ms, calls;
+    take_state_hash_stats(domain_ms, domain_words, &total_ms, &calls);
     for (auto _ : state) {
         bench_support::time_pair(
             state, times,
@@ -49,6 +52,11 @@ void state_hash_of_units(benchmark::State& state, bool pooled) {
     }
     benchmark::DoNotOptimize(sink);
     use_state_hash_pool(nullptr);
+    // Where the time goes: each domain's milliseconds per hash.
+    take_state_hash_stats(domain_ms, domain_words, &total_ms, &calls);
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        state.counters[std::string(state_domain_name(d)) + "_ms"] = calls > 0 ? domain_ms[d] / calls : 0;
+    }
     state.counters["unit_words"] = static_cast<double>(words.size());
     state.counters["workers"]    = pooled ? worker_count() : 1;
     bench_support::report_time(state, times, "flat_words");

@@ -151,21 +151,30 @@ bool unit_type_valid(int32_t type) {
     return type >= 0 && (type < 228 || (type >= 256 && type < g_unit_types.count()));
 }
 
+}  // namespace
+
+uint32_t saved_unit_arms(int32_t type) {
+    const bool     valid = unit_type_valid(type);
+    const uint32_t flags = valid ? g_unit_types.special_flags(type) : 0;
+    const bool     plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
+    return (plain ? 0 : kUnitArmResearch) | (valid && (flags & 0x800) != 0 ? kUnitArmSecondSplit : 0) |
+           (type != 156 ? kUnitArmThirdSplit : 0);
+}
+
+namespace {
+
 // True for the nested arm of a union (kind 11) or the split form of kind 8.
 bool takes_nested_arm(uint32_t layout, const SavedField& f, const uint8_t* record) {
     if (layout == kUnitLayout) {
-        int32_t  type  = unit_type_of(record);
-        bool     valid = unit_type_valid(type);
-        uint32_t flags = valid ? g_unit_types.special_flags(type) : 0;
+        const uint32_t arms = saved_unit_arms(unit_type_of(record));
         if (f.kind == kSavedUnion && f.saved_offset == kUnitUnionOffset) {
-            bool plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
-            return !plain;
+            return (arms & kUnitArmResearch) != 0;
         }
         if (f.kind == kSavedSplit && f.saved_offset == kUnitSplitOffset) {
-            return valid && (flags & 0x800) != 0;
+            return (arms & kUnitArmSecondSplit) != 0;
         }
         if (f.kind == kSavedSplit && f.saved_offset == kUnitPathSplitOffset) {
-            return type != 156;
+            return (arms & kUnitArmThirdSplit) != 0;
         }
     }
     no_arm_for_union(f.saved_offset, layout);

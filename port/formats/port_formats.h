@@ -69,6 +69,15 @@ struct SavedUnitTypes {
 };
 SavedUnitTypes set_saved_unit_types(SavedUnitTypes types);
 
+// The arms the unit record (layout 4) takes for a unit type, by the same facts: kUnitArmResearch when the
+// union at saved offset 200 is the research arm, kUnitArmSecondSplit when 208 holds a point as two 16-bit
+// coordinates, kUnitArmThirdSplit likewise for 248. A writer of the unit's saved form that does not walk
+// the table reads its arms here.
+inline constexpr uint32_t kUnitArmResearch    = 1;
+inline constexpr uint32_t kUnitArmSecondSplit = 2;
+inline constexpr uint32_t kUnitArmThirdSplit  = 4;
+uint32_t                  saved_unit_arms(int32_t unit_type);
+
 // saved_layout_fields
 // The fields of a defined layout (empty for an undefined one); `memory_size` gets its memory size.
 std::vector<SavedField> saved_layout_fields(uint32_t layout, uint32_t* memory_size = nullptr);

@@ -33,6 +33,16 @@ std::atomic<StateDomainWalker> walkers[kStateDomainCount]         = {kDefaultWal
 std::atomic<bool>              missing_logged[kStateDomainCount];
 PortWorkerPool*                hash_pool = nullptr;
 
+// A small state is hashed on the calling thread: handing six domains and their chunks to the pool costs
+// more than it saves below about this many words (a game of some 10,000 units), and a game that hashes
+// every frame pays that each frame. The words of the last hash decide; the first hash of a process spreads.
+constexpr uint64_t    kSpreadWords = 512 * 1024;
+std::atomic<uint64_t> spread_words{kSpreadWords};
+std::atomic<uint64_t> last_hash_words{UINT64_MAX};
+// Whether the hash running now spreads its chunks over the pool; true outside hash_game_state, so that a
+// walk called on its own spreads as before.
+std::atomic<bool> spreading{true};
+
 struct HashStats {
     std::atomic<uint64_t> domain_us[kStateDomainCount];
     std::atomic<uint64_t> domain_words[kStateDomainCount];
@@ -113,7 +123,7 @@ void pool_run_parallel(int32_t count, F& work, G& finish) {
 }
 
 // One domain walked into a hasher of its own; the time and words go to the statistics.
-uint64_t hash_domain(int32_t domain) {
+uint64_t hash_domain(int32_t domain, std::atomic<uint64_t>* words) {
     const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
     if (walk == nullptr) {
         if (!missing_logged[domain].exchange(true)) {
@@ -128,6 +138,7 @@ uint64_t hash_domain(int32_t domain) {
     walk(&hasher);
     stats.domain_us[domain].fetch_add(now_us() - start, std::memory_order_relaxed);
     stats.domain_words[domain].fetch_add(hasher.count, std::memory_order_relaxed);
+    words->fetch_add(hasher.count, std::memory_order_relaxed);
     return hasher_finish(&hasher);
 }
 
@@ -141,6 +152,10 @@ void hasher_dump_word(StateHasher* hasher, uint64_t word) {
 
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
     size_t i = 0;
+    if (hasher->words != nullptr) {
+        hasher->words->insert(hasher->words->end(), words, words + n);
+        return;
+    }
     if (hasher->words == nullptr && hasher->dump == nullptr) {
         for (; i < n && hasher->count % 4 != 0; ++i) {
             hasher_feed(hasher, words[i]);
@@ -248,6 +263,10 @@ void use_state_hash_pool(PortWorkerPool* pool) {
     hash_pool = pool;
 }
 
+uint64_t set_state_hash_spread_words(uint64_t words) {
+    return spread_words.exchange(words);
+}
+
 bool sync_serial_enabled() {
     static const bool serial = std::getenv("VANTRELL_SYNC_SERIAL") != nullptr;
     return serial;
@@ -260,17 +279,24 @@ uint64_t hash_game_state(PortStateHash* record) {
     record->random_seed  = get_random_state();
     record->random_calls = static_cast<uint32_t>(get_random_draw_count());
     record->version      = kStateHashVersion;
-    if (sync_serial_enabled() || pool_size() < 2) {
+    std::atomic<uint64_t> words{0};
+    const bool            spread =
+        !sync_serial_enabled() && pool_size() >= 2 &&
+        last_hash_words.load(std::memory_order_relaxed) >= spread_words.load(std::memory_order_relaxed);
+    spreading.store(spread, std::memory_order_relaxed);
+    if (!spread) {
         for (const int32_t domain : kDomainOrder) {
-            record->domains[domain] = hash_domain(domain);
+            record->domains[domain] = hash_domain(domain, &words);
         }
     } else {
-        auto job = [record](int32_t place) {
+        auto job = [record, &words](int32_t place) {
             const int32_t domain    = kDomainOrder[place];
-            record->domains[domain] = hash_domain(domain);
+            record->domains[domain] = hash_domain(domain, &words);
         };
         pool_run_jobs(kStateDomainCount, job);
     }
+    spreading.store(true, std::memory_order_relaxed);
+    last_hash_words.store(words.load(std::memory_order_relaxed), std::memory_order_relaxed);
     stats.calls.fetch_add(1, std::memory_order_relaxed);
     const uint64_t elapsed = now_us() - start;
     return stats.total_us.fetch_add(elapsed, std::memory_order_relaxed) + elapsed;
@@ -371,7 +397,7 @@ void hash_in_chunks(StateHasher* hasher, int32_t count, int32_t chunk,
     }
     const int32_t chunks = (count + chunk - 1) / chunk;
     if (chunks < 2 || sync_serial_enabled() || hasher->dump != nullptr || hasher->words != nullptr ||
-        pool_size() < 2) {
+        pool_size() < 2 || !spreading.load(std::memory_order_relaxed)) {
         for (int32_t c = 0; c < chunks; ++c) {
             walk(hasher, c * chunk, c + 1 == chunks ? count : (c + 1) * chunk, context);
         }

@@ -122,12 +122,17 @@ uint32_t state_hash_missing_domains();
 class PortWorkerPool;
 // use_state_hash_pool: the pool the hash runs its domains and chunks on; null (the start) is the program's.
 void use_state_hash_pool(PortWorkerPool* pool);
+// set_state_hash_spread_words: the words a hash must have fed for the next one to run on the pool (512 Ki
+// at the start; 0 spreads every hash); answers the previous value.
+uint64_t set_state_hash_spread_words(uint64_t words);
 
 // Whether VANTRELL_SYNC_SERIAL is set (whatever its value), read once per process.
 bool sync_serial_enabled();
 
 // hash_game_state: fills the record for the current frame; answers the hashing time accumulated in the
-// statistics since they were last taken, in microseconds (callers use the record).
+// statistics since they were last taken, in microseconds (callers use the record). Its domains and chunks
+// run on the pool only while the last hash fed at least the spread words (below): a smaller state is
+// hashed faster on the calling thread alone. The record is the same either way.
 uint64_t hash_game_state(PortStateHash* record);
 // game_state_hash: the record folded into one value (FNV-1a over the domains, the random seed in the
 // basis); the frame and the random call count do not enter it.

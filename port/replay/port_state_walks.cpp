@@ -54,6 +54,66 @@ int64_t unit_slot(const CUnit* unit) {
 
 thread_local std::vector<uint8_t> record_buffer;
 
+// Words gathered in a block of the walk's own and fed as one run: a record of a few words costs no call
+// into the hasher each. The same words in the same order as feeding them one by one; a hasher that keeps
+// marks takes the block before each mark, so that the marks count the words fed so far.
+class WordBlock {
+public:
+    explicit WordBlock(StateHasher* hasher) : hasher_(hasher) {}
+    ~WordBlock() { flush(); }
+    WordBlock(const WordBlock&)            = delete;
+    WordBlock& operator=(const WordBlock&) = delete;
+
+    void word(uint64_t w) {
+        if (n_ == kRoom) {
+            flush();
+        }
+        words_[n_++] = w;
+    }
+    // As hasher_feed_bytes: the length, the whole little-endian words, the rest in a word's low bytes.
+    void bytes(const void* data, size_t length) {
+        const size_t words = (length + 7) / 8 + 1;
+        if (n_ + words > kRoom) {
+            flush();
+            if (words > kRoom) {
+                hasher_feed_bytes(hasher_, data, length);
+                return;
+            }
+        }
+        const auto*  p     = static_cast<const uint8_t*>(data);
+        const size_t whole = length / 8;
+        words_[n_++]       = length;
+        for (size_t i = 0; i < whole; ++i) {
+            words_[n_++] = plat::read_le64(p + 8 * i);
+        }
+        if (whole * 8 < length) {
+            uint64_t tail = 0;
+            for (size_t i = whole * 8; i < length; ++i) {
+                tail |= static_cast<uint64_t>(p[i]) << (8 * (i - whole * 8));
+            }
+            words_[n_++] = tail;
+        }
+    }
+    void mark(uint32_t table, uint32_t slot, uint32_t words = 0, uint32_t records = 0, uint32_t ahead = 0) {
+        if (hasher_->marks != nullptr) {
+            flush();
+            hasher_mark(hasher_, table, slot, words, records, ahead);
+        }
+    }
+    void flush() {
+        if (n_ != 0) {
+            hasher_feed_words(hasher_, n_, words_);
+            n_ = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kRoom = 1024;
+    StateHasher*            hasher_;
+    size_t                  n_ = 0;
+    uint64_t                words_[kRoom];
+};
+
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
 std::vector<uint8_t>               listed_units;
 std::vector<std::vector<uint64_t>> unit_chunk_lists;
@@ -96,12 +156,135 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
     }
 }
 
-void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
+namespace {
+
+// The saved unit record and its extras written field after field in one pass, without the layout table's
+// walk: the same bytes as packing layout 4 and writing its extras, which a test holds them to.
+inline void put16_at(uint8_t* at, uint32_t v) {
+    plat::write_le16(at, static_cast<uint16_t>(v));
+}
+inline void put32_at(uint8_t* at, uint64_t v) {
+    plat::write_le32(at, static_cast<uint32_t>(v));
+}
+// A split word: a point as two 16-bit coordinates, or the low 4 bytes of a 64-bit number.
+inline void put_split(uint8_t* at, const uint8_t word[8], bool point) {
+    if (point) {
+        int32_t xy[2];
+        std::memcpy(xy, word, sizeof xy);
+        put16_at(at, static_cast<uint32_t>(xy[0]));
+        put16_at(at + 2, static_cast<uint32_t>(xy[1]));
+    } else {
+        uint64_t v;
+        std::memcpy(&v, word, sizeof v);
+        put32_at(at, v);
+    }
+}
+
+void write_unit_form(const SavedUnit& s, uint8_t* out) {
+    const uint32_t arms = saved_unit_arms(s.unit_type);
+    put32_at(out + 0, s.prev);
+    put32_at(out + 4, s.next);
+    std::memcpy(out + 8, s.hit_points, 4);
+    put32_at(out + 12, s.sprite);
+    put16_at(out + 16, static_cast<uint32_t>(s.move_target_x));
+    put16_at(out + 18, static_cast<uint32_t>(s.move_target_y));
+    put32_at(out + 20, s.move_target_unit);
+    put16_at(out + 24, static_cast<uint32_t>(s.next_waypoint_x));
+    put16_at(out + 26, static_cast<uint32_t>(s.next_waypoint_y));
+    put16_at(out + 28, static_cast<uint32_t>(s.next_target_waypoint_x));
+    put16_at(out + 30, static_cast<uint32_t>(s.next_target_waypoint_y));
+    std::memcpy(out + 32, s.mover_run, 8);
+    put16_at(out + 40, static_cast<uint32_t>(s.position_x));
+    put16_at(out + 42, static_cast<uint32_t>(s.position_y));
+    std::memcpy(out + 44, s.speed_run, 33);
+    out[77] = static_cast<uint8_t>(s.order_id);
+    std::memcpy(out + 78, s.order_run, 6);
+    std::memcpy(out + 84, s.cooldown_run, 4);
+    put16_at(out + 88, static_cast<uint32_t>(s.order_target_x));
+    put16_at(out + 90, static_cast<uint32_t>(s.order_target_y));
+    put32_at(out + 92, s.order_target_unit);
+    std::memcpy(out + 96, s.shields, 4);
+    put16_at(out + 100, s.unit_type);
+    std::memcpy(out + 102, s.reserved_2, 2);
+    put32_at(out + 104, s.player_prev);
+    put32_at(out + 108, s.player_next);
+    put32_at(out + 112, s.subunit);
+    put32_at(out + 116, s.order_queue_head);
+    put32_at(out + 120, s.order_queue_tail);
+    put32_at(out + 124, s.auto_target);
+    put32_at(out + 128, s.connected_unit);
+    std::memcpy(out + 132, s.counter_run, 34);
+    out[166] = static_cast<uint8_t>(s.secondary_order_id);
+    out[167] = s.overlay_state;
+    std::memcpy(out + 168, s.gain_run, 8);
+    for (int i = 0; i < 8; ++i) {
+        put16_at(out + 176 + 2 * i, s.loaded_units[i]);
+    }
+    put32_at(out + 192, s.first_words[0]);
+    put32_at(out + 196, s.first_words[1]);
+    SavedResearchArm research;
+    std::memcpy(&research, s.first_word3, sizeof research);
+    const bool research_arm = (arms & kUnitArmResearch) != 0;
+    if (research_arm) {
+        out[200] = static_cast<uint8_t>(research.tech);
+        out[201] = static_cast<uint8_t>(research.upgrade);
+        std::memcpy(out + 202, research.raw, 2);
+    } else {
+        uint64_t word3;
+        std::memcpy(&word3, s.first_word3, sizeof word3);
+        put32_at(out + 200, word3);
+    }
+    std::memcpy(out + 204, s.first_word4, 4);
+    put_split(out + 208, s.second_word1, (arms & kUnitArmSecondSplit) != 0);
+    put32_at(out + 212, s.second_words[0]);
+    put32_at(out + 216, s.second_words[1]);
+    std::memcpy(out + 220, s.status_run, 16);
+    put32_at(out + 236, s.current_build_unit);
+    put32_at(out + 240, s.cloak_prev);
+    put32_at(out + 244, s.cloak_next);
+    put_split(out + 248, s.third_word1, (arms & kUnitArmThirdSplit) != 0);
+    put32_at(out + 252, s.third_word2);
+    put32_at(out + 256, s.path);
+    std::memcpy(out + 260, s.path_run, 24);
+    put32_at(out + 284, s.dot_source_unit);
+    std::memcpy(out + 288, s.effect_run, 20);
+    put32_at(out + 308, s.ai);
+    std::memcpy(out + 312, s.tail_run, 24);
+    // The extras: the high parts of the widened fields, in field order.
+    uint8_t* extra = out + kUnitSavedSize;
+    extra[0]       = static_cast<uint8_t>(s.order_id >> 8);
+    extra[1]       = static_cast<uint8_t>(s.secondary_order_id >> 8);
+    for (int i = 0; i < 8; ++i) {
+        put16_at(extra + 2 + 2 * i, s.loaded_units[i] >> 16);
+    }
+    extra[18] = research_arm ? static_cast<uint8_t>(research.tech >> 8) : 0;
+    extra[19] = research_arm ? static_cast<uint8_t>(research.upgrade >> 8) : 0;
+}
+
+constexpr uint32_t kUnitFormExtras = 20;
+
+// Whether the unit layout is the one write_unit_form writes; otherwise the table's own walk packs it.
+bool unit_form_is_fixed() {
+    return saved_record_size(kUnitSavedLayout) == kUnitSavedSize &&
+           record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
+}
+
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed) {
+    const SavedUnit form = unit_refs_to_saved(unit, true);
+    if (fixed) {
+        uint8_t bytes[kUnitSavedSize + kUnitFormExtras];
+        write_unit_form(form, bytes);
+        bytes[135] = 0;
+        bytes[138] = 0;
+        bytes[139] = 0;
+        block.bytes(bytes, sizeof bytes);
+        return;
+    }
+    block.flush();
     const uint32_t saved  = saved_record_size(kUnitSavedLayout);
     const uint32_t extras = record_extras_size(kUnitSavedLayout);
     record_buffer.assign(saved + extras, 0);
-    const SavedUnit form = unit_refs_to_saved(unit, true);
-    uint8_t*        end  = pack_saved_record(kUnitSavedLayout, &form, record_buffer.data());
+    uint8_t* end = pack_saved_record(kUnitSavedLayout, &form, record_buffer.data());
     write_record_extras(kUnitSavedLayout, &form, 1, end, record_buffer.data() + record_buffer.size());
     record_buffer[135] = 0;
     record_buffer[138] = 0;
@@ -109,20 +292,39 @@ void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
     hasher_feed_bytes(hasher, record_buffer.data(), record_buffer.size());
 }
 
+bool unit_form_fixed = false;
+
+}  // namespace
+
+uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
+    if (!unit_form_is_fixed()) {
+        return 0;
+    }
+    write_unit_form(form, out);
+    return kUnitSavedSize + kUnitFormExtras;
+}
+
+void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
+    WordBlock block(hasher);
+    hash_unit_form(block, hasher, unit, unit_form_is_fixed());
+}
+
 void hash_units_domain(StateHasher* hasher) {
     // A layout nobody defined would hash every unit as zeros: the walk stops instead.
     if (!define_unit_layouts()) {
         return;
     }
+    unit_form_fixed = unit_form_is_fixed();
     mark_listed_units(&listed_units, hasher);
     hash_in_chunks(
         hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
-                    hasher_mark(h, kWalkUnits, static_cast<uint32_t>(s + 1));
-                    hasher_feed(h, static_cast<uint64_t>(s));
-                    hash_unit_record(h, &unit_table.records[s + 1]);
+                    block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
+                    block.word(static_cast<uint64_t>(s));
+                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed);
                 }
             }
         },
@@ -219,6 +421,7 @@ public:
         }
     }
     void           feed(StateHasher* hasher) const { hasher_feed_bytes(hasher, data_, size_); }
+    void           feed(WordBlock& block) const { block.bytes(data_, size_); }
     const uint8_t* data() const { return data_; }
     size_t         size() const { return size_; }
 
@@ -248,6 +451,28 @@ private:
 };
 thread_local std::vector<uint8_t> RecordForm::buffer_;
 
+// The hash form of a record of a few fixed fields, built on the stack: the same bytes as a RecordForm,
+// without its shared buffer. N is at least the bytes the record's fields take.
+template <size_t N>
+class FixedForm {
+public:
+    void u8(uint32_t v) { bytes_[size_++] = static_cast<uint8_t>(v); }
+    void u16(uint32_t v) {
+        plat::write_le16(bytes_ + size_, static_cast<uint16_t>(v));
+        size_ += 2;
+    }
+    void u32(uint32_t v) {
+        plat::write_le32(bytes_ + size_, v);
+        size_ += 4;
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void feed(WordBlock& block) const { block.bytes(bytes_, size_); }
+
+private:
+    uint8_t bytes_[N];
+    size_t  size_ = 0;
+};
+
 // The mover fields that bullets and the flingy share, after their list links.
 void append_mover(RecordForm& f, const CFlingy& m) {
     f.i32(m.hit_points);
@@ -275,7 +500,7 @@ void append_mover(RecordForm& f, const CFlingy& m) {
     f.u8(m.wanted_direction);
 }
 
-void hash_bullet(StateHasher* hasher, const CBullet& b) {
+void hash_bullet(WordBlock& hasher, const CBullet& b) {
     RecordForm f;
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
@@ -298,7 +523,7 @@ void hash_bullet(StateHasher* hasher, const CBullet& b) {
     f.feed(hasher);
 }
 
-void hash_order_node(StateHasher* hasher, const COrder& o) {
+void hash_order_node(WordBlock& hasher, const COrder& o) {
     // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
     uint8_t form[25];
     plat::write_le32(form, order_index(o.prev));
@@ -309,11 +534,11 @@ void hash_order_node(StateHasher* hasher, const COrder& o) {
     plat::write_le32(form + 13, static_cast<uint32_t>(o.target_x));
     plat::write_le32(form + 17, static_cast<uint32_t>(o.target_y));
     plat::write_le32(form + 21, unit_index(o.target_unit));
-    hasher_feed_bytes(hasher, form, sizeof form);
+    hasher.bytes(form, sizeof form);
 }
 
-void hash_thingy(StateHasher* hasher, const CThingy& t) {
-    RecordForm f;
+void hash_thingy(WordBlock& hasher, const CThingy& t) {
+    FixedForm<16> f;
     f.u32(thingy_index(thingy_table, t.prev));
     f.u32(thingy_index(thingy_table, t.next));
     f.i32(t.hit_points);
@@ -349,8 +574,8 @@ const CImage* table_image_after(const CImage* image, bool forward) {
 constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
-void hash_image(StateHasher* hasher, const CImage& image) {
-    RecordForm f;
+void hash_image(WordBlock& hasher, const CImage& image) {
+    FixedForm<41> f;
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
     f.u16(image.image_id);
@@ -376,29 +601,37 @@ void hash_image(StateHasher* hasher, const CImage& image) {
     f.feed(hasher);
 }
 
+void sprite_words(WordBlock& block, const CSprite* sprite);
+
 }  // namespace
 
 void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
+    WordBlock block(hasher);
+    sprite_words(block, sprite);
+}
+
+namespace {
+
+void sprite_words(WordBlock& hasher, const CSprite* sprite) {
     if (sprite == nullptr || sprite_from_index(sprite_index(sprite)) != sprite) {
-        hasher_feed(hasher, 0);
+        hasher.word(0);
         return;
     }
     // The sprite by what and where it is: its slot, type, owner and place.
-    hasher_feed(hasher, (static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
-                            (static_cast<uint64_t>(sprite->player) << 16));
-    hasher_feed(hasher, (static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
-                            static_cast<uint32_t>(sprite->x));
+    hasher.word((static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
+                (static_cast<uint64_t>(sprite->player) << 16));
+    hasher.word((static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
+                static_cast<uint32_t>(sprite->x));
     // The selection index and timer and the flag bits 0 and 3 are the local selection's.
-    hasher_feed(hasher, sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
-                            (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
-                            (static_cast<uint64_t>(sprite->width) << 24) |
-                            (static_cast<uint64_t>(sprite->height) << 32));
-    hasher_feed(hasher, static_cast<uint64_t>(image_index(sprite->primary)));
+    hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
+                (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
+                (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
+    hasher.word(static_cast<uint64_t>(image_index(sprite->primary)));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
-        hasher_feed(hasher, mask.low);
+        hasher.word(mask.low);
         if (state_walk_slots() > 64) {
-            hasher_feed(hasher, mask.high);
+            hasher.word(mask.high);
         }
     }
     const int32_t capacity = image_table_capacity();
@@ -413,16 +646,19 @@ void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
     }
 }
 
+}  // namespace
+
 void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             // Free records too: a new bullet takes over its record's speed and heading, and the free
             // list's order decides which record it gets.
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
-                hasher_mark(h, kWalkBullets, static_cast<uint32_t>(i));
-                hasher_feed(h, static_cast<uint64_t>(i));
-                hash_bullet(h, bullet_table.records[i]);
+                block.mark(kWalkBullets, static_cast<uint32_t>(i));
+                block.word(static_cast<uint64_t>(i));
+                hash_bullet(block, bullet_table.records[i]);
             }
         },
         nullptr);
@@ -430,22 +666,24 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
-                hasher_mark(h, kWalkOrderNodes, static_cast<uint32_t>(i));
-                hasher_feed(h, static_cast<uint64_t>(i));
-                hash_order_node(h, order_pool.records[i]);
+                block.mark(kWalkOrderNodes, static_cast<uint32_t>(i));
+                block.word(static_cast<uint64_t>(i));
+                hash_order_node(block, order_pool.records[i]);
             }
         },
         nullptr);
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
-                    hasher_mark(h, kWalkThingies, static_cast<uint32_t>(i));
-                    hasher_feed(h, static_cast<uint64_t>(i));
-                    hash_thingy(h, t);
+                    block.mark(kWalkThingies, static_cast<uint32_t>(i));
+                    block.word(static_cast<uint64_t>(i));
+                    hash_thingy(block, t);
                 }
             }
         },
@@ -467,10 +705,11 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t s = first; s < end; ++s) {
                 if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
-                    hasher_mark(h, kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    hash_sprite(h, unit_table.records[s + 1].sprite);
+                    block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
+                    sprite_words(block, unit_table.records[s + 1].sprite);
                 }
             }
         },
@@ -478,10 +717,11 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 if (bullet_table.records[i].sprite != nullptr) {
-                    hasher_mark(h, kWalkBulletSprites, static_cast<uint32_t>(i));
-                    hash_sprite(h, bullet_table.records[i].sprite);
+                    block.mark(kWalkBulletSprites, static_cast<uint32_t>(i));
+                    sprite_words(block, bullet_table.records[i].sprite);
                 }
             }
         },
@@ -489,11 +729,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            WordBlock block(h);
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
-                    hasher_mark(h, kWalkThingySprites, static_cast<uint32_t>(i));
-                    hash_sprite(h, t.sprite);
+                    block.mark(kWalkThingySprites, static_cast<uint32_t>(i));
+                    sprite_words(block, t.sprite);
                 }
             }
         },

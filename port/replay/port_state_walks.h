@@ -13,6 +13,7 @@
 struct StateHasher;
 struct CUnit;
 struct CSprite;
+struct SavedUnit;
 
 // The player slots the walks cover: every extended slot when extended players are on, else the classic 12.
 int32_t state_walk_slots();
@@ -25,6 +26,10 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher);
 // hash_unit_record: the unit's saved form with its extras, less the local player's notice timers (the
 // attack notice and the minimap event's timer and colour, written only for the local player's units).
 void hash_unit_record(StateHasher* hasher, const CUnit* unit);
+// unit_saved_form: a unit's saved record and its extras as the walk writes them, in one pass, into out (at
+// least 356 bytes); answers the bytes written, or 0 while the unit layout is not the one that pass writes
+// (the walk then packs through the layout table).
+uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out);
 
 // hash_fog_cells: a grid of 128-bit cells, one per tile, as wide as the game's slots need.
 // `table` names the grid in a dump's index.

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/game_random.h"
@@ -177,6 +180,9 @@ TEST(StateHasher, AByteBlockGivesTheWordsOfItsDefinitionAtAnyLengthPlaceAndLane)
 struct FakeState {
     std::vector<uint64_t>              table[kStateDomainCount];
     std::vector<std::vector<uint64_t>> lists[kStateDomainCount];
+    // The threads the walks' chunks ran on.
+    std::mutex                threads_lock;
+    std::set<std::thread::id> threads;
 };
 FakeState* fake = nullptr;
 
@@ -186,6 +192,10 @@ void walk_fake(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(fake->table[Domain].size()), 512, &fake->lists[Domain],
         [](StateHasher* h, int32_t first, int32_t end, void*) {
+            {
+                std::lock_guard<std::mutex> hold(fake->threads_lock);
+                fake->threads.insert(std::this_thread::get_id());
+            }
             for (int32_t i = first; i < end; ++i) {
                 const uint64_t v         = fake->table[Domain][static_cast<size_t>(i)];
                 const uint64_t record[3] = {static_cast<uint64_t>(i), v, v * 3};
@@ -227,6 +237,27 @@ protected:
     test_support::TestDataFolder data_folder_;  // the hash's log lines
 };
 
+TEST_F(StateHash, ASmallStateIsHashedOnTheCallingThreadWhateverThePool) {
+    PortWorkerPool one(1);
+    use_state_hash_pool(&one);
+    PortStateHash serial;
+    hash_game_state(&serial);
+    PortWorkerPool pool(4);
+    use_state_hash_pool(&pool);
+    // The first hash goes by the size of whatever was hashed before; from the second on, this state's
+    // few thousand words keep it on this thread.
+    PortStateHash first, second;
+    hash_game_state(&first);
+    {
+        std::lock_guard<std::mutex> hold(state_.threads_lock);
+        state_.threads.clear();
+    }
+    hash_game_state(&second);
+    EXPECT_EQ(state_.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(std::memcmp(&first, &serial, sizeof serial), 0);
+    EXPECT_EQ(std::memcmp(&second, &serial, sizeof serial), 0);
+}
+
 TEST_F(StateHash, OneStateGivesOneRecordSeriallyOnAnyPoolAndWhileDumped) {
     frame_counter = 77;
     PortWorkerPool one(1);
@@ -238,14 +269,20 @@ TEST_F(StateHash, OneStateGivesOneRecordSeriallyOnAnyPoolAndWhileDumped) {
     EXPECT_EQ(serial.random_seed, get_random_state());
     EXPECT_EQ(state_hash_missing_domains(), 0u);
 
-    for (const int size : {2, 4, 8}) {
-        PortWorkerPool pool(size);
-        use_state_hash_pool(&pool);
-        PortStateHash pooled;
-        hash_game_state(&pooled);
-        EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0) << "a pool of " << size;
-        EXPECT_EQ(state_hash_difference(pooled, serial), 0u);
-        use_state_hash_pool(nullptr);
+    // On a pool, whether the state is large enough to spread or not.
+    for (const uint64_t spread : {uint64_t{0}, UINT64_MAX}) {
+        const uint64_t saved_spread = set_state_hash_spread_words(spread);
+        for (const int size : {2, 4, 8}) {
+            PortWorkerPool pool(size);
+            use_state_hash_pool(&pool);
+            PortStateHash pooled;
+            hash_game_state(&pooled);
+            EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0)
+                << "a pool of " << size << ", spreading from " << spread << " words";
+            EXPECT_EQ(state_hash_difference(pooled, serial), 0u);
+            use_state_hash_pool(nullptr);
+        }
+        set_state_hash_spread_words(saved_spread);
     }
 
     // Each dump file, read back as words and fed to a fresh hasher of its domain, gives that domain's hash.

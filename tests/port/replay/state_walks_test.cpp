@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/formats/port_formats.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
@@ -64,6 +67,58 @@ TEST(StateWalks, AGameWithoutUnitsFeedsItsListSeparatorsAndOneWordPerSlot) {
     release_unit_table();
     // Four lists, each its separator; then each of the 12 slots' list head, none.
     EXPECT_EQ(words, std::vector<uint64_t>(4 + 12, 0xFFFFFFFFu));
+}
+
+// The walk writes a unit's saved form field after field in one pass; it must be the bytes the layout table
+// packs, for every arm the type decides and whatever the fields hold (high parts of widened fields too).
+uint32_t arm_test_flags(int32_t type) {
+    return (type % 3 == 0 ? 0x8u : 0u) | (type % 5 == 0 ? 0x800u : 0u);
+}
+int32_t arm_test_count() {
+    return 300;
+}
+
+TEST(StateWalks, TheOnePassUnitFormIsTheLayoutTablesPacking) {
+    ASSERT_TRUE(define_unit_layouts());
+    const SavedUnitTypes saved = set_saved_unit_types({arm_test_count, arm_test_flags});
+    const uint32_t       size  = saved_record_size(4) + record_extras_size(4);
+    std::mt19937_64      random(20261228);
+    uint32_t             arms_seen[2][3] = {};
+    std::vector<int32_t> types;
+    for (int32_t t = 0; t < 230; ++t) {
+        types.push_back(t);
+    }
+    for (const int32_t t : {255, 256, 299, 300, 4095, 65535}) {
+        types.push_back(t);
+    }
+    for (const int32_t type : types) {
+        for (int fill = 0; fill < 4; ++fill) {
+            SavedUnit form;
+            auto*     bytes = reinterpret_cast<uint8_t*>(&form);
+            for (size_t i = 0; i < sizeof form; ++i) {
+                // Every byte random, or (every other fill) mostly zeros with a few set, as real records are.
+                const uint64_t r = random();
+                bytes[i]         = fill % 2 == 0 || r % 7 == 0 ? static_cast<uint8_t>(r >> 8) : 0;
+            }
+            form.unit_type = static_cast<uint16_t>(type);
+            std::vector<uint8_t> table(size, 0xEE), one_pass(size + 8, 0xEE);
+            uint8_t*             end = pack_saved_record(4, &form, table.data());
+            ASSERT_TRUE(write_record_extras(4, &form, 1, end, table.data() + table.size()));
+            ASSERT_EQ(unit_saved_form(form, one_pass.data()), size);
+            EXPECT_EQ(std::vector<uint8_t>(one_pass.begin(), one_pass.begin() + size), table)
+                << "type " << type << ", fill " << fill;
+            EXPECT_EQ(one_pass[size], 0xEE) << "nothing written past the form";
+        }
+        const uint32_t arms = saved_unit_arms(type);
+        for (int bit = 0; bit < 3; ++bit) {
+            ++arms_seen[(arms >> bit) & 1][bit];
+        }
+    }
+    set_saved_unit_types(saved);
+    for (int bit = 0; bit < 3; ++bit) {
+        EXPECT_GT(arms_seen[0][bit], 0u) << "arm " << bit << " plain for some type";
+        EXPECT_GT(arms_seen[1][bit], 0u) << "arm " << bit << " nested for some type";
+    }
 }
 
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
