@@ -83,6 +83,8 @@ protected:
         std::fill(std::begin(turn_flags), std::end(turn_flags), 0u);
     }
     void TearDown() override {
+        // A drop vote a test settled would mark the next test's game as voted out.
+        reset_drop_vote();
         multiplayer_game  = false;
         program_state     = saved_state_;
         local_network_id  = saved_local_;

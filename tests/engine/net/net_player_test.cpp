@@ -70,6 +70,7 @@ protected:
         std::fill(std::begin(turn_flags), std::end(turn_flags), 0u);
     }
     void TearDown() override {
+        reset_drop_vote();
         multiplayer_game = false;
         program_state    = saved_state_;
         local_network_id = saved_local_;
