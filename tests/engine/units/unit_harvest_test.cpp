@@ -108,6 +108,8 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     const int32_t carried = worker->carried_kind == kCarryGas ? worker->variant1.worker.carried_amount : 0;
     EXPECT_GT(gas, 0) << "gas came home";
     EXPECT_EQ(gas + carried, 5000 - geyser->variant2.resource.resource_amount);
+    // The geyser cannot be hurt, the building on it can: a town's last gas building can be destroyed.
+    EXPECT_FALSE(geyser->status & kUnitInvincible) << "the gas building keeps the geyser's invincibility";
 
     // A worker comes out on the depot's side of the gas building, facing the depot, clear of its box.
     int32_t x = 0;
@@ -117,6 +119,12 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     EXPECT_EQ(d, direction_to_point(geyser->sprite->x, geyser->sprite->y, hall->sprite->x, hall->sprite->y));
     EXPECT_LT(x, geyser->sprite->x - units_dat.bounds[kGasBuilding].left)
         << "left of the building, toward the hall";
+
+    // Destroyed, the building leaves the neutral geyser again, as invincible as before.
+    remove_unit(geyser);
+    EXPECT_EQ(geyser->unit_type, kGeyser);
+    EXPECT_EQ(geyser->owner, kNeutralPlayer);
+    EXPECT_TRUE(geyser->status & kUnitInvincible);
 }
 
 TEST_F(Harvest, LoadsFromWhatIsLeft) {
