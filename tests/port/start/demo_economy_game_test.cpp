@@ -1,6 +1,6 @@
 // The economy of the demo install's large map, played in the program's own process: eight computers of the
-// three races start from a hall and four workers each, and every race grows its town and trains soldiers,
-// the swarm race through the spawnlings its hall keeps on its creep.
+// three races start from a hall and four workers each, and every race grows its town, works its geyser and
+// trains soldiers, the swarm race through the spawnlings its hall keeps on its creep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,8 @@ struct Side {
     int race          = -1;
     int most_workers  = 0;
     int most_soldiers = 0;
+    int gas_buildings = 0;
+    int gas_gathered  = 0;
 };
 
 int count_of(int slot, int type) {
@@ -64,6 +66,8 @@ TEST(DemoEconomyGame, EveryRaceGrowsItsTownAndTrainsSoldiers) {
             s.race           = player_slots[slot].race;
             s.most_workers   = std::max(s.most_workers, count_of(slot, race.worker));
             s.most_soldiers  = std::max(s.most_soldiers, count_of(slot, race.soldier));
+            s.gas_buildings = std::max<int>(s.gas_buildings, player_completed_count(race.gas_building, slot));
+            s.gas_gathered  = player_gas_total[slot];
         }
     };
     const DemoGameResult game = play_demo_game(options);
@@ -77,6 +81,8 @@ TEST(DemoEconomyGame, EveryRaceGrowsItsTownAndTrainsSoldiers) {
         ++races_seen[s.race];
         EXPECT_GT(s.most_workers, kStartWorkers + 4) << "its hall trained workers";
         EXPECT_GT(s.most_soldiers, 0) << "it trained soldiers";
+        EXPECT_GT(s.gas_buildings, 0) << "it built its gas building on the geyser";
+        EXPECT_GT(s.gas_gathered, 0) << "and its workers brought gas home";
     }
     for (int race = 0; race < 3; ++race) {
         EXPECT_GT(races_seen[race], 0) << "the map seats every race, race " << race;
