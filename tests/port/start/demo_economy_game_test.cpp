@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/base/player_slot.h"
@@ -19,10 +20,11 @@
 
 namespace {
 
-constexpr uint32_t kSeed         = 7;
-constexpr uint32_t kFrameCap     = 9000;
-constexpr int      kSampleEvery  = 16;
-constexpr int      kStartWorkers = 4;
+constexpr uint32_t kSeed           = 7;
+constexpr uint32_t kFrameCap       = 9000;
+constexpr int      kSampleEvery    = 16;
+constexpr int      kStartWorkers   = 4;
+constexpr int      kSecondBaseAway = 16 * 32;  // pixels, along x and y together
 
 // What one computer showed, sampled every few frames.
 struct Side {
@@ -31,6 +33,10 @@ struct Side {
     int most_soldiers = 0;
     int gas_buildings = 0;
     int gas_gathered  = 0;
+    int most_halls    = 0;
+    int farthest_hall = 0;   // pixels from its start hall to the farthest hall it had
+    int start_x       = -1;  // its start hall
+    int start_y       = -1;
 };
 
 int count_of(int slot, int type) {
@@ -68,6 +74,18 @@ TEST(DemoEconomyGame, EveryRaceGrowsItsTownAndTrainsSoldiers) {
             s.most_soldiers  = std::max(s.most_soldiers, count_of(slot, race.soldier));
             s.gas_buildings = std::max<int>(s.gas_buildings, player_completed_count(race.gas_building, slot));
             s.gas_gathered  = player_gas_total[slot];
+            s.most_halls    = std::max(s.most_halls, count_of(slot, race.hall));
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner != slot || unit_is_dead(u) || u->unit_type != race.hall) {
+                    continue;
+                }
+                if (s.start_x < 0) {
+                    s.start_x = u->position_x;
+                    s.start_y = u->position_y;
+                }
+                const int d     = std::abs(u->position_x - s.start_x) + std::abs(u->position_y - s.start_y);
+                s.farthest_hall = std::max(s.farthest_hall, d);
+            }
         }
     };
     const DemoGameResult game = play_demo_game(options);
@@ -87,6 +105,13 @@ TEST(DemoEconomyGame, EveryRaceGrowsItsTownAndTrainsSoldiers) {
     for (int race = 0; race < 3; ++race) {
         EXPECT_GT(races_seen[race], 0) << "the map seats every race, race " << race;
     }
+    // Computers found a second base in another area: its hall stands well away from the start, outside the
+    // first town's fields.
+    int expanded = 0;
+    for (int slot = 1; slot < 8; ++slot) {
+        expanded += sides[slot].most_halls >= 2 && sides[slot].farthest_hall > kSecondBaseAway ? 1 : 0;
+    }
+    EXPECT_GE(expanded, 2) << "computers that founded a second base";
 }
 
 }  // namespace
