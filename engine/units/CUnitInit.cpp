@@ -773,11 +773,14 @@ void remove_unit(CUnit* u) {
         remove_completed_unit(u, false);
         remove_existing_unit(u);
         unlink_player_unit(u);
-        u->unit_type = 188;
-        follow_type_invincibility(u);
+        u->owner = kNeutralPlayer;
+        // The type change gives the geyser a sprite of its own: the building's, playing its death, would
+        // end with its script and leave a geyser without a sprite in the unit finder.
+        if (!change_type_core(u, 188)) {
+            return;
+        }
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
-        u->owner      = kNeutralPlayer;
         link_player_unit(u);
         add_existing_unit(u);
         sprite_set_player(u->sprite, kNeutralPlayer);

@@ -111,6 +111,7 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     // The geyser cannot be hurt, the building on it can: a town's last gas building can be destroyed.
     EXPECT_FALSE(geyser->status & kUnitInvincible) << "the gas building keeps the geyser's invincibility";
 
+    const int32_t x0 = geyser->sprite->x;
     // A worker comes out on the depot's side of the gas building, facing the depot, clear of its box.
     int32_t x = 0;
     int32_t y = 0;
@@ -120,11 +121,20 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     EXPECT_LT(x, geyser->sprite->x - units_dat.bounds[kGasBuilding].left)
         << "left of the building, toward the hall";
 
-    // Destroyed, the building leaves the neutral geyser again, as invincible as before.
-    remove_unit(geyser);
+    // Destroyed, the building leaves the neutral geyser again, as invincible as before and with a sprite
+    // of its own once the building's has played its death.
+    kill_unit(geyser);
+    for (int frame = 0; frame < 200 && geyser->unit_type != kGeyser; ++frame) {
+        step_units();
+    }
+    for (int frame = 0; frame < 200; ++frame) {
+        step_units();
+    }
     EXPECT_EQ(geyser->unit_type, kGeyser);
     EXPECT_EQ(geyser->owner, kNeutralPlayer);
     EXPECT_TRUE(geyser->status & kUnitInvincible);
+    ASSERT_NE(geyser->sprite, nullptr) << "the geyser lost its sprite with the building's death";
+    EXPECT_EQ(geyser->sprite->x, x0);
 }
 
 TEST_F(Harvest, LoadsFromWhatIsLeft) {
