@@ -773,12 +773,12 @@ void remove_unit(CUnit* u) {
         remove_completed_unit(u, false);
         remove_existing_unit(u);
         unlink_player_unit(u);
-        u->owner = kNeutralPlayer;
-        // The type change gives the geyser a sprite of its own: the building's, playing its death, would
-        // end with its script and leave a geyser without a sprite in the unit finder.
-        if (!change_type_core(u, 188)) {
-            return;
-        }
+        u->owner     = kNeutralPlayer;
+        u->unit_type = 188;
+        follow_type_invincibility(u);
+        // The geyser's picture takes the place of the building's, which plays its death: left to end with
+        // its script, it would take the sprite with it and leave a geyser without one in the unit finder.
+        unit_replace_main_image(u, false);
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
         link_player_unit(u);

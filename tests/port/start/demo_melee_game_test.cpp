@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kSeed        = 3;
-constexpr uint32_t kFrameCap    = 12000;
+constexpr uint32_t kFrameCap    = 16000;
 constexpr int      kComputers   = 2;   // slots 1 and 2, the watcher in slot 0
 constexpr int      kWorkerGoal  = 10;  // the melee scripts' worker target
 constexpr int      kSampleEvery = 8;
