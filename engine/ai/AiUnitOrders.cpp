@@ -18,6 +18,7 @@
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
+#include "pathing/Sai_path_areas.h"
 #include "pathing/Sai_path_spots.h"
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
@@ -88,6 +89,7 @@ constexpr int kAnyTownType = 109;  // the human race's supply unit: any town of 
 // The defence buildings the captains ask for by region.
 constexpr int kDefenceShelter = 125;
 constexpr int kDefenceTower   = 124;
+constexpr int kSwarmHall      = 131;
 
 bool is_slot_type(int player, int type) {
     const PlayerSlot* slot = get_player_slot(player_slots, player);
@@ -732,6 +734,9 @@ int worker_build_request(AiTown* town, CUnit* worker) {
                 x = wx;
                 y = wy;
             }
+        } else if (type == kSwarmHall && town->main_building != nullptr && town->resource_area != 0) {
+            // A town that has its hall puts a further one at its area's hall spot, off its fields.
+            area_town_position(town->resource_area, &x, &y);
         }
         found = find_build_spot_for_unit(worker, type, x, y, &spot_x, &spot_y, true, kSpotRange) != 0;
         if (found && type == kDefenceShelter) {

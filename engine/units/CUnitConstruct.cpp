@@ -203,6 +203,9 @@ CUnit* morph_geyser_into_building(CUnit* worker, int type) {
         sprite_set_player(g->sprite, worker->owner);
     }
     g->unit_type = static_cast<uint16_t>(type);
+    // The geyser cannot be hurt; the building on it can, or a town whose last building stands on a geyser
+    // could never be beaten.
+    follow_type_invincibility(g);
     add_existing_unit(g);
     g->button_set      = 231;
     g->build_time_left = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;

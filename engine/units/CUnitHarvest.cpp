@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint16_t kOrderGasReturnMove  = 81;
+constexpr uint16_t kOrderGasReturnMove = 81;
 // A gas building about to run dry tells its owner once per load taken: the status text with its notice sound.
 constexpr int      kTextGasDepleted     = 875;
 constexpr int      kGasDepletedSound    = 20;
@@ -210,6 +210,14 @@ void harvest_or_wait(CUnit* w, CUnit* resource) {
 int start_harvesting_at(CUnit* w, CUnit* resource) {
     if (resource_is_busy(resource)) {
         return 0;
+    }
+    // A worker that still waits in a line (it came back to the resource and found it free) leaves that line
+    // before it takes the slot: the slot's end clears its target without looking at the line, and the next
+    // wait would link it into the line a second time, which then runs round in a circle.
+    if (CUnit* waited = w->variant2.worker.harvest_target;
+        waited != nullptr && !w->variant1.worker.in_gather_queue) {
+        unlink_waiting(waited, w);
+        remove_queued_order(w, kOrderLeaveQueue);
     }
     resource->variant2.resource.busy   = 1;
     w->variant1.worker.in_gather_queue = 1;

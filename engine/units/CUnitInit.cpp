@@ -148,6 +148,14 @@ void init_construction_shields(CUnit* u) {
     u->shield_gain     = static_cast<uint16_t>(gain < 1 ? 1 : gain);
 }
 
+void follow_type_invincibility(CUnit* u) {
+    if (units_dat.flags[u->unit_type] & kTypeInvincible) {
+        u->status |= kUnitInvincible;
+    } else {
+        u->status &= ~kUnitInvincible;
+    }
+}
+
 bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     // The new unit is the interpreter's unit while its sprite's first script runs.
     const IscriptContext saved_context = iscript_context;
@@ -185,8 +193,7 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
 
     // Each of these bits follows its type flag, so a unit that changes type keeps none of the old form's.
     const uint32_t f = units_dat.flags[type];
-    u->status &= ~(kUnitGroundedBuilding | kUnitInAir | kUnitGroundCollision | kUnitCanTurn | kUnitCanMove |
-                   kUnitInvincible);
+    u->status &= ~(kUnitGroundedBuilding | kUnitInAir | kUnitGroundCollision | kUnitCanTurn | kUnitCanMove);
     if (f & kTypeBuilding) {
         u->status |= kUnitGroundedBuilding;
     }
@@ -201,9 +208,7 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (f & kTypeBattleReactions) {
         u->status |= kUnitCanMove;
     }
-    if (f & kTypeInvincible) {
-        u->status |= kUnitInvincible;
-    }
+    follow_type_invincibility(u);
     if (type_starts_uncollidable(u)) {
         u->status |= kUnitNeverObstacle;
     }
@@ -768,10 +773,14 @@ void remove_unit(CUnit* u) {
         remove_completed_unit(u, false);
         remove_existing_unit(u);
         unlink_player_unit(u);
+        u->owner     = kNeutralPlayer;
         u->unit_type = 188;
+        follow_type_invincibility(u);
+        // The geyser's picture takes the place of the building's, which plays its death: left to end with
+        // its script, it would take the sprite with it and leave a geyser without one in the unit finder.
+        unit_replace_main_image(u, false);
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
-        u->owner      = kNeutralPlayer;
         link_player_unit(u);
         add_existing_unit(u);
         sprite_set_player(u->sprite, kNeutralPlayer);

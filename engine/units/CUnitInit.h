@@ -32,6 +32,9 @@ int    init_unit_record(CUnit* unit, int type, int32_t x, int32_t y, int player)
 // construction gains and movement values; false when no sprite can be made. The unit's order fields are
 // overwritten (a change of type keeps its own copy).
 bool init_unit_body(CUnit* unit, int type, int32_t x, int32_t y, int player);
+// follow_type_invincibility: status 0x4000000 as the unit's current type has its invincible flag; a unit
+// whose type changes in place (a geyser and the gas building made from it) takes its new type's.
+void follow_type_invincibility(CUnit* unit);
 bool type_fits_map(int type, int32_t x, int32_t y);
 void destroy_unit_and_subunit(CUnit* unit);
 // report_unit_error: shows the pending creation error (network text of that number) to the player when that

@@ -13,6 +13,7 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path_areas.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitProduction.h"
@@ -345,6 +346,51 @@ TEST_F(AiUnitOrders, RescuedUnitsJoinTheHumanWhoFindsThem) {
     order_rescue_wait(depot);
     EXPECT_EQ(depot->owner, 1);
     EXPECT_EQ(far->owner, 1) << "the base's owner hands over everything";
+}
+
+}  // namespace
+
+namespace {
+
+// A swarm town that has its hall puts a further hall at its resource area's hall spot, 192 pixels off the
+// farthest of the area's fields towards the area's centre, not beside the town's centre.
+TEST_F(AiUnitOrders, ASwarmTownsFurtherHallGoesToItsAreasHallSpot) {
+    init_towns();
+    reset_ai_players();
+    player_slots[0].race = 0;
+    CUnit* hall          = production_scene::put(kSwarmHall, 640, 1000, 0);
+    CUnit* worker        = production_scene::put(kSwarmWorker, 700, 1100, 0);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(worker, nullptr);
+    // The area: three fields in a row and a geyser below them, far east of the town.
+    for (int ty : {12, 14, 16}) {
+        CUnit* f = production_scene::put(kMinerals, 44 * 32 + 32, ty * 32 + 16, kNeutralPlayer);
+        ASSERT_NE(f, nullptr);
+        f->variant2.resource.resource_amount = 1500;
+    }
+    CUnit* g = production_scene::put(production_scene::kGeyser, 40 * 32 + 64, 22 * 32 + 32, kNeutralPlayer);
+    ASSERT_NE(g, nullptr);
+    g->variant2.resource.resource_amount = 5000;
+    ai_areas_init();
+    ASSERT_EQ(ai_area_count(), 1);
+    AiTown* town = found_town_at(0, 640, 1000, 1);
+    ASSERT_NE(town, nullptr);
+    ASSERT_EQ(town->main_building, hall);
+    int32_t spot_x = 0;
+    int32_t spot_y = 0;
+    area_town_position(1, &spot_x, &spot_y);
+    ASSERT_GT(spot_x, 1000) << "the hall spot lies by the area, far from the town's centre";
+
+    pay(1000);
+    ai_request(0, kRequestBuilding, kSwarmHall, 60, town);
+    ASSERT_EQ(worker_build_request(town, worker), 1);
+    const int32_t x = worker->order_target_x;
+    const int32_t y = worker->order_target_y;
+    // The nearest free site to the spot: clear of the fields, so a few tiles off it, and nowhere near the
+    // town.
+    EXPECT_LT(std::abs(x - spot_x) + std::abs(y - spot_y), 12 * 32) << x << "," << y;
+    EXPECT_GT(std::abs(x - 640) + std::abs(y - 1000), 20 * 32) << x << "," << y;
+    std::memset(&resource_areas, 0, sizeof resource_areas);
 }
 
 }  // namespace

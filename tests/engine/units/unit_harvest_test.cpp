@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/game/game_loop.h"
 #include "engine/map/map_state.h"
@@ -107,7 +108,10 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     const int32_t carried = worker->carried_kind == kCarryGas ? worker->variant1.worker.carried_amount : 0;
     EXPECT_GT(gas, 0) << "gas came home";
     EXPECT_EQ(gas + carried, 5000 - geyser->variant2.resource.resource_amount);
+    // The geyser cannot be hurt, the building on it can: a town's last gas building can be destroyed.
+    EXPECT_FALSE(geyser->status & kUnitInvincible) << "the gas building keeps the geyser's invincibility";
 
+    const int32_t x0 = geyser->sprite->x;
     // A worker comes out on the depot's side of the gas building, facing the depot, clear of its box.
     int32_t x = 0;
     int32_t y = 0;
@@ -116,6 +120,21 @@ TEST_F(Harvest, AWorkerBuildsOnAGeyserAndBringsGasHome) {
     EXPECT_EQ(d, direction_to_point(geyser->sprite->x, geyser->sprite->y, hall->sprite->x, hall->sprite->y));
     EXPECT_LT(x, geyser->sprite->x - units_dat.bounds[kGasBuilding].left)
         << "left of the building, toward the hall";
+
+    // Destroyed, the building leaves the neutral geyser again, as invincible as before and with a sprite
+    // of its own once the building's has played its death.
+    kill_unit(geyser);
+    for (int frame = 0; frame < 200 && geyser->unit_type != kGeyser; ++frame) {
+        step_units();
+    }
+    for (int frame = 0; frame < 200; ++frame) {
+        step_units();
+    }
+    EXPECT_EQ(geyser->unit_type, kGeyser);
+    EXPECT_EQ(geyser->owner, kNeutralPlayer);
+    EXPECT_TRUE(geyser->status & kUnitInvincible);
+    ASSERT_NE(geyser->sprite, nullptr) << "the geyser lost its sprite with the building's death";
+    EXPECT_EQ(geyser->sprite->x, x0);
 }
 
 TEST_F(Harvest, LoadsFromWhatIsLeft) {
@@ -189,6 +208,71 @@ TEST_F(Harvest, OneSlotPerResourceAndTheLastEligibleWaiterTakesItNext) {
     end_resource_bookkeeping(field);
     EXPECT_EQ(field->variant2.resource.busy, 0);
     EXPECT_EQ(w[1]->variant2.worker.harvest_target, nullptr);
+}
+
+// The workers a resource's waiting line holds, head first; a line that comes round to a worker twice
+// stops the walk (as a circle would hang the next search for a waiter) and yields nothing.
+std::vector<CUnit*> waiting_line(CUnit* resource, bool* circle) {
+    std::vector<CUnit*> line;
+    *circle = false;
+    for (CUnit* w = resource->variant2.resource.first_waiting; w != nullptr;
+         w        = w->variant2.worker.harvest_next) {
+        if (std::find(line.begin(), line.end(), w) != line.end()) {
+            *circle = true;
+            return {};
+        }
+        line.push_back(w);
+    }
+    return line;
+}
+
+// A worker still in the line that finds the slot free (its holder left while the worker was disabled, so no
+// one was handed the slot) leaves the line as it takes the slot; linked in again on its next wait, it would
+// otherwise point at itself.
+TEST_F(Harvest, AWaiterThatFindsTheSlotFreeLeavesTheLineAndWaitsAgainOnlyOnce) {
+    for (const int wait_order : {86, 82}) {
+        SCOPED_TRACE(wait_order == 86 ? "minerals" : "gas");
+        CUnit* resource = wait_order == 86 ? put(kMinerals, 20 * 32 + 32, 20 * 32 + 16, kNeutralPlayer)
+                                           : put(kGasBuilding, 34 * 32 + 64, 20 * 32 + 32, 0);
+        ASSERT_NE(resource, nullptr);
+        const int x      = wait_order == 86 ? 16 : 32;
+        CUnit*    holder = put(kWorker, x * 32, 24 * 32, 0);
+        CUnit*    waiter = put(kWorker, (x + 2) * 32, 24 * 32, 0);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(waiter, nullptr);
+        for (CUnit* w : {holder, waiter}) {
+            order_unit_at_unit(w, wait_order, resource);
+            harvest_or_wait(w, resource);
+        }
+        ASSERT_EQ(holder->variant1.worker.in_gather_queue, 1);
+        ASSERT_EQ(resource->variant2.resource.first_waiting, waiter);
+
+        waiter->lock_timer = 10;
+        leave_gather_queue(holder);
+        EXPECT_EQ(resource->variant2.resource.busy, 0) << "no waiter could take the slot";
+        waiter->lock_timer = 0;
+        order_unit_at_unit(waiter, wait_order, resource);
+        harvest_or_wait(waiter, resource);
+        EXPECT_EQ(waiter->variant1.worker.in_gather_queue, 1) << "it took the free slot";
+        bool circle = false;
+        EXPECT_TRUE(waiting_line(resource, &circle).empty()) << "and is no longer in the line";
+        EXPECT_EQ(waiter->variant2.worker.harvest_next, nullptr);
+
+        // The slot goes, the worker waits again behind the other: the line holds it once.
+        leave_gather_queue(waiter);
+        for (CUnit* w : {holder, waiter}) {
+            order_unit_at_unit(w, wait_order, resource);
+            harvest_or_wait(w, resource);
+        }
+        const std::vector<CUnit*> line = waiting_line(resource, &circle);
+        ASSERT_FALSE(circle) << "the line runs round in a circle";
+        EXPECT_EQ(line, std::vector<CUnit*>{waiter});
+        leave_gather_queue(holder);
+        EXPECT_EQ(waiter->order_id, wait_order == 86 ? 87 : 83) << "the waiter takes the slot next";
+        EXPECT_TRUE(waiting_line(resource, &circle).empty());
+        EXPECT_FALSE(circle);
+        end_resource_bookkeeping(resource);
+    }
 }
 
 TEST_F(Harvest, SearchesForFieldsAndDepots) {

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kSeed        = 3;
-constexpr uint32_t kFrameCap    = 12000;
+constexpr uint32_t kFrameCap    = 16000;
 constexpr int      kComputers   = 2;   // slots 1 and 2, the watcher in slot 0
 constexpr int      kWorkerGoal  = 10;  // the melee scripts' worker target
 constexpr int      kSampleEvery = 8;
@@ -40,6 +40,8 @@ struct Side {
     int     most_workers     = 0;
     int     supply_built_at  = -1;
     int     production_at    = -1;
+    int     gas_building_at  = -1;  // its gas building stood complete on the geyser
+    int32_t gas_gathered     = 0;
     int     most_soldiers    = 0;
     int     attack_at        = -1;  // a soldier of its own near the other's start
     int     building_lost_at = -1;
@@ -107,6 +109,10 @@ void sample(Watch& w, uint32_t frame) {
         if (s.production_at < 0 && player_completed_count(race.production, slot) > 0) {
             s.production_at = static_cast<int>(frame);
         }
+        if (s.gas_building_at < 0 && player_completed_count(race.gas_building, slot) > 0) {
+            s.gas_building_at = static_cast<int>(frame);
+        }
+        s.gas_gathered = player_gas_total[slot];
         if (s.attack_at < 0 && them.race >= 0 && soldier_near(slot, them.start_x, them.start_y)) {
             s.attack_at = static_cast<int>(frame);
         }
@@ -161,6 +167,8 @@ TEST_F(DemoMeleeGame,
         EXPECT_GE(s.most_workers, kWorkerGoal) << "the hall trained workers to the script's target";
         EXPECT_GE(s.supply_built_at, 0) << "a worker built the supply building";
         EXPECT_GE(s.production_at, 0) << "and the production building";
+        EXPECT_GE(s.gas_building_at, 0) << "and the gas building on its geyser";
+        EXPECT_GE(s.gas_gathered, 6 * 25) << "whose gas paid for the first wave's soldiers";
         EXPECT_GT(s.most_soldiers, 0) << "which trained soldiers";
     }
     std::printf("%s", game.outcome.c_str());
