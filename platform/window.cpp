@@ -319,8 +319,8 @@ int64_t scale_mouse_point(float x, float y) {
 // procedure takes window points under every presenter (it maps them to the frame itself), so the rewrite
 // is undone here. Without it a click under SDL's renderer was mapped twice and landed off its target.
 void event_window_point(uint32_t window_id, int x, int y, float* out_x, float* out_y) {
-    *out_x = static_cast<float>(x);
-    *out_y = static_cast<float>(y);
+    *out_x                 = static_cast<float>(x);
+    *out_y                 = static_cast<float>(y);
     SDL_Window*   window   = SDL_GetWindowFromID(window_id);
     SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
     int           lw = 0, lh = 0;

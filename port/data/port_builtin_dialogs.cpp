@@ -581,9 +581,8 @@ BuiltinDialog custom_game_dialog() {
     add_create_game_controls(d, "Custom Game", 132);
     d.controls.push_back(label(20, 9, 24, 380, 140, 16));
     for (int i = 0; i < 7; ++i) {
-        d.controls.push_back(
-            placed(static_cast<int16_t>(21 + i), 13, 24, static_cast<int16_t>(216 + 22 * i), 150, 20,
-                   kClickedListFlags));
+        d.controls.push_back(placed(static_cast<int16_t>(21 + i), 13, 24, static_cast<int16_t>(216 + 22 * i),
+                                    150, 20, kClickedListFlags));
     }
     d.controls.push_back(placed(28, 13, 180, 380, 120, 20, kClickedListFlags));
     for (int i = 0; i < 7; ++i) {

@@ -353,6 +353,9 @@ constexpr int kFirstRow[2]    = {40, 89};
 constexpr int kDemoMapRow[2]  = {60, 105};  // (2)Fen Crossing
 constexpr int kOtherMapRow[2] = {60, 121};  // (2)Fen Skirmish
 constexpr int kMapAbout[4]    = {328, 58, 624, 100};
+// Where the first and the third row's texts start (a label test's band reaches 75 pixels left of it).
+constexpr int kFirstRowText[2] = {110, 89};
+constexpr int kThirdRowText[2] = {110, 121};
 
 // In the demo map's game the walk's seat starts with its hall at the top middle of the view, its four
 // workers in a row below it and three mineral fields to the right.
@@ -391,12 +394,18 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     click(kScreenOk[0], kScreenOk[1]);
     ASSERT_TRUE(wait_for_screen("5-campaigns", is_menu));
     click(kCustomGame[0], kCustomGame[1]);
-    ASSERT_TRUE(wait_for_screen("6-custom-game", is_menu));
+    // The list is clicked once its rows show: the folder list has two (the demo folder and the replays),
+    // the demo folder the way up and its maps.
+    ASSERT_TRUE(wait_for_screen("6-custom-game", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kFirstRowText) && !shows_label_at(p, kThirdRowText);
+    }));
     // The map list takes clicks: a double click opens the demo folder, a click on a map shows its name
     // and description, and another map's click shows that one's.
     xdotool("mousemove --window " + window_ + " " + std::to_string(kFirstRow[0]) + " " +
             std::to_string(kFirstRow[1]) + " click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(wait_for_screen("7-demo-maps", is_menu));
+    ASSERT_TRUE(wait_for_screen("7-demo-maps", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kThirdRowText);
+    })) << "the double click opened no folder";
     for (const auto& [name, row] :
          {std::pair{"7a-other-map", kOtherMapRow}, std::pair{"7b-demo-map", kDemoMapRow}}) {
         const test_support::Picture before = last_;
