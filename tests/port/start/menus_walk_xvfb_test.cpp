@@ -273,7 +273,7 @@ protected:
             if (ended()) {
                 ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before the screen \"" << name
                               << "\"\n"
-                              << read_text(output_);
+                              << read_text(output_) << read_text(data_ + "vantrell_startup.log");
                 return false;
             }
             test_support::Picture now = capture(keep);
