@@ -315,9 +315,28 @@ int64_t scale_mouse_point(float x, float y) {
     return pack_position(static_cast<int>(x * density), static_cast<int>(y * density));
 }
 
+// SDL's renderer, once it has a logical size, rewrites a mouse event's point into that size; the window
+// procedure takes window points under every presenter (it maps them to the frame itself), so the rewrite
+// is undone here. Without it a click under SDL's renderer was mapped twice and landed off its target.
+void event_window_point(uint32_t window_id, int x, int y, float* out_x, float* out_y) {
+    *out_x                 = static_cast<float>(x);
+    *out_y                 = static_cast<float>(y);
+    SDL_Window*   window   = SDL_GetWindowFromID(window_id);
+    SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+    int           lw = 0, lh = 0;
+    if (renderer != nullptr) {
+        SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    }
+    if (lw > 0 && lh > 0) {
+        int wx = 0, wy = 0;
+        SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+        *out_x = static_cast<float>(wx);
+        *out_y = static_cast<float>(wy);
+    }
+}
+
 void translate_motion(const SDL_MouseMotionEvent& e) {
-    mouse_x = static_cast<float>(e.x);
-    mouse_y = static_cast<float>(e.y);
+    event_window_point(e.windowID, e.x, e.y, &mouse_x, &mouse_y);
     int cx = 0, cy = 0;
     if (pointer_speed != nullptr && pointer_speed(&cx, &cy)) {
         const float density = window_pixel_density();
@@ -345,8 +364,7 @@ void translate_button(const SDL_MouseButtonEvent& e) {
         default:
             return;
     }
-    mouse_x            = static_cast<float>(e.x);
-    mouse_y            = static_cast<float>(e.y);
+    event_window_point(e.windowID, e.x, e.y, &mouse_x, &mouse_y);
     const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
     uint32_t   message = base + 1;
     if (pressed) {

@@ -392,6 +392,7 @@ int16_t run_game() {
 void stop_game_loop(int next_state) {
     if (!replay_playing) {
         set_replay_frame_count(frame_counter);
+        record_game_end(frame_counter);
     }
     game_running    = false;
     next_game_state = static_cast<uint16_t>(next_state);

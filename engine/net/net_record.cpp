@@ -220,6 +220,20 @@ void recorder_append(int player, const uint8_t* command, int length) {
     recorder->used += length + 1;
 }
 
+void record_game_end(uint32_t last_frame) {
+    if (recorder == nullptr || !recorder->recording || recorder->used == 0 ||
+        recorder->block_frame >= static_cast<int32_t>(last_frame)) {
+        return;
+    }
+    // A plain departure: the reason byte of a player who quit, not of one dropped.
+    constexpr uint8_t kQuitReason = 1;
+    const uint8_t     command[2]  = {kCmdPlayerLeft, kQuitReason};
+    close_open_block();
+    open_block_for(static_cast<int32_t>(last_frame));
+    recorder_append(static_cast<int>(local_network_id), command, 2);
+    close_open_block();
+}
+
 int write_recorded_commands(FILE* file) {
     uint32_t used = 0;
     if (recorder != nullptr) {

@@ -72,6 +72,18 @@ void record_command(const uint8_t* command, int length);
 
 /*
 ==========
+record_game_end
+
+Called when a game being recorded ends at `last_frame`: closes the stream with the local player's
+departure at that frame, unless a group already stands there. The classic reader never plays a stream's
+last group (the classic game always ends its stream with the player leaving), and a replay stops before its
+last frame's group anyway, so the departure is never played, while the last commands the player gave are.
+==========
+*/
+void record_game_end(uint32_t last_frame);
+
+/*
+==========
 recorder_append
 
 Appends one command of `player` in the current frame's block. Nothing while recording is off and for the

@@ -147,6 +147,8 @@ constexpr uint32_t kButtonFlags  = 0x218;
 constexpr uint32_t kDefaultFlags = 0xA18;
 constexpr uint32_t kTitleFlags   = 0x80C;
 constexpr uint32_t kLabelFlags   = 0x808;
+// A list or a drop-down the player clicks: shown, and taking the mouse (0x10), or a click passes it by.
+constexpr uint32_t kClickedListFlags = 0x818;
 // A label that is never shown: the handler takes its text for another control.
 constexpr uint32_t kHiddenLabel = 0x800;
 
@@ -539,7 +541,7 @@ void add_create_game_controls(BuiltinDialog& d, const char* heading, uint16_t li
     d.controls.push_back(placed(2, 5, 16, 44, 296, 364, 0x8));
     d.controls.push_back(placed(3, 5, 0, 412, 640, 60, 0x8));
     d.controls.push_back(placed(4, 5, 320, 44, 304, 184, 0x8));
-    d.controls.push_back(placed(5, 12, 24, 76, 280, list_height, 0x808));
+    d.controls.push_back(placed(5, 12, 24, 76, 280, list_height, kClickedListFlags));
     d.controls.push_back(label(6, 9, 44, 52, 260, 20));
     d.controls.push_back(label(7, 11, 328, 52, 288, 20));
     d.controls.push_back(label(8, 9, 328, 76, 288, 60));
@@ -551,8 +553,8 @@ void add_create_game_controls(BuiltinDialog& d, const char* heading, uint16_t li
     d.controls.push_back(label(14, 9, 328, 264, 120, 20));
     d.controls.push_back(label(15, 9, 328, 316, 288, 20));
     d.controls.push_back(placed(16, 6, 328, 340, 184, 20, 0x218));
-    d.controls.push_back(placed(17, 13, 452, 240, 160, 20, 0x808));
-    d.controls.push_back(placed(18, 13, 452, 264, 160, 20, 0x808));
+    d.controls.push_back(placed(17, 13, 452, 240, 160, 20, kClickedListFlags));
+    d.controls.push_back(placed(18, 13, 452, 264, 160, 20, kClickedListFlags));
     d.controls.push_back(placed(19, 5, 320, 232, 304, 176, 0x8));
 }
 
@@ -579,13 +581,13 @@ BuiltinDialog custom_game_dialog() {
     add_create_game_controls(d, "Custom Game", 132);
     d.controls.push_back(label(20, 9, 24, 380, 140, 16));
     for (int i = 0; i < 7; ++i) {
-        d.controls.push_back(
-            placed(static_cast<int16_t>(21 + i), 13, 24, static_cast<int16_t>(216 + 22 * i), 150, 20, 0x808));
+        d.controls.push_back(placed(static_cast<int16_t>(21 + i), 13, 24, static_cast<int16_t>(216 + 22 * i),
+                                    150, 20, kClickedListFlags));
     }
-    d.controls.push_back(placed(28, 13, 180, 380, 120, 20, 0x808));
+    d.controls.push_back(placed(28, 13, 180, 380, 120, 20, kClickedListFlags));
     for (int i = 0; i < 7; ++i) {
         d.controls.push_back(placed(static_cast<int16_t>(29 + i), 13, 180, static_cast<int16_t>(216 + 22 * i),
-                                    120, 20, 0x808));
+                                    120, 20, kClickedListFlags));
     }
     add_create_game_captions(d);
     return d;
@@ -1133,7 +1135,9 @@ const std::vector<BuiltinDialog>& builtin_dialog_rows() {
         speed_dialog(),
         {"rez\\stat_f10.bin",
          {frame(0, 0, 640, 480, 0x8),
-          with_text(placed(1, 2, 8, 8, 96, 20, kButtonFlags), hotkey('m', "Menu (F10)"))},
+          // F10 itself is the button's hotkey (a virtual-key hotkey, its code 121 first), not a letter.
+          with_text(placed(1, 2, 8, 8, 96, 20, (kButtonFlags & ~0x200u) | 0x100u),
+                    hotkey('\x79', "Menu (F10)"))},
          {}},
         command_card("rez\\statbtnn.bin", {hotkey('m', "Menu"), hotkey('a', "Alliances"),
                                            hotkey('g', "Messages"), hotkey('o', "Objectives")}),

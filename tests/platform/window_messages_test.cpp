@@ -310,6 +310,53 @@ TEST_F(WindowMessages, ClickRunsAlternateBetweenPressesAndDoubleClicks) {
     EXPECT_EQ(key_state(kKeyRightButton), 0x8000);
 }
 
+// SDL's renderer rewrites the points of mouse events into its logical size (here a frame wider than the
+// window, letterboxed in it); the messages still carry window points, as under every other presenter, or the
+// window procedure would map a click to the frame a second time.
+TEST_F(WindowMessages, MouseMessagesCarryWindowPointsUnderARenderersLogicalSize) {
+    SDL_Window* shown = static_cast<SDL_Window*>(window);
+    SDL_SetWindowSize(shown, 640, 480);
+    // The window's own memory framebuffer, not one drawn through a GL driver that this test does not need.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(shown, -1, SDL_RENDERER_SOFTWARE);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 848, 480), 0) << SDL_GetError();
+    struct Case {
+        int x, y;
+    };
+    for (const Case& c : {Case{300, 230}, Case{20, 400}, Case{630, 70}}) {
+        SDL_Event e{};
+        e.type            = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = SDL_GetWindowID(shown);
+        e.button.button   = SDL_BUTTON_LEFT;
+        e.button.state    = SDL_PRESSED;
+        e.button.clicks   = 1;
+        e.button.x        = c.x;
+        e.button.y        = c.y;
+        SDL_PushEvent(&e);
+        e.type            = SDL_MOUSEMOTION;
+        e.motion          = {};
+        e.motion.type     = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(shown);
+        e.motion.x        = c.x;
+        e.motion.y        = c.y;
+        SDL_PushEvent(&e);
+        const auto got = take_all();
+        ASSERT_EQ(got.size(), 2u) << c.x << "," << c.y;
+        for (const PortWindowMessage& m : got) {
+            const int x = static_cast<int16_t>(m.lparam & 0xFFFF);
+            const int y = static_cast<int16_t>((m.lparam >> 16) & 0xFFFF);
+            // The logical size's whole pixels round the point by less than one of the window's.
+            EXPECT_NEAR(x, c.x, 1) << "message " << m.message << " at " << c.x << "," << c.y;
+            EXPECT_NEAR(y, c.y, 1) << "message " << m.message << " at " << c.x << "," << c.y;
+        }
+        click(SDL_BUTTON_LEFT, false, 1, c.x, c.y);
+        take_all();
+    }
+    SDL_DestroyRenderer(renderer);
+}
+
 TEST_F(WindowMessages, WheelFractionsAddUpToWholeSteps) {
     for (int step = 0; step < 4; ++step) {
         SDL_Event e{};

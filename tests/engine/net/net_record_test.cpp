@@ -13,6 +13,7 @@
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_record.h"
+#include "engine/net/net_slots.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
@@ -136,6 +137,52 @@ TEST_F(Recorder, AFrameBeyondOneBlocksPayloadSpreadsOverBlocksThatPlayBackAsOneG
     EXPECT_EQ(Bytes(stream.begin() + second, stream.begin() + second + 5), (Bytes{7, 0, 0, 0, 4 * 11}));
     // The last group of a classic stream is never played: frame 9 stays back.
     EXPECT_EQ(read_back(stream), (std::vector<Group>{{7, all}}));
+}
+
+// A game's end closes the stream with the local player's departure at the last frame, so that the commands
+// the player gave last are no longer the stream's last group, which a classic replay never plays; the
+// departure itself then stands last and is the group left unplayed. The table: the frames of the last
+// commands and the frame the game ends at.
+TEST_F(Recorder, TheGamesEndClosesTheStreamSoThatTheLastCommandsGivenPlayBack) {
+    const uint32_t saved_local = local_network_id;
+    local_network_id           = 3;
+    struct Case {
+        uint32_t command_frame;
+        uint32_t end_frame;
+        bool     closed;  // whether the end adds its group
+    };
+    for (const Case& c : {Case{40, 90, true}, Case{89, 90, true}, Case{90, 90, false}}) {
+        start_command_recording();
+        record_at(12, 3, right_click(1));
+        record_at(c.command_frame, 3, right_click(2));
+        const size_t before = stream_bytes().size();
+        frame_counter       = c.end_frame;
+        record_game_end(c.end_frame);
+        const Bytes stream = stream_bytes();
+        if (!c.closed) {
+            // A group already at the last frame is never played by a replay (it stops before that frame's
+            // commands): nothing is added.
+            EXPECT_EQ(stream.size(), before) << c.command_frame;
+            continue;
+        }
+        const Bytes departure = {static_cast<uint8_t>(c.end_frame), 0, 0, 0, 3, 3, kCmdPlayerLeft, 1};
+        ASSERT_EQ(stream.size(), before + departure.size()) << c.command_frame;
+        EXPECT_EQ(Bytes(stream.end() - static_cast<long>(departure.size()), stream.end()), departure);
+        Bytes first = {3};
+        Bytes last  = {3};
+        for (uint8_t b : right_click(1))
+            first.push_back(b);
+        for (uint8_t b : right_click(2))
+            last.push_back(b);
+        EXPECT_EQ(read_back(stream),
+                  (std::vector<Group>{{12, first}, {static_cast<int32_t>(c.command_frame), last}}))
+            << "the last command given plays back; the departure stays back";
+    }
+    // A game that recorded nothing keeps an empty stream.
+    start_command_recording();
+    record_game_end(50);
+    EXPECT_TRUE(stream_bytes().empty());
+    local_network_id = saved_local;
 }
 
 TEST_F(Recorder, ACommandThatCannotBeRecordedIsDroppedAndTheStreamStaysWhole) {

@@ -103,6 +103,64 @@ bool shows_popup(const test_support::Picture& p) {
     return is_menu(p) && p.colour_at(320, 200) != p.colour_at(4, 4);
 }
 
+// A screen whose button at (x, y) shows its label: in a band over the button's left part (where the label
+// starts) some pixels differ from the band's first, so that a screen still fading in, its buttons not drawn
+// yet, does not count as come.
+bool shows_label_at(const test_support::Picture& p, const int (&at)[2]) {
+    constexpr int kLeft = 75, kRight = 35, kHalfHeight = 5;
+    if (p.w == 0 || at[0] < kLeft || at[1] < kHalfHeight || at[0] + kRight > p.w ||
+        at[1] + kHalfHeight > p.h) {
+        return false;
+    }
+    const uint32_t ground  = p.colour_at(at[0] - kLeft, at[1] - kHalfHeight);
+    int            differs = 0;
+    for (int y = at[1] - kHalfHeight; y < at[1] + kHalfHeight; ++y) {
+        for (int x = at[0] - kLeft; x < at[0] + kRight; ++x) {
+            differs += p.colour_at(x, y) != ground ? 1 : 0;
+        }
+    }
+    return differs >= 20;
+}
+
+// The selection circles' pixels in a box of the window: bright green, the demo's circle colour, which its
+// ground and units do not have.
+int circle_pixels(const test_support::Picture& p, const int (&box)[4]) {
+    int n = 0;
+    for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
+        for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
+            const uint8_t* c = p.at(x, y);
+            n += c[1] >= 140 && c[0] < 100 && c[2] < 100 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// How many pixels of a box two captures of one size differ in.
+int differing_pixels(const test_support::Picture& a, const test_support::Picture& b, const int (&box)[4]) {
+    if (a.w != b.w || a.h != b.h || a.w == 0) {
+        return (box[2] - box[0]) * (box[3] - box[1]);
+    }
+    int n = 0;
+    for (int y = std::max(0, box[1]); y < std::min(a.h, box[3]); ++y) {
+        for (int x = std::max(0, box[0]); x < std::min(a.w, box[2]); ++x) {
+            n += a.colour_at(x, y) != b.colour_at(x, y) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The game menu over the game: its frame's light yellow top edge across the middle of the view.
+bool shows_game_menu(const test_support::Picture& p) {
+    int edge = 0;
+    for (int y = 92; y < std::min(p.h, 102); ++y) {
+        for (int x = 205; x < std::min(p.w, 385); ++x) {
+            const uint8_t* c = p.at(x, y);
+            edge += c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150 ? 1 : 0;
+        }
+    }
+    return is_game(p) && edge >= 300;
+}
+
 size_t colour_count(const test_support::Picture& p) {
     std::set<uint32_t> seen;
     for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
@@ -110,6 +168,12 @@ size_t colour_count(const test_support::Picture& p) {
     }
     return seen.size();
 }
+
+// The presenter a walk's game is shown through.
+struct GameInput {
+    const char* name;      // the captures' names start with it
+    const char* renderer;  // --renderer, or null for the program's own choice (the GPU presenter)
+};
 
 // The program in its window, and what the walk has seen of it.
 class MenusWalk : public ::testing::Test {
@@ -135,9 +199,10 @@ protected:
         }
     }
 
-    void start_program() {
-        start_ = Clock::now();
-        pid_   = ::fork();
+    void start_program(const char* renderer = nullptr) {
+        start_  = Clock::now();
+        hashes_ = tmp_ / "game.hashes";
+        pid_    = ::fork();
         if (pid_ == 0) {
             for (const char* name :
                  {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
@@ -149,8 +214,16 @@ protected:
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             const std::string folder = install_ + "/";
-            ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                    "--install-folder", folder.c_str(), "--seed", kSeed, static_cast<char*>(nullptr));
+            // Every frame's state hash of the game played is kept, so that its replay can be checked.
+            if (renderer != nullptr) {
+                ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
+                        "--install-folder", folder.c_str(), "--seed", kSeed, "--state-hashes",
+                        hashes_.c_str(), "--renderer", renderer, static_cast<char*>(nullptr));
+            } else {
+                ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
+                        "--install-folder", folder.c_str(), "--seed", kSeed, "--state-hashes",
+                        hashes_.c_str(), static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
     }
@@ -188,10 +261,11 @@ protected:
     // `fits` it, and it differs from the last screen of the walk; the capture
     // is kept as test-output/menus-walk-NAME.png. False (a failure naming the step) when the program ended
     // or the time ran out.
+    // A step in a game that changes only a few units (`new_screen` false) is told by `fits` alone.
     bool wait_for_screen(const std::string&                                       name,
-                         const std::function<bool(const test_support::Picture&)>& fits        = nullptr,
-                         bool                                                     holds_still = true) {
-        const std::string     keep    = test_support::test_output_path("menus-walk-" + name + ".png");
+                         const std::function<bool(const test_support::Picture&)>& fits = nullptr,
+                         bool holds_still = true, bool new_screen = true) {
+        const std::string     keep = test_support::test_output_path("menus-walk-" + prefix_ + name + ".png");
         const auto            give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         test_support::Picture before;
         auto                  unchanged_since = Clock::now();
@@ -199,7 +273,7 @@ protected:
             if (ended()) {
                 ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before the screen \"" << name
                               << "\"\n"
-                              << read_text(output_);
+                              << read_text(output_) << read_text(data_ + "vantrell_startup.log");
                 return false;
             }
             test_support::Picture now = capture(keep);
@@ -209,7 +283,7 @@ protected:
                 unchanged_since = Clock::now();
             }
             const bool still = now.w != 0 && (!holds_still || Clock::now() - unchanged_since >= kStillFor);
-            if (still && changed_thousandths(now, last_) > kNewScreenThousandths &&
+            if (still && (!new_screen || changed_thousandths(now, last_) > kNewScreenThousandths) &&
                 (fits == nullptr || fits(now))) {
                 last_ = now;
                 return true;
@@ -227,6 +301,8 @@ protected:
                       << ")";
         return false;
     }
+
+    void walk_into_a_game_and_back(const GameInput& input);
 
     void click(int x, int y) {
         xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
@@ -252,10 +328,11 @@ protected:
 
     test_support::TempFolder     tmp_;
     test_support::VirtualDisplay server_;
-    std::string                  display_, install_, data_, output_, window_;
+    std::string                  display_, install_, data_, output_, window_, hashes_;
     pid_t                        pid_       = -1;
     int                          exit_code_ = -1;
     int                          stirs_     = 0;
+    std::string                  prefix_;  // of the captures' names: one walk's set apart from another's
     Clock::time_point            start_;
     test_support::Picture        last_;
 };
@@ -270,10 +347,28 @@ constexpr int kCustomGame[2]   = {385, 438};  // the campaign screen's Custom Ga
 constexpr int kChangeId[2]     = {245, 438};  // the campaign screen's Change ID
 constexpr int kScreenCancel[2] = {521, 438};  // Cancel of the login and the custom game screens
 constexpr int kContinue[2]     = {521, 450};  // the score screen's Continue
+// The custom game screen's map list: its first row (the demo folder in the install's maps, the way up in a
+// folder), the rows of the demo folder's first two maps, and the chosen map's name and description.
+constexpr int kFirstRow[2]    = {40, 89};
+constexpr int kDemoMapRow[2]  = {60, 105};  // (2)Fen Crossing
+constexpr int kOtherMapRow[2] = {60, 121};  // (2)Fen Skirmish
+constexpr int kMapAbout[4]    = {328, 58, 624, 100};
+// Where the first and the third row's texts start (a label test's band reaches 75 pixels left of it).
+constexpr int kFirstRowText[2] = {110, 89};
+constexpr int kThirdRowText[2] = {110, 121};
 
-TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
+// In the demo map's game the walk's seat starts with its hall at the top middle of the view, its four
+// workers in a row below it and three mineral fields to the right.
+constexpr int kWorkersBox[4] = {298, 228, 364, 254};  // the drag box over the four workers
+constexpr int kFieldBox[4]   = {420, 180, 514, 240};  // the middle mineral field and its left side
+constexpr int kField[2]      = {482, 203};
+// Four workers' circles cover more of the box; the box without them has none.
+constexpr int kCirclePixels = 60;
+
+void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     test_support::ChildLeakCheckOff no_leak_check;
-    start_program();
+    prefix_ = std::string(input.name) + "-";
+    start_program(input.renderer);
 
     // The title, then the main menu within 10 s of the start.
     const std::string log = data_ + "vantrell_startup.log";
@@ -299,14 +394,60 @@ TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits
     click(kScreenOk[0], kScreenOk[1]);
     ASSERT_TRUE(wait_for_screen("5-campaigns", is_menu));
     click(kCustomGame[0], kCustomGame[1]);
-    ASSERT_TRUE(wait_for_screen("6-custom-game", is_menu));
-    click(kScreenOk[0], kScreenOk[1]);
-    ASSERT_TRUE(wait_for_screen("7-demo-maps", is_menu));
+    // The list is clicked once its rows show: the folder list has two (the demo folder and the replays),
+    // the demo folder the way up and its maps.
+    ASSERT_TRUE(wait_for_screen("6-custom-game", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kFirstRowText) && !shows_label_at(p, kThirdRowText);
+    }));
+    // The map list takes clicks: a double click opens the demo folder, a click on a map shows its name
+    // and description, and another map's click shows that one's.
+    xdotool("mousemove --window " + window_ + " " + std::to_string(kFirstRow[0]) + " " +
+            std::to_string(kFirstRow[1]) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(wait_for_screen("7-demo-maps", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kThirdRowText);
+    })) << "the double click opened no folder";
+    for (const auto& [name, row] :
+         {std::pair{"7a-other-map", kOtherMapRow}, std::pair{"7b-demo-map", kDemoMapRow}}) {
+        const test_support::Picture before = last_;
+        click(row[0], row[1]);
+        ASSERT_TRUE(wait_for_screen(
+            name,
+            [&](const test_support::Picture& p) {
+                return is_menu(p) && differing_pixels(p, before, kMapAbout) >= 20;
+            },
+            true, false))
+            << "a click on the map list's row at " << row[1] << " chose no map";
+    }
 
     // OK starts the game: the map and the console in many colours.
     click(kScreenOk[0], kScreenOk[1]);
     ASSERT_TRUE(wait_for_screen(
         "8-game", [](const test_support::Picture& p) { return is_game(p) && colour_count(p) >= 8; }, false));
+
+    // A drag box over the workers selects them: their circles show.
+    xdotool("mousemove --window " + window_ + " " + std::to_string(kWorkersBox[0]) + " " +
+            std::to_string(kWorkersBox[1]) + " mousedown 1 mousemove --window " + window_ + " " +
+            std::to_string((kWorkersBox[0] + kWorkersBox[2]) / 2) + " " +
+            std::to_string((kWorkersBox[1] + kWorkersBox[3]) / 2) + " mousemove --window " + window_ + " " +
+            std::to_string(kWorkersBox[2]) + " " + std::to_string(kWorkersBox[3]) + " mouseup 1");
+    ASSERT_TRUE(wait_for_screen(
+        "8a-workers-selected",
+        [](const test_support::Picture& p) {
+            return is_game(p) && circle_pixels(p, kWorkersBox) >= kCirclePixels;
+        },
+        false, false))
+        << "the drag box selected no worker";
+    // A right-click on the mineral field sends them to it: their circles leave the row and reach the field.
+    xdotool("mousemove --window " + window_ + " " + std::to_string(kField[0]) + " " +
+            std::to_string(kField[1]) + " click 3");
+    ASSERT_TRUE(wait_for_screen(
+        "8b-workers-at-the-field",
+        [](const test_support::Picture& p) {
+            return is_game(p) && circle_pixels(p, kWorkersBox) < kCirclePixels / 2 &&
+                   circle_pixels(p, kFieldBox) >= kCirclePixels;
+        },
+        false, false))
+        << "the right-click sent no worker to the field";
 
     // Print Screen writes the engine's frame into the data folder.
     xdotool("key Print");
@@ -314,9 +455,9 @@ TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits
         return n.rfind("KXScrnShot_", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png";
     })) << "Print Screen wrote no picture";
 
-    // The game menu (Alt+M), End Mission, Quit Mission, Quit to the main menu: the score screen.
-    xdotool("key alt+m");
-    ASSERT_TRUE(wait_for_screen("9-game-menu", is_game, false));
+    // The game menu (F10), End Mission, Quit Mission, Quit to the main menu: the score screen.
+    xdotool("key F10");
+    ASSERT_TRUE(wait_for_screen("9-game-menu", shows_game_menu, false)) << "F10 opened no menu";
     xdotool("key e");
     ASSERT_TRUE(wait_for_screen("10-end-mission", is_game, false));
     xdotool("key q");
@@ -330,7 +471,10 @@ TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits
     // Continue leads back to the campaigns, Change ID to the login and the login's Cancel to the main menu,
     // where Exit ends the program.
     click(kContinue[0], kContinue[1]);
-    ASSERT_TRUE(wait_for_screen("13-campaigns-again", is_menu));
+    // The campaigns come back through a fade: Change ID is clicked once its label shows.
+    ASSERT_TRUE(wait_for_screen("13-campaigns-again", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kChangeId);
+    }));
     click(kChangeId[0], kChangeId[1]);
     ASSERT_TRUE(wait_for_screen("14-login-again", is_menu));
     click(kScreenCancel[0], kScreenCancel[1]);
@@ -343,6 +487,31 @@ TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits
     ASSERT_EQ(pid_, -1) << "Exit did not end the program";
     EXPECT_EQ(exit_code_, 0) << read_text(output_);
     EXPECT_NE(read_text(log).find("ended: the program ended, code 0"), std::string::npos);
+
+    // The game's replay, played back by the program, gives every frame's state hash the game gave.
+    const std::string hashes = read_text(hashes_);
+    const auto        frames = std::count(hashes.begin(), hashes.end(), '\n');
+    ASSERT_GT(frames, 0) << "the game kept no state hashes";
+    const std::string replay  = data_ + "maps/replays/LastReplay.rep";
+    const std::string checked = tmp_ / "replay-check.txt";
+    const std::string command = "VANTRELL_WINDOW=hidden " + std::string(VANTRELL_PROGRAM) + " --data " +
+                                (tmp_ / "replay-data/") + " --install classic --install-folder " + install_ +
+                                "/ --replay " + replay + " --state-hashes " + hashes_ + " > " + checked +
+                                " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_text(checked);
+    const std::string all_equal =
+        std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
+    EXPECT_NE(read_text(checked).find(all_equal), std::string::npos) << read_text(checked);
+}
+
+// The whole walk on the program's own presenter.
+TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
+    walk_into_a_game_and_back({"gpu", nullptr});
+}
+
+// The same walk shown through SDL's renderer, whose logical size must not move the clicks.
+TEST_F(MenusWalk, TheWalkShownThroughSdlsRendererTakesTheSameClicks) {
+    walk_into_a_game_and_back({"sdl", "sdl"});
 }
 
 // SIGTERM in the menus ends the program cleanly, as the signal does in a game: its exit callbacks run and
