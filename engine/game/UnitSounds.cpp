@@ -27,6 +27,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 bool speech_muted = false;
 
@@ -571,5 +572,30 @@ namespace {
 
 // The animation scripts below this folder play their sounds through their hook table; filled before main.
 [[maybe_unused]] const bool kScriptSoundHookSet = (iscript_hooks.play_sound_at = play_sound_at, true);
+
+}  // namespace
+
+namespace {
+
+// The units below this folder play their sounds and the local player's notices through their notice table;
+// filled before main.
+void fill_unit_sound_notices() {
+    unit_notices.play_sound_at_unit  = [](int sound, const CUnit* unit) { play_sound_at_unit(sound, unit); };
+    unit_notices.play_sound_at_point = [](int sound, int32_t x, int32_t y) {
+        play_sound_at_point(sound, x, y);
+    };
+    unit_notices.play_unit_click_sound        = play_unit_click_sound;
+    unit_notices.play_unit_select_sound       = play_unit_select_sound;
+    unit_notices.notice_under_attack          = notice_under_attack;
+    unit_notices.player_notice                = player_notice;
+    unit_notices.player_race_notice           = player_race_notice;
+    unit_notices.notice_construction_complete = notice_construction_complete;
+    unit_notices.notice_unit_ready            = notice_unit_ready;
+    unit_notices.notice_placement_refused     = notice_placement_refused;
+    unit_notices.show_unit_error_text         = show_unit_error_text;
+    unit_notices.notice_research_complete     = notice_research_complete;
+    unit_notices.notice_upgrade_complete      = notice_upgrade_complete;
+}
+[[maybe_unused]] const bool kUnitSoundNoticesSet = (fill_unit_sound_notices(), true);
 
 }  // namespace

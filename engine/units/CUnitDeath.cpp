@@ -7,9 +7,6 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/victory.h"
@@ -33,6 +30,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -91,14 +89,14 @@ void call_missile(CUnit* u) {
     CUnit* missile                        = building->variant2.link.linked;
     building->variant2.link.linked        = nullptr;
     building->variant2.link.missile_ready = 0;
-    play_sound_at_unit(kMissileSound, u);
+    unit_notices.play_sound_at_unit(kMissileSound, u);
     order_unit_at_point(missile, kOrderMissile, x, y);
     missile->connected_unit = u;
     unit_unhide(missile);
     u->connected_unit = missile;
     order_unit_at_point(u, kOrderDesignate, x_of(u), y_of(u));
     u->button_set = kButtonsDesignate;
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.
@@ -172,7 +170,7 @@ void announce_flag_event(int kind, int player) {
     } else {
         std::snprintf(message, sizeof message, "%s", format);
     }
-    show_system_message(message, 0);
+    unit_notices.show_system_message(message, 0);
 }
 
 void unit_release_missile_link(CUnit* u) {
@@ -183,7 +181,7 @@ void unit_release_missile_link(CUnit* u) {
 }
 
 void hallucination_death(CUnit* u) {
-    play_sound_at_unit(kVanishSound, u);
+    unit_notices.play_sound_at_unit(kVanishSound, u);
     if (u->sprite == nullptr) {
         return;
     }
@@ -253,7 +251,7 @@ void order_flag_beacon_move(CUnit* u) {
                                             false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            show_status_text(u->owner, build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
         }
     } else {
         move_unit_to(u, x, y);

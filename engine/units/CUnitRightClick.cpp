@@ -4,11 +4,9 @@
 
 #include "base/local_player.h"
 #include "console/cur.h"
-#include "console/msglines.h"
 #include "console/placebox.h"
 #include "console/textbox.h"
 #include "dialogs/dlg_event.h"
-#include "game/UnitSounds.h"
 #include "game/game_input.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
@@ -39,6 +37,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -594,7 +593,7 @@ bool right_click_at_point(int32_t x, int32_t y, CUnit* target) {
     const CThingy* remembered = show_click_feedback(x, y, target);
     send_cmd_right_click(x, y, target, fog_thingy_unit_type(remembered), shift_held());
     if (right_click_feedback(target) == 1) {
-        play_unit_select_sound(console_shown_unit());
+        unit_notices.play_unit_select_sound(console_shown_unit());
     }
     return true;
 }
@@ -621,7 +620,7 @@ void on_minimap_right_click(DialogEvent* event) {
         return;
     }
     send_cmd_right_click(x, y, nullptr, kNoUnitType, shift_held());
-    play_unit_select_sound(console_shown_unit());
+    unit_notices.play_unit_select_sound(console_shown_unit());
     show_target_marker(x, y);
 }
 
@@ -677,9 +676,9 @@ int right_click_feedback(CUnit* target, int* text_shown) {
         text  = kTextCannotTarget;
         sound = kSoundRefused + race;
     }
-    play_sound_at_unit(sound, nullptr);
+    unit_notices.play_sound_at_unit(sound, nullptr);
     if (text != 0) {
-        show_player_error(text, local_player_slot);
+        unit_notices.show_player_error(text, local_player_slot);
     }
     if (text_shown != nullptr) {
         *text_shown = text;
@@ -779,10 +778,10 @@ int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
                 text = weapons_dat.target_error[weapon];
             }
         }
-        player_notice(owner, kSoundRefused + race, text);
+        unit_notices.player_notice(owner, kSoundRefused + race, text);
         if (weapon == kNoWeapon) {
             // An attack without a weapon of its own is still given: each unit picks its own weapon.
-            play_unit_select_sound(shown);
+            unit_notices.play_unit_select_sound(shown);
             send_cmd_targeted_order(x, y, target, type, order, shift_held());
         }
         return text;
@@ -790,19 +789,19 @@ int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
     if (cost != 0) {
         if (tech != kNoTech && !can) {
             text = text != 0 ? text : kTextInvalidTarget;
-            player_race_notice(shown, text, owner);
+            unit_notices.player_race_notice(shown, text, owner);
             return text;
         }
         if (can && !energy) {
-            player_notice(owner, kSoundNoEnergy + race, kTextNoEnergy + race);
+            unit_notices.player_notice(owner, kSoundNoEnergy + race, kTextNoEnergy + race);
             return kTextNoEnergy + race;
         }
     }
     if (text != 0) {
-        player_race_notice(shown, text, owner);
+        unit_notices.player_race_notice(shown, text, owner);
         return text;
     }
-    play_unit_select_sound(shown);
+    unit_notices.play_unit_select_sound(shown);
     send_cmd_targeted_order(x, y, target, type, order, shift_held());
     return 0;
 }

@@ -6,9 +6,7 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "console/cur.h"
-#include "console/status.h"
 #include "dialogs/dlg.h"
-#include "game/UnitSounds.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
@@ -31,6 +29,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 #include "video/vidblit.h"
 
 namespace {
@@ -421,7 +420,7 @@ void remove_unit_from_hotkey_groups(const CUnit* unit) {
 void selection_forget_unit(CUnit* unit) {
     if (console_shown == unit) {
         console_shown = nullptr;
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
     if (leader == unit) {
         leader = nullptr;
@@ -479,13 +478,13 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
                 leader = local_list[i];
             }
         }
-        play_unit_click_sound(leader);
+        unit_notices.play_unit_click_sound(leader);
     }
     if (send) {
         send_selection_change(count, local_list);
     }
-    console_update_selection();
-    console_selection_changed();
+    unit_notices.console_update_selection();
+    unit_notices.console_selection_changed();
 }
 
 void deselect_unit(CUnit* unit) {

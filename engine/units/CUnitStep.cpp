@@ -1,5 +1,4 @@
 #include "units/CUnitStep.h"
-#include "console/status.h"
 #include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
@@ -13,7 +12,6 @@
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -53,6 +51,7 @@
 #include "units/RaceOrders.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
@@ -347,7 +346,7 @@ void order_leave_burrow(CUnit* u) {
             u->status &= ~kUnitNeverObstacle;
             flag_units_under(u);
             unit_set_secondary_order(u, kOrderNothing);
-            play_sound_at_unit(17, u);
+            unit_notices.play_sound_at_unit(17, u);
             u->order_state = 1;
             return;
         case 1:
@@ -375,7 +374,7 @@ void order_leave_burrow(CUnit* u) {
                 queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
             }
             end_uninterruptible_order(u);
-            console_mark_dirty();
+            unit_notices.console_dirty();
             return;
     }
 }
