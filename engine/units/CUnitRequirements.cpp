@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/research_bits.h"
 #include "game/cheats.h"
 #include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
@@ -16,6 +15,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/research_bits.h"
 
 namespace {
 

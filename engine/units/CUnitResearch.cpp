@@ -1,6 +1,5 @@
 #include "units/CUnitResearch.h"
 
-#include "console/research_bits.h"
 #include "game/cheats.h"
 #include "motion/CFlingy.h"
 #include "shell/engine_main.h"
@@ -16,6 +15,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/research_bits.h"
 #include "units/unit_notices.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "base/local_player.h"
 #include "base/state_regions.h"
-#include "console/research_bits.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
@@ -13,6 +12,7 @@
 #include "units/CUnit.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
+#include "units/research_bits.h"
 #include "units/unit_notices.h"
 
 uint8_t tech_available[12][kClassicTechTable]    = {};
