@@ -4,7 +4,6 @@
 
 #include "ai/AiTowns.h"
 #include "base/local_player.h"
-#include "console/placebox.h"
 #include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -156,13 +155,6 @@ void visit_units_in(const FinderRect& rect, Visit visit) {
 
 bool immobile_armed(const CUnit* u) {
     return !unit_can_move_on_right_click(u) && unit_has_weapon(u);
-}
-
-void refresh_local_placement() {
-    if (is_placing_building()) {
-        close_invalid_placement_box();
-        refresh_placement_markers();
-    }
 }
 
 // The building comes down on its landing point: grounded again, in the finder at its final place.
@@ -419,7 +411,7 @@ void order_lift_off(CUnit* u) {
         register_creep_area_for_recession(u->unit_type, u->sprite->x, u->sprite->y,
                                           (u->status & kUnitCompleted) ? 1 : 0);
     }
-    refresh_local_placement();
+    unit_notices.refresh_placement();
     u->order_id = kOrderRise;
 }
 
@@ -521,7 +513,7 @@ void order_land(CUnit* u) {
             }
             end_uninterruptible_order(u);
             unit_attach_nearby_addon(u);
-            refresh_local_placement();
+            unit_notices.refresh_placement();
             return;
     }
 }

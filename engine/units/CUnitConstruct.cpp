@@ -4,7 +4,6 @@
 
 #include "ai/AiTowns.h"
 #include "base/game_random.h"
-#include "console/placebox.h"
 #include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -312,7 +311,7 @@ void order_place_building(CUnit* u) {
     // The worker stays with the building; the clean-up queued above follows once it is built.
     set_unit_order_at_unit(u, 33, building);
     u->order_state = 3;
-    close_invalid_placement_box();
+    unit_notices.close_invalid_placement();
     unit_notices.console_dirty();
     order_unit(building, 44);
     ai_building_placed(u, building);

@@ -10,7 +10,6 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "console/placebox.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -774,7 +773,7 @@ void remove_unit(CUnit* u) {
         sprite_set_player(u->sprite, kNeutralPlayer);
         u->status |= kUnitCompleted;
         add_completed_unit(u, false);
-        mark_new_resource(u);
+        unit_notices.mark_new_resource(u);
         return;
     }
     stop_unit(u);

@@ -1,9 +1,9 @@
-// What the units tell the folders above them: the console that must rebuild, the sounds and notices the local
-// player hears, the lines of the message area. The units never name the console, the game's sounds or the
-// message lines; they call this table, which those folders fill before main (each beside the routine it
-// hands over). Until then every entry does nothing, so units stepped without the folders above (a test of
-// the units alone) go on silently. Nothing reached through here may change the game state: the sounds use
-// the classic random numbers, the console and the message lines are only shown.
+// What the units tell the folders above them: the console that must rebuild, the placement under way, the
+// sounds and notices the local player hears, the lines of the message area. The units never name the console,
+// the game's sounds or the message lines; they call this table, which those folders fill before main (each
+// beside the routine it hands over). Until then every entry does nothing, so units stepped without the
+// folders above (a test of the units alone) go on silently. Nothing reached through here may change the game
+// state: the sounds use the classic random numbers, the console and the message lines are only shown.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,13 @@ struct UnitNotices {
     void (*selection_remove_unit)(CUnit* unit);
     void (*portrait_forget_unit)(const CUnit* unit);
     const char* (*stat_txt_string)(uint16_t n);
+
+    // The local player's building placement: a placement whose order the shown unit may no longer carry out
+    // ends; after units changed, a placement under way is checked again and its markers found anew; a
+    // geyser that appears while a gas building is placed gets its marker.
+    void (*close_invalid_placement)();
+    void (*refresh_placement)();
+    void (*mark_new_resource)(const CUnit* unit);
 
     // The sounds of units and the local player's notices.
     void (*play_sound_at_unit)(int sound, const CUnit* unit);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/console/msglines.h"
+#include "engine/console/placebox.h"
 #include "engine/console/statport.h"
 #include "engine/console/status.h"
 #include "engine/game/UnitSounds.h"
@@ -46,6 +47,8 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.selection_remove_unit, &selection_remove_unit);
     EXPECT_EQ(unit_notices.stat_txt_string, &stat_txt_string);
     EXPECT_EQ(unit_notices.portrait_forget_unit, &console_portrait_forget_unit);
+    EXPECT_EQ(unit_notices.close_invalid_placement, &close_invalid_placement_box);
+    EXPECT_EQ(unit_notices.mark_new_resource, &mark_new_resource);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.notice_under_attack, &notice_under_attack);
