@@ -204,7 +204,7 @@ void recall_units(int group, int row) {
     if (last) {
         show_rally_if_lone(units, count);
     }
-    on_selection_emptied();
+    unit_notices.selection_emptied();
     select_units(count, units, true, false);
     send_cmd_hotkey(1, group, units, count);
 }
@@ -505,7 +505,7 @@ void deselect_unit(CUnit* unit) {
     }
     select_units(k, copy, false, false);
     if (n == 1) {
-        on_selection_emptied();
+        unit_notices.selection_emptied();
     }
 }
 
@@ -1024,7 +1024,7 @@ void select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t botto
 }
 
 void on_selection_drag_start(int x, int y, bool double_click) {
-    on_selection_emptied();
+    unit_notices.selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
     clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {

@@ -29,6 +29,7 @@ constexpr UnitNotices kSilentNotices = {
     .close_invalid_placement      = nothing,
     .refresh_placement            = nothing,
     .mark_new_resource            = nothing_for_unit,
+    .selection_emptied            = nothing,
     .play_sound_at_unit           = nothing_for_sound_at_unit,
     .play_sound_at_point          = nothing_for_sound_at_point,
     .play_unit_click_sound        = nothing_for_unit,

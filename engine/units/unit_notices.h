@@ -27,6 +27,9 @@ struct UnitNotices {
     void (*close_invalid_placement)();
     void (*refresh_placement)();
     void (*mark_new_resource)(const CUnit* unit);
+    // Nothing is left selected to act: a placement under way is put away, an order waiting for its target
+    // ends without being given.
+    void (*selection_emptied)();
 
     // The sounds of units and the local player's notices.
     void (*play_sound_at_unit)(int sound, const CUnit* unit);

@@ -10,6 +10,7 @@
 #include "engine/console/statport.h"
 #include "engine/console/status.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/game/right_click_input.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitOwner.h"
 #include "engine/units/CUnitStatusEffects.h"
@@ -49,6 +50,7 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.portrait_forget_unit, &console_portrait_forget_unit);
     EXPECT_EQ(unit_notices.close_invalid_placement, &close_invalid_placement_box);
     EXPECT_EQ(unit_notices.mark_new_resource, &mark_new_resource);
+    EXPECT_EQ(unit_notices.selection_emptied, &on_selection_emptied);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.notice_under_attack, &notice_under_attack);
