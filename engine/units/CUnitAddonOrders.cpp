@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "ai/AiTowns.h"
+#include "base/cheat_flags.h"
 #include "base/local_player.h"
-#include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"

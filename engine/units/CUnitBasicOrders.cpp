@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/AiTowns.h"
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"

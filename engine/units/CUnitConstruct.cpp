@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ai/AiTowns.h"
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"

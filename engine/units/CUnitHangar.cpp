@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"

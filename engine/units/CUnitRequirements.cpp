@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

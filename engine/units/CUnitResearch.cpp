@@ -1,6 +1,6 @@
 #include "units/CUnitResearch.h"
 
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "motion/CFlingy.h"
 #include "shell/engine_main.h"
 #include "sprites/CSprite.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ai/MilitaryStrength.h"
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"

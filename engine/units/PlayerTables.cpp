@@ -4,10 +4,10 @@
 
 #include "ai/Teams.h"
 
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/state_regions.h"
-#include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "net/PlayerResults.h"
