@@ -203,7 +203,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
         return;
     }
     if (p->unit_type == kFlagType) {
-        announce_flag_event(kFlagPickedUp, p->owner);
+        unit_notices.announce_flag_event(kFlagPickedUp, p->owner);
     }
     unit_hide(p);
     order_unit(p, kOrderNothingNow);
@@ -513,7 +513,7 @@ void order_powerup_dropped(CUnit* u) {
         return;
     }
     move_unit_to(u, u->variant2.powerup.home_x, u->variant2.powerup.home_y);
-    announce_flag_event(kFlagReturned, u->owner);
+    unit_notices.announce_flag_event(kFlagReturned, u->owner);
     order_unit(u, kOrderPowerupIdle);
 }
 

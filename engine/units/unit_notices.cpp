@@ -43,6 +43,7 @@ constexpr UnitNotices kSilentNotices = {
     .show_unit_error_text         = nothing_for_unit_and,
     .notice_research_complete     = nothing_for_unit,
     .notice_upgrade_complete      = nothing_for_unit,
+    .announce_flag_event          = nothing_for_two,
     .show_player_error            = nothing_for_two,
     .show_status_text             = nothing_for_two,
     .show_system_message          = nothing_for_text_and,

@@ -45,6 +45,8 @@ struct UnitNotices {
     void (*show_unit_error_text)(const CUnit* unit, int text);
     void (*notice_research_complete)(const CUnit* unit);
     void (*notice_upgrade_complete)(const CUnit* unit);
+    // A flag of a capture game picked up (125), back home (127) or captured (129), in the player's name.
+    void (*announce_flag_event)(int kind, int player);
 
     // The message lines: a player's error (a game text), a status text, a system message for some
     // milliseconds, a line with the message beep, the error line.

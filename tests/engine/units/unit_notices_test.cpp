@@ -62,6 +62,7 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.show_unit_error_text, &show_unit_error_text);
     EXPECT_EQ(unit_notices.notice_research_complete, &notice_research_complete);
     EXPECT_EQ(unit_notices.notice_upgrade_complete, &notice_upgrade_complete);
+    EXPECT_EQ(unit_notices.announce_flag_event, &announce_flag_event);
     EXPECT_EQ(unit_notices.show_status_text, &show_status_text);
     EXPECT_EQ(unit_notices.show_system_message, &show_system_message);
     EXPECT_EQ(unit_notices.show_beep_message, &show_beep_message);
