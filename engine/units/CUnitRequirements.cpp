@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/cheat_flags.h"
-#include "shell/engine_main.h"
+#include "base/program_state.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"

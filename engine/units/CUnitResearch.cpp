@@ -1,8 +1,8 @@
 #include "units/CUnitResearch.h"
 
 #include "base/cheat_flags.h"
+#include "base/program_state.h"
 #include "motion/CFlingy.h"
-#include "shell/engine_main.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/program_state.h"
 #include "base/state_regions.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/DatTables.h"
