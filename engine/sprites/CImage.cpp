@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/exit_callbacks.h"
 #include "platform/files.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
-#include "shell/appexi.h"
 #include "shell/error.h"
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
