@@ -2,21 +2,13 @@
 
 #include <cstdlib>
 
-ExitListFaultHook exit_list_fault_hook = nullptr;
+#include "base/fatal_error.h"
 
 namespace {
 
 ExitCallback* g_exit_list  = nullptr;
 int16_t       g_exit_index = kExitCallbackSlots - 1;
 bool          g_exit_ran   = false;
-
-[[noreturn]] void exit_list_fault() {
-    if (exit_list_fault_hook != nullptr) {
-        exit_list_fault_hook("APPADDEX:1");
-    }
-    // The shell's report ends the program; without one nothing may go on with a list that lost a callback.
-    std::abort();
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ int add_exit_callback(ExitCallback callback) {
     if (g_exit_list == nullptr) {
         g_exit_list = static_cast<ExitCallback*>(std::calloc(kExitCallbackSlots, sizeof(ExitCallback)));
         if (g_exit_list == nullptr) {
-            exit_list_fault();
+            fatal_errorf("APPADDEX:1");
         }
     }
     int free_slot = -1;
@@ -57,7 +49,7 @@ int add_exit_callback(ExitCallback callback) {
         }
     }
     if (free_slot < 0) {
-        exit_list_fault();
+        fatal_errorf("APPADDEX:1");
     }
     g_exit_list[free_slot] = callback;
     return 1;

@@ -10,11 +10,8 @@ using ExitCallback = void (*)(uint8_t exit_code);
 
 inline constexpr int kExitCallbackSlots = 32;
 
-// Adds a callback; 0 when it is already registered. A full list is fatal ("APPADDEX:1"), reported through
-// exit_list_fault_hook, which the shell fills before main (unset, the program aborts).
+// Adds a callback; 0 when it is already registered. A full list is fatal ("APPADDEX:1").
 int add_exit_callback(ExitCallback callback);
-using ExitListFaultHook = void (*)(const char* text);
-extern ExitListFaultHook exit_list_fault_hook;
 
 // walk_exit_callbacks: runs the callbacks once (newest first) and frees the list; the count called.
 int walk_exit_callbacks(uint8_t exit_code);

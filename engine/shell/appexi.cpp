@@ -6,14 +6,6 @@
 #include "port/start/port_startup_log.h"
 #include "shell/error.h"
 
-namespace {
-
-// A full exit list below this folder is a fatal error of the program; filled before main.
-[[maybe_unused]] const bool kExitListFaultHookSet = (
-    exit_list_fault_hook = [](const char* text) { fatal_errorf("%s", text); }, true);
-
-}  // namespace
-
 void run_exit_callbacks(uint8_t exit_code) {
     walk_exit_callbacks(exit_code);
     close_error_log(true);
