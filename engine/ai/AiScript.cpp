@@ -9,6 +9,7 @@
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
+#include "base/fatal_error.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "game/gamedata.h"
@@ -16,7 +17,6 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
-#include "shell/error.h"
 
 AiScriptFile               ai_script_files[2];
 AiScriptThread             ai_script_threads[kAiScriptThreadRoom];

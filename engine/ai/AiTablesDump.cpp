@@ -4,7 +4,7 @@
 
 #include "ai/AiPools.h"
 #include "ai/SAI_Banker.h"
-#include "shell/engine_main.h"
+#include "base/program_state.h"
 #include "units/CUnit.h"
 
 namespace {

@@ -8,3 +8,7 @@ extern uint32_t frame_counter;
 
 // game_frame_count: the frames run so far.
 uint32_t game_frame_count();
+
+// The elapsed game seconds: the game clock the triggers and the world's timed rules read; the game's
+// second counter steps it (game/victory.h).
+extern uint32_t elapsed_game_seconds;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -18,7 +19,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
-#include "shell/appexi.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"

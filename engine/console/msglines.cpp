@@ -23,6 +23,7 @@
 #include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
+#include "units/unit_notices.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 
@@ -382,3 +383,17 @@ void load_text_colours_from(const char* file) {
 void load_text_colours() {
     load_text_colours_from(kTextColourFile);
 }
+
+namespace {
+
+// The units below this folder write their errors and messages through their notice table; filled before main.
+void fill_unit_message_notices() {
+    unit_notices.show_player_error   = [](int stat_txt, int player) { show_player_error(stat_txt, player); };
+    unit_notices.show_status_text    = show_status_text;
+    unit_notices.show_system_message = show_system_message;
+    unit_notices.show_beep_message   = show_beep_message;
+    unit_notices.show_error_line     = show_error_line;
+}
+[[maybe_unused]] const bool kUnitMessageNoticesSet = (fill_unit_message_notices(), true);
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 #include "video/cacheblit.h"
 #include "video/grp.h"
 #include "video/grpblit.h"
@@ -632,3 +633,20 @@ void carry_out_build(int order, int type, uint32_t tile) {
     }
     console_mark_dirty();
 }
+
+namespace {
+
+// The units below this folder keep the placement up to date through their notice table; filled before main.
+void fill_unit_placement_notices() {
+    unit_notices.close_invalid_placement = close_invalid_placement_box;
+    unit_notices.refresh_placement       = [] {
+        if (is_placing_building()) {
+            close_invalid_placement_box();
+            refresh_placement_markers();
+        }
+    };
+    unit_notices.mark_new_resource = mark_new_resource;
+}
+[[maybe_unused]] const bool kUnitPlacementNoticesSet = (fill_unit_placement_notices(), true);
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 
@@ -631,3 +632,13 @@ PortraitView console_portrait_view() {
     v.transmission_y      = panel.transmission_y;
     return v;
 }
+
+namespace {
+
+// A unit's removal below this folder clears the portrait through the units' notice table; filled before main.
+void fill_unit_portrait_notice() {
+    unit_notices.portrait_forget_unit = console_portrait_forget_unit;
+}
+[[maybe_unused]] const bool kUnitPortraitNoticeSet = (fill_unit_portrait_notice(), true);
+
+}  // namespace

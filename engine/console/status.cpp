@@ -33,6 +33,7 @@
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
+#include "units/unit_notices.h"
 #include "video/vidblit.h"
 
 namespace {
@@ -557,3 +558,18 @@ const uint8_t* console_health_bar_colours(int* count) {
     }
     return console.health_bar_colours.data();
 }
+
+namespace {
+
+// The units below this folder ask for the console's rebuilds and read the text table through their notice
+// table; filled before main.
+void fill_unit_console_notices() {
+    unit_notices.console_dirty             = console_mark_dirty;
+    unit_notices.console_selection_changed = console_selection_changed;
+    unit_notices.console_update_selection  = console_update_selection;
+    unit_notices.selection_remove_unit     = selection_remove_unit;
+    unit_notices.stat_txt_string           = stat_txt_string;
+}
+[[maybe_unused]] const bool kUnitConsoleNoticesSet = (fill_unit_console_notices(), true);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/exit_callbacks.h"
 #include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -21,7 +22,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"
-#include "shell/appexi.h"
 #include "shell/error.h"
 #include "shell/init.h"
 #include "video/font.h"

@@ -1,17 +1,23 @@
 #include "game/UnitSounds.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "ai/Teams.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
+#include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/statport.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
+#include "game/gametype.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
+#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
@@ -27,6 +33,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 bool speech_muted = false;
 
@@ -563,6 +570,42 @@ void notice_position_sound(const CUnit* unit, int placement_race) {
     }
 }
 
+// The flag sounds of the races, one after another from this sound.
+constexpr int kFlagSoundBase = 32;
+
+void announce_flag_event(int kind, int player) {
+    if (!is_capture_game() || player < 0 || player >= kMaxPlayerSlots) {
+        return;
+    }
+    if (kind != 127) {
+        const int race = replay_playing || local_player_slot < 0 || local_player_slot >= kMaxPlayerSlots
+                             ? 1
+                             : player_slots[local_player_slot].race;
+        play_ui_sfx(static_cast<uint32_t>(kFlagSoundBase + race));
+    }
+    char name[64] = {};
+    int  text     = kind;
+    if (is_team_game()) {
+        get_force_name(force_of_slot(player), name, sizeof name);
+        text = kind + 1;
+    } else {
+        std::snprintf(name, sizeof name, "%s", player_slots[player].name);
+    }
+    const char* format = get_network_text(text);
+    if (format == nullptr || format[0] == '\0') {
+        return;
+    }
+    // The table's text is a printf format with one string; anything else is shown as it stands.
+    char        message[256] = {};
+    const char* s            = std::strstr(format, "%s");
+    if (s != nullptr && std::strchr(s + 2, '%') == nullptr && std::strchr(format, '%') == s) {
+        std::snprintf(message, sizeof message, format, name);
+    } else {
+        std::snprintf(message, sizeof message, "%s", format);
+    }
+    show_system_message(message, 0);
+}
+
 void play_sound_at(int sound, int x, int y) {
     play_sound_at_position(sound, true, pack_sound_position(x, y), 0);
 }
@@ -571,5 +614,31 @@ namespace {
 
 // The animation scripts below this folder play their sounds through their hook table; filled before main.
 [[maybe_unused]] const bool kScriptSoundHookSet = (iscript_hooks.play_sound_at = play_sound_at, true);
+
+}  // namespace
+
+namespace {
+
+// The units below this folder play their sounds and the local player's notices through their notice table;
+// filled before main.
+void fill_unit_sound_notices() {
+    unit_notices.play_sound_at_unit  = [](int sound, const CUnit* unit) { play_sound_at_unit(sound, unit); };
+    unit_notices.play_sound_at_point = [](int sound, int32_t x, int32_t y) {
+        play_sound_at_point(sound, x, y);
+    };
+    unit_notices.play_unit_click_sound        = play_unit_click_sound;
+    unit_notices.play_unit_select_sound       = play_unit_select_sound;
+    unit_notices.notice_under_attack          = notice_under_attack;
+    unit_notices.player_notice                = player_notice;
+    unit_notices.player_race_notice           = player_race_notice;
+    unit_notices.notice_construction_complete = notice_construction_complete;
+    unit_notices.notice_unit_ready            = notice_unit_ready;
+    unit_notices.notice_placement_refused     = notice_placement_refused;
+    unit_notices.show_unit_error_text         = show_unit_error_text;
+    unit_notices.notice_research_complete     = notice_research_complete;
+    unit_notices.notice_upgrade_complete      = notice_upgrade_complete;
+    unit_notices.announce_flag_event          = announce_flag_event;
+}
+[[maybe_unused]] const bool kUnitSoundNoticesSet = (fill_unit_sound_notices(), true);
 
 }  // namespace

@@ -36,8 +36,6 @@
 
 namespace {
 
-uint32_t cheat_flag_word = 0;
-
 // The seed of the digest's key: four draws of the classic generator from it make the 128-bit key. Ours;
 // changing it changes every digest of the table below.
 inline constexpr uint32_t kCheatKeySeed = 0x5EA7C0DEu;
@@ -208,14 +206,6 @@ int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t
 }
 
 }  // namespace
-
-uint32_t cheat_flags() {
-    return cheat_flag_word;
-}
-
-void set_cheat_flags(uint32_t flags) {
-    cheat_flag_word = flags;
-}
 
 void cheat_digest(const char* text, uint8_t out[8]) {
     char   lowered[kLongestCode + 1] = {};

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/cheat_flags.h"
+
 // The bits of the cheat-flag word (the fast-build and free-energy bits are the unit code's, kCheatFastBuild
 // and kCheatFreeEnergy).
 inline constexpr uint32_t kCheatRevealMap      = 0x1;
@@ -31,9 +33,7 @@ inline constexpr uint32_t kCheatNoCredits      = 0x20000000;
 // The bits a new game keeps of the last one.
 inline constexpr uint32_t kCheatBitsKeptAcrossGames = 0x28000200;
 
-// The cheat-flag word (the memory-address triggers read and write it too).
-uint32_t cheat_flags();
-void     set_cheat_flags(uint32_t flags);
+// The cheat-flag word itself is base/cheat_flags.h, read by the world's folders below the game.
 
 // cheat_digest: the 8-byte digest of a typed text (lower-cased, at most 255 characters); the key schedule
 // is wiped after use and the classic generator is reseeded from the clock.

@@ -11,6 +11,7 @@
 #include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/okcancel.h"
+#include "game/right_click_input.h"
 #include "game/saveload.h"
 #include "game/victory.h"
 #include "map/map_state.h"

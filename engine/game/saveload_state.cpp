@@ -13,7 +13,6 @@
 #include "base/game_random.h"
 #include "base/globals_map.h"
 #include "console/pause.h"
-#include "console/research_bits.h"
 #include "game/cheats.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -35,6 +34,7 @@
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
+#include "units/research_bits.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "game/snd_dlgs.h"
 
+#include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
@@ -10,7 +11,6 @@
 #include "net/TurnBuffer.h"
 #include "port/base/port_registry.h"
 #include "port/replay/port_replay.h"
-#include "shell/appexi.h"
 #include "shell/classic_registry.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"

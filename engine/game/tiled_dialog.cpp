@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_callbacks.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "game/gamepics.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
-#include "shell/appexi.h"
 #include "video/grp.h"
 
 namespace {

@@ -28,7 +28,6 @@
 uint32_t     trigger_switches[8];
 uint32_t     countdown_seconds    = 0;
 bool         countdown_paused     = false;
-uint32_t     elapsed_game_seconds = 0;
 bool         trigger_paused_game  = false;
 VictoryState victory_state;
 

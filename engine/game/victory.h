@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/frame_counter.h"
+
 // --- the records ----------------------------------------------------------------------------------------
 
 // TriggerCondition: 20 bytes, little-endian, field names those of the map format's trigger keys.
@@ -222,11 +224,11 @@ void request_trigger_pass();
 
 // The 256 switches: switch n is bit n % 32 of word n / 32.
 extern uint32_t trigger_switches[8];
-// The countdown (seconds, at most 359,999) and its paused flag; the elapsed game seconds.
+// The countdown (seconds, at most 359,999) and its paused flag; the elapsed game seconds are
+// base/frame_counter.h's.
 inline constexpr uint32_t kCountdownMax = 359999;
 extern uint32_t           countdown_seconds;
 extern bool               countdown_paused;
-extern uint32_t           elapsed_game_seconds;
 // The trigger-pause flag: a trigger has paused the game.
 extern bool trigger_paused_game;
 

@@ -1,5 +1,6 @@
 #include "game/vid_dlg.h"
 
+#include "base/exit_callbacks.h"
 #include "console/statport.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
@@ -9,7 +10,6 @@
 #include "map/ingame_dialogs.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
-#include "shell/appexi.h"
 #include "shell/classic_registry.h"
 #include "shell/wndproc.h"
 #include "video/vidinimo.h"

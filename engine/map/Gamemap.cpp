@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
 #include "map/light.h"
@@ -18,7 +19,6 @@
 #include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
-#include "shell/error.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
 #include "units/repulse.h"

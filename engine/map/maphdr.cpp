@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_state.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "platform/files.h"
@@ -12,7 +13,6 @@
 #include "port/formats/port_kovelsha.h"
 #include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
 #include "svc/svc_game.h"
 
 namespace {

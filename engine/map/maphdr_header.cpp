@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/program_state.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "platform/little_endian.h"
-#include "shell/engine_main.h"
 
 using plat::read_le16;
 

@@ -6,6 +6,7 @@
 
 #include "ai/AiTowns.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
 #include "console/msglines.h"
 #include "game/gametype.h"
 #include "game/victory.h"
@@ -25,7 +26,6 @@
 #include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exit_callbacks.h"
 #include "platform/little_endian.h"
 #include "port/svc/svc_front.h"
-#include "shell/appexi.h"
 
 uint8_t* map_strings      = nullptr;
 uint32_t map_strings_size = 0;

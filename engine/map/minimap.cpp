@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "game/right_click_input.h"
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"

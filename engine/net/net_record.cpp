@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/compress.h"
+#include "base/exit_callbacks.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
@@ -17,7 +18,6 @@
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
-#include "shell/appexi.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -6,59 +6,8 @@
 #include "port/start/port_startup_log.h"
 #include "shell/error.h"
 
-namespace {
-
-ExitCallback* g_exit_list  = nullptr;
-int16_t       g_exit_index = kExitCallbackSlots - 1;
-bool          g_exit_ran   = false;
-
-int walk_exit_list(uint8_t code) {
-    int called = 0;
-    if (g_exit_list != nullptr && !g_exit_ran) {
-        g_exit_ran = true;
-        for (; g_exit_index >= 0; --g_exit_index) {
-            ExitCallback callback = g_exit_list[g_exit_index];
-            if (callback == nullptr) {
-                continue;
-            }
-            // Emptied before the call, so that a callback that ends the program is never called twice.
-            g_exit_list[g_exit_index] = nullptr;
-            callback(code);
-            ++called;
-        }
-        std::free(g_exit_list);
-        g_exit_list = nullptr;
-    }
-    return called;
-}
-
-}  // namespace
-
-int add_exit_callback(ExitCallback callback) {
-    if (g_exit_list == nullptr) {
-        g_exit_list = static_cast<ExitCallback*>(std::calloc(kExitCallbackSlots, sizeof(ExitCallback)));
-        if (g_exit_list == nullptr) {
-            fatal_errorf("APPADDEX:1");
-        }
-    }
-    int free_slot = -1;
-    for (int i = 0; i < kExitCallbackSlots; ++i) {
-        if (g_exit_list[i] == callback) {
-            return 0;
-        }
-        if (g_exit_list[i] == nullptr && free_slot < 0) {
-            free_slot = i;
-        }
-    }
-    if (free_slot < 0) {
-        fatal_errorf("APPADDEX:1");
-    }
-    g_exit_list[free_slot] = callback;
-    return 1;
-}
-
 void run_exit_callbacks(uint8_t exit_code) {
-    walk_exit_list(exit_code);
+    walk_exit_callbacks(exit_code);
     close_error_log(true);
     exit_program(exit_code);
 }
@@ -66,15 +15,4 @@ void run_exit_callbacks(uint8_t exit_code) {
 void exit_program(int exit_code) {
     log_program_end(exit_code);
     std::exit(exit_code);
-}
-
-int run_exit_callbacks_for_test(uint8_t exit_code) {
-    return walk_exit_list(exit_code);
-}
-
-void reset_exit_callbacks_for_test() {
-    std::free(g_exit_list);
-    g_exit_list  = nullptr;
-    g_exit_index = kExitCallbackSlots - 1;
-    g_exit_ran   = false;
 }

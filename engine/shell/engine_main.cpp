@@ -65,12 +65,10 @@
 #include "units/UnitFinder.h"
 #include "video/vidblit.h"
 
-int16_t program_state  = 4;
-void*   engine_module  = nullptr;
-void*   engine_window  = nullptr;
-int32_t low_memory     = 0;
-int32_t restart_flag   = 0;
-uint8_t expansion_mode = 0;
+void*   engine_module = nullptr;
+void*   engine_window = nullptr;
+int32_t low_memory    = 0;
+int32_t restart_flag  = 0;
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
-extern int16_t program_state;
+#include "base/program_state.h"
+
 extern void*   engine_module;
 extern void*   engine_window;
 extern int32_t low_memory;
 extern int32_t restart_flag;
-extern uint8_t expansion_mode;
 
 [[noreturn]] int  engine_main(void* module, int unused, const char* command_tail, int show_command);
 [[noreturn]] void engine_run();

@@ -157,13 +157,10 @@ const char* last_fatal_text() {
     return g_fatal_text;
 }
 
-void fatal_errorf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    fatal_errorv(format, args);
-}
+namespace {
 
-void fatal_errorv(const char* format, va_list args) {
+// The program's report of a fatal error of any folder (base/fatal_error.h), filled before main.
+[[noreturn]] void stop_with_format(const char* format, va_list args) {
     vformat_text(g_fatal_text, sizeof g_fatal_text, format, args);
     begin_error_log_entry();
     write_error_log("%s", g_fatal_text);
@@ -175,7 +172,7 @@ void fatal_errorv(const char* format, va_list args) {
     fatal_exit();
 }
 
-void fatal_error_code(const char* text, uint32_t code) {
+[[noreturn]] void stop_with_code(const char* text, uint32_t code) {
     char code_text[256];
     error_code_text(code, code_text, sizeof code_text);
     format_text(g_fatal_text, sizeof g_fatal_text, "%s\n%s", text != nullptr ? text : "", code_text);
@@ -187,6 +184,11 @@ void fatal_error_code(const char* text, uint32_t code) {
     }
     fatal_exit();
 }
+
+[[maybe_unused]] const bool kFatalErrorHooksSet =
+    (fatal_error_hooks = FatalErrorHooks{stop_with_format, stop_with_code}, true);
+
+}  // namespace
 
 void fatal_exit() {
     if (is_main_thread()) {

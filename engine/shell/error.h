@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fatal_error.h"
+
 // Keeps the calling thread as the engine's main thread and installs the crash handler's filter again.
 void     record_main_thread();
 uint32_t main_thread_id();
 
-[[noreturn]] void fatal_errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void fatal_errorv(const char* format, va_list args);
-[[noreturn]] void fatal_error_code(const char* text, uint32_t code);
+// fatal_errorf, fatal_errorv and fatal_error_code are base/fatal_error.h's; this file fills their report.
 [[noreturn]] void fatal_exit();
 
 // The last fatal message (at most 511 characters).

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/exit_callbacks.h"
+#include "base/fatal_error.h"
 #include "base/state_regions.h"
 #include "platform/files.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
-#include "shell/appexi.h"
-#include "shell/error.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_dialogs.h"

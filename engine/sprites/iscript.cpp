@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "map/map_state.h"
 #include "port/svc/svc_moddata.h"
-#include "shell/error.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_units.h"

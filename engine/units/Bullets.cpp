@@ -6,6 +6,7 @@
 
 #include "base/compress.h"
 #include "base/engine_capacities.h"
+#include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
 #include "map/map_state.h"
@@ -13,7 +14,6 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
-#include "shell/error.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"

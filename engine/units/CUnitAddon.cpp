@@ -1,8 +1,6 @@
 #include "units/CUnitAddon.h"
 
 #include "base/local_player.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -12,6 +10,7 @@
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -71,9 +70,9 @@ void unit_detach_addon(CUnit* b) {
     const int owner = addon->owner;
     give_unit_to_neutral(addon);
     b->variant1.building.addon = nullptr;
-    console_mark_dirty();
+    unit_notices.console_dirty();
     if (owner == local_player_slot) {
-        play_sound_at_unit(kSoundAddonDisconnected, nullptr);
+        unit_notices.play_sound_at_unit(kSoundAddonDisconnected, nullptr);
     }
     play_addon_animation(addon, 18);
 }

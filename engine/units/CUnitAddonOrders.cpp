@@ -3,11 +3,8 @@
 #include <iterator>
 
 #include "ai/AiTowns.h"
+#include "base/cheat_flags.h"
 #include "base/local_player.h"
-#include "console/placebox.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -35,6 +32,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -159,13 +157,6 @@ bool immobile_armed(const CUnit* u) {
     return !unit_can_move_on_right_click(u) && unit_has_weapon(u);
 }
 
-void refresh_local_placement() {
-    if (is_placing_building()) {
-        close_invalid_placement_box();
-        refresh_placement_markers();
-    }
-}
-
 // The building comes down on its landing point: grounded again, in the finder at its final place.
 void touch_down(CUnit* u) {
     const int32_t x = u->order_target_x;
@@ -185,7 +176,7 @@ void touch_down(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, 0);
     sprite_thaw_shadow(u->sprite);
     sprite_landing_dust(u->sprite);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     u->variant1.building.landing = 0;
 }
 
@@ -330,7 +321,7 @@ void order_build_addon(CUnit* u) {
     const UnitPlacementBox a = unit_placement_box(type);
     if (check_build_site(u, u->owner, cx / 32 - a.width / 64, cy / 32 - a.height / 64, type, 0, false, true,
                          false) != kSiteFine) {
-        show_unit_error_text(u, kTextAddonBlocked);
+        unit_notices.show_unit_error_text(u, kTextAddonBlocked);
         unit_return_to_idle(u);
         return;
     }
@@ -346,7 +337,7 @@ void order_build_addon(CUnit* u) {
     order_unit(addon, kOrderUnderConstruct);
     addon->connected_unit = u;
     ai_building_placed(u, addon);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void order_construct_addon(CUnit* u) {
@@ -363,7 +354,7 @@ void order_construct_addon(CUnit* u) {
             if (!(addon->status & kUnitCompleted)) {
                 return;
             }
-            notice_construction_complete(u, u->unit_type);
+            unit_notices.notice_construction_complete(u, u->unit_type);
             unit_attach_addon(u, addon);
         } else if (!(addon->status & kUnitCompleted)) {
             unit_cancel_construction(addon);
@@ -414,13 +405,13 @@ void order_lift_off(CUnit* u) {
     }
     lift_building_into_air(u);
     sprite_freeze_shadow(u->sprite);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     flingy_set_target_waypoint(mover(u), u->sprite->x, u->sprite->y - kFlightHeight);
     if (u->unit_type == kCreepLiftType) {
         register_creep_area_for_recession(u->unit_type, u->sprite->x, u->sprite->y,
                                           (u->status & kUnitCompleted) ? 1 : 0);
     }
-    refresh_local_placement();
+    unit_notices.refresh_placement();
     u->order_id = kOrderRise;
 }
 
@@ -485,7 +476,7 @@ void order_land(CUnit* u) {
             int row;
             site_tile_at(u->unit_type, tx, ty, &col, &row);
             if (check_landing_site(u, u->owner, col, row, u->unit_type) != kSiteFine) {
-                notice_placement_refused(u);
+                unit_notices.notice_placement_refused(u);
                 if (first_queued_order(u) == kOrderBuildAddon) {
                     remove_first_queued_order(u);
                 }
@@ -522,7 +513,7 @@ void order_land(CUnit* u) {
             }
             end_uninterruptible_order(u);
             unit_attach_nearby_addon(u);
-            refresh_local_placement();
+            unit_notices.refresh_placement();
             return;
     }
 }

@@ -6,9 +6,6 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "map/map_state.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
@@ -41,6 +38,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 #include "video/grp.h"
 
 namespace {
@@ -373,7 +371,7 @@ void merge_step(CUnit* u, int order, int into, int32_t reach) {
         u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
         sprite_play_animation(u->sprite, 13, false);
         unit_set_button_set(u, kNoButtonSet);
-        console_mark_dirty();
+        unit_notices.console_dirty();
         const int kills = u->kill_count + p->kill_count;
         u->kill_count   = static_cast<uint8_t>(kills > 255 ? 255 : kills);
         remove_unit_silently(p);
@@ -424,8 +422,8 @@ void order_merge_finish(CUnit* u) {
     u->order_signal &= static_cast<uint8_t>(~0x4);
     unit_update_movement_layer(u);
     unit_set_button_set(u, u->unit_type);
-    console_mark_dirty();
-    notice_unit_ready(u);
+    unit_notices.console_dirty();
+    unit_notices.notice_unit_ready(u);
     queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
     end_uninterruptible_order(u);
 }
@@ -656,7 +654,7 @@ void update_powered_buildings() {
         }
     }
     power.dirty = false;
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void remove_power_sources() {
@@ -744,7 +742,7 @@ void order_recall(CUnit* u) {
         const uint16_t cost =
             u->order_id >= kFirstModOrder ? order_energy_cost(u->order_id) : tech_dat.energy[kRecallTech];
         if (unit_lacks_energy(u, cost)) {
-            show_player_error(kSpellTextNotEnoughEnergy + unit_race(u), u->owner);
+            unit_notices.show_player_error(kSpellTextNotEnoughEnergy + unit_race(u), u->owner);
             unit_return_to_idle(u);
             return;
         }
@@ -759,7 +757,7 @@ void order_recall(CUnit* u) {
             }
             refresh_thingy_visibility(effect);
         }
-        play_sound_at_point(recall_sound(550, 17), u->order_target_x, u->order_target_y);
+        unit_notices.play_sound_at_point(recall_sound(550, 17), u->order_target_x, u->order_target_y);
         u->order_timer = 22;
         u->order_state = 1;
         return;
@@ -781,7 +779,7 @@ void order_recall(CUnit* u) {
         recalled = recall_if_eligible(v, u) || recalled;
     }
     if (recalled) {
-        play_sound_at_unit(recall_sound(552, 18), u);
+        unit_notices.play_sound_at_unit(recall_sound(552, 18), u);
     }
     unit_return_to_idle(u);
 }

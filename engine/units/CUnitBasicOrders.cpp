@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "ai/AiTowns.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -39,6 +37,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -173,7 +172,7 @@ void start_carrying_cargo(CUnit* w, int image, int amount, bool minerals) {
     w->carried_kind = minerals ? kCarryMinerals : kCarryGas;
     add_cargo_image(w, image, -1);
     w->variant1.worker.carried_amount = static_cast<uint8_t>(amount);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 int remove_cargo_images(CUnit* w) {
@@ -204,7 +203,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
         return;
     }
     if (p->unit_type == kFlagType) {
-        announce_flag_event(kFlagPickedUp, p->owner);
+        unit_notices.announce_flag_event(kFlagPickedUp, p->owner);
     }
     unit_hide(p);
     order_unit(p, kOrderNothingNow);
@@ -212,7 +211,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
     add_cargo_image(w, powerup_image(p), p->owner);
     w->carried_kind |= kCarryPowerup;
     w->variant1.worker.carried_powerup = p;
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 int discard_cargo(CUnit* w) {
@@ -334,7 +333,7 @@ void burst(int sprite, int32_t x, int32_t y, CUnit* source, void (*offer)(CUnit*
 
 void burst_ensnaring_effect(int32_t x, int32_t y, CUnit* source) {
     if (source != nullptr) {
-        play_sound_at_unit(1064, source);
+        unit_notices.play_sound_at_unit(1064, source);
     }
     burst(514, x, y, source, stun_hit_unit);
 }
@@ -514,7 +513,7 @@ void order_powerup_dropped(CUnit* u) {
         return;
     }
     move_unit_to(u, u->variant2.powerup.home_x, u->variant2.powerup.home_y);
-    announce_flag_event(kFlagReturned, u->owner);
+    unit_notices.announce_flag_event(kFlagReturned, u->owner);
     order_unit(u, kOrderPowerupIdle);
 }
 
@@ -573,7 +572,7 @@ void order_place_warping_building(CUnit* u) {
             ai_building_placed(u, building);
             order_unit(building, kOrderWarpIn);
             u->order_state = 3;
-            play_sound_at_unit(528, u);
+            unit_notices.play_sound_at_unit(528, u);
             return;
         }
         default:
@@ -599,7 +598,7 @@ void order_building_warp_in(CUnit* u) {
         case 0:
             if (u->build_time_left == 0) {
                 play_animation(u, 13);
-                play_sound_at_unit(529, u);
+                unit_notices.play_sound_at_unit(529, u);
                 u->order_state = 1;
             }
             break;
@@ -657,7 +656,7 @@ void order_warp_in(CUnit* u) {
     }
     if (units_dat.flags[u->unit_type] & kTypePermanentCloak) {
         unit_cloak(u);
-        play_sound_at_unit(273, u);
+        unit_notices.play_sound_at_unit(273, u);
     }
     end_uninterruptible_order(u);
 }

@@ -1,7 +1,5 @@
 #include "units/CUnitBurrow.h"
 
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -13,6 +11,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -120,7 +119,7 @@ void order_burrow(CUnit* u) {
             if (u->sprite != nullptr) {
                 sprite_play_animation(u->sprite, 25, false);
             }
-            play_sound_at_unit(kBurrowSound, u);
+            unit_notices.play_sound_at_unit(kBurrowSound, u);
             u->order_state = 3;
             [[fallthrough]];
         default:
@@ -136,7 +135,7 @@ void order_burrow(CUnit* u) {
             unit_set_secondary_order(u, kSecondaryCloak);
             u->visibility = 0x80000000;
             unit_hide_effect_images(u);
-            console_mark_dirty();
+            unit_notices.console_dirty();
             order_unit(u, kOrderBurrowed);
             return;
     }

@@ -3,8 +3,6 @@
 #include "ai/AiSoldierMoves.h"
 #include "ai/AiTowns.h"
 #include "base/player_slot.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
@@ -22,6 +20,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ void restore_after_cargo(CUnit* u) {
 }
 
 void play_cargo_sound(int base, const CUnit* transport) {
-    play_sound_at_unit(base + unit_type_race(transport->unit_type), transport);
+    unit_notices.play_sound_at_unit(base + unit_type_race(transport->unit_type), transport);
 }
 
 }  // namespace
@@ -198,7 +197,7 @@ void unit_load_into(CUnit* u, CUnit* t) {
     if (u->sprite != nullptr) {
         sprite_play_animation(u->sprite, 12, false);
     }
-    console_mark_dirty();
+    unit_notices.console_dirty();
     if (!grounded_building(t)) {
         return;
     }
@@ -275,7 +274,7 @@ bool unload_unit(CUnit* u) {
     unit_script_resume(u);
     unit_leave_transport(u, false);
     order_unit(u, unit_computer_controlled(u) ? 156 : units_dat.return_to_idle_order[u->unit_type]);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     if (!grounded_building(t)) {
         // A passenger does not fire or cast the moment it leaves a carrier.
         if (u->unit_type == 83) {

@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "ai/AiTowns.h"
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "console/placebox.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
@@ -36,6 +33,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -137,7 +135,7 @@ bool unit_build_step(CUnit* u, int32_t gain, bool strict) {
         finish_unit(u);
     }
     if (!(u->status & kUnitGroundedBuilding)) {
-        notice_unit_ready(u);
+        unit_notices.notice_unit_ready(u);
     } else if (unit_type_race(u->unit_type) == 1) {
         unit_attach_nearby_addon(u);
     }
@@ -176,7 +174,7 @@ bool pay_for_building_site(CUnit* worker) {
     int y;
     site_tile(worker, type, &x, &y);
     if (check_build_site(worker, worker->owner, x, y, type, 0, false, true, false) != kSiteFine) {
-        show_unit_error_text(worker, kTextSiteBlocked);
+        unit_notices.show_unit_error_text(worker, kTextSiteBlocked);
         return false;
     }
     spend_pending_cost(worker->owner);
@@ -253,7 +251,7 @@ void unit_cancel_construction(CUnit* u) {
             silo->variant2.link.linked = nullptr;
         }
         silo->order_state = 0;
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
     kill_unit(u);
 }
@@ -279,7 +277,7 @@ void order_place_building(CUnit* u) {
         u->status |= kUnitHarvesting;
     }
     if (u->order_state == 0) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
         if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
             u->order_target_x = u->order_target_unit->sprite->x;
             u->order_target_y = u->order_target_unit->sprite->y;
@@ -316,8 +314,8 @@ void order_place_building(CUnit* u) {
     // The worker stays with the building; the clean-up queued above follows once it is built.
     set_unit_order_at_unit(u, 33, building);
     u->order_state = 3;
-    close_invalid_placement_box();
-    console_mark_dirty();
+    unit_notices.close_invalid_placement();
+    unit_notices.console_dirty();
     order_unit(building, 44);
     ai_building_placed(u, building);
 }
@@ -353,7 +351,7 @@ void finish_construct_order(CUnit* u, CUnit* b) {
     play(u, 12);
     if (b != nullptr) {
         b->connected_unit = nullptr;
-        notice_construction_complete(u, u->unit_type);
+        unit_notices.notice_construction_complete(u, u->unit_type);
         if (((b->status & kUnitCompleted) && is_gas_building_type(b->unit_type) && b->owner == u->owner) ||
             is_mineral_field(b)) {
             order_unit_at_unit(u, 79, b);
@@ -475,11 +473,11 @@ bool may_repair(const CUnit* u, const CUnit* t) {
 bool repair_affordable(const CUnit* u, const RepairRates& r) {
     const int race = unit_type_race(u->unit_type);
     if (*player_minerals_entry(player_minerals, u->owner) < r.minerals) {
-        player_notice(u->owner, 147 + race, 850);
+        unit_notices.player_notice(u->owner, 147 + race, 850);
         return false;
     }
     if (*player_gas_entry(player_gas, u->owner) < r.gas) {
-        player_notice(u->owner, 150 + race, 851);
+        unit_notices.player_notice(u->owner, 150 + race, 851);
         return false;
     }
     return true;

@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "ai/AiAttackReactions.h"
-#include "ai/Teams.h"
+#include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
-#include "game/victory.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/game/port_vision.h"
-#include "shell/wndproc.h"
-#include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_dialogs.h"
@@ -33,6 +25,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -48,7 +41,6 @@ constexpr int kButtonsDesignate  = 237;
 constexpr int kMissileSound      = 239;
 constexpr int kVanishSound       = 619;
 constexpr int kVanishSprite      = 374;
-constexpr int kFlagSoundBase     = 32;
 constexpr int kBeaconWaitSeconds = 600;
 constexpr int kFlagCapture       = 129;
 
@@ -91,14 +83,14 @@ void call_missile(CUnit* u) {
     CUnit* missile                        = building->variant2.link.linked;
     building->variant2.link.linked        = nullptr;
     building->variant2.link.missile_ready = 0;
-    play_sound_at_unit(kMissileSound, u);
+    unit_notices.play_sound_at_unit(kMissileSound, u);
     order_unit_at_point(missile, kOrderMissile, x, y);
     missile->connected_unit = u;
     unit_unhide(missile);
     u->connected_unit = missile;
     order_unit_at_point(u, kOrderDesignate, x_of(u), y_of(u));
     u->button_set = kButtonsDesignate;
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.
@@ -142,39 +134,6 @@ CUnit* worker_carried_item(const CUnit* u) {
 
 void unit_save_hook(CUnit*, int) {}
 
-void announce_flag_event(int kind, int player) {
-    if (!is_capture_game() || player < 0 || player >= kMaxPlayerSlots) {
-        return;
-    }
-    if (kind != 127) {
-        const int race = replay_playing || local_player_slot < 0 || local_player_slot >= kMaxPlayerSlots
-                             ? 1
-                             : player_slots[local_player_slot].race;
-        play_ui_sfx(static_cast<uint32_t>(kFlagSoundBase + race));
-    }
-    char name[64] = {};
-    int  text     = kind;
-    if (is_team_game()) {
-        get_force_name(force_of_slot(player), name, sizeof name);
-        text = kind + 1;
-    } else {
-        std::snprintf(name, sizeof name, "%s", player_slots[player].name);
-    }
-    const char* format = get_network_text(text);
-    if (format == nullptr || format[0] == '\0') {
-        return;
-    }
-    // The table's text is a printf format with one string; anything else is shown as it stands.
-    char        message[256] = {};
-    const char* s            = std::strstr(format, "%s");
-    if (s != nullptr && std::strchr(s + 2, '%') == nullptr && std::strchr(format, '%') == s) {
-        std::snprintf(message, sizeof message, format, name);
-    } else {
-        std::snprintf(message, sizeof message, "%s", format);
-    }
-    show_system_message(message, 0);
-}
-
 void unit_release_missile_link(CUnit* u) {
     if (u->connected_unit != nullptr && u->connected_unit->unit_type == kMissileType) {
         u->connected_unit->connected_unit = nullptr;
@@ -183,7 +142,7 @@ void unit_release_missile_link(CUnit* u) {
 }
 
 void hallucination_death(CUnit* u) {
-    play_sound_at_unit(kVanishSound, u);
+    unit_notices.play_sound_at_unit(kVanishSound, u);
     if (u->sprite == nullptr) {
         return;
     }
@@ -232,12 +191,12 @@ void order_flag_beacon_watch(CUnit* u) {
         CUnit* other = found[i];
         CUnit* flag  = worker_carried_item(other);
         if (other->owner == u->owner && flag != nullptr && flag->unit_type == kFlagType) {
-            announce_flag_event(kFlagCapture, flag->owner);
+            unit_notices.announce_flag_event(kFlagCapture, flag->owner);
             other->variant1.worker.carried_powerup = nullptr;
             other->carried_kind                    = 0;
             remove_unit_silently(flag);
         } else if (other->unit_type == kFlagType && other->owner != u->owner && !unit_is_dying(other)) {
-            announce_flag_event(kFlagCapture, other->owner);
+            unit_notices.announce_flag_event(kFlagCapture, other->owner);
             remove_unit_silently(other);
         }
     }
@@ -253,7 +212,7 @@ void order_flag_beacon_move(CUnit* u) {
                                             false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            show_status_text(u->owner, build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
         }
     } else {
         move_unit_to(u, x, y);

@@ -17,9 +17,6 @@ bool   is_beacon_type(const CUnit* unit);
 CUnit* worker_carried_item(const CUnit* unit);
 // unit_save_hook: run before (phase 0) and after (phase 1) a unit record's conversion; it changes nothing.
 void unit_save_hook(CUnit* unit, int phase);
-// announce_flag_event: kinds 125 (a flag picked up), 127 (a flag back home), 129 (a capture), in the name
-// of the player (or the player's team in team games); shown only in capture games.
-void announce_flag_event(int kind, int player);
 
 // unit_release_missile_link: a missile caller lets go of the missile it called (type 14): both sides' links
 // are cleared. Nothing when its connected unit is something else.

@@ -1,6 +1,5 @@
 #include "units/CUnitDetection.h"
 
-#include "console/status.h"
 #include "base/local_player.h"
 #include "map/los.h"
 #include "port/svc/svc_modes.h"
@@ -15,6 +14,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
         return;
     }
     if (unit_locally_selected(u)) {
-        selection_remove_unit(u);
+        unit_notices.selection_remove_unit(u);
     }
     sprite_hide_selection_circle(u->sprite);
     sprite_cloak_shift_off(u->sprite);

@@ -4,7 +4,6 @@
 
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
-#include "game/UnitSounds.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
@@ -18,6 +17,7 @@
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ void order_disable_doodad(CUnit* u) {
         return;
     }
     if (unit_is_door(u)) {
-        play_sound_at_unit(units_dat.what_sound_first[u->unit_type], u);
+        unit_notices.play_sound_at_unit(units_dat.what_sound_first[u->unit_type], u);
         push_order_front(u, kOrderDoorOpen);
     } else {
         hide_as_trap(u);
@@ -185,7 +185,7 @@ void order_enable_doodad(CUnit* u) {
         return;
     }
     if (unit_is_door(u)) {
-        play_sound_at_unit(units_dat.what_sound_last[u->unit_type], u);
+        unit_notices.play_sound_at_unit(units_dat.what_sound_last[u->unit_type], u);
         push_order_front(u, kOrderDoorClose);
     } else {
         idle_when_queue_empty(u);

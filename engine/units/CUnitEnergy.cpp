@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "console/status.h"
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
 #include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
@@ -17,6 +16,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 CUnit* cloak_list_head = nullptr;
 
@@ -141,7 +141,7 @@ void unit_begin_cloak(CUnit* u) {
 
 void unit_add_cloak_source(CUnit* u) {
     if (count_source(u)) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
 }
 
@@ -163,7 +163,7 @@ bool unit_leave_cloak_list(CUnit* u) {
     u->cloak_next = nullptr;
     u->status &= ~kUnitFieldCloaked;
     if (linked) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
     return true;
 }
@@ -228,7 +228,7 @@ void order_cloaking_field(CUnit* u) {
     }
     finder_pop_result();
     if (d.changed || d.linked) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
 }
 
@@ -254,7 +254,7 @@ void step_cloak_list() {
         u = next;
     }
     if (changed) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
 }
 

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
@@ -28,6 +26,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -342,7 +341,7 @@ CUnit* hangar_launch_child(CUnit* parent) {
             sprite_set_facing(chosen->sprite, parent->facing);
         }
     }
-    console_mark_dirty();
+    unit_notices.console_dirty();
     unlink_from_list(parent, chosen);
     push_child(parent, chosen, true);
     move_unit_to(chosen, x, y);
@@ -509,7 +508,7 @@ void hangar_train_step(CUnit* u) {
             u->build_queue_slot                                   = static_cast<uint8_t>(
                 u->build_queue_slot >= kBuildQueueSize - 1 ? 0 : u->build_queue_slot + 1);
         }
-        console_mark_dirty();
+        unit_notices.console_dirty();
         u->current_build_unit    = nullptr;
         u->secondary_order_state = 0;
         return;
@@ -627,7 +626,7 @@ void order_child_attack(CUnit* u) {
                 kill_unit(u);
                 return;
             }
-            play_sound_at_unit(kChildLaunchSound, u);
+            unit_notices.play_sound_at_unit(kChildLaunchSound, u);
             child_random_point_near(u, 3);
             u->order_timer = 15;
             u->order_state = 1;
@@ -744,5 +743,5 @@ void order_child_return(CUnit* u) {
     unlink_from_list(parent, u);
     hangar_add_child(parent, u);
     order_unit(u, kOrderNothingNow);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }

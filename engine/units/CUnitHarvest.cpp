@@ -2,7 +2,6 @@
 
 #include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
-#include "game/UnitSounds.h"
 #include "motion/COrder.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -23,6 +22,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -356,7 +356,7 @@ void take_resource_load(CUnit* resource, CUnit* w) {
                     update_resource_look(resource);
                 }
             } else if (amount < kResourceLoad) {
-                player_notice(resource->owner, kGasDepletedSound, kTextGasDepleted);
+                unit_notices.player_notice(resource->owner, kGasDepletedSound, kTextGasDepleted);
             }
         }
     }

@@ -1,5 +1,4 @@
 #include "units/CUnitInit.h"
-#include "console/statport.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -11,10 +10,6 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "console/msglines.h"
-#include "console/placebox.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -53,6 +48,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 uint16_t unit_creation_error = 0;
 
@@ -373,14 +369,14 @@ void show_site_refused(int type, int32_t x, int32_t y) {
         std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
                       static_cast<int>(y));
     }
-    show_beep_message(text, 3);
+    unit_notices.show_beep_message(text, 3);
 }
 
 int report_unit_error(int player) {
     if (unit_creation_error != 0) {
         // The player concerned sees it; the other machines of a network game show it to their own player.
         if (player == local_player_slot) {
-            show_error_line(get_network_text(unit_creation_error));
+            unit_notices.show_error_line(get_network_text(unit_creation_error));
         }
         unit_creation_error = 0;
         return 0;
@@ -502,7 +498,7 @@ void finish_construction(CUnit* u) {
         u->blind           = 0;
         sprite_play_animation(u->sprite, 16, false);
         if (u->owner == local_player_slot && !replay_playing) {
-            console_mark_dirty();
+            unit_notices.console_dirty();
         }
         return;
     }
@@ -671,7 +667,7 @@ void forget_in_list(CUnit* first, CUnit* u) {
 }  // namespace
 
 void clear_unit_references(CUnit* u, bool with_hidden) {
-    console_portrait_forget_unit(u);
+    unit_notices.portrait_forget_unit(u);
     const bool indexed = forget_unit_through_index(u, with_hidden);
     if (!indexed) {
         forget_in_list(unit_table.visible_list.head, u);
@@ -786,7 +782,7 @@ void remove_unit(CUnit* u) {
         sprite_set_player(u->sprite, kNeutralPlayer);
         u->status |= kUnitCompleted;
         add_completed_unit(u, false);
-        mark_new_resource(u);
+        unit_notices.mark_new_resource(u);
         return;
     }
     stop_unit(u);
@@ -799,7 +795,7 @@ void remove_unit(CUnit* u) {
         // sounds its going.
         unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
-            play_sound_at_unit(274, u);
+            unit_notices.play_sound_at_unit(274, u);
         }
     } else {
         cancel_building_work(u);
@@ -857,7 +853,7 @@ void remove_unit(CUnit* u) {
         unlink_visible_unit(u);
     }
     list_link_behind_head(unit_table.dead_list, u);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void free_unit_record(CUnit* u) {

@@ -6,7 +6,6 @@
 #include "ai/AiTowns.h"
 #include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
-#include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/game/port_vision.h"
@@ -29,6 +28,7 @@
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ void order_hallucinate(CUnit* u) {
         unit_unhide(copy);
     }
     unit_spend_energy(u, cost);
-    play_sound_at_unit(618, target);
+    unit_notices.play_sound_at_unit(618, target);
     unit_add_image(target, 545, 0, 0, 0);
     unit_return_to_idle(u);
 }
@@ -229,7 +229,7 @@ void order_mind_control(CUnit* u) {
     }
     u->shields = 0;
     unit_spend_energy(u, cost);
-    play_sound_at_unit(1062, target);
+    unit_notices.play_sound_at_unit(1062, target);
     unit_return_to_idle(u);
 }
 
@@ -247,7 +247,7 @@ void order_feedback(CUnit* u) {
         unit_take_weapon_damage(target, target->energy, kWeaponFeedback, 1, 0, u, u->owner);
         target->energy = 0;
         unit_spend_energy(u, cost);
-        play_sound_at_unit(1061, target);
+        unit_notices.play_sound_at_unit(1061, target);
         if (unit_is_dying(target)) {
             // The effect outlives the unit's sprite, so it is a sprite of its own.
             if (target->sprite != nullptr) {

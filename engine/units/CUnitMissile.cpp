@@ -5,9 +5,6 @@
 #include "ai/AiUnitOrders.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
@@ -23,6 +20,7 @@
 #include "units/CUnitTargeting.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 
@@ -163,7 +161,7 @@ void order_build_missile(CUnit* u) {
     }
     if (missile->status & kUnitCompleted) {
         u->variant2.link.missile_ready = 1;
-        console_mark_dirty();
+        unit_notices.console_dirty();
         u->order_state = 0;
         if (is_computer_unit(u)) {
             order_unit(u, kOrderComputerIdle);
@@ -188,7 +186,7 @@ void order_missile_flight(CUnit* u) {
     const UnitBounds& extent = units_dat.bounds[kMissileType];
     switch (u->order_state) {
         case 0:
-            play_sound_at_unit(kClimbSound, u);
+            unit_notices.play_sound_at_unit(kClimbSound, u);
             move_to_point(u, sprite_x(u), extent.up);
             u->order_timer = 90;
             u->order_state = 1;
@@ -196,8 +194,8 @@ void order_missile_flight(CUnit* u) {
         case 1:
             if (u->order_timer < 46 || unit_at_move_target(u) != 0) {
                 // Each machine warns its own local player, whoever launched the missile.
-                play_sound_at_unit(kWarningSound + local_player_race(), nullptr);
-                show_player_error(kWarningText, local_player_slot);
+                unit_notices.play_sound_at_unit(kWarningSound + local_player_race(), nullptr);
+                unit_notices.show_player_error(kWarningText, local_player_slot);
                 u->order_state = 2;
             }
             return;
@@ -271,7 +269,7 @@ void order_designate_wait(CUnit* u) {
     }
     end_uninterruptible_order(u);
     unit_set_button_set(u, u->unit_type);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     play_animation(u, 12);
     release_effect_object(u);
     ai_designator_done(u);

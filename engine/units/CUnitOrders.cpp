@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
-#include "console/msglines.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -14,6 +13,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void insert_after(CUnit* u, COrder* after, COrder* e) {
 COrder* take_entry(CUnit* u, int order, const OrderTarget& target, int type) {
     COrder* e = alloc_order(static_cast<uint16_t>(order), static_cast<uint16_t>(type), target);
     if (e == nullptr) {
-        show_status_text(u->owner, kTextNoRecord);
+        unit_notices.show_status_text(u->owner, kTextNoRecord);
     }
     return e;
 }
@@ -258,9 +258,9 @@ bool queued_append_allowed(const CUnit* u, bool queued, int order) {
 // The queued command's append: the limits, then an entry at the end.
 void append_checked(CUnit* u, int order, const OrderTarget& target, int type) {
     if (u->order_queue_count >= kQueueLimit) {
-        show_status_text(u->owner, kTextQueueFull);
+        unit_notices.show_status_text(u->owner, kTextQueueFull);
     } else if (orders_nearly_full()) {
-        show_status_text(u->owner, kTextPoolNearly);
+        unit_notices.show_status_text(u->owner, kTextPoolNearly);
     } else if (COrder* e = take_entry(u, order, target, type)) {
         order_queue_append(u, e);
     }

@@ -5,7 +5,6 @@
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
 #include "base/player_slot.h"
-#include "console/status.h"
 #include "pathing/Sai_path.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
@@ -28,6 +27,7 @@
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
         restore_selection_marks();
     }
     unit_drop_allied_targets(u);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
         mark_power_dirty();
     }
@@ -386,7 +386,7 @@ bool change_type_core(CUnit* u, int type) {
     u->order_id          = static_cast<uint16_t>(order);
     u->order_state       = order_state;
     u->button_set        = (u->status & kUnitCompleted) ? static_cast<uint16_t>(type) : kNoUnitType;
-    console_mark_dirty();
+    unit_notices.console_dirty();
     return true;
 }
 
@@ -423,7 +423,7 @@ bool change_unit_type(CUnit* u, int type) {
         !unit_fits_group_selection(u, selection_maximum()) && type != 36) {
         deselect_unit(u);
     }
-    console_mark_dirty();
+    unit_notices.console_dirty();
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
     clamp_to_map_for_type(type, &x, &y);

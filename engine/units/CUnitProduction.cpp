@@ -2,7 +2,6 @@
 
 #include "ai/AiTowns.h"
 #include "base/player_slot.h"
-#include "console/status.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -15,6 +14,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -292,7 +292,7 @@ void unit_train_step(CUnit* u) {
             u->build_queue_slot = static_cast<uint8_t>((u->build_queue_slot + 1) % kBuildQueueSize);
         }
     }
-    console_mark_dirty();
+    unit_notices.console_dirty();
     u->current_build_unit    = nullptr;
     u->secondary_order_state = 0;
 }

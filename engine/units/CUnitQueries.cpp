@@ -1,6 +1,5 @@
 #include "units/CUnitQueries.h"
 
-#include "console/status.h"
 #include "base/local_player.h"
 #include "map/mapstr.h"
 #include "motion/CFlingy.h"
@@ -10,6 +9,7 @@
 #include "units/CUnitOrders.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ std::string unit_type_name(int type) {
     if (type >= kClassicUnitTypes) {
         return "";
     }
-    const char* text = stat_txt_string(static_cast<uint16_t>(type + 1));
+    const char* text = unit_notices.stat_txt_string(static_cast<uint16_t>(type + 1));
     return text != nullptr ? text : "";
 }
 

@@ -4,9 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/research_bits.h"
-#include "game/cheats.h"
-#include "shell/engine_main.h"
+#include "base/cheat_flags.h"
+#include "base/program_state.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
@@ -16,6 +15,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/research_bits.h"
 
 namespace {
 

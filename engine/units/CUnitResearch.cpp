@@ -1,11 +1,8 @@
 #include "units/CUnitResearch.h"
 
-#include "console/research_bits.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
+#include "base/cheat_flags.h"
+#include "base/program_state.h"
 #include "motion/CFlingy.h"
-#include "shell/engine_main.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -18,6 +15,8 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/research_bits.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -174,9 +173,9 @@ void order_research(CUnit* b) {
         if (before != 0 && !get_tech_researched(b->owner, tech) && !fast_build()) {
             return;
         }
-        notice_research_complete(b);
+        unit_notices.notice_research_complete(b);
         set_tech_researched(b->owner, tech, 1);
-        console_mark_dirty();
+        unit_notices.console_dirty();
         clear_tech_in_progress(tech, b->owner);
     }
     play(b, 20);
@@ -193,12 +192,12 @@ void order_upgrade(CUnit* b) {
         if (before != 0 && level(b, upgrade) < target && !fast_build()) {
             return;
         }
-        notice_upgrade_complete(b);
+        unit_notices.notice_upgrade_complete(b);
         if (level(b, upgrade) < target && level(b, upgrade) < get_upgrade_max(b->owner, upgrade)) {
             set_upgrade_level(b->owner, upgrade, static_cast<uint8_t>(target));
             apply_upgrade_to_units(b, upgrade);
         }
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
     play(b, 20);
     if (upgrade != kNoUpgrade) {

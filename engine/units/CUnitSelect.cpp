@@ -6,9 +6,7 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "console/cur.h"
-#include "console/status.h"
 #include "dialogs/dlg.h"
-#include "game/UnitSounds.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
@@ -31,6 +29,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 #include "video/vidblit.h"
 
 namespace {
@@ -205,7 +204,7 @@ void recall_units(int group, int row) {
     if (last) {
         show_rally_if_lone(units, count);
     }
-    on_selection_emptied();
+    unit_notices.selection_emptied();
     select_units(count, units, true, false);
     send_cmd_hotkey(1, group, units, count);
 }
@@ -421,7 +420,7 @@ void remove_unit_from_hotkey_groups(const CUnit* unit) {
 void selection_forget_unit(CUnit* unit) {
     if (console_shown == unit) {
         console_shown = nullptr;
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
     if (leader == unit) {
         leader = nullptr;
@@ -479,13 +478,13 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
                 leader = local_list[i];
             }
         }
-        play_unit_click_sound(leader);
+        unit_notices.play_unit_click_sound(leader);
     }
     if (send) {
         send_selection_change(count, local_list);
     }
-    console_update_selection();
-    console_selection_changed();
+    unit_notices.console_update_selection();
+    unit_notices.console_selection_changed();
 }
 
 void deselect_unit(CUnit* unit) {
@@ -506,7 +505,7 @@ void deselect_unit(CUnit* unit) {
     }
     select_units(k, copy, false, false);
     if (n == 1) {
-        on_selection_emptied();
+        unit_notices.selection_emptied();
     }
 }
 
@@ -1025,7 +1024,7 @@ void select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t botto
 }
 
 void on_selection_drag_start(int x, int y, bool double_click) {
-    on_selection_emptied();
+    unit_notices.selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
     clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {

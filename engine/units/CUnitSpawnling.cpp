@@ -1,11 +1,11 @@
 #include "units/CUnitSpawnling.h"
 
 #include "ai/AiTowns.h"
+#include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "map/Creep.h"
 #include "map/map_state.h"
-#include "shell/error.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_units.h"

@@ -7,8 +7,6 @@
 #include "ai/AiUnitOrders.h"
 #include "ai/TAI_Captain.h"
 #include "base/game_random.h"
-#include "console/msglines.h"
-#include "game/UnitSounds.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -37,6 +35,7 @@
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -304,14 +303,14 @@ void order_cast_spell(CUnit* u) {
         return;
     }
     if (spell_order_blocked(u)) {
-        player_race_notice(u, kSpellTextInvalidTarget, u->owner);
+        unit_notices.player_race_notice(u, kSpellTextInvalidTarget, u->owner);
         stop_unit(u);
         unit_return_to_idle(u);
         return;
     }
     const uint16_t cost = order_energy_cost(order);
     if (unit_lacks_energy(u, cost)) {
-        show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
         unit_return_to_idle(u);
         return;
     }
@@ -416,11 +415,11 @@ bool unit_cast_at_target(CUnit* u, int tech, int32_t range, int default_text, ui
         if (!unit_lacks_energy(u, *cost)) {
             return unit_face_cast_target(u, range);
         }
-        show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
         unit_return_to_idle(u);
         return false;
     }
-    player_race_notice(u, text != 0 ? text : default_text, u->owner);
+    unit_notices.player_race_notice(u, text != 0 ? text : default_text, u->owner);
     unit_return_to_idle(u);
     return false;
 }
@@ -433,7 +432,7 @@ void order_cast_barrier(CUnit* u) {
     }
     unit_spend_energy(u, cost);
     unit_apply_barrier(u->order_target_unit);
-    play_sound_at_unit(349, u);
+    unit_notices.play_sound_at_unit(349, u);
     unit_add_image(u, 539, 0, 0, 0);
     unit_return_to_idle(u);
 }
@@ -476,7 +475,7 @@ void order_place_mine(CUnit* u) {
 void order_cast_scan(CUnit* u) {
     const uint16_t cost = instant_cast_cost(u, kTechScan);
     if (unit_lacks_energy(u, cost)) {
-        show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
     } else {
         int32_t x = u->order_target_x;
         int32_t y = u->order_target_y;
@@ -484,7 +483,7 @@ void order_cast_scan(CUnit* u) {
         CUnit* scanner = create_unit_with_subunit(kTypeScanner, x, y, u->owner);
         if (scanner != nullptr) {
             finish_unit(scanner);
-            play_sound_at_unit(388, u);
+            unit_notices.play_sound_at_unit(388, u);
             unit_spend_energy(u, cost);
         } else {
             report_unit_error(u->owner);

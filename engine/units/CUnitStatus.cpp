@@ -2,8 +2,6 @@
 
 #include "ai/MilitaryStrength.h"
 #include "base/local_player.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -13,6 +11,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr uint32_t kForgetVisibility = 0x80000000;
 // The console shows the unit's state; a replay shows what was recorded, never a refresh of its own.
 void refresh_console_for(const CUnit* u) {
     if (unit_is_local_players(u) && !replay_playing) {
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
 }
 
@@ -102,7 +101,7 @@ void unit_refresh_cloak(CUnit* u) {
 void unit_field_cloak(CUnit* u, int sound) {
     const bool burrowed = (u->status & kUnitBurrowed) != 0;
     if (!burrowed) {
-        play_sound_at_unit(sound, u);
+        unit_notices.play_sound_at_unit(sound, u);
     }
     refresh_console_for(u);
     if (!burrowed) {
@@ -125,7 +124,7 @@ void unit_field_cloak(CUnit* u, int sound) {
 void unit_field_uncloak(CUnit* u, int sound) {
     const bool burrowed = (u->status & kUnitBurrowed) != 0;
     if (!burrowed) {
-        play_sound_at_unit(sound, u);
+        unit_notices.play_sound_at_unit(sound, u);
     }
     refresh_console_for(u);
     if (burrowed) {

@@ -7,8 +7,6 @@
 #include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "game/game_loop.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
@@ -47,6 +45,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ bool still_disabled(const CUnit* u) {
 void give_back_command_card(CUnit* u) {
     if (!still_disabled(u)) {
         u->button_set = u->unit_type;
-        console_mark_dirty();
+        unit_notices.console_dirty();
     }
 }
 
@@ -291,7 +290,7 @@ void unit_self_boost(CUnit* u) {
     if (!unit_can_self_boost(u)) {
         return;
     }
-    play_sound_at_unit(278 + (game_random(31) % 2), u);
+    unit_notices.play_sound_at_unit(278 + (game_random(31) % 2), u);
     unit_lose_hit_points(u, 10 * 256, nullptr, kNoDotPlayer, false);
     if (u->haste_timer < 37) {
         u->haste_timer = 37;
@@ -448,9 +447,9 @@ void unit_apply_blind(CUnit* u, int player) {
         return;
     }
     set_unit_blind_bit(u, player);
-    play_sound_at_unit(kSoundBlind, u);
+    unit_notices.play_sound_at_unit(kSoundBlind, u);
     add_image(u, kImageBlind);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     request_vision_frame();
 }
 
@@ -517,7 +516,7 @@ void unit_restore(CUnit* u) {
     if (u->armour_debuff_count != 0) {
         unit_clear_armour_debuff(u);
     }
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void end_freeze(CUnit* u) {
@@ -560,7 +559,7 @@ void unit_disable(CUnit* u) {
     }
     unit_script_resume(u);
     u->button_set = kNoUnitType;
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void unit_remove_effect_images(CUnit* u, int first, int last) {
@@ -722,7 +721,7 @@ void spell_bullet_effect(CBullet* b, int effect) {
             return;
         case 9:
             if (target != nullptr) {
-                play_sound_at_unit(351, target);
+                unit_notices.play_sound_at_unit(351, target);
                 unit_apply_damage_over_time(target, source, b->player);
             }
             return;
@@ -734,7 +733,7 @@ void spell_bullet_effect(CBullet* b, int effect) {
             return;
         case 16:
             if (target != nullptr) {
-                play_sound_at_unit(998, target);
+                unit_notices.play_sound_at_unit(998, target);
                 unit_restore(target);
             }
             return;

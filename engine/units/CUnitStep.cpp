@@ -1,7 +1,6 @@
 #include "units/CUnitStep.h"
 
 #include "base/state_regions.h"
-#include "console/status.h"
 #include "units/CUnitBurrow.h"
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
@@ -15,7 +14,6 @@
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -55,6 +53,7 @@
 #include "units/RaceOrders.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
@@ -349,7 +348,7 @@ void order_leave_burrow(CUnit* u) {
             u->status &= ~kUnitNeverObstacle;
             flag_units_under(u);
             unit_set_secondary_order(u, kOrderNothing);
-            play_sound_at_unit(17, u);
+            unit_notices.play_sound_at_unit(17, u);
             u->order_state = 1;
             return;
         case 1:
@@ -377,7 +376,7 @@ void order_leave_burrow(CUnit* u) {
                 queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
             }
             end_uninterruptible_order(u);
-            console_mark_dirty();
+            unit_notices.console_dirty();
             return;
     }
 }

@@ -2,8 +2,6 @@
 
 #include "ai/AiTowns.h"
 #include "base/player_slot.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
@@ -31,6 +29,7 @@
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void give_up_on_site(CUnit* u) {
 }
 
 void end_go_to_site(CUnit* u) {
-    notice_placement_refused(u);
+    unit_notices.notice_placement_refused(u);
     if (first_queued_order(u) == kOrderBecome) {
         remove_first_queued_order(u);
     }
@@ -184,7 +183,7 @@ void cancel_swarm_construction(CUnit* u) {
         const int32_t kept = u->hit_points;
         finish_unit(u);
         unit_set_hit_points(u, kept);
-        play_sound_at_unit(kCancelSound, u);
+        unit_notices.play_sound_at_unit(kCancelSound, u);
         play(u, 15);
         return;
     }
@@ -216,7 +215,7 @@ void cancel_swarm_construction(CUnit* u) {
         }
         refresh_thingy_visibility(puff);
     }
-    play_sound_at_unit(kCancelSound, u);
+    unit_notices.play_sound_at_unit(kCancelSound, u);
     change_unit_type(u, kSwarmWorker);
     ai_worker_building_cancelled(u);
     finish_unit(u);
@@ -300,7 +299,7 @@ void order_go_to_build_site(CUnit* u) {
             sprite_set_shadow_offset(u->sprite, 0);
             sprite_thaw_shadow(u->sprite);
             if (u->status & kUnitMoveGaveUp) {
-                notice_placement_refused(u);
+                unit_notices.notice_placement_refused(u);
                 if (first_queued_order(u) == kOrderBecome) {
                     remove_first_queued_order(u);
                 }
@@ -311,7 +310,7 @@ void order_go_to_build_site(CUnit* u) {
             } else {
                 worker_shadow_back(u);
                 push_order_front(u, kOrderCleanup);
-                console_mark_dirty();
+                unit_notices.console_dirty();
             }
             end_uninterruptible_order(u);
             return;
@@ -325,7 +324,7 @@ void order_become_building(CUnit* u) {
     }
     const int type = u->build_queue[u->build_queue_slot];
     if (!site_is_free(u, type)) {
-        show_unit_error_text(u, kTextSiteBlocked);
+        unit_notices.show_unit_error_text(u, kTextSiteBlocked);
         give_up_on_site(u);
         return;
     }
@@ -387,7 +386,7 @@ void order_start_building_morph(CUnit* u) {
     u->build_time_left = units_dat.build_time[target];
     order_unit(u, kOrderGrow);
     play(u, 13);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }
 
 void order_grow_building(CUnit* u) {
@@ -425,7 +424,7 @@ void order_grow_building(CUnit* u) {
             break;
         case 5:
             play(u, 15);
-            notice_construction_complete(u, u->unit_type);
+            unit_notices.notice_construction_complete(u, u->unit_type);
             u->order_state = 6;
             break;
         default: {

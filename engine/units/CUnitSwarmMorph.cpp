@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "ai/AiTowns.h"
-#include "console/status.h"
-#include "game/UnitSounds.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -31,6 +29,7 @@
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -195,7 +194,7 @@ void order_morph_unit(CUnit* u) {
             if (queued == 41 || queued == 42) {
                 ai_unit_produced(u);
             }
-            notice_unit_ready(u);
+            unit_notices.notice_unit_ready(u);
             u->build_queue[u->build_queue_slot] = kNoUnitType;
             if (units_dat.construction_image[queued] != 0) {
                 unit_replace_main_image(u, true);
@@ -263,7 +262,7 @@ void order_place_tunnel_exit(CUnit* u) {
     const int              col = (x - box.width / 2) / 32;
     const int              row = (y - box.height / 2) / 32;
     if (check_build_site(u, u->owner, col, row, kTunnelExitType, 0, false, true, false) != kSiteFine) {
-        show_unit_error_text(u, kTextSiteBlocked);
+        unit_notices.show_unit_error_text(u, kTextSiteBlocked);
     } else if (CUnit* exit = create_unit_with_subunit(kTunnelExitType, x, y, u->owner)) {
         unit_replace_main_image(exit, true);
         exit->hit_points = max_hit_points_of(exit, kTunnelExitType) / 10;
@@ -311,10 +310,10 @@ void order_enter_tunnel(CUnit* u) {
             int32_t x = 0;
             int32_t y = 0;
             if (find_free_spot_for_unit(u, exit->sprite->x, exit->sprite->y, &x, &y, nullptr, 1, 0)) {
-                play_sound_at_unit(kTunnelSound, tunnel);
+                unit_notices.play_sound_at_unit(kTunnelSound, tunnel);
                 move_unit_to(u, x, y);
                 unit_show(u);
-                play_sound_at_unit(kTunnelSound, exit);
+                unit_notices.play_sound_at_unit(kTunnelSound, exit);
                 unit_return_to_idle(u);
             } else {
                 // No room at the far end: back where it stood, to try again on the next run.
@@ -333,7 +332,7 @@ void order_take_over_approach(CUnit* u) {
     CUnit* target = u->order_target_unit;
     if (u->order_state == 0) {
         if (target == nullptr || !unit_is_weak_type_106(target)) {
-            player_race_notice(u, kTextNeedsWeakHall, u->owner);
+            unit_notices.player_race_notice(u, kTextNeedsWeakHall, u->owner);
             unit_return_to_idle(u);
             return;
         }
@@ -431,7 +430,7 @@ void order_get_taken_over(CUnit* b) {
     }
     b->hit_points = max_hit_points_of(b, new_type);
     unit_set_button_set(b, new_type);
-    console_mark_dirty();
+    unit_notices.console_dirty();
     end_uninterruptible_order(b);
 }
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "ai/MilitaryStrength.h"
+#include "base/cheat_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "game/UnitSounds.h"
-#include "game/cheats.h"
+#include "base/program_state.h"
 #include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
-#include "shell/engine_main.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_missing.h"
@@ -31,6 +30,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -723,7 +723,7 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
             unit_update_damage_overlays(target);
         }
         if (notify && attacker != nullptr && attacker->owner != target->owner) {
-            notice_under_attack(target);
+            unit_notices.notice_under_attack(target);
         }
         return;
     }
@@ -748,7 +748,7 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
 void unit_hit_without_damage(CUnit* target, int weapon, int direction, CUnit* attacker) {
     unit_notify_attacked(target, attacker, weapon != kWeaponSilentHit);
     if (attacker != nullptr && attacker->owner != target->owner) {
-        notice_under_attack(target);
+        unit_notices.notice_under_attack(target);
     }
     if (units_dat.shields_enabled[target->unit_type] && target->shields >= 256 && weapon_is_valid(weapon) &&
         weapons_dat.damage_type[weapon] != kDamageIndependent) {

@@ -5,10 +5,11 @@
 
 #include "ai/Teams.h"
 
+#include "base/cheat_flags.h"
+#include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/state_regions.h"
-#include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "net/PlayerResults.h"
@@ -17,7 +18,6 @@
 #include "port/formats/port_kovelbmp.h"
 #include "port/looks/port_player_colours.h"
 #include "port/svc/svc_modes.h"
-#include "shell/error.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"

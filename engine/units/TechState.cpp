@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/program_state.h"
 #include "base/state_regions.h"
-#include "console/research_bits.h"
-#include "game/UnitSounds.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
+#include "units/research_bits.h"
+#include "units/unit_notices.h"
 
 uint8_t tech_available[12][kClassicTechTable]    = {};
 uint8_t tech_available_ex[12][kExpansionTechs]   = {};
@@ -286,13 +286,13 @@ bool check_unit_supply(int player, int type, bool notify) {
     const int32_t used = player_supply_used(race, player);
     if (used + supply > player_supply_max_for_type(type, player)) {
         if (notify) {
-            player_notice(player, race + 1, 847 + race);
+            unit_notices.player_notice(player, race + 1, 847 + race);
         }
         return false;
     }
     if (player_supply_free_for_type(type, player) - supply < 0) {
         if (notify) {
-            player_notice(player, 153 + race, 844 + race);
+            unit_notices.player_notice(player, 153 + race, 844 + race);
         }
         return false;
     }
@@ -306,13 +306,13 @@ bool check_pending_resources(int player, bool notify) {
             .race;
     if (*player_minerals_entry(player_minerals, player) < pending_minerals(player)) {
         if (notify) {
-            player_notice(player, 147 + local_race, 850);
+            unit_notices.player_notice(player, 147 + local_race, 850);
         }
         return false;
     }
     if (*player_gas_entry(player_gas, player) < pending_gas(player)) {
         if (notify) {
-            player_notice(player, 150 + local_race, 851);
+            unit_notices.player_notice(player, 150 + local_race, 851);
         }
         return false;
     }

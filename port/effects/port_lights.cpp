@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/shell/engine_main.h"
+#include "engine/base/program_state.h"
 #include "engine/sprites/group.h"
 #include "engine/video/cacheblit.h"
 #include "platform/ascii.h"

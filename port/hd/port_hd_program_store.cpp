@@ -1,6 +1,6 @@
 // The program's HD art store over the Vividset storage, apart from the store itself so that the store and
 // its tests build without the storage.
-#include "engine/shell/appexi.h"
+#include "engine/base/exit_callbacks.h"
 #include "port/data/port_casc.h"
 #include "port/hd/port_hd_store.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/fatal_error.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
 #include "engine/game/gamedata.h"
 #include "engine/game/gamepics.h"
-#include "engine/shell/engine_main.h"
-#include "engine/shell/error.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/ascii.h"

@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "engine/base/compress.h"
+#include "engine/base/program_state.h"
 #include "engine/game/okcancel.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/classic_files.h"
-#include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_unit_parts.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/console/research_bits.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
@@ -20,6 +19,7 @@
 #include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
+#include "engine/units/research_bits.h"
 #include "engine/units/unit_links.h"
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/console/StatLB.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
@@ -23,7 +24,6 @@
 #include "engine/map/map_state.h"
 #include "engine/map/minimap.h"
 #include "engine/map/terrain_view.h"
-#include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/video/cacheblit.h"

@@ -10,7 +10,6 @@
 #include <deque>
 #include <vector>
 
-#include "engine/console/research_bits.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd_cond.h"
 #include "engine/units/CUnit.h"
@@ -20,6 +19,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/research_bits.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/unit_scene.h"
 

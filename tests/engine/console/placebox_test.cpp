@@ -28,6 +28,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/unit_notices.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
@@ -364,6 +365,31 @@ TEST_F(PlacementBox, GasBuildingsShowMarkersOverNeutralGeysers) {
     EXPECT_EQ(placement_marker_count(), 0) << "no markers for other buildings";
     mark_new_resource(late);
     EXPECT_EQ(placement_marker_count(), 0);
+}
+
+// The units refresh a placement under way through their notice table after units changed (a lift-off, a
+// landing): the markers are found again, and a placement the shown unit may no longer carry out ends.
+TEST_F(PlacementBox, TheUnitsRefreshAPlacementUnderWayThroughTheirNotices) {
+    reset_unit_availability();
+    for (uint16_t& w : units_dat.requirements) {
+        w = kRequirementOffsetUnbuilt;
+    }
+    CUnit* worker = put(kWorker, 2 * kTile + 16, 60 * kTile + 16, 0);
+    put(kGeyser, 10 * kTile, 10 * kTile + 16, kNeutralPlayer);
+    ASSERT_NE(worker, nullptr);
+    begin(worker, kVelkarBuild, kGasBuilding, 3, 3);
+    ASSERT_EQ(placement_marker_count(), 1);
+    put(kGeyser, 30 * kTile, 20 * kTile + 16, kNeutralPlayer);
+    EXPECT_EQ(placement_marker_count(), 1);
+    unit_notices.refresh_placement();
+    EXPECT_EQ(placement_marker_count(), 2);
+    EXPECT_TRUE(is_placing_building());
+    set_console_shown_unit(nullptr);
+    unit_notices.refresh_placement();
+    EXPECT_FALSE(is_placing_building()) << "no shown unit carries it out any more";
+    EXPECT_EQ(placement_marker_count(), 0);
+    unit_notices.refresh_placement();
+    EXPECT_FALSE(is_placing_building());
 }
 
 TEST_F(PlacementBox, TheOrderRulesForTheShownUnit) {

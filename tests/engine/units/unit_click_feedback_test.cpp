@@ -12,6 +12,7 @@
 #include "engine/console/textbox.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/game/right_click_input.h"
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
 #include "engine/map/view_services.h"

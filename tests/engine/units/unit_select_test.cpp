@@ -7,6 +7,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/right_click_input.h"
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
 #include "engine/map/view_services.h"

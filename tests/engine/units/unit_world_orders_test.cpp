@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/base/game_random.h"
@@ -27,6 +28,7 @@
 #include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/unit_notices.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "tests/support/fight_scene.h"
@@ -655,8 +657,15 @@ TEST_F(WorldOrders, ABeaconWaitsForTheGameTimeAndCapturesFlagsBroughtToIt) {
 
     order_unit(beacon, 154);
     CUnit* flag = place(kFlag, 600, 400, 1);
+    // The capture is announced through the units' notice table, in the name of the flag's side.
+    static std::vector<std::pair<int, int>> announced;
+    announced.clear();
+    const auto filled                = unit_notices.announce_flag_event;
+    unit_notices.announce_flag_event = [](int kind, int player) { announced.emplace_back(kind, player); };
     steps(20);
+    unit_notices.announce_flag_event = filled;
     EXPECT_EQ(flag->sprite, nullptr) << "another side's flag on the beacon is taken away";
+    EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{129, 1}}));
 }
 
 //======================================================================================================

@@ -1,4 +1,4 @@
-#include "console/research_bits.h"
+#include "units/research_bits.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,0 +1,22 @@
+// The exit callbacks: what the start-up and the subsystems registered as they acquired resources, run newest
+// first, once, when the program ends (shell/appexi.h ends it). Registration takes the lowest free slot of 32
+// and the walk goes from slot 31 down, which is what makes the order the reverse of registration. A callback
+// that registers again or ends the program while the walk runs never starts a second walk.
+#pragma once
+
+#include <cstdint>
+
+using ExitCallback = void (*)(uint8_t exit_code);
+
+inline constexpr int kExitCallbackSlots = 32;
+
+// Adds a callback; 0 when it is already registered. A full list is fatal ("APPADDEX:1").
+int add_exit_callback(ExitCallback callback);
+
+// walk_exit_callbacks: runs the callbacks once (newest first) and frees the list; the count called.
+int walk_exit_callbacks(uint8_t exit_code);
+
+// The walk without the end of the process (tests): runs and frees the list; the count of callbacks called.
+int run_exit_callbacks_for_test(uint8_t exit_code);
+// Forgets the list and its "has run" mark (tests).
+void reset_exit_callbacks_for_test();

@@ -1,0 +1,20 @@
+// Fatal errors: the program stops with a text (a classic check's name, or a file's name with the code of what
+// went wrong). Every folder stops here; the shell fills the hooks before main with the program's report
+// (shell/error.h: the error log, the message on standard error and in a window, the clean-up, the exit
+// callbacks and the end of the process with code 1). Without them (a program that links no shell) the text
+// goes to standard error and the process ends with code 1 at once.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+struct FatalErrorHooks {
+    // Neither returns: each ends the process.
+    void (*stop_with_format)(const char* format, va_list args);
+    void (*stop_with_code)(const char* text, uint32_t code);
+};
+extern FatalErrorHooks fatal_error_hooks;
+
+[[noreturn]] void fatal_errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal_errorv(const char* format, va_list args);
+[[noreturn]] void fatal_error_code(const char* text, uint32_t code);

@@ -1,0 +1,4 @@
+#include "base/program_state.h"
+
+int16_t program_state  = 4;
+uint8_t expansion_mode = 0;

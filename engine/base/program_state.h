@@ -1,0 +1,12 @@
+// The program-state record: the word the top-level state loop turns on (shell/engine_main.h says what each
+// value means) and whether the expansion's rules and data are on. Both are set by the shell, the menus and a
+// game's end; the world's folders below them read them here.
+#pragma once
+
+#include <cstdint>
+
+// The top-level state: 0 intro, 1 start a game, 2 quit, 3 one game, 4 the menus, and the others of
+// shell/engine_main.h.
+extern int16_t program_state;
+// 1 while the expansion is on: its units, orders and data files take part in the game.
+extern uint8_t expansion_mode;

@@ -1,0 +1,59 @@
+// What the units tell the folders above them: the console that must rebuild, the placement under way, the
+// sounds and notices the local player hears, the lines of the message area. The units never name the console,
+// the game's sounds or the message lines; they call this table, which those folders fill before main (each
+// beside the routine it hands over). Until then every entry does nothing, so units stepped without the
+// folders above (a test of the units alone) go on silently. Nothing reached through here may change the game
+// state: the sounds use the classic random numbers, the console and the message lines are only shown.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+struct UnitNotices {
+    // The console: the command card, portrait and data panel rebuild in the next update; the selection copy
+    // is rebuilt (now, or with the next update); a unit leaves the local selection; the portrait forgets a
+    // unit; the game's text table's string n (null without one).
+    void (*console_dirty)();
+    void (*console_selection_changed)();
+    void (*console_update_selection)();
+    void (*selection_remove_unit)(CUnit* unit);
+    void (*portrait_forget_unit)(const CUnit* unit);
+    const char* (*stat_txt_string)(uint16_t n);
+
+    // The local player's building placement: a placement whose order the shown unit may no longer carry out
+    // ends; after units changed, a placement under way is checked again and its markers found anew; a
+    // geyser that appears while a gas building is placed gets its marker.
+    void (*close_invalid_placement)();
+    void (*refresh_placement)();
+    void (*mark_new_resource)(const CUnit* unit);
+    // Nothing is left selected to act: a placement under way is put away, an order waiting for its target
+    // ends without being given.
+    void (*selection_emptied)();
+
+    // The sounds of units and the local player's notices.
+    void (*play_sound_at_unit)(int sound, const CUnit* unit);
+    void (*play_sound_at_point)(int sound, int32_t x, int32_t y);
+    void (*play_unit_click_sound)(const CUnit* unit);
+    void (*play_unit_select_sound)(const CUnit* unit);
+    void (*notice_under_attack)(CUnit* unit);
+    void (*player_notice)(int player, int sound, int text);
+    void (*player_race_notice)(const CUnit* unit, int text, int player);
+    void (*notice_construction_complete)(const CUnit* unit, int builder_type);
+    void (*notice_unit_ready)(const CUnit* unit);
+    void (*notice_placement_refused)(const CUnit* unit);
+    void (*show_unit_error_text)(const CUnit* unit, int text);
+    void (*notice_research_complete)(const CUnit* unit);
+    void (*notice_upgrade_complete)(const CUnit* unit);
+    // A flag of a capture game picked up (125), back home (127) or captured (129), in the player's name.
+    void (*announce_flag_event)(int kind, int player);
+
+    // The message lines: a player's error (a game text), a status text, a system message for some
+    // milliseconds, a line with the message beep, the error line.
+    void (*show_player_error)(int stat_txt, int player);
+    void (*show_status_text)(int player, int stat_txt);
+    void (*show_system_message)(const char* text, int milliseconds);
+    void (*show_beep_message)(const char* text, int colour);
+    void (*show_error_line)(const char* text);
+};
+extern UnitNotices unit_notices;
