@@ -971,6 +971,8 @@ TEST_F(SceneReference, UnderTheConsolesSeeThroughPartsTheFogIsTheEnginesOwn) {
         SCOPED_TRACE(gpu_light ? "the GPU's light grid" : "the engine's light grid");
         Stage           stage(kSceneModeScreen, true);
         ConsoleOverView console;
+        // The engine's run filled the tile cache; this one draws it again while the GPU takes the terrain.
+        std::fill(terrain_picture_cache.begin(), terrain_picture_cache.end(), uint8_t{0xEE});
         draw(stage, gpu_light);
         FrameCopy frame(stage.pixels());
         request_present();
