@@ -190,8 +190,9 @@ void draw_creep_edge_to_cache(int col, int row, uint32_t position) {
         return;
     }
     const int frame = layer.edges[cell(col, row)] - 1;
-    if (record_scene_tile_edge(col, row, creep_edge_picture(frame), frame) || layer.pictures == nullptr ||
-        tile_cache.buffer == nullptr || tile_cache.size == 0) {
+    // Into the cache as well when the GPU draws the edge: the view's covered rows are copied from it.
+    record_scene_tile_edge(col, row, creep_edge_picture(frame), frame);
+    if (layer.pictures == nullptr || tile_cache.buffer == nullptr || tile_cache.size == 0) {
         return;
     }
     // The edge pictures come with the tileset, and a mod's may be damaged: each pixel is placed through

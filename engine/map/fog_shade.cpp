@@ -42,7 +42,7 @@ uint8_t tile_level(int index) {
     const uint32_t word = map_tile_flags[index];
     const uint8_t  full = fog_full_level;
     const uint8_t  half = static_cast<uint8_t>(full >> 1);
-    if (!replay_playing) {
+    if (!viewer_watches_others()) {
         if ((word & view_unexplored_bits) != 0) {
             return 0;
         }
@@ -68,7 +68,7 @@ void make_key(uint32_t* key) {
                                   static_cast<uint32_t>(cache_rows + 3),
                                   map_size.width_tiles,
                                   map_size.height_tiles,
-                                 replay_playing ? 1u : 0u,
+                                 viewer_watches_others() ? 1u : 0u,
                                  replay_reveal_all ? 1u : 0u,
                                   replay_viewer_bits,
                                   view_unseen_bits,
@@ -115,6 +115,22 @@ void shade_block(uint8_t* at, int pitch, const uint8_t* shading, int tl, int tr,
         left += (bl - tl) * 32;
         right += (br - tr) * 32;
     }
+}
+
+// The first row of the game view that a cover shape hides in part, or -1: the presenter shows the screen's
+// own pixels there even while the GPU draws the scene and its fog.
+int first_covered_view_row() {
+    const CBitmap* surface = current_surface;
+    if (surface != &screen_bitmap) {
+        return -1;  // a zoomed view draws into its own picture, which the GPU's scene stands in for whole
+    }
+    const int rows = std::min<int>(game_view_height, surface->height);
+    for (int y = 0; y < rows; ++y) {
+        if (screen_row_covered(y)) {
+            return y;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -205,7 +221,8 @@ void mark_changed_fog_cells() {
 }
 
 void prepare_fine_fog_grid() {
-    if (gpu_fog_light_on() || !grids_ready()) {
+    // With the GPU's fog light the processor still shades the covered rows of the view itself.
+    if (!grids_ready() || (gpu_fog_light_on() && first_covered_view_row() < 0)) {
         return;
     }
     const int      stride  = coarse_stride();
@@ -259,6 +276,17 @@ void draw_view_fog(bool full) {
         if (record_scene_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size, start,
                              shading_table, fog_shade_grids.blurred, coarse_stride(), cache_columns,
                              cache_rows, &fog_blend_table[0][0][0])) {
+            // The bands of 8 rows that a cover shape hides in part show the screen's own pixels.
+            const int first = first_covered_view_row();
+            for (int y = first / 8 * 8; first >= 0 && y < game_view_height; y += 8) {
+                bool covered = false;
+                for (int k = 0; k < 8 && !covered; ++k) {
+                    covered = screen_row_covered(y + k);
+                }
+                if (covered) {
+                    shade_fog_rect(0, y, surface->width, y + 8);
+                }
+            }
             return;
         }
         shade_fog_rect(0, 0, surface->width, game_view_height);

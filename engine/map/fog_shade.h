@@ -21,9 +21,12 @@ void forget_view_fog_grid();
 // mark_changed_fog_cells: rebuilds the grids and marks dirty the screen around every cell whose blurred
 // level changed since the last comparison (partial redraws).
 void mark_changed_fog_cells();
-// prepare_fine_fog_grid: one level per 8 x 8 pixels from the blurred grid (unless the GPU shades the fog).
+// prepare_fine_fog_grid: one level per 8 x 8 pixels from the blurred grid (unless the GPU shades the fog of
+// the whole view: a cover shape over part of the view leaves that part to the processor).
 void prepare_fine_fog_grid();
 // draw_view_fog: shades the whole game view (full) or only its dirty 16 x 16 cells, on the current surface.
+// A full view whose fog the GPU scene takes is shaded here only in the blocks a cover shape hides in part,
+// whose pixels the presenter takes from the screen.
 void draw_view_fog(bool full);
 // shade_fog_rect: shades the screen rectangle [left, right) x [top, bottom) (multiples of 8).
 void shade_fog_rect(int left, int top, int right, int bottom);

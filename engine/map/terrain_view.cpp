@@ -159,6 +159,11 @@ void init_view_limits() {
     screen_position_y = view_tile_y * 32u;
     previous_view_x   = screen_position_x;
     previous_view_y   = screen_position_y;
+    // The cache's window starts on the view with its tiles drawn: a view that never moves (a watcher's at the
+    // map's corner) would otherwise show only the tiles that came into sight with another picture.
+    cache_tile_x = view_tile_x;
+    cache_tile_y = view_tile_y;
+    refill_tile_cache();
 }
 
 void set_screen_position(int32_t x, int32_t y) {
@@ -235,7 +240,10 @@ void redraw_map_rect(int tile_x, int tile_y, int width, int height) {
 }
 
 void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_y) {
-    if (record_scene_tile(value, tile_x, tile_y) || tile_cache.buffer == nullptr) {
+    // The cache is drawn even while the GPU draws the terrain from the recorded ring: the rows of the view
+    // under a cover shape (the console's see-through parts) are copied from it onto the screen.
+    record_scene_tile(value, tile_x, tile_y);
+    if (tile_cache.buffer == nullptr) {
         return;
     }
     const uint32_t  megatile = value & 0x7FFF;

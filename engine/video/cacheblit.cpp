@@ -1,5 +1,6 @@
 #include "video/cacheblit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "port/scene/port_scene_recorder.h"
@@ -41,21 +42,45 @@ void copy_tile_cache_rows(uint32_t position, uint8_t* to, int to_pitch, int rows
     }
 }
 
-void copy_tile_cache_view() {
-    // While the GPU draws the terrain from the recorded ring, the cache's pixels are not the frame's.
-    if (screen_bitmap.data == nullptr || scene_recording_on_gpu()) {
-        return;
-    }
+namespace {
+
+// Rows [first, first + rows) of the game view from the cache (or the hidden terrain's black) to the screen.
+void copy_tile_cache_view_rows(int first, int rows) {
+    uint8_t* to = screen_bitmap.data + static_cast<size_t>(first) * screen_bitmap.width;
     if (tile_cache.hidden) {
-        std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * game_view_height);
+        std::memset(to, 0, static_cast<size_t>(screen_bitmap.width) * rows);
         return;
     }
-    uint32_t position = tile_cache.pitch * screen_position_y + screen_position_x;
-    while (tile_cache.size != 0 && position >= tile_cache.size) {
-        position -= tile_cache.size;
+    copy_tile_cache_rows(
+        tile_cache_position(screen_position_x, screen_position_y + static_cast<uint32_t>(first)), to,
+        screen_bitmap.width, rows, screen_bitmap.width);
+}
+
+}  // namespace
+
+void copy_tile_cache_view() {
+    if (screen_bitmap.data == nullptr) {
+        return;
     }
-    copy_tile_cache_rows(position, screen_bitmap.data, screen_bitmap.width, game_view_height,
-                         screen_bitmap.width);
+    const int rows = std::min<int>(game_view_height, screen_bitmap.height);
+    if (!scene_recording_on_gpu()) {
+        copy_tile_cache_view_rows(0, rows);
+        return;
+    }
+    // The GPU draws the terrain from the recorded ring, so the cache's pixels are not the frame's, except
+    // where a cover shape hides the view: the presenter shows the screen's own pixels there.
+    for (int y = 0; y < rows;) {
+        if (!screen_row_covered(y)) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < rows && screen_row_covered(end)) {
+            ++end;
+        }
+        copy_tile_cache_view_rows(y, end - y);
+        y = end;
+    }
 }
 
 void copy_tile_cache_strip(int y, int x, int width, uint32_t position) {

@@ -664,6 +664,8 @@ PixelMask*              view_frame_mask     = nullptr;
 // The complement of the game-view mask (1 under the shapes' opaque pixels) and its part redrawn in a pass.
 PixelMask* covered_mask       = nullptr;
 PixelMask* covered_frame_mask = nullptr;
+// One byte per row of the game-view mask: 1 where a shape hides a pixel of the row.
+std::vector<uint8_t> covered_rows;
 
 int shift_for(int size) {
     int s = 0;
@@ -899,6 +901,7 @@ void rebuild_screen_masks() {
     view_frame_mask    = nullptr;
     covered_mask       = nullptr;
     covered_frame_mask = nullptr;
+    covered_rows.clear();
     if (cover_shapes.empty()) {
         return;
     }
@@ -916,7 +919,13 @@ void rebuild_screen_masks() {
         return;
     }
     view_frame_mask = clone_pixel_mask(view_mask);
-    covered_mask    = alloc_pixel_mask(view_mask->width, view_mask->height);
+    covered_rows.assign(static_cast<size_t>(view_mask->height), 0);
+    for (int y = 0; y < view_mask->height; ++y) {
+        const uint8_t* row = view_mask->bytes + static_cast<size_t>(y) * view_mask->width;
+        covered_rows[static_cast<size_t>(y)] =
+            std::memchr(row, 0, static_cast<size_t>(view_mask->width)) != nullptr;
+    }
+    covered_mask = alloc_pixel_mask(view_mask->width, view_mask->height);
     if (covered_mask != nullptr) {
         const size_t bytes = static_cast<size_t>(view_mask->width) * view_mask->height;
         for (size_t i = 0; i < bytes; ++i) {
@@ -933,6 +942,11 @@ const PixelMask* game_view_mask() {
 
 const PixelMask* frame_mask() {
     return view_frame_mask;
+}
+
+bool screen_row_covered(int y) {
+    return view_mask != nullptr && view_mask->width == screen_bitmap.width && y >= 0 &&
+           y < static_cast<int>(covered_rows.size()) && covered_rows[static_cast<size_t>(y)] != 0;
 }
 
 namespace {

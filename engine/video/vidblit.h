@@ -181,3 +181,8 @@ void             clear_cover_shapes();
 void             rebuild_screen_masks();
 const PixelMask* game_view_mask();
 const PixelMask* frame_mask();
+// screen_row_covered: a cover shape hides a pixel of screen row y from the game view (false without a
+// shape, outside the screen, or once the screen's width differs from the masks'). The presenter shows the
+// screen's own pixels there even while the GPU draws the scene, so the processor still draws the view in
+// such rows: the console's see-through parts show it.
+bool screen_row_covered(int y);

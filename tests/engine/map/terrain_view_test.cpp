@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/map/Gamemap.h"
@@ -163,6 +165,22 @@ TEST_F(TerrainView, AWideScreenCacheFollowsTheScreenWidth) {
     scroll_view_left(13);
     scroll_view_up(29);
     expect_view_by_hand();
+}
+
+// A game's view starts wherever the map puts it, often where the cache's window already is (the map's corner
+// for a watcher without a start): its tiles are drawn from the start, not left as the cache held them.
+TEST_F(TerrainView, TheStartingViewShowsItsTilesWithoutMoving) {
+    for (const auto& [tile_x, tile_y] : std::vector<std::pair<int, int>>{{0, 0}, {5, 3}}) {
+        SCOPED_TRACE(std::to_string(tile_x) + "," + std::to_string(tile_y));
+        std::fill(terrain_picture_cache.begin(), terrain_picture_cache.end(), 0xEE);
+        cache_tile_x = static_cast<uint16_t>(tile_x);
+        cache_tile_y = static_cast<uint16_t>(tile_y);
+        view_tile_x  = static_cast<uint16_t>(tile_x);
+        view_tile_y  = static_cast<uint16_t>(tile_y);
+        init_view_limits();
+        EXPECT_EQ(screen_position_x, 32u * tile_x);
+        expect_view_by_hand();
+    }
 }
 
 TEST_F(TerrainView, MovesWithinATileDrawNoTileAndCrossingDrawsOneColumn) {

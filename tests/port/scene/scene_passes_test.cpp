@@ -878,6 +878,129 @@ TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
 
 namespace {
 
+// A console picture over the view's last 80 rows and the 80 below them, given back when it ends. Its
+// panels are drawn over its left end and its lower half; a hole in it shows the view; the rest, its
+// see-through part, is the view as the processor drew it.
+class ConsoleOverView {
+public:
+    static constexpr int kTop = 320;
+    ConsoleOverView() : picture_(static_cast<size_t>(scene_test::kWidth) * (scene_test::kHeight - kTop), 1) {
+        for (int y = 0; y < scene_test::kViewRows - kTop; ++y) {
+            std::memset(picture_.data() + static_cast<size_t>(y) * scene_test::kWidth + kHoleLeft, 0,
+                        kHoleRight - kHoleLeft);
+        }
+        shape_ = add_cover_shape(picture_.data(), scene_test::kWidth, scene_test::kHeight - kTop, 0, kTop);
+    }
+    ~ConsoleOverView() { remove_cover_shape(shape_); }
+    ConsoleOverView(const ConsoleOverView&)            = delete;
+    ConsoleOverView& operator=(const ConsoleOverView&) = delete;
+
+    // The panels, drawn over the view as the console's parts are (straight onto the screen).
+    static void draw_panels(std::vector<uint8_t>& screen) {
+        for (int y = kTop; y < scene_test::kHeight; ++y) {
+            uint8_t*  row   = screen.data() + static_cast<size_t>(y) * scene_test::kWidth;
+            const int right = y < scene_test::kViewRows ? kPanelRight : scene_test::kWidth;
+            std::memset(row, 0x33, right);
+        }
+    }
+    static bool see_through(int x, int y) {
+        return y >= kTop && y < scene_test::kViewRows && x >= kPanelRight &&
+               (x < kHoleLeft || x >= kHoleRight);
+    }
+
+private:
+    static constexpr int kPanelRight = 64;
+    static constexpr int kHoleLeft   = 96;
+    static constexpr int kHoleRight  = 160;
+    std::vector<uint8_t> picture_;
+    int                  shape_ = 0;
+};
+
+}  // namespace
+
+// Where the console's picture hides the view, the presenter shows the screen's own pixels even while the
+// GPU draws the scene; under its see-through parts those are the view the processor drew. The ground and
+// the units there are fogged as the engine fogs them (seen, explored and unexplored), whether the light grid
+// is the engine's or the GPU's: the frame shown is the engine's own drawing, pixel for pixel.
+TEST_F(SceneReference, UnderTheConsolesSeeThroughPartsTheFogIsTheEnginesOwn) {
+    test_support::TestDataFolder folder;
+    test_support::pin_lavapipe();
+    FogBands        fog;
+    Picture         picture(64, 64, {scene_test::pattern_frame(23, 17, 6, 1)});
+    const FrameRect whole{0, 0, 23, 17};
+    // Units under the see-through part in each band of the fog, and one across the console's top edge.
+    const std::pair<int, int> units[] = {{170, 340}, {300, 306}, {420, 372}, {560, 350}};
+    const auto                draw    = [&](Stage& stage, bool gpu_light) {
+        set_gpu_fog_light(gpu_light);
+        EXPECT_TRUE(begin_scene());
+        draw_terrain(0, 0);
+        for (const auto& [x, y] : units) {
+            draw_grp_frame(x, y, picture.frame(0), &whole);
+        }
+        update_view_fog_grid();
+        prepare_fine_fog_grid();
+        draw_view_fog(true);
+        ConsoleOverView::draw_panels(stage.pixels());
+        const PixelMask* mask = game_view_mask();
+        ASSERT_NE(mask, nullptr);
+        finish_scene_frame(mask->bytes, mask->width, mask->height);
+    };
+    std::vector<uint8_t> engine;
+    {
+        Stage           stage(kSceneModeScreen, false);
+        ConsoleOverView console;
+        draw(stage, false);
+        take_scene_list();
+        engine = stage.pixels();
+    }
+    // The fog shows under the see-through part: the three bands give it several shades there.
+    std::vector<uint8_t> shades;
+    for (int y = ConsoleOverView::kTop; y < scene_test::kViewRows; ++y) {
+        for (int x = 0; x < scene_test::kWidth; ++x) {
+            if (ConsoleOverView::see_through(x, y)) {
+                shades.push_back(engine[static_cast<size_t>(y) * scene_test::kWidth + x]);
+            }
+        }
+    }
+    std::sort(shades.begin(), shades.end());
+    ASSERT_GT(std::count(shades.begin(), shades.end(), 0), 1000) << "the unexplored band";
+    ASSERT_GT(std::unique(shades.begin(), shades.end()) - shades.begin(), 50);
+
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    for (const bool gpu_light : {false, true}) {
+        SCOPED_TRACE(gpu_light ? "the GPU's light grid" : "the engine's light grid");
+        Stage           stage(kSceneModeScreen, true);
+        ConsoleOverView console;
+        // The engine's run filled the tile cache; this one draws it again while the GPU takes the terrain.
+        std::fill(terrain_picture_cache.begin(), terrain_picture_cache.end(), uint8_t{0xEE});
+        draw(stage, gpu_light);
+        FrameCopy frame(stage.pixels());
+        request_present();
+        present_frame();
+        ASSERT_TRUE(gpu_scene_outputs().sceneOnGpu) << "the GPU drew the scene";
+        const uint8_t* composed = composed_frame();
+        const uint8_t* cover    = cover_mask_bytes();
+        int            differ   = 0;
+        int            through  = 0;
+        for (int y = 0; y < scene_test::kHeight; ++y) {
+            for (int x = 0; x < scene_test::kWidth; ++x) {
+                const size_t at = static_cast<size_t>(y) * scene_test::kWidth + x;
+                through += ConsoleOverView::see_through(x, y) && cover[at] == 0 ? 1 : 0;
+                if (composed[at] != engine[at] && differ++ < 8) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": the engine drew " << int(engine[at])
+                                  << ", the frame shows " << int(composed[at])
+                                  << (ConsoleOverView::see_through(x, y) ? " (under the console)" : "");
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(through, 20000) << "the see-through part shows the screen's own pixels";
+    }
+    stop_gpu_presenter();
+}
+
+namespace {
+
 // `bytes` of a buffer on the presenter's device, read back after the frame's shared work (which holds the
 // scene's passes).
 std::vector<uint8_t> read_scene_buffer(plat::gpu::Buffer* buffer, uint32_t bytes) {
