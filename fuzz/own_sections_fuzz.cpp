@@ -22,6 +22,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "fuzz/fuzz_temp_folder.h"
+#include "fuzz/load_and_play.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/replay/port_saved_sections.h"
@@ -34,10 +35,6 @@ namespace {
 
 constexpr uint32_t kSaveFrame       = 30;
 constexpr int      kFramesAfterLoad = 4;
-
-int32_t still_clock() {
-    return 1000;
-}
 
 struct OwnSection {
     size_t header;  // where its 20-byte header starts
@@ -144,32 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<uint8_t> bytes = changed_save(setup, data, size);
-    if (!plat::write_file_atomic(setup.input_path, bytes.data(), bytes.size())) {
-        __builtin_trap();
-    }
-    multiplayer_game         = false;
-    const int16_t menu_state = program_state;
-    if (open_saved_game_path(setup.input_path.c_str()) == 1) {
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        if (ready == 1) {
-            set_game_clock(&still_clock);
-            begin_game_run();
-            run_headless_frames(kFramesAfterLoad);
-            if (game_running) {
-                stop_game_loop(4);
-            }
-        }
-        set_game_clock(nullptr);
-        end_game(0);
-        close_saved_game();
-        clear_restoring_flag();
-    } else if (saved_game_error()[0] == '\0' || own_sections_read()) {
+    const bool accepted = fuzz_support::load_and_play_save(setup.input_path, bytes, kFramesAfterLoad);
+    if (!accepted && (saved_game_error()[0] == '\0' || own_sections_read())) {
         __builtin_trap();  // a refusal always says why, and keeps nothing
     }
     forget_own_sections();
-    program_state = menu_state;
-    plat::remove_file(setup.input_path);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "engine/game/saveload.h"
 #include "engine/shell/engine_main.h"
 #include "fuzz/fuzz_temp_folder.h"
+#include "fuzz/load_and_play.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/start/port_demo_game.h"
@@ -36,10 +37,6 @@ namespace {
 constexpr uint32_t kSaveFrame = 400;
 // Frames a restored game is played on: the restored records are stepped by orders, movers and scripts.
 constexpr int kFramesAfterLoad = 4;
-
-int32_t still_clock() {
-    return 1000;
-}
 
 struct BaseSave {
     std::string                            input_path;
@@ -129,33 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    if (!plat::write_file_atomic(base.input_path, bytes.data(), bytes.size())) {
-        __builtin_trap();
-    }
-    multiplayer_game         = false;
-    const int16_t menu_state = program_state;
-    if (open_saved_game_path(base.input_path.c_str()) == 1) {
-        // The load as the program's state loop makes it: start_game restores the open save into the tables
-        // it sets up, and a game it started runs on.
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        if (ready == 1) {
-            set_game_clock(&still_clock);
-            begin_game_run();
-            run_headless_frames(kFramesAfterLoad);
-            if (game_running) {
-                stop_game_loop(4);
-            }
-        }
-        set_game_clock(nullptr);
-        end_game(0);
-        close_saved_game();
-        clear_restoring_flag();
-    } else if (saved_game_error()[0] == '\0') {
+    const bool accepted = fuzz_support::load_and_play_save(base.input_path, bytes, kFramesAfterLoad);
+    if (!accepted && saved_game_error()[0] == '\0') {
         __builtin_trap();  // a refusal always says why
     }
-    program_state = menu_state;
-    plat::remove_file(base.input_path);
     return 0;
 }
