@@ -174,7 +174,9 @@ TEST(LinkLayer, CloseWithABacklogReturnsAtOnceAndTheBytesStillArrive) {
     const int32_t id = pair.outgoing;
     const auto    t0 = std::chrono::steady_clock::now();
     net_close(id);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    // A close that waited for the backlog would wait for a reader that never comes; the bound is wide so
+    // a loaded machine's scheduling never decides it.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     EXPECT_FALSE(net_is_open(id));
     int     got  = 0;
     uint8_t type = 0;

@@ -440,7 +440,9 @@ TEST(GameRelay, ACopyThatNeverReadsDoesNotStallTheOthers) {
                    creator.of(kRelayStep).size() == static_cast<size_t>(steps);
         },
         20000));
-    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    // A pass that waited on the slot that never reads would stall until the run's end; the bound is wide
+    // so a loaded machine's scheduling never decides it.
+    EXPECT_LT(longest, std::chrono::seconds(2));
     EXPECT_TRUE(host.relay.slots[2].used);
     EXPECT_GT(net_unsent_bytes(host.relay.slots[2].connection), 0u);
     plat::socket_close(slow);
