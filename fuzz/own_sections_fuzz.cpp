@@ -1,8 +1,10 @@
 // Feeds changed copies of a real saved game of an extended game to the program's load of a save, aimed at
 // the program's own sections: the rules section after the game block (its rules record, extended-players
 // flag and first list table) and the state section after the view (its state record and second list table).
-// The save is made once per process, of the demo install's game on its great map (over 256 tiles a side, so
-// the game is extended and its saves carry the own sections). An input's first byte picks the own section
+// The save is made once per process, of a game of the demo install's eight computers on a map of their
+// own just over 256 tiles a side: the game is extended and its saves carry the own sections, while each
+// load sets up and reads a fifteenth of the great map's ground (that map's loads gave some 200 inputs a
+// minute). An input's first byte picks the own section
 // (bit 6: the rest of the input replaces its body whole; bit 7: the file is also cut at the first change);
 // otherwise each following group of four bytes sets the byte at an offset (three bytes, taken modulo the
 // body's length) to a value. A load that took the file is played on for a few frames; one that refused it
@@ -33,7 +35,10 @@
 
 namespace {
 
-constexpr uint32_t kSaveFrame       = 30;
+constexpr uint32_t kSaveFrame = 30;
+// The smallest side of the eight computers' map that still makes the game extended.
+constexpr uint16_t kMapSide         = 264;
+constexpr char     kMapName[]       = "maps\\demo\\(8)Mire Rim.kxm";
 constexpr int      kFramesAfterLoad = 4;
 
 struct OwnSection {
@@ -70,15 +75,16 @@ struct Setup {
     explicit Setup(const std::string& folder) {
         std::string error;
         set_data_folder_for_test(folder + "data");
-        const std::string install = folder + "install";
-        if (!fixture::write_classic_install(install, fixture::demo_install(), &error) ||
-            !session.open(install, &error)) {
+        const std::string       install = folder + "install";
+        fixture::ClassicInstall demo    = fixture::demo_install();
+        demo.maps.push_back({kMapName, fixture::eight_computer_scenario(kMapSide)});
+        if (!fixture::write_classic_install(install, demo, &error) || !session.open(install, &error)) {
             std::fprintf(stderr, "own_sections_fuzz: the demo install: %s\n", error.c_str());
             return;
         }
         const std::string saved = folder + "base.snx";
         DemoGameOptions   options;
-        options.map       = plat::classic_to_native(install + "/" + fixture::kGreatMapName);
+        options.map       = plat::classic_to_native(install + "/" + kMapName);
         options.watcher   = false;
         options.frame_cap = kSaveFrame + 1;
         // The great map's eight seats are its computers': the save is made as the first would make it had a
