@@ -96,6 +96,25 @@ bool all_zero(const CBitmap& b) {
            std::all_of(b.data, b.data + b.width * b.height, [](uint8_t p) { return p == 0; });
 }
 
+// Presses the menu button's button with the left button and says whether the press reached it (the button
+// shows pressed); the release follows off the button, so that nothing is activated.
+bool press_reaches_menu_button() {
+    DialogControl* dialog = console_menu_button_dialog();
+    DialogControl* button = dialog != nullptr ? dialog_find_control(dialog, 1) : nullptr;
+    EXPECT_NE(button, nullptr);
+    if (button == nullptr) {
+        return false;
+    }
+    const int x = dialog->rect.left + (button->rect.left + button->rect.right) / 2;
+    const int y = dialog->rect.top + (button->rect.top + button->rect.bottom) / 2;
+    dialog_test::dispatch(kEventMouseMove, x, y);
+    dialog_test::dispatch(kEventLeftDown, x, y);
+    const bool pressed = (button->flags & kCtrlPressed) != 0;
+    dialog_test::dispatch(kEventMouseMove, 5, 5);
+    dialog_test::dispatch(kEventLeftUp, 5, 5);
+    return pressed;
+}
+
 class ConsolePass : public console_stage::ConsoleStage {
 protected:
     void SetUp() override {
@@ -211,6 +230,7 @@ TEST_F(ConsolePass, AHudDesignClearsTheSurfaceLetsInputPassAndRunsTheViewUnderTh
     }
     EXPECT_FALSE(console_surface_skipped(console_cover_shape()));
     EXPECT_EQ(console_picture_copy().race, 1);
+    EXPECT_TRUE(press_reaches_menu_button()) << "the classic console's menu button takes the press";
 
     hud_on = true;
     update_game_console();
@@ -226,6 +246,9 @@ TEST_F(ConsolePass, AHudDesignClearsTheSurfaceLetsInputPassAndRunsTheViewUnderTh
             EXPECT_EQ(console_panel_skipped(panels[i]), i < 6) << panel_index(panels[i]);
         }
     }
+    EXPECT_FALSE(press_reaches_menu_button()) << "the press passes the menu button by";
+    set_forwarded_console_dialog(console_menu_button_dialog());
+    EXPECT_TRUE(press_reaches_menu_button()) << "the dialog the HUD feeds takes the press";
     set_forwarded_console_dialog(card);
     EXPECT_FALSE(console_panel_skipped(card)) << "the dialog the HUD feeds keeps its input";
     EXPECT_TRUE(console_panel_skipped(data_panel_dialog()));
