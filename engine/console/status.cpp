@@ -263,7 +263,8 @@ int console_cover_shape() {
 
 bool is_hidden_console_shape(int shape) {
     // The console's rows also go to the game view while the view runs under the console (a mod's full map).
-    return console_surface_skipped(shape) || (shape != 0 && shape == console.cover_shape && view_under_console());
+    return console_surface_skipped(shape) ||
+           (shape != 0 && shape == console.cover_shape && view_under_console());
 }
 
 char console_race_letter() {
@@ -276,8 +277,8 @@ void console_load() {
     // keep any is not built, so there is nothing to reset at a game's first set-up either.
     read_console_settings();
     const int choice = console_race_choice();
-    console.race     = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);
-    uint8_t* skin    = nullptr;
+    console.race  = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);
+    uint8_t* skin = nullptr;
     int32_t  width = 0, height = 0;
     if (load_console_skin(console.race, &skin, &width, &height)) {
         console.picture.width  = static_cast<uint16_t>(width);

@@ -105,7 +105,8 @@ namespace {
 bool console_layer_active() {
     return layer_flag_active(kLayerConsole);
 }
-[[maybe_unused]] const bool kConsoleLayerHookSet = (console_hiding_layer_active = &console_layer_active, true);
+[[maybe_unused]] const bool kConsoleLayerHookSet =
+    (console_hiding_layer_active = &console_layer_active, true);
 
 }  // namespace
 
