@@ -15,6 +15,7 @@
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
+#include "port/console/port_console.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
@@ -300,7 +301,7 @@ bool point_over_console(int x, int y) {
     if (layer_takes_mouse(x, y)) {
         return true;
     }
-    if (console_switched_off()) {
+    if (console_hidden()) {
         return false;
     }
     if (hud_design_active()) {

@@ -20,7 +20,7 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_hud.h"
+#include "port/console/port_console.h"
 #include "port/svc/svc_replay.h"
 #include "port/units/port_big_selection.h"
 #include "shell/wndproc.h"
@@ -754,7 +754,7 @@ void draw_command_button(DialogControl* control, int x_offset, int y_offset, con
     const bool pressed = (control->flags & kCtrlPressed) != 0;
     const int  x       = control->rect.left + x_offset;
     const int  y       = control->rect.top + y_offset;
-    if (!replay_playing && !hud_replaces_panel(control) && card.frames != nullptr) {
+    if (!replay_playing && !console_panel_skipped(dialog_of(control)) && card.frames != nullptr) {
         draw_frame_into_target(card.frames, pressed ? 1 : 0, x, y, clip);
     }
     const int row = command_card_slot_colour_row(control->id);

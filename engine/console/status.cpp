@@ -23,8 +23,9 @@
 #include "game/gamepics.h"
 #include "map/minimap.h"
 #include "port/base/port_alloc.h"
+#include "port/console/port_console.h"
+#include "port/console/port_console_skin.h"
 #include "port/hd/port_hd_console.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
 #include "port/view/port_game_view.h"
@@ -91,9 +92,9 @@ struct ConsoleState {
 
 ConsoleState console;
 
-// The console's horizontal offset on a wider frame: none while no HUD layer moves the console.
+// The console picture's horizontal offset on a wider frame.
 int console_offset() {
-    return console_panel_shift(nullptr);
+    return console_picture_shift();
 }
 
 void record_console_edges(const CBitmap& picture) {
@@ -129,7 +130,8 @@ void register_hd_console() {
         set_console_mask(nullptr, 0, 0, 0, -1);
         return;
     }
-    set_console_mask(console.hd_mask.data(), width, rows, console_offset(), console.race);
+    // A skin or a HUD design has no HD race console art to draw over it (race -1).
+    set_console_mask(console.hd_mask.data(), width, rows, console_offset(), console_picture_copy().race);
 }
 
 void load_health_bar_colours() {
@@ -236,7 +238,7 @@ bool console_shape_at(int x, int y) {
     }
     const int column = x - console_offset();
     // Below the first full row the console covers the whole classic layout.
-    if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth && !console_is_spread()) {
+    if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth && !console_spread()) {
         return true;
     }
     if (x == console.asked_x && y == console.asked_y) {
@@ -255,8 +257,14 @@ void console_follow_layout() {
     }
 }
 
+int console_cover_shape() {
+    return console.cover_shape;
+}
+
 bool is_hidden_console_shape(int shape) {
-    return shape != 0 && shape == console.cover_shape && (console_hidden() || hud_design_active());
+    // The console's rows also go to the game view while the view runs under the console (a mod's full map).
+    return console_surface_skipped(shape) ||
+           (shape != 0 && shape == console.cover_shape && view_under_console());
 }
 
 char console_race_letter() {
@@ -264,12 +272,24 @@ char console_race_letter() {
     return letters[std::clamp(console.race, 0, 3)];
 }
 
-void console_load(bool reloading) {
-    (void)reloading;  // the HUD layer keeps no per-game state while it is not built
-    console.race = replay_playing ? kConsoleReplayList : std::min<int>(local_race, 2);
-    char name[32];
-    std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
-    load_pcx_image(name, &console.picture, nullptr, kTag);
+void console_load() {
+    // A reload in mid-game (console_reloading) keeps the HUD's per-game state; the HUD runtime that would
+    // keep any is not built, so there is nothing to reset at a game's first set-up either.
+    read_console_settings();
+    const int choice = console_race_choice();
+    console.race  = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);
+    uint8_t* skin = nullptr;
+    int32_t  width = 0, height = 0;
+    if (load_console_skin(console.race, &skin, &width, &height)) {
+        console.picture.width  = static_cast<uint16_t>(width);
+        console.picture.height = static_cast<uint16_t>(height);
+        console.picture.data   = skin;
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
+        load_pcx_image(name, &console.picture, nullptr, kTag);
+    }
+    console_set_picture(console.picture.data, console.picture.width, console.picture.height, console.race);
     record_console_edges(console.picture);
     console.hd_mask.assign(
         console.picture.data + static_cast<size_t>(console.console_top) * console.picture.width,
@@ -326,6 +346,7 @@ void console_unload() {
     console.asked_x      = -1;
     set_console_shown_unit(nullptr);
     std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
+    reset_console_state();
 }
 
 void load_stat_txt() {
@@ -361,8 +382,8 @@ void console_part_copy_background(DialogControl* dialog) {
     dialog->picture.data   = static_cast<uint8_t*>(
         kovel_alloc(static_cast<uint32_t>(std::max(1, width * height)), kTag, __LINE__, 0));
     dialog->flags &= ~kCtrlPictureShared;
-    if (hud_replaces_panel(dialog) || console.picture.data == nullptr) {
-        return;  // transparent: a HUD design draws the console, or the picture is gone
+    if (clear_console_surface_for_hud(&dialog->picture) || console.picture.data == nullptr) {
+        return;  // see-through: a HUD design draws the console, or the picture is gone
     }
     const int sx = dialog->rect.left - console_offset();
     const int sy = dialog->rect.top;

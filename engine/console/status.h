@@ -26,9 +26,10 @@ struct ConsoleDecorationRect {
 inline constexpr int kConsoleReplayList = 3;
 inline constexpr int kConsoleLists      = 4;
 
-// console_load: builds the console for the current game (from start_game); a console picture that cannot
-// be read ends the program naming it. reloading skips the reset of the HUD layer's per-game state.
-void console_load(bool reloading = false);
+// console_load: builds the console for the current game (from start_game, and again when the console is
+// reloaded in mid-game): the console settings, the mod's skin or the classic picture of the console's race,
+// handed to the console state; a classic picture that cannot be read ends the program naming it.
+void console_load();
 // console_unload: frees every part; nothing when no console is loaded.
 void console_unload();
 bool console_loaded();
@@ -40,6 +41,8 @@ void console_follow_layout();
 // is_hidden_console_shape: the cover shape is the console picture's own while the console is hidden (or a
 // HUD design stands in for it): the game-view mask then leaves it out.
 bool is_hidden_console_shape(int shape);
+// console_cover_shape: the loaded console picture's cover shape over the screen, 0 while none.
+int console_cover_shape();
 
 // The console's race (0..2; 3 for the replay console) and its letter in file names (s, v, a; n).
 int  console_race();

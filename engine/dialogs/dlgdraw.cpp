@@ -15,10 +15,10 @@
 #include "dialogs/effects.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
+#include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_front.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"
@@ -465,7 +465,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
         }
     }
     for (DialogControl* d : shown) {
-        if (hud_replaces_panel(d)) {
+        if (console_panel_skipped(d)) {
             continue;
         }
         for (const DlgRect& r : rects) {

@@ -73,6 +73,8 @@ bool never() {
     return false;
 }
 
+void no_console_pass() {}
+
 int speed_index() {
     return game_speed >= 0 && game_speed < kGameSpeeds ? game_speed : kGameSpeeds - 1;
 }
@@ -139,6 +141,7 @@ bool frame_pacing = true;
 
 bool (*window_active_hook)() = &always;
 bool (*fast_run_hook)()      = &never;
+void (*console_pass_hook)()  = &no_console_pass;
 
 int turn_gate(bool* new_turn) {
     *new_turn = false;
@@ -204,6 +207,7 @@ void refresh_game_visuals() {
     expire_message_lines();
     update_game_cursor();
     update_placement_box();
+    console_pass_hook();
     console_update();
     if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_enabled() && !game_paused) {
         const int32_t now = game_clock_ms();

@@ -54,6 +54,9 @@ extern bool frame_pacing;
 // Hooks of the parts the loop asks whether a frame may run; the defaults let a local game run.
 extern bool (*window_active_hook)();
 extern bool (*fast_run_hook)();
+// The console's pass (what a HUD design, a full-screen layer or the HD art changed under it), once per pass
+// before the console's own update; filled at start by the console state above this folder.
+extern void (*console_pass_hook)();
 
 // begin_game_run: what run_game does before its loop: the game unpaused, its first frames run, the turn
 // layer started and the first turn in. A headless driver calls it and then steps the frames itself.

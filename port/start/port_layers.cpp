@@ -4,6 +4,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
+#include "port/console/port_console.h"
 #include "port/svc/svc_replay.h"
 
 namespace {
@@ -97,6 +98,17 @@ bool layer_flag_active(uint32_t mask) {
     }
     return false;
 }
+
+namespace {
+
+// The console's pass asks whether a layer needs the console out of the way; filled before main.
+bool console_layer_active() {
+    return layer_flag_active(kLayerConsole);
+}
+[[maybe_unused]] const bool kConsoleLayerHookSet =
+    (console_hiding_layer_active = &console_layer_active, true);
+
+}  // namespace
 
 bool offer_input_to_layers(uint32_t message, uint64_t wparam, int64_t lparam) {
     for (int i = g_layer_count - 1; i >= 0; --i) {

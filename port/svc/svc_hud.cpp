@@ -9,21 +9,12 @@ void press_hud_button(int) {
     svc_not_built(NOT_BUILT(15), "press_hud_button");
 }
 
-bool hud_replaces_panel(const DialogControl*) {
-    return false;  // no HUD draws any panel before the HUD exists
-}
 void hud_cursor_clip_rect(KovelRect*) {}
 
-bool hud_design_active() {
-    return false;
-}
 bool hud_draws_cursor() {
     return false;
 }
 bool hud_point_in_console(int, int) {
-    return false;
-}
-bool console_switched_off() {
     return false;
 }
 bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
@@ -31,6 +22,3 @@ bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
 }
 void hud_hide_tooltip() {}
 void hud_adjust_tooltip_rect(KovelRect*) {}
-bool console_is_spread() {
-    return false;
-}

@@ -11,8 +11,6 @@ void press_hud_button(int button);
 // --- the classic dialogs ---
 struct DialogControl;
 struct KovelRect;
-// True when the HUD draws a console panel in place of the dialog; no HUD exists yet, so never.
-bool hud_replaces_panel(const DialogControl* dialog);
 // The console panel's shift on a wider frame: the view's standard shift (port_game_view.cpp) while no HUD
 // spreads the console.
 int console_panel_shift(const DialogControl* dialog);
@@ -20,14 +18,10 @@ int console_panel_shift(const DialogControl* dialog);
 void hud_cursor_clip_rect(KovelRect* rect);
 
 // --- the cursor and the context help ---
-// No HUD design exists yet: none is active, none draws the cursor or hit-tests the console, the console is
-// never switched off, and no design shows a tooltip of its own (the classic box shows it).
-bool hud_design_active();
+// No HUD design exists yet: none draws the cursor or hit-tests the console, and no design shows a tooltip
+// of its own (the classic box shows it).
 bool hud_draws_cursor();
 bool hud_point_in_console(int x, int y);
-bool console_switched_off();
 bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
 void hud_hide_tooltip();
 void hud_adjust_tooltip_rect(KovelRect* rect);
-// console_is_spread: the console's panels spread over a wide screen (never without a HUD design).
-bool console_is_spread();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 // --- the file layer's block ---------------------------------------------------------------------------
 bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
@@ -99,4 +100,25 @@ const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
     *count = 0;
     return nullptr;
+}
+
+// --- the mod list ---
+// Mods do not load before the mod data subsystem exists: the list is empty and no mod is active, which is
+// the answer the program gives with no mod installed. Only a test puts another list in place.
+namespace {
+std::vector<PortMod> test_mods;
+int                  test_active = -1;
+}  // namespace
+
+const std::vector<PortMod>& mod_list() {
+    return test_mods;
+}
+
+int active_mod_index() {
+    return test_mods.empty() ? -1 : test_active;
+}
+
+void set_mod_list_for_test(std::vector<PortMod> mods, int active) {
+    test_mods   = std::move(mods);
+    test_active = active;
 }

@@ -658,7 +658,7 @@ int full_view_height() {
     return screen_geometry_for(screen_width_now(), console_hidden_now).full_view_height;
 }
 
-bool console_hidden() {
+bool view_under_console() {
     return console_hidden_now;
 }
 

@@ -83,7 +83,8 @@ void apply_view_width(int width);
 // set_console_hidden: the console hidden (the game view takes all 480 rows) or shown; with relayout the
 // screen is laid out again at once.
 void set_console_hidden(bool hidden, bool relayout);
-bool console_hidden();
+// view_under_console: the game view runs under the console (takes all 480 rows).
+bool view_under_console();
 // console_dialog_shift: how far a dialog moves right on a screen wider than 640: the resource line twice the
 // wide shift, the status list not at all, any other dialog the console's shift.
 int console_dialog_shift(const DialogControl* dialog);

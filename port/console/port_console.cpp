@@ -1,0 +1,234 @@
+#include "port/console/port_console.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/base/program_state.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/statdata.h"
+#include "engine/console/statport.h"
+#include "engine/console/statres.h"
+#include "engine/console/status.h"
+#include "engine/console/textbox.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_view.h"
+#include "engine/map/minimap.h"
+#include "engine/video/vidblit.h"
+#include "port/console/port_console_skin.h"
+#include "port/hd/port_hd_tunables.h"
+#include "port/svc/svc_hud.h"
+#include "port/svc/svc_hud_designs.h"
+#include "port/view/port_game_view.h"
+
+namespace {
+
+struct ConsoleState {
+    bool                        hud_design_active = false;
+    bool                        reloading         = false;
+    bool                        hidden            = false;
+    std::vector<DialogControl*> hidden_panels;  // hidden here, shown again here; no duplicates
+    bool                        hud_full_view = false;
+    bool                        hd_console    = false;
+    ConsolePictureCopy          picture;
+    DialogControl*              forwarded_dialog = nullptr;
+    // The console spread over a wide screen: nothing spreads it yet, so it stays in one block.
+    bool spread = false;
+};
+
+ConsoleState state;
+
+bool in_a_game() {
+    return program_state == 3;
+}
+
+// The seven console panels by role; a panel that is not open is null.
+std::array<DialogControl*, 7> console_panels() {
+    return {minimap_panel,         data_panel_dialog(),          console_portrait_view().dialog,
+            command_card_dialog(), console_menu_button_dialog(), resources_dialog(),
+            text_box_dialog()};
+}
+
+bool shown(const DialogControl* dialog) {
+    return dialog != nullptr && (dialog->flags & kCtrlVisible) != 0;
+}
+
+// The view's height follows whether the game view runs under the console; it acts only on a change.
+void tell_view(bool under_console, bool game) {
+    set_console_hidden(under_console, game);
+}
+
+void hide_panels() {
+    for (DialogControl* panel : console_panels()) {
+        if (shown(panel)) {
+            control_hide(panel);
+            if (std::find(state.hidden_panels.begin(), state.hidden_panels.end(), panel) ==
+                state.hidden_panels.end()) {
+                state.hidden_panels.push_back(panel);
+            }
+        }
+    }
+    if (!state.hidden) {
+        state.hidden = true;
+        tell_view(true, true);
+    }
+}
+
+void show_panels_again() {
+    if (!state.hidden) {
+        return;
+    }
+    if (in_a_game()) {
+        for (DialogControl* panel : state.hidden_panels) {
+            control_show(panel);
+        }
+    }
+    state.hidden_panels.clear();
+    state.hidden = false;
+    tell_view(false, in_a_game());
+    invalidate_game_view();
+    mark_minimap_dirty();
+}
+
+void reload_console() {
+    state.reloading = true;
+    console_unload();
+    console_load();
+    load_stat_txt();
+    state.reloading = false;
+    console_update_selection();
+    dialogs_invalidate_all();
+    invalidate_game_view();
+    mark_minimap_dirty();
+}
+
+bool no_layer() {
+    return false;
+}
+
+}  // namespace
+
+bool (*console_hiding_layer_active)() = &no_layer;
+
+void update_game_console() {
+    bool hiding_layer = false;
+    if (in_a_game()) {
+        if (!state.hidden && prepare_game_hud() != state.hud_design_active) {
+            reload_console();
+        }
+        hiding_layer = in_a_game() && console_hiding_layer_active();
+    }
+    if (hiding_layer) {
+        hide_panels();
+    } else {
+        show_panels_again();
+    }
+    bool hd = false;
+    if (in_a_game()) {
+        if (!state.hud_design_active) {
+            if (!state.hidden) {
+                tell_view(console_layout().full_map, true);
+            }
+            hd = hd_console_shown();
+        } else if (!state.hidden && !state.hud_full_view) {
+            state.hud_full_view = true;
+            tell_view(true, true);
+        }
+    }
+    if (hd != state.hd_console) {
+        state.hd_console = hd;
+        dialogs_invalidate_all();
+    }
+}
+
+void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race) {
+    state.spread            = false;
+    state.hud_design_active = prepare_game_hud();
+    state.picture.race      = console_skin_active() || state.hud_design_active ? -1 : race;
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        state.picture.pixels.clear();
+        state.picture.width  = 0;
+        state.picture.height = 0;
+        return;
+    }
+    state.picture.width  = width;
+    state.picture.height = height;
+    state.picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+}
+
+void reset_console_state() {
+    state.hidden_panels.clear();
+    if (state.hidden) {
+        state.hidden = false;
+        tell_view(false, false);
+    }
+    if (state.hud_full_view || console_layout().full_map) {
+        tell_view(false, false);
+    }
+    state.hud_full_view     = false;
+    state.hud_design_active = false;
+    state.spread            = false;
+    state.forwarded_dialog  = nullptr;
+}
+
+bool hud_design_active() {
+    return state.hud_design_active;
+}
+
+bool console_reloading() {
+    return state.reloading;
+}
+
+bool console_hidden() {
+    return state.hidden;
+}
+
+bool console_spread() {
+    return state.spread;
+}
+
+bool console_panel_skipped(const DialogControl* dialog) {
+    if (!state.hud_design_active || dialog == nullptr || dialog == state.forwarded_dialog) {
+        return false;
+    }
+    const std::array<DialogControl*, 7> panels = console_panels();
+    // The text box is not among them: the HUD never draws it, so it keeps its input.
+    return std::find(panels.begin(), panels.begin() + 6, dialog) != panels.begin() + 6;
+}
+
+void set_forwarded_console_dialog(DialogControl* dialog) {
+    state.forwarded_dialog = dialog;
+}
+
+bool console_surface_skipped(int shape) {
+    return (state.hidden || state.hud_design_active) && shape != 0 && shape == console_cover_shape();
+}
+
+bool clear_console_surface_for_hud(CBitmap* bitmap) {
+    if (!state.hud_design_active) {
+        return false;
+    }
+    if (bitmap != nullptr && bitmap->data != nullptr) {
+        std::fill_n(bitmap->data, static_cast<size_t>(bitmap->width) * bitmap->height, uint8_t{0});
+    }
+    return true;
+}
+
+int console_picture_shift() {
+    return console_panel_shift(nullptr);
+}
+
+const ConsolePictureCopy& console_picture_copy() {
+    return state.picture;
+}
+
+bool hd_console_flag() {
+    return state.hd_console;
+}
+
+namespace {
+
+// The game loop runs the console's pass through its hook, filled before main.
+[[maybe_unused]] const bool kConsolePassHookSet = (console_pass_hook = &update_game_console, true);
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The in-game console each pass: the classic console is set up once per game, but a HUD design may start
+// or stop drawing it, a full-screen layer may need it out of the way and the HD console art may come and
+// go while the game runs. update_game_console, called once per pass of the game loop, keeps the console
+// consistent with them: it reloads the console when the HUD decision changes, hides the console's panels
+// under a layer with flag 0x2 and shows again exactly those it hid, tells the view whether the game view
+// runs under the console, and keeps the flag of the HD console art in use.
+//
+// It also owns the small state that the classic console code and the input routing ask about: hidden,
+// spread, a HUD design drawing the console, the dialog the HUD is feeding a click to, and a private copy of
+// the console picture with its race. Main thread only; nothing here is game state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct CBitmap;
+struct DialogControl;
+
+// update_game_console: once per pass of the game loop.
+void update_game_console();
+// console_hiding_layer_active: whether a layer with flag 0x2 is active; the layer registry, above this
+// folder, fills it at start (none without it).
+extern bool (*console_hiding_layer_active)();
+
+// console_set_picture: the console set-up hands over the picture it loaded (a skin or the classic one) and
+// its race number (3 during a replay); the picture is copied.
+void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race);
+// reset_console_state: the console was unloaded; the view gets its normal height back.
+void reset_console_state();
+
+// hud_design_active: a HUD design draws the console for this game.
+bool hud_design_active();
+// console_reloading: true only while update_game_console sets the console up again in mid-game.
+bool console_reloading();
+// console_hidden: the console's panels are hidden for a layer; a hidden console is never under the pointer.
+bool console_hidden();
+// console_spread: the console stands spread over a wide screen (the pointer test then asks its shape).
+bool console_spread();
+
+// console_panel_skipped: a HUD design draws the console and `dialog` is one of the minimap, data,
+// portrait, command card, menu-button or resources panels, not the one the HUD is feeding: input and the
+// classic drawing pass it by.
+bool console_panel_skipped(const DialogControl* dialog);
+// set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after).
+void set_forwarded_console_dialog(DialogControl* dialog);
+// console_surface_skipped: the console is hidden or a HUD design draws it, and `shape` is the console
+// picture's cover shape: the game view then takes the console's rows.
+bool console_surface_skipped(int shape);
+// clear_console_surface_for_hud: with a HUD design the console's surface is see-through (filled with 0)
+// and true is returned, the classic paint skipped; otherwise false and the bitmap is left as it is.
+bool clear_console_surface_for_hud(CBitmap* bitmap);
+// console_picture_shift: the x at which the console picture stands on the screen.
+int console_picture_shift();
+
+// What the state holds, for tests and the HD console.
+struct ConsolePictureCopy {
+    std::vector<uint8_t> pixels;
+    int32_t              width  = 0;
+    int32_t              height = 0;
+    int                  race   = -1;  // 0 to 2, 3 the replay console, -1 a skin or a HUD design
+};
+const ConsolePictureCopy& console_picture_copy();
+bool                      hd_console_flag();
