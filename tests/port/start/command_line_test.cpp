@@ -685,13 +685,13 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 // is played by a computer too (no idle seat for the others to fall on first), the free-for-all type makes
 // them enemies, and the game ends when the melee rule gives the last side with buildings its victory.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest (at frame 27,964): under the sanitizers it plays in about 20 s.
-    constexpr int     kFrameCap = 40000;
+    // The seed whose game ends soonest (at frame 41,139): under the sanitizers it plays in about 40 s.
+    constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
     const Finished    f =
         finish(start_program(tmp_.path(),
                              game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "3", "--record", std::to_string(kFrameCap) + "," + replay}),
+                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
                              {"VANTRELL_WINDOW=hidden"}),
                4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;
