@@ -28,7 +28,7 @@ void play(benchmark::State& state, const char* map, bool watcher) {
     }
     options.watcher     = watcher;
     options.seed        = 7;
-    options.frame_cap   = 40000;
+    options.frame_cap   = 90000;  // past the end of every game these seeds play
     options.time_frames = true;
     int peak            = 0;
     options.after_frame = [&peak](uint32_t frame) {

@@ -50,6 +50,9 @@ bool        direct_game_refused  = false;  // the command line's game was create
 std::string refusal;
 
 std::vector<uint8_t> extra_computers;
+// A benchmark game is a game of computers only: the local seat is played by a computer too, and the one
+// who started it only watches.
+bool local_seat_computer = false;
 
 // A refused start says why, on the start-up log and on the terminal of whoever typed the command line.
 bool refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -103,6 +106,7 @@ void fill_player_name() {
 
 void reset_setup_extras() {
     extra_computers.clear();
+    local_seat_computer = false;
     reset_ai_seat_rows();
 }
 
@@ -237,6 +241,13 @@ void seat_chosen_computers() {
     if (local_player_slot >= 0 && local_player_slot < 8 && chosen_races[0] != kNoRace) {
         player_slots[local_player_slot].race = chosen_races[0];
     }
+    if (local_seat_computer && local_player_slot >= 0 && local_player_slot < 8) {
+        // For this game only: a later game of the same set-up screens seats its player again.
+        local_seat_computer                  = false;
+        player_slots[local_player_slot].type = kSlotComputer;
+        std::snprintf(player_slots[local_player_slot].name, sizeof player_slots[local_player_slot].name, "%s",
+                      "Computer");
+    }
     int slot = 0;
     for (int i = 1; i < 8; ++i) {
         if (chosen_races[i] == kNoRace) {
@@ -328,6 +339,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
                                   : computer_race;
     }
     extra_computers.clear();
+    local_seat_computer = o.bench;
     if ((!o.computers.empty() || o.bench) && computers >= 8) {
         for (int i = 0; i < computers - kClassicOpponents; ++i) {
             const size_t letter = static_cast<size_t>(i + 8);
@@ -369,6 +381,7 @@ bool start_ums_game(const char* map_path) {
     chosen_races[0] = kRaceRandom;
     // The map's own slots are the game's: no extra computers of an earlier set-up join it.
     extra_computers.clear();
+    local_seat_computer = false;
     // As a melee start: with the expansion's data present its maps (their version or era says so) are
     // playable, and the game runs with the expansion's rules.
     replay_playing      = false;

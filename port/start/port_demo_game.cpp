@@ -69,10 +69,8 @@ int computers_left(int* last) {
 
 // The game's winner: the computer whose rules gave it victory, else the one side left.
 int winner_of_game() {
-    for (int slot = 0; slot < 8; ++slot) {
-        if (computer_slot(slot) && get_game_outcome(slot) == kOutcomeVictory) {
-            return slot;
-        }
+    if (const int won = victorious_slot(); won >= 0) {
+        return won;
     }
     int last = -1;
     return computers_left(&last) == 1 ? last : -1;

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_record.h"
+#include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/units/CUnit.h"
@@ -145,8 +147,12 @@ void record_run_frame() {
         return;
     }
     run_report_frame();
-    const bool local_in_game = local_player_slot >= 0 && local_player_slot < 8;
-    const bool ended         = local_in_game && get_game_outcome(local_player_slot) != 0;
+    // A game of computers alone (a benchmark's) seats no local player: it is decided when the melee rule
+    // gives one side its victory.
+    const bool local_in_game = local_player_slot >= 0 && local_player_slot < 8 &&
+                               player_slots[local_player_slot].type != kSlotComputerGame &&
+                               player_slots[local_player_slot].type != kSlotComputerOut;
+    const bool ended = local_in_game ? get_game_outcome(local_player_slot) != 0 : victorious_slot() >= 0;
     if ((run.frames != 0 && frame_counter >= run.frames) || ended) {
         finishing   = true;
         cap_reached = !ended;

@@ -109,6 +109,15 @@ int units_of(int player) {
     return n;
 }
 
+int victorious_slot() {
+    for (int slot = 0; slot < 8; ++slot) {
+        if (plays(slot) && !watches(slot) && get_game_outcome(slot) == kOutcomeVictory) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
 bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& hashes, std::string* error) {
     std::string text;
     text.reserve(hashes.size() * 17);

@@ -24,5 +24,8 @@ std::string run_outcome_text(bool cap_reached);
 bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& hashes, std::string* error);
 // outcome_word: "victory", "defeat", "draw", "left", "held" or "playing" for a slot's outcome.
 const char* outcome_word(uint8_t outcome);
+// victorious_slot: the first player of slots 0..7 whose outcome is victory (a watcher's is not counted);
+// -1 when none.
+int victorious_slot();
 // units_of: the live units a player commands.
 int units_of(int player);

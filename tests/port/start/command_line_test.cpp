@@ -680,3 +680,36 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
             << c.line << read_text(data() + "vantrell_save.log");
     }
 }
+
+// A benchmark game is a game of computers alone, every one for itself: on the large demo map the local seat
+// is played by a computer too (no idle seat for the others to fall on first), the free-for-all type makes
+// them enemies, and the game ends when the melee rule gives the last side with buildings its victory.
+TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
+    // The seed whose game ends soonest (at frame 41,139): under the sanitizers it plays in about 40 s.
+    constexpr int     kFrameCap = 60000;
+    const std::string replay    = tmp_.path() + "eight.rep";
+    const Finished    f =
+        finish(start_program(tmp_.path(),
+                             game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
+                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
+                             {"VANTRELL_WINDOW=hidden"}),
+               4 * kGenerousSeconds);
+    ASSERT_EQ(f.code, 0) << f.out << f.err;
+    ASSERT_NE(f.out.find("the game ended at frame "), std::string::npos) << f.out;
+    int players   = 0;
+    int victories = 0;
+    int defeats   = 0;
+    for (const std::string& line : lines_of(f.out)) {
+        if (line.rfind("player ", 0) != 0 || line.find("): ") == std::string::npos) {
+            continue;
+        }
+        ++players;
+        EXPECT_NE(line.find(", computer): "), std::string::npos) << "a seat no computer plays: " << line;
+        victories += line.find("): victory, ") != std::string::npos ? 1 : 0;
+        defeats += line.find("): defeat, 0 units") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(players, 8) << f.out;
+    EXPECT_EQ(victories, 1) << f.out;
+    EXPECT_EQ(defeats, 7) << f.out;
+    EXPECT_TRUE(plat::file_exists(replay)) << f.out;
+}

@@ -207,4 +207,57 @@ TEST_F(DemoMeleeGame,
     test_support::expect_same_digests(game.hashes, *fresh, "the game in a fresh process");
 }
 
+// The air units of the large map's game: a town that has grown puts up the building the air building's
+// requirement list asks for (the Skor hall grows into its next form), then the air building, which trains
+// flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
+TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
+    constexpr uint32_t kCap = 16000;
+    struct Race {
+        int tech_at   = -1;  // its requirement building stood complete
+        int air_at    = -1;  // the air building stood complete
+        int flyers_at = -1;  // a flyer of its own was out
+    };
+    Race            races[3];
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = 5;
+    options.frame_cap   = kCap;
+    options.after_frame = [&races](uint32_t frame) {
+        if (frame % kSampleEvery != 0) {
+            return;
+        }
+        for (int slot = 0; slot < 8; ++slot) {
+            const int   r    = player_slots[slot].race;
+            const auto& race = fixture::demo_race(r);
+            Race&       seen = races[r];
+            if (seen.tech_at < 0 && player_completed_count(race.tech_building, slot) > 0) {
+                seen.tech_at = static_cast<int>(frame);
+            }
+            if (seen.air_at < 0 && player_completed_count(race.air_building, slot) > 0) {
+                seen.air_at = static_cast<int>(frame);
+            }
+            if (seen.flyers_at < 0 && count_of(slot, race.flyer) > 0) {
+                seen.flyers_at = static_cast<int>(frame);
+            }
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    int trained = 0;
+    for (int r = 0; r < 3; ++r) {
+        const Race& seen = races[r];
+        SCOPED_TRACE(fixture::demo_race(r).name);
+        if (seen.flyers_at < 0) {
+            continue;
+        }
+        ++trained;
+        ASSERT_GE(seen.air_at, 0) << "a flyer without its building";
+        ASSERT_GE(seen.tech_at, 0) << "an air building without its requirement";
+        EXPECT_LE(seen.tech_at, seen.air_at);
+        EXPECT_LE(seen.air_at, seen.flyers_at);
+    }
+    EXPECT_GE(trained, 2) << "races whose computers trained flyers by frame " << kCap;
+}
+
 }  // namespace

@@ -104,6 +104,7 @@ constexpr Role kRoles[] = {
     {"gas building", &fixture::DemoRace::gas_building, true},
     {"production", &fixture::DemoRace::production, true},
     {"air building", &fixture::DemoRace::air_building, true},
+    {"the air building's requirement", &fixture::DemoRace::tech_building, true},
     {"defence", &fixture::DemoRace::defence, true},
 };
 
