@@ -7,6 +7,7 @@
 
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "console/msglines.h"
 #include "game/game_loop.h"
 #include "net/ControlCommands.h"
@@ -133,6 +134,12 @@ namespace {
 
 PlayerActionRing action_rings[kActionRingPlayers];
 uint32_t         apm_start = 0;
+
+// Rewinds take the rings back with the game: a replay moved forward over a snapshot would otherwise lack
+// the actions of the frames it jumped, and one moved back keeps its log as it was at that frame.
+[[maybe_unused]] const bool rings_kept_as_game_state =
+    register_state_region(action_rings, sizeof action_rings) &&
+    register_state_region(&apm_start, sizeof apm_start);
 
 }  // namespace
 

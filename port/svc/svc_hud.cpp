@@ -34,3 +34,7 @@ void hud_adjust_tooltip_rect(KovelRect*) {}
 bool console_is_spread() {
     return false;
 }
+
+bool hud_has_seek_control() {
+    return false;
+}

@@ -31,3 +31,7 @@ void hud_hide_tooltip();
 void hud_adjust_tooltip_rect(KovelRect* rect);
 // console_is_spread: the console's panels spread over a wide screen (never without a HUD design).
 bool console_is_spread();
+
+// --- the replay player ---
+// hud_has_seek_control: the active HUD design offers a seek bar (no design exists yet, so none does).
+bool hud_has_seek_control();
