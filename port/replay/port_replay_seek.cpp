@@ -75,10 +75,11 @@ void run_switch_seeks() {
     for (size_t i = 0; i < seek_switch.requests.size(); ++i) {
         if (!seek_switch.done[i] && frame_counter >= seek_switch.requests[i].at) {
             seek_switch.done[i] = true;
-            if (!seek_replay(seek_switch.requests[i].target)) {
-                log_printf(replay_log(), "the seek from frame %u to %u was refused", frame_counter,
-                           seek_switch.requests[i].target);
-            }
+            const uint32_t from = frame_counter;
+            const bool     ran  = seek_replay(seek_switch.requests[i].target);
+            log_printf(replay_log(),
+                       ran ? "sought from frame %u to frame %u" : "the seek from frame %u to %u was refused",
+                       from, seek_switch.requests[i].target);
             return;
         }
     }
