@@ -230,8 +230,8 @@ void request_vision_frame() {
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
-    const int32_t pass_start = game_clock_ms();
-    const int32_t deadline   = pass_start + kCatchUpDeadlineMs * clock_speed_factor();
+    const int32_t pass_start = static_cast<int32_t>(game_clock_ms());
+    const int32_t deadline   = ms_after(pass_start, kCatchUpDeadlineMs * clock_speed_factor());
     frame_stop_reason      = kStopRanAll;
     int  count             = 0;
     bool ran_any           = false;
@@ -277,7 +277,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             break;
         }
         if (ms_until(deadline, now) < 0 ||
-            (seeking && !counted_run && ms_until(pass_start + kSeekPassMs, now) < 0)) {
+            (seeking && !counted_run && ms_until(ms_after(pass_start, kSeekPassMs), now) < 0)) {
             frame_stop_reason = kStopDeadline;
             break;
         }

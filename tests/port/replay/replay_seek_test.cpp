@@ -317,4 +317,64 @@ TEST_F(ReplaySeek, ARecordedSpeedCommandOutOfRangeChangesNothing) {
     expect_as_live(0, "a replay with the crafted command");
 }
 
+// The switch's text: AT:TARGET pairs, decimal, comma-separated, nothing else; anything else is refused
+// whole.
+TEST(ReplaySeekSwitch, OnlyAListOfDecimalPairsIsTaken) {
+    struct Case {
+        const char*                    text;
+        bool                           taken;
+        std::vector<ReplaySeekRequest> pairs;
+    };
+    const Case cases[] = {
+        {"3000:1000,3500:4200", true, {{3000, 1000}, {3500, 4200}}},
+        {"0:0", true, {{0, 0}}},
+        {"", false, {}},
+        {"3000", false, {}},
+        {"3000:", false, {}},
+        {":1000", false, {}},
+        {"3000:1000,", false, {}},
+        {"3000:1000;3500:1", false, {}},
+        {"-1:5", false, {}},
+        {"3000:-5", false, {}},
+        {" 3000:1000", false, {}},
+        {"3000:1000 ", false, {}},
+        {"99999999999:1", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ReplaySeekRequest> out = {{7, 7}};
+        EXPECT_EQ(parse_replay_seeks(c.text, &out), c.taken) << c.text;
+        const std::vector<ReplaySeekRequest>& expected =
+            c.taken ? c.pairs : std::vector<ReplaySeekRequest>{{7, 7}};
+        ASSERT_EQ(out.size(), expected.size()) << c.text << ": a refused text leaves the list as it was";
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].at, expected[i].at) << c.text;
+            EXPECT_EQ(out[i].target, expected[i].target) << c.text;
+        }
+    }
+}
+
+uint64_t picture_ms = 0;
+uint64_t picture_clock() {
+    return picture_ms;
+}
+
+// A forward run shows a picture at most every 50 ms of the steady clock.
+TEST(ReplaySeekSwitch, APictureIsDueAtMostEvery50Ms) {
+    set_replay_seek_clock(&picture_clock);
+    // Far past any steady clock a run before this one saw: the first ask is due.
+    constexpr uint64_t kBase = 1000000000000;
+    picture_ms               = kBase;
+    EXPECT_TRUE(seek_picture_due());
+    struct Step {
+        uint64_t ms;
+        bool     due;
+    };
+    for (const Step s : {Step{1, false}, Step{49, false}, Step{50, true}, Step{60, false}, Step{100, true},
+                         Step{400, true}, Step{420, false}}) {
+        picture_ms = kBase + s.ms;
+        EXPECT_EQ(seek_picture_due(), s.due) << s.ms;
+    }
+    set_replay_seek_clock(nullptr);
+}
+
 }  // namespace
