@@ -10,6 +10,7 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_areas.h"
@@ -33,6 +34,10 @@ AiWorkerLink*   free_workers   = nullptr;
 AiBuildingLink* free_buildings = nullptr;
 AiTown*         free_towns     = nullptr;
 AiTown*         town_heads[kAiMaxPlayers];
+// The pools' records and free heads are game state through the pool table (AiPools.cpp); the players' town
+// lists are too: a rewind past a town's founding would keep a list that starts at a town not yet founded.
+[[maybe_unused]] const bool town_heads_kept_as_game_state =
+    register_state_region(town_heads, sizeof town_heads);
 
 // Orders during which a worker is busy building or carrying and is never handed to another town.
 constexpr int kBusyWorkerOrders[] = {25, 26, 30, 31, 33, 70, 83, 87, 88};

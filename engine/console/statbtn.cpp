@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "console/classic_code.h"
+#include "console/cur.h"
 #include "console/statcmd_act.h"
 #include "console/status.h"
 #include "console/textbox.h"
+#include "dialogs/opt_dlgs.h"
 #include "net/TurnBuffer.h"
+#include "port/replay/port_replay_speed.h"
+#include "port/replay/port_replay_view_hooks.h"
 #include "port/svc/svc_moddata.h"
 #include "svc/svc_missing.h"
 #include "units/CUnit.h"
@@ -336,21 +340,42 @@ std::vector<SetDef> builtin_sets() {
               {5, 255, kCondNoneBurrowed, kActHoldPosition, 0, 0, 668, 0},
               {9, 259, kCondCanBurrow, kActBurrow, 11, 11, 372, 382},
               {9, 260, kCondCanUnburrow, kActUnburrow, 11, 0, 373, 0}});
-    // The replay controls' routines belong to the replay player; 0 here stands for them (see below).
+    // The replay controls' routines belong to the replay player: condition 0 stands for them, and the
+    // action word says which control (1 play and pause, 2 slower, 3 faster).
     add(248, {{7, 386, 0, 1, 0, 0, 1542, 0}, {8, 389, 0, 2, 0, 0, 1544, 0}, {9, 388, 0, 3, 0, 0, 1541, 0}});
     add(249, {{7, 387, 0, 1, 0, 0, 1543, 0}, {8, 389, 0, 2, 0, 0, 1544, 0}, {9, 388, 0, 3, 0, 0, 1541, 0}});
     return d;
 }
 
-// The replay controls (play / pause toggle, slower, faster) are the replay player's; until it exists their
-// buttons are hidden and their actions report it.
-int replay_control_condition(uint16_t, uint8_t, CUnit*) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(16), "the replay controls of the command card");
-    return 0;
+// The replay controls, by their condition value: 1 play and pause, 2 slower, 3 faster. Their states are
+// the card's answers as they stand (1 usable, -1 grey, 0 hidden).
+int replay_control_condition(uint16_t value, uint8_t, CUnit*) {
+    switch (value) {
+        case 1:
+            return replay_play_state();
+        case 2:
+            return replay_slower_state();
+        case 3:
+            return replay_faster_state();
+        default:
+            return 0;
+    }
 }
 
-void replay_control_action(uint16_t, uint8_t) {
-    svc_not_built(NOT_BUILT(16), "the replay controls of the command card");
+void replay_control_action(uint16_t value, uint8_t) {
+    switch (value) {
+        case 1:
+            toggle_replay_pause();
+            break;
+        case 2:
+            replay_slower();
+            break;
+        case 3:
+            replay_faster();
+            break;
+        default:
+            break;
+    }
 }
 
 struct Table {
@@ -370,8 +395,11 @@ CommandButton resolve(const B& b, uint32_t& unresolved) {
     c.enabled_text    = b.enabled_text;
     c.disabled_text   = b.disabled_text;
     if (b.condition == 0) {
-        c.condition = replay_control_condition;
-        c.action    = replay_control_action;
+        // The replay player's controls: the action word names which one, and both routines get it.
+        c.condition       = replay_control_condition;
+        c.action          = replay_control_action;
+        c.condition_value = static_cast<uint16_t>(b.action);
+        c.action_value    = static_cast<uint16_t>(b.action);
         return c;
     }
     c.condition = classic_routine_as<ButtonCondition>(b.condition, RoutineKind::kButtonCondition);
@@ -478,6 +506,30 @@ CommandButton new_card_button(const ModCard& card) {
     }
     return b;
 }
+
+// What the replay player asks of the console and the options: the console redraws, its selection, data
+// panel and hover are taken again after a seek, and the sound effects switch is the options' volume.
+void refresh_console_after_seek() {
+    console_update_selection();
+    console_mark_dirty();
+    update_game_cursor();
+}
+
+uint32_t sound_effects_switch() {
+    return classic_options.sound_volume;
+}
+
+void set_sound_effects_switch(uint32_t on) {
+    classic_options.sound_volume = on;
+}
+
+const ReplayConsoleHooks kReplayConsoleHooks = {&console_mark_dirty, &refresh_console_after_seek,
+                                                &sound_effects_switch, &set_sound_effects_switch};
+
+[[maybe_unused]] const bool replay_console_hooks_installed = [] {
+    set_replay_console_hooks(&kReplayConsoleHooks);
+    return true;
+}();
 
 }  // namespace
 

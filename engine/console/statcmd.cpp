@@ -19,9 +19,9 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "net/net_record.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
-#include "port/svc/svc_replay.h"
 #include "port/units/port_big_selection.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
@@ -340,7 +340,7 @@ void reset_button_set_choice() {
     card.forced  = kSetNone;
     card.current = kSetNone;
     if (replay_playing) {
-        card.forced = replay_is_paused() ? kSetReplayPaused : kSetReplayPlaying;
+        card.forced = replay_playback_paused() ? kSetReplayPaused : kSetReplayPlaying;
     } else if (console_selection_count() > 0) {
         if (is_targeting()) {
             card.forced = kSetCancelTarget;

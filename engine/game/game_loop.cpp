@@ -29,6 +29,8 @@
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_seek.h"
+#include "port/replay/port_replay_speed.h"
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
 #include "port/start/port_record_run.h"
@@ -93,6 +95,12 @@ int32_t pace_ms() {
     const int32_t base = frame_time_ms[replay_pace_speed];
     return replay_pace_speed > 0 ? base / replay_pace_factor : base * replay_pace_factor;
 }
+
+// Set while run_headless_frames runs its counted frames: a forward run then keeps to the count.
+bool counted_run = false;
+// A pass of a replay's forward run ends after this long, so that the window takes its input and shows a
+// picture now and then.
+constexpr int32_t kSeekPassMs = 50;
 
 // The tick of the last colour-cycling step: the palette moves at most once every 10 ms, however often the
 // loop passes.
@@ -226,12 +234,15 @@ void request_vision_frame() {
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
-    const int32_t deadline = game_clock_ms() + kCatchUpDeadlineMs * clock_speed_factor();
+    const int32_t pass_start = static_cast<int32_t>(game_clock_ms());
+    const int32_t deadline   = ms_after(pass_start, kCatchUpDeadlineMs * clock_speed_factor());
     frame_stop_reason      = kStopRanAll;
     int  count             = 0;
     bool ran_any           = false;
-    for (int n = 0; n < frames_per_pass; ++n) {
-        if (replay_playing && !replay_playback_paused()) {
+    for (int n = 0; n < frames_per_pass || (replay_seek_running() && !counted_run); ++n) {
+        // A replay's forward run plays its frames back to back, also while the replay is paused.
+        const bool seeking = replay_seek_running();
+        if (replay_playing && (!replay_playback_paused() || seeking)) {
             play_replay_frame();
         }
         bool new_turn = false;
@@ -245,7 +256,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
         }
         if (window_active_hook() || multiplayer_game) {
             // A replay's own pause holds its frames as the game's pause does.
-            const bool held = game_paused || (replay_playing && replay_playback_paused());
+            const bool held = game_paused || (replay_playing && replay_playback_paused() && !seeking);
             if (!held) {
                 ++frame_counter;
                 game_logic_frame();
@@ -259,16 +270,18 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 record_run_frame();
                 snapprobe_frame();
                 snaptest_frame();
+                take_replay_seek_snapshots();
                 clock_stamp_game_frame();
             }
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_clock_ms();
-        if (ms_until(now, next_frame_due) < 0) {
+        if (ms_until(now, next_frame_due) < 0 && !replay_seek_running()) {
             frame_stop_reason = kStopNotDue;
             break;
         }
-        if (ms_until(deadline, now) < 0) {
+        if (ms_until(deadline, now) < 0 ||
+            (seeking && !counted_run && ms_until(ms_after(pass_start, kSeekPassMs), now) < 0)) {
             frame_stop_reason = kStopDeadline;
             break;
         }
@@ -278,6 +291,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
         }
     }
     frames_last_pass = count;
+    if (replay_playing) {
+        replay_display_step();
+    }
     return ran_any;
 }
 
@@ -312,14 +328,15 @@ void game_loop() {
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
         network_messages_pass();
         bool ran = false;
-        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook()) {
+        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running()) {
             ran = step_game_frames(false);
         }
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
         update_view_pass();
         refresh_game_visuals();
-        // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass.
-        const bool drew = redraw_game_screen();
+        // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
+        // forward run shows a picture now and then only.
+        const bool drew = (!replay_seek_running() || seek_picture_due()) && redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
             const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_clock_ms()));
             if (rest > 0 && frame_pacing) {
@@ -338,7 +355,10 @@ int run_headless_frames(int frames) {
         apply_lag_correction(game_clock_ms());
         const int32_t keep = frames_per_pass;
         frames_per_pass    = frames - run < keep ? frames - run : keep;
+        // The count asked for holds during a replay's forward run too.
+        counted_run = true;
         step_game_frames(false);
+        counted_run     = false;
         frames_per_pass = keep;
         run += frames_last_pass;
         // A turn that is not in yet stops the run; it is asked for again by the turn gate, never here, so
@@ -419,9 +439,12 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused) {
     }
     replay_pace_speed  = static_cast<int32_t>(speed);
     replay_pace_factor = static_cast<int32_t>(multiplier);
-    // A fast pace catches up in steps of ten frames; the frames stay one by one otherwise.
-    frames_per_pass = multiplier >= 8 ? 10 : 1;
+    // A fast pace catches up in steps of ten frames; the frames stay one by one otherwise (and at the
+    // slowest speed, whose factor slows it down).
+    frames_per_pass = speed > 0 && multiplier >= 8 ? 10 : 1;
     set_replay_paused(paused);
+    // The replay's controls show the new pace.
+    console_mark_dirty();
 }
 
 void reset_replay_pace() {
@@ -431,6 +454,14 @@ void reset_replay_pace() {
 
 int32_t replay_pace_ms() {
     return pace_ms();
+}
+
+int32_t replay_pace_speed_now() {
+    return replay_pace_speed < 0 ? speed_index() : replay_pace_speed;
+}
+
+int32_t game_speed_factor() {
+    return replay_pace_factor;
 }
 
 void set_frame_times(const int32_t* times) {

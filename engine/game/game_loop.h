@@ -86,6 +86,10 @@ void                      set_replay_game_speed(uint32_t speed, uint32_t multipl
 void                      reset_replay_pace();
 // replay_pace_ms: the milliseconds from one frame's due time to the next's.
 int32_t replay_pace_ms();
+// replay_pace_speed_now: the viewer's speed (the game's own until the viewer asked for one);
+// game_speed_factor: the viewer's factor (1 until asked).
+int32_t replay_pace_speed_now();
+int32_t game_speed_factor();
 
 // apply_lag_correction: once per pass of the loop, unless waiting for a turn: a schedule further than three
 // frame times from now, either way, restarts from now.

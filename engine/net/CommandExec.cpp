@@ -1,11 +1,13 @@
 #include "net/CommandExec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "console/msglines.h"
 #include "game/game_loop.h"
 #include "net/ControlCommands.h"
@@ -130,33 +132,27 @@ void restore_local_context() {
 
 namespace {
 
-constexpr uint8_t kLaterChunk = 0x40;
-PlayerActionRing  action_rings[kActionRingPlayers];
+PlayerActionRing action_rings[kActionRingPlayers];
+uint32_t         apm_start = 0;
 
-bool counts_as_action(const uint8_t* command, int length) {
-    const uint8_t id = command[0];
-    // The syncs and the save and load commands (0x05..0x08), pause and resume, the state check, the lobby's
-    // messages (0x3C..0x4F), the latency and replay-speed markers and chat.
-    if ((id >= kCmdKeepAlive && id <= kCmdRestart) || id == kCmdPause || id == kCmdResume ||
-        id == kCmdStateCheck || (id >= 0x3C && id <= 0x4F) || id == kCmdLatency || id == kCmdReplaySpeed ||
-        id == kCmdChat) {
-        return false;
-    }
-    // A large selection goes in chunks: only its first counts (later chunks carry bit 0x40).
-    return !(id == kCmdSelectChunk && length >= 3 && (command[2] & kLaterChunk) != 0);
-}
+// Rewinds take the rings back with the game: a replay moved forward over a snapshot would otherwise lack
+// the actions of the frames it jumped, and one moved back keeps its log as it was at that frame.
+[[maybe_unused]] const bool rings_kept_as_game_state =
+    register_state_region(action_rings, sizeof action_rings) &&
+    register_state_region(&apm_start, sizeof apm_start);
 
 }  // namespace
 
 void count_player_action(int player, const uint8_t* command, int length) {
-    if (player < 0 || player >= kActionRingPlayers || command == nullptr || length < 1 ||
-        !counts_as_action(command, length)) {
+    if (player < 0 || player >= kActionRingPlayers || length < 1 ||
+        (action_count_mask(command, static_cast<size_t>(length)) & kCountsInPlayerLog) == 0) {
         return;
     }
     PlayerActionRing& ring = action_rings[player];
     ring.frames[ring.next] = frame_counter;
     ring.next              = (ring.next + 1) % kActionRingSize;
     ++ring.count;
+    ring.held = std::min<uint32_t>(ring.held + 1, kActionRingSize);
 }
 
 const PlayerActionRing* player_action_ring(int player) {
@@ -165,6 +161,40 @@ const PlayerActionRing* player_action_ring(int player) {
 
 void clear_player_actions() {
     std::memset(action_rings, 0, sizeof action_rings);
+    apm_start = frame_counter;
+}
+
+int32_t player_apm(int slot, uint32_t frame) {
+    const PlayerActionRing* ring = player_action_ring(slot);
+    if (ring == nullptr) {
+        return 0;
+    }
+    uint32_t in_window = 0;
+    while (in_window < ring->held) {
+        const uint32_t t = ring->frames[(ring->next + kActionRingSize - 1 - in_window) % kActionRingSize];
+        // Unsigned: an action logged after `frame` ends the count like an old one.
+        if (frame - t >= kApmWindowFrames) {
+            break;
+        }
+        ++in_window;
+    }
+    // A frame before the start (unsigned) counts as a whole minute.
+    const uint32_t span = std::min(frame - apm_start, kApmWindowFrames);
+    if (span < kApmShortestSpan) {
+        return 0;
+    }
+    return static_cast<int32_t>(in_window * kApmWindowFrames / span);
+}
+
+void trim_player_actions() {
+    for (PlayerActionRing& ring : action_rings) {
+        while (ring.held > 0 &&
+               ring.frames[(ring.next + kActionRingSize - 1) % kActionRingSize] > frame_counter) {
+            ring.next = (ring.next + kActionRingSize - 1) % kActionRingSize;
+            --ring.count;
+            --ring.held;
+        }
+    }
 }
 
 void execute_commands(const uint8_t* buffer, int length, bool from_replay) {

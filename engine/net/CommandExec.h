@@ -61,18 +61,44 @@ void execute_commands(const uint8_t* buffer, int length, bool from_replay);
 
 // --- the players' action rings ---
 // Each player 0..63 has a ring of the frames of its last 4,096 actions: the executor counts every command it
-// ran except those no player gives as an action (syncs, chat, the lobby's messages, the replay's speed and
-// latency markers, the continuation chunks of a large selection). A new game starts with empty rings.
-inline constexpr int kActionRingSize    = 4096;
-inline constexpr int kActionRingPlayers = 64;
+// ran except those no player gives as an action (action_count_mask's player log, GameGommand.h). A new game
+// starts with empty rings, and its APM counting starts at that frame.
+inline constexpr int      kActionRingSize    = 4096;
+inline constexpr int      kActionRingPlayers = 64;
+inline constexpr uint32_t kApmWindowFrames   = 1429;  // one minute at the fastest speed (42 ms a frame)
+inline constexpr uint32_t kApmShortestSpan   = 240;   // below it a figure scaled to a minute says nothing
 struct PlayerActionRing {
     uint32_t frames[kActionRingSize];
     uint32_t next;   // where the next action's frame goes
     uint32_t count;  // actions counted (the ring holds the last kActionRingSize of them)
+    // The newest entries that are actions of this pass: a trim takes entries back, and the slots behind
+    // them may hold frames the ring overwrote before the trim, which are no action of the past.
+    uint32_t held;
 };
 void                    count_player_action(int player, const uint8_t* command, int length);
 const PlayerActionRing* player_action_ring(int player);
 void                    clear_player_actions();
+
+/*
+==========
+player_apm
+
+The actions per minute of a player slot at `frame`: its actions of the last 1429 frames, scaled to a whole
+minute while fewer frames than that have passed since the counting started; 0 before 240 frames and for a
+slot above 63.
+==========
+*/
+int32_t player_apm(int slot, uint32_t frame);
+
+/*
+==========
+trim_player_actions
+
+Drops from every player's ring the actions logged after the current frame: after a replay was moved back,
+its future actions are logged again as they are played.
+==========
+*/
+void trim_player_actions();
 
 // The latency setting that command 0x55 writes (0..2): extra turns in flight once the game runs.
 extern int32_t latency_turns;

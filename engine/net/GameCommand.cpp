@@ -184,3 +184,34 @@ bool command_is_recorded(uint8_t op) {
     }
     return command_shape(op) != CommandShape::none;
 }
+
+namespace {
+
+// One row per opcode: the counts it enters. Built once from the two lists, so that the lists can only
+// differ where they are meant to.
+constexpr std::array<uint8_t, 256> kActionCounts = [] {
+    std::array<uint8_t, 256> t{};
+    for (int op = 0; op < 256; ++op) {
+        const bool bookkeeping = (op >= 0x05 && op <= 0x08) || op == 0x10 || op == 0x11 || op == 0x37 ||
+                                 (op >= 0x3C && op <= 0x4F) || op == 0x5C;
+        const bool marker = op == 0x55 || op == 0x56;
+        t[static_cast<size_t>(op)] =
+            bookkeeping ? 0 : static_cast<uint8_t>(kCountsInOverlay | (marker ? 0 : kCountsInPlayerLog));
+    }
+    return t;
+}();
+
+constexpr uint8_t kLaterChunk = 0x40;
+
+}  // namespace
+
+uint8_t action_count_mask(const uint8_t* command, size_t length) {
+    if (command == nullptr || length == 0) {
+        return 0;
+    }
+    // A large selection goes in chunks: only its first is an action.
+    if (command[0] == kCmdSelectChunk && length >= 3 && (command[2] & kLaterChunk) != 0) {
+        return 0;
+    }
+    return kActionCounts[command[0]];
+}

@@ -8,6 +8,7 @@
 // what the caller says is left.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The opcodes the stream's code names.
@@ -118,6 +119,16 @@ bool command_runs_while_replaying(uint8_t opcode);
 inline constexpr uint8_t kNeverRecordedCommands[12] = {0x37, 0x05, 0x06, 0x07, 0x08, 0x10,
                                                        0x11, 0x38, 0x39, 0x3A, 0x3B, 0x55};
 bool                     command_is_recorded(uint8_t opcode);
+// Which action counts a command enters. Two counts watch the command stream: the executor's log of every
+// player's actions (the players' APM, recorded players' in a replay too) and the local player's overlay
+// ring of the commands it queues. They differ only at the latency and replay-speed markers (0x55, 0x56),
+// which a viewer or host sends but the overlay has always counted as the local player's doing. Neither
+// counts the syncs, save, load and restart, pause and resume, the state check, the lobby's messages, chat
+// or the continuation chunks of a large selection (0x8C with bit 0x40 of its third byte).
+inline constexpr uint8_t kCountsInPlayerLog = 0x1;
+inline constexpr uint8_t kCountsInOverlay   = 0x2;
+uint8_t                  action_count_mask(const uint8_t* command, size_t length);
+
 // The two sync commands, one of which every turn holds exactly once.
 inline bool is_sync_command(uint8_t opcode) {
     return opcode == kCmdKeepAlive || opcode == kCmdStateCheck;

@@ -148,7 +148,7 @@ bool send_named(uint8_t opcode, uint32_t value, const char* name) {
 }  // namespace
 
 bool queue_command(const uint8_t* command, size_t length) {
-    record_player_action(command, length);
+    record_apm_action(command, length);
     if (length == 0 || length > static_cast<size_t>(kLargestCommand)) {
         return dropped(command, "no command of that length");
     }

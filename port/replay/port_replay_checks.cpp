@@ -1,5 +1,6 @@
 #include "port/replay/port_replay_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ struct Checks {
     std::vector<uint32_t>      replay_saves;
     size_t                     checkpoint_cursor = 0;
     size_t                     save_cursor       = 0;
+    // Which checkpoints have been compared: a replay sought back compares some again, and counts each once.
+    std::vector<bool> checkpoint_compared;
     void (*hook)()                               = nullptr;
     CheckpointKeeper keeper                      = nullptr;
 };
@@ -101,6 +104,7 @@ void reset_replay_checks() {
     checks.recorded_saves.clear();
     checks.checkpoint_cursor = 0;
     checks.save_cursor       = 0;
+    checks.checkpoint_compared.clear();
     if (replay_playing) {
         checks.record             = {};
         checks.record.state       = checks.replay_checkpoints.empty() ? kChecksNone : kChecksPlaying;
@@ -139,10 +143,14 @@ void checkpoint_step(uint32_t frame) {
         ++checks.checkpoint_cursor;
     }
     if (checks.checkpoint_cursor < list.size() && list[checks.checkpoint_cursor].frame == frame) {
-        const PortStateHash stored = list[checks.checkpoint_cursor++];
+        if (checks.checkpoint_compared.size() != list.size()) {
+            checks.checkpoint_compared.assign(list.size(), false);
+        }
+        checks.checkpoint_compared[checks.checkpoint_cursor] = true;
+        const PortStateHash stored                           = list[checks.checkpoint_cursor++];
         compare_checkpoint(frame, stored);
         if (checks.checkpoint_cursor == list.size()) {
-            log_printf(replay_log(), "checked %u of %u: %s", checks.record.compared,
+            log_printf(replay_log(), "checked %u of %u: %s", replay_checkpoints_checked(),
                        checks.record.checkpoints,
                        checks.record.state == kChecksDiffered ? "differs" : "the game it recorded");
         }
@@ -178,10 +186,19 @@ void note_game_saved() {
     }
 }
 
+uint32_t replay_checkpoints_checked() {
+    return static_cast<uint32_t>(
+        std::count(checks.checkpoint_compared.begin(), checks.checkpoint_compared.end(), true));
+}
+
 void rewind_replay_checks(uint32_t frame) {
     while (checks.checkpoint_cursor > 0 &&
            checks.replay_checkpoints[checks.checkpoint_cursor - 1].frame > frame) {
         --checks.checkpoint_cursor;
+        // Compared again when it is played again: the count of checkpoints checked holds it once.
+        if (checks.checkpoint_cursor < checks.checkpoint_compared.size()) {
+            checks.checkpoint_compared[checks.checkpoint_cursor] = false;
+        }
     }
     while (checks.save_cursor > 0 && checks.replay_saves[checks.save_cursor - 1] > frame) {
         --checks.save_cursor;

@@ -47,6 +47,9 @@ void note_game_saved();
 // rewind_replay_checks: after a rewind to the frame, what lies later is forgotten (the first difference and
 // the compared count stay).
 void rewind_replay_checks(uint32_t frame);
+// replay_checkpoints_checked: the replay's checkpoints compared so far, each once however often a replay
+// sought back compared it (the record's count holds every comparison).
+uint32_t replay_checkpoints_checked();
 // remake_save: the running game saved again into the temporary folder; true when the save was made.
 bool remake_save();
 // sync_dump: with the dump switch set, the state's words under "<folder>/<name>".

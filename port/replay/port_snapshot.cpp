@@ -33,6 +33,8 @@ SnapshotStore& store() {
 }
 
 constinit std::atomic<const SnapshotViewHooks*> view_hooks{nullptr};
+// Pages may go on any thread (drop_all_snapshots from the allocator's free hook).
+constinit std::atomic<uint64_t> pages_alive{0};
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
     const auto ns =
@@ -88,6 +90,18 @@ std::shared_ptr<const Snap> make_snap(uint32_t frame, const Snap* base) {
 }
 
 }  // namespace
+
+Page::Page() {
+    pages_alive.fetch_add(1, std::memory_order_relaxed);
+}
+
+Page::~Page() {
+    pages_alive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+uint64_t held_snapshot_bytes() {
+    return kStatePageSize * pages_alive.load(std::memory_order_relaxed);
+}
 
 void take_snapshot(int32_t set, uint32_t frame) {
     const auto start = std::chrono::steady_clock::now();

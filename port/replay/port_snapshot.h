@@ -26,9 +26,14 @@
 #include "engine/net/net_record.h"
 #include "port/replay/port_state_spans.h"
 
-// One page of the state: zero-filled when made, never changed after it is filled.
+// One page of the state: zero-filled when made, never changed after it is filled. Pages count themselves,
+// so that the memory the snapshots hold is known after every take without a walk over them.
 struct Page {
     uint8_t bytes[kStatePageSize] = {};
+    Page();
+    ~Page();
+    Page(const Page&)            = delete;
+    Page& operator=(const Page&) = delete;
 };
 
 struct Snap {
@@ -68,6 +73,9 @@ void copy_snapshots(int32_t source, int32_t target, uint32_t last_frame);
 void thin_snapshots(int32_t set, uint32_t interval);
 // snapshot_bytes: 4096 times the distinct pages held by all snapshots of all sets.
 uint64_t snapshot_bytes();
+// held_snapshot_bytes: 4096 times the pages that exist, from a running count: the same as snapshot_bytes
+// once every take has returned, at no cost.
+uint64_t held_snapshot_bytes();
 // drop_all_snapshots: removes every set (the span list is about to be built anew, or a tracked block went).
 void drop_all_snapshots();
 

@@ -258,7 +258,8 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     return result;
 }
 
-DemoGameResult play_demo_replay(const std::string& path, bool hash_frames) {
+DemoGameResult play_demo_replay(const std::string& path, bool hash_frames,
+                                const std::function<void(uint32_t frame)>& after_frame) {
     DemoGameResult result;
     // The program's own replay start: the replay's file, its map, the recorded game's settings and slots.
     multiplayer_game = false;
@@ -272,6 +273,7 @@ DemoGameResult play_demo_replay(const std::string& path, bool hash_frames) {
     DemoGameOptions options;
     options.hash_frames = hash_frames;
     options.frame_cap   = UINT32_MAX;
+    options.after_frame = after_frame;
     step_to_end(options, &result, [] { return replay_playback_paused(); });
     finish(&result);
     return result;

@@ -57,5 +57,7 @@ struct DemoGameResult {
 // play_demo_game: the game of the options, to its end or the frame cap; it leaves its replay as the data
 // folder's last one.
 DemoGameResult play_demo_game(const DemoGameOptions& options);
-// play_demo_replay: a replay played back to its last frame, hashing each frame when asked.
-DemoGameResult play_demo_replay(const std::string& path, bool hash_frames);
+// play_demo_replay: a replay played back to its last frame, hashing each frame when asked; after_frame as
+// the options' (null: nothing).
+DemoGameResult play_demo_replay(const std::string& path, bool hash_frames,
+                                const std::function<void(uint32_t frame)>& after_frame = {});

@@ -2,6 +2,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/net/GameCommand.h"
 #include "engine/shell/engine_main.h"
 #include "engine/svc/svc_game.h"
 #include "port/console/port_console.h"
@@ -18,21 +19,6 @@ bool in_game() {
 
 bool is_active(const LayerDescriptor* l) {
     return l->active == nullptr || l->active();
-}
-
-// Keep-alives, pauses, chat, replay and similar bookkeeping commands are no player actions.
-bool counts_as_action(const uint8_t* command, size_t size) {
-    if (command == nullptr || size == 0) {
-        return false;
-    }
-    uint8_t op = command[0];
-    if ((op >= 5 && op <= 8) || op == 16 || op == 17 || op == 55 || (op >= 60 && op <= 79) || op == 92) {
-        return false;
-    }
-    if (op == 140 && size >= 3 && (command[2] & 0x40) != 0) {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -195,9 +181,9 @@ bool offer_wheel_to_layers(int32_t delta) {
     return false;
 }
 
-void record_player_action_at(const uint8_t* command, size_t size, bool in_a_game, bool replaying,
-                             uint32_t frame) {
-    if (!in_a_game || replaying || !counts_as_action(command, size)) {
+void record_apm_action_at(const uint8_t* command, size_t size, bool in_a_game, bool replaying,
+                          uint32_t frame) {
+    if (!in_a_game || replaying || (action_count_mask(command, size) & kCountsInOverlay) == 0) {
         return;
     }
     ActionRing& r = action_ring;
@@ -213,6 +199,6 @@ void record_player_action_at(const uint8_t* command, size_t size, bool in_a_game
     ++r.count;
 }
 
-void record_player_action(const uint8_t* command, size_t size) {
-    record_player_action_at(command, size, program_state == 3, replay_playing, game_frame_count());
+void record_apm_action(const uint8_t* command, size_t size) {
+    record_apm_action_at(command, size, program_state == 3, replay_playing, game_frame_count());
 }

@@ -76,7 +76,6 @@ struct ActionRing {
 extern ActionRing action_ring;
 
 // Counts a command the local player queues, by its bytes (opcode first), at the game's current frame.
-void record_player_action(const uint8_t* command, size_t size);
+void record_apm_action(const uint8_t* command, size_t size);
 // The same with the facts the walk needs given (tests and callers that know them).
-void record_player_action_at(const uint8_t* command, size_t size, bool in_game, bool replaying,
-                             uint32_t frame);
+void record_apm_action_at(const uint8_t* command, size_t size, bool in_game, bool replaying, uint32_t frame);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/frame_counter.h"
 #include "platform/files.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
+// One hash per frame, in frame order from the first frame hashed: a frame played again (a replay sought
+// back) keeps the hash of its last pass.
 std::vector<uint64_t> run_hashes;
+int64_t               first_hashed_frame = -1;
 
 std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format_line(const char* format, ...) {
@@ -37,9 +41,19 @@ std::string state_hashes_path() {
 }
 
 void state_hashes_frame() {
-    if (!state_hashes_path().empty()) {
-        run_hashes.push_back(game_state_hash());
+    if (state_hashes_path().empty()) {
+        return;
     }
+    if (first_hashed_frame < 0 || frame_counter < first_hashed_frame) {
+        // A frame before the first restarts the list: a new game's first frame.
+        run_hashes.clear();
+        first_hashed_frame = frame_counter;
+    }
+    const size_t at = static_cast<size_t>(frame_counter - first_hashed_frame);
+    if (at >= run_hashes.size()) {
+        run_hashes.resize(at + 1);
+    }
+    run_hashes[at] = game_state_hash();
 }
 
 bool parse_state_hashes(const std::string& text, std::vector<uint64_t>* out) {
@@ -95,6 +109,7 @@ bool finish_state_hashes(bool replay, ReplayVerdict* verdict) {
     *verdict               = ReplayVerdict{};
     if (path.empty()) {
         run_hashes.clear();
+        first_hashed_frame = -1;
         return true;
     }
     bool ok = true;
@@ -119,6 +134,7 @@ bool finish_state_hashes(bool replay, ReplayVerdict* verdict) {
         }
     }
     run_hashes.clear();
+    first_hashed_frame = -1;
     return ok;
 }
 
@@ -134,9 +150,11 @@ ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check) {
     } else if (!file_check.line.empty() && !file_check.equal) {
         verdict = file_check;
     } else if (check.state == kChecksPlaying && check.compared != 0) {
-        verdict.line  = format_line("replay check: %u of %u frames' state hashes equal", check.compared,
-                                    check.checkpoints);
-        verdict.equal = check.compared == check.checkpoints;
+        // Each checkpoint once: a replay sought back compares some of them again.
+        const uint32_t checked = replay_checkpoints_checked();
+        verdict.line =
+            format_line("replay check: %u of %u frames' state hashes equal", checked, check.checkpoints);
+        verdict.equal = checked == check.checkpoints;
     } else if (!file_check.line.empty()) {
         verdict = file_check;
     } else {

@@ -22,3 +22,7 @@ bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
 }
 void hud_hide_tooltip() {}
 void hud_adjust_tooltip_rect(KovelRect*) {}
+
+bool hud_has_seek_control() {
+    return false;
+}

@@ -25,3 +25,7 @@ bool hud_point_in_console(int x, int y);
 bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
 void hud_hide_tooltip();
 void hud_adjust_tooltip_rect(KovelRect* rect);
+
+// --- the replay player ---
+// hud_has_seek_control: the active HUD design offers a seek bar (no design exists yet, so none does).
+bool hud_has_seek_control();

@@ -175,6 +175,7 @@ TEST_F(ReplayPace, ThePaceDividesTheFrameTimeAndOutOfRangeRequestsChangeNothing)
         {"fastest x16", 6, 16, true, 2, 10},
         {"normal x4", 4, 4, true, 14, 1},
         {"slowest x4 is slower", 0, 4, true, 668, 1},
+        {"slowest x8 still one frame a pass", 0, 8, true, 1336, 1},
         {"not a replay keeps the game's time", 6, 8, false, 56, 1},
         {"speed 7 refused", 7, 2, true, 56, 1},
         {"factor 0 refused", 6, 0, true, 56, 1},

@@ -216,6 +216,7 @@ TEST_F(ReplayChecks, AReplayKeepsTheFirstDifferenceAndComparesAgainAfterARewind)
     rewind_replay_checks(30);
     run_frames(31, 96);
     EXPECT_EQ(replay_check_record().compared, 7u);
+    EXPECT_EQ(replay_checkpoints_checked(), 4u) << "each checkpoint counts once as checked";
     EXPECT_EQ(replay_check_record().first_difference_frame, 48u);
 
     // A stored record whose random draws differ is reported with the random state's bit alone.

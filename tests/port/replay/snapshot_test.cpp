@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
 #include "engine/net/GameCommand.h"
@@ -286,6 +288,22 @@ TEST_F(SnapshotGame, ARestoredGamePlaysEveryFrameAgainAsBefore) {
     EXPECT_EQ(restore_snapshot(kSet, 240, false), -1);
     EXPECT_EQ(frame_counter, 720u);
     EXPECT_EQ(state_hash_difference(before, hash_now()), 0u);
+}
+
+// A computer player's list of towns is game state with the towns themselves: a town founded after the take
+// is gone from its player's list after the restore, not left at its head pointing at a free record.
+TEST_F(SnapshotGame, ATownFoundedAfterTheTakeIsGoneFromItsPlayersListAfterTheRestore) {
+    play_to(10);
+    const int player = 1;
+    ASSERT_GT(ai_players_in_play(), player);
+    AiTown* const  before = first_town(player);
+    const uint32_t frame  = frame_counter;
+    take_snapshot(kSet, frame);
+    AiTown* const founded = new_town(player, 320, 320);
+    ASSERT_NE(founded, nullptr);
+    ASSERT_EQ(first_town(player), founded);
+    ASSERT_EQ(restore_snapshot(kSet, frame, false), static_cast<int32_t>(frame));
+    EXPECT_EQ(first_town(player), before);
 }
 
 }  // namespace

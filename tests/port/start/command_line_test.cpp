@@ -713,3 +713,65 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
     EXPECT_EQ(defeats, 7) << f.out;
     EXPECT_TRUE(plat::file_exists(replay)) << f.out;
 }
+
+// The tools' seek switch on the program: the demo game's replay sought back from frame 3,000 to 1,000 and
+// forward from 3,500 to 4,200 writes, per frame, the hashes of its straight playback (a frame played twice
+// keeps its last pass's); a switch that is no list of pairs is logged and the replay plays straight. An
+// own-form replay sought back compares its checkpoints again, each counted once: still the game it recorded.
+TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback) {
+    const std::string replay   = tmp_.path() + "demo.rep";
+    const Finished    recorded = run_program(
+           tmp_.path(),
+           game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "3", "--record", "4600," + replay}),
+           {"VANTRELL_WINDOW=hidden"});
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    struct Run {
+        const char* what;
+        std::string seeks;
+        const char* logged;
+    };
+    const Run runs[] = {
+        {"straight", "", nullptr},
+        {"sought back and forth", "3000:1000,3500:4200", "sought from frame 3000 to frame 1000\n"},
+        {"a switch of no pairs", "3000-1000", "is no list of AT:TARGET pairs: no seek runs\n"},
+    };
+    std::string straight;
+    int         n = 0;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const std::string        hashes = tmp_.path() + "run" + std::to_string(++n) + ".hashes";
+        std::vector<std::string> env    = {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes};
+        if (!r.seeks.empty()) {
+            env.push_back("VANTRELL_REPLAY_SEEKS=" + r.seeks);
+        }
+        const Finished played = run_program(tmp_.path(), game({"--replay", replay, "--record", "4500"}), env);
+        EXPECT_EQ(played.code, 0) << played.out << played.err;
+        const std::string text = read_text(hashes);
+        EXPECT_EQ(line_count(text), 4500u);
+        if (straight.empty()) {
+            straight = text;
+        }
+        EXPECT_TRUE(text == straight) << "the hashes differ from the straight playback's";
+        if (r.logged != nullptr) {
+            EXPECT_NE(read_text(data() + "vantrell_replay.log").find(r.logged), std::string::npos)
+                << read_text(data() + "vantrell_replay.log");
+        }
+    }
+    EXPECT_NE(read_text(data() + "vantrell_replay.log").find("sought from frame 3500 to frame 4200\n"),
+              std::string::npos);
+
+    const std::string mire = tmp_.path() + "mire.rep";
+    ASSERT_EQ(run_program(tmp_.path(),
+                          game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "480," + mire}),
+                          {"VANTRELL_WINDOW=hidden"})
+                  .code,
+              0);
+    const Finished sought = run_program(tmp_.path(), game({"--replay", mire}),
+                                        {"VANTRELL_WINDOW=hidden", "VANTRELL_REPLAY_SEEKS=400:30"});
+    EXPECT_EQ(sought.code, 0) << sought.out << sought.err;
+    const std::string log = read_text(data() + "vantrell_replay.log");
+    EXPECT_NE(log.find("sought from frame 400 to frame 30\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("checked 20 of 20: the game it recorded\n"), std::string::npos) << log;
+    EXPECT_NE(sought.out.find("replay check: 20 of 20 frames' state hashes equal"), std::string::npos)
+        << sought.out;
+}

@@ -161,7 +161,7 @@ TEST(ActionRing, KeepsTheLastActionsOfAGame) {
     action_ring          = ActionRing{{}, 0, 0, 0xFFFFFFFFu};
     const uint8_t move[] = {0x14, 0, 0};
     for (uint32_t frame = 0; frame < 5000; ++frame) {
-        record_player_action_at(move, sizeof move, true, false, frame + 10);
+        record_apm_action_at(move, sizeof move, true, false, frame + 10);
     }
     EXPECT_EQ(action_ring.count, kActionRingSize);
     EXPECT_EQ(action_ring.first_frame, 10u);
@@ -178,12 +178,12 @@ TEST(ActionRing, KeepsTheLastActionsOfAGame) {
     for (const Case& c : ignored) {
         int before = action_ring.count;
         int head   = action_ring.head;
-        record_player_action_at(c.bytes.data(), c.bytes.size(), c.in_game, c.replaying, 6000);
+        record_apm_action_at(c.bytes.data(), c.bytes.size(), c.in_game, c.replaying, 6000);
         EXPECT_EQ(action_ring.count, before) << int(c.bytes[0]);
         EXPECT_EQ(action_ring.head, head) << int(c.bytes[0]);
     }
     // A frame before the first one starts a new game's ring.
-    record_player_action_at(move, sizeof move, true, false, 3);
+    record_apm_action_at(move, sizeof move, true, false, 3);
     EXPECT_EQ(action_ring.count, 1);
     EXPECT_EQ(action_ring.first_frame, 3u);
 }
