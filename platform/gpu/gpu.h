@@ -17,7 +17,10 @@
 //     compute:  set 0 samplers, read-only storage textures, read-only storage buffers;
 //               set 1 read-write storage textures, read-write storage buffers; set 2 uniform blocks
 // - Uniform data is pushed per slot (up to kMaxUniformSize bytes) and stays bound until pushed again; it is
-//   copied into a ring owned by the command buffer, so the caller's memory may change at once.
+//   copied into a ring owned by the command buffer, so the caller's memory may change at once. A shader
+//   declares a uniform slot as a read-only storage block in std140 layout
+//   (`layout(std140, set = 3, binding = 0) readonly buffer Params { ... };`), never as a `uniform` block:
+//   lavapipe compiles a shader again for every new push of a uniform block that steers its branches.
 // - Every pass ends with a full barrier, and every dispatch and copy inside a pass is followed by one, so
 //   the next command always sees what the last one wrote.
 #pragma once

@@ -15,12 +15,11 @@ constexpr uint32_t kPoolSets         = 256;
 VkDescriptorPool make_pool(Device* dev) {
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, kPoolSets * 4},
-        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, kPoolSets * 4},
-        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kPoolSets * 2},
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, kPoolSets * 4 + kPoolSets * 2},  // the uniform slots among them
     };
     VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     info.maxSets          = kPoolSets;
-    info.poolSizeCount    = 3;
+    info.poolSizeCount    = 2;
     info.pPoolSizes       = sizes;
     VkDescriptorPool pool = VK_NULL_HANDLE;
     if (vkCreateDescriptorPool(dev->device, &info, nullptr, &pool) != VK_SUCCESS) {
@@ -97,7 +96,7 @@ void push_uniform(CommandBuffer* cb, uint32_t stage, uint32_t slot, const void* 
         return;
     }
     Device*        dev   = cb->device;
-    const uint32_t align = static_cast<uint32_t>(dev->props.limits.minUniformBufferOffsetAlignment);
+    const uint32_t align = static_cast<uint32_t>(dev->props.limits.minStorageBufferOffsetAlignment);
     const uint32_t room  = (size + 15) / 16 * 16;
     UniformChunk*  chunk = cb->uniform_chunks.empty() ? nullptr : &cb->uniform_chunks.back();
     uint32_t       at    = chunk ? (chunk->used + align - 1) / align * align : 0;
@@ -108,7 +107,7 @@ void push_uniform(CommandBuffer* cb, uint32_t stage, uint32_t slot, const void* 
             dev->free_chunks.pop_back();
         } else {
             fresh.copy =
-                make_buffer_copy(dev, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, kUniformChunkSize, true, false);
+                make_buffer_copy(dev, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, kUniformChunkSize, true, false);
             if (fresh.copy == nullptr) {
                 return;
             }
@@ -203,7 +202,7 @@ bool bind_set(CommandBuffer* cb, VkPipelineBindPoint point, const PipelineLayout
             static const uint8_t zeros[kMaxUniformSize] = {};
             push_uniform(cb, uniform_stage, i, zeros, kMaxUniformSize);
         }
-        w.add_buffer(set, binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, u.buffer, u.offset, u.size);
+        w.add_buffer(set, binding, kUniformDescriptor, u.buffer, u.offset, u.size);
     }
     vkUpdateDescriptorSets(dev->device, static_cast<uint32_t>(w.writes.size()), w.writes.data(), 0, nullptr);
     vkCmdBindDescriptorSets(cb->main, point, layout.layout, index, 1, &set, 0, nullptr);

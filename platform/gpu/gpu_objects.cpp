@@ -79,7 +79,7 @@ bool make_set_layout(Device* dev, const SetShape& shape, VkShaderStageFlags stag
     add(shape.samplers, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
     add(shape.storage_textures, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE);
     add(shape.storage_buffers, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
-    add(shape.uniform_buffers, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
+    add(shape.uniform_buffers, kUniformDescriptor);
     if (bindings.empty()) {
         *out = dev->empty_set;
         return true;
@@ -129,9 +129,31 @@ bool make_layout(Device* dev, const SetShape* shapes, const VkShaderStageFlags* 
     return true;
 }
 
+// Whether SPIR-V declares a variable in the Uniform storage class: a uniform block, which the uniform slots
+// (bound as storage buffers, see kUniformDescriptor) do not take. A module too short for its header has none.
+bool declares_uniform_block(const uint32_t* code, size_t words) {
+    constexpr uint32_t kOpVariable     = 59;
+    constexpr uint32_t kUniformStorage = 2;
+    for (size_t at = 5; at < words;) {
+        const uint32_t count = code[at] >> 16;
+        if (count == 0 || at + count > words) {
+            return false;  // the driver refuses a malformed module itself
+        }
+        if ((code[at] & 0xFFFF) == kOpVariable && count >= 4 && code[at + 3] == kUniformStorage) {
+            return true;
+        }
+        at += count;
+    }
+    return false;
+}
+
 VkShaderModule make_module(Device* dev, const uint32_t* code, size_t words) {
     if (code == nullptr || words == 0) {
         dev->error = "a shader without code";
+        return VK_NULL_HANDLE;
+    }
+    if (declares_uniform_block(code, words)) {
+        dev->error = "a shader with a uniform block: uniform slots are read-only storage blocks (std140)";
         return VK_NULL_HANDLE;
     }
     VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};

@@ -21,6 +21,13 @@
 
 namespace plat::gpu {
 
+// The descriptor of a uniform slot: a read-only storage buffer, never a uniform buffer. Mesa's lavapipe (the
+// GPU of every machine here) folds the values of a uniform buffer that steer a shader's branches or loops
+// into the shader and compiles it again at every draw or dispatch whose uniform data is pushed anew, keeping
+// each copy: the shown game spent its frames compiling and grew by tens of megabytes a second. Storage buffer
+// reads are never folded; the blocks keep their std140 layout.
+inline constexpr VkDescriptorType kUniformDescriptor = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+
 // --- memory ---------------------------------------------------------------------------------------------
 // Drivers allow only some thousands of memory objects, so resources are placed in large blocks, one list per
 // memory type and kind (buffers apart from images, which keeps the buffer-image granularity out of the way).

@@ -958,15 +958,28 @@ bool begin_scene() {
     return true;
 }
 
+namespace {
+
+// A list published before the view's end points into the recorder's own images, atlas and tables: the
+// recording ends with it, or the rest of the view's draws would grow those under the list (the presenter
+// reads it after the frame) and what they record would belong to no list anyway.
+void publish_scene_early() {
+    publish_scene(nullptr);
+    stop_scene_timer();
+    rec.recording = false;
+}
+
+}  // namespace
+
 void scene_after_terrain() {
     if (rec.recording && gpu_scene_mode() == kSceneModeTerrain) {
-        publish_scene(nullptr);
+        publish_scene_early();
     }
 }
 
 void scene_after_sprites() {
     if (rec.recording && gpu_scene_mode() == kSceneModeSprites) {
-        publish_scene(nullptr);
+        publish_scene_early();
     }
 }
 

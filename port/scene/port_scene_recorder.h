@@ -209,6 +209,7 @@ void forget_scene_picture(const void* grp_block);
 // begin_scene: starts a recording when the mode is set, the presenter active and the tileset known; true
 // then (the engine redraws the whole game view).
 bool begin_scene();
+// scene_after_terrain, scene_after_sprites: publish in mode 1 or 2 and end the recording there.
 void scene_after_terrain();
 void scene_after_sprites();
 // end_scene_view: the end of the game view's draw: publishes in mode 3 and ends a recording of modes 1-3.

@@ -89,6 +89,9 @@ public:
     PeakHeap& operator=(const PeakHeap&) = delete;
 
     int64_t peak_bytes() const { return std::max<int64_t>(0, peak_heap_detail::counters().peak.load()); }
+    // held_bytes: the bytes allocated since its making and not released now (less what older blocks freed
+    // since), for a loop that must keep nothing from pass to pass.
+    int64_t held_bytes() const { return peak_heap_detail::counters().held.load(); }
 };
 
 }  // namespace test_support

@@ -4,7 +4,7 @@
 // the scene drew (the map, not the panels) can glow.
 layout(set = 2, binding = 0) uniform sampler2D gSource;
 layout(std430, set = 2, binding = 1) readonly buffer BrightCover { uint gBrightCover[]; };
-layout(std140, set = 3, binding = 0) uniform BloomParams {
+layout(std140, set = 3, binding = 0) readonly buffer BloomParams {
     vec2  gDstSize;
     vec2  gSrcSize;
     float gThreshold;

@@ -1,7 +1,7 @@
 #version 450
 // One bloom level down: a five-tap mean of the level above, the centre counted four times.
 layout(set = 2, binding = 0) uniform sampler2D gSource;
-layout(std140, set = 3, binding = 0) uniform BloomParams {
+layout(std140, set = 3, binding = 0) readonly buffer BloomParams {
     vec2  gDstSize;
     vec2  gSrcSize;
     float gThreshold;

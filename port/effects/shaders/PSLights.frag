@@ -9,7 +9,7 @@ struct Light {
     float pad;
 };
 layout(std430, set = 2, binding = 0) readonly buffer Lights { Light gLights[]; };
-layout(std140, set = 3, binding = 0) uniform LightParams {
+layout(std140, set = 3, binding = 0) readonly buffer LightParams {
     vec2  gLightDstSize;
     vec2  gLightFrameSize;
     float gLightCount;

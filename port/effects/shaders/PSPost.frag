@@ -9,7 +9,7 @@ layout(set = 2, binding = 2) uniform sampler2D gLight;
 layout(set = 2, binding = 3) uniform sampler2D gGround;
 layout(std430, set = 2, binding = 4) readonly buffer PostCover { uint gPostCover[]; };
 layout(std430, set = 2, binding = 5) readonly buffer PostHud { uint gPostHud[]; };
-layout(std140, set = 3, binding = 0) uniform PostParams {
+layout(std140, set = 3, binding = 0) readonly buffer PostParams {
     vec4  gDst;
     vec2  gTexSize;
     float gHasCover;

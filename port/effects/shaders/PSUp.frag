@@ -2,7 +2,7 @@
 // One bloom level up: an eight-tap tent of the smaller level, added to this level's own bright pixels.
 layout(set = 2, binding = 0) uniform sampler2D gSource;
 layout(set = 2, binding = 1) uniform sampler2D gLevel;
-layout(std140, set = 3, binding = 0) uniform BloomParams {
+layout(std140, set = 3, binding = 0) readonly buffer BloomParams {
     vec2  gDstSize;
     vec2  gSrcSize;
     float gThreshold;

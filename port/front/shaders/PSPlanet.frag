@@ -6,7 +6,7 @@
 // read. The front end's world fills the parameters every frame.
 #include "planet_noise.glsl"
 
-layout(std140, set = 3, binding = 0) uniform PlanetParams {
+layout(std140, set = 3, binding = 0) readonly buffer PlanetParams {
     vec4 gRes;  // width, height, time, fade
     vec4 gCamPos;
     vec4 gCamFwd;

@@ -5,7 +5,7 @@
 layout(set = 2, binding = 0) uniform sampler2D gAtlas;
 layout(set = 2, binding = 1) uniform sampler2D gPlanet;
 layout(set = 2, binding = 2) uniform sampler2D gPictures;
-layout(std140, set = 3, binding = 0) uniform UiTargetPS {
+layout(std140, set = 3, binding = 0) readonly buffer UiTargetPS {
     vec4 gTargetPS;  // width, height
 };
 layout(location = 0) in vec2 vLocal;

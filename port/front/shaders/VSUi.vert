@@ -10,7 +10,7 @@ struct UiPrim {
     vec4 shape;
 };
 layout(std430, set = 0, binding = 0) readonly buffer UiPrims { UiPrim gPrims[]; };
-layout(std140, set = 1, binding = 0) uniform UiTarget {
+layout(std140, set = 1, binding = 0) readonly buffer UiTarget {
     vec4 gTarget;  // width, height
 };
 layout(location = 0) out vec2 vLocal;

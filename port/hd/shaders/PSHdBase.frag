@@ -22,7 +22,7 @@ layout(std430, set = 2, binding = 12) readonly buffer WaterOf { uint gWaterOf[];
 layout(std430, set = 2, binding = 13) readonly buffer Stars { uint gStars[]; };
 layout(std430, set = 2, binding = 14) readonly buffer Hole { uint gHole[]; };
 layout(std430, set = 2, binding = 15) readonly buffer Hud { uint gHud[]; };
-layout(std140, set = 3, binding = 0) uniform BaseParams {
+layout(std140, set = 3, binding = 0) readonly buffer BaseParams {
     float gScale;
     float gOnlyOver;
     float gHasCover;
@@ -67,9 +67,9 @@ layout(std140, set = 3, binding = 0) uniform BaseParams {
     uint  gMapBoxUnused;
     ivec4 gMapBox[8];
 };
-layout(std140, set = 3, binding = 1) uniform BasePalette { vec4 gBasePalette[256]; };
-layout(std140, set = 3, binding = 2) uniform BaseShares { vec4 gOverShare[256]; };
-layout(std140, set = 3, binding = 3) uniform BaseSharesMore { vec4 gOverShareMore[256]; };
+layout(std140, set = 3, binding = 1) readonly buffer BasePalette { vec4 gBasePalette[256]; };
+layout(std140, set = 3, binding = 2) readonly buffer BaseShares { vec4 gOverShare[256]; };
+layout(std140, set = 3, binding = 3) readonly buffer BaseSharesMore { vec4 gOverShareMore[256]; };
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 oColour;
 

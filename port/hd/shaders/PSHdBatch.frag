@@ -31,7 +31,7 @@ struct HdSpriteRec {
 layout(std430, set = 2, binding = 16) readonly buffer Records { HdSpriteRec gRecords[]; };
 layout(std430, set = 2, binding = 17) readonly buffer Frame { uint gFrame[]; };
 layout(std430, set = 2, binding = 18) readonly buffer Touched { uint gTouched[]; };
-layout(std140, set = 3, binding = 0) uniform BatchSprite {
+layout(std140, set = 3, binding = 0) readonly buffer BatchSprite {
     uint  gBatchFogBase;
     uint  gBatchFogStride;
     uint  gBatchMapWidth;
@@ -42,7 +42,7 @@ layout(std140, set = 3, binding = 0) uniform BatchSprite {
     uint  gBatchRankLayerW;
     uint  gBatchRankStep;
 };
-layout(std140, set = 3, binding = 1) uniform SpriteFog { vec4 gSpriteFogMat[96]; };
+layout(std140, set = 3, binding = 1) readonly buffer SpriteFog { vec4 gSpriteFogMat[96]; };
 layout(location = 0) in vec2 vUv;
 layout(location = 1) flat in uint vRecord;
 layout(location = 2) flat in vec4 vTeam;

@@ -1,7 +1,7 @@
 #version 450
 // The classic frame laid over the HD frame at a weight while the art fades; premultiplied output.
 layout(set = 2, binding = 0) uniform sampler2D gClassic;
-layout(std140, set = 3, binding = 0) uniform BlendParams {
+layout(std140, set = 3, binding = 0) readonly buffer BlendParams {
     float gBlendScale;
     float gBlendWeight;
     vec2  gBlendUnused;

@@ -9,7 +9,7 @@ layout(set = 2, binding = 3) uniform sampler2D gConsoleSd;
 layout(std430, set = 2, binding = 4) readonly buffer ConsoleCover { uint gConsoleCover[]; };
 layout(std430, set = 2, binding = 5) readonly buffer ConsoleTouched { uint gConsoleTouched[]; };
 layout(std430, set = 2, binding = 6) readonly buffer ConsoleArt { uint gConsoleArt[]; };
-layout(std140, set = 3, binding = 0) uniform ConsoleParams {
+layout(std140, set = 3, binding = 0) readonly buffer ConsoleParams {
     ivec4 gPiece[3];
     uint  gPieces;
     float gConsoleScale;
@@ -21,7 +21,7 @@ layout(std140, set = 3, binding = 0) uniform ConsoleParams {
     uint  gConsoleUnused;
     ivec4 gOwned[32];
 };
-layout(std140, set = 3, binding = 1) uniform ConsolePalette { vec4 gConsolePalette[256]; };
+layout(std140, set = 3, binding = 1) readonly buffer ConsolePalette { vec4 gConsolePalette[256]; };
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 oColour;
 

@@ -24,7 +24,7 @@ layout(std430, set = 2, binding = 6) readonly buffer Frame { uint gFrame[]; };
 layout(std430, set = 2, binding = 7) readonly buffer Tables { uint gTables[]; };
 layout(std430, set = 2, binding = 8) readonly buffer Lights { HdLight gLights[]; };
 layout(std430, set = 2, binding = 9) readonly buffer Touched { uint gTouched[]; };
-layout(std140, set = 3, binding = 0) uniform SpriteParams {
+layout(std140, set = 3, binding = 0) readonly buffer SpriteParams {
     vec3  gTeamColor;
     float gMode;
     float gHasTeam;
@@ -58,8 +58,8 @@ layout(std140, set = 3, binding = 0) uniform SpriteParams {
     uint  gRankStep;
     uvec2 gRankUnused;
 };
-layout(std140, set = 3, binding = 1) uniform SpriteFog { vec4 gSpriteFogMat[96]; };
-layout(std140, set = 3, binding = 2) uniform SpritePalette { vec4 gPalette[256]; };
+layout(std140, set = 3, binding = 1) readonly buffer SpriteFog { vec4 gSpriteFogMat[96]; };
+layout(std140, set = 3, binding = 2) readonly buffer SpritePalette { vec4 gPalette[256]; };
 layout(location = 0) in vec2 vUv;
 layout(location = 0) out vec4 oColour;
 

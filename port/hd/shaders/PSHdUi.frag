@@ -10,7 +10,7 @@ layout(set = 2, binding = 4) uniform sampler2D gUiBars;
 layout(set = 2, binding = 5) uniform sampler2D gUiSd;
 layout(set = 2, binding = 6) uniform sampler2D gUiResources;
 layout(set = 2, binding = 7) uniform sampler2D gUiMod;
-layout(std140, set = 3, binding = 0) uniform UiParams {
+layout(std140, set = 3, binding = 0) readonly buffer UiParams {
     ivec4 gUiDst[64];
     ivec4 gUiSrc[64];
     vec4  gUiTint[64];

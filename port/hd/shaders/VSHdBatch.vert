@@ -11,7 +11,7 @@ struct HdSpriteRec {
     vec4 effect;
 };
 layout(std430, set = 0, binding = 0) readonly buffer Records { HdSpriteRec gRecords[]; };
-layout(std140, set = 1, binding = 0) uniform BatchQuad {
+layout(std140, set = 1, binding = 0) readonly buffer BatchQuad {
     uint gBatchFirst;
     uint gBatchUnused;
     vec2 gBatchTarget;

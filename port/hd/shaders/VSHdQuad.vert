@@ -1,7 +1,7 @@
 #version 450
 // One HD item's quad from six vertices without vertex buffers: corners 0, 1, 2, 2, 1, 3 of the rectangle
 // gQuadDst (target pixels, y down) with the texture rectangle gQuadUv (its du negative when mirrored).
-layout(std140, set = 1, binding = 0) uniform QuadParams {
+layout(std140, set = 1, binding = 0) readonly buffer QuadParams {
     vec4 gQuadDst;
     vec4 gQuadUv;
     vec2 gTargetSize;

@@ -3,7 +3,7 @@
 // a quarter at a time down the cell's left and right edges; the column and row past the ring are zero.
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 layout(std430, set = 1, binding = 0) buffer LightFrame { uint gLightFrame[]; };
-layout(std140, set = 2, binding = 0) uniform FogLightParams {
+layout(std140, set = 2, binding = 0) readonly buffer FogLightParams {
     uint gFlGridAt, gFlGrid, gFlRampAt, gFlLightAt, gFlRingX, gFlRingY, gFlPitch, gFlUnused;
 };
 

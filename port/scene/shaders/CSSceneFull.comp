@@ -10,11 +10,11 @@ layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 #include "scene_rgb.glsl"
 #include "scene_terrain.glsl"
 
-layout(std140, set = 2, binding = 1) uniform FullParams {
+layout(std140, set = 2, binding = 1) readonly buffer FullParams {
     uvec4 gPal[64];
     uvec4 gShade[136];
 };
-layout(std140, set = 2, binding = 3) uniform FogParams {
+layout(std140, set = 2, binding = 3) readonly buffer FogParams {
     vec4 gFogSprite[96];
     vec4 gFogTerrain[96];
 };

@@ -1,7 +1,7 @@
 // The render view onto the screen (CSHud); with FULL_COLOUR defined its full-colour form also writes the
 // shown screen's RGB words.
 layout(std430, set = 1, binding = 7) buffer Hud { uint gHud[]; };
-layout(std140, set = 2, binding = 2) uniform HudParams {
+layout(std140, set = 2, binding = 2) readonly buffer HudParams {
     float gCamX, gCamY, gZoom;
     uint  gHudFull;
     int   gMapX, gMapY;
@@ -11,7 +11,7 @@ layout(std140, set = 2, binding = 2) uniform HudParams {
 uint map_byte(uint at) { return (gMap[at >> 2] >> ((at & 3u) * 8u)) & 0xFFu; }
 
 #ifdef FULL_COLOUR
-layout(std140, set = 2, binding = 1) uniform FullParams {
+layout(std140, set = 2, binding = 1) readonly buffer FullParams {
     uvec4 gPal[64];
     uvec4 gShade[136];
 };

@@ -12,7 +12,7 @@ layout(std430, set = 1, binding = 0) buffer Map { uint gMap[]; };
 layout(std430, set = 1, binding = 1) buffer Stats { uint gStats[]; };
 layout(std430, set = 1, binding = 2) buffer Shown { uint gShown[]; };
 layout(std430, set = 1, binding = 3) buffer Touched { uint gTouched[]; };
-layout(std140, set = 2, binding = 0) uniform SceneParams {
+layout(std140, set = 2, binding = 0) readonly buffer SceneParams {
     uint gWidth, gRows, gScrollX, gScrollY, gRingX, gRingY, gHeight, gBinsX;
     uint gFirst, gLast, gFromTerrain, gPrim, gCellsAt, gBinListAt, gBytesAt, gCopiedAt;
     uint gOverFrom, gUnderAt, gExtraAt, gOrigin, gStep, gViewW, gLooksAt, gTimeMs;

@@ -3,7 +3,7 @@
 layout(set = 2, binding = 0) uniform sampler2D gGroundPalette;
 layout(std430, set = 2, binding = 1) readonly buffer GroundMap { uint gGroundMap[]; };
 layout(std430, set = 2, binding = 2) readonly buffer GroundRgb { uint gGroundRgb[]; };
-layout(std140, set = 3, binding = 0) uniform GroundParams {
+layout(std140, set = 3, binding = 0) readonly buffer GroundParams {
     uint gGroundWidth;
     uint gGroundRows;
     uint gGroundFull;

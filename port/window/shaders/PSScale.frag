@@ -7,7 +7,7 @@ layout(set = 2, binding = 0) uniform sampler2D gFrame;
 layout(set = 2, binding = 1) uniform sampler2D gGround;
 layout(std430, set = 2, binding = 2) readonly buffer ScaleCover { uint gScaleCover[]; };
 layout(std430, set = 2, binding = 3) readonly buffer ScaleHud { uint gScaleHud[]; };
-layout(std140, set = 3, binding = 0) uniform ScaleParams {
+layout(std140, set = 3, binding = 0) readonly buffer ScaleParams {
     vec4  gDst;
     vec2  gTexSize;
     float gHasCover;

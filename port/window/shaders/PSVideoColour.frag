@@ -5,7 +5,7 @@
 layout(set = 2, binding = 0) uniform sampler2D gPlaneY;
 layout(set = 2, binding = 1) uniform sampler2D gPlaneCb;
 layout(set = 2, binding = 2) uniform sampler2D gPlaneCr;
-layout(std140, set = 3, binding = 0) uniform VideoColourParams {
+layout(std140, set = 3, binding = 0) readonly buffer VideoColourParams {
     vec4 gLevels;
     vec4 gToR;
     vec4 gToG;

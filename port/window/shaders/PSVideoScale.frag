@@ -3,7 +3,7 @@
 // that shrinking averages instead of skipping texels), with an optional dither on the last pass that fades
 // out at pure black and pure white.
 layout(set = 2, binding = 0) uniform sampler2D gScaleFrom;
-layout(std140, set = 3, binding = 0) uniform VideoScaleParams {
+layout(std140, set = 3, binding = 0) readonly buffer VideoScaleParams {
     vec4 gScaleBox;
     vec4 gScaleSrc;
     vec4 gScaleMore;

@@ -155,4 +155,54 @@ TEST(GpuDevice, ObjectsOutsideTheLimitsAreRefusedWithTheReason) {
     EXPECT_EQ(gpu::create_shader(dev, info), nullptr);
 }
 
+// A shader that declares a uniform block is refused by name, in every stage: the uniform slots are bound as
+// read-only storage blocks, on which lavapipe does not compile the shader again for every new push.
+TEST(GpuDevice, AShaderWithAUniformBlockIsRefusedWithTheReason) {
+    GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    gpu::Device* dev = kit.get();
+    const struct {
+        const char* name;
+        bool        compute;
+        bool        refused;
+    } cases[] = {{"PSUniformBlock", false, true},
+                 {"CSUniformBlock", true, true},
+                 {"PSUniformColour", false, false},
+                 {"CSAllSlots", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char*                name    = c.name;
+        const bool                 refused = c.refused;
+        const gpu::EmbeddedShader* code    = gpu::find_shader(kGpuTestShaders, name);
+        ASSERT_NE(code, nullptr);
+        bool made = false;
+        if (c.compute) {
+            gpu::ComputePipelineInfo info;
+            info.code                      = code->words;
+            info.code_words                = code->count;
+            info.entry                     = name;
+            info.readonly_storage_buffers  = refused ? 0 : 8;
+            info.readwrite_storage_buffers = refused ? 1 : 8;
+            info.uniform_buffers           = refused ? 1 : 4;
+            gpu::ComputePipeline* p        = gpu::create_compute_pipeline(dev, info);
+            made                           = p != nullptr;
+            gpu::release_compute_pipeline(dev, p);
+        } else {
+            gpu::ShaderInfo info;
+            info.stage           = gpu::ShaderStage::kFragment;
+            info.code            = code->words;
+            info.code_words      = code->count;
+            info.entry           = name;
+            info.uniform_buffers = 1;
+            gpu::Shader* s       = gpu::create_shader(dev, info);
+            made                 = s != nullptr;
+            gpu::release_shader(dev, s);
+        }
+        EXPECT_EQ(made, !refused) << gpu::last_error(dev);
+        if (refused) {
+            EXPECT_NE(gpu::last_error(dev).find("uniform block"), std::string::npos) << gpu::last_error(dev);
+        }
+    }
+}
+
 }  // namespace

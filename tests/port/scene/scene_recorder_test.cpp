@@ -388,6 +388,50 @@ TEST(SceneRecorder, TerrainModePublishesTheRingAndNoPrimitives) {
     EXPECT_EQ(cell.edge, -1);
 }
 
+// A list published before the view's end (terrain and sprites modes) is read by the presenter after the frame:
+// the view's later draws, new pictures and new tables among them, must not grow the images, atlas and tables
+// under it. Read under the address sanitizer, a list whose tables moved away fails here.
+TEST(SceneRecorder, AListPublishedBeforeTheViewsEndKeepsItsTablesAndAtlas) {
+    const struct {
+        int  mode;
+        void (*publish_point)();
+    } cases[] = {{kSceneModeTerrain, &scene_after_terrain}, {kSceneModeSprites, &scene_after_sprites}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Stage                      stage(c.mode, false);
+        Picture                    first(16, 16, {scene_test::pattern_frame(4, 4, 7)});
+        Picture                    later(64, 64, {scene_test::pattern_frame(48, 40, 9)});
+        const FrameRect            small{0, 0, 4, 4};
+        const FrameRect            large{0, 0, 48, 40};
+        const std::vector<uint8_t> kept = table_of(256, 4);
+        // A first frame gives the recorder its table and picture; the second records them again (found,
+        // nothing grows) and publishes, after which the view draws tables and a picture it never saw.
+        std::vector<uint16_t> atlas;
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(begin_scene());
+            draw_grp_frame_recolour(0, 0, first.frame(0), &small, kept.data());
+            c.publish_point();
+            if (frame == 1) {
+                for (int seed = 10; seed < 74; ++seed) {
+                    const std::vector<uint8_t> other = table_of(256, seed);
+                    draw_grp_frame_recolour(8 + seed, 8, later.frame(0), &large, other.data());
+                }
+            }
+            end_scene_view();
+            const PortSceneList* list = take_scene_list();
+            ASSERT_NE(list, nullptr) << frame;
+            ASSERT_EQ(list->tablesSize, 256) << frame;
+            EXPECT_EQ(std::vector<uint8_t>(list->tables, list->tables + list->tablesSize), kept) << frame;
+            ASSERT_EQ(list->atlasCount, 16) << frame;
+            const std::vector<uint16_t> shown(list->atlas, list->atlas + list->atlasCount);
+            if (frame == 0) {
+                atlas = shown;
+            }
+            EXPECT_EQ(shown, atlas) << frame;
+        }
+    }
+}
+
 // Raw rows and glyphs that do not fit the screen are the engine's to draw.
 TEST(SceneRecorder, BitmapsAndGlyphsOffTheScreenAreRefused) {
     Stage                stage(kSceneModeScreen, true);

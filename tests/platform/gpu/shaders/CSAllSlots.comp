@@ -19,10 +19,10 @@ layout(std430, set = 1, binding = 4) buffer Rw4 { uint gRw4[]; };
 layout(std430, set = 1, binding = 5) buffer Rw5 { uint gRw5[]; };
 layout(std430, set = 1, binding = 6) buffer Rw6 { uint gRw6[]; };
 layout(std430, set = 1, binding = 7) buffer Rw7 { uint gRw7[]; };
-layout(std140, set = 2, binding = 0) uniform U0 { uvec4 gU0; };
-layout(std140, set = 2, binding = 1) uniform U1 { uvec4 gU1; };
-layout(std140, set = 2, binding = 2) uniform U2 { uvec4 gU2; };
-layout(std140, set = 2, binding = 3) uniform U3 { uvec4 gU3; };
+layout(std140, set = 2, binding = 0) readonly buffer U0 { uvec4 gU0; };
+layout(std140, set = 2, binding = 1) readonly buffer U1 { uvec4 gU1; };
+layout(std140, set = 2, binding = 2) readonly buffer U2 { uvec4 gU2; };
+layout(std140, set = 2, binding = 3) readonly buffer U3 { uvec4 gU3; };
 
 void main() {
     if (gl_GlobalInvocationID.x != 0u || gl_GlobalInvocationID.y != 0u) {

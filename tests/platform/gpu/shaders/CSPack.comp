@@ -3,7 +3,7 @@
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 layout(std430, set = 0, binding = 0) readonly buffer In { uint gIn[]; };
 layout(std430, set = 1, binding = 0) buffer Out { uint gOut[]; };
-layout(std140, set = 2, binding = 0) uniform PackParams {
+layout(std140, set = 2, binding = 0) readonly buffer PackParams {
     uint gWords;  // words per row
     uint gRows;
     uint gMul;

@@ -5,7 +5,7 @@ layout(set = 2, binding = 0) uniform sampler2D gIndex;
 layout(set = 2, binding = 1) uniform sampler2D gPalette;
 layout(std430, set = 2, binding = 2) readonly buffer Shown { uint gShown[]; };
 layout(std430, set = 2, binding = 3) readonly buffer Cover { uint gCover[]; };
-layout(std140, set = 3, binding = 0) uniform ComposeParams { uvec4 gOffset; };
+layout(std140, set = 3, binding = 0) readonly buffer ComposeParams { uvec4 gOffset; };
 layout(location = 0) out vec4 oColour;
 
 uint byte_at(uint word, uint i) {

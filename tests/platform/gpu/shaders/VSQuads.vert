@@ -6,7 +6,7 @@ struct Quad {
     vec4 colour;
 };
 layout(std430, set = 0, binding = 0) readonly buffer Quads { Quad gQuads[]; };
-layout(std140, set = 1, binding = 0) uniform QuadTarget { vec4 gTargetSize; };
+layout(std140, set = 1, binding = 0) readonly buffer QuadTarget { vec4 gTargetSize; };
 layout(location = 0) flat out vec4 vColour;
 
 void main() {

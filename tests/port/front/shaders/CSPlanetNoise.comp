@@ -7,7 +7,7 @@
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 layout(std430, set = 0, binding = 0) readonly buffer Points { vec4 gPoints[]; };
 layout(std430, set = 1, binding = 0) buffer Values { vec4 gValues[]; };
-layout(std140, set = 2, binding = 0) uniform NoiseParams {
+layout(std140, set = 2, binding = 0) readonly buffer NoiseParams {
     uint gCount;
 };
 
