@@ -295,8 +295,9 @@ bool unit_form_is_fixed() {
            record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
 }
 
-void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed) {
-    const SavedUnit form = unit_refs_to_saved(unit, true);
+// `form` is the walk's own record, reused from unit to unit: every field is written each time.
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
+    fill_saved_unit(unit, true, &form);
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitFormExtras);
         write_unit_form(form, bytes);
@@ -332,7 +333,8 @@ uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
 
 void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
     WordBlock block(hasher);
-    hash_unit_form(block, hasher, unit, unit_form_is_fixed());
+    SavedUnit form{};
+    hash_unit_form(block, hasher, unit, unit_form_is_fixed(), form);
 }
 
 void hash_units_domain(StateHasher* hasher) {
@@ -346,11 +348,12 @@ void hash_units_domain(StateHasher* hasher) {
         hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             WordBlock block(h);
+            SavedUnit form{};
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                     block.word(static_cast<uint64_t>(s));
-                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed);
+                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
                 }
             }
         },
