@@ -191,8 +191,7 @@ SecondArm second_arm(int type) {
 // --- numbers and pointers ---------------------------------------------------------------------------------
 
 uint64_t unit_number(const void* pointer) {
-    // Most references are empty: those cost no call (the state hash converts every unit each frame).
-    return pointer == nullptr ? 0 : unit_to_id(static_cast<const CUnit*>(pointer));
+    return unit_to_id(static_cast<const CUnit*>(pointer));
 }
 
 // A pointer kept in a raw 64-bit word of a variant block.
