@@ -480,12 +480,12 @@ private:
 };
 thread_local std::vector<uint8_t> RecordForm::buffer_;
 
-// The hash form of a record of N bytes of fixed fields, written in place into the block: the same words as
-// a RecordForm of those fields, without its shared buffer. The fields must fill exactly N bytes.
-template <size_t N>
+// The hash form of a record of `length` bytes of fixed fields, written in place into the block: the same
+// words as a RecordForm of those fields, without its shared buffer. The fields must fill exactly `length`
+// bytes.
 class FixedForm {
 public:
-    explicit FixedForm(WordBlock& block) : block_(block), bytes_(block.open_bytes(N)) {}
+    FixedForm(WordBlock& block, size_t length) : block_(block), bytes_(block.open_bytes(length)) {}
     ~FixedForm() { block_.close_bytes(); }
     FixedForm(const FixedForm&)            = delete;
     FixedForm& operator=(const FixedForm&) = delete;
@@ -534,8 +534,19 @@ void append_mover(RecordForm& f, const CFlingy& m) {
     f.u8(m.wanted_direction);
 }
 
+// The bytes of a bullet's hash form: its three links, four unit references and plain fields.
+size_t bullet_form_bytes() {
+    static const size_t bytes = [] {
+        CBullet probe{};
+        size_t  n = 7 * 4;
+        visit_plain_bullet_fields(probe, [&n](auto& field) { n += sizeof field <= 2 ? sizeof field : 4; });
+        return n;
+    }();
+    return bytes;
+}
+
 void hash_bullet(WordBlock& hasher, const CBullet& b) {
-    RecordForm f;
+    FixedForm f(hasher, bullet_form_bytes());
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
     f.u32(static_cast<uint32_t>(sprite_index(b.sprite)));
@@ -554,12 +565,11 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
             f.u32(static_cast<uint32_t>(field));
         }
     });
-    f.feed(hasher);
 }
 
 void hash_order_node(WordBlock& hasher, const COrder& o) {
     // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
-    FixedForm<25> f(hasher);
+    FixedForm f(hasher, 25);
     f.u32(order_index(o.prev));
     f.u32(order_index(o.next));
     f.u16(o.order_id);
@@ -571,7 +581,7 @@ void hash_order_node(WordBlock& hasher, const COrder& o) {
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
-    FixedForm<16> f(hasher);
+    FixedForm f(hasher, 16);
     f.u32(thingy_index(thingy_table, t.prev));
     f.u32(thingy_index(thingy_table, t.next));
     f.i32(t.hit_points);
@@ -607,7 +617,7 @@ constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
 void hash_image(WordBlock& hasher, const CImage& image) {
-    FixedForm<41> f(hasher);
+    FixedForm f(hasher, 41);
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
     f.u16(image.image_id);
