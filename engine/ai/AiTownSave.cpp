@@ -5,6 +5,7 @@
 // whole before anything changes: every index inside its pool, every list well linked, every record on
 // exactly one list, each link on the list of the town it names and of its own kind, and every unit it names
 // present; a damaged chunk fails and leaves the running towns as they were.
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -195,11 +196,19 @@ int save_towns(FILE* file) {
         for (int k = 0; k < 6; ++k) {
             plat::write_le32(out + 36 + 4 * k, unit_number(units[k]));
         }
-        for (int k = 0; k < kTownTaskCount; ++k) {
-            uint8_t* task = out + 60 + 4 * k;
-            task[0]       = t.tasks[k].packed;
-            task[1]       = t.tasks[k].priority;
-            plat::write_le16(task + 2, t.tasks[k].id);
+        // On a little-endian host the task list is its saved form already (the state hash saves the towns
+        // every frame).
+        static_assert(sizeof(TownTask) == 4 && offsetof(TownTask, priority) == 1 &&
+                      offsetof(TownTask, id) == 2);
+        if constexpr (plat::kHostLittleEndian) {
+            std::memcpy(out + 60, t.tasks, 4 * kTownTaskCount);
+        } else {
+            for (int k = 0; k < kTownTaskCount; ++k) {
+                uint8_t* task = out + 60 + 4 * k;
+                task[0]       = t.tasks[k].packed;
+                task[1]       = t.tasks[k].priority;
+                plat::write_le16(task + 2, t.tasks[k].id);
+            }
         }
     }
     plat::write_le32(pool.data() + pool.size() - 4, town_number(*town_free_towns_head()));

@@ -68,13 +68,6 @@ COrder* order_by_index(uint32_t index) {
     return &order_pool.records[index - 1];
 }
 
-uint32_t order_index(const COrder* record) {
-    if (record == nullptr || order_pool.records == nullptr) {
-        return 0;
-    }
-    return static_cast<uint32_t>(record - order_pool.records) + 1;
-}
-
 COrder* order_pool_add_free() {
     if (order_pool.records == nullptr || order_pool.capacity >= order_pool.room) {
         return nullptr;

@@ -83,8 +83,14 @@ bool orders_nearly_full();
 // order_by_index: the record of a 1-based index, null for 0 or past the capacity.
 COrder* order_by_index(uint32_t index);
 
-// order_index: the 1-based index of a record of the pool, 0 for null.
-uint32_t order_index(const COrder* record);
+// order_index: the 1-based index of a record of the pool, 0 for null. Inline: the state hash numbers every
+// node's links each frame.
+inline uint32_t order_index(const COrder* record) {
+    if (record == nullptr || order_pool.records == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(record - order_pool.records) + 1;
+}
 
 // order_pool_add_free: one more zeroed record past the capacity, appended behind the free list's tail (the
 // capacity grows by one), or null at the room. A memory-address map that rebuilds the free list over memory

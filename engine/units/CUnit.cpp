@@ -218,7 +218,7 @@ bool unit_can_act(const CUnit* unit) {
 //======================================================================================================
 // ids
 //======================================================================================================
-UnitId unit_to_id(const CUnit* unit) {
+UnitId unit_record_id(const CUnit* unit) {
     if (unit == nullptr) {
         return 0;
     }

@@ -337,11 +337,15 @@ bool define_unit_layouts() {
 
 SavedUnit unit_refs_to_saved(const CUnit* u, bool list_links) {
     SavedUnit s{};
-    const int type = u->unit_type;
-    if (list_links) {
-        s.prev = unit_number(u->prev);
-        s.next = unit_number(u->next);
-    }
+    fill_saved_unit(u, list_links, &s);
+    return s;
+}
+
+void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
+    SavedUnit& s    = *out;
+    const int  type = u->unit_type;
+    s.prev          = list_links ? unit_number(u->prev) : 0;
+    s.next          = list_links ? unit_number(u->next) : 0;
     std::memcpy(s.hit_points, &u->hit_points, 4);
     s.sprite                 = static_cast<uint64_t>(sprite_index(u->sprite));
     s.move_target_x          = u->move_target_x;
@@ -480,12 +484,13 @@ SavedUnit unit_refs_to_saved(const CUnit* u, bool list_links) {
     std::memcpy(s.path_run, &u->path_collision_interval, sizeof s.path_run);
     s.dot_source_unit = unit_number(u->dot_source_unit);
     std::memcpy(s.effect_run, &u->dot_source_player, 18);
-    s.ai = 0;
+    s.effect_run[18] = 0;
+    s.effect_run[19] = 0;
+    s.ai             = 0;
     std::memcpy(s.tail_run, &u->air_strength, sizeof s.tail_run);
     int32_t finder[4];
     finder_unit_positions(u, finder);
     std::memcpy(s.tail_run + 4, finder, sizeof finder);
-    return s;
 }
 
 bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::string* error) {

@@ -98,6 +98,9 @@ bool define_unit_layouts();
 // unit_refs_to_saved: the saved form of a unit, its references as numbers (`prev` and `next` only with
 // list_links), its finder indices as its edges' positions.
 SavedUnit unit_refs_to_saved(const CUnit* unit, bool list_links);
+// fill_saved_unit: the same form written over every field of out (its padding left as it is), so that a
+// walk over many units reuses one record without clearing it each time.
+void fill_saved_unit(const CUnit* unit, bool list_links, SavedUnit* out);
 
 /*
 ==========

@@ -17,8 +17,12 @@ struct CSprite;
 // unit_flingy: the leading mover fields of a unit (a unit record begins with them), null for null.
 CFlingy* unit_flingy(CUnit* unit);
 
-// unit_to_id: the unit's id with its generation; 0 for null or a record outside the used table.
-UnitId unit_to_id(const CUnit* unit);
+// unit_to_id: the unit's id with its generation; 0 for null or a record outside the used table. Empty
+// references, the most common in the saved forms the state hash builds each frame, cost no call.
+UnitId        unit_record_id(const CUnit* unit);
+inline UnitId unit_to_id(const CUnit* unit) {
+    return unit == nullptr ? 0 : unit_record_id(unit);
+}
 
 // unit_from_id: the live unit an id names, null for 0, a bad index, a dead unit or another generation.
 CUnit* unit_from_id(UnitId id);

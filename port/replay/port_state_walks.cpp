@@ -94,6 +94,31 @@ public:
             words_[n_++] = tail;
         }
     }
+    // open_bytes: room for a byte block of `length` (at most 8 KiB) at the block's end, fed as bytes() feeds
+    // it; the caller writes its `length` bytes there, then calls close_bytes before anything else. A record
+    // written in place is read back only when the block is full, long after its stores, where a form built
+    // on the stack and read at once as words stalled on every word (the loads wait for the stores of
+    // another width).
+    uint8_t* open_bytes(size_t length) {
+        const size_t words = (length + 7) / 8;
+        if (n_ + 1 + words > kRoom) {
+            flush();
+        }
+        words_[n_] = length;
+        if (words != 0) {
+            words_[n_ + words] = 0;
+        }
+        open_ = n_ + 1;
+        n_ += 1 + words;
+        return reinterpret_cast<uint8_t*>(words_ + open_);
+    }
+    void close_bytes() {
+        if constexpr (!plat::kHostLittleEndian) {
+            for (size_t i = open_; i < n_; ++i) {
+                words_[i] = plat::read_le64(reinterpret_cast<const uint8_t*>(words_ + i));
+            }
+        }
+    }
     void mark(uint32_t table, uint32_t slot, uint32_t words = 0, uint32_t records = 0, uint32_t ahead = 0) {
         if (hasher_->marks != nullptr) {
             flush();
@@ -110,7 +135,8 @@ public:
 private:
     static constexpr size_t kRoom = 1024;
     StateHasher*            hasher_;
-    size_t                  n_ = 0;
+    size_t                  n_    = 0;
+    size_t                  open_ = 0;
     uint64_t                words_[kRoom];
 };
 
@@ -269,15 +295,16 @@ bool unit_form_is_fixed() {
            record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
 }
 
-void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed) {
-    const SavedUnit form = unit_refs_to_saved(unit, true);
+// `form` is the walk's own record, reused from unit to unit: every field is written each time.
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
+    fill_saved_unit(unit, true, &form);
     if (fixed) {
-        uint8_t bytes[kUnitSavedSize + kUnitFormExtras];
+        uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitFormExtras);
         write_unit_form(form, bytes);
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
-        block.bytes(bytes, sizeof bytes);
+        block.close_bytes();
         return;
     }
     block.flush();
@@ -306,7 +333,8 @@ uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
 
 void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
     WordBlock block(hasher);
-    hash_unit_form(block, hasher, unit, unit_form_is_fixed());
+    SavedUnit form{};
+    hash_unit_form(block, hasher, unit, unit_form_is_fixed(), form);
 }
 
 void hash_units_domain(StateHasher* hasher) {
@@ -320,11 +348,12 @@ void hash_units_domain(StateHasher* hasher) {
         hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             WordBlock block(h);
+            SavedUnit form{};
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                     block.word(static_cast<uint64_t>(s));
-                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed);
+                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
                 }
             }
         },
@@ -451,11 +480,16 @@ private:
 };
 thread_local std::vector<uint8_t> RecordForm::buffer_;
 
-// The hash form of a record of a few fixed fields, built on the stack: the same bytes as a RecordForm,
-// without its shared buffer. N is at least the bytes the record's fields take.
-template <size_t N>
+// The hash form of a record of `length` bytes of fixed fields, written in place into the block: the same
+// words as a RecordForm of those fields, without its shared buffer. The fields must fill exactly `length`
+// bytes.
 class FixedForm {
 public:
+    FixedForm(WordBlock& block, size_t length) : block_(block), bytes_(block.open_bytes(length)) {}
+    ~FixedForm() { block_.close_bytes(); }
+    FixedForm(const FixedForm&)            = delete;
+    FixedForm& operator=(const FixedForm&) = delete;
+
     void u8(uint32_t v) { bytes_[size_++] = static_cast<uint8_t>(v); }
     void u16(uint32_t v) {
         plat::write_le16(bytes_ + size_, static_cast<uint16_t>(v));
@@ -466,11 +500,11 @@ public:
         size_ += 4;
     }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void feed(WordBlock& block) const { block.bytes(bytes_, size_); }
 
 private:
-    uint8_t bytes_[N];
-    size_t  size_ = 0;
+    WordBlock& block_;
+    uint8_t*   bytes_;
+    size_t     size_ = 0;
 };
 
 // The mover fields that bullets and the flingy share, after their list links.
@@ -500,8 +534,19 @@ void append_mover(RecordForm& f, const CFlingy& m) {
     f.u8(m.wanted_direction);
 }
 
+// The bytes of a bullet's hash form: its three links, four unit references and plain fields.
+size_t bullet_form_bytes() {
+    static const size_t bytes = [] {
+        CBullet probe{};
+        size_t  n = 7 * 4;
+        visit_plain_bullet_fields(probe, [&n](auto& field) { n += sizeof field <= 2 ? sizeof field : 4; });
+        return n;
+    }();
+    return bytes;
+}
+
 void hash_bullet(WordBlock& hasher, const CBullet& b) {
-    RecordForm f;
+    FixedForm f(hasher, bullet_form_bytes());
     f.u32(bullet_number(b.prev));
     f.u32(bullet_number(b.next));
     f.u32(static_cast<uint32_t>(sprite_index(b.sprite)));
@@ -520,30 +565,27 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
             f.u32(static_cast<uint32_t>(field));
         }
     });
-    f.feed(hasher);
 }
 
 void hash_order_node(WordBlock& hasher, const COrder& o) {
     // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
-    uint8_t form[25];
-    plat::write_le32(form, order_index(o.prev));
-    plat::write_le32(form + 4, order_index(o.next));
-    plat::write_le16(form + 8, o.order_id);
-    form[10] = o.reserved;
-    plat::write_le16(form + 11, o.unit_type);
-    plat::write_le32(form + 13, static_cast<uint32_t>(o.target_x));
-    plat::write_le32(form + 17, static_cast<uint32_t>(o.target_y));
-    plat::write_le32(form + 21, unit_index(o.target_unit));
-    hasher.bytes(form, sizeof form);
+    FixedForm f(hasher, 25);
+    f.u32(order_index(o.prev));
+    f.u32(order_index(o.next));
+    f.u16(o.order_id);
+    f.u8(o.reserved);
+    f.u16(o.unit_type);
+    f.i32(o.target_x);
+    f.i32(o.target_y);
+    f.u32(unit_index(o.target_unit));
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
-    FixedForm<16> f;
+    FixedForm f(hasher, 16);
     f.u32(thingy_index(thingy_table, t.prev));
     f.u32(thingy_index(thingy_table, t.next));
     f.i32(t.hit_points);
     f.u32(static_cast<uint32_t>(sprite_index(t.sprite)));
-    f.feed(hasher);
 }
 
 bool is_target_marker(const CThingy& t) {
@@ -575,7 +617,7 @@ constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
 void hash_image(WordBlock& hasher, const CImage& image) {
-    FixedForm<41> f;
+    FixedForm f(hasher, 41);
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
     f.u16(image.image_id);
@@ -598,7 +640,6 @@ void hash_image(WordBlock& hasher, const CImage& image) {
     f.u8(image.render_routine);
     f.u8(image.update_routine);
     f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
-    f.feed(hasher);
 }
 
 void sprite_words(WordBlock& block, const CSprite* sprite);

@@ -289,6 +289,36 @@ TEST_F(UnitSave, TurretsAreSavedThroughTheirBaseAndCountOnlyAfterTheFinish) {
     EXPECT_EQ(unit_index(first_visible_unit()->subunit), turret);
 }
 
+// A walk over many units fills one record again and again without clearing it: every saved field must come
+// out as in a record made fresh for the unit, with and without the list links, whatever the record held.
+TEST_F(UnitSave, ARecordFilledAgainSavesEveryUnitAsAFreshOne) {
+    build_scene();
+    run_frames(5);
+    ASSERT_TRUE(define_unit_layouts());
+    const uint32_t size = saved_record_size(4) + record_extras_size(4);
+    SavedUnit      reused;
+    std::memset(static_cast<void*>(&reused), 0xA5, sizeof reused);
+    int units = 0;
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        const CUnit* u = unit_by_index(static_cast<uint32_t>(i));
+        if (u == nullptr || u->sprite == nullptr) {
+            continue;
+        }
+        ++units;
+        for (const bool links : {true, false}) {
+            const SavedUnit fresh = unit_refs_to_saved(u, links);
+            fill_saved_unit(u, links, &reused);
+            std::vector<uint8_t> a(size, 0), b(size, 0);
+            uint8_t*             end_a = pack_saved_record(4, &fresh, a.data());
+            uint8_t*             end_b = pack_saved_record(4, &reused, b.data());
+            ASSERT_TRUE(write_record_extras(4, &fresh, 1, end_a, a.data() + a.size()));
+            ASSERT_TRUE(write_record_extras(4, &reused, 1, end_b, b.data() + b.size()));
+            ASSERT_EQ(b, a) << "record " << i << " (type " << u->unit_type << "), links " << links;
+        }
+    }
+    EXPECT_GE(units, 12);
+}
+
 TEST_F(UnitSave, WideFieldsComeBackOnlyWithTheExtensionRecord) {
     CUnit* carrier = put(kCarrier, 20 * 32, 20 * 32, 0);
     ASSERT_NE(carrier, nullptr);
