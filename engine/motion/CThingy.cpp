@@ -214,6 +214,36 @@ FogThingy* first_fog_thingy() {
     return fog_thingy_table.active_list.head;
 }
 
+void lend_remembered_buildings() {
+    if (fog_thingy_table.records == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < fog_thingy_table.capacity; ++i) {
+        FogThingy& fog = fog_thingy_table.records[i];
+        if (fog.sprite != nullptr && sprite_is_remembered(fog.sprite)) {
+            if (CSprite* lent = sprite_lend_to_table(fog.sprite); lent != nullptr) {
+                fog.sprite = lent;
+            }
+        }
+    }
+}
+
+void take_back_remembered_buildings() {
+    if (fog_thingy_table.records == nullptr) {
+        return;
+    }
+    for (int32_t i = fog_thingy_table.capacity - 1; i >= 0; --i) {
+        FogThingy& fog = fog_thingy_table.records[i];
+        if (fog.sprite == nullptr || sprite_is_remembered(fog.sprite)) {
+            continue;
+        }
+        fog.sprite = sprite_take_back_from_table(fog.sprite);
+        if (fog.sprite == nullptr) {
+            return_to_free(fog_thingy_table, &fog);
+        }
+    }
+}
+
 CThingy* thingy_by_index(const ThingyTable& table, uint32_t index) {
     if (index == 0 || table.records == nullptr || index > static_cast<uint32_t>(table.capacity)) {
         return nullptr;
