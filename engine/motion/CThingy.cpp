@@ -395,13 +395,14 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
     if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
+    const uint8_t mask =
+        static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             if ((~tile_flags_at(column, row) & mask) != 0) {
                 return false;
             }
-            if (replay_playing && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
                 return false;
             }
         }
@@ -417,14 +418,15 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
     if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
+    const uint8_t mask =
+        static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             const uint8_t explored = static_cast<uint8_t>(~(tile_flags_at(column, row) >> 8));
             if ((explored & mask) != 0) {
                 continue;
             }
-            if (replay_playing && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
                 continue;
             }
             return true;

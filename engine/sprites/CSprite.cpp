@@ -1080,7 +1080,7 @@ void draw_order_push(CSprite* sprite) {
 }
 
 bool sprite_seen_by_viewer(const CSprite* sprite) {
-    if (!replay_playing) {
+    if (!viewer_watches_others()) {
         return (sprite->visibility & view_unseen_bits) != 0;
     }
     return (sprite->visibility & replay_viewer_bits) != 0 || (replay_reveal_all && sprite->player == 11);

@@ -13,7 +13,6 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
-#include "engine/map/los.h"
 #include "engine/motion/CThingy.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CSprite.h"
@@ -72,7 +71,7 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
     struct Case {
         uint32_t save_frame;
         uint32_t seed;
-        bool     players_sight;  // the view is the players': it remembers the buildings they lost sight of
+        bool     remembers;  // the watcher, who sees what the players see, remembers buildings they lost
     };
     // Seed 3's first wave has come and gone by frame 7,500.
     for (const Case c : {Case{60, 1, false}, Case{400, 1, false}, Case{900, 1, false}, Case{7500, 3, true}}) {
@@ -87,9 +86,6 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
         options.frame_cap   = save_frame + kFramesAfter;
         int remembered_at_save = 0;
         options.after_frame    = [&](uint32_t frame) {
-            if (frame == 1 && c.players_sight) {
-                set_replay_viewers(0x06, false);
-            }
             if (frame == save_frame) {
                 remembered_at_save = remembered_buildings();
                 set_save_path_override(saved.c_str());
@@ -121,7 +117,7 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
             loaded.push_back(game_state_hash());
         }
         EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
-        if (c.players_sight) {
+        if (c.remembers) {
             // The save keeps what the view remembered, in the remembered buildings' own room again.
             EXPECT_GT(remembered_at_save, 0) << what;
             EXPECT_GT(remembered_buildings(), 0) << what << ": the loaded game remembers no building";

@@ -1,7 +1,7 @@
 // Every copy of a game plays the same game whichever seat it shows: the local player's sight, his seat and
 // what he sees under the fog (the buildings he remembers) are his copy's view alone. The demo game of two
-// computers is played once as the program shows it and again with the view changed from the first frame on,
-// and every frame's state hash must be the same.
+// computers is played once as the program shows it (its watcher sees what the players see) and again with
+// the view changed from the first frame on, and every frame's state hash must be the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,11 +26,12 @@ namespace {
 // Past the first attack on the other town, whose buildings its soldiers then lose sight of (seed 3).
 constexpr uint32_t kSeed     = 3;
 constexpr uint32_t kFrameCap = 9000;
-constexpr uint8_t  kPlayers  = 0x06;  // the two computers, slots 1 and 2; the watcher holds slot 0
+constexpr int      kWatcher  = 0;  // the two computers hold slots 1 and 2
 
 struct ViewCase {
     const char*           name;
-    std::function<void()> change;  // run after the first frame
+    std::function<void()> change;     // run after the first frame
+    bool                  remembers;  // the view loses sight of buildings it saw
 };
 
 int remembered_buildings() {
@@ -69,26 +70,30 @@ TEST(LocalSeatGame, EveryFramesStateIsTheSameWhicheverSeatTheCopyShows) {
     const DemoGameResult shown = play(nullptr);
     ASSERT_TRUE(shown.ready) << shown.error;
     ASSERT_EQ(shown.hashes.size(), kFrameCap) << "the game ended before its computers met";
+    EXPECT_GT(most_remembered, 0) << "the watcher never lost sight of a building";
 
     const ViewCase cases[] = {
-        {"the players' sight, as a replay's viewer has it", [] { set_replay_viewers(kPlayers, false); }},
+        {"the watcher's own seat alone", [] { set_local_viewer(kWatcher); }, false},
         {"the seat of the first computer",
          [] {
              local_player_slot = 1;
              set_local_viewer(1);
-         }},
+         },
+         true},
         {"the seat of the second computer",
          [] {
              local_player_slot = 2;
              set_local_viewer(2);
-         }},
+         },
+         true},
     };
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
         const DemoGameResult other = play(c.change);
         ASSERT_TRUE(other.ready) << other.error;
-        // Each of these views loses sight of buildings it saw: the copies it remembers them by are made.
-        EXPECT_GT(most_remembered, 0) << "the view never lost sight of a building";
+        if (c.remembers) {
+            EXPECT_GT(most_remembered, 0) << "the view never lost sight of a building";
+        }
         test_support::expect_same_digests(shown.hashes, other.hashes, c.name);
     }
 }
