@@ -574,6 +574,16 @@ const CImage* table_image_after(const CImage* image, bool forward) {
 constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
+// The draw function an image would have on a copy whose viewer sees none of it: a cloaked image the viewer
+// sees takes the seen form (5..7 for 2..4, the same update routine), and a hallucination is tinted (16) on
+// its owner's copy alone. The render routine follows the draw function, so it is taken from this one too.
+uint8_t shared_draw_function(uint8_t draw_function) {
+    if (draw_function >= 5 && draw_function <= 7) {
+        return static_cast<uint8_t>(draw_function - 3);
+    }
+    return draw_function == 16 ? 0 : draw_function;
+}
+
 void hash_image(WordBlock& hasher, const CImage& image) {
     FixedForm<41> f;
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
@@ -581,7 +591,8 @@ void hash_image(WordBlock& hasher, const CImage& image) {
     f.u16(image.image_id);
     // Draw functions below 8 differ between copies only by whether a cloaked image is drawn for the
     // viewer; what counts is whether it is the plain one.
-    f.u8(image.draw_function < 8 ? (image.draw_function == 1 ? 1 : 0) : image.draw_function);
+    const uint8_t shared = shared_draw_function(image.draw_function);
+    f.u8(shared < 8 ? (shared == 1 ? 1 : 0) : shared);
     f.u8(image.direction);
     f.u16(image.flags & ~kImageRedraw);
     f.u8(static_cast<uint8_t>(image.x_offset));
@@ -595,7 +606,7 @@ void hash_image(WordBlock& hasher, const CImage& image) {
     f.u16(image.frame);
     // The map position, screen place and frame bounds follow from the sprite and the frame when drawn.
     f.u8(image.grp != nullptr ? 1 : 0);
-    f.u8(image.render_routine);
+    f.u8(static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared)));
     f.u8(image.update_routine);
     f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
     f.feed(hasher);
