@@ -77,6 +77,7 @@
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
+#include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"
@@ -178,6 +179,25 @@ int start_replay_map() {
     replay_units_removed_flags(removed);
     set_slot_units_removed(removed);
     return 1;
+}
+
+// A seat of a map's own settings with no start location and no unit only watches the others' game.
+bool local_seat_only_watches() {
+    const int slot = local_player_slot;
+    return !replay_playing && slot >= 0 && slot < 8 && player_slots[slot].type == kSlotHumanOccupied &&
+           start_locations[slot].x == 0 && start_locations[slot].y == 0 && first_player_unit(slot) == nullptr;
+}
+
+// The seats that play, the local one left out.
+uint8_t other_seats_in_game() {
+    uint8_t seats = 0;
+    for (int s = 0; s < 8; ++s) {
+        const uint8_t type = player_slots[s].type;
+        if (s != local_player_slot && (type == kSlotComputerGame || type == kSlotHumanOccupied)) {
+            seats = static_cast<uint8_t>(seats | 1u << s);
+        }
+    }
+    return seats;
 }
 
 }  // namespace
@@ -413,6 +433,10 @@ int start_game() {
     }
     // The fog is drawn as the local player sees it.
     set_local_viewer(local_player_slot);
+    if (local_seat_only_watches()) {
+        // As a replay's viewer does, the watcher sees whatever the players see.
+        set_watching_viewers(other_seats_in_game());
+    }
     load_text_colours();
     init_message_lines();
     init_building_placement();

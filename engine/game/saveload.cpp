@@ -28,6 +28,7 @@
 #include "map/mapstr.h"
 #include "map/view_services.h"
 #include "motion/COrder.h"
+#include "motion/CThingy.h"
 #include "motion/saved_objects.h"
 #include "net/ControlCommands.h"
 #include "net/NetTurns.h"
@@ -589,6 +590,9 @@ bool restore_sections(FILE* file) {
     if (!apply_saved_lists()) {
         return refuse(own_sections_error());
     }
+    // The saved tables name the remembered buildings among the game's sprites; this program keeps them in
+    // their own room.
+    take_back_remembered_buildings();
     return true;
 }
 
@@ -871,7 +875,9 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     capture_own_state_record();
     // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
     remove_power_sources();
+    lend_remembered_buildings();
     ok = ok && write_sections(file, with_commands != 0);
+    take_back_remembered_buildings();
     rebuild_power_sources();
     // The old save of that name is replaced only by a whole new one: a failed write is dropped and the old
     // file stays as it was.

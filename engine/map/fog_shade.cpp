@@ -42,7 +42,7 @@ uint8_t tile_level(int index) {
     const uint32_t word = map_tile_flags[index];
     const uint8_t  full = fog_full_level;
     const uint8_t  half = static_cast<uint8_t>(full >> 1);
-    if (!replay_playing) {
+    if (!viewer_watches_others()) {
         if ((word & view_unexplored_bits) != 0) {
             return 0;
         }
@@ -68,7 +68,7 @@ void make_key(uint32_t* key) {
                                   static_cast<uint32_t>(cache_rows + 3),
                                   map_size.width_tiles,
                                   map_size.height_tiles,
-                                 replay_playing ? 1u : 0u,
+                                 viewer_watches_others() ? 1u : 0u,
                                  replay_reveal_all ? 1u : 0u,
                                   replay_viewer_bits,
                                   view_unseen_bits,

@@ -252,7 +252,12 @@ void reveal_sight_ground_clipped(uint32_t* flags, int tile_x, int tile_y, const 
 
 }  // namespace
 
+namespace {
+bool local_seat_watches = false;
+}  // namespace
+
 void set_local_viewer(int player) {
+    local_seat_watches   = false;
     view_unseen_bits     = 1u << (player & 7);
     view_unexplored_bits = 256u << (player & 7);
 }
@@ -262,6 +267,15 @@ void set_replay_viewers(uint8_t players, bool reveal_all) {
     replay_reveal_all    = reveal_all;
     view_unseen_bits     = players;
     view_unexplored_bits = static_cast<uint32_t>(players) << 8;
+}
+
+void set_watching_viewers(uint8_t players) {
+    set_replay_viewers(players, false);
+    local_seat_watches = true;
+}
+
+bool viewer_watches_others() {
+    return replay_playing || local_seat_watches;
 }
 
 void build_sight_shapes(SightShape* shapes, int count, int map_width) {
@@ -407,8 +421,8 @@ bool take_live_megatile(int index, int column, int row) {
 }
 
 bool viewer_sees_tile(int index, uint32_t word) {
-    return !replay_playing ? (word & view_unseen_bits) == 0
-                           : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
+    return !viewer_watches_others() ? (word & view_unseen_bits) == 0
+                                    : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
 }
 
 void refresh_fog_tiles() {

@@ -82,6 +82,11 @@ bool fog_grids_fit_view(int columns, int rows);
 // set_local_viewer: the masks of a game seen by `player` (0..7), or of a replay showing `players`.
 void set_local_viewer(int player);
 void set_replay_viewers(uint8_t players, bool reveal_all);
+// set_watching_viewers: the local seat only watches a game of others (it has no start and nothing of its
+// own): the view shows, as a replay's does, what any of `players` sees, until set_local_viewer.
+void set_watching_viewers(uint8_t players);
+// viewer_watches_others: a replay plays, or the local seat only watches: the view is the viewers' masks'.
+bool viewer_watches_others();
 
 // init_fog_data: at map load, after the tileset: nothing visible or explored in the whole room, the
 // extended grids reset, the blend table and the shapes built for the map's width, the full level 31 and

@@ -275,7 +275,7 @@ bool unit_drawn(const CUnit* u, uint8_t visibility) {
     if (minimap_preview) {
         return false;
     }
-    if (!replay_playing) {
+    if (!viewer_watches_others()) {
         return (visibility & view_unseen_bits) != 0;
     }
     return (visibility & replay_viewer_bits) != 0 || replay_reveal_all || unit_seen_by_viewers(u);
@@ -929,7 +929,7 @@ void minimap_paint_fog() {
             int row = 1;
             if (minimap_preview) {
                 row = 3;
-            } else if (!replay_playing) {
+            } else if (!viewer_watches_others()) {
                 const bool visible  = (flags & view_unseen_bits) == 0;
                 const bool explored = (flags & view_unexplored_bits) == 0;
                 row                 = 1 + (explored ? 1 : 0) + (visible ? 2 : 0);

@@ -214,6 +214,36 @@ FogThingy* first_fog_thingy() {
     return fog_thingy_table.active_list.head;
 }
 
+void lend_remembered_buildings() {
+    if (fog_thingy_table.records == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < fog_thingy_table.capacity; ++i) {
+        FogThingy& fog = fog_thingy_table.records[i];
+        if (fog.sprite != nullptr && sprite_is_remembered(fog.sprite)) {
+            if (CSprite* lent = sprite_lend_to_table(fog.sprite); lent != nullptr) {
+                fog.sprite = lent;
+            }
+        }
+    }
+}
+
+void take_back_remembered_buildings() {
+    if (fog_thingy_table.records == nullptr) {
+        return;
+    }
+    for (int32_t i = fog_thingy_table.capacity - 1; i >= 0; --i) {
+        FogThingy& fog = fog_thingy_table.records[i];
+        if (fog.sprite == nullptr || sprite_is_remembered(fog.sprite)) {
+            continue;
+        }
+        fog.sprite = sprite_take_back_from_table(fog.sprite);
+        if (fog.sprite == nullptr) {
+            return_to_free(fog_thingy_table, &fog);
+        }
+    }
+}
+
 CThingy* thingy_by_index(const ThingyTable& table, uint32_t index) {
     if (index == 0 || table.records == nullptr || index > static_cast<uint32_t>(table.capacity)) {
         return nullptr;
@@ -365,13 +395,14 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
     if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
+    const uint8_t mask =
+        static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             if ((~tile_flags_at(column, row) & mask) != 0) {
                 return false;
             }
-            if (replay_playing && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
                 return false;
             }
         }
@@ -387,14 +418,15 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
     if (replay_playing && replay_reveal_all) {
         return false;
     }
-    const uint8_t mask = static_cast<uint8_t>(replay_playing ? replay_viewer_bits : view_unseen_bits);
+    const uint8_t mask =
+        static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
             const uint8_t explored = static_cast<uint8_t>(~(tile_flags_at(column, row) >> 8));
             if ((explored & mask) != 0) {
                 continue;
             }
-            if (replay_playing && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
                 continue;
             }
             return true;

@@ -75,6 +75,14 @@ FogThingy* create_fog_thingy(int unit_type, const CSprite* building_sprite);
 
 FogThingy* first_fog_thingy();
 
+// lend_remembered_buildings / take_back_remembered_buildings: a saved game's tables name a remembered
+// building's sprite among the game's, where this program never keeps it (its copies are one seat's view):
+// before the tables are written the copies are lent to the game's tables in record order, and after the
+// save, or after a load, they go back to their own room in the reverse order, which leaves the game's tables
+// as they were. A copy that cannot be lent is not saved; one that cannot be taken back is forgotten.
+void lend_remembered_buildings();
+void take_back_remembered_buildings();
+
 // The 1-based index of a record of a table and the record of an index (null for 0 or past the capacity).
 CThingy* thingy_by_index(const ThingyTable& table, uint32_t index);
 uint32_t thingy_index(const ThingyTable& table, const CThingy* thingy);

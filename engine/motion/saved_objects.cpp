@@ -148,7 +148,8 @@ bool save_thingy_table(FILE* file, const ThingyTable& table) {
     std::vector<SavedThingy> records;
     for (int32_t i = 0; i < table.capacity; ++i) {
         const CThingy& t = table.records[i];
-        if (t.sprite == nullptr) {
+        // A remembered building that was not lent to the sprite table has no sprite a save can name.
+        if (t.sprite == nullptr || sprite_from_index(sprite_index(t.sprite)) != t.sprite) {
             continue;
         }
         indexes.push_back(static_cast<uint32_t>(i));

@@ -1,5 +1,6 @@
 #include "sprites/CImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -226,7 +227,8 @@ void reset_images(bool extended) {
     image_table.assign(static_cast<size_t>(engine_capacities.images), CImage{});
     build_free_list(image_free_list, image_table.data(), static_cast<int>(image_table.size()));
 
-    const int sizes[kPoolCount] = {extended ? 255 : 12, extended ? 2120 : 80, 64, 64};
+    const int remembered        = kRememberedImagesPerBuilding * std::max(engine_capacities.thingies, 0);
+    const int sizes[kPoolCount] = {extended ? 255 : 12, extended ? 2120 : 80, 64, 64, remembered};
     for (int p = 0; p < kPoolCount; ++p) {
         Pool& pool = pools[p];
         pool.records.assign(static_cast<size_t>(sizes[p]), CImage{});
@@ -246,6 +248,37 @@ void reset_images(bool extended) {
 
 CImage* alloc_image() {
     return list_take_head(image_free_list);
+}
+
+CImage* alloc_image_from_tail() {
+    CImage* image = image_free_list.tail;
+    if (image == nullptr) {
+        return nullptr;
+    }
+    image_free_list.tail = image->prev;
+    if (image_free_list.tail != nullptr) {
+        image_free_list.tail->next = nullptr;
+    } else {
+        image_free_list.head = nullptr;
+    }
+    image->prev = image->next = nullptr;
+    return image;
+}
+
+void free_image_to_tail(CImage* image) {
+    if (image->sprite != nullptr) {
+        sprite_unlink_image(image->sprite, image);
+    }
+    image->sprite = nullptr;
+    image->grp    = nullptr;
+    image->next   = nullptr;
+    image->prev   = image_free_list.tail;
+    if (image_free_list.tail != nullptr) {
+        image_free_list.tail->next = image;
+    } else {
+        image_free_list.head = image;
+    }
+    image_free_list.tail = image;
 }
 
 CImage* alloc_pool_image(ImagePool pool) {
@@ -877,7 +910,18 @@ bool restore_image_free_order(const std::vector<uint32_t>& order) {
 namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
+// The remembered buildings' images, whose records are sized at each reset.
+void remembered_pool_span(void** start, uint64_t* bytes) {
+    std::vector<CImage>& records = pools[kPoolRemembered].records;
+    *start                       = records.empty() ? nullptr : records.data();
+    *bytes                       = records.size() * sizeof(CImage);
+}
+
+// Game state outside the engine's data image: rewinds copy it with the rest. The remembered buildings'
+// pool goes with them: the remembered-building records it serves are copied too.
 [[maybe_unused]] const bool kept_as_game_state =
-    register_state_region(&image_free_list, sizeof image_free_list);
+    register_state_region(&image_free_list, sizeof image_free_list) &&
+    register_state_source(&remembered_pool_span) &&
+    register_state_region(&pools[kPoolRemembered].free, sizeof pools[kPoolRemembered].free);
 
 }  // namespace

@@ -146,8 +146,20 @@ struct ImageList {
     CImage* tail;
 };
 
-// The fixed pools of feedback images that sprites own (sizes for classic and extended games).
-enum ImagePool { kPoolBars = 0, kPoolSelection = 1, kPoolGhost = 2, kPoolBox = 3, kPoolCount = 4 };
+// The fixed pools of feedback images that sprites own (sizes for classic and extended games), and the
+// images of the remembered buildings' copies: like the feedback images they are one copy's view alone, so
+// that making or dropping them never changes which record of the image table the game takes next.
+enum ImagePool {
+    kPoolBars       = 0,
+    kPoolSelection  = 1,
+    kPoolGhost      = 2,
+    kPoolBox        = 3,
+    kPoolRemembered = 4,
+    kPoolCount      = 5
+};
+// Room in the remembered pool per remembered-building record: a building's picture, its shadow and its
+// overlays. A copy that finds the pool short is not made (the building is simply not remembered).
+inline constexpr int kRememberedImagesPerBuilding = 6;
 
 // reset_images: empties the image table (sized by engine_capacities.images) and the four pools and builds
 // their free lists; gives the bar images id 560 with draw function 11 and the box images id 583 with draw
@@ -155,6 +167,11 @@ enum ImagePool { kPoolBars = 0, kPoolSelection = 1, kPoolGhost = 2, kPoolBox = 3
 void reset_images(bool extended);
 
 CImage* alloc_image();
+// alloc_image_from_tail / free_image_to_tail: the table's free list taken and given back at its tail, the
+// end the game reaches last: a remembered building lent to the tables for a save takes its records there
+// and gives them back in the reverse order, which leaves the free list as it was.
+CImage* alloc_image_from_tail();
+void    free_image_to_tail(CImage* image);
 CImage* alloc_pool_image(ImagePool pool);
 void    free_pool_image(CImage* image);
 int     image_pool_free_count(ImagePool pool);

@@ -1,5 +1,6 @@
 #include "sprites/CSprite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -41,6 +42,30 @@ std::vector<CSprite> sprite_table;
 SpriteList           sprite_free_list = {};
 SpriteList           rows[kMaxMapRows];
 
+// Remembered buildings are one copy's view alone: what its player last saw of a building now under the fog.
+// Their sprites live in a room of their own, one record per remembered-building record, with row lists of
+// their own, so that making or dropping one never changes which record the game's next sprite takes, what
+// the game's row lists hold, or whether the game's table runs short: every copy of a game hands out the
+// same sprites whichever seat it shows. The room's indexes start past the most the game's table can grow
+// to, so that no lookup by index takes a remembered sprite for one of the game's.
+std::vector<CSprite> remembered_room;
+SpriteList           remembered_free_list = {};
+SpriteList           remembered_rows[kMaxMapRows];
+int32_t              remembered_first_index = 0;
+
+bool in_remembered_room(const CSprite* sprite) {
+    return !remembered_room.empty() && sprite >= remembered_room.data() &&
+           sprite < remembered_room.data() + remembered_room.size();
+}
+
+SpriteList* rows_of(const CSprite* sprite) {
+    return in_remembered_room(sprite) ? remembered_rows : rows;
+}
+
+SpriteList& free_list_of(const CSprite* sprite) {
+    return in_remembered_room(sprite) ? remembered_free_list : sprite_free_list;
+}
+
 void list_push_behind_head(SpriteList& list, CSprite* sprite) {
     if (list.head == nullptr) {
         sprite->prev = sprite->next = nullptr;
@@ -55,6 +80,17 @@ void list_push_behind_head(SpriteList& list, CSprite* sprite) {
         list.tail = sprite;
     }
     list.head->next = sprite;
+}
+
+void list_push_tail(SpriteList& list, CSprite* sprite) {
+    sprite->next = nullptr;
+    sprite->prev = list.tail;
+    if (list.tail != nullptr) {
+        list.tail->next = sprite;
+    } else {
+        list.head = sprite;
+    }
+    list.tail = sprite;
 }
 
 void list_unlink(SpriteList& list, CSprite* sprite) {
@@ -77,6 +113,27 @@ CSprite* list_take_head(SpriteList& list) {
         list_unlink(list, sprite);
     }
     return sprite;
+}
+
+CSprite* list_take_tail(SpriteList& list) {
+    CSprite* sprite = list.tail;
+    if (sprite != nullptr) {
+        list_unlink(list, sprite);
+    }
+    return sprite;
+}
+
+void reset_remembered_room() {
+    remembered_room.assign(static_cast<size_t>(std::max(engine_capacities.thingies, 0)), CSprite{});
+    remembered_free_list   = {};
+    remembered_first_index = static_cast<int32_t>(sprite_table.capacity());
+    for (SpriteList& row : remembered_rows) {
+        row = {};
+    }
+    for (size_t i = 0; i < remembered_room.size(); ++i) {
+        remembered_room[i].index = remembered_first_index + static_cast<int32_t>(i);
+        list_push_behind_head(remembered_free_list, &remembered_room[i]);
+    }
 }
 
 int selected_column(int sprite_id) {
@@ -253,6 +310,7 @@ void reset_sprites() {
         sprite_table[i].index = static_cast<int32_t>(i);
         list_push_behind_head(sprite_free_list, &sprite_table[i]);
     }
+    reset_remembered_room();
     draw_order_clear();
 }
 
@@ -301,8 +359,8 @@ CSprite* create_sprite(int sprite_id, int x, int y, int player) {
 
 void sprite_free(CSprite* sprite) {
     free_all_images(sprite);
-    list_unlink(rows[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
-    list_push_behind_head(sprite_free_list, sprite);
+    list_unlink(rows_of(sprite)[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
+    list_push_behind_head(free_list_of(sprite), sprite);
 }
 
 void sprite_move(CSprite* sprite, int x, int y) {
@@ -316,8 +374,9 @@ void sprite_move(CSprite* sprite, int x, int y) {
     sprite->x   = nx;
     sprite->y   = ny;
     if (old_row != new_row) {
-        list_unlink(rows[old_row], sprite);
-        list_push_behind_head(rows[new_row], sprite);
+        SpriteList* lists = rows_of(sprite);
+        list_unlink(lists[old_row], sprite);
+        list_push_behind_head(lists[new_row], sprite);
     }
     sprite_redraw_all(sprite);
 }
@@ -388,8 +447,8 @@ bool sprite_step_images(CSprite* sprite) {
     if (sprite->first_image != nullptr) {
         return true;
     }
-    list_unlink(rows[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
-    list_push_behind_head(sprite_free_list, sprite);
+    list_unlink(rows_of(sprite)[sprite_row_of(normalise_coordinate(sprite->y))], sprite);
+    list_push_behind_head(free_list_of(sprite), sprite);
     return false;
 }
 
@@ -452,7 +511,7 @@ void sprite_set_image(CSprite* sprite, int image_id, int facing) {
 }
 
 CSprite* sprite_copy(const CSprite* sprite) {
-    CSprite* copy = list_take_head(sprite_free_list);
+    CSprite* copy = list_take_head(remembered_free_list);
     if (copy == nullptr) {
         return nullptr;
     }
@@ -472,12 +531,12 @@ CSprite* sprite_copy(const CSprite* sprite) {
     if (draw_order_extended) {
         set_sprite_vision_mask(copy, VisionMask128{~0ull, ~0ull});
     }
-    list_push_behind_head(rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
+    list_push_behind_head(remembered_rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
     for (const CImage* from = sprite->last_image; from != nullptr; from = from->prev) {
         if (from->draw_function == 11 || from->draw_function == 13) {
             continue;
         }
-        CImage* image = alloc_image();
+        CImage* image = alloc_pool_image(kPoolRemembered);
         if (image == nullptr) {
             sprite_free(copy);
             return nullptr;
@@ -500,6 +559,91 @@ CSprite* sprite_copy(const CSprite* sprite) {
         }
     }
     return copy;
+}
+
+namespace {
+
+// The sprite moved whole into the other room: its record and one image record per image, taken at the
+// game's tails or from the remembered room and pool, the images copied in their order; the old records
+// are given back. Null, and nothing moved, when the other side is short.
+CSprite* move_sprite(CSprite* from, bool into_table) {
+    CSprite* to = into_table ? list_take_tail(sprite_free_list) : list_take_head(remembered_free_list);
+    if (to == nullptr) {
+        return nullptr;
+    }
+    std::vector<CImage*> records;
+    for (const CImage* image = from->first_image; image != nullptr; image = image->next) {
+        CImage* record = into_table ? alloc_image_from_tail() : alloc_pool_image(kPoolRemembered);
+        if (record == nullptr) {
+            // Back in the reverse order, so that the table's free list is as it was.
+            for (auto taken = records.rbegin(); taken != records.rend(); ++taken) {
+                into_table ? free_image_to_tail(*taken) : image_free(*taken);
+            }
+            into_table ? list_push_tail(sprite_free_list, to)
+                       : list_push_behind_head(remembered_free_list, to);
+            return nullptr;
+        }
+        records.push_back(record);
+    }
+    const int32_t index = to->index;
+    *to                 = *from;
+    to->index           = index;
+    to->first_image = to->last_image = to->primary = nullptr;
+    list_push_behind_head(rows_of(to)[sprite_row_of(normalise_coordinate(to->y))], to);
+    size_t k = 0;
+    for (const CImage* image = from->first_image; image != nullptr; image = image->next, ++k) {
+        CImage* record = records[k];
+        *record        = *image;
+        record->sprite = to;
+        record->next   = nullptr;
+        record->prev   = to->last_image;
+        if (to->last_image != nullptr) {
+            to->last_image->next = record;
+        } else {
+            to->first_image = record;
+        }
+        to->last_image = record;
+        if (image == from->primary) {
+            to->primary = record;
+        }
+    }
+    if (into_table) {
+        sprite_free(from);
+        return to;
+    }
+    // The lent records go back to the tails in the reverse order of the lending: the last image first.
+    while (from->last_image != nullptr) {
+        free_image_to_tail(from->last_image);
+    }
+    list_unlink(rows[sprite_row_of(normalise_coordinate(from->y))], from);
+    list_push_tail(sprite_free_list, from);
+    return to;
+}
+
+}  // namespace
+
+bool sprite_is_remembered(const CSprite* sprite) {
+    return in_remembered_room(sprite);
+}
+
+CSprite* sprite_lend_to_table(CSprite* copy) {
+    return in_remembered_room(copy) ? move_sprite(copy, true) : nullptr;
+}
+
+CSprite* sprite_take_back_from_table(CSprite* lent) {
+    if (lent == nullptr || in_remembered_room(lent)) {
+        return nullptr;
+    }
+    CSprite* back = move_sprite(lent, false);
+    if (back == nullptr) {
+        // The room is short: the building is no longer remembered, but the table gets its records back.
+        while (lent->last_image != nullptr) {
+            free_image_to_tail(lent->last_image);
+        }
+        list_unlink(rows[sprite_row_of(normalise_coordinate(lent->y))], lent);
+        list_push_tail(sprite_free_list, lent);
+    }
+    return back;
 }
 
 void sprite_link_image_head(CSprite* sprite, CImage* image) {
@@ -905,7 +1049,9 @@ uint64_t draw_order_key(const CSprite* sprite, bool extended) {
     int32_t  y   = normalise_coordinate(sprite->y);
     uint32_t yp  = sprite->elevation <= 4 ? static_cast<uint32_t>(y) : 0u;
     uint32_t sub = sprite->flags & kSpriteSubunit;
-    uint32_t idx = static_cast<uint32_t>(sprite->index);
+    // A remembered sprite's last key is its place in its own room, as a game sprite's is in the table.
+    uint32_t idx = static_cast<uint32_t>(in_remembered_room(sprite) ? sprite->index - remembered_first_index
+                                                                    : sprite->index);
     if (!extended) {
         uint32_t key = ((((static_cast<uint32_t>(sprite->elevation) << 13) | yp) << 5) | sub) << 9;
         return key | idx;
@@ -934,7 +1080,7 @@ void draw_order_push(CSprite* sprite) {
 }
 
 bool sprite_seen_by_viewer(const CSprite* sprite) {
-    if (!replay_playing) {
+    if (!viewer_watches_others()) {
         return (sprite->visibility & view_unseen_bits) != 0;
     }
     return (sprite->visibility & replay_viewer_bits) != 0 || (replay_reveal_all && sprite->player == 11);
@@ -951,10 +1097,12 @@ void collect_visible_sprites(int first_row, int last_row) {
     if (last_row >= kMaxMapRows) {
         last_row = kMaxMapRows - 1;
     }
-    for (int row = first_row; row <= last_row; ++row) {
-        for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
-            if (sprite_seen_by_viewer(sprite)) {
-                draw_order_push(sprite);
+    for (SpriteList* lists : {rows, remembered_rows}) {
+        for (int row = first_row; row <= last_row; ++row) {
+            for (CSprite* sprite = lists[row].head; sprite != nullptr; sprite = sprite->next) {
+                if (sprite_seen_by_viewer(sprite)) {
+                    draw_order_push(sprite);
+                }
             }
         }
     }
@@ -1294,9 +1442,11 @@ int sprite_visibility_height(const CSprite* sprite) {
 }
 
 void sprite_update_rows_screen_positions(int first_row, int last_row) {
-    for (int row = first_row < 0 ? 0 : first_row; row <= last_row && row < kMaxMapRows; ++row) {
-        for (CSprite* sprite = rows[row].head; sprite != nullptr; sprite = sprite->next) {
-            sprite_update_screen_positions(sprite);
+    for (SpriteList* lists : {rows, remembered_rows}) {
+        for (int row = first_row < 0 ? 0 : first_row; row <= last_row && row < kMaxMapRows; ++row) {
+            for (CSprite* sprite = lists[row].head; sprite != nullptr; sprite = sprite->next) {
+                sprite_update_screen_positions(sprite);
+            }
         }
     }
 }
@@ -1399,6 +1549,11 @@ CSprite* sprite_table_add_free() {
 }
 
 void sprite_table_clear() {
+    // The remembered buildings go with the table (their records' table is cleared beside it).
+    for (CSprite& copy : remembered_room) {
+        free_all_images(&copy);
+    }
+    reset_remembered_room();
     for (size_t i = 0; i < sprite_table.size(); ++i) {
         sprite_table[i]       = CSprite{};
         sprite_table[i].index = static_cast<int32_t>(i);
@@ -1465,8 +1620,19 @@ bool restore_sprite_free_order(const std::vector<uint32_t>& order) {
 namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
+// The remembered buildings' room, sized at each reset.
+void remembered_room_span(void** start, uint64_t* bytes) {
+    *start = remembered_room.empty() ? nullptr : remembered_room.data();
+    *bytes = remembered_room.size() * sizeof(CSprite);
+}
+
+// Game state outside the engine's data image: rewinds copy it with the rest. The remembered buildings'
+// room goes with them: the remembered-building records that name its sprites are copied too.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&sprite_free_list, sizeof sprite_free_list) &&
-    register_state_region(&rows, sizeof rows);
+    register_state_region(&rows, sizeof rows) && register_state_source(&remembered_room_span) &&
+    register_state_region(&remembered_free_list, sizeof remembered_free_list) &&
+    register_state_region(&remembered_rows, sizeof remembered_rows) &&
+    register_state_region(&remembered_first_index, sizeof remembered_first_index);
 
 }  // namespace

@@ -97,7 +97,20 @@ void sprite_play_animation(CSprite* sprite, int animation, bool force);
 bool     sprite_step_images(CSprite* sprite);
 void     sprite_return_to_idle(CSprite* sprite);
 void     sprite_set_image(CSprite* sprite, int image_id, int facing);
+// sprite_copy: the copy a remembered building shows under the fog, made in the remembered room (its own
+// sprite records, row lists and image pool), never in the game's tables.
 CSprite* sprite_copy(const CSprite* sprite);
+// sprite_is_remembered: the sprite is one of the remembered room's.
+bool sprite_is_remembered(const CSprite* sprite);
+// sprite_lend_to_table: for a save, whose tables name remembered buildings among the game's sprites: the
+// copy moved whole into the game's tables, its records taken at the tails of their free lists (the end the
+// game reaches last); null, and nothing moved, when they are short or it is no remembered sprite.
+CSprite* sprite_lend_to_table(CSprite* copy);
+// sprite_take_back_from_table: the reverse, after the save or a load: the sprite moved back into the
+// remembered room and its records given back to the tails in the reverse order of the lending, so that
+// lending buildings in table order and taking them back in the reverse order leaves the game's free lists
+// as they were. Null when the room is short: the records still go back and the building is not remembered.
+CSprite* sprite_take_back_from_table(CSprite* lent);
 
 CImage* sprite_add_image(CSprite* sprite, int image_id, int x, int y, int direction);
 CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int y, int direction);

@@ -213,7 +213,7 @@ bool visible_and_pickable(CUnit* u) {
     if (u->sprite == nullptr) {
         return false;
     }
-    const uint32_t mask = replay_playing ? replay_viewer_bits : view_unseen_bits;
+    const uint32_t mask = viewer_watches_others() ? replay_viewer_bits : view_unseen_bits;
     const bool     all  = replay_playing && replay_reveal_all;
     if (!all && !(u->sprite->visibility & mask)) {
         return false;
@@ -824,7 +824,7 @@ bool unit_seen_by_local_viewer(const CUnit* unit) {
     if (unit->sprite == nullptr) {
         return false;
     }
-    if (replay_playing) {
+    if (viewer_watches_others()) {
         return (unit->sprite->visibility & replay_viewer_bits) != 0 || sprite_seen_by_viewers(unit->sprite);
     }
     return sprite_visible_to(unit->sprite, local_player_slot);

@@ -616,14 +616,24 @@ const CImage* table_image_after(const CImage* image, bool forward) {
 constexpr int kViewImageFirst = 561;
 constexpr int kViewImageLast  = 580;
 
+// The draw function as every copy of a game has it. Below 8 copies differ by whether a cloaked image is
+// drawn for their viewer (the seen forms 5..7 of 2..4, or a burrowed unit's 0 and 3): what counts is whether
+// it is the plain one (the cloak's progress is in the update routine). A hallucination is tinted (16) on its
+// owner's copy alone. The render routine follows the draw function, so it is taken from this one too.
+uint8_t shared_draw_function(uint8_t draw_function) {
+    if (draw_function < 8) {
+        return draw_function == 1 ? 1 : 0;
+    }
+    return draw_function == 16 ? 0 : draw_function;
+}
+
 void hash_image(WordBlock& hasher, const CImage& image) {
     FixedForm f(hasher, 41);
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
     f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
     f.u16(image.image_id);
-    // Draw functions below 8 differ between copies only by whether a cloaked image is drawn for the
-    // viewer; what counts is whether it is the plain one.
-    f.u8(image.draw_function < 8 ? (image.draw_function == 1 ? 1 : 0) : image.draw_function);
+    const uint8_t shared = shared_draw_function(image.draw_function);
+    f.u8(shared);
     f.u8(image.direction);
     f.u16(image.flags & ~kImageRedraw);
     f.u8(static_cast<uint8_t>(image.x_offset));
@@ -637,7 +647,7 @@ void hash_image(WordBlock& hasher, const CImage& image) {
     f.u16(image.frame);
     // The map position, screen place and frame bounds follow from the sprite and the frame when drawn.
     f.u8(image.grp != nullptr ? 1 : 0);
-    f.u8(image.render_routine);
+    f.u8(static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared)));
     f.u8(image.update_routine);
     f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
 }

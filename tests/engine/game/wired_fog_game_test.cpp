@@ -17,6 +17,7 @@
 #include "engine/game/vid_dlg.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/los.h"
 #include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluMain.h"
@@ -37,8 +38,10 @@
 #include "engine/video/vidinimo.h"
 #include "port/data/port_kovelfile.h"
 #include "port/game/port_vision.h"
+#include "port/replay/port_state_hash.h"
 #include "port/start/port_launch_options.h"
 #include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_map.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -338,6 +341,41 @@ TEST_F(WiredGame, AMapUnitOfATypeThatAlwaysCloaksIsCloakedAndTheEnemyDoesNotDete
     unit_replace_main_image(own, false);
     ASSERT_NE(own->sprite->primary, nullptr);
     EXPECT_NE(own->sprite->primary->draw_function, 0) << "the new image showed the cloaked soldier plainly";
+}
+
+// Its own side sees the cloaked soldier in the seen form, the enemy does not: that look is each seat's view
+// alone, and the game's state hash is the same on either seat's copy every frame.
+TEST_F(WiredGame, ACloakedUnitsGameHashesAlikeOnItsOwnersSeatAndOnTheEnemys) {
+    open_archive("cloaked_units.mpq", units_table_only(&permanently_cloaked_soldiers));
+    const std::string     map = write_map("cloaked_pair.kxm", two_unit_plan(kSoldier));
+    std::vector<uint64_t> hashes[2];
+    int                   looks[2] = {};
+    for (int seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE("the seat of player " + std::to_string(seat + 1));
+        // As start_stepped_game, with the local player in the seat from the start.
+        choose_map(map);
+        local_player_slot = seat;
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        started_ = true;
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        // Past the first detection passes (every 30 frames), which tell each seat whether it detects it.
+        for (int frame = 0; frame < 90; ++frame) {
+            ASSERT_EQ(run_headless_frames(1), 1);
+            hashes[seat].push_back(game_state_hash());
+        }
+        const CUnit* own = unit_of(0, kSoldier);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own->sprite->primary, nullptr);
+        looks[seat] = own->sprite->primary->draw_function;
+        end_started_game();
+        local_player_slot = 0;
+    }
+    EXPECT_NE(looks[0], looks[1]) << "both seats draw the cloaked soldier alike";
+    test_support::expect_same_digests(hashes[0], hashes[1], "the enemy's seat against its owner's");
 }
 
 // --- the per-pass visuals -------------------------------------------------------------------------------

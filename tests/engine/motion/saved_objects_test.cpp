@@ -106,6 +106,9 @@ protected:
 
 TEST_F(SavedObjectsTest, ThingiesSaveLoadSaveGivesIdenticalBytes) {
     fill_thingies(500);
+    // As a save does: the remembered building is lent to the sprite table while the tables are written (the
+    // sprite table, saved and loaded before the thingies, keeps it there until the load takes it back).
+    lend_remembered_buildings();
     TempFile first;
     ASSERT_TRUE(save_thingies(first.f));
     const std::vector<uint8_t> saved = first.bytes();
@@ -114,6 +117,10 @@ TEST_F(SavedObjectsTest, ThingiesSaveLoadSaveGivesIdenticalBytes) {
     std::rewind(first.f);
     std::string error;
     ASSERT_TRUE(load_thingies(first.f, &error)) << error;
+    take_back_remembered_buildings();
+    ASSERT_NE(first_fog_thingy(), nullptr);
+    EXPECT_TRUE(sprite_is_remembered(first_fog_thingy()->sprite));
+    lend_remembered_buildings();
     // Lists rebuilt in table order.
     const std::vector<uint32_t> active = list_indexes(thingy_table.active_list, thingy_table);
     EXPECT_TRUE(std::is_sorted(active.begin(), active.end()));

@@ -214,4 +214,33 @@ TEST_F(DemoPictures, EachTypesSelectionCircleIsTheSmallestThatHoldsItsBox) {
     EXPECT_TRUE(checked);
 }
 
+TEST_F(DemoPictures, TheWatcherOfTheComputersGameSeesWhatTheySee) {
+    bool            checked = false;
+    DemoGameOptions o       = options(120);
+    o.after_frame           = [&](uint32_t frame) {
+        if (frame != 100) {
+            return;
+        }
+        checked  = true;
+        int seen = 0;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->owner != 1 && u->owner != 2) {
+                continue;
+            }
+            SCOPED_TRACE("a unit of player " + std::to_string(u->owner + 1));
+            ASSERT_NE(u->sprite, nullptr);
+            EXPECT_TRUE(sprite_seen_by_viewer(u->sprite)) << "the watcher does not see the unit";
+            const int index = (u->sprite->y / 32) * map_size.width_tiles + u->sprite->x / 32;
+            EXPECT_TRUE(viewer_sees_tile(index, map_tile_flags[static_cast<size_t>(index)]))
+                << "the unit's tile is dark to the watcher";
+            ++seen;
+        }
+        EXPECT_GE(seen, 10) << "both towns' halls and workers";
+        EXPECT_TRUE(viewer_watches_others());
+    };
+    const DemoGameResult game = play_demo_game(o);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_TRUE(checked);
+}
+
 }  // namespace

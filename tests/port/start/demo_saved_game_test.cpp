@@ -1,6 +1,7 @@
 // The demo install's game of two computers, saved in mid-game and loaded through start_game as the program
 // loads a save: the loaded game goes on with the state hashes of the game that was never saved, whether it
-// was saved early (a few units each) or once the towns have grown (workers gathering, buildings going up).
+// was saved early (a few units each) or once the towns have grown (workers gathering, buildings going up),
+// or with buildings remembered under the fog, which the save keeps and the game's tables never hold.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
+#include "engine/motion/CThingy.h"
 #include "engine/shell/engine_main.h"
+#include "engine/sprites/CSprite.h"
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
@@ -56,17 +59,35 @@ protected:
     int16_t                      saved_state_ = 0;
 };
 
+int remembered_buildings() {
+    int n = 0;
+    for (const FogThingy* fog = first_fog_thingy(); fog != nullptr; fog = fog->next) {
+        n += fog->sprite != nullptr && sprite_is_remembered(fog->sprite) ? 1 : 0;
+    }
+    return n;
+}
+
 TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNeverSaved) {
-    for (const uint32_t save_frame : {60u, 400u, 900u}) {
-        const std::string            what  = "saved at frame " + std::to_string(save_frame);
+    struct Case {
+        uint32_t save_frame;
+        uint32_t seed;
+        bool     remembers;  // the watcher, who sees what the players see, remembers buildings they lost
+    };
+    // Seed 3's first wave has come and gone by frame 7,500.
+    for (const Case c : {Case{60, 1, false}, Case{400, 1, false}, Case{900, 1, false}, Case{7500, 3, true}}) {
+        const uint32_t               save_frame = c.save_frame;
+        const std::string            what       = "saved at frame " + std::to_string(save_frame);
         const std::string            saved = tmp_ / ("fen_" + std::to_string(save_frame) + ".snx");
         std::string                  save_error;
         std::map<uint32_t, uint64_t> unsaved;
         DemoGameOptions              options;
         options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed           = c.seed;
         options.frame_cap   = save_frame + kFramesAfter;
-        options.after_frame = [&](uint32_t frame) {
+        int remembered_at_save = 0;
+        options.after_frame    = [&](uint32_t frame) {
             if (frame == save_frame) {
+                remembered_at_save = remembered_buildings();
                 set_save_path_override(saved.c_str());
                 if (save_game(1, "Fen", 0) != 1) {
                     save_error = saved_game_error();
@@ -96,6 +117,11 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
             loaded.push_back(game_state_hash());
         }
         EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
+        if (c.remembers) {
+            // The save keeps what the view remembered, in the remembered buildings' own room again.
+            EXPECT_GT(remembered_at_save, 0) << what;
+            EXPECT_GT(remembered_buildings(), 0) << what << ": the loaded game remembers no building";
+        }
         test_support::expect_same_digests(expected, loaded, what.c_str());
         stop_game_loop(4);
         set_game_clock(nullptr);
