@@ -26,7 +26,6 @@
 #include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"

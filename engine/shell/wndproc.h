@@ -1,12 +1,13 @@
 // The engine's window procedure and message pump: window messages become the engine's input events, which
 // go first to the classic dialogs and then to the input handler that the current mode (menus, dialogs, the
-// game) has installed. Also the keyboard accelerator tables, the key-state table, the quit request, the
-// screenshot key and the network texts.
+// game) has installed. Also the keyboard accelerator tables, the key-state table, the quit request and the
+// screenshot key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/network_texts.h"
 #include "dialogs/dlg_event.h"
 #include "svc/svc_dialogs.h"
 
@@ -84,11 +85,7 @@ int  accelerator_count(int table);  // 0 A, 1 B, 2 C; the selected one is 3
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam);
 void set_command_handlers(InputHandler menus, InputHandler game);
 
-int  set_ime_for_language(int on);
-void load_network_texts();
-void free_network_texts(uint8_t exit_code = 0);
-// Network text n (1-based), or none.
-const char* get_network_text(int n);
+int set_ime_for_language(int on);
 
 // The screenshot file's name for a time: "KXScrnShot_MMDDYY_HHMMSS.png".
 void screenshot_name(char* buffer, size_t size);
