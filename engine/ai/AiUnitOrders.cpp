@@ -748,10 +748,10 @@ int worker_build_request(AiTown* town, CUnit* worker) {
         ai_request_drop(player);
         return 0;
     }
-    const int order = worker_build_order(worker, worker->unit_type == 7    ? 30
-                                                 : worker->unit_type == 41 ? 25
-                                                 : worker->unit_type == 64 ? 31
-                                                                           : 0);
+    const int order = worker_build_order(worker->unit_type, worker->unit_type == 7    ? 30
+                                                            : worker->unit_type == 41 ? 25
+                                                            : worker->unit_type == 64 ? 31
+                                                                                      : 0);
     if (order == 0) {
         return 0;
     }

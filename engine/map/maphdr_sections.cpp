@@ -44,6 +44,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 
 using plat::read_le16;
 using plat::read_le32;

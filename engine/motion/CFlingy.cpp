@@ -13,6 +13,7 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
+#include "units/unit_links.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};
