@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/gamedata.h"
 #include "console/cur.h"
 #include "console/pause.h"
 #include "console/placebox.h"
@@ -12,7 +13,6 @@
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/gamedata.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"

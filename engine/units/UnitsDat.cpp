@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/gamedata.h"
+#include "base/gamedata.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
