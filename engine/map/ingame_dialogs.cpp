@@ -13,6 +13,7 @@
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/selection_box.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"

@@ -10,6 +10,7 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/selection_box.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"
