@@ -1,5 +1,6 @@
 #include "game/help.h"
 
+#include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tbl.h"
@@ -7,7 +8,6 @@
 #include "game/gamedata.h"
 #include "game/tiled_dialog.h"
 #include "map/ingame_dialogs.h"
-#include "shell/wndproc.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "port/base/port_registry.h"
 #include "port/replay/port_replay.h"
 #include "shell/classic_registry.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
 #include "shell/classic_registry.h"
-#include "shell/wndproc.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -47,10 +47,6 @@
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 
-uint8_t  key_state[256];
-uint16_t mouse_state    = 0;
-bool     program_active = true;
-
 namespace {
 
 using namespace plat;

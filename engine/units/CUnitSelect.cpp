@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -12,7 +13,6 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_missing.h"
