@@ -6,8 +6,8 @@
 #include "dialogs/tbl.h"
 #include "game/game_menu.h"
 #include "game/gamedata.h"
+#include "game/ingame_dialogs.h"
 #include "game/tiled_dialog.h"
-#include "map/ingame_dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 
 #include <cstdio>
 #include <vector>
