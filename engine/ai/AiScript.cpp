@@ -8,6 +8,7 @@
 #include "ai/AiRegionOperations.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
@@ -15,7 +16,6 @@
 #include "base/state_regions.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
-#include "pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
 
 AiScriptFile               ai_script_files[2];
