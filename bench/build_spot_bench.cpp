@@ -11,11 +11,11 @@
 
 #include "bench/bench_reference.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Sai_path_areas.h"
+#include "engine/ai/Sai_path_spots.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
-#include "engine/pathing/Sai_path_areas.h"
-#include "engine/pathing/Sai_path_spots.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitBuildSite.h"
 #include "tests/support/production_scene.h"

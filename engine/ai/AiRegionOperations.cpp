@@ -5,9 +5,9 @@
 
 #include "ai/AiTownRules.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "pathing/PathingData.h"
-#include "pathing/Sai_path_areas.h"
 #include "units/CUnit.h"
 #include "units/CUnitHarvest.h"
 #include "units/CUnitQueries.h"

@@ -8,14 +8,14 @@
 #include "ai/AiRegionOperations.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
+#include "base/gamedata.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "game/gamedata.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
-#include "pathing/Sai_path_areas.h"
 #include "port/base/port_log.h"
 
 AiScriptFile               ai_script_files[2];

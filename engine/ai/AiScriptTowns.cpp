@@ -12,9 +12,9 @@
 #include "ai/AiScriptOpcodes.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "pathing/PathingData.h"
-#include "pathing/Sai_path_areas.h"
 #include "units/PlayerTables.h"
 
 namespace {

@@ -12,14 +12,14 @@
 #include "ai/AiTownRules.h"
 #include "ai/AiTowns.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
+#include "ai/Sai_path_spots.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "console/status.h"
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
-#include "pathing/Sai_path_areas.h"
-#include "pathing/Sai_path_spots.h"
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -748,10 +748,10 @@ int worker_build_request(AiTown* town, CUnit* worker) {
         ai_request_drop(player);
         return 0;
     }
-    const int order = worker_build_order(worker, worker->unit_type == 7    ? 30
-                                                 : worker->unit_type == 41 ? 25
-                                                 : worker->unit_type == 64 ? 31
-                                                                           : 0);
+    const int order = worker_build_order(worker->unit_type, worker->unit_type == 7    ? 30
+                                                            : worker->unit_type == 41 ? 25
+                                                            : worker->unit_type == 64 ? 31
+                                                                                      : 0);
     if (order == 0) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/statres.h"
@@ -14,7 +15,6 @@
 #include "game/leaderboard.h"
 #include "map/mapstr.h"
 #include "shell/init.h"
-#include "shell/wndproc.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"

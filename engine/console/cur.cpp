@@ -11,6 +11,7 @@
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
+#include "game/selection_box.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/view_services.h"

@@ -6,6 +6,7 @@
 
 #include "ai/Teams.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
@@ -19,7 +20,6 @@
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
 #include "shell/init.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

@@ -6,6 +6,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/selection_box.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "units/CUnitSelect.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/classic_code.h"
 #include "console/placebox.h"
@@ -23,7 +24,6 @@
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
 #include "port/units/port_big_selection.h"
-#include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"

@@ -116,7 +116,7 @@ void build_by_worker(uint16_t type, int default_order) {
     if (shown == nullptr || !affordable(type)) {
         return;
     }
-    place(worker_build_order(shown, default_order), type);
+    place(worker_build_order(shown->unit_type, default_order), type);
 }
 
 void attack_like(uint16_t value, uint8_t shift, int unit_order, int ground_order, int other_order) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
@@ -24,7 +25,6 @@
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "port/units/port_big_selection.h"
-#include "shell/wndproc.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitCargo.h"

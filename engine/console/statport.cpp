@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -18,7 +19,6 @@
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/video/port_kovelvid.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
 #include "units/CUnitDisplay.h"

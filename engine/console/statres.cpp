@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/statcmd.h"
 #include "console/status.h"
@@ -13,7 +14,6 @@
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
 #include "shell/init.h"
-#include "shell/wndproc.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/StatLB.h"
 #include "console/statcmd.h"
@@ -29,7 +30,6 @@
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
 #include "port/view/port_game_view.h"
-#include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnit.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
@@ -10,7 +11,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_video.h"
 #include "shell/init.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "video/font.h"
 

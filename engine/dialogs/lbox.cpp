@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_front.h"
-#include "shell/wndproc.h"
 #include "video/font.h"
 
 namespace {

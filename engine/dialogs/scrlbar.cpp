@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
-#include "shell/wndproc.h"
 
 namespace {
 

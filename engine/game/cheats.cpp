@@ -8,6 +8,7 @@
 
 #include "base/globals_map.h"
 #include "base/idea.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/status.h"
@@ -22,7 +23,6 @@
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "sound/snd_music.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"

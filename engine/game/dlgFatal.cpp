@@ -10,7 +10,7 @@
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"

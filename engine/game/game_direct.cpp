@@ -8,6 +8,7 @@
 
 #include "ai/AiLevel.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
@@ -28,7 +29,6 @@
 #include "port/svc/svc_modes.h"
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 

@@ -13,6 +13,7 @@
 #include "game/okcancel.h"
 #include "game/right_click_input.h"
 #include "game/saveload.h"
+#include "game/selection_box.h"
 #include "game/victory.h"
 #include "map/map_state.h"
 #include "map/mapload.h"

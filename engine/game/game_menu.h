@@ -1,6 +1,6 @@
 // The classic in-game menus: the game menu (F10) and its sub-menus for help, options, objectives and ending
 // the mission, and the confirmation menus that restart, leave to the menus, leave a replay or quit the
-// program. Each is the one modeless dialog over the game (map/ingame_dialogs), on the tiled background.
+// program. Each is the one modeless dialog over the game (game/ingame_dialogs), on the tiled background.
 //
 // The menus form a chain: the menu depth counts the menus opened in it. A menu's cancel button goes back:
 // to its parent when it was opened from one, else it closes; the game menu's cancel ends the chain. The

@@ -6,12 +6,12 @@ bool         multiplayer_game = false;
 #include <cstdio>
 #include <cstring>
 
+#include "base/network_texts.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "net/net_slots.h"
-#include "shell/wndproc.h"
 #include "svc/svc_game.h"
 
 ForceTable force_table = {};

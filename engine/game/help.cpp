@@ -1,13 +1,13 @@
 #include "game/help.h"
 
+#include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tbl.h"
 #include "game/game_menu.h"
 #include "game/gamedata.h"
+#include "game/ingame_dialogs.h"
 #include "game/tiled_dialog.h"
-#include "map/ingame_dialogs.h"
-#include "shell/wndproc.h"
 
 namespace {
 

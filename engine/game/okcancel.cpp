@@ -7,8 +7,8 @@
 #include "dialogs/effects.h"
 #include "dialogs/modeless.h"
 #include "game/gamedata.h"
+#include "game/ingame_dialogs.h"
 #include "game/tiled_dialog.h"
-#include "map/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_dialogs.h"
 

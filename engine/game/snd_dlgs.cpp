@@ -7,12 +7,11 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_registry.h"
 #include "port/replay/port_replay.h"
 #include "shell/classic_registry.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 
 namespace {

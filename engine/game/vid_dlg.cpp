@@ -6,12 +6,11 @@
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_menu.h"
+#include "game/ingame_dialogs.h"
 #include "game/snd_dlgs.h"
-#include "map/ingame_dialogs.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
 #include "shell/classic_registry.h"
-#include "shell/wndproc.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -26,7 +26,6 @@
 #include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
@@ -45,6 +44,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 
 using plat::read_le16;
 using plat::read_le32;

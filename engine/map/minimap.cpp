@@ -6,6 +6,7 @@
 
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
+#include "base/gamedata.h"
 #include "base/local_player.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -15,7 +16,6 @@
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "game/right_click_input.h"
 #include "map/Gamemap.h"

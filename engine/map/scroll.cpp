@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/gamedata.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/gamedata.h"
+#include "game/selection_box.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"

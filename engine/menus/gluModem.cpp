@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
 #include "menus/gluPopup.h"
@@ -23,7 +24,6 @@
 #include "port/base/port_settings.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
-#include "shell/wndproc.h"
 
 namespace {
 

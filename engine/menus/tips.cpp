@@ -8,7 +8,7 @@
 #include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
 #include "shell/engine_main.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/input_events.h"
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "game/gamedata.h"
@@ -10,7 +11,6 @@
 #include "menus/gluMain.h"
 #include "port/base/port_alloc.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "sound/snd_music.h"
 #include "video/font.h"
 #include "video/vidinimo.h"

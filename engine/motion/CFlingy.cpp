@@ -4,8 +4,8 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/gamedata.h"
 #include "base/state_regions.h"
-#include "game/gamedata.h"
 #include "map/map_state.h"
 #include "motion/approx_distance.h"
 #include "motion/mover_hooks.h"
@@ -13,6 +13,7 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
+#include "units/unit_links.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};

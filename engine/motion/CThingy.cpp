@@ -15,6 +15,7 @@
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
 #include "units/UnitSearch.h"
+#include "units/unit_links.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};

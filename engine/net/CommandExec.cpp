@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "console/msglines.h"
@@ -17,7 +18,6 @@
 #include "net/UnitCommands.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 

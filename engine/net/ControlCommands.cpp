@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -25,7 +26,6 @@
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
-#include "shell/wndproc.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_game.h"
 #include "units/CUnit.h"

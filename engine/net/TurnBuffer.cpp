@@ -7,6 +7,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/state_regions.h"
 #include "game/game_loop.h"
 #include "net/GameCommand.h"
@@ -18,7 +19,6 @@
 #include "port/base/port_log.h"
 #include "port/start/port_layers.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "console/msglines.h"
 #include "game/game_setup.h"
 #include "menus/glue.h"
@@ -21,7 +22,6 @@
 #include "platform/clock.h"
 #include "port/base/port_log.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ai/Teams.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -29,7 +30,6 @@
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 #include "menus/glue.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"

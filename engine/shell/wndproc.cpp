@@ -15,6 +15,7 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
+#include "game/selection_box.h"
 #include "game/snd_dlgs.h"
 #include "map/map_state.h"
 #include "menus/glue.h"
@@ -22,7 +23,6 @@
 #include "net/net_glue.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "port/data/port_kovelfile.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
@@ -46,10 +46,6 @@
 #include "units/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
-
-uint8_t  key_state[256];
-uint16_t mouse_state    = 0;
-bool     program_active = true;
 
 namespace {
 
@@ -75,8 +71,6 @@ int                     selected_table     = -1;
 InputHandler            selected_command   = nullptr;
 int                     remembered_table   = -1;
 InputHandler            remembered_command = nullptr;
-
-std::vector<uint8_t> network_texts;
 
 // The classic resource layout, read by the window layer's one reader; the flags lose the end mark.
 std::vector<AccelEntry> parse_accelerators(const uint8_t* data, uint32_t size) {
@@ -727,39 +721,6 @@ int set_ime_for_language(int on) {
     // The user's language: that of the language library. Korean composition needs a system input method
     // that this platform does not offer, so the switch itself does nothing here.
     return language_id();
-}
-
-void load_network_texts() {
-    add_exit_callback(&free_network_texts);
-    network_texts.clear();
-    void*    block = nullptr;
-    uint32_t size  = 0;
-    if (kovel_file_load("rez\\network.tbl", &block, &size, 1, nullptr) && block != nullptr) {
-        const auto* bytes = static_cast<const uint8_t*>(block);
-        network_texts.assign(bytes, bytes + size + 1);
-        kovel_file_unload(block);
-    }
-}
-
-void free_network_texts(uint8_t) {
-    network_texts.clear();
-}
-
-const char* get_network_text(int n) {
-    // A string table: a count, offsets from the table's start, then the texts; every offset is checked.
-    const size_t size = network_texts.empty() ? 0 : network_texts.size() - 1;
-    if (size < 2 || n < 1) {
-        return nullptr;
-    }
-    const int count = network_texts[0] | network_texts[1] << 8;
-    if (n > count || size < 2 + 2 * size_t(count)) {
-        return nullptr;
-    }
-    const size_t offset = network_texts[2 * n] | network_texts[2 * n + 1] << 8;
-    if (offset >= size) {
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(network_texts.data() + offset);
 }
 
 void screenshot_name(char* buffer, size_t size) {

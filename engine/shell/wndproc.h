@@ -1,52 +1,20 @@
 // The engine's window procedure and message pump: window messages become the engine's input events, which
 // go first to the classic dialogs and then to the input handler that the current mode (menus, dialogs, the
-// game) has installed. Also the keyboard accelerator tables, the key-state table, the quit request, the
-// screenshot key and the network texts.
+// game) has installed (the events' kinds and the key-state table are base/input_events.h's). Also the
+// keyboard accelerator tables, the quit request and the screenshot key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/input_events.h"
+#include "base/network_texts.h"
 #include "dialogs/dlg_event.h"
 #include "svc/svc_dialogs.h"
 
-// Event types.
-enum InputEventType : uint16_t {
-    kEventKeyDown      = 0,
-    kEventKeyRepeat    = 1,
-    kEventKeyUp        = 2,
-    kEventMouseMove    = 3,
-    kEventLeftDown     = 4,
-    kEventLeftUp       = 5,
-    kEventLeftDouble   = 6,
-    kEventRightDown    = 7,
-    kEventRightUp      = 8,
-    kEventRightDouble  = 9,
-    kEventMiddleDown   = 10,
-    kEventMiddleUp     = 11,
-    kEventMiddleDouble = 12,
-    kEventTimer        = 13,
-    kEventChar         = 15,
-    kEventCommand      = 16,
-    kEventWheelUp      = 17,
-    kEventWheelDown    = 18,
-    kEventTypeCount    = 19,
-};
-
-// Mouse state bits.
-inline constexpr uint16_t kMouseMoved       = 0x01;
-inline constexpr uint16_t kMouseLeftHeld    = 0x02;
-inline constexpr uint16_t kMouseRightHeld   = 0x08;
-inline constexpr uint16_t kMouseMiddleHeld  = 0x20;
-inline constexpr int      kGameQuitCommand  = 40043;
-inline constexpr int      kScreenshotTextId = 110;
-
-using InputHandler = void (*)(DialogEvent* event);
-
-extern uint8_t  key_state[256];
-extern uint16_t mouse_state;
-// Whether the program's window is the active one (the message pump waits, and cinematics pause, without it).
-extern bool program_active;
+// The game menu's quit command, and the network text of the screenshot's file name.
+inline constexpr int kGameQuitCommand  = 40043;
+inline constexpr int kScreenshotTextId = 110;
 
 // The handler of an event type (the command handler is the selected accelerator table's).
 void         set_input_handler(InputEventType type, InputHandler handler);
@@ -84,11 +52,7 @@ int  accelerator_count(int table);  // 0 A, 1 B, 2 C; the selected one is 3
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam);
 void set_command_handlers(InputHandler menus, InputHandler game);
 
-int  set_ime_for_language(int on);
-void load_network_texts();
-void free_network_texts(uint8_t exit_code = 0);
-// Network text n (1-based), or none.
-const char* get_network_text(int n);
+int set_ime_for_language(int on);
 
 // The screenshot file's name for a time: "KXScrnShot_MMDDYY_HHMMSS.png".
 void screenshot_name(char* buffer, size_t size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/network_texts.h"
 #include "console/msglines.h"
 #include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_dialogs.h"
 

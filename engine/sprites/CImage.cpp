@@ -15,6 +15,7 @@
 #include "sprites/iscript.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_units.h"
+#include "units/unit_links.h"
 #include "video/vidblit.h"
 
 ImagesDat        images_dat                                            = {};

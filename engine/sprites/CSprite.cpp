@@ -23,6 +23,7 @@
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
+#include "units/unit_links.h"
 #include "video/vidblit.h"
 
 SpritesDat sprites_dat         = {};

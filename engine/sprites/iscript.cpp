@@ -15,6 +15,7 @@
 #include "svc/svc_units.h"
 #include "units/CUnitSpells.h"
 #include "units/CUnitWeapons.h"
+#include "units/unit_links.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};

@@ -1,10 +1,9 @@
 #include "svc/svc_unit_actions.h"
 
 #include "svc/svc_missing.h"
-#include "units/CUnit.h"
 
-int worker_build_order(const CUnit* worker, int default_order) {
-    if (worker != nullptr && worker->unit_type >= 256) {
+int worker_build_order(int worker_type, int default_order) {
+    if (worker_type >= 256) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "worker_build_order (mod races)");
     }
     return default_order;

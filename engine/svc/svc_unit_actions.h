@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-struct CUnit;
-
 bool mod_type_not_building(int type);
-// worker_build_order: the placement order of a worker's race, the classic races' default_order; a mod
-// race's own order is not built (its worker places with the default).
-int worker_build_order(const CUnit* worker, int default_order);
+// worker_build_order: the placement order of a worker of worker_type's race, the classic races'
+// default_order; a mod race's own order is not built (its worker places with the default).
+int worker_build_order(int worker_type, int default_order);
 // mod_landing_type: the type a mod building lands as; 228 (none) while mod races are not built.
 int mod_landing_type(int type);

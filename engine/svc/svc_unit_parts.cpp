@@ -1,8 +1,6 @@
 #include "svc/svc_unit_parts.h"
 
 #include "svc/svc_missing.h"
-#include "units/CUnit.h"
-#include "units/UnitsDat.h"
 
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 

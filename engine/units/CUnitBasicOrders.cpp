@@ -37,6 +37,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 #include "units/unit_notices.h"
 
 namespace {

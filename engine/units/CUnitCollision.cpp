@@ -23,6 +23,7 @@
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 
 CUnit* path_also_avoid_unit = nullptr;
 bool   path_movers_block    = false;

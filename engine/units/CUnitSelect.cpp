@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
-#include "console/cur.h"
-#include "dialogs/dlg.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
@@ -14,7 +13,6 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_dialogs.h"
 #include "svc/svc_missing.h"
@@ -30,7 +28,6 @@
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -55,41 +52,8 @@ CUnit*   forced_unit = nullptr;
 int      iterator    = 0;
 int      acting      = -1;
 
-struct SelectionBox {
-    bool    shown;
-    int16_t left, top, right, bottom;
-    int16_t start_x, start_y;
-    bool    double_click;
-};
-SelectionBox box{};
-
-// The drag holds the mouse: the handlers it replaced come back when it ends.
-inline constexpr int     kDragCursor         = 9;
-inline constexpr uint8_t kSelectionBoxColour = 117;  // the interface's selection colour: a placeholder
-                                                     // index until the interface's colour table exists
-inline constexpr int            kDragEventCount              = 3;
-inline constexpr InputEventType kDragEvents[kDragEventCount] = {kEventMouseMove, kEventLeftUp, kEventRightUp};
-struct DragHandlers {
-    bool         handlers;
-    InputHandler saved[kDragEventCount];
-};
-DragHandlers drag{};
-
-void mark_box_dirty() {
-    mark_screen_dirty(box.left, box.top, box.right, box.bottom);
-}
-
-void restore_game_handlers() {
-    if (!drag.handlers) {
-        return;
-    }
-    for (int i = 0; i < kDragEventCount; ++i) {
-        set_input_handler(kDragEvents[i], drag.saved[i]);
-    }
-    set_cancel_handler(nullptr);
-    clip_cursor_to_rect(nullptr);
-    drag.handlers = false;
-}
+// The double-click flag of the last drag start: a click then picks the clicked unit's kind on the view.
+bool double_click_start = false;
 
 int row_of_acting() {
     return acting_player();
@@ -962,7 +926,7 @@ void click_select(int32_t x, int32_t y) {
         return;
     }
     CUnit* list[kSelectionRoom + 1] = {};
-    if (ctrl_held() || (box.double_click && unit_locally_selected(q))) {
+    if (ctrl_held() || (double_click_start && unit_locally_selected(q))) {
         int32_t l = 0, t = 0, r = 0, b = 0;
         view_map_rect(&l, &t, &r, &b);
         CUnit**   found                         = get_units_in_rect(FinderRect{l, t, r, b});
@@ -1023,113 +987,10 @@ void select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t botto
     show_rally_if_lone(collected, n);
 }
 
-void on_selection_drag_start(int x, int y, bool double_click) {
-    unit_notices.selection_emptied();
-    const KovelRect view{0, 0, view_width(), view_height()};
-    clip_cursor_to_rect(&view);
-    for (int i = 0; i < kDragEventCount; ++i) {
-        drag.saved[i] = input_handler(kDragEvents[i]);
-    }
-    set_input_handler(kEventMouseMove, &update_selection_box);
-    set_input_handler(kEventLeftUp, &on_selection_drag_end);
-    set_input_handler(kEventRightUp, &on_selection_drag_end);
-    set_cancel_handler(&erase_selection_box_quiet);
-    drag.handlers = true;
-    set_cursor(kDragCursor);
-    box.start_x      = static_cast<int16_t>(x);
-    box.start_y      = static_cast<int16_t>(y);
-    box.double_click = double_click;
+void set_selection_double_click(bool double_click) {
+    double_click_start = double_click;
 }
 
-void on_selection_drag_start(DialogEvent* event) {
-    if (point_over_console(event->x, event->y)) {
-        return;
-    }
-    bool double_click = false;
-    if (event->type == kEventLeftDouble) {
-        double_click = true;
-    } else if (event->type == kEventMouseMove || event->type == kEventLeftUp) {
-        double_click = box.double_click;
-    }
-    on_selection_drag_start(event->x, event->y, double_click);
-}
-
-void update_selection_box(int x, int y) {
-    if (box.shown) {
-        mark_box_dirty();
-    }
-    box.shown  = true;
-    box.left   = static_cast<int16_t>(std::min<int>(box.start_x, x));
-    box.right  = static_cast<int16_t>(std::max<int>(box.start_x, x));
-    box.top    = static_cast<int16_t>(std::min<int>(box.start_y, y));
-    box.bottom = static_cast<int16_t>(std::max<int>(box.start_y, y));
-    mark_box_dirty();
-}
-
-void update_selection_box(DialogEvent* event) {
-    update_selection_box(event->x, event->y);
-}
-
-void on_selection_drag_end(int x, int y) {
-    update_selection_box(x, y);
-    restore_game_handlers();
-    set_cursor(cursor_for_mouse());
-    erase_selection_box_quiet();
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    if (!view_screen_to_map(box.left, box.top, &l, &t) ||
-        !view_screen_to_map(box.right, box.bottom, &r, &b)) {
-        return;
-    }
-    const int32_t map_bottom = map_size.height_pixels;
-    if (t >= map_bottom) {
-        return;
-    }
-    b = std::min(b, map_bottom - 1);
-    if (box.right - box.left > 4 || box.bottom - box.top > 4) {
-        select_units_in_box(l, t, r, b);
-    } else {
-        click_select(l, t);
-    }
-}
-
-void on_selection_drag_end(DialogEvent* event) {
-    on_selection_drag_end(event->x, event->y);
-}
-
-void draw_selection_box() {
-    if (current_surface == nullptr) {
-        erase_selection_box();
-        return;
-    }
-    if (!box.shown) {
-        return;
-    }
-    drawing_colour = kSelectionBoxColour;
-    draw_rect_outline(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
-}
-
-void erase_selection_box() {
-    if (box.shown) {
-        erase_selection_box_quiet();
-        restore_game_handlers();
-    }
-}
-
-void erase_selection_box_quiet() {
-    if (box.shown) {
-        mark_box_dirty();
-        box.shown = false;
-    }
-}
-
-void erase_selection_box_quiet(DialogEvent*) {
-    erase_selection_box_quiet();
-}
-
-bool selection_box_shown() {
-    return box.shown;
-}
-
-bool selection_box_dragging() {
-    return box.shown;
+bool selection_double_click() {
+    return double_click_start;
 }

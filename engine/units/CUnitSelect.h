@@ -16,7 +16,6 @@
 #include "base/UnitId.h"
 
 struct CUnit;
-struct DialogEvent;
 
 inline constexpr int kSelectionRoom   = 255;
 inline constexpr int kHotkeyGroups    = 18;
@@ -106,27 +105,12 @@ int    collect_box_selection(CUnit* const* found, CUnit** out, CUnit* model);
 int    merge_into_selection(CUnit** list, int count, CUnit* const* units, int n, CUnit* model);
 void   click_select(int32_t x, int32_t y);
 void   select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t bottom);
-// The drag: screen points; the box selects on release (a box of 4 pixels or less is a click). While it
-// runs it holds the mouse: the cursor stays inside the game view, mouse moves and button releases go to it
-// and the cursor is the drag's; the release gives back the handlers and the cursor.
-// The event forms are the input handlers: the left button pressed on the game view starts a drag.
-void on_selection_drag_start(int x, int y, bool double_click);
-void on_selection_drag_start(DialogEvent* event);
-void update_selection_box(int x, int y);
-void update_selection_box(DialogEvent* event);
-void on_selection_drag_end(int x, int y);
-void on_selection_drag_end(DialogEvent* event);
-// draw_selection_box: the box's outline from the screen's drawing pass; outside the pass it erases the box.
-void draw_selection_box();
-void erase_selection_box();
-void erase_selection_box_quiet();
-void erase_selection_box_quiet(DialogEvent* event);  // the cancel handler
-bool selection_box_shown();
-// selection_box_dragging: the drag box is being drawn.
-bool selection_box_dragging();
 void view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
-// The double-click flag of the last drag start and the Shift, Ctrl and Alt keys read from the key table.
+// The double-click flag of the last drag start (game/selection_box.h sets it) and the Shift, Ctrl and Alt
+// keys read from the key table.
+void set_selection_double_click(bool double_click);
+bool selection_double_click();
 bool shift_held();
 bool ctrl_held();
 bool alt_held();

@@ -34,6 +34,7 @@
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_links.h"
 #include "units/unit_notices.h"
 
 namespace {

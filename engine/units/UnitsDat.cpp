@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/gamedata.h"
+#include "base/gamedata.h"
+#include "port/formats/port_formats.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
@@ -235,6 +236,17 @@ int32_t unit_type_count() {
 uint32_t unit_type_special_flags(int32_t unit_type) {
     return unit_type_is_valid(unit_type) ? units_dat.flags[unit_type] : 0;
 }
+
+namespace {
+
+// The saved layouts (port/formats) pick the unit record's arms by these facts; filled before main, so that
+// every program and test that has the unit table has them.
+[[maybe_unused]] const bool kSavedUnitTypesSet = [] {
+    set_saved_unit_types({unit_type_count, unit_type_special_flags});
+    return true;
+}();
+
+}  // namespace
 
 UnitPlacementBox unit_placement_box(int unit_type) {
     if (unit_type < 0 || unit_type >= kUnitTypeRoom) {

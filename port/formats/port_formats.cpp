@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/base/compress.h"
-#include "engine/svc/svc_units.h"
 #include "platform/little_endian.h"
 #include "platform/message_box.h"
 
@@ -145,17 +144,21 @@ int32_t unit_type_of(const uint8_t* record) {
     return at >= 0 ? mem_get<uint16_t>(record + at) : -1;
 }
 
-SavedUnitTypes g_unit_types = {unit_type_count, unit_type_special_flags};
+// Filled by the unit table before main (the unit-type table sits above the formats); an empty table answers
+// as the unit table does before any data is loaded: the classic types alone, no special-ability flags.
+SavedUnitTypes g_unit_types = {};
 
 bool unit_type_valid(int32_t type) {
-    return type >= 0 && (type < 228 || (type >= 256 && type < g_unit_types.count()));
+    const int32_t count = g_unit_types.count != nullptr ? g_unit_types.count() : 228;
+    return type >= 0 && (type < 228 || (type >= 256 && type < count));
 }
 
 }  // namespace
 
 uint32_t saved_unit_arms(int32_t type) {
     const bool     valid = unit_type_valid(type);
-    const uint32_t flags = valid ? g_unit_types.special_flags(type) : 0;
+    const uint32_t flags =
+        valid && g_unit_types.special_flags != nullptr ? g_unit_types.special_flags(type) : 0;
     const bool     plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
     return (plain ? 0 : kUnitArmResearch) | (valid && (flags & 0x800) != 0 ? kUnitArmSecondSplit : 0) |
            (type != 156 ? kUnitArmThirdSplit : 0);

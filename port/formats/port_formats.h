@@ -62,7 +62,7 @@ inline constexpr uint32_t kSavedLayoutCount = 42;
 bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField* fields, uint32_t count);
 
 // The unit-type facts that decide the unit record's union arm and splits: the unit-type table's count of
-// types and special-ability flags. The table's own by default; returns the previous pair.
+// types and special-ability flags. The unit table fills it before main; returns the previous pair.
 struct SavedUnitTypes {
     int32_t (*count)();
     uint32_t (*special_flags)(int32_t unit_type);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/base/compress.h"
+#include "engine/base/network_texts.h"
 #include "engine/base/program_state.h"
 #include "engine/game/okcancel.h"
 #include "engine/map/maphdr.h"
@@ -12,7 +13,6 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/classic_files.h"
-#include "engine/shell/wndproc.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"

@@ -16,6 +16,7 @@
 #include "port/start/port_install_finder.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
+#include "port/svc/svc_start_hooks.h"
 
 namespace {
 
@@ -667,6 +668,19 @@ namespace {
 [[maybe_unused]] const bool kDataFolderHooksSet = [] {
     start_hooks.data_folder = []() -> const std::string& { return setup().data_folder; };
     start_hooks.data_path   = [](std::string_view name) { return setup().data_path(name); };
+    return true;
+}();
+
+// The stand-ins of subsystems not built yet read what the launch asked of them through port/svc's table,
+// filled before main as well.
+[[maybe_unused]] const bool kSvcStartHooksSet = [] {
+    svc_start_hooks.bench_asked        = [] { return get_launch_options().bench; };
+    svc_start_hooks.bench_replay_asked = [] { return !get_launch_options().bench_replay.empty(); };
+    svc_start_hooks.lab_worker_asked   = [] { return !get_launch_options().lab_worker.empty(); };
+    svc_start_hooks.trainer_asked      = [] { return get_launch_options().trainer; };
+    svc_start_hooks.refuse_start       = [](const char* step, const char* text) {
+        show_start_failure(step, "%s", text);
+    };
     return true;
 }();
 

@@ -1,11 +1,10 @@
 #include "port/svc/svc_lab.h"
 
 #include "engine/svc/svc_missing.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_startup_log.h"
+#include "port/svc/svc_start_hooks.h"
 
 bool is_lab_worker() {
-    return !get_launch_options().lab_worker.empty();
+    return launch_asks_lab_worker();
 }
 
 void start_lab_worker() {
@@ -14,8 +13,7 @@ void start_lab_worker() {
     }
     // A worker that cannot connect to its lab has no other job: it ends at once, non-zero.
     svc_not_built(NOT_BUILT(29), "the AI lab worker (--lab-worker)");
-    show_start_failure("lab worker", "%s",
-                       "The AI lab worker (--lab-worker) is not built yet.");  // NOT_BUILT(29)
+    refuse_svc_start("lab worker", "The AI lab worker (--lab-worker) is not built yet.");  // NOT_BUILT(29)
 }
 
 bool lab_next_game() {

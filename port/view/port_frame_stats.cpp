@@ -5,9 +5,9 @@
 #include <deque>
 #include <filesystem>
 
+#include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/shell/wndproc.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/video/vidblit.h"
 #include "platform/folders.h"

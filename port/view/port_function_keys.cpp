@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/shell/wndproc.h"
+#include "engine/base/input_events.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 

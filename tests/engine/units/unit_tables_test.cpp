@@ -14,6 +14,7 @@
 #include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/folders.h"
+#include "port/formats/port_formats.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/unit_scene.h"
@@ -248,6 +249,24 @@ TEST(UnitTypes, WronglySizedTablesAreFatal) {
     const WideDatColumn more[] = {{units_dat.flingy, 1, 2, 19877, 0}};
     EXPECT_EXIT(load_wide_dat_file("arr\\units.dat", more, 1), ::testing::ExitedWithCode(1), "units.dat");
     plat::unset_env("VANTRELL_QUIET");
+}
+
+// The saved layouts sit below the unit table and read its type facts through their own table, which the unit
+// table fills before main: a loaded type's special-ability flags pick the unit record's arms.
+TEST(UnitTypes, TheSavedLayoutsReadTheLoadedTypeTable) {
+    const SavedUnitTypes filled = set_saved_unit_types({});  // an empty pair changes nothing
+    EXPECT_EQ(filled.count, &unit_type_count);
+    EXPECT_EQ(filled.special_flags, &unit_type_special_flags);
+    Scene scene;
+    scene.start();
+    const uint32_t kept          = units_dat.flags[kSoldier];
+    units_dat.flags[kSoldier]    = kept | 0x800;
+    const uint32_t split_arms    = saved_unit_arms(kSoldier);
+    units_dat.flags[kSoldier]    = kept & ~uint32_t{0x800};
+    const uint32_t no_split_arms = saved_unit_arms(kSoldier);
+    units_dat.flags[kSoldier]    = kept;
+    EXPECT_NE(split_arms & kUnitArmSecondSplit, 0u);
+    EXPECT_EQ(no_split_arms & kUnitArmSecondSplit, 0u);
 }
 
 }  // namespace

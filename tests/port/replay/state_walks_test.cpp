@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/game/game_loop.h"
@@ -19,7 +20,6 @@
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
-#include "engine/pathing/Sai_path_areas.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"

@@ -147,6 +147,21 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
     }
 }
 
+// The lab worker's stand-in learns of --lab-worker through its table of the start, and the start's failure
+// window and log line refuse the run.
+TEST_F(ProgramStart, ALabWorkerIsRefusedByTheStartAndEndsNonZero) {
+    ProgramRun r = run_program("", "--data " + data() + " --lab-worker W1", tmp / "out.txt");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("The AI lab worker (--lab-worker) is not built yet."), std::string::npos)
+        << r.output;
+    const std::string text = read_text_file(log());
+    EXPECT_NE(text.find("] not built: the AI lab worker (--lab-worker): not built yet"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] failed: lab worker: The AI lab worker (--lab-worker) is not built yet.\r\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
     std::string install = tmp / "install/";
     ASSERT_EQ(

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Sai_path_areas.h"
 #include "engine/map/mapload.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path.h"
-#include "engine/pathing/Sai_path_areas.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"

@@ -1,4 +1,4 @@
-#include "pathing/Sai_path_areas.h"
+#include "ai/Sai_path_areas.h"
 
 #include <cstring>
 #include <vector>

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Sai_path_areas.h"
+#include "engine/ai/Sai_path_spots.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/map/map_state.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path.h"
-#include "engine/pathing/Sai_path_areas.h"
-#include "engine/pathing/Sai_path_spots.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitAddonOrders.h"
 #include "engine/units/CUnitBuildSite.h"

@@ -1,8 +1,9 @@
-#include "map/ingame_dialogs.h"
+#include "game/ingame_dialogs.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "base/gamedata.h"
 #include "console/cur.h"
 #include "console/pause.h"
 #include "console/placebox.h"
@@ -12,7 +13,7 @@
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/gamedata.h"
+#include "game/selection_box.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"

@@ -1,4 +1,4 @@
-#include "engine/map/ingame_dialogs.h"
+#include "engine/game/ingame_dialogs.h"
 
 #include <gtest/gtest.h>
 

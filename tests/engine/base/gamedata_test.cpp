@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/game/gamedata.h"
+#include "engine/base/gamedata.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/data_folder.h"

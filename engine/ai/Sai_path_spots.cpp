@@ -1,15 +1,15 @@
-#include "pathing/Sai_path_spots.h"
+#include "ai/Sai_path_spots.h"
 
 #include <cstring>
 #include <vector>
 
 #include "ai/SAI_Banker.h"
+#include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
-#include "pathing/Sai_path_areas.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddonOrders.h"

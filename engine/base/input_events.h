@@ -1,0 +1,45 @@
+// The kinds of the engine's input events, the mouse buttons' state bits, the key-state table and whether
+// the program's window is the active one: what the window procedure (shell/wndproc.h) makes of the window's
+// messages. Kept with the base services so that every folder reads an event's kind or a key without
+// reaching up to the shell that pumps the messages.
+#pragma once
+
+#include <cstdint>
+
+struct DialogEvent;
+
+// Event types.
+enum InputEventType : uint16_t {
+    kEventKeyDown      = 0,
+    kEventKeyRepeat    = 1,
+    kEventKeyUp        = 2,
+    kEventMouseMove    = 3,
+    kEventLeftDown     = 4,
+    kEventLeftUp       = 5,
+    kEventLeftDouble   = 6,
+    kEventRightDown    = 7,
+    kEventRightUp      = 8,
+    kEventRightDouble  = 9,
+    kEventMiddleDown   = 10,
+    kEventMiddleUp     = 11,
+    kEventMiddleDouble = 12,
+    kEventTimer        = 13,
+    kEventChar         = 15,
+    kEventCommand      = 16,
+    kEventWheelUp      = 17,
+    kEventWheelDown    = 18,
+    kEventTypeCount    = 19,
+};
+
+// Mouse state bits.
+inline constexpr uint16_t kMouseMoved      = 0x01;
+inline constexpr uint16_t kMouseLeftHeld   = 0x02;
+inline constexpr uint16_t kMouseRightHeld  = 0x08;
+inline constexpr uint16_t kMouseMiddleHeld = 0x20;
+
+using InputHandler = void (*)(DialogEvent* event);
+
+extern uint8_t  key_state[256];
+extern uint16_t mouse_state;
+// Whether the program's window is the active one (the message pump waits, and cinematics pause, without it).
+extern bool program_active;
