@@ -70,8 +70,32 @@ bool alt_context() {
     return down(kKeyAlt) && !down(kKeyControl);
 }
 
+bool is_key_message(uint32_t message) {
+    return message == kMsgKeyDown || message == kMsgKeyUp || message == kMsgSysKeyDown ||
+           message == kMsgSysKeyUp || message == kMsgChar || message == kMsgSysChar;
+}
+
+// A quick Alt+M comes as four events in one pump: by the time the M is taken, Alt is up again. So each key
+// message keeps the modifiers of its own moment, and what it means (an accelerator, the character it makes)
+// is read from them, as the classic key state follows the messages taken.
+uint32_t modifiers_now() {
+    return kModifiersStamped | (down(kKeyShift) ? kModifierShift : 0) |
+           (down(kKeyControl) ? kModifierControl : 0) | (down(kKeyAlt) ? kModifierAlt : 0);
+}
+
+bool modifier_down(uint32_t modifiers, uint32_t vk) {
+    if ((modifiers & kModifiersStamped) == 0) {
+        return down(vk);
+    }
+    const uint32_t bit = vk == kKeyShift     ? kModifierShift
+                         : vk == kKeyControl ? kModifierControl
+                                             : kModifierAlt;
+    return (modifiers & bit) != 0;
+}
+
 void queue_back(uint32_t message, uint64_t wparam, int64_t lparam) {
-    queue.push_back({game_window, message, wparam, lparam, now_ms()});
+    queue.push_back({game_window, message, wparam, lparam, now_ms(), 0, 0,
+                     is_key_message(message) ? modifiers_now() : 0});
 }
 
 // The first due timer in the order they were set, as its message.
@@ -485,7 +509,6 @@ bool take(PortWindowMessage* out) {
     const float density = window_pixel_density();
     out->x              = static_cast<int16_t>(static_cast<int>(mouse_x * density));
     out->y              = static_cast<int16_t>(static_cast<int>(mouse_y * density));
-    out->reserved       = 0;
     return true;
 }
 
@@ -679,11 +702,12 @@ bool translate_key_message(const PortWindowMessage& message) {
     uint32_t   character = 0;
     if (vk == kKeyBack || vk == kKeyTab || vk == kKeyReturn || vk == kKeyEscape) {
         character = vk;
-    } else if (down(kKeyControl) && !down(kKeyAlt) && vk >= 'A' && vk <= 'Z') {
+    } else if (modifier_down(message.modifiers, kKeyControl) && !modifier_down(message.modifiers, kKeyAlt) &&
+               vk >= 'A' && vk <= 'Z') {
         character = vk - 'A' + 1;
     } else if (message.message == kMsgSysKeyDown) {
         if (vk >= 'A' && vk <= 'Z') {
-            character = down(kKeyShift) ? vk : vk - 'A' + 'a';
+            character = modifier_down(message.modifiers, kKeyShift) ? vk : vk - 'A' + 'a';
         } else if ((vk >= '0' && vk <= '9') || vk == kKeySpace) {
             character = vk;
         }
@@ -955,7 +979,8 @@ float window_pixel_density() {
     return static_cast<float>(pixels_w) / static_cast<float>(points_w);
 }
 
-int match_accelerator(const PortAccelEntry* entries, size_t count, uint32_t message, uint64_t wparam) {
+int match_accelerator(const PortAccelEntry* entries, size_t count, uint32_t message, uint64_t wparam,
+                      uint32_t modifiers) {
     const bool key_down  = message == kMsgKeyDown || message == kMsgSysKeyDown;
     const bool character = message == kMsgChar || message == kMsgSysChar;
     if (entries == nullptr || (!key_down && !character)) {
@@ -967,9 +992,9 @@ int match_accelerator(const PortAccelEntry* entries, size_t count, uint32_t mess
             continue;
         }
         if ((e.flags & kAccelVirtualKey) != 0) {
-            if (key_down && ((e.flags & kAccelShift) != 0) == down(kKeyShift) &&
-                ((e.flags & kAccelControl) != 0) == down(kKeyControl) &&
-                ((e.flags & kAccelAlt) != 0) == down(kKeyAlt)) {
+            if (key_down && ((e.flags & kAccelShift) != 0) == modifier_down(modifiers, kKeyShift) &&
+                ((e.flags & kAccelControl) != 0) == modifier_down(modifiers, kKeyControl) &&
+                ((e.flags & kAccelAlt) != 0) == modifier_down(modifiers, kKeyAlt)) {
                 return static_cast<int>(i);
             }
         } else if (character && ((e.flags & kAccelAlt) != 0) == (message == kMsgSysChar)) {
@@ -983,8 +1008,8 @@ bool translate_accelerator(void* window, const PortAccelTable* table, const Port
     if (table == nullptr) {
         return false;
     }
-    const int hit =
-        match_accelerator(table->entries.data(), table->entries.size(), message.message, message.wparam);
+    const int hit = match_accelerator(table->entries.data(), table->entries.size(), message.message,
+                                      message.wparam, message.modifiers);
     if (hit < 0 || window_procedure == nullptr) {
         return false;
     }

@@ -111,16 +111,24 @@ inline constexpr uint32_t kMsgQuit = 0x0012;
 // One message, the fields of the classic message record in their order. The point is the mouse's when the
 // message was taken from the queue, in window pixels.
 struct PortWindowMessage {
-    void*    window   = nullptr;
-    uint32_t message  = 0;
-    uint64_t wparam   = 0;
-    int64_t  lparam   = 0;
-    uint32_t time     = 0;  // the tick (ms) the message was queued at
-    int32_t  x        = 0;
-    int32_t  y        = 0;
-    uint32_t reserved = 0;
+    void*    window  = nullptr;
+    uint32_t message = 0;
+    uint64_t wparam  = 0;
+    int64_t  lparam  = 0;
+    uint32_t time    = 0;  // the tick (ms) the message was queued at
+    int32_t  x       = 0;
+    int32_t  y       = 0;
+    // A key or character message's Shift, Ctrl and Alt as they were when it was queued (kModifiersStamped
+    // with kModifierShift, kModifierControl, kModifierAlt); 0 for a message made elsewhere, whose modifiers
+    // are the keyboard's now.
+    uint32_t modifiers = 0;
 };
 using WindowMessage = PortWindowMessage;
+
+inline constexpr uint32_t kModifierShift    = 0x1;
+inline constexpr uint32_t kModifierControl  = 0x2;
+inline constexpr uint32_t kModifierAlt      = 0x4;
+inline constexpr uint32_t kModifiersStamped = 0x80;
 
 // The window procedure: (window, message, wParam, lParam) to its result.
 using WindowProc = int64_t (*)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
@@ -241,8 +249,10 @@ struct PortAccelTable {
 
 // match_accelerator: the index of the first entry the message matches, or -1. A virtual-key entry matches a
 // key-down whose key it names while Shift, Ctrl and Alt are exactly as it asks; a character entry matches a
-// character message of its key, the system character when it asks for Alt.
-int match_accelerator(const PortAccelEntry* entries, size_t count, uint32_t message, uint64_t wparam);
+// character message of its key, the system character when it asks for Alt. The modifiers are the message's
+// own (its `modifiers` stamp) when given, else the keyboard's now.
+int match_accelerator(const PortAccelEntry* entries, size_t count, uint32_t message, uint64_t wparam,
+                      uint32_t modifiers = 0);
 // translate_accelerator: the first match sends its command (id + 0x10000) to the window procedure at once;
 // true when one did. A null window is the game window.
 bool translate_accelerator(void* window, const PortAccelTable* table, const PortWindowMessage& message);

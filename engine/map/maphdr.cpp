@@ -145,7 +145,7 @@ ScenarioSectionList build_list(ScenarioSection* room, const BaseList& base, bool
         add("CRGB", read_map_custom_colours, false);
     }
     if (!has_units) {
-        add("UNIT", mark_start_location_owners, false);
+        add("UNIT", read_map_start_owners, false);
     }
     return {room, n};
 }

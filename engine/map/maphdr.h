@@ -165,6 +165,9 @@ int read_map_version(const ScenarioSectionRef* section, uint32_t size, void* use
 int read_map_dimensions(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_era(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_owners(const ScenarioSectionRef* section, uint32_t size, void* user);
+// read_map_start_owners: "UNIT" of the header and briefing lists: the classic slots that own a start
+// location (map_start_owners), then the extended slots' marks.
+int read_map_start_owners(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_sides(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_scenario_properties(const ScenarioSectionRef* section, uint32_t size, void* user);
 int read_map_forces(const ScenarioSectionRef* section, uint32_t size, void* user);

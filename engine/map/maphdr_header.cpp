@@ -11,10 +11,14 @@
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "platform/little_endian.h"
+#include "port/svc/svc_modes.h"
 
 using plat::read_le16;
 
 namespace {
+
+constexpr size_t   kMapUnitRecordSize     = 36;
+constexpr uint16_t kStartLocationUnitType = 214;
 
 // The body copied out of the file; false when it runs past the end.
 bool copy_body(const ScenarioSectionRef* section, std::vector<uint8_t>* body) {
@@ -82,6 +86,20 @@ int read_map_owners(const ScenarioSectionRef* section, uint32_t size, void*) {
         setup_player_slots[slot].type = body[slot];
     }
     return 1;
+}
+
+int read_map_start_owners(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    std::vector<uint8_t> body;
+    // A damaged list of units marks nothing here; the game's own read of the units judges it.
+    if (size % kMapUnitRecordSize == 0 && copy_body(section, &body)) {
+        for (size_t at = 0; at + kMapUnitRecordSize <= body.size(); at += kMapUnitRecordSize) {
+            const int owner = body[at + 16];
+            if (read_le16(&body[at + 8]) == kStartLocationUnitType && owner < 8) {
+                map_start_owners = static_cast<uint8_t>(map_start_owners | 1u << owner);
+            }
+        }
+    }
+    return mark_start_location_owners(section, size, user);
 }
 
 int read_map_sides(const ScenarioSectionRef* section, uint32_t size, void*) {

@@ -30,6 +30,7 @@ char               game_map_name[32]       = {};
 const uint8_t*     replay_scenario_data    = nullptr;
 uint32_t           replay_scenario_size    = 0;
 MapPoint16         start_locations[8]      = {};
+uint8_t            map_start_owners        = 0;
 uint16_t           view_start_column       = 0xFFFF;
 uint16_t           view_start_row          = 0xFFFF;
 MapSettingsTables  map_settings            = {};
@@ -73,6 +74,7 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
     std::memset(setup_player_slots, 0, sizeof(setup_player_slots));
     std::memset(extended_setup, 0, sizeof(extended_setup));
     clear_slot_units_removed();
+    map_start_owners = 0;
     ScenarioHeader local{};
     if (header == nullptr) {
         header = &local;

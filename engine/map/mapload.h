@@ -39,6 +39,9 @@ struct MapPoint16 {
     uint16_t y;
 };
 extern MapPoint16 start_locations[8];
+// The classic slots (bit n for slot n) that own a start location on the map whose header was read last,
+// from its placed units: a game that does not take its rules from the map seats a player only on these.
+extern uint8_t map_start_owners;
 MapPoint16*       extended_start_locations();  // 57 entries, made on first use
 // The view start tile the map's units set; 0xFFFF while unset.
 extern uint16_t view_start_column;

@@ -29,6 +29,7 @@
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
+#include "net/seating.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
@@ -146,11 +147,16 @@ uint32_t start_created_game(const char* map_path, const char* game_name, uint32_
         return refused_map_code(map_path);
     }
     GameSettings description{};
-    description.game_type  = static_cast<uint8_t>(type_word & 0xFF);
-    description.sub_type   = static_cast<uint8_t>(type_word >> 8 & 0xFF);
-    description.sub_value  = static_cast<uint16_t>(type_word >> 16);
+    description.game_type = static_cast<uint8_t>(type_word & 0xFF);
+    description.sub_type  = static_cast<uint8_t>(type_word >> 8 & 0xFF);
+    description.sub_value = static_cast<uint16_t>(type_word >> 16);
+    const bool map_settings =
+        template_uses_map_settings(description.game_type, description.sub_type, description.sub_value);
+    if (!map_settings) {
+        seat_melee_map_records();
+    }
     const SlotCounts slots = count_map_slots();
-    if (template_uses_map_settings(description.game_type, description.sub_type, description.sub_value)) {
+    if (map_settings) {
         if (slots.humans == 0) {
             return kGameDescNoHumanSlot;
         }
@@ -401,10 +407,13 @@ void read_map_info(MapListEntry* e) {
         }
         return;
     }
+    // The players a melee game on the map seats: its human and computer slots that own a start location
+    // (every one when the map places none).
     int players = 0, computers = 0, humans = 0;
     for (int slot = 0; slot < 8; ++slot) {
-        const uint8_t t = setup_player_slots[slot].type;
-        players += t == kSlotComputer || t == kSlotHuman ? 1 : 0;
+        const uint8_t t     = setup_player_slots[slot].type;
+        const bool    start = map_start_owners == 0 || (map_start_owners >> slot & 1) != 0;
+        players += (t == kSlotComputer || t == kSlotHuman) && start ? 1 : 0;
         computers += t == kSlotComputer ? 1 : 0;
         humans += t == kSlotHuman ? 1 : 0;
         e->no_start_units[slot] = slot_units_removed(slot) ? 1 : 0;
@@ -1127,6 +1136,11 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
         copy_path();
         return kGameDescStarted;
     }
+    const bool map_settings =
+        template_uses_map_settings(type_word & 0xFF, (type_word >> 8) & 0xFF, type_word >> 16);
+    if (!map_settings) {
+        seat_melee_map_records();
+    }
     int humans = 0, computers = 0;
     for (int slot = 0; slot < 8; ++slot) {
         humans += setup_player_slots[slot].type == kSlotHuman;
@@ -1134,7 +1148,7 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
     }
     const int players = humans + computers;
     if (glue_multiplayer == 0) {
-        if (template_uses_map_settings(type_word & 0xFF, (type_word >> 8) & 0xFF, type_word >> 16)) {
+        if (map_settings) {
             if (humans == 0) {
                 return kGameDescNoHumanSlot;
             }

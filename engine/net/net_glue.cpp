@@ -381,6 +381,7 @@ int begin_network_game() {
     free_lobby_removed_names();
     if (game_creator && !restoring) {
         if (!uses_map_settings()) {
+            seat_melee_map_records();
             open_melee_map_records();
         }
         prepare_team_map_records();

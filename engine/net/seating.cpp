@@ -304,6 +304,20 @@ void open_melee_map_records() {
     }
 }
 
+void seat_melee_map_records() {
+    if (map_start_owners == 0) {
+        return;
+    }
+    for (int n = 0; n < 8; ++n) {
+        PlayerSlot& m = setup_player_slots[n];
+        if (!owner_type_3_to_7(m.type)) {
+            continue;
+        }
+        m.type = (map_start_owners >> n & 1) != 0 ? kSlotHuman : kSlotInactive;
+        reset_slot_from_map(n);
+    }
+}
+
 void prepare_team_map_records() {
     if (replay_playing) {
         return;

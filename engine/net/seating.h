@@ -65,6 +65,11 @@ void shuffle_colour_order(bool placed);
 // forces; team games and the two-team split game get their sides.
 void open_melee_map_records();
 void prepare_team_map_records();
+// seat_melee_map_records: in a game that does not take its rules from the map a player starts from a start
+// location, so the map's slots 0..7 that own one are its seats, open to a human or a computer whatever
+// the map made them, and the others close, in the map records and the slots; a map placing no start
+// location at all keeps its slots as they are.
+void seat_melee_map_records();
 
 // Restoring a saved network game: the creator rebuilds the lobby's seats from the saved slots, and the game
 // start moves every saved player back to the slot it played.

@@ -559,7 +559,7 @@ void pump_messages(int flags) {
         if (key_press && offer_pumped_key_to_layers(m.message, static_cast<uint32_t>(m.wparam), m.lparam)) {
             continue;
         }
-        if (translate_accelerator(m.window, m.message, m.wparam)) {
+        if (translate_accelerator(m.window, m.message, m.wparam, m.modifiers)) {
             continue;
         }
         // A timer with a routine (music's fades) runs it; any other message goes to the window procedure.
@@ -696,7 +696,7 @@ int accelerator_count(int table) {
     return table >= 0 && table < 3 ? static_cast<int>(tables[table].size()) : 0;
 }
 
-bool translate_accelerator(void* window, uint32_t message, uint64_t wparam) {
+bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint32_t modifiers) {
     if (selected_table < 0) {
         return false;
     }
@@ -706,7 +706,7 @@ bool translate_accelerator(void* window, uint32_t message, uint64_t wparam) {
     for (size_t i = 0; i < table.size(); ++i) {
         entries[i] = {static_cast<uint8_t>(table[i].flags), 0, table[i].key, table[i].command};
     }
-    const int hit = match_accelerator(entries.data(), entries.size(), message, wparam);
+    const int hit = match_accelerator(entries.data(), entries.size(), message, wparam, modifiers);
     if (hit < 0) {
         return false;
     }

@@ -47,9 +47,9 @@ void use_default_accelerators();    // table C with the menus' command handler
 void use_game_accelerators();       // table A with the game's
 void use_game_accelerators_b();     // table B with the game's
 int  accelerator_count(int table);  // 0 A, 1 B, 2 C; the selected one is 3
-// True when the message is a key that the selected table binds; its command then goes out as a command
-// message.
-bool translate_accelerator(void* window, uint32_t message, uint64_t wparam);
+// True when the message is a key that the selected table binds, with the modifiers it was queued with (0:
+// the keyboard's now); its command then goes out as a command message.
+bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint32_t modifiers = 0);
 void set_command_handlers(InputHandler menus, InputHandler game);
 
 int set_ime_for_language(int on);

@@ -34,6 +34,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_state_hash.h"
+#include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
 #include "port/svc/svc_replay.h"
 
@@ -42,6 +43,7 @@ namespace {
 constexpr int     kMapSettingsType = 10;
 constexpr int     kStateMenus      = 4;
 constexpr int32_t kDemoSpeed       = 6;
+constexpr uint8_t kNoChosenRace    = 7;
 
 // Frames run one by one as the driver steps them: the game's schedule never waits for a clock.
 int32_t still_clock() {
@@ -208,6 +210,9 @@ DemoInstallSession::~DemoInstallSession() {
     current_map_path[0]            = '\0';
     new_local_game_requested       = false;
     local_player_name[0]           = '\0';
+    // A melee game's set-up chose its races itself, as a direct start does.
+    multiplayer_setup = 0;
+    std::memset(chosen_races, kNoChosenRace, sizeof chosen_races);
 }
 
 bool DemoInstallSession::open(const std::string& folder, std::string* error) {
@@ -236,7 +241,16 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     // As the program's start of a map by its settings: the expansion is on when the install has its data,
     // whatever the game before this one left.
     expansion_mode = expansion_data_present() ? 1 : 0;
-    if (options.watcher) {
+    if (options.melee_computers > 0) {
+        LaunchOptions melee;
+        melee.map       = options.map;
+        melee.race      = options.race;
+        melee.computers = std::to_string(options.melee_computers);
+        if (!start_melee_from_options(melee)) {
+            result.error = "the melee game could not be created: " + direct_start_refusal();
+            return result;
+        }
+    } else if (options.watcher) {
         const uint32_t code = start_created_game(options.map.c_str(), "Watcher",
                                                  game_type_word(kMapSettingsType, 0, 1), kDemoSpeed);
         if (code != kGameDescStarted) {
@@ -251,6 +265,9 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     }
     int last = -1;
     step_to_end(options, &result, [&] {
+        if (options.melee_computers > 0) {
+            return get_game_outcome(local_player_slot) != kOutcomeNone || computers_left(&last) == 0;
+        }
         return options.watcher ? get_game_outcome(local_player_slot) != kOutcomeNone
                                : computers_left(&last) <= 1;
     });

@@ -30,12 +30,16 @@ private:
 };
 
 struct DemoGameOptions {
-    std::string map;            // the map's path
-    bool     watcher   = true;  // the local seat watches a map-settings game; false: slots 0..7 are computers
-    uint32_t seed      = 1;
-    uint32_t frame_cap = 30000;
-    bool     hash_frames = false;  // the state hash of every frame
-    bool     time_frames = false;  // the milliseconds of every frame
+    std::string map;      // the map's path
+    bool watcher = true;  // the local seat watches a map-settings game; false: slots 0..7 are computers
+    // The local seat plays a melee game against this many computers, as the custom game screen starts one
+    // (watcher is then not read); its orders are the after_frame callback's.
+    int         melee_computers = 0;
+    std::string race;  // the local seat's race in that game ("skor", "velkar", "aurelic"); empty: random
+    uint32_t    seed        = 1;
+    uint32_t    frame_cap   = 30000;
+    bool        hash_frames = false;  // the state hash of every frame
+    bool        time_frames = false;  // the milliseconds of every frame
     // Called after every frame with the frame count, before the end is checked: what the program's loop
     // does between frames (drawing, presenting) runs here.
     std::function<void(uint32_t frame)> after_frame;

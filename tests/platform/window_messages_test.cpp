@@ -127,6 +127,61 @@ TEST_F(WindowMessages, AltLetterIsASystemPairWithContextAndALowerCaseSystemChara
     EXPECT_FALSE(got[4].lparam & kContext) << "has no context bit";
 }
 
+// A key means what its modifiers made it when it was pressed: a quick Ctrl+S, Alt+M or Alt+Shift+M comes in
+// one pump, and by the time the letter's message is taken its modifiers are up again.
+TEST_F(WindowMessages, AKeyMeansWhatItsModifiersMadeItWhenItWasPressed) {
+    const PortAccelEntry entries[] = {
+        {kAccelVirtualKey | kAccelControl, 0, 'S', 100},
+        {kAccelVirtualKey | kAccelAlt, 0, 'M', 101},
+        {kAccelVirtualKey | kAccelAlt | kAccelShift, 0, 'M', 102},
+        {kAccelVirtualKey, 0, 'M', 103},
+    };
+    struct Held {
+        SDL_Scancode scancode;
+        SDL_Keycode  sym;
+    };
+    const Held ctrl{SDL_SCANCODE_LCTRL, SDLK_LCTRL}, alt{SDL_SCANCODE_LALT, SDLK_LALT},
+        shift{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT};
+    const struct {
+        std::vector<Held> held;
+        Held              letter;
+        uint32_t          vk;
+        uint16_t          command;
+        uint64_t          character;  // the character its key-down makes; 0 none
+    } cases[] = {
+        {{ctrl}, {SDL_SCANCODE_S, SDLK_s}, 'S', 100, 19},
+        {{alt}, {SDL_SCANCODE_M, SDLK_m}, 'M', 101, 'm'},
+        {{alt, shift}, {SDL_SCANCODE_M, SDLK_m}, 'M', 102, 'M'},
+        {{}, {SDL_SCANCODE_M, SDLK_m}, 'M', 103, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const Held& h : c.held) {
+            key(h.scancode, h.sym, true);
+        }
+        key(c.letter.scancode, c.letter.sym, true);
+        key(c.letter.scancode, c.letter.sym, false);
+        for (auto h = c.held.rbegin(); h != c.held.rend(); ++h) {
+            key(h->scancode, h->sym, false);
+        }
+        int               command   = -1;
+        uint64_t          character = 0;
+        PortWindowMessage m;
+        for (int taken = 0; taken < 20 && peek_window_message(&m); ++taken) {
+            if ((m.message == kMsgKeyDown || m.message == kMsgSysKeyDown) && m.wparam == c.vk) {
+                const int hit =
+                    match_accelerator(entries, std::size(entries), m.message, m.wparam, m.modifiers);
+                command = hit >= 0 ? entries[hit].command : -1;
+            } else if ((m.message == kMsgChar || m.message == kMsgSysChar) && character == 0) {
+                character = m.wparam;
+            }
+            translate_key_message(m);
+        }
+        EXPECT_EQ(command, c.command);
+        EXPECT_EQ(character, c.character);
+    }
+}
+
 TEST_F(WindowMessages, KeyPairsBitsAndScanCodes) {
     struct Case {
         SDL_Scancode scancode;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,9 @@ struct PlayedGame {
 // play_set_up_game: the game the set-up screens (or a test) left, as the engine runs it once the menus
 // hand over: start_game with the synced random, the first frames, then headless frames one by one until
 // the map's rules decide the local player's outcome or frame_limit frames ran; then the game ends as the
-// end of a game ends it. A start that start_game refuses fails the test.
-inline PlayedGame play_set_up_game(int frame_limit) {
+// end of a game ends it. after_start runs once the first frames have begun the game. A start that
+// start_game refuses fails the test.
+inline PlayedGame play_set_up_game(int frame_limit, const std::function<void()>& after_start = nullptr) {
     PlayedGame played;
     clear_player_outcomes();
     enable_game_random(true);
@@ -188,6 +190,9 @@ inline PlayedGame play_set_up_game(int frame_limit) {
     periodic_countdown = 1;
     run_first_frames();
     set_game_started();
+    if (after_start) {
+        after_start();
+    }
     while (played.frames < frame_limit && *player_outcome_entry(local_player_slot) == kOutcomeNone) {
         if (run_headless_frames(1) != 1) {
             ADD_FAILURE() << "the game stopped running at frame " << played.frames;

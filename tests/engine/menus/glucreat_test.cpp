@@ -24,6 +24,8 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
 #include "engine/svc/svc_game.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "port/base/port_registry.h"
 #include "tests/engine/menus/map_stage.h"
@@ -409,8 +411,7 @@ protected:
         fight_game::FightGameOn<CreateGame>::TearDown();
     }
 
-    // A melee map of three open slots whose start locations lie only in the given slots: a slot without
-    // one gets no town, so the melee rule (a side without buildings is beaten) beats it at once.
+    // A melee map of three open slots with their start locations in three corners.
     void put_town_map(const std::string& name, const std::vector<int>& towns) {
         fixture::ScenarioPlan plan;
         plan.version = 63;
@@ -458,7 +459,7 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
-        put_town_map(c.map, {0});
+        put_town_map(c.map, {0, 1, 2});
         const std::string map  = c.map;
         const std::string race = c.race;
         script                 = {
@@ -481,8 +482,19 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
         run();
         ASSERT_EQ(program_state, 1) << "OK starts a melee game at once";
 
-        const fight_game::PlayedGame game = fight_game::play_set_up_game(400);
-        // Only the player's start has a town: the melee rule beats both computers and the player wins.
+        // The computers' towns are gone as the game begins: the melee rule (a side without buildings is
+        // beaten) beats both computers and the player wins.
+        const fight_game::PlayedGame game = fight_game::play_set_up_game(400, [] {
+            std::vector<CUnit*> theirs;
+            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner != local_player_slot && u->owner < 8) {
+                    theirs.push_back(u);
+                }
+            }
+            for (CUnit* u : theirs) {
+                kill_unit(u);
+            }
+        });
         ASSERT_EQ(game.outcome, kOutcomeVictory) << "after " << game.frames << " frames";
         EXPECT_GT(game.frames, 0) << "the melee rule decides once the game runs";
 

@@ -19,6 +19,7 @@
 #include "engine/menus/gluMap.h"
 #include "engine/menus/glue.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -33,6 +34,8 @@
 namespace {
 
 using namespace glue_stage;
+
+constexpr uint16_t kStartLocation = 214;
 
 std::vector<std::string> listed;
 uint8_t                  next_item = 0;
@@ -239,6 +242,49 @@ TEST_F(MapList, GamesFromBrokenMapsAndWrongTypesAreRefusedWithTheirCodes) {
         start_game_from_map_entry(entry_named("Four.kxm"), nullptr, nullptr, melee, 4, path, sizeof path),
         kGameDescStarted);
     EXPECT_NE(std::string(path).find("Four.kxm"), std::string::npos);
+}
+
+// A melee game seats its players at the map's start locations: a slot that owns none (a map's watcher
+// seat) is no seat of it, in the list's count, the opponents it offers and the game made, while a game by
+// the map's own settings keeps that slot for its human.
+TEST_F(MapList, AMeleeGameSeatsOnlyTheSlotsThatOwnAStartLocation) {
+    load_templates();
+    const std::string     maps = data_.path() + "/maps";
+    fixture::ScenarioPlan plan;
+    plan.version = 63;
+    plan.owners  = {6, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    plan.strings = {"Map Watch.kxm", "About Watch.kxm"};
+    plan.units   = {{.serial = 1, .x = 200, .y = 200, .type = kStartLocation, .owner = 1},
+                    {.serial = 2, .x = 1800, .y = 1800, .type = kStartLocation, .owner = 2}};
+    std::string error;
+    ASSERT_TRUE(plat::create_directories(maps));
+    ASSERT_TRUE(fixture::write_map_archive(maps + "/Watch.kxm", fixture::write_scenario(plan), {}, &error))
+        << error;
+    map_list_build(kMapListSorted, "maps", true, &add_item, nullptr, nullptr);
+    MapListEntry* watch = entry_named("Watch.kxm");
+    ASSERT_NE(watch, nullptr);
+    map_list_select(watch);
+    EXPECT_EQ(watch->players, 2) << "the two starts, not the watcher's slot";
+    EXPECT_EQ(watch->computer_slots, 2);
+    EXPECT_EQ(watch->human_slots, 1);
+
+    const uint32_t melee = game_type_word(2, 0, 1), ums = game_type_word(10, 0, 1);
+    char           path[kMapPathSize] = {};
+    ASSERT_EQ(start_game_from_map_entry(watch, "Wren", nullptr, melee, 4, path, sizeof path),
+              kGameDescStarted);
+    EXPECT_EQ(game_settings.players, 2);
+    EXPECT_EQ(local_player_slot, 1) << "the first start's seat";
+    EXPECT_EQ(player_slots[1].type, kSlotHumanOccupied);
+    EXPECT_EQ(player_slots[0].type, kSlotInactive) << "the slot without a start is closed";
+    EXPECT_EQ(setup_player_slots[0].type, kSlotInactive) << "and stays so when the seats are placed";
+    EXPECT_EQ(player_slots[2].type, kSlotHuman) << "the other start is open to one opponent";
+    leave_network_game(0);
+
+    ASSERT_EQ(start_game_from_map_entry(watch, "Wren", nullptr, ums, 4, path, sizeof path), kGameDescStarted);
+    EXPECT_EQ(local_player_slot, 0) << "the map's own settings seat the human in its slot";
+    EXPECT_EQ(player_slots[1].type, kSlotComputer);
+    EXPECT_EQ(player_slots[2].type, kSlotComputer);
+    leave_network_game(0);
 }
 
 TEST_F(MapList, TheOrderPutsTheParentFoldersAndDriveNamesInTheirPlaces) {

@@ -174,6 +174,7 @@ size_t colour_count(const test_support::Picture& p) {
 struct GameInput {
     const char* name;      // the captures' names start with it
     const char* renderer;  // --renderer, or null for the program's own choice (the GPU presenter)
+    const char* menu_key;  // the key that opens the game menu (xdotool's name): F10 or the classic Alt+M
 };
 
 // The program in its window, and what the walk has seen of it.
@@ -354,6 +355,9 @@ constexpr int kFirstRow[2]    = {40, 89};
 constexpr int kDemoMapRow[2]  = {60, 105};  // (2)Fen Crossing
 constexpr int kOtherMapRow[2] = {60, 121};  // (2)Fen Skirmish
 constexpr int kMapAbout[4]    = {328, 58, 624, 100};
+// Where the custom game screen's first and second opponent rows show their choice.
+constexpr int kFirstOpponentRow[2]  = {100, 229};
+constexpr int kSecondOpponentRow[2] = {100, 251};
 // Where the first and the third row's texts start (a label test's band reaches 75 pixels left of it).
 constexpr int kFirstRowText[2] = {110, 89};
 constexpr int kThirdRowText[2] = {110, 121};
@@ -422,6 +426,10 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
             << "a click on the map list's row at " << row[1] << " chose no map";
     }
 
+    // The demo map has two starts: one opponent row, none for its watcher's seat.
+    EXPECT_TRUE(shows_label_at(last_, kFirstOpponentRow)) << "no opponent row";
+    EXPECT_FALSE(shows_label_at(last_, kSecondOpponentRow)) << "a second opponent on a map of two starts";
+
     // OK starts the game: the map and the console in many colours.
     click(kScreenOk[0], kScreenOk[1]);
     ASSERT_TRUE(wait_for_screen(
@@ -458,9 +466,10 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         return n.rfind("KXScrnShot_", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png";
     })) << "Print Screen wrote no picture";
 
-    // The game menu (F10), End Mission, Quit Mission, Quit to the main menu: the score screen.
-    xdotool("key F10");
-    ASSERT_TRUE(wait_for_screen("9-game-menu", shows_game_menu, false)) << "F10 opened no menu";
+    // The game menu (F10 or Alt+M), End Mission, Quit Mission, Quit to the main menu: the score screen.
+    xdotool(std::string("key ") + input.menu_key);
+    ASSERT_TRUE(wait_for_screen("9-game-menu", shows_game_menu, false))
+        << input.menu_key << " opened no menu";
     xdotool("key e");
     ASSERT_TRUE(wait_for_screen("10-end-mission", is_game, false));
     xdotool("key q");
@@ -509,12 +518,12 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
 
 // The whole walk on the program's own presenter.
 TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
-    walk_into_a_game_and_back({"gpu", nullptr});
+    walk_into_a_game_and_back({"gpu", nullptr, "alt+m"});
 }
 
 // The same walk shown through SDL's renderer, whose logical size must not move the clicks.
 TEST_F(MenusWalk, TheWalkShownThroughSdlsRendererTakesTheSameClicks) {
-    walk_into_a_game_and_back({"sdl", "sdl"});
+    walk_into_a_game_and_back({"sdl", "sdl", "F10"});
 }
 
 // SIGTERM in the menus ends the program cleanly, as the signal does in a game: its exit callbacks run and
