@@ -27,6 +27,13 @@ int add_exit_callback(ExitCallback) {
     return 1;
 }
 void detect_korean_map_text(const uint8_t*, uint32_t, bool) {}
+// The units section's reader of start owners lives beside the header readers; this target's list leaves
+// the units section out, so the reader is linked but never runs.
+uint8_t map_start_owners = 0;
+
+int mark_start_location_owners(const ScenarioSectionRef*, uint32_t, void*) {
+    return 1;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/game_random.h"
@@ -67,23 +68,57 @@ int remembered_buildings() {
     return n;
 }
 
+// The first frame of the demo game of `seed` (in the install at `install`) at which the watcher remembers a
+// building (0: none by the cap).
+uint32_t first_frame_remembering(const std::string& install, uint32_t seed);
+
+// The first of the demo's seeds whose watcher remembers a building, with the frame it first does ({0, 0}:
+// none of them).
+std::pair<uint32_t, uint32_t> seed_remembering(const std::string& install) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        if (const uint32_t frame = first_frame_remembering(install, seed); frame != 0) {
+            return {seed, frame};
+        }
+    }
+    return {0, 0};
+}
+
+uint32_t first_frame_remembering(const std::string& install, uint32_t seed) {
+    uint32_t        first = 0;
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+    options.seed        = seed;
+    options.frame_cap   = 16000;
+    options.after_frame = [&first](uint32_t frame) {
+        if (first == 0 && remembered_buildings() > 0) {
+            first = frame;
+        }
+    };
+    return play_demo_game(options).ready ? first : 0;
+}
+
 TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNeverSaved) {
     struct Case {
         uint32_t save_frame;
         uint32_t seed;
         bool     remembers;  // the watcher, who sees what the players see, remembers buildings they lost
     };
-    // Seed 3's first wave has come and gone by frame 7,500.
-    for (const Case c : {Case{60, 1, false}, Case{400, 1, false}, Case{900, 1, false}, Case{7500, 3, true}}) {
+    // The last game is saved at the frame its watcher first remembers a building its players lost sight of,
+    // in the first seed's game where that comes (found by playing them): which seed and how soon follow the
+    // demo's data, not this test.
+    const auto [remembering_seed, remembering_frame] = seed_remembering(install_);
+    ASSERT_NE(remembering_seed, 0u) << "no demo game's watcher remembers a building";
+    for (const Case c : {Case{60, 1, false}, Case{400, 1, false}, Case{900, 1, false},
+                         Case{remembering_frame, remembering_seed, true}}) {
         const uint32_t               save_frame = c.save_frame;
         const std::string            what       = "saved at frame " + std::to_string(save_frame);
-        const std::string            saved = tmp_ / ("fen_" + std::to_string(save_frame) + ".snx");
+        const std::string            saved      = tmp_ / ("fen_" + std::to_string(save_frame) + ".snx");
         std::string                  save_error;
         std::map<uint32_t, uint64_t> unsaved;
         DemoGameOptions              options;
-        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.map            = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         options.seed           = c.seed;
-        options.frame_cap   = save_frame + kFramesAfter;
+        options.frame_cap      = save_frame + kFramesAfter;
         int remembered_at_save = 0;
         options.after_frame    = [&](uint32_t frame) {
             if (frame == save_frame) {
