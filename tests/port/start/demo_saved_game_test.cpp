@@ -70,19 +70,6 @@ int remembered_buildings() {
 
 // The first frame of the demo game of `seed` (in the install at `install`) at which the watcher remembers a
 // building (0: none by the cap).
-uint32_t first_frame_remembering(const std::string& install, uint32_t seed);
-
-// The first of the demo's seeds whose watcher remembers a building, with the frame it first does ({0, 0}:
-// none of them).
-std::pair<uint32_t, uint32_t> seed_remembering(const std::string& install) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        if (const uint32_t frame = first_frame_remembering(install, seed); frame != 0) {
-            return {seed, frame};
-        }
-    }
-    return {0, 0};
-}
-
 uint32_t first_frame_remembering(const std::string& install, uint32_t seed) {
     uint32_t        first = 0;
     DemoGameOptions options;
@@ -95,6 +82,17 @@ uint32_t first_frame_remembering(const std::string& install, uint32_t seed) {
         }
     };
     return play_demo_game(options).ready ? first : 0;
+}
+
+// The first of the demo's seeds whose watcher remembers a building, with the frame it first does ({0, 0}:
+// none of them).
+std::pair<uint32_t, uint32_t> seed_remembering(const std::string& install) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        if (const uint32_t frame = first_frame_remembering(install, seed); frame != 0) {
+            return {seed, frame};
+        }
+    }
+    return {0, 0};
 }
 
 TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNeverSaved) {
