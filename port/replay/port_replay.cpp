@@ -96,6 +96,15 @@ bool write_map_blocks(FILE* file, const uint8_t* map, uint32_t length) {
     return length == 0 || write_compressed_block(map, length, file) != 0;
 }
 
+// The running game's header as a replay of it holds it: the data set, the mission and the mark that makes it
+// a replay's.
+ReplayHeader prepare_replay_header() {
+    header.expansion                                       = expansion_mode != 0 ? 1 : 0;
+    header.campaign_mission                                = current_mission_index;
+    reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
+    return header;
+}
+
 }  // namespace
 
 const PortLogChannel& replay_log() {
@@ -136,12 +145,9 @@ int save_replay(const char* name, bool overwrite) {
         log_printf(kReplayLog, "no replay kept: %s cannot be written", path.c_str());
         return 0;
     }
-    header.expansion                                       = expansion_mode != 0 ? 1 : 0;
-    header.campaign_mission                                = current_mission_index;
-    reinterpret_cast<uint8_t*>(&header)[kReplayMarkOffset] = 1;
-    const ReplayHeader copy                                = header;
-    uint32_t           size                                = 0;
-    uint8_t*           map                                 = read_scenario_chk(current_map_path, &size);
+    const ReplayHeader copy    = prepare_replay_header();
+    uint32_t           size    = 0;
+    uint8_t*           map     = read_scenario_chk(current_map_path, &size);
     const bool         own     = is_own_replay();
     const bool         written = map != nullptr &&
                          write_replay_head(file, own ? kReplayMagicOwn : kReplayMagicClassic, copy) &&
@@ -159,6 +165,66 @@ int save_replay(const char* name, bool overwrite) {
         return 0;
     }
     return 1;
+}
+
+//======================================================================================================
+// make_replay_feed_parts
+//======================================================================================================
+namespace {
+
+// The extension block of the running game in a file of its own, put in place only once whole.
+bool write_feed_extension(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        log_printf(kReplayLog, "no feed of the match: no file for its extension block");
+        return false;
+    }
+    FILE* file = pfopen(path, kPfopenReadWrite);
+    if (file == nullptr) {
+        log_printf(kReplayLog, "no feed of the match: %s cannot be written", path);
+        return false;
+    }
+    if (!write_replay_extension(file)) {
+        pfabandon(file);
+        log_printf(kReplayLog, "no feed of the match: writing %s failed", path);
+        return false;
+    }
+    if (!pfclose(file)) {
+        log_printf(kReplayLog, "no feed of the match: %s cannot be put in place", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int make_replay_feed_parts(ReplayHeader* header_out, uint8_t** map_out, uint32_t* map_length_out,
+                           uint32_t* magic_out, const char* extension_path) {
+    if (header_out == nullptr || map_out == nullptr || map_length_out == nullptr || magic_out == nullptr) {
+        return 0;
+    }
+    *map_out        = nullptr;
+    *map_length_out = 0;
+    uint32_t size   = 0;
+    uint8_t* map    = read_scenario_chk(current_map_path, &size);
+    if (map == nullptr) {
+        log_printf(kReplayLog, "no feed of the match: the map's scenario cannot be read");
+        return 0;
+    }
+    // A match watched while it runs has not reached its end, where the form is decided: ask the game.
+    const bool own = own_rules_or_extended();
+    if (own && !write_feed_extension(extension_path)) {
+        free_scenario_chk(map);
+        return 0;
+    }
+    *header_out     = prepare_replay_header();
+    *map_out        = map;
+    *map_length_out = size;
+    *magic_out      = own ? kReplayMagicOwn : kReplayMagicClassic;
+    return 1;
+}
+
+void free_replay_feed_block(uint8_t* block) {
+    free_scenario_chk(block);
 }
 
 //======================================================================================================

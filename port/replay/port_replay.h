@@ -87,6 +87,20 @@ int save_replay(const char* name, bool overwrite);
 
 /*
 ==========
+make_replay_feed_parts
+
+The parts of the running game's replay, for a match watched while it runs: the header as save_replay
+prepares it, the magic of the game's form and its map's scenario (freed with free_replay_feed_block). A
+game of the own form writes its extension block, as it stands now, to extension_path. 1, or 0 when the map's
+scenario or the extension file cannot be had (nothing is then left to free).
+==========
+*/
+int  make_replay_feed_parts(ReplayHeader* header, uint8_t** map, uint32_t* map_length, uint32_t* magic,
+                            const char* extension_path);
+void free_replay_feed_block(uint8_t* block);
+
+/*
+==========
 load_replay
 
 Reads a replay into the engine for playback: the header, the command stream, the map's scenario. 1, or 0

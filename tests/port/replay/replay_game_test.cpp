@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
+#include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/peak_heap.h"
@@ -190,6 +193,77 @@ TEST_F(ReplayGame, APlayedBackReplayReproducesEveryFrameOfTheGameItRecorded) {
     ASSERT_TRUE(plat::read_file(shorter, b));
     ASSERT_GT(a.size(), 200u);
     EXPECT_EQ(Bytes(a.end() - 200, a.end()), Bytes(b.end() - 200, b.end()));
+}
+
+// A match watched while it runs is fed its replay's parts: with the recorded commands they make, byte for
+// byte, the replay the game saves at its end, in either form.
+TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
+    const bool kept_extended = extended_players_enabled;
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the own form" : "the classic form");
+        // An extended game's replay takes the program's own form, with its extension block.
+        extended_players_enabled  = own;
+        const std::string fed_ext = tmp_ / "fed.ext";
+        ReplayHeader      fed{};
+        uint8_t*          map    = nullptr;
+        uint32_t          length = 0;
+        uint32_t          magic  = 0;
+        int               made   = -1;
+        int               no_ext = -1;
+        choose_map(reserves_path_);
+        test_support::record_to_last_replay([&] {
+            run_frames(true);
+            // The parts of the game as it stands at its last frame, before its end writes the replay.
+            static uint8_t marker  = 0;
+            uint8_t*       refused = &marker;
+            no_ext                 = make_replay_feed_parts(&fed, &refused, &length, &magic,
+                                                            (tmp_ / "no such folder/fed.ext").c_str());
+            if (no_ext == 1) {
+                free_replay_feed_block(refused);
+            } else {
+                EXPECT_EQ(refused, nullptr) << "a refusal leaves no block to free";
+            }
+            made = make_replay_feed_parts(&fed, &map, &length, &magic, fed_ext.c_str());
+        });
+        EXPECT_EQ(no_ext, own ? 0 : 1) << "only the own form needs a file for its extension block";
+        ASSERT_EQ(made, 1);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(magic, own ? kReplayMagicOwn : kReplayMagicClassic);
+        EXPECT_EQ(uint32_t{fed.frame_count}, kFrames);
+
+        Bytes saved;
+        ASSERT_TRUE(plat::read_file(last_replay_path(), saved));
+        Bytes extension;
+        if (own) {
+            ASSERT_TRUE(plat::read_file(fed_ext, extension));
+            ASSERT_GT(extension.size(), 12u);
+        }
+        const ReplayParts parts   = parts_of(last_replay_path());
+        const std::string rebuilt = tmp_ / "rebuilt.rep";
+        ASSERT_EQ(write_replay_from_parts(rebuilt.c_str(), magic, fed, parts.log.data(),
+                                          static_cast<uint32_t>(parts.log.size()), map, length,
+                                          extension.empty() ? nullptr : extension.data(),
+                                          static_cast<uint32_t>(extension.size())),
+                  1);
+        free_replay_feed_block(map);
+        Bytes rebuilt_bytes;
+        ASSERT_TRUE(plat::read_file(rebuilt, rebuilt_bytes));
+        EXPECT_EQ(rebuilt_bytes, saved);
+        ::unlink(fed_ext.c_str());
+    }
+    extended_players_enabled = kept_extended;
+
+    // No map to be had: nothing is fed.
+    ReplayHeader fed{};
+    uint8_t*     map    = nullptr;
+    uint32_t     length = 0;
+    uint32_t     magic  = 0;
+    char         kept[sizeof current_map_path];
+    std::memcpy(kept, current_map_path, sizeof kept);
+    std::snprintf(current_map_path, sizeof current_map_path, "%s", (tmp_ / "gone.kxm").c_str());
+    EXPECT_EQ(make_replay_feed_parts(&fed, &map, &length, &magic, nullptr), 0);
+    EXPECT_EQ(map, nullptr);
+    std::memcpy(current_map_path, kept, sizeof kept);
 }
 
 TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
