@@ -147,7 +147,11 @@ bool create_directories(const std::string& path, std::string* error) {
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             if (!partial.empty() && partial != "/" && !directory_exists(partial)) {
-                if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                // EEXIST with no folder there means a file stands in the way: the folder is not made.
+                if (::mkdir(partial.c_str(), 0755) != 0 && (errno != EEXIST || !directory_exists(partial))) {
+                    if (errno == EEXIST) {
+                        errno = ENOTDIR;
+                    }
                     if (error) {
                         *error = errno_text("cannot create folder", partial);
                     }

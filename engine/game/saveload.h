@@ -180,6 +180,11 @@ inline constexpr const char* kLoadDialogFile = "rez\\loadgame.bin";
 void                         open_save_dialog();
 void                         open_load_dialog();
 
+struct DialogControl;
+// save_name_char_refused: whether a name box of a save or a replay refuses a typed character: one of network
+// text 17 or a control character, past the 27th or a blank first; Backspace always edits.
+bool save_name_char_refused(const DialogControl* box, uint8_t ch);
+
 // The map path as a save keeps it: inside the base folder, the game folder or a maps folder it is made
 // relative to it ("maps\..." for a maps folder); a path that is not absolute keeps only its file name.
 std::string relative_map_path(const std::string& path);

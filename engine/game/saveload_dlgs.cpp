@@ -186,19 +186,8 @@ int save_list_proc(DialogControl* control, DialogEvent* event) {
     return answer;
 }
 
-bool refused_character(const DialogControl* box, uint8_t ch) {
-    if (ch == 8) {
-        return false;  // Backspace always edits
-    }
-    if (ch < 0x20 || std::strchr(network_text(kTextForbiddenChars).c_str(), ch) != nullptr) {
-        return true;
-    }
-    const size_t length = box->text != nullptr ? std::strlen(box->text) : 0;
-    return length >= static_cast<size_t>(kSaveNameMaxLength) || (ch == ' ' && box->edit.caret == 0);
-}
-
 int save_name_proc(DialogControl* control, DialogEvent* event) {
-    if (event->type == kEventChar && refused_character(control, static_cast<uint8_t>(event->key))) {
+    if (event->type == kEventChar && save_name_char_refused(control, static_cast<uint8_t>(event->key))) {
         return 1;
     }
     const int answer = edit_box_proc(control, event);
@@ -302,6 +291,17 @@ int load_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }
 
 }  // namespace
+
+bool save_name_char_refused(const DialogControl* box, uint8_t ch) {
+    if (ch == 8) {
+        return false;  // Backspace always edits
+    }
+    if (ch < 0x20 || std::strchr(network_text(kTextForbiddenChars).c_str(), ch) != nullptr) {
+        return true;
+    }
+    const size_t length = box->text != nullptr ? std::strlen(box->text) : 0;
+    return length >= static_cast<size_t>(kSaveNameMaxLength) || (ch == ' ' && box->edit.caret == 0);
+}
 
 void open_save_dialog() {
     if (replay_playing || !is_lowest_active_player() || game_forbids_saving() || !can_request_save()) {

@@ -18,6 +18,7 @@
 #include "game/gamepics.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
+#include "menus/gluSaveReplay.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
 #include "net/PlayerResults.h"
@@ -321,16 +322,17 @@ bool write_league_record(char* map_text, size_t map_size, char* record, size_t r
 // --- the screen ------------------------------------------------------------------------------------------
 namespace {
 
-constexpr int      kMainPicture    = 1;
-constexpr int      kTabFirst       = 3;
-constexpr int      kContinue       = 7;
-constexpr int      kDuration       = 9;
-constexpr int      kTitleFirst     = 10;
-constexpr int      kRowFirst       = 13;
-constexpr int      kSaveReplay     = 61;
-constexpr uint16_t kCountTimer     = 34;
-constexpr int      kCountSound     = 168;
-constexpr int      kCountDoneSound = 169;
+constexpr int      kMainPicture     = 1;
+constexpr int      kTabFirst        = 3;
+constexpr int      kContinue        = 7;
+constexpr int      kDuration        = 9;
+constexpr int      kTitleFirst      = 10;
+constexpr int      kRowFirst        = 13;
+constexpr int      kSaveReplay      = 61;
+constexpr int      kReplaySavedText = 177;
+constexpr uint16_t kCountTimer      = 34;
+constexpr int      kCountSound      = 168;
+constexpr int      kCountDoneSound  = 169;
 
 struct ScoreScreen {
     DialogControl* dialog = nullptr;
@@ -726,6 +728,16 @@ int score_save_replay_proc(DialogControl* control, DialogEvent* event) {
         const bool refused =
             score.replay || from_saved_game || (glue_multiplayer == 0 && !custom_single_game());
         control_set_disabled(control, refused);
+    }
+    if (event->type == kEventUser && event->user_code == kUserActivate) {
+        const int race =
+            local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
+        if (run_save_replay_dialog(race, score.local_result == kResultCodeVictory)) {
+            // Saved once: the button says so and the replay is not saved again from this screen.
+            glue_set_control_text(dialog_of(control), kSaveReplay, glue_string(kReplaySavedText));
+            control_set_disabled(control, true);
+        }
+        return 1;
     }
     return animated_button_plain_proc(control, event);
 }

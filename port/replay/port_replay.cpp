@@ -13,7 +13,6 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/classic_files.h"
-#include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
@@ -22,6 +21,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
+#include "port/replay/port_replay_names.h"
 #include "port/start/port_launch_options.h"
 
 namespace {
@@ -115,7 +115,8 @@ const PortLogChannel& replay_log() {
 // save_replay
 //======================================================================================================
 int save_replay(const char* name, bool overwrite) {
-    if (name == nullptr || *name == '\0') {
+    if (const char* why = replay_name_refusal(name)) {
+        log_printf(kReplayLog, "no replay kept: %s", why);
         return 0;
     }
     std::snprintf(replay_name, sizeof replay_name, "%s", name);
@@ -579,6 +580,7 @@ bool last_replay_written() {
 
 void save_game_replay() {
     replay_saved = save_replay("LastReplay", true) == 1;
-    // Dated copies of every game (the "keepReplays" setting) belong to the replay names' part.
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(16), "keeping dated copies of replays");
+    if (replay_saved) {
+        keep_replay(nullptr);
+    }
 }

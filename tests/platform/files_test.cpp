@@ -93,6 +93,12 @@ TEST(Files, ListsSortedAndCreatesNestedFolders) {
     EXPECT_EQ(entries[1].name, "b");
     EXPECT_EQ(entries[2].name, "x");
     EXPECT_TRUE(entries[2].is_directory);
+    // A file where a folder must go is no folder made, at the end of the path or on the way.
+    std::string error;
+    EXPECT_FALSE(plat::create_directories(tmp / "b", &error));
+    EXPECT_NE(error.find("cannot create folder"), std::string::npos) << error;
+    EXPECT_FALSE(plat::create_directories(tmp / "a/deeper"));
+    EXPECT_TRUE(plat::create_directories(tmp / "x/y")) << "an existing folder is fine";
 }
 
 TEST(Files, PathHelpers) {

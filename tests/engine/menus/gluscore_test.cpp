@@ -10,13 +10,17 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/okcancel.h"
+#include "engine/game/saveload.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluScore.h"
 #include "engine/menus/glue.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/PlayerTables.h"
+#include "platform/files.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"
 
@@ -224,6 +228,16 @@ TEST(ScoreBars, ABarIsItsShareOfTheColumnsMaximumAndNeverVanishesForAFigure) {
 // The score screen of a Velkar victory over a computer, read back from the screen once it counted up.
 class ScoreScreenPictures : public glue_stage::GlueStage {
 protected:
+    // The save-replay dialog the screen's button opens, with its boxes.
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        std::vector<fixture::ArchiveFile> files;
+        for (const char* name : {kSaveDialogFile, kOkCancelBoxFile, kOkBoxFile}) {
+            if (const BuiltinDialog* row = find_builtin_dialog_row(name)) {
+                files.push_back({name, builtin_dialog_bytes(*row)});
+            }
+        }
+        return files;
+    }
     void SetUp() override {
         GlueStage::SetUp();
         std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
@@ -338,6 +352,45 @@ TEST_F(ScoreScreenPictures, TheMainPictureBarsIconsBoxesAndTabsAreDrawn) {
     EXPECT_EQ(tabs_before.units_tab, fixture::kScoreTabColour);
     EXPECT_EQ(tabs_after.overview_tab, fixture::kScoreTabColour);
     EXPECT_NE(tabs_after.units_tab, fixture::kScoreTabColour);
+}
+
+TEST_F(ScoreScreenPictures, SaveReplayCopiesTheLastReplayToTheTypedNameOnceAndSaysSo) {
+    using namespace glue_stage;
+    const std::string folder = data_.path() + "maps/replays/";
+    ASSERT_TRUE(plat::create_directories(folder));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "LastReplay.rep", "the game"));
+    const bool kept_custom = custom_single_game();
+    set_custom_single_game(true);  // a custom game's replay may be saved
+    std::string text_after;
+    bool        disabled_after = false;
+    glue_screen                = 17;
+    script                     = {on_screen(17, 61),
+                                  press(61),
+                                  wait_for(2),
+                                  type("Wren Wins"),
+                                  press(kIdDefault),
+                                  on_screen(17, 61),
+                                  check([&] {
+                  DialogControl* button = dialog_find_control(glue_current_dialog, 61);
+                  text_after            = button->text != nullptr ? button->text : "";
+                  disabled_after        = (button->flags & kCtrlDisabled) != 0;
+              }),
+                                  [](DialogControl*) {
+                  program_state = 2;
+                  glue_screen   = kGlueReturnScreen;
+                  dialog_close(glue_current_dialog);
+                  return true;
+              }};
+    dialog_idle_hook           = &glue_idle_check_return;
+    glue_forget_palette();
+    glue_score();
+    set_custom_single_game(kept_custom);
+    EXPECT_EQ(script_at, script.size());
+    std::vector<uint8_t> copy;
+    ASSERT_TRUE(plat::read_file(folder + "Wren Wins.rep", copy));
+    EXPECT_EQ(std::string(copy.begin(), copy.end()), "the game");
+    EXPECT_EQ(text_after, glue_string(177));
+    EXPECT_TRUE(disabled_after) << "the replay is saved once from this screen";
 }
 
 }  // namespace

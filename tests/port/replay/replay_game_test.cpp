@@ -178,6 +178,15 @@ TEST_F(ReplayGame, APlayedBackReplayReproducesEveryFrameOfTheGameItRecorded) {
     EXPECT_EQ(info.header.start_message[0], 0x48);
     EXPECT_EQ(replay_seed(), fight_game::kSeed);
     EXPECT_FALSE(info.own);
+    // The game's end kept a dated copy of its replay beside it.
+    Bytes last;
+    ASSERT_TRUE(plat::read_file(last_replay_path(), last));
+    const auto kept = plat::list_directory(plat::parent_folder(last_replay_path()) + "AutoSave");
+    ASSERT_EQ(kept.size(), 1u);
+    Bytes copy;
+    ASSERT_TRUE(plat::read_file(plat::parent_folder(last_replay_path()) + "AutoSave/" + kept[0].name, copy));
+    EXPECT_EQ(copy, last);
+    EXPECT_NE(kept[0].name.find(" fen_reserves.rep"), std::string::npos) << kept[0].name;
 
     const std::vector<uint64_t> played = play_back(last_replay_path());
     test_support::expect_same_digests(recorded, played, "the replay");
