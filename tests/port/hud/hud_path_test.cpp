@@ -133,12 +133,9 @@ TEST(HudPath, InfiniteCoordinatesKeepTheirPieceBounds) {
         const char* text;
         size_t      points;
     } const cases[] = {
-        {"M0 0 Q1e999 0 5 5", 1 + 24},
-        {"M0 0 C1e999 0 -1e999 5 5 5", 1 + 24},
-        {"M0 0 q5 5 -1e999 5", 1 + 24},
-        {"M0 0 A1e999 1e999 0 0 1 10 0", 1 + 2},
-        {"M0 0 A5 5 1e999 0 1 10 0", 1 + 2},
-        {"M1e999 0 L1 1 L-1e999 -1e999", 3},
+        {"M0 0 Q1e999 0 5 5", 1 + 24},       {"M0 0 C1e999 0 -1e999 5 5 5", 1 + 24},
+        {"M0 0 q5 5 -1e999 5", 1 + 24},      {"M0 0 A1e999 1e999 0 0 1 10 0", 1 + 2},
+        {"M0 0 A5 5 1e999 0 1 10 0", 1 + 2}, {"M1e999 0 L1 1 L-1e999 -1e999", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
