@@ -1,9 +1,11 @@
 #include "port/hud/port_hud_expr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/numbers.h"
 
@@ -405,6 +407,50 @@ private:
     std::string                      message_;
 };
 
+// The number of a node's value, without making the value where the node's operation gives a number anyway:
+// bars and counts are numeric chains of names and constants, and this keeps their evaluation to plain
+// arithmetic over the table. The same results as hud_value_number(eval_hud_expr(...)).
+double node_number(const PortHudExpr& store, int node_index, const std::vector<PortHudValue>& table) {
+    if (node_index < 0 || static_cast<size_t>(node_index) >= store.nodes.size()) {
+        return 0.0;
+    }
+    const PortHudExprNode& node  = store.nodes[static_cast<size_t>(node_index)];
+    const auto&            child = node.children;
+    switch (node.op) {
+        case kHudOpConstant:
+            return hud_value_number(node.constant);
+        case kHudOpName:
+            if (node.slot >= 0 && static_cast<size_t>(node.slot) < table.size()) {
+                return hud_value_number(table[static_cast<size_t>(node.slot)]);
+            }
+            return 0.0;
+        case kHudOpNegate:
+            if (child.size() == 1) {
+                return -node_number(store, child[0], table);
+            }
+            return 0.0;
+        case kHudOpSubtract:
+        case kHudOpMultiply:
+            if (child.size() == 2) {
+                double left  = node_number(store, child[0], table);
+                double right = node_number(store, child[1], table);
+                return node.op == kHudOpSubtract ? left - right : left * right;
+            }
+            return 0.0;
+        case kHudOpDivide:
+            if (child.size() == 2) {
+                double divisor = node_number(store, child[1], table);
+                if (divisor == 0.0 || std::isnan(divisor)) {
+                    return 0.0;
+                }
+                return node_number(store, child[0], table) / divisor;
+            }
+            return 0.0;
+        default:
+            return hud_value_number(eval_hud_expr(store, node_index, table));
+    }
+}
+
 }  // namespace
 
 bool tokenise_hud_expr(std::string_view text, std::vector<PortHudToken>& tokens, std::string& message) {
@@ -618,6 +664,7 @@ PortHudValue eval_hud_expr(const PortHudExpr& store, int node_index, const std::
     const PortHudExprNode& node      = store.nodes[static_cast<size_t>(node_index)];
     const auto&            child     = node.children;
     auto                   operand   = [&](size_t i) { return eval_hud_expr(store, child[i], table); };
+    auto                   number    = [&](size_t i) { return node_number(store, child[i], table); };
     auto                   binary_ok = [&]() { return child.size() == 2; };
     switch (node.op) {
         case kHudOpConstant:
@@ -631,7 +678,7 @@ PortHudValue eval_hud_expr(const PortHudExpr& store, int node_index, const std::
             if (child.size() != 1) {
                 break;
             }
-            return number_value(-hud_value_number(operand(0)));
+            return number_value(-number(0));
         case kHudOpAdd: {
             if (!binary_ok()) {
                 break;
@@ -648,19 +695,19 @@ PortHudValue eval_hud_expr(const PortHudExpr& store, int node_index, const std::
             if (!binary_ok()) {
                 break;
             }
-            double left  = hud_value_number(operand(0));
-            double right = hud_value_number(operand(1));
+            double left  = number(0);
+            double right = number(1);
             return number_value(node.op == kHudOpSubtract ? left - right : left * right);
         }
         case kHudOpDivide: {
             if (!binary_ok()) {
                 break;
             }
-            double divisor = hud_value_number(operand(1));
+            double divisor = number(1);
             if (divisor == 0.0 || std::isnan(divisor)) {
                 return number_value(0.0);
             }
-            return number_value(hud_value_number(operand(0)) / divisor);
+            return number_value(number(0) / divisor);
         }
         case kHudOpLess:
         case kHudOpGreater:
@@ -699,9 +746,9 @@ PortHudValue eval_hud_expr(const PortHudExpr& store, int node_index, const std::
             double running =
                 is_min ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
             for (size_t i = 0; i < child.size(); ++i) {
-                double number = hud_value_number(operand(i));
-                if (is_min ? number < running : number > running) {
-                    running = number;
+                double argument = number(i);
+                if (is_min ? argument < running : argument > running) {
+                    running = argument;
                 }
             }
             return number_value(running);
@@ -710,7 +757,7 @@ PortHudValue eval_hud_expr(const PortHudExpr& store, int node_index, const std::
             if (child.empty()) {
                 return number_value(std::numeric_limits<double>::quiet_NaN());
             }
-            return number_value(std::floor(hud_value_number(operand(0)) + 0.5));
+            return number_value(std::floor(number(0) + 0.5));
         default:
             break;
     }

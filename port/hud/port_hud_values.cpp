@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/numbers.h"
 #include "port/svc/svc_moddata.h"

@@ -93,6 +93,13 @@ TEST_F(HudExpr, TextsCompileAndEvaluateOrFailWithTheirExactMessage) {
         {"{3 - -2}", kHudNumber, 5, false, ""},
         {"{2 * -3}", kHudNumber, -6, false, ""},
         {"{(2 + 4) / 4}", kHudNumber, 1.5, false, ""},
+        // Texts and booleans inside arithmetic read as their numbers.
+        {"{6 / '2'}", kHudNumber, 3, false, ""},
+        {"{'6' / 'x'}", kHudNumber, 0, false, ""},
+        {"{-' 3 '}", kHudNumber, -3, false, ""},
+        {"{(1 < 2) * 5 - (1 > 2)}", kHudNumber, 5, false, ""},
+        {"{round('2.5') + max(1 < 2, 0)}", kHudNumber, 4, false, ""},
+        {"{'a' * 2 == 'a' * 2}", kHudBoolean, 0, false, ""},
         {"{true_}", -1, 0, false, "no name \"true_\""},
         {"{mode.}", -1, 0, false, "cannot read \".\""},
         {"a{b", kHudText, 0, false, "a{b"},
