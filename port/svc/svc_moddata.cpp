@@ -73,6 +73,11 @@ bool script_controls_unit(const CUnit*) {
     return false;
 }
 
+std::string mode_hud_text(const std::string&) {
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "mode_hud_text (mod scripting)");
+    return std::string();
+}
+
 const ModCard* active_mod_cards(size_t* count) {
     if (count != nullptr) {
         *count = 0;

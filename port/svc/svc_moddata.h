@@ -44,6 +44,12 @@ struct CUnit;
 // script controls any unit.
 bool script_controls_unit(const CUnit* unit);
 
+// --- the HUD value table's block ---
+// mode_hud_text: the text a game mode's scripts last set for a HUD key; the empty text while mod scripting is
+// not built, as no script sets any.
+#include <string>
+std::string mode_hud_text(const std::string& key);
+
 // --- the console's block ---
 // The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none.
 struct ModCard;

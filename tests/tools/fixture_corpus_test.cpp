@@ -219,3 +219,28 @@ TEST(FixtureCorpus, TheMemoryAddressSeedsAreWholeAccessRecords) {
 }
 
 }  // namespace
+
+#include "port/hud/port_hud_expr.h"
+#include "port/hud/port_hud_path.h"
+
+namespace {
+
+// The HUD seeds are texts a design would hold: each bound text compiles (up to its table's NUL) and each
+// path draws at least one outline.
+TEST(FixtureCorpus, TheHudSeedsCompileAndDraw) {
+    test_support::TempFolder tmp;
+    for (const auto& seed : seeds_of(tmp, "hud_expr_fuzz")) {
+        std::string text(seed.begin(), seed.end());
+        text = text.substr(0, text.find('\0'));
+        PortHudExpr store;
+        std::string message;
+        EXPECT_GE(compile_hud_expr(store, text, message), 0) << text << ": " << message;
+    }
+    reset_hud_mode_keys_for_test();
+    for (const auto& seed : seeds_of(tmp, "svg_path_fuzz")) {
+        std::string text(seed.begin(), seed.end());
+        EXPECT_FALSE(flatten_svg_path(text)->empty()) << text;
+    }
+}
+
+}  // namespace
