@@ -73,7 +73,7 @@ bool parse_integer(std::string_view digits, unsigned base, double& value) {
 
 }  // namespace
 
-std::string lexeme_text(const Lexeme& lexeme, std::string_view) {
+std::string lexeme_text(const Lexeme& lexeme) {
     if (lexeme.type == Lexeme::Eof) {
         return "<eof>";
     }
@@ -570,29 +570,43 @@ Lexeme Lexer::read_long_string(Position start, size_t level, bool comment) {
     } else if (peek() == '\n' || peek() == '\r') {
         consume();
     }
-    size_t begin = state_.offset;
+    scratch_.clear();
     for (;;) {
         if (at_end()) {
             return broken(start, comment ? "Malformed long comment; did you forget to finish it?"
                                          : "Malformed long string; did you forget to finish it?");
         }
-        if (peek() == ']') {
+        char c = peek();
+        if (c == ']') {
             size_t i = 1;
             while (i <= level && peek(i) == '=') {
                 ++i;
             }
             if (i == level + 1 && peek(i) == ']') {
-                size_t end = state_.offset;
                 for (size_t k = 0; k < level + 2; ++k) {
                     consume();
                 }
                 Lexeme out;
                 out.type = Lexeme::RawString;
                 if (!comment) {
-                    out.data = store(std::string(source_.substr(begin, end - begin)));
+                    out.data = store(scratch_);
                 }
                 return out;
             }
+        }
+        if (c == '\r' || c == '\n') {
+            // Every line break in the string is one "\n", however the file ends its lines.
+            consume();
+            if ((peek() == '\r' || peek() == '\n') && peek() != c) {
+                consume();
+            }
+            if (!comment) {
+                scratch_ += '\n';
+            }
+            continue;
+        }
+        if (!comment) {
+            scratch_ += c;
         }
         consume();
     }

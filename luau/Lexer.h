@@ -94,7 +94,7 @@ struct Lexeme {
 
 // lexeme_text
 // The token as a parse error names it: <eof>, or its source text in single quotes ('end', '+=', '12').
-std::string lexeme_text(const Lexeme& lexeme, std::string_view source);
+std::string lexeme_text(const Lexeme& lexeme);
 
 class Lexer {
 public:

@@ -87,7 +87,7 @@ public:
         advance();
         AstStatBlock* root = parse_block_no_scope();
         if (cur().type != Lexeme::Eof) {
-            fail(cur().location, "Expected <eof>, got " + lexeme_text(cur(), {}));
+            fail(cur().location, "Expected <eof>, got " + lexeme_text(cur()));
         }
         return root;
     }
@@ -122,7 +122,7 @@ private:
         }
     }
 
-    std::string got() const { return ", got " + lexeme_text(cur(), {}); }
+    std::string got() const { return ", got " + lexeme_text(cur()); }
 
     void expect(unsigned type, const char* context) {
         if (cur().type != type) {
