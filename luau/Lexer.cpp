@@ -73,6 +73,30 @@ bool parse_integer(std::string_view digits, unsigned base, double& value) {
 
 }  // namespace
 
+std::string lexeme_type_text(unsigned type) {
+    switch (type) {
+        case Lexeme::Eof:
+            return "<eof>";
+        case Lexeme::Equal:
+            return "'=='";
+        case Lexeme::Name:
+            return "identifier";
+        case Lexeme::Dot3:
+            return "'...'";
+        case Lexeme::SkinnyArrow:
+            return "'->'";
+        default:
+            break;
+    }
+    if (type < Lexeme::Char_END) {
+        return std::string("'") + char(type) + "'";
+    }
+    if (type >= Lexeme::Reserved_BEGIN && type < Lexeme::Reserved_END) {
+        return std::string("'") + kReserved[type - Lexeme::Reserved_BEGIN] + "'";
+    }
+    return "token";
+}
+
 std::string lexeme_text(const Lexeme& lexeme) {
     if (lexeme.type == Lexeme::Eof) {
         return "<eof>";

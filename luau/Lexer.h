@@ -96,6 +96,10 @@ struct Lexeme {
 // The token as a parse error names it: <eof>, or its source text in single quotes ('end', '+=', '12').
 std::string lexeme_text(const Lexeme& lexeme);
 
+// lexeme_type_text
+// A kind of token as a parse error expects it: 'end', ')', identifier, <eof>.
+std::string lexeme_type_text(unsigned type);
+
 class Lexer {
 public:
     Lexer(std::string_view source, AstNameTable& names, Allocator& allocator);

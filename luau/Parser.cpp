@@ -42,33 +42,6 @@ constexpr Priority kPriority[] = {
 };
 constexpr unsigned kUnaryPriority = 8;
 
-std::string token_name(unsigned type) {
-    switch (type) {
-        case Lexeme::Eof:
-            return "<eof>";
-        case Lexeme::Equal:
-            return "'=='";
-        case Lexeme::Name:
-            return "identifier";
-        case Lexeme::Dot3:
-            return "'...'";
-        case Lexeme::SkinnyArrow:
-            return "'->'";
-        default:
-            break;
-    }
-    if (type < Lexeme::Char_END) {
-        return std::string("'") + char(type) + "'";
-    }
-    if (type >= Lexeme::Reserved_BEGIN && type < Lexeme::Reserved_END) {
-        static const char* const kWords[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
-                                             "for", "function", "if",     "in",   "local",  "nil",   "not",
-                                             "or",  "repeat",   "return", "then", "true",   "until", "while"};
-        return std::string("'") + kWords[type - Lexeme::Reserved_BEGIN] + "'";
-    }
-    return "token";
-}
-
 class ParserImpl {
 public:
     ParserImpl(std::string_view source, AstNameTable& names, Allocator& allocator)
@@ -126,7 +99,7 @@ private:
 
     void expect(unsigned type, const char* context) {
         if (cur().type != type) {
-            fail(cur().location, "Expected " + token_name(type) + " when parsing " + context + got());
+            fail(cur().location, "Expected " + lexeme_type_text(type) + " when parsing " + context + got());
         }
     }
 
@@ -137,8 +110,8 @@ private:
 
     void expect_match(unsigned type, const char* opener, const Location& open) {
         if (cur().type != type) {
-            fail(cur().location, "Expected " + token_name(type) + " (to close '" + opener + "' at line " +
-                                     std::to_string(open.begin.line + 1) + ")" + got());
+            fail(cur().location, "Expected " + lexeme_type_text(type) + " (to close '" + opener +
+                                     "' at line " + std::to_string(open.begin.line + 1) + ")" + got());
         }
         advance();
     }

@@ -5,7 +5,8 @@
 //
 // It stops at the first error: a script is either a whole tree or one message, which is all its callers
 // report. Scripts are untrusted, so expressions, blocks and types nest at most kMaxNesting levels (every
-// recursive walk of the tree after it relies on that), and the tree itself at most kMaxTreeNesting nodes.
+// recursive walk of the tree after it relies on that), and the tree itself at most kMaxTreeNesting nodes
+// deep.
 #pragma once
 
 #include <cstddef>
