@@ -181,6 +181,24 @@ TEST_F(CheckIncludes, HoldsEachIncludeToItsTierAndTheListOfUpwardTies) {
                           "4",
                   "engine/README.md lists `walls` for towers/, which includes nothing of it"},
                  {}},
+                {"stand_in_for_a_dependency",
+                 {{"luau/Lexer.cpp", "#include \"luau/Lexer.h\"\n#include \"platform/files.h\"\n"},
+                  {"port/lamp/port_lamp.cpp", "#include \"engine/stones/stone.h\"\n#include \"luau/Ast.h\"\n"},
+                  {"port/README.md",
+                   "# Port\n\n| folder | tier | holds | includes |\n|---|---|---|---|\n"
+                           "| `lamp/` | 1 | the lamp | `engine/stones`, `luau` |\n"
+                           "| `beacon/` | 4 | the beacon | `lamp`, `engine/towers` |\n"}},
+                 0,
+                 {},
+                 {"check-includes:"}},
+                {"stand_in_reaching_into_ours",
+                 {{"luau/Parser.cpp", "#include \"luau/Parser.h\"\n#include \"port/lamp/port_lamp.h\"\n"
+                                      "#include \"engine/stones/stone.h\"\n"}},
+                 1,
+                 {"luau/Parser.cpp includes \"port/lamp/port_lamp.h\": luau/ stands in for a dependency and "
+                  "includes nothing of ours but platform/",
+                  "luau/Parser.cpp includes \"engine/stones/stone.h\": luau/"},
+                 {"luau/Parser.h\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,3 @@
+for k, v in t do
+  f(k, v)
+end

@@ -1,0 +1,10 @@
+-- lua51
+if a then
+  f()
+elseif b then
+  g()
+elseif c then
+else
+  h()
+end
+if x then end

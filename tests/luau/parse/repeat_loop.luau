@@ -1,0 +1,4 @@
+-- lua51
+repeat
+  local done = step()
+until done

@@ -1,0 +1,6 @@
+-- lua51
+local function f(...)
+  local a, b = ...
+  return {...}, select("#", ...)
+end
+local top = ...
