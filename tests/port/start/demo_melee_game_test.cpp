@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/files.h"
@@ -258,6 +261,94 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
         EXPECT_LE(seen.air_at, seen.flyers_at);
     }
     EXPECT_GE(trained, 2) << "races whose computers trained flyers by frame " << kCap;
+}
+
+// A computer whose towns have all fallen keeps what it has left elsewhere, and its script's last stage still
+// sends that at the enemy: the stage's thread drives no town, so it outlives them. Staged against the local
+// seat, which gives no orders: early on the computer's hall and workers are destroyed (its only town is
+// given up, and the town's threads end with it), and it is left a building and soldiers at home that no town
+// holds. Nothing else sends them out, so the game ends only when the last stage has them beat the player.
+TEST_F(DemoMeleeGame, AComputerWhoseTownsFellStillSendsItsSoldiersOutInTheLastStage) {
+    constexpr uint32_t kStage     = 240;
+    constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
+    constexpr uint32_t kCap       = kLastStage + 4000;
+    int                computer   = -1;
+    int                home_x     = 0;  // the computer's start
+    int                home_y     = 0;
+    int                them_x     = 0;  // the local seat's
+    int                them_y     = 0;
+    int                soldiers   = 0;
+    int                arrived_at = -1;  // a soldier of the computer came to the local seat's start
+    DemoGameOptions    options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.seed            = kSeed;
+    options.frame_cap       = kCap;
+    options.after_frame     = [&](uint32_t frame) {
+        if (frame == 1) {
+            for (int slot = 0; slot < 8; ++slot) {
+                computer = player_slots[slot].type == kSlotComputerGame ? slot : computer;
+            }
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if ((units_dat.flags[u->unit_type] & kTypeResourceDepot) == 0) {
+                    continue;
+                }
+                if (u->owner == computer) {
+                    home_x = u->position_x;
+                    home_y = u->position_y;
+                } else if (u->owner == local_player_slot) {
+                    them_x = u->position_x;
+                    them_y = u->position_y;
+                }
+            }
+        }
+        if (computer < 0) {
+            return;
+        }
+        const auto& race = fixture::demo_race(player_slots[computer].race);
+        if (frame == kStage) {
+            std::vector<CUnit*> town;
+            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == computer && !unit_is_dead(u)) {
+                    town.push_back(u);
+                }
+            }
+            // What it keeps stands apart from where the hall stood, made before the town falls so that the
+            // side is never without a building.
+            const int x = home_x + (them_x > home_x ? -1 : 1) * 160;
+            if (CUnit* b = create_unit_with_subunit(race.production, x, home_y, computer)) {
+                finish_unit(b);
+            }
+            for (int i = 0; i < 4; ++i) {
+                if (CUnit* u = create_unit_with_subunit(race.soldier, x, home_y + 80 + 24 * i, computer)) {
+                    finish_unit(u);
+                    ++soldiers;
+                }
+            }
+            for (CUnit* u : town) {
+                kill_unit(u);
+            }
+        }
+        if (arrived_at < 0 && frame % kSampleEvery == 0 && frame > kStage) {
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == computer && !unit_is_dead(u) && u->unit_type == race.soldier &&
+                    std::abs(u->position_x - them_x) < 320 && std::abs(u->position_y - them_y) < 320) {
+                    arrived_at = static_cast<int>(frame);
+                }
+            }
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_GE(computer, 0);
+    ASSERT_EQ(soldiers, 4) << "the staging made no soldiers at " << home_x << ", " << home_y << " for player "
+                           << computer + 1 << "; the game went " << game.frames << " frames";
+    ASSERT_GE(arrived_at, 0) << "the computer's soldiers never left home:\n" << game.outcome;
+    EXPECT_GE(arrived_at, static_cast<int>(kLastStage)) << "they left before the last stage";
+    EXPECT_TRUE(game.ended) << game.outcome;
+    EXPECT_EQ(game.winner, computer) << game.outcome;
+    std::printf("the computer's soldiers came at frame %d; the game ended at frame %u\n", arrived_at,
+                game.frames);
 }
 
 }  // namespace
