@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,65 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
         EXPECT_LE(seen.air_at, seen.flyers_at);
     }
     EXPECT_GE(trained, 2) << "races whose computers trained flyers by frame " << kCap;
+}
+
+// The defences of the large map's game: a grown town puts up what its race's defence asks for (the Skor a
+// root, which grows into the defence where it stands; the Aurelic an armoury; the Velkar only the production
+// building it has), then the defences. No defence stands on the map at the start.
+TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
+    constexpr uint32_t kCap = 16000;
+    struct Race {
+        int  needed_at  = -1;     // what the defence asks for stood complete
+        int  defence_at = -1;     // a defence stood complete
+        bool grown_from = false;  // (the Skor) that defence stands where a root of its player stood
+        std::set<std::pair<int, int>> roots;  // the Skor roots seen: their players and places
+    };
+    Race            races[3];
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = 5;
+    options.frame_cap   = kCap;
+    options.after_frame = [&races](uint32_t frame) {
+        if (frame % kSampleEvery != 0) {
+            return;
+        }
+        for (int slot = 0; slot < 8; ++slot) {
+            const int   r      = player_slots[slot].race;
+            const auto& race   = fixture::demo_race(r);
+            Race&       seen   = races[r];
+            const int   needed = race.defence_requirement >= 0 ? race.defence_requirement : race.production;
+            if (seen.needed_at < 0 && player_completed_count(needed, slot) > 0) {
+                seen.needed_at = static_cast<int>(frame);
+            }
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner != slot || unit_is_dead(u)) {
+                    continue;
+                }
+                const int place = u->position_x * 65536 + u->position_y;
+                if (r == 0 && u->unit_type == race.defence_requirement) {
+                    seen.roots.insert({slot, place});
+                }
+                if (seen.defence_at < 0 && u->unit_type == race.defence &&
+                    (u->status & kUnitCompleted) != 0) {
+                    seen.defence_at = static_cast<int>(frame);
+                    seen.grown_from = seen.roots.count({slot, place}) != 0;
+                }
+            }
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    for (int r = 0; r < 3; ++r) {
+        const Race& seen = races[r];
+        SCOPED_TRACE(fixture::demo_race(r).name);
+        ASSERT_GE(seen.defence_at, 0) << "no defence stood by frame " << kCap;
+        ASSERT_GE(seen.needed_at, 0) << "a defence without its requirement";
+        EXPECT_LE(seen.needed_at, seen.defence_at);
+        if (r == 0) {
+            EXPECT_TRUE(seen.grown_from) << "the Skor defence stands where no root of its player stood";
+        }
+    }
 }
 
 // A computer whose towns have all fallen keeps what it has left elsewhere, and its script's last stage still
