@@ -123,11 +123,11 @@ TEST_F(DemoPictures, EveryTypeHasItsOwnOutlineAndSizeInThePlayerColourWithAShado
             const fixture::DemoRace& race     = fixture::demo_race(r);
             size_t                   sizes[3] = {};
             for (size_t k = 0; k < std::size(kRoles); ++k) {
-                const int     type = race.*(kRoles[k].type);
+                const int type = race.*(kRoles[k].type);
                 if (type < 0) {
                     continue;  // a role the race has no building for
                 }
-                const Picture p    = picture_of(type);
+                const Picture p = picture_of(type);
                 SCOPED_TRACE(std::string(race.name) + " " + kRoles[k].name);
                 ASSERT_NE(p.grp, nullptr);
                 EXPECT_TRUE(pictures.insert(p.grp).second) << "the picture is another type's";
