@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,14 @@ namespace {
 using bench_support::open_demo_game;
 using bench_support::sample_percentile;
 
-void play(benchmark::State& state, const char* map, bool watcher) {
+void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed) {
     DemoInstallSession session;
     DemoGameOptions    options;
     if (!open_demo_game(state, session, map, &options)) {
         return;
     }
     options.watcher     = watcher;
-    options.seed        = 7;
+    options.seed        = seed;
     options.frame_cap   = 90000;  // past the end of every game these seeds play
     options.time_frames = true;
     int peak            = 0;
@@ -65,17 +66,19 @@ void play(benchmark::State& state, const char* map, bool watcher) {
 }
 
 void BM_DemoGame(benchmark::State& state) {
-    play(state, fixture::kDemoMapName, true);
+    play(state, fixture::kDemoMapName, true, 7);
 }
 BENCHMARK(BM_DemoGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Seed 5: a game that ends on both large maps (with seed 7 the last sides there mine the map dry with no
+// army left, and neither game ends).
 void BM_EightComputers256(benchmark::State& state) {
-    play(state, fixture::kEightMapName, false);
+    play(state, fixture::kEightMapName, false, 5);
 }
 BENCHMARK(BM_EightComputers256)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_EightComputers1024(benchmark::State& state) {
-    play(state, fixture::kGreatMapName, false);
+    play(state, fixture::kGreatMapName, false, 5);
 }
 BENCHMARK(BM_EightComputers1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 

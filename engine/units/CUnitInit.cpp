@@ -775,6 +775,9 @@ void remove_unit(CUnit* u) {
         // The geyser's picture takes the place of the building's, which plays its death: left to end with
         // its script, it would take the sprite with it and leave a geyser without one in the unit finder.
         unit_replace_main_image(u, false);
+        // The Die order that brought the building here locked its queue; the geyser idles unlocked, or the
+        // next gas building put on it could never start its construction and would stand unfinished.
+        u->status &= ~kUnitUninterruptible;
         set_unit_order(u, units_dat.idle_order[188]);
         u->hit_points = unit_max_hit_points(u);
         link_player_unit(u);

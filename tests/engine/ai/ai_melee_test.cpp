@@ -81,10 +81,17 @@ TEST_F(AiMelee, AComputerSlotStartsItsRacesMeleeScriptAtItsStartLocation) {
     EXPECT_EQ(thread->area_bottom, 801);
     EXPECT_FALSE(ai_script_flag_set(1)) << "the melee game type leaves the script flag alone";
 
-    // The first AI frame runs the thread. Its first opcode founds a town; the player has no unit to found
-    // it with, and a town that cannot be founded ends the thread.
+    // The first AI frame runs the thread. It starts the thread of its last stage, which drives no town, and
+    // then founds a town; the player has no unit to found it with, and a town that cannot be founded ends
+    // the thread. The last stage's thread is left, waiting for its time.
     ai_frame();
-    EXPECT_EQ(ai_thread_run_list.head, nullptr);
+    const AiScriptThread* left = ai_thread_run_list.head;
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->next, nullptr) << "the melee script's own thread was not ended";
+    EXPECT_EQ(left->player, 1u);
+    EXPECT_EQ(left->town, nullptr);
+    EXPECT_GE(left->position, classic_.label("r1_last"));
+    EXPECT_LT(left->position, classic_.label("r1_final")) << "the last stage has begun";
     EXPECT_EQ(ai_players[1].flags & kAiHasTown, 0);
 }
 

@@ -196,6 +196,31 @@ TEST_F(Swarm, CancellingGivesThreeQuartersBackAndTheWorkerOrTheOldBuilding) {
     EXPECT_EQ(player_completed_count(kSwarmHall, 0), halls);
 }
 
+// A gas building destroyed leaves its geyser, which a worker turns into a new one: that one grows and is
+// finished as on a geyser that never held a building.
+TEST_F(Swarm, TheGeyserOfADestroyedGasBuildingGrowsANewOne) {
+    CUnit* geyser = put(kGeyser, 46 * 32, 46 * 32 + 16, 11);
+    ASSERT_NE(geyser, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a fresh geyser" : "the geyser of a destroyed building");
+        CUnit* w = worker_on_site(kGasPit, geyser->sprite->x, geyser->sprite->y);
+        order_become_building(w);
+        ASSERT_EQ(geyser->unit_type, kGasPit);
+        EXPECT_EQ(geyser->order_id, 45) << "the building does not grow";
+        for (int frame = 0; frame < 200 && !(geyser->status & kUnitCompleted); ++frame) {
+            signal_when_waiting(geyser, 45, 6);
+            step_units();
+        }
+        ASSERT_TRUE(geyser->status & kUnitCompleted);
+        kill_unit(geyser);
+        for (int frame = 0; frame < 200 && geyser->unit_type != kGeyser; ++frame) {
+            step_units();
+        }
+        ASSERT_EQ(geyser->unit_type, kGeyser);
+        ASSERT_EQ(geyser->owner, 11);
+    }
+}
+
 TEST_F(Swarm, AMorphGainsTheDifferenceOfTheMaximaAndFastBuildGrowsSixteenFold) {
     CUnit* hall = put(kSwarmHall, 30 * 32, 30 * 32, 0);
     ASSERT_NE(hall, nullptr);

@@ -683,16 +683,18 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 
 // A benchmark game is a game of computers alone, every one for itself: on the large demo map the local seat
 // is played by a computer too (no idle seat for the others to fall on first), the free-for-all type makes
-// them enemies, and the game ends when the melee rule gives the last side with buildings its victory.
+// them enemies, and the game ends when the melee rule gives the last side with buildings its victory. The
+// replay it leaves plays the same game back: every frame's state hash equals the recording's.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest (at frame 41,139): under the sanitizers it plays in about 40 s.
+    // The seed whose game ends soonest (at frame 32,738): under the sanitizers it plays in about 40 s.
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
+    const std::string hashes    = tmp_.path() + "eight.hashes";
     const Finished    f =
         finish(start_program(tmp_.path(),
                              game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
-                             {"VANTRELL_WINDOW=hidden"}),
+                                   "8", "--record", std::to_string(kFrameCap) + "," + replay}),
+                             {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
                4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;
     ASSERT_NE(f.out.find("the game ended at frame "), std::string::npos) << f.out;
@@ -711,7 +713,23 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
     EXPECT_EQ(players, 8) << f.out;
     EXPECT_EQ(victories, 1) << f.out;
     EXPECT_EQ(defeats, 7) << f.out;
-    EXPECT_TRUE(plat::file_exists(replay)) << f.out;
+    ASSERT_TRUE(plat::file_exists(replay)) << f.out;
+
+    // The program checks its replay against the recorded game's hashes, one a frame: all of them equal.
+    const size_t frames = line_count(read_text(hashes));
+    ASSERT_NE(f.out.find("the game ended at frame " + std::to_string(frames) + " "), std::string::npos)
+        << frames << " hashes\n"
+        << f.out;
+    const std::string n = std::to_string(frames);
+    const Finished    played =
+        finish(start_program(tmp_.path(), game({"--replay", replay, "--state-hashes", hashes}),
+                             {"VANTRELL_WINDOW=hidden"}),
+               4 * kGenerousSeconds);
+    EXPECT_EQ(played.code, 0) << played.out << played.err;
+    EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
+              std::string::npos)
+        << played.out;
+    EXPECT_EQ(line_count(read_text(hashes)), frames) << "the recorded hashes stay as they were";
 }
 
 // The tools' seek switch on the program: the demo game's replay sought back from frame 3,000 to 1,000 and

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
+#include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/files.h"
@@ -258,6 +262,153 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
         EXPECT_LE(seen.air_at, seen.flyers_at);
     }
     EXPECT_GE(trained, 2) << "races whose computers trained flyers by frame " << kCap;
+}
+
+// The defences of the large map's game: a grown town puts up what its race's defence asks for (the Skor a
+// root, which grows into the defence where it stands; the Aurelic an armoury; the Velkar only the production
+// building it has), then the defences. No defence stands on the map at the start.
+TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
+    constexpr uint32_t kCap = 16000;
+    struct Race {
+        int  needed_at  = -1;     // what the defence asks for stood complete
+        int  defence_at = -1;     // a defence stood complete
+        bool grown_from = false;  // (the Skor) that defence stands where a root of its player stood
+        std::set<std::pair<int, int>> roots;  // the Skor roots seen: their players and places
+    };
+    Race            races[3];
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = 5;
+    options.frame_cap   = kCap;
+    options.after_frame = [&races](uint32_t frame) {
+        if (frame % kSampleEvery != 0) {
+            return;
+        }
+        for (int slot = 0; slot < 8; ++slot) {
+            const int   r      = player_slots[slot].race;
+            const auto& race   = fixture::demo_race(r);
+            Race&       seen   = races[r];
+            const int   needed = race.defence_requirement >= 0 ? race.defence_requirement : race.production;
+            if (seen.needed_at < 0 && player_completed_count(needed, slot) > 0) {
+                seen.needed_at = static_cast<int>(frame);
+            }
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner != slot || unit_is_dead(u)) {
+                    continue;
+                }
+                const int place = u->position_x * 65536 + u->position_y;
+                if (r == 0 && u->unit_type == race.defence_requirement) {
+                    seen.roots.insert({slot, place});
+                }
+                if (seen.defence_at < 0 && u->unit_type == race.defence &&
+                    (u->status & kUnitCompleted) != 0) {
+                    seen.defence_at = static_cast<int>(frame);
+                    seen.grown_from = seen.roots.count({slot, place}) != 0;
+                }
+            }
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    for (int r = 0; r < 3; ++r) {
+        const Race& seen = races[r];
+        SCOPED_TRACE(fixture::demo_race(r).name);
+        ASSERT_GE(seen.defence_at, 0) << "no defence stood by frame " << kCap;
+        ASSERT_GE(seen.needed_at, 0) << "a defence without its requirement";
+        EXPECT_LE(seen.needed_at, seen.defence_at);
+        if (r == 0) {
+            EXPECT_TRUE(seen.grown_from) << "the Skor defence stands where no root of its player stood";
+        }
+    }
+}
+
+// A computer whose towns have all fallen keeps what it has left elsewhere, and its script's last stage still
+// sends that at the enemy: the stage's thread drives no town, so it outlives them. Staged against the local
+// seat, which gives no orders: early on the computer's hall and workers are destroyed (its only town is
+// given up, and the town's threads end with it), and it is left a building and soldiers at home that no town
+// holds. Nothing else sends them out, so the game ends only when the last stage has them beat the player.
+TEST_F(DemoMeleeGame, AComputerWhoseTownsFellStillSendsItsSoldiersOutInTheLastStage) {
+    constexpr uint32_t kStage     = 240;
+    constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
+    constexpr uint32_t kCap       = kLastStage + 4000;
+    int                computer   = -1;
+    int                home_x     = 0;  // the computer's start
+    int                home_y     = 0;
+    int                them_x     = 0;  // the local seat's
+    int                them_y     = 0;
+    int                soldiers   = 0;
+    int                arrived_at = -1;  // a soldier of the computer came to the local seat's start
+    DemoGameOptions    options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.seed            = kSeed;
+    options.frame_cap       = kCap;
+    options.after_frame     = [&](uint32_t frame) {
+        if (frame == 1) {
+            for (int slot = 0; slot < 8; ++slot) {
+                computer = player_slots[slot].type == kSlotComputerGame ? slot : computer;
+            }
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if ((units_dat.flags[u->unit_type] & kTypeResourceDepot) == 0) {
+                    continue;
+                }
+                if (u->owner == computer) {
+                    home_x = u->position_x;
+                    home_y = u->position_y;
+                } else if (u->owner == local_player_slot) {
+                    them_x = u->position_x;
+                    them_y = u->position_y;
+                }
+            }
+        }
+        if (computer < 0) {
+            return;
+        }
+        const auto& race = fixture::demo_race(player_slots[computer].race);
+        if (frame == kStage) {
+            std::vector<CUnit*> town;
+            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == computer && !unit_is_dead(u)) {
+                    town.push_back(u);
+                }
+            }
+            // What it keeps stands apart from where the hall stood, made before the town falls so that the
+            // side is never without a building.
+            const int x = home_x + (them_x > home_x ? -1 : 1) * 160;
+            if (CUnit* b = create_unit_with_subunit(race.production, x, home_y, computer)) {
+                finish_unit(b);
+            }
+            for (int i = 0; i < 4; ++i) {
+                if (CUnit* u = create_unit_with_subunit(race.soldier, x, home_y + 80 + 24 * i, computer)) {
+                    finish_unit(u);
+                    ++soldiers;
+                }
+            }
+            for (CUnit* u : town) {
+                kill_unit(u);
+            }
+        }
+        if (arrived_at < 0 && frame % kSampleEvery == 0 && frame > kStage) {
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == computer && !unit_is_dead(u) && u->unit_type == race.soldier &&
+                    std::abs(u->position_x - them_x) < 320 && std::abs(u->position_y - them_y) < 320) {
+                    arrived_at = static_cast<int>(frame);
+                }
+            }
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_GE(computer, 0);
+    ASSERT_EQ(soldiers, 4) << "the staging made no soldiers at " << home_x << ", " << home_y << " for player "
+                           << computer + 1 << "; the game went " << game.frames << " frames";
+    ASSERT_GE(arrived_at, 0) << "the computer's soldiers never left home:\n" << game.outcome;
+    EXPECT_GE(arrived_at, static_cast<int>(kLastStage)) << "they left before the last stage";
+    EXPECT_TRUE(game.ended) << game.outcome;
+    EXPECT_EQ(game.winner, computer) << game.outcome;
+    std::printf("the computer's soldiers came at frame %d; the game ended at frame %u\n", arrived_at,
+                game.frames);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ constexpr Role kRoles[] = {
     {"air building", &fixture::DemoRace::air_building, true},
     {"the air building's requirement", &fixture::DemoRace::tech_building, true},
     {"defence", &fixture::DemoRace::defence, true},
+    {"the defence's requirement", &fixture::DemoRace::defence_requirement, true},
 };
 
 TEST_F(DemoPictures, EveryTypeHasItsOwnOutlineAndSizeInThePlayerColourWithAShadowAndEveryDirection) {
@@ -122,8 +123,11 @@ TEST_F(DemoPictures, EveryTypeHasItsOwnOutlineAndSizeInThePlayerColourWithAShado
             const fixture::DemoRace& race     = fixture::demo_race(r);
             size_t                   sizes[3] = {};
             for (size_t k = 0; k < std::size(kRoles); ++k) {
-                const int     type = race.*(kRoles[k].type);
-                const Picture p    = picture_of(type);
+                const int type = race.*(kRoles[k].type);
+                if (type < 0) {
+                    continue;  // a role the race has no building for
+                }
+                const Picture p = picture_of(type);
                 SCOPED_TRACE(std::string(race.name) + " " + kRoles[k].name);
                 ASSERT_NE(p.grp, nullptr);
                 EXPECT_TRUE(pictures.insert(p.grp).second) << "the picture is another type's";
@@ -182,6 +186,9 @@ TEST_F(DemoPictures, EachTypesSelectionCircleIsTheSmallestThatHoldsItsBox) {
         std::vector<int> types = {fixture::kDemoMinerals, fixture::kDemoGeyser};
         for (int r = 0; r < 3; ++r) {
             for (const Role& role : kRoles) {
+                if (fixture::demo_race(r).*(role.type) < 0) {
+                    continue;
+                }
                 types.push_back(fixture::demo_race(r).*(role.type));
             }
         }
