@@ -23,6 +23,7 @@ struct RegionNode {
     int32_t     h;
     int32_t     g;
     int32_t     f;
+    int32_t     heap_at;  // its place in the open heap while open (an open node is in the heap once)
 };
 
 std::vector<RegionNode>  region_pool;  // budget + 1; the last is the heap's sentinel
@@ -32,14 +33,19 @@ int32_t                  region_nodes_used  = 0;
 int32_t                  region_pool_budget = 0;
 int32_t                  region_open_budget = 0;
 
+void heap_put(std::vector<RegionNode*>& heap, int32_t i, RegionNode* n) {
+    heap[i]    = n;
+    n->heap_at = i;
+}
+
 void heap_up(std::vector<RegionNode*>& heap, int32_t i) {
     RegionNode* n = heap[i];
     // Equal f moves up, so among equal estimates the newest node is taken first.
     while (i > 1 && heap[i / 2]->f >= n->f) {
-        heap[i] = heap[i / 2];
+        heap_put(heap, i, heap[i / 2]);
         i /= 2;
     }
-    heap[i] = n;
+    heap_put(heap, i, n);
 }
 
 void heap_down(std::vector<RegionNode*>& heap, int32_t size, int32_t i) {
@@ -55,10 +61,10 @@ void heap_down(std::vector<RegionNode*>& heap, int32_t size, int32_t i) {
         if (heap[c]->f >= n->f) {
             break;
         }
-        heap[i] = heap[c];
-        i       = c;
+        heap_put(heap, i, heap[c]);
+        i = c;
     }
-    heap[i] = n;
+    heap_put(heap, i, n);
 }
 
 void region_push(RegionNode* n) {
@@ -75,6 +81,7 @@ RegionNode* region_pop() {
     if (region_heap_size > 0) {
         heap_down(region_heap, region_heap_size, 1);
     }
+    top->heap_at = 0;
     return top;
 }
 
@@ -114,7 +121,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
     region_nodes_used = 0;
     region_heap_size  = 0;
     RegionNode* n     = &region_pool[region_nodes_used++];
-    *n                = RegionNode{false, start, nullptr, kStartEstimate, 0, kStartEstimate};
+    *n                = RegionNode{false, start, nullptr, kStartEstimate, 0, kStartEstimate, 0};
     pathing_data->regions[start].search_link = n;
     region_push(n);
     RegionNode* stop = nullptr;
@@ -172,7 +179,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                 }
                 RegionNode* fresh = &region_pool[region_nodes_used++];
                 int32_t     h     = point_distance(nx, ny, aim_x, aim_y);
-                *fresh            = RegionNode{false, nb, v, h, g, g + h};
+                *fresh            = RegionNode{false, nb, v, h, g, g + h, 0};
                 nr.search_link    = fresh;
                 region_push(fresh);
                 if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
@@ -187,12 +194,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                         node->closed = false;
                         region_push(node);
                     } else {
-                        for (int32_t i = region_heap_size; i >= 1; --i) {
-                            if (region_heap[i] == node) {
-                                heap_up(region_heap, i);
-                                break;
-                            }
-                        }
+                        heap_up(region_heap, node->heap_at);
                     }
                 }
                 if (region_heap_size >= region_open_budget) {
@@ -209,9 +211,15 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
     return stop;
 }
 
+// Every node and heap place a search reads it writes first, so the pools are only made again when the
+// budgets change: clearing a large map's 4,000 nodes at each search cost more than most searches.
 void prepare_pools() {
     region_pool_budget = std::max(1, pathing_limits.region_search_nodes);
     region_open_budget = std::max(1, pathing_limits.region_search_open);
+    if (region_pool.size() == static_cast<size_t>(region_pool_budget) + 1 &&
+        region_heap.size() == static_cast<size_t>(region_open_budget) + 2) {
+        return;
+    }
     region_pool.assign(region_pool_budget + 1, RegionNode{});
     region_pool[region_pool_budget].f = -1;
     region_heap.assign(region_open_budget + 2, nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -119,6 +120,8 @@ std::vector<std::pair<int32_t, uint32_t>> candidates;
 std::vector<CUnit*>                       check_list;
 // finder_edge_query's grid answers, each query's above those of the queries it was asked within.
 std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
+// units_in_move_path's grid answer of one axis: an entry's position and its unit.
+std::vector<std::pair<int32_t, uint32_t>> move_path_entries;
 
 uint64_t side_checks = 0;
 
@@ -867,32 +870,121 @@ CUnit** unit_neighbours(CUnit* unit, int32_t dx, int32_t dy) {
 namespace {
 
 // One axis of units_in_move_path: from the unit's leading edge over the equal values behind it, then
-// forward while the entries lie within the moved edge.
+// forward while the entries lie within the moved edge. With a walk limit, a walk that passes it takes
+// back what it reported and answers false.
 template <typename Meets>
-void move_path_axis(EdgeSequence& seq, uint32_t index, int32_t delta, int32_t low_edge, int32_t high_edge,
-                    Meets meets) {
+bool move_path_axis(EdgeSequence& seq, uint32_t index, int32_t delta, int32_t low_edge, int32_t high_edge,
+                    Meets meets, int32_t walk_limit) {
     if (delta == 0) {
-        return;
+        return true;
     }
     const bool    up    = delta > 0;
     const int32_t limit = wrap(static_cast<int64_t>(up ? high_edge : low_edge) + delta);
     EdgeCursor    c     = seq.cursor_of(index, up ? 1 : 0);
     const int32_t value = seq.at(c).value;
+    const int32_t start = result_position;
+    int32_t       steps = 0;
     for (EdgeCursor b = c; up ? seq.prev(&b) : seq.next(&b);) {
         if (seq.at(b).value != value) {
             break;
         }
         c = b;
+        if (++steps > walk_limit) {
+            return false;
+        }
     }
     do {
         const FinderEdge& e = seq.at(c);
         if (up ? e.value > limit : e.value < limit) {
             break;
         }
+        if (++steps > walk_limit) {
+            result_position = start;
+            return false;
+        }
         if (e.unit != index && meets(e)) {
             report(unit_by_index(e.unit));
         }
     } while (up ? seq.next(&c) : seq.prev(&c));
+    return true;
+}
+
+// The walk's answer on one axis from the grid's cells instead: the walk passes every entry whose value
+// lies between the unit's leading edge and the moved edge, in sequence order (backwards moving down), and
+// takes those of other units whose boxes meet [across_low, across_high] on the other axis. The cells hold
+// a unit by its left and top edges, so the cells reach back by the widest and tallest box.
+void move_path_cells(int axis, uint32_t index, int32_t delta, int32_t low_edge, int32_t high_edge,
+                     int32_t across_low, int32_t across_high) {
+    const bool          x     = axis == kFinderAxisX;
+    const bool          up    = delta > 0;
+    const EdgeSequence& seq   = axis_sequence(axis);
+    const int32_t       limit = wrap(static_cast<int64_t>(up ? high_edge : low_edge) + delta);
+    const int32_t       value = seq.at(seq.cursor_of(index, up ? 1 : 0)).value;
+    const int32_t       low   = up ? value : limit;
+    const int32_t       high  = up ? limit : value;
+    if (low > high) {
+        return;
+    }
+    const auto reach_back = [](int32_t v, int32_t box) {
+        return static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(v) - box, INT32_MIN));
+    };
+    const int32_t along_a = cell_of(reach_back(low, x ? widest_box : tallest_box));
+    const int32_t along_b = cell_of(high);
+    const int32_t other_a = cell_of(reach_back(across_low, x ? tallest_box : widest_box));
+    const int32_t other_b = cell_of(across_high);
+    move_path_entries.clear();
+    const auto take = [&](uint32_t i, const GridRecord& g) {
+        if (i == index) {
+            return;
+        }
+        const int32_t side_low  = x ? g.top : g.left;
+        const int32_t side_high = x ? g.bottom : g.right;
+        if (side_high < across_low || side_low > across_high) {
+            return;
+        }
+        const int32_t edges[2] = {x ? g.left : g.top, x ? g.right : g.bottom};
+        for (uint32_t kind = 0; kind < 2; ++kind) {
+            if (edges[kind] >= low && edges[kind] <= high) {
+                move_path_entries.emplace_back(seq.position_of(i, kind), i);
+            }
+        }
+    };
+    if (x) {
+        visit_cells(along_a, along_b, other_a, other_b, take);
+    } else {
+        visit_cells(other_a, other_b, along_a, along_b, take);
+    }
+    if (up) {
+        std::sort(move_path_entries.begin(), move_path_entries.end());
+    } else {
+        std::sort(move_path_entries.begin(), move_path_entries.end(), std::greater<>());
+    }
+    for (const auto& [position, i] : move_path_entries) {
+        (void)position;
+        report(unit_by_index(i));
+    }
+}
+
+// One axis of units_in_move_path on any map: the walk while it is short, else the grid's cells beside the
+// moved edge, whose entries are the walk's; the check mode compares the two.
+template <typename Meets>
+void move_path_side(int axis, uint32_t index, int32_t delta, int32_t low_edge, int32_t high_edge, Meets meets,
+                    int32_t across_low, int32_t across_high) {
+    EdgeSequence& seq = axis_sequence(axis);
+    if (move_path_axis(seq, index, delta, low_edge, high_edge, meets, kFinderPathGridAbove)) {
+        return;
+    }
+    const int32_t start = result_position;
+    move_path_cells(axis, index, delta, low_edge, high_edge, across_low, across_high);
+    if (!finder_check_mode()) {
+        return;
+    }
+    check_list.assign(result_area.begin() + start, result_area.begin() + result_position);
+    result_position = start;
+    move_path_axis(seq, index, delta, low_edge, high_edge, meets, INT32_MAX);
+    // The walk's part of the list, ended for the comparison; the next report writes over the end.
+    result_area[static_cast<size_t>(result_position)] = nullptr;
+    compare_lists("units_in_move_path's grid", result_area.data() + start);
 }
 
 }  // namespace
@@ -912,10 +1004,12 @@ CUnit** units_in_move_path(CUnit* unit, int32_t dx, int32_t dy) {
     const int32_t    bot   = wrap(static_cast<int64_t>(g.bottom) + dy);
     const int32_t    left  = wrap(static_cast<int64_t>(g.left) + dx);
     const int32_t    right = wrap(static_cast<int64_t>(g.right) + dx);
-    move_path_axis(g_pos_sort_x, index, dx, g.left, g.right,
-                   [&](const FinderEdge& e) { return e.side_high >= top && e.side_low <= bot; });
-    move_path_axis(g_pos_sort_y, index, dy, g.top, g.bottom,
-                   [&](const FinderEdge& e) { return e.side_high >= left && e.side_low <= right; });
+    move_path_side(
+        kFinderAxisX, index, dx, g.left, g.right,
+        [&](const FinderEdge& e) { return e.side_high >= top && e.side_low <= bot; }, top, bot);
+    move_path_side(
+        kFinderAxisY, index, dy, g.top, g.bottom,
+        [&](const FinderEdge& e) { return e.side_high >= left && e.side_low <= right; }, left, right);
     return end_result();
 }
 

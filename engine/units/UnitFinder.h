@@ -93,6 +93,7 @@ inline constexpr int32_t kFinderCellShift = 7;
 inline constexpr int32_t kFinderGridAbove     = 192;  // find_units_in_rect: x and y range entries together
 inline constexpr int32_t kFinderGetGridAbove  = 96;   // get_units_in_rect: x range entries
 inline constexpr int32_t kFinderEdgeGridAbove = 64;   // finder_edge_query: entries of its x strip
+inline constexpr int32_t kFinderPathGridAbove = 64;   // units_in_move_path: entries walked on one axis
 
 enum FinderAxis : int { kFinderAxisX = 0, kFinderAxisY = 1 };
 

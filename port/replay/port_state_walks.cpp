@@ -933,16 +933,16 @@ void hash_players_domain(StateHasher* hasher) {
     if (extended) {
         feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));
     }
+    // A word each, some hundred a player: gathered in a block rather than fed one by one.
+    WordBlock block(hasher);
     for (int32_t p = 0; p < slots; ++p) {
-        hasher_mark(hasher, kWalkPlayerResearch, static_cast<uint32_t>(p));
+        block.mark(kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
-            hasher_feed(hasher,
-                        (static_cast<uint64_t>(get_tech_researched(p, k)) << 8) | get_tech_available(p, k));
+            block.word((static_cast<uint64_t>(get_tech_researched(p, k)) << 8) | get_tech_available(p, k));
         }
         for (int32_t k = 0; k < kClassicUpgradeTable + kExpansionUpgrades; ++k) {
-            hasher_feed(hasher,
-                        (static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
+            block.word((static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
         }
     }
 }

@@ -265,6 +265,48 @@ std::vector<uint32_t> edge_query_by_strip(int32_t left, int32_t top, int32_t rig
     return out;
 }
 
+// The move path's answer by the walk along both sorted sequences: on each axis the unit moves along, from
+// its leading edge back over equal values, then every entry up to the moved edge (down to it, backwards,
+// moving down), of another unit whose box meets the moved box across.
+std::vector<uint32_t> move_path_by_walk(const CUnit* u, int32_t dx, int32_t dy) {
+    std::vector<uint32_t> out;
+    int32_t               at[4];
+    if (!finder_unit_positions(u, at)) {
+        return out;
+    }
+    const uint32_t me     = unit_index(u);
+    const int32_t  left   = finder_edge_at(kFinderAxisX, at[0]).value;
+    const int32_t  right  = finder_edge_at(kFinderAxisX, at[1]).value;
+    const int32_t  top    = finder_edge_at(kFinderAxisY, at[2]).value;
+    const int32_t  bottom = finder_edge_at(kFinderAxisY, at[3]).value;
+    for (int a = 0; a < 2; ++a) {
+        const int32_t d = a == 0 ? dx : dy;
+        if (d == 0) {
+            continue;
+        }
+        const int32_t low      = a == 0 ? top + dy : left + dx;
+        const int32_t high     = a == 0 ? bottom + dy : right + dx;
+        const int32_t position = d > 0 ? at[2 * a + 1] : at[2 * a];
+        const int32_t limit    = (d > 0 ? (a == 0 ? right : bottom) : (a == 0 ? left : top)) + d;
+        const int32_t step     = d > 0 ? 1 : -1;
+        int32_t       p        = position;
+        while (p - step >= 0 && p - step < finder_entry_count() &&
+               finder_edge_at(a, p - step).value == finder_edge_at(a, p).value) {
+            p -= step;
+        }
+        for (; p >= 0 && p < finder_entry_count(); p += step) {
+            const FinderEdge e = finder_edge_at(a, p);
+            if (d > 0 ? e.value > limit : e.value < limit) {
+                break;
+            }
+            if (e.unit != me && e.side_high >= low && e.side_low <= high) {
+                out.push_back(e.unit);
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<uint32_t> edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     std::vector<uint32_t> out;
     finder_edge_query(
@@ -452,6 +494,47 @@ TEST_F(UnitFinder, EdgeQueryOnACrowdedMapAnswersAsTheStripWalk) {
         const CUnit* u = unit_by_index(nested.outer[k]);
         EXPECT_EQ(nested.inner_sizes[k],
                   edge_query_by_strip(u->sprite->x - 40, 0, u->sprite->x + 40, 8000).size());
+    }
+}
+
+// The move path on a crowded large map, where one axis's walk beside a mover passes far more entries than
+// the grid's cells beside its moved edge hold: movers of every size in columns and rows, on lattice points
+// and between, moving by small and large steps either way on one axis or both, answer as the walk does,
+// unit for unit and in its order; with the check mode on, the finder's own comparison finds no difference.
+TEST_F(UnitFinder, MovePathOnACrowdedMapAnswersAsTheWalk) {
+    for (bool check : {false, true}) {
+        Scene scene;
+        scene.start(20000, 3);
+        set_finder_check_mode(check);
+        reset_finder_check_differences();
+        std::mt19937 rng(check ? 173 : 73);
+        auto         rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const std::vector<int> types = {kWorker, kSoldier, kFlyer, kHall};
+        std::vector<CUnit*>    live;
+        for (int i = 0; i < 6000; ++i) {
+            const bool column = i % 2 == 0;
+            const int  x      = column ? 16 * rnd(2, 60) : rnd(40, 8000);
+            const int  y      = column ? rnd(40, 8000) : 16 * rnd(2, 60);
+            if (CUnit* u = put(types[static_cast<size_t>(rnd(0, 3))], x, y, true); u != nullptr) {
+                live.push_back(u);
+            }
+        }
+        ASSERT_GT(finder_search(kFinderAxisX, 500, false) - finder_search(kFinderAxisX, 480, true),
+                  kFinderPathGridAbove)
+            << "a column's strip is long";
+        for (int q = 0; q < 4000; ++q) {
+            CUnit*        u  = live[static_cast<size_t>(rnd(0, static_cast<int>(live.size()) - 1))];
+            const int32_t dx = rnd(0, 3) == 0 ? 0 : rnd(0, 1) ? rnd(-3, 3) : rnd(-60, 60);
+            const int32_t dy = rnd(0, 3) == 0 ? 0 : rnd(0, 1) ? rnd(-3, 3) : rnd(-60, 60);
+            ASSERT_EQ(indices(take(units_in_move_path(u, dx, dy))), move_path_by_walk(u, dx, dy))
+                << "unit " << unit_index(u) << " at " << u->sprite->x << "," << u->sprite->y << " moving "
+                << dx << "," << dy;
+            // Movers move, so that the sequences' equal edges change their order too.
+            if (q % 4 == 0) {
+                shift(u, dx, dy);
+            }
+        }
+        EXPECT_EQ(finder_check_differences(), 0u) << (check ? "check mode on" : "check mode off");
     }
 }
 
