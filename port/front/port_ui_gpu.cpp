@@ -175,6 +175,10 @@ void set_ui_overlay_source(PortUiOverlaySource source) {
     overlay_source = source;
 }
 
+PortUiOverlaySource ui_overlay_source() {
+    return overlay_source;
+}
+
 void ui_list_add(PortUiList* list, const PortDrawItem& item) {
     list->items.push_back(item);
 }

@@ -76,6 +76,7 @@ void set_ui_atlas_layer(PortUiAtlasLayer* layer);
 struct PortUiList;
 using PortUiOverlaySource = bool (*)(PortUiList* list, float width, float height, const float game_rect[4]);
 void set_ui_overlay_source(PortUiOverlaySource source);
+PortUiOverlaySource ui_overlay_source();
 void ui_list_add(PortUiList* list, const PortDrawItem& item);
 
 // --- the drawing state -----------------------------------------------------------------------------------
