@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -384,8 +385,15 @@ TEST_F(ColourCursorTest, TheShownFrameMakesOneCursorPerScaleAndTheLayerStepsAsid
         EXPECT_NE(second, first) << "the next frame is another picture";
         EXPECT_EQ(hardware_cursors_kept(), 2);
         palette_[fixture::cursor_colour(3, cursor_frame())].blue = 200;
-        EXPECT_NE(build_hardware_cursor(2.0f, palette_), second) << "a new colour is a new cursor";
+        SDL_Cursor* recoloured = build_hardware_cursor(2.0f, palette_);
+        EXPECT_NE(recoloured, second) << "a new colour is a new cursor";
         EXPECT_EQ(hardware_cursors_kept(), 3);
+        const int unused = (fixture::cursor_colour(3, cursor_frame()) + 1) % 255 + 1;
+        palette_[unused].red ^= 0x55;
+        EXPECT_EQ(build_hardware_cursor(2.0f, palette_), recoloured) << "a colour the cursor does not use";
+        EXPECT_EQ(build_hardware_cursor(2.0005f, palette_), recoloured) << "a scale within 0.001";
+        EXPECT_EQ(build_hardware_cursor(0.0f, palette_), nullptr) << "no scale, no cursor";
+        EXPECT_EQ(build_hardware_cursor(std::nanf(""), palette_), nullptr);
         EXPECT_NE(build_hardware_cursor(1.5f, palette_), nullptr);
         EXPECT_EQ(hardware_cursors_kept(), 1) << "the cursors of the old scale are let go";
 
