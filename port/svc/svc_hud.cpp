@@ -11,9 +11,6 @@ void press_hud_button(int) {
 
 void hud_cursor_clip_rect(KovelRect*) {}
 
-bool hud_draws_cursor() {
-    return false;
-}
 bool hud_point_in_console(int, int) {
     return false;
 }

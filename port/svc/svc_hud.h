@@ -17,10 +17,9 @@ int console_panel_shift(const DialogControl* dialog);
 // Adjusts a whole-screen cursor rectangle to the HUD's layout; without a HUD it stays.
 void hud_cursor_clip_rect(KovelRect* rect);
 
-// --- the cursor and the context help ---
-// No HUD design exists yet: none draws the cursor or hit-tests the console, and no design shows a tooltip
-// of its own (the classic box shows it).
-bool hud_draws_cursor();
+// --- the context help ---
+// No HUD design exists yet: none hit-tests the console, and no design shows a tooltip of its own (the
+// classic box shows it).
 bool hud_point_in_console(int x, int y);
 bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
 void hud_hide_tooltip();
