@@ -100,17 +100,28 @@ public:
                 first = count = 0;
             }
         }
+        if (!sent_[which == kUiPictureAtlas ? 1 : 0]) {
+            // A texture made anew holds no defined pixels: the first upload sends the whole atlas, so that
+            // filtering at a glyph's or picture's edge reads the atlas's zeros.
+            first = 0;
+            count = view.height;
+        }
         view.changedFirst = first;
         view.changedCount = count;
         return view;
     }
     void clear_changes(int32_t which) override {
+        sent_[which == kUiPictureAtlas ? 1 : 0] = true;
         if (which == kUiPictureAtlas) {
             picture_atlas_uploaded();
         } else {
             glyph_atlas_uploaded();
         }
     }
+    void reset() { sent_[0] = sent_[1] = false; }
+
+private:
+    bool sent_[2] = {false, false};
 };
 
 FrontAtlases front_atlas_layer;
@@ -434,6 +445,5 @@ PortUiAtlasLayer& front_atlases() {
 }
 
 void front_atlases_reset() {
-    glyph_atlas_mark_all_changed();
-    mark_picture_rows(0, kAtlasHeight);
+    front_atlas_layer.reset();
 }

@@ -586,7 +586,3 @@ bool glyph_atlas_start_over_if_full() {
     mark_rows(0, kGlyphAtlasSide);
     return true;
 }
-
-void glyph_atlas_mark_all_changed() {
-    mark_rows(0, kGlyphAtlasSide);
-}

@@ -80,8 +80,6 @@ void           glyph_atlas_uploaded();
 bool glyph_atlas_start_over_if_full();
 // glyph_atlas_full: the atlas reported itself full and starts over at the next frame.
 bool glyph_atlas_full();
-// glyph_atlas_mark_all_changed: the next upload sends the whole atlas (its texture was made anew).
-void glyph_atlas_mark_all_changed();
 
 // Reloads the slots on the next call (tests that change the environment).
 void font_reload_for_test();

@@ -198,6 +198,26 @@ TEST(DrawList, PictureSlotsStoreIntoTheAtlasAndDrawHalfATexelInside) {
     EXPECT_EQ(w, 384);
 }
 
+TEST(DrawList, TheAtlasesGoUpWholeAfterTheirTexturesAreMadeAndThenOnlyTheirChangedRows) {
+    PortUiAtlasLayer& layer = front_atlases();
+    front_atlases_reset();
+    for (int32_t which : {kUiGlyphAtlas, kUiPictureAtlas}) {
+        const PortUiAtlasView whole = layer.atlas(which);
+        EXPECT_EQ(whole.changedFirst, 0) << which;
+        EXPECT_EQ(whole.changedCount, whole.height) << which;
+        EXPECT_EQ(whole.width, which == kUiGlyphAtlas ? 4096 : 1536);
+        EXPECT_EQ(whole.bytesPerPixel, which == kUiGlyphAtlas ? 1 : 4);
+        layer.clear_changes(which);
+        EXPECT_EQ(layer.atlas(which).changedCount, 0) << which;
+    }
+    std::vector<uint8_t> picture = solid_picture(4, 4, 2);
+    picture_slot_set(9, picture.data(), 4, 4);
+    const PortUiAtlasView rows = layer.atlas(kUiPictureAtlas);
+    EXPECT_EQ(rows.changedFirst, 2 * 384);
+    EXPECT_EQ(rows.changedCount, 4);
+    layer.clear_changes(kUiPictureAtlas);
+}
+
 TEST(DrawList, AZoomMovesItemsAboutTheBoxCentre) {
     ui_draw_begin(800, 600);
     draw_fill_rect(0, 0, 5, 5, kWhite, 0);  // before the zoom's first item: untouched
