@@ -71,6 +71,7 @@ struct GlyphAtlas {
 bool                                      fonts_loaded = false;
 FontSlot                                  slots[kFontSlots];
 std::unordered_map<uint64_t, CachedGlyph> glyph_cache;
+std::unordered_map<uint64_t, int>         kerning_cache;  // font units, by slot and the pair's glyphs
 GlyphAtlas                                atlas;
 
 BuiltInFace built_in_face(int face) {
@@ -355,6 +356,7 @@ void font_load_all() {
 void font_reload_for_test() {
     fonts_loaded = false;
     glyph_cache.clear();
+    kerning_cache.clear();
 }
 
 std::string font_description(int32_t slot) {
@@ -436,7 +438,15 @@ float font_kerning(int32_t font, int32_t pixel_size, int32_t left, int32_t right
     if (slot == nullptr || left == 0 || right == 0) {
         return 0;
     }
-    return float(stbtt_GetGlyphKernAdvance(&slot->info, left, right)) * float(pixel_size) / slot->unitsPerEm;
+    // Asking the font walks its pair tables (GPOS lookups, or a binary search of the kern table) for every
+    // pair of every line drawn; a pair's adjustment in font units never changes, so it is asked once.
+    const uint64_t key = uint64_t(slot - slots) << 48 | uint64_t(uint32_t(left) & 0xFFFFFF) << 24 |
+                         (uint32_t(right) & 0xFFFFFF);
+    auto found = kerning_cache.find(key);
+    if (found == kerning_cache.end()) {
+        found = kerning_cache.emplace(key, stbtt_GetGlyphKernAdvance(&slot->info, left, right)).first;
+    }
+    return float(found->second) * float(pixel_size) / slot->unitsPerEm;
 }
 
 void font_vmetrics(int32_t font, float size, float* ascent, float* descent, float* line_gap) {
