@@ -32,8 +32,10 @@ bool game_wants_layer_cursor() {
            !hardware_cursor_in_use() && program_state == 3;
 }
 
+// The overlay pass calls every layer's frame hook, active or not; drawn while the engine still draws its
+// own, the cursor would show twice.
 bool draw_hook(uint32_t, uint32_t, float x, float y, float w, float) {
-    return layer_cursor_draw(x, y, w);
+    return cursor_layer_draws_cursor() && layer_cursor_draw(x, y, w);
 }
 
 const LayerDescriptor kCursorLayer = {

@@ -354,6 +354,8 @@ TEST_F(CursorTest, TheCursorLayerDrawsTheCursorAboveWhatTakesThePointer) {
         EXPECT_FALSE(layer_cursor_active()) << "the engine draws the cursor itself";
         draw_layer_zero();
         EXPECT_EQ(pixel(100, 120), fixture::cursor_colour(3, cursor_frame()));
+        ui_draw_begin(1300, 1000);
+        EXPECT_FALSE(draw_layers(1300, 1000, 10, 20, 1280, 960)) << "one cursor only: the engine's";
 
         const LayerDescriptor pointer_layer = {"takes the pointer",
                                                500,
