@@ -30,6 +30,8 @@
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 
+bool (*cursor_drawn_by_layer)() = nullptr;
+
 namespace {
 
 constexpr char kTag[]            = "cur.cpp";
@@ -121,8 +123,8 @@ void draw_frame_clipped(int x, int y) {
 }
 
 void draw_cursor_layer(void*, const LayerArea*) {
-    // A HUD design or a colour cursor of the system shows the cursor instead.
-    if (hud_draws_cursor() || hardware_cursor_in_use()) {
+    // The cursor layer over a HUD design or a colour cursor of the system shows the cursor instead.
+    if ((cursor_drawn_by_layer != nullptr && cursor_drawn_by_layer()) || hardware_cursor_in_use()) {
         return;
     }
     draw_frame_clipped(layer().x, layer().y);

@@ -29,6 +29,10 @@ enum : int {
     kCursorScrollUp       = 11,  // then clockwise to 18, up-left
 };
 
+// cursor_drawn_by_layer: whether a layer of the modern layer draws the cursor over what lies above the
+// frame (a HUD design): the engine then draws none into the frame. Filled at start; none: the engine draws.
+extern bool (*cursor_drawn_by_layer)();
+
 // The file of cursor n inside "cursor\".
 const char* cursor_file_name(int n);
 

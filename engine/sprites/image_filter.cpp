@@ -1,5 +1,7 @@
 #include "sprites/image_filter.h"
 
+#include <cstdio>
+
 namespace {
 
 const ImageDrawFilter* filters[kMaxImageDrawFilters] = {};
@@ -14,11 +16,29 @@ constexpr int kLastTeamImage       = 580;
 }  // namespace
 
 bool add_image_draw_filter(const ImageDrawFilter* filter) {
-    if (filter == nullptr || filter_count >= kMaxImageDrawFilters) {
+    if (filter == nullptr) {
+        return false;
+    }
+    if (filter_count >= kMaxImageDrawFilters) {
+        // Filters register before the entry, when no log is open yet: standard error always is.
+        std::fprintf(stderr, "image draw filters: the list is full (%d); \"%s\" is left out\n",
+                     kMaxImageDrawFilters, filter->name != nullptr ? filter->name : "");
         return false;
     }
     filters[filter_count++] = filter;
     return true;
+}
+
+int image_draw_filter_count() {
+    return filter_count;
+}
+
+const ImageDrawFilter* image_draw_filter_at(int index) {
+    return index >= 0 && index < filter_count ? filters[index] : nullptr;
+}
+
+void clear_image_draw_filters_for_test() {
+    filter_count = 0;
 }
 
 bool image_draw_filter(int image_id, int draw_function, int player) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_sized_texture.h"
+#include "port/front/port_draw_list.h"
 #include "port/window/port_gpu_presenter.h"
 
 namespace gpu = plat::gpu;
@@ -16,42 +17,7 @@ struct PortUiList {
 
 namespace {
 
-// Blank atlases of the front end's sizes for as long as its text and picture layer is not registered: the
-// pipelines then still build (the HUD's items draw through them) and the first upload makes them
-// transparent.
-class BlankAtlases final : public PortUiAtlasLayer {
-public:
-    PortUiAtlasView atlas(int32_t which) override {
-        Atlas& a = atlases_[which == kUiPictureAtlas ? 1 : 0];
-        if (a.pixels.empty()) {
-            a.pixels.assign(size_t(a.width) * size_t(a.height) * size_t(a.bpp), 0);
-        }
-        return {a.width, a.height, a.bpp, a.pixels.data(), 0, a.fresh ? a.height : 0};
-    }
-    void clear_changes(int32_t which) override {
-        Atlas& a = atlases_[which == kUiPictureAtlas ? 1 : 0];
-        a.fresh  = false;
-        // The pixels were only needed for the first upload.
-        std::vector<uint8_t>().swap(a.pixels);
-    }
-    void reset() {
-        for (Atlas& a : atlases_) {
-            a.fresh = true;
-        }
-    }
-
-private:
-    struct Atlas {
-        int32_t              width, height, bpp;
-        bool                 fresh;
-        std::vector<uint8_t> pixels;
-    };
-    Atlas atlases_[2] = {{kFrontGlyphAtlasSide, kFrontGlyphAtlasSide, 1, true, {}},
-                         {kFrontPictureAtlasWidth, kFrontPictureAtlasHeight, 4, true, {}}};
-};
-
 PortGpuFrontDraw    state;
-BlankAtlases        blank_atlases;
 PortUiAtlasLayer*   atlas_layer     = nullptr;
 PortUiOverlaySource overlay_source  = nullptr;
 PortHudPreviewSplit preview_split   = nullptr;
@@ -60,7 +26,7 @@ int32_t             last_draw_calls = 0;
 PortUiList          overlay_list;
 
 PortUiAtlasLayer& atlases() {
-    return atlas_layer != nullptr ? *atlas_layer : blank_atlases;
+    return atlas_layer != nullptr ? *atlas_layer : front_atlases();
 }
 
 gpu::TextureFormat swap_format() {
@@ -200,13 +166,17 @@ void set_ui_atlas_layer(PortUiAtlasLayer* layer) {
     release_on_presenter(state.pictureAtlas, gpu::release_texture);
     release_on_presenter(state.pictureUpload, gpu::release_transfer_buffer);
     atlas_layer = layer;
-    blank_atlases.reset();
+    front_atlases_reset();
     // The next use builds again, with the new layer's atlases.
     state.built = false;
 }
 
 void set_ui_overlay_source(PortUiOverlaySource source) {
     overlay_source = source;
+}
+
+PortUiOverlaySource ui_overlay_source() {
+    return overlay_source;
 }
 
 void ui_list_add(PortUiList* list, const PortDrawItem& item) {
@@ -561,6 +531,6 @@ void release_front_drawing() {
     release_on_presenter(state.itemBuffer, gpu::release_buffer);
     release_on_presenter(state.itemUpload, gpu::release_transfer_buffer);
     state = PortGpuFrontDraw{};
-    blank_atlases.reset();
+    front_atlases_reset();
     last_draw_calls = 0;
 }

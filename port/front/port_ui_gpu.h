@@ -64,11 +64,11 @@ public:
     virtual void            clear_changes(int32_t which) = 0;
 };
 // The sizes of the front end's atlases; the picture atlas needs texture sides above 4,096.
-inline constexpr int32_t kFrontGlyphAtlasSide     = 2048;
+inline constexpr int32_t kFrontGlyphAtlasSide     = 4096;
 inline constexpr int32_t kFrontPictureAtlasWidth  = 1536;
 inline constexpr int32_t kFrontPictureAtlasHeight = 4224;
-// set_ui_atlas_layer: the layer the drawing takes its atlases from (none: blank atlases of the front end's
-// sizes, which change only through their layer). Releases the built atlases.
+// set_ui_atlas_layer: the layer the drawing takes its atlases from (none: the draw list's picture atlas and
+// the glyph atlas of the front end's text). Releases the built atlases.
 void set_ui_atlas_layer(PortUiAtlasLayer* layer);
 
 // The layers' overlays over the game: they add their items to the list for the window size and the game
@@ -76,6 +76,7 @@ void set_ui_atlas_layer(PortUiAtlasLayer* layer);
 struct PortUiList;
 using PortUiOverlaySource = bool (*)(PortUiList* list, float width, float height, const float game_rect[4]);
 void set_ui_overlay_source(PortUiOverlaySource source);
+PortUiOverlaySource ui_overlay_source();
 void ui_list_add(PortUiList* list, const PortDrawItem& item);
 
 // --- the drawing state -----------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "port/start/port_layers.h"
 
+#include <cstdio>
+
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
@@ -7,6 +9,7 @@
 #include "engine/svc/svc_game.h"
 #include "port/console/port_console.h"
 #include "port/svc/svc_replay.h"
+#include "port/svc/svc_trainer.h"
 
 namespace {
 
@@ -26,7 +29,13 @@ bool is_active(const LayerDescriptor* l) {
 ActionRing action_ring = {{}, 0, 0, 0xFFFFFFFFu};
 
 bool register_layer(const LayerDescriptor* layer) {
-    if (layer == nullptr || g_layer_count >= kMaxLayers) {
+    if (layer == nullptr) {
+        return false;
+    }
+    if (g_layer_count >= kMaxLayers) {
+        // Layers register before the entry, when no log is open yet: standard error always is.
+        std::fprintf(stderr, "layers: the registry is full (%d); \"%s\" is left out\n", kMaxLayers,
+                     layer->name != nullptr ? layer->name : "");
         return false;
     }
     int i = g_layer_count++;
@@ -93,6 +102,25 @@ bool console_layer_active() {
 }
 [[maybe_unused]] const bool kConsoleLayerHookSet =
     (console_hiding_layer_active = &console_layer_active, true);
+
+}  // namespace
+
+namespace {
+
+// The trainer's layer, with the hooks of the trainer's service: until the trainer runs sessions it is never
+// active and takes nothing.
+const LayerDescriptor       kTrainerLayer           = {"trainer",
+                                                       400,
+                                                       0,
+                                                       &layer_trainer_active,
+                                                       &layer_trainer_view,
+                                                       &layer_trainer_draw,
+                                                       nullptr,
+                                                       &layer_trainer_message,
+                                                       &layer_trainer_key,
+                                                       &layer_trainer_pointer,
+                                                       nullptr};
+[[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
 
 }  // namespace
 

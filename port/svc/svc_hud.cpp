@@ -11,9 +11,6 @@ void press_hud_button(int) {
 
 void hud_cursor_clip_rect(KovelRect*) {}
 
-bool hud_draws_cursor() {
-    return false;
-}
 bool hud_point_in_console(int, int) {
     return false;
 }
@@ -22,6 +19,13 @@ bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
 }
 void hud_hide_tooltip() {}
 void hud_adjust_tooltip_rect(KovelRect*) {}
+
+bool hud_design_lacks_time_slots() {
+    return false;
+}
+bool hud_point_in_panel(float, float) {
+    return false;
+}
 
 bool hud_has_seek_control() {
     return false;

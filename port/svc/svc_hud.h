@@ -17,14 +17,19 @@ int console_panel_shift(const DialogControl* dialog);
 // Adjusts a whole-screen cursor rectangle to the HUD's layout; without a HUD it stays.
 void hud_cursor_clip_rect(KovelRect* rect);
 
-// --- the cursor and the context help ---
-// No HUD design exists yet: none draws the cursor or hit-tests the console, and no design shows a tooltip
-// of its own (the classic box shows it).
-bool hud_draws_cursor();
+// --- the context help ---
+// No HUD design exists yet: none hit-tests the console, and no design shows a tooltip of its own (the
+// classic box shows it).
 bool hud_point_in_console(int x, int y);
 bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
 void hud_hide_tooltip();
 void hud_adjust_tooltip_rect(KovelRect* rect);
+
+// --- the game overlay ---
+// No HUD design exists yet: none lacks the time slots the overlay's timer makes up for, and none has a
+// shown slot under a point (in design units of 1080 rows) that the overlay's box must keep clear of.
+bool hud_design_lacks_time_slots();
+bool hud_point_in_panel(float x, float y);
 
 // --- the replay player ---
 // hud_has_seek_control: the active HUD design offers a seek bar (no design exists yet, so none does).

@@ -10,3 +10,20 @@ bool trainer_fixed_seed(uint32_t*) {
     }
     return false;
 }
+
+bool layer_trainer_active() {
+    return false;
+}
+void layer_trainer_view(float, float, float*, float*, float*, float*) {}
+bool layer_trainer_draw(uint32_t, uint32_t, float, float, float, float) {
+    return false;
+}
+bool layer_trainer_message(uint32_t, uint64_t, int64_t) {
+    return false;
+}
+bool layer_trainer_key(uint32_t, bool, bool) {
+    return false;
+}
+bool layer_trainer_pointer(float, float) {
+    return false;
+}

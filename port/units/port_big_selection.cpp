@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/compress.h"
+#include "engine/sprites/image_filter.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/UnitsDat.h"
@@ -55,10 +56,20 @@ void focus_type(CUnit* const* list, int n, uint16_t type) {
     }
 }
 
-bool switches_hook(int kind, int, bool answer) {
-    const bool on = kind == 0 ? display.circles : kind == 1 ? display.team_circles : display.health_bars;
+}  // namespace
+
+bool hud_selection_filter(int32_t kind, int, bool answer) {
+    const bool on = kind == kImageFilterSelectionCircle ? display.circles
+                    : kind == kImageFilterTeamCircle    ? display.team_circles
+                                                        : display.health_bars;
     return answer && on;
 }
+
+namespace {
+
+// The console skin's switches judge the sprites' selection marks from before the entry on.
+const ImageDrawFilter       kHudJsonFilter      = {"hud.json", &hud_selection_filter};
+[[maybe_unused]] const bool kHudJsonFilterAdded = add_image_draw_filter(&kHudJsonFilter);
 
 }  // namespace
 
@@ -200,7 +211,7 @@ bool may_draw_selection_image(int image_id, int draw_function, int owner) {
     if (kind < 0) {
         return true;
     }
-    bool answer = switches_hook(kind, owner, true);
+    bool answer = image_draw_filter(image_id, draw_function, owner);
     for (SelectionImageHook hook : hooks) {
         answer = hook(kind, owner, answer);
     }

@@ -39,10 +39,14 @@ struct SelectionDisplay {
     bool health_bars;
 };
 SelectionDisplay selection_display();
+// hud_selection_filter: the sprites' draw filter "hud.json": true when the answer so far is true and the
+// switch of the kind (0 circles, 1 team circles, 2 health bars) is on. Registered before the entry.
+bool hud_selection_filter(int32_t kind, int owner, bool answer);
 
 // may_draw_selection_image: kind 2 for health bars (draw function 11), 0 for selection circles (images
-// 561..570), 1 for the other players' circles (571..580); every other image may be drawn. Each registered
-// hook gets the kind, the sprite's owner and the answer so far, in the order of registration.
+// 561..570), 1 for the other players' circles (571..580); every other image may be drawn. The sprites' draw
+// filters answer first; then each registered hook gets the kind, the sprite's owner and the answer so far,
+// in the order of registration.
 using SelectionImageHook = bool (*)(int kind, int owner, bool answer);
 void add_selection_image_hook(SelectionImageHook hook);
 void clear_selection_image_hooks();  // keeps the switches' own hook

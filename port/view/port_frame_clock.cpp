@@ -367,9 +367,17 @@ bool rest_until_next_frame(int32_t ms_to_frame) {
 
 // --- the frame clock ------------------------------------------------------------------------------------
 
-int32_t nominal_frame_ms() {
+int32_t frame_ms_of_speed(int32_t speed) {
     static constexpr int32_t kNominal[7] = {167, 111, 83, 67, 56, 48, 42};
-    return kNominal[std::clamp(game_speed, 0, 6)];
+    return kNominal[std::clamp(speed, 0, 6)];
+}
+
+int32_t nominal_frame_ms() {
+    return frame_ms_of_speed(game_speed);
+}
+
+int32_t speed_frame_ms() {
+    return frame_ms_of_speed(replay_playing ? replay_pace_speed_now() : game_speed);
 }
 
 void clock_start() {

@@ -78,6 +78,10 @@ void set_rest_input_descriptor(int descriptor);
 // --- the frame clock ------------------------------------------------------------------------------------
 // nominal_frame_ms: the frame time of the game speed (clamped to 0..6): 167, 111, 83, 67, 56, 48, 42.
 int32_t nominal_frame_ms();
+// frame_ms_of_speed: the same table for any speed (clamped); speed_frame_ms: the frame time of the speed
+// the player sees: the replay viewer's during replay playback, else the game's.
+int32_t frame_ms_of_speed(int32_t speed);
+int32_t speed_frame_ms();
 void    clock_start();
 void    clock_stop();
 bool    clock_on();

@@ -13,44 +13,88 @@
 
 namespace {
 
-// A palette fade makes a new cursor every step; more than this many kept at one scale are let go oldest
-// first (never the one shown).
-constexpr size_t kMostKept = 64;
-
-struct KeptCursor {
-    SDL_Cursor* cursor;
-    int         cursor_number;
-    int         frame;
-    uint64_t    colours;  // a digest of the picture's words, so that a new palette makes a new cursor
+// One cached colour cursor: the frame it was made of, and the colours of the palette indexes it uses, so
+// that a palette change (fades, colour cycling) rebuilds it only when it touches one of them.
+struct CursorEntry {
+    CursorFrameKey        key;
+    SDL_Cursor*           cursor = nullptr;
+    std::vector<uint8_t>  used;     // ascending
+    std::vector<uint32_t> colours;  // 0xRRGGBB of each used index at creation
 };
 
-bool                    switched_on = false;
-bool                    in_use      = false;
-int                     kept_scale  = 0;  // the scale of the kept cursors, in hundredths
-std::vector<KeptCursor> kept;
-uint8_t                 indexes[kCursorPictureRoom];
+bool                     switched_on = false;
+bool                     in_use      = false;
+float                    last_scale  = 0;
+std::vector<CursorEntry> cache;
+// Cursors no longer wanted that may still be the one set: destroyed once they are not.
+std::vector<SDL_Cursor*> retired;
+uint8_t                  indexes[kCursorPictureRoom];
 
-uint64_t digest(const std::vector<uint32_t>& words, int width, int height, int hot_x, int hot_y) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (uint64_t v : {uint64_t(width), uint64_t(height), uint64_t(hot_x), uint64_t(hot_y)}) {
-        h = (h ^ v) * 0x100000001B3ull;
-    }
-    for (uint32_t w : words) {
-        h = (h ^ w) * 0x100000001B3ull;
-    }
-    return h;
+uint32_t rgb_of(const FrameColour& c) {
+    return uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
 }
 
-SDL_Cursor* make_cursor(const CursorPicture& picture, float scale, const FrameColour* palette);
+void destroy_retired_not_shown() {
+    SDL_Cursor* shown = SDL_GetCursor();
+    std::erase_if(retired, [&](SDL_Cursor* c) {
+        if (c == shown) {
+            return false;
+        }
+        SDL_FreeCursor(c);
+        return true;
+    });
+}
 
-void destroy_kept() {
-    for (const KeptCursor& k : kept) {
-        SDL_FreeCursor(k.cursor);
+bool colours_unchanged(const CursorEntry& entry, const FrameColour* palette) {
+    for (size_t i = 0; i < entry.used.size(); ++i) {
+        if (rgb_of(palette[entry.used[i]]) != entry.colours[i]) {
+            return false;
+        }
     }
-    kept.clear();
+    return true;
 }
 
 }  // namespace
+
+bool operator==(const CursorFrameKey& a, const CursorFrameKey& b) {
+    return a.cursor == b.cursor && a.frame == b.frame && a.width == b.width && a.height == b.height &&
+           a.hot_x == b.hot_x && a.hot_y == b.hot_y;
+}
+
+CursorFrameKey cursor_frame_key(const CursorPicture& picture) {
+    return {picture.cursor, picture.frame, picture.width, picture.height, picture.hot_x, picture.hot_y};
+}
+
+ColourCursorSurface colour_cursor_surface(const uint8_t* pixels, const CursorPicture& picture, float scale,
+                                          const FrameColour* palette) {
+    ColourCursorSurface out;
+    const int           sx = picture.hot_x, sy = picture.hot_y;
+    // The box holds the frame and the hot spot, wherever the frame's offset put it.
+    const int            left  = sx < 1 ? sx : 0;
+    const int            top   = sy < 1 ? sy : 0;
+    const int            box_w = std::max(sx + 1, picture.width) - left;
+    const int            box_h = std::max(sy + 1, picture.height) - top;
+    std::vector<uint8_t> box(size_t(box_w) * size_t(box_h), 0);
+    bool                 used[256] = {};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t index = pixels[size_t(y) * size_t(picture.width) + size_t(x)];
+            box[size_t(y - top) * size_t(box_w) + size_t(x - left)] = index;
+            used[index]                                             = used[index] || index != 0;
+        }
+    }
+    // A large window scale is capped so that the system's cursor stays at most 256 pixels on its longer side.
+    const float k = std::min(scale, 256.0f / float(std::max(box_w, box_h)));
+    out.words     = colour_cursor_pixels(box.data(), box_w, box_h, k, palette, &out.width, &out.height);
+    out.hot_x     = std::min(int((float(std::max(sx, 0)) + 0.5f) * k), out.width - 1);
+    out.hot_y     = std::min(int((float(std::max(sy, 0)) + 0.5f) * k), out.height - 1);
+    for (int i = 1; i < 256; ++i) {
+        if (used[i]) {
+            out.used.push_back(uint8_t(i));
+        }
+    }
+    return out;
+}
 
 void set_hardware_cursor(bool on) {
     switched_on = on;
@@ -83,73 +127,89 @@ std::vector<uint32_t> colour_cursor_pixels(const uint8_t* source, int width, int
     return words;
 }
 
+static SDL_Cursor* make_colour_cursor(const CursorPicture& picture, float scale, const FrameColour* palette,
+                                      CursorEntry* entry);
+
 SDL_Cursor* build_hardware_cursor(float scale, const FrameColour* palette) {
+    destroy_retired_not_shown();
     CursorPicture picture{};
+    // A scale of 0 or less, or not a number, makes no cursor: the system would be asked for an empty one.
     if (palette == nullptr || !(scale > 0) || !cursor_picture(indexes, &picture)) {
         return nullptr;
     }
-    // The cursors of another scale are no longer shown once the caller shows this one. They go only after
-    // the new one is made, so that it can never take the address of one the caller still holds.
-    std::vector<KeptCursor> stale;
-    const int               hundredths = static_cast<int>(std::lround(scale * 100.0f));
-    if (hundredths != kept_scale) {
-        stale.swap(kept);
-        kept_scale = hundredths;
+    bool rescaled = false;
+    if (std::fabs(scale - last_scale) > 0.001f) {
+        for (const CursorEntry& e : cache) {
+            if (e.cursor != nullptr) {
+                retired.push_back(e.cursor);
+            }
+        }
+        cache.clear();
+        last_scale = scale;
+        rescaled   = true;
     }
-    SDL_Cursor* made = make_cursor(picture, scale, palette);
-    for (const KeptCursor& k : stale) {
-        SDL_FreeCursor(k.cursor);
+    const CursorFrameKey key = cursor_frame_key(picture);
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const CursorEntry& e) { return e.key == key; });
+    if (found != cache.end() && found->cursor != nullptr && colours_unchanged(*found, palette)) {
+        return found->cursor;
+    }
+    if (found == cache.end()) {
+        cache.push_back({key, nullptr, {}, {}});
+        found = cache.end() - 1;
+    } else if (found->cursor != nullptr) {
+        retired.push_back(found->cursor);
+        found->cursor = nullptr;
+    }
+    SDL_Cursor* made = make_colour_cursor(picture, scale, palette, &*found);
+    if (rescaled) {
+        // The cursors of the old scale go once the new one is made, so that it can never take the address
+        // of one the caller still holds; the one still set stays until it is not.
+        destroy_retired_not_shown();
     }
     return made;
 }
 
-namespace {
-
-SDL_Cursor* make_cursor(const CursorPicture& picture, float scale, const FrameColour* palette) {
-    int       w = 0, h = 0;
-    auto      words = colour_cursor_pixels(indexes, picture.width, picture.height, scale, palette, &w, &h);
-    const int hot_x =
-        std::clamp(static_cast<int>(std::lround(static_cast<float>(picture.hot_x) * scale)), 0, w - 1);
-    const int hot_y =
-        std::clamp(static_cast<int>(std::lround(static_cast<float>(picture.hot_y) * scale)), 0, h - 1);
-    const uint64_t colours = digest(words, w, h, hot_x, hot_y);
-    for (const KeptCursor& k : kept) {
-        if (k.cursor_number == picture.cursor && k.frame == picture.frame && k.colours == colours) {
-            return k.cursor;
-        }
+// make_colour_cursor: a new colour cursor of the picture, its used indexes and their colours kept in the
+// entry.
+static SDL_Cursor* make_colour_cursor(const CursorPicture& picture, float scale, const FrameColour* palette,
+                                      CursorEntry* entry) {
+    ColourCursorSurface surface = colour_cursor_surface(indexes, picture, scale, palette);
+    entry->used                 = surface.used;
+    entry->colours.clear();
+    for (uint8_t index : surface.used) {
+        entry->colours.push_back(rgb_of(palette[index]));
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(words.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (surface == nullptr) {
+    SDL_Surface* made_surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        surface.words.data(), surface.width, surface.height, 32, surface.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (made_surface == nullptr) {
         return nullptr;
     }
-    SDL_Cursor* const made = SDL_CreateColorCursor(surface, hot_x, hot_y);
-    SDL_FreeSurface(surface);
-    if (made == nullptr) {
-        return nullptr;
-    }
-    if (kept.size() >= kMostKept) {
-        SDL_Cursor* shown = SDL_GetCursor();
-        auto        old =
-            std::find_if(kept.begin(), kept.end(), [&](const KeptCursor& k) { return k.cursor != shown; });
-        if (old != kept.end()) {
-            SDL_FreeCursor(old->cursor);
-            kept.erase(old);
-        }
-    }
-    kept.push_back({made, picture.cursor, picture.frame, colours});
-    return made;
+    entry->cursor = SDL_CreateColorCursor(made_surface, surface.hot_x, surface.hot_y);
+    SDL_FreeSurface(made_surface);
+    return entry->cursor;
 }
-
-}  // namespace
 
 void release_hardware_cursors() {
-    destroy_kept();
-    kept_scale = 0;
+    for (const CursorEntry& e : cache) {
+        if (e.cursor != nullptr) {
+            SDL_FreeCursor(e.cursor);
+        }
+    }
+    for (SDL_Cursor* c : retired) {
+        SDL_FreeCursor(c);
+    }
+    cache.clear();
+    retired.clear();
+    last_scale = 0;
+    in_use     = false;
 }
 
 int hardware_cursors_kept() {
-    return static_cast<int>(kept.size());
+    int n = static_cast<int>(retired.size());
+    for (const CursorEntry& e : cache) {
+        n += e.cursor != nullptr ? 1 : 0;
+    }
+    return n;
 }
 
 void set_hardware_cursor_in_use(bool on) {

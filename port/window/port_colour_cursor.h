@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/console/cur.h"
+
 struct FrameColour;
 struct SDL_Cursor;
 
@@ -18,15 +20,38 @@ bool hardware_cursor_on();
 std::vector<uint32_t> colour_cursor_pixels(const uint8_t* indexes, int width, int height, float scale,
                                            const FrameColour* palette, int* scaled_width, int* scaled_height);
 
+// The frame a cursor picture was made of: two pictures of the same key are the same pixels.
+struct CursorFrameKey {
+    int cursor, frame, width, height, hot_x, hot_y;
+};
+bool           operator==(const CursorFrameKey& a, const CursorFrameKey& b);
+CursorFrameKey cursor_frame_key(const CursorPicture& picture);
+
+// colour_cursor_surface: the system cursor's picture of a cursor frame (its palette indexes as
+// cursor_picture gives them) at a window scale: a box widened to hold the hot spot when the frame's offset
+// puts it left of or above the frame, scaled by the window's scale but never past 256 pixels on its longer
+// side; the hot spot inside it and the palette indexes the picture uses, ascending.
+struct ColourCursorSurface {
+    int                   width  = 0;
+    int                   height = 0;
+    int                   hot_x  = 0;
+    int                   hot_y  = 0;
+    std::vector<uint32_t> words;  // 0xAARRGGBB
+    std::vector<uint8_t>  used;
+};
+ColourCursorSurface colour_cursor_surface(const uint8_t* indexes, const CursorPicture& picture, float scale,
+                                          const FrameColour* palette);
+
 // build_hardware_cursor: a colour cursor of the engine's current cursor frame at that scale, or none when
-// the engine shows no cursor (or the system cannot make one). Cursors are kept per scale: the same frame in
-// the same colours at the same scale is the same cursor again; those of another scale, no longer shown, are
-// destroyed when a cursor of a new scale is made.
+// the engine shows no cursor, the scale is not above 0 (or the system cannot make one). Cursors are kept per
+// frame for one scale: the same frame is the same cursor again until a colour it uses changes; a scale that
+// moves by more than 0.001 lets every kept cursor go. A cursor let go is destroyed once it is not the one
+// set.
 SDL_Cursor* build_hardware_cursor(float scale, const FrameColour* palette);
-// release_hardware_cursors: destroys every cursor built so far (video shut-down, after the game's cursor
-// went back to none).
+// release_hardware_cursors: destroys every cursor built so far and clears the in-use mark (video shut-down,
+// after the game's cursor went back to none).
 void release_hardware_cursors();
-// The number of cursors kept now.
+// The number of cursors alive now: kept and let go but still set.
 int hardware_cursors_kept();
 
 // Whether a colour cursor stands for the game's cursor: the engine's cursor layer then draws nothing.

@@ -12,6 +12,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/effects/port_post_effects.h"
+#include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
@@ -683,6 +684,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
             swapchain != nullptr) {
             const GpuRect rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
+            count_frame_for_fps();
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);
             }

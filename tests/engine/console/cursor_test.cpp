@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/console/cur.h"
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
@@ -30,6 +32,9 @@
 #include "platform/folders.h"
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_draw_list.h"
+#include "port/start/port_cursor_layer.h"
+#include "port/start/port_layers.h"
 #include "port/start/port_observe.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
@@ -39,6 +44,7 @@
 #include "tests/support/console_stage.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/plain_view.h"
+#include "tests/support/saved_layers.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -321,6 +327,91 @@ TEST_F(CursorTest, TheGameTextColoursLoadFromTheirPicture) {
     }
 }
 
+// Over a HUD design or a layer that takes the game's pointer, the cursor layer draws the cursor at the end
+// of the frame from the picture atlas and the engine draws none into the frame; a colour cursor standing
+// for it, or a menu over the game, leaves the layer out.
+bool layer_on() {
+    return true;
+}
+
+TEST_F(CursorTest, TheCursorLayerDrawsTheCursorAboveWhatTakesThePointer) {
+    const LayerDescriptor* cursor_layer = nullptr;
+    for (int i = 0; i < layer_count(); ++i) {
+        if (std::string(layer_at(i)->name) == "cursor") {
+            cursor_layer = layer_at(i);
+        }
+    }
+    ASSERT_NE(cursor_layer, nullptr) << "registered before the entry";
+    EXPECT_EQ(cursor_layer->order, 900);
+    const int16_t kept_state = program_state;
+    program_state            = 3;
+    move_mouse(100, 120);
+    cursor_show();
+    set_cursor(kCursorTargetEnemy);
+    {
+        test_support::SavedLayers only_these;
+        register_layer(cursor_layer);
+        EXPECT_FALSE(layer_cursor_active()) << "the engine draws the cursor itself";
+        draw_layer_zero();
+        EXPECT_EQ(pixel(100, 120), fixture::cursor_colour(3, cursor_frame()));
+        ui_draw_begin(1300, 1000);
+        EXPECT_FALSE(draw_layers(1300, 1000, 10, 20, 1280, 960)) << "one cursor only: the engine's";
+
+        const LayerDescriptor pointer_layer = {"takes the pointer",
+                                               500,
+                                               kLayerGamePointer,
+                                               &layer_on,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr};
+        register_layer(&pointer_layer);
+        EXPECT_TRUE(layer_cursor_active());
+        EXPECT_TRUE(cursor_layer_draws_cursor());
+        draw_layer_zero();
+        EXPECT_EQ(pixel(100, 120), 0) << "the engine leaves the cursor to the layer";
+
+        // A view 1,280 wide at (10, 20) over the 640-pixel game: two window pixels a game pixel.
+        ui_draw_begin(1300, 1000);
+        ASSERT_TRUE(draw_layers(1300, 1000, 10, 20, 1280, 960));
+        int32_t             n     = 0;
+        const PortDrawItem* items = draw_items(&n);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(items[0].shape[2], kUiPicture);
+        EXPECT_EQ(items[0].rect[0], 10 + 100 * 2) << "the hot spot on the mouse point";
+        EXPECT_EQ(items[0].rect[1], 20 + 120 * 2);
+        EXPECT_EQ(items[0].rect[2], 16);
+        EXPECT_EQ(items[0].shape[1], 1) << "exact pixels";
+        int32_t w = 0, h = 0;
+        picture_slot_size(kCursorPictureSlot, &w, &h);
+        EXPECT_EQ(w, 8);
+        const uint8_t*     atlas  = picture_atlas_pixels(&w, &h);
+        const uint8_t*     corner = atlas + (size_t(8 * 384) * 1536 + 3 * 384) * 4;
+        const FrameColour& c      = paletted_frame().palette[fixture::cursor_colour(3, cursor_frame())];
+        EXPECT_EQ(corner[0], c.red);
+        EXPECT_EQ(corner[2], c.blue);
+        EXPECT_EQ(corner[3], 255);
+
+        set_hardware_cursor_in_use(true);
+        EXPECT_FALSE(layer_cursor_active()) << "a colour cursor stands for it";
+        set_hardware_cursor_in_use(false);
+        const LayerDescriptor menu_layer = {
+            "menu",  600,    kLayerMenuOverGame, &layer_on, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr};
+        register_layer(&menu_layer);
+        EXPECT_TRUE(layer_cursor_active());
+        EXPECT_FALSE(layer_cursor_draw(10, 20, 1280)) << "a menu over the game draws its own";
+        program_state = 4;
+        EXPECT_FALSE(layer_cursor_active()) << "only in a game";
+        program_state = 3;
+    }
+    program_state = kept_state;
+    layer_cursor_active();
+}
+
 // The colour cursor is made of the shown frame: its corner is the hot spot here (the fixture's frames stand
 // at (63, 63)). The same frame at the same scale is the same cursor again, a new scale lets the old ones go,
 // and while one stands for the game's cursor layer 0 draws nothing; remote input or the switch off gives
@@ -384,8 +475,15 @@ TEST_F(ColourCursorTest, TheShownFrameMakesOneCursorPerScaleAndTheLayerStepsAsid
         EXPECT_NE(second, first) << "the next frame is another picture";
         EXPECT_EQ(hardware_cursors_kept(), 2);
         palette_[fixture::cursor_colour(3, cursor_frame())].blue = 200;
-        EXPECT_NE(build_hardware_cursor(2.0f, palette_), second) << "a new colour is a new cursor";
+        SDL_Cursor* recoloured                                   = build_hardware_cursor(2.0f, palette_);
+        EXPECT_NE(recoloured, second) << "a new colour is a new cursor";
         EXPECT_EQ(hardware_cursors_kept(), 3);
+        const int unused = (fixture::cursor_colour(3, cursor_frame()) + 1) % 255 + 1;
+        palette_[unused].red ^= 0x55;
+        EXPECT_EQ(build_hardware_cursor(2.0f, palette_), recoloured) << "a colour the cursor does not use";
+        EXPECT_EQ(build_hardware_cursor(2.0005f, palette_), recoloured) << "a scale within 0.001";
+        EXPECT_EQ(build_hardware_cursor(0.0f, palette_), nullptr) << "no scale, no cursor";
+        EXPECT_EQ(build_hardware_cursor(std::nanf(""), palette_), nullptr);
         EXPECT_NE(build_hardware_cursor(1.5f, palette_), nullptr);
         EXPECT_EQ(hardware_cursors_kept(), 1) << "the cursors of the old scale are let go";
 

@@ -211,13 +211,14 @@ PortDrawItem item(float x, float y, float w, float h, Rgba colour, float kind, f
 class FrontDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
+        kept_overlay_ = ui_overlay_source();
         ASSERT_TRUE(test_support::start_presenter_for_test());
         set_ui_atlas_layer(&atlases_);
     }
     void TearDown() override {
         set_ui_atlas_layer(nullptr);
         set_hud_preview(nullptr, nullptr);
-        set_ui_overlay_source(nullptr);
+        set_ui_overlay_source(kept_overlay_);
         stop_gpu_presenter();
         EXPECT_FALSE(front_draw().built);
         EXPECT_STREQ(front_gpu_status(), "no GPU device");
@@ -231,6 +232,7 @@ protected:
     }
 
     TestAtlases atlases_{64, 32, 16, 16};
+    PortUiOverlaySource kept_overlay_ = nullptr;
 
 private:
     test_support::TestDataFolder data_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/shell/engine_main.h"
+#include "tests/support/saved_layers.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ std::vector<std::string> g_seen;
 class Layers : public ::testing::Test {
 protected:
     void SetUp() override {
-        clear_layers_for_test();
         g_seen.clear();
         saved_state_  = program_state;
         program_state = 3;
@@ -23,7 +23,8 @@ protected:
         clear_layers_for_test();
         program_state = saved_state_;
     }
-    int16_t saved_state_ = 0;
+    int16_t                   saved_state_ = 0;
+    test_support::SavedLayers saved_layers_;
 };
 
 template <int Id>

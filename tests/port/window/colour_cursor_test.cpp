@@ -36,4 +36,45 @@ TEST(ColourCursorPixels, IndexesBecomeColoursTransparentWhereNothingIsDrawnAndSc
     }
 }
 
+TEST(ColourCursorPixels, TheBoxHoldsTheHotSpotAndTheScaleIsCappedAt256) {
+    FrameColour palette[256] = {};
+    palette[3]               = {10, 20, 30, 255};
+    palette[9]               = {200, 100, 50, 255};
+    std::vector<uint8_t> frame(64 * 32, 9);
+    frame[0] = 3;
+    frame[1] = 0;
+    struct Case {
+        const char* what;
+        int         width, height, hot_x, hot_y;
+        float       scale;
+        int         want_w, want_h, want_hot_x, want_hot_y;
+    };
+    const Case cases[] = {
+        {"the hot spot inside the frame", 64, 32, 10, 5, 1.0f, 64, 32, 10, 5},
+        {"the hot spot left of the frame widens the box", 64, 32, -6, 0, 1.0f, 70, 32, 0, 0},
+        {"the hot spot above it", 64, 32, 0, -4, 2.0f, 128, 72, 1, 1},
+        {"the hot spot right of and below it", 8, 8, 11, 12, 1.0f, 12, 13, 11, 12},
+        {"scale 20 on a 64-wide box is capped", 64, 32, 0, 0, 20.0f, 256, 128, 2, 2},
+        {"the hot spot scaled with the picture", 64, 32, 10, 5, 2.0f, 128, 64, 21, 11},
+    };
+    for (const Case& c : cases) {
+        CursorPicture             picture{c.width, c.height, c.hot_x, c.hot_y, 0, 0};
+        const ColourCursorSurface s = colour_cursor_surface(frame.data(), picture, c.scale, palette);
+        EXPECT_EQ(s.width, c.want_w) << c.what;
+        EXPECT_EQ(s.height, c.want_h) << c.what;
+        EXPECT_EQ(s.hot_x, c.want_hot_x) << c.what;
+        EXPECT_EQ(s.hot_y, c.want_hot_y) << c.what;
+        EXPECT_EQ(s.words.size(), size_t(s.width) * s.height) << c.what;
+        EXPECT_EQ(s.used, (std::vector<uint8_t>{3, 9})) << c.what;
+    }
+    // The widened part is transparent; the frame starts right of it.
+    CursorPicture             left_of{64, 32, -6, 0, 0, 0};
+    const ColourCursorSurface s = colour_cursor_surface(frame.data(), left_of, 1.0f, palette);
+    EXPECT_EQ(s.words[0], 0u);
+    EXPECT_EQ(s.words[5], 0u);
+    EXPECT_EQ(s.words[6], 0xFF0A141Eu) << "the frame's first pixel";
+    EXPECT_EQ(s.words[7], 0u) << "index 0 is transparent";
+    EXPECT_EQ(s.words[8], 0xFFC86432u);
+}
+
 }  // namespace

@@ -65,6 +65,25 @@ size_t count_in(const test_support::Picture& shot, int top, int bottom, const st
     return n;
 }
 
+// The pixels of a band of the view's top left (x 0 to 99) that the overlay's text lights: bright in every
+// channel (white digits), or blue well above red (the labels' light blue).
+struct BandLight {
+    size_t white = 0;
+    size_t blue  = 0;
+};
+BandLight light_in(const test_support::Picture& shot, int top, int bottom) {
+    BandLight light;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const uint32_t c = shot.colour_at(x, y);
+            const int      r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            light.white += r > 200 && g > 200 && b > 200 ? 1 : 0;
+            light.blue += b > 90 && b > r + 25 ? 1 : 0;
+        }
+    }
+    return light;
+}
+
 bool stopped_or_ended(pid_t pid, int* status, std::chrono::steady_clock::time_point give_up) {
     while (std::chrono::steady_clock::now() < give_up) {
         const pid_t got = ::waitpid(pid, status, WNOHANG | WUNTRACED);
@@ -76,21 +95,24 @@ bool stopped_or_ended(pid_t pid, int* status, std::chrono::steady_clock::time_po
     return false;
 }
 
-TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPicturesAndTheConsole) {
-    test_support::ChildLeakCheckOff no_leak_check;
-    test_support::TempFolder        tmp;
-    test_support::VirtualDisplay    server;
-    if (!server.start("800x600x24")) {
-        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+// The program shows the demo game on the display, with the settings file given (none when empty), until
+// the probe holds it at `frame`; the window captured then, kept as `keep_name` in the test output. Fails the
+// test when the program was not held there.
+test_support::Picture capture_demo_game(const test_support::VirtualDisplay& server, const std::string& folder,
+                                        uint32_t frame, const std::string& settings, const char* keep_name) {
+    const std::string install = folder + "/install";
+    if (!plat::file_exists(install + "/MarrDat.mpq")) {
+        EXPECT_EQ(std::system(
+                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
+                  0);
     }
-    const std::string install = tmp / "install";
-    ASSERT_EQ(
-        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
-        0);
-    const std::string data   = tmp / "data/";
-    const std::string report = tmp / "at.txt";
-    const std::string output = tmp / "output.txt";
-    ASSERT_TRUE(plat::create_directories(data));
+    const std::string data   = folder + "/data-" + keep_name + "/";
+    const std::string report = folder + "/at-" + keep_name + ".txt";
+    const std::string output = folder + "/output-" + keep_name + ".txt";
+    EXPECT_TRUE(plat::create_directories(data));
+    if (!settings.empty()) {
+        EXPECT_TRUE(plat::write_file_atomic(data + "settings.json", settings));
+    }
     const std::string map     = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     const std::string display = server.name();
     const pid_t       pid     = ::fork();
@@ -101,22 +123,22 @@ TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPi
         ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("VANTRELL_WINDOW", "windowed", 1);
         ::setenv("VANTRELL_DLLS", VANTRELL_CAPTURE_PROBE, 1);
-        ::setenv("VANTRELL_CAPTURE_FRAME", std::to_string(kCaptureFrame).c_str(), 1);
+        ::setenv("VANTRELL_CAPTURE_FRAME", std::to_string(frame).c_str(), 1);
         ::setenv("VANTRELL_CAPTURE_REPORT", report.c_str(), 1);
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        const std::string folder = install + "/";
+        const std::string install_folder = install + "/";
         ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data.c_str(), "--install", "classic",
-                "--install-folder", folder.c_str(), "--map", map.c_str(), "--ums", "--seed", "5", "--record",
-                "3000", "--view", "640", static_cast<char*>(nullptr));
+                "--install-folder", install_folder.c_str(), "--map", map.c_str(), "--ums", "--seed", "5",
+                "--record", "3000", "--view", "640", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
     int        status = 0;
     const bool settled =
         stopped_or_ended(pid, &status, std::chrono::steady_clock::now() + std::chrono::minutes(5));
-    const std::string     keep = test_support::test_output_path("demo-frame-2000.png");
+    const std::string     keep = test_support::test_output_path(keep_name);
     test_support::Picture shot;
     const bool            held = settled && WIFSTOPPED(status);
     if (held) {
@@ -126,12 +148,30 @@ TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPi
     if (!settled || held) {
         ::waitpid(pid, &status, 0);
     }
-    ASSERT_TRUE(held) << "the program was not held at frame " << kCaptureFrame << "\n"
-                      << read_text_file(output);
+    EXPECT_TRUE(held) << "the program was not held at frame " << frame << "\n" << read_text_file(output);
     const std::string at = read_text_file(report);
-    EXPECT_TRUE(at == "frame 2000\n" || at == "frame 2001\n") << at;
+    EXPECT_TRUE(at == "frame " + std::to_string(frame) + "\n" ||
+                at == "frame " + std::to_string(frame + 1) + "\n")
+        << at;
+    return shot;
+}
+
+TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPicturesAndTheConsole) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::TempFolder        tmp;
+    test_support::VirtualDisplay    server;
+    if (!server.start("800x600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const test_support::Picture shot =
+        capture_demo_game(server, tmp.path(), kCaptureFrame, "", "demo-frame-2000.png");
+    const std::string keep = test_support::test_output_path("demo-frame-2000.png");
     ASSERT_EQ(shot.w, 640) << "no capture of the window: " << keep;
     ASSERT_EQ(shot.h, 480);
+
+    // The game timer (on by default) at the view's top left: one line of white digits, no second line.
+    EXPECT_GT(light_in(shot, 8, 27).white, 8u) << "no timer: " << keep;
+    EXPECT_EQ(light_in(shot, 28, 45).white, 0u);
 
     // The map: the view above the console shows ground, not the black of a seat that sees nothing.
     constexpr int kViewBottom = 280;
@@ -196,6 +236,29 @@ TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPi
         }
     }
     EXPECT_GT(panel.size(), 16u) << "the console is not drawn: " << keep;
+}
+
+// The settings switch the box's lines: the timer off leaves the view's top left as the game drew it; the
+// frame rate on adds a second line, its label in light blue under the timer's digits.
+TEST(DemoCaptureUnderXvfb, TheOverlaysSwitchesShowTheTimerAndTheFrameRateLines) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::TempFolder        tmp;
+    test_support::VirtualDisplay    server;
+    if (!server.start("800x600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const test_support::Picture off =
+        capture_demo_game(server, tmp.path(), 300, R"({"vantrell": {"gameTimer": 0}})", "demo-no-timer.png");
+    const test_support::Picture fps =
+        capture_demo_game(server, tmp.path(), 300, R"({"vantrell": {"fps": 1}})", "demo-timer-fps.png");
+    ASSERT_EQ(off.w, 640);
+    ASSERT_EQ(fps.w, 640);
+    const BandLight off_light = light_in(off, 0, 60);
+    EXPECT_EQ(off_light.white + off_light.blue, 0u) << "the timer off draws nothing there";
+    EXPECT_GT(light_in(fps, 8, 27).white, 8u) << "the timer's digits";
+    const BandLight second = light_in(fps, 28, 45);
+    EXPECT_GT(second.white + second.blue, 8u) << "the frame rate's line";
+    EXPECT_GT(second.blue, 3u) << "its label";
 }
 
 }  // namespace
