@@ -74,15 +74,6 @@ constexpr int32_t kButtonSlots[] = {
     kHudSlotGroups, kHudSlotPlay,      kHudSlotSlower,    kHudSlotFaster,  kHudSlotTv,   kHudSlotFollow,
 };
 
-int word_index(PortHudWords set, std::string_view text) {
-    for (size_t i = 0; i < set.size(); ++i) {
-        if (set[i] == text) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 std::string_view hud_property_name(int index) {
@@ -149,11 +140,11 @@ int hud_button_slot_kind(int action_kind) {
 }
 
 int hud_trigger_index(std::string_view text) {
-    return word_index(kHudEvents, text);
+    return hud_word_index(kHudEvents, text);
 }
 
 int hud_easing_index(std::string_view text) {
-    return word_index(kHudEasings, text);
+    return hud_word_index(kHudEasings, text);
 }
 
 double hud_ease(int easing, double x) {

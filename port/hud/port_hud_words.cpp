@@ -22,6 +22,11 @@ bool is_hud_word(PortHudWords set, std::string_view text) {
     return std::find(set.begin(), set.end(), text) != set.end();
 }
 
+int hud_word_index(PortHudWords set, std::string_view text) {
+    auto found = std::find(set.begin(), set.end(), text);
+    return found == set.end() ? -1 : static_cast<int>(found - set.begin());
+}
+
 std::string join_hud_words(PortHudWords set, std::string_view separator) {
     std::string joined;
     for (size_t i = 0; i < set.size(); ++i) {

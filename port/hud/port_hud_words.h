@@ -376,6 +376,10 @@ int hud_slot_kind_by_name(std::string_view text);
 // True when the text equals one of the set's words.
 bool is_hud_word(PortHudWords set, std::string_view text);
 
+// hud_word_index
+// The position of the text in the set, or -1: the number of a word in the sets whose order is a numbering.
+int hud_word_index(PortHudWords set, std::string_view text);
+
 // join_hud_words
 // The set's words in order with the separator between them, for the messages that list a set.
 std::string join_hud_words(PortHudWords set, std::string_view separator);
