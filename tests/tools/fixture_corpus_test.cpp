@@ -220,6 +220,7 @@ TEST(FixtureCorpus, TheMemoryAddressSeedsAreWholeAccessRecords) {
 
 }  // namespace
 
+#include "port/hud/port_hud_check.h"
 #include "port/hud/port_hud_expr.h"
 #include "port/hud/port_hud_path.h"
 
@@ -240,6 +241,27 @@ TEST(FixtureCorpus, TheHudSeedsCompileAndDraw) {
     for (const auto& seed : seeds_of(tmp, "svg_path_fuzz")) {
         std::string text(seed.begin(), seed.end());
         EXPECT_FALSE(flatten_svg_path(text)->empty()) << text;
+    }
+}
+
+// The style seeds are style documents whose looks draw the checks' messages, so the fuzzer starts inside the
+// checks rather than at the JSON reader's door.
+TEST(FixtureCorpus, TheHudStyleSeedsAreStylesWithLooksToCheck) {
+    test_support::TempFolder tmp;
+    const auto               seeds = seeds_of(tmp, "hud_style_fuzz");
+    ASSERT_FALSE(seeds.empty());
+    for (const auto& seed : seeds) {
+        std::string text(seed.begin(), seed.end());
+        PortJson    style;
+        std::string error;
+        ASSERT_TRUE(json_parse(text, style, &error)) << error << " in " << text;
+        const PortJson& looks = json_member(style, "looks");
+        ASSERT_EQ(looks.kind, kJsonObject) << text;
+        PortHudReport report;
+        for (const PortJsonMember& look : looks.members) {
+            check_style_look(report, look.name, look.value, {});
+        }
+        EXPECT_FALSE(report.errors.empty()) << text;
     }
 }
 
