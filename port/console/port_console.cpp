@@ -15,6 +15,7 @@
 #include "engine/game/game_view.h"
 #include "engine/map/minimap.h"
 #include "engine/video/vidblit.h"
+#include "port/console/port_console_hd.h"
 #include "port/console/port_console_skin.h"
 #include "port/console/port_console_spread.h"
 #include "port/svc/svc_hud.h"
@@ -169,6 +170,7 @@ void reset_console_state() {
     state.hud_design_active = false;
     state.forwarded_dialog  = nullptr;
     drop_console_spread();
+    forget_hd_portrait();
 }
 
 bool hud_design_active() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/base/program_state.h"
@@ -20,8 +21,10 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_spread.h"
+#include "port/formats/port_picture.h"
 #include "port/hd/port_hd_console_feed.h"
 #include "port/svc/svc_moddata.h"
+#include "port/video/port_webmplayer.h"
 
 namespace {
 
@@ -81,6 +84,77 @@ struct ShadeCache {
 };
 
 ShadeCache shades;
+
+// --- the HD portrait --------------------------------------------------------------------------------------
+
+constexpr uint64_t kPortraitFileCap = 64ull << 20;
+
+struct PortraitPlayer {
+    std::string     path;  // the classic movie's
+    WebmPlayer*     video     = nullptr;
+    int32_t         shown     = -1;
+    bool            has_frame = false;
+    HdPortraitFrame frame;
+
+    void close() {
+        webm_player_close(video);
+        video     = nullptr;
+        shown     = -1;
+        has_frame = false;
+        frame     = HdPortraitFrame{};
+    }
+};
+
+PortraitPlayer portrait;
+
+// The movie's path with its extension (from the last ".") replaced.
+std::string with_extension(const std::string& path, const char* extension) {
+    const size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
+}
+
+WebmPlayer* open_bytes(const uint8_t* bytes, size_t size) {
+    return bytes != nullptr && size > 0 ? webm_player_open(bytes, size) : nullptr;
+}
+
+// A mod's own video for the movie: the mod's file with each of the video extensions in turn.
+WebmPlayer* open_mod_video(const std::string& path, bool* from_mod) {
+    char inside[1024];
+    if (!resolve_mod_path(path.c_str(), inside, sizeof inside)) {
+        return nullptr;
+    }
+    *from_mod = true;
+    for (const char* const* e = video_alternative_extensions(); *e != nullptr; ++e) {
+        std::string bytes;
+        if (!read_file_capped(with_extension(inside, *e), bytes, kPortraitFileCap)) {
+            continue;
+        }
+        if (WebmPlayer* video = open_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+            return video;
+        }
+    }
+    return nullptr;
+}
+
+void open_portrait_video(const std::string& path) {
+    const ConsoleHdAccess& hd = console_hd_access();
+    portrait.frame.from_mod   = false;
+    portrait.video            = open_mod_video(path, &portrait.frame.from_mod);
+    if (portrait.video == nullptr && !portrait.frame.from_mod && hd.store_open()) {
+        std::string name = with_extension(path, ".webm");
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const PortHdFile file = hd.load(hd_scale_name(hd.scale(), name));
+        portrait.video        = file.found() ? open_bytes(file.data, file.size) : nullptr;
+    }
+    if (portrait.video != nullptr) {
+        // The player refuses sizes past kVideoMaxSide, so the buffer's size is bounded.
+        PortHdUiPicture& p = portrait.frame.picture;
+        p.width            = webm_player_width(portrait.video);
+        p.height           = webm_player_height(portrait.video);
+        p.pixels.assign(size_t(p.width) * size_t(p.height) * 4, 0);
+        p.changes = 0;
+    }
+}
 
 // --- the items --------------------------------------------------------------------------------------------
 
@@ -150,6 +224,22 @@ private:
 // or the race's pieces are drawn.
 bool mod_icon_shown(int icon, bool full) {
     return mod_has_row(0, icon) && mod_picture_drawn(0, icon) && (hd_in_use() || full);
+}
+
+void portrait_item(ItemList& list, bool full) {
+    const PortraitView view = console_portrait_view();
+    if (!visible(view.dialog) || !visible(view.control)) {
+        return;
+    }
+    const HdPortraitFrame* frame = hd_portrait_frame();
+    if (frame == nullptr || (!full && !frame->from_mod)) {
+        return;
+    }
+    std::array<int32_t, 4> box = box_in(view.dialog, view.control);
+    if (full) {
+        box[3] += 6;
+    }
+    list.add(kHdUiPortrait, 0, -1, box);
 }
 
 void command_card_items(ItemList& list, bool full, int race_kind) {
@@ -344,11 +434,48 @@ int hd_console_contents(HdConsoleItem* items, int capacity, bool full) {
     const ConsoleHdAccess& hd        = console_hd_access();
     const int              race_kind = (local_race <= 2 ? int(local_race) : 1) + 1;
     ItemList               list(items, std::min(capacity, kHdConsoleItemsMost));
+    portrait_item(list, full);
     command_card_items(list, full, race_kind);
     data_panel_items(list, full, race_kind, hd);
     resource_items(list, full, hd);
     wireframe_items(list, full);
     return list.count();
+}
+
+const HdPortraitFrame* hd_portrait_frame() {
+    const char* path   = nullptr;
+    uint32_t    frame  = 0;
+    uint64_t    period = 0;
+    if (program_state != 3 || !portrait_movie_state(&path, &frame, &period) || path == nullptr) {
+        return nullptr;
+    }
+    if (portrait.path != path) {
+        portrait.close();
+        portrait.path = path;
+        open_portrait_video(portrait.path);
+    }
+    const int32_t frames = portrait.video != nullptr ? webm_player_frame_count(portrait.video) : 0;
+    if (frames <= 0) {
+        return nullptr;
+    }
+    // The video's frame at the classic movie's time, never past its last frame.
+    const uint64_t own  = webm_player_frame_time(portrait.video);
+    const int64_t  at   = own > 0 ? int64_t(uint64_t(frame) * period / own) : int64_t(frame);
+    const int32_t  want = int32_t(std::min<int64_t>(at, frames - 1));
+    if (want != portrait.shown) {
+        PortHdUiPicture& p = portrait.frame.picture;
+        if (webm_player_decode_rgba(portrait.video, want, p.pixels.data(), int64_t(p.width) * 4)) {
+            portrait.shown     = want;
+            portrait.has_frame = true;
+            ++p.changes;
+        }
+    }
+    return portrait.has_frame ? &portrait.frame : nullptr;
+}
+
+void forget_hd_portrait() {
+    portrait.close();
+    portrait.path.clear();
 }
 
 int hd_console_change_masks(PortHdTextBox* out, int most) {
@@ -481,6 +608,10 @@ void fill_hd_console_feed() {
     feed.contents           = &hd_console_contents;
     feed.change_masks       = &hd_console_change_masks;
     feed.icon_boxes         = &hd_console_icon_boxes;
+    feed.portrait           = [] {
+        const HdPortraitFrame* frame = hd_portrait_frame();
+        return frame != nullptr ? &frame->picture : nullptr;
+    };
 }
 [[maybe_unused]] const bool kHdConsoleFeedSet = (fill_hd_console_feed(), true);
 

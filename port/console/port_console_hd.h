@@ -29,6 +29,17 @@ inline constexpr int kHdConsoleModPicture = 17;
 // pieces are drawn (without it only a mod's own pictures are given, and only while the HD console is in
 // use). Empties and refills the change-mask and icon-box lists.
 int hd_console_contents(HdConsoleItem* items, int capacity, bool full);
+// The HD portrait's current picture: the HD video standing for the classic portrait movie.
+struct HdPortraitFrame {
+    PortHdUiPicture picture;  // its change count grows by one at every new frame
+    bool            from_mod = false;
+};
+// hd_portrait_frame: the HD video's frame at the classic movie's time, or null (no game, no classic movie,
+// no HD video for it, or none decoded yet). A new classic movie closes the video of the last one.
+const HdPortraitFrame* hd_portrait_frame();
+// forget_hd_portrait: the video closed and the last movie forgotten.
+void forget_hd_portrait();
+
 // hd_console_change_masks: the masks the last list added, at most `most`.
 int hd_console_change_masks(PortHdTextBox* out, int most);
 // hd_console_icon_boxes: the resource icons' boxes the last list added ({x, y, 14, 14}), at most `most`.

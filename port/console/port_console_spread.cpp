@@ -51,6 +51,7 @@ const ConsoleHdAccess& program_access() {
         [](int kind) { return request_hd_console_contents(kind); },
         [] { return hd_art_available(); },
         [] { return int(hd_art_scale()); },
+        [](const std::string& name) { return casc_hd_source().load(name); },
     };
     return access;
 }

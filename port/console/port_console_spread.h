@@ -11,7 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "port/hd/port_hd_source.h"
 
 struct DialogControl;
 struct PortHdConsoleArt;
@@ -95,6 +98,7 @@ struct ConsoleHdAccess {
     std::function<const PortHdConsoleContents*(int kind)> contents;       // null until loaded
     std::function<bool()>                                 store_open;
     std::function<int()>                                  scale;
+    std::function<PortHdFile(const std::string& name)>    load;  // a file of the Vividset storage
 };
 const ConsoleHdAccess& console_hd_access();
 // set_console_hd_access_for_test: null gives the program's back.

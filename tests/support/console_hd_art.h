@@ -32,6 +32,7 @@ public:
         access_.contents      = [this](int kind) { return contents(kind); };
         access_.store_open    = [this] { return ready; };
         access_.scale         = [] { return kScale; };
+        access_.load          = [this](const std::string& name) { return files_.source().load(name); };
     }
     ~ConsoleHdArt() { set_console_hd_access_for_test(nullptr); }
     ConsoleHdArt(const ConsoleHdArt&)            = delete;
