@@ -21,6 +21,7 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/svc/svc_hud.h"
 #include "port/view/port_game_view.h"
+#include "port/window/port_present.h"
 
 namespace {
 
@@ -324,6 +325,8 @@ void spread_console(const PortHdConsoleArt& art) {
     spread_state.decoration_drawing = false;
 
     console_show_surface(spread_state.wide.data(), width, picture.height, 0);
+    // The presenter's cover only ever gains the view's pixels: those the console now covers start it anew.
+    clear_cover_mask();
     set_console_piece_offsets(spread_state.offsets.left, spread_state.offsets.right,
                               spread_state.offsets.middle);
     mark_all_dirty();
@@ -344,6 +347,7 @@ void unspread_console() {
     console_load_decoration(nullptr, true);
     console_lend_picture(nullptr, 0, 0);
     console_show_surface(picture.pixels.data(), picture.width, picture.height, -1);
+    clear_cover_mask();
     spread_state.rects.clear();
     spread_state.boxes.clear();
     spread_state.wide.clear();

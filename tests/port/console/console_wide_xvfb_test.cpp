@@ -13,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/statcmd.h"
+#include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/minimap.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_settings.h"
@@ -52,6 +56,7 @@ constexpr int kHeight = 480;
 // and the last one captured: few, as a frame this wide is slow on the software driver.
 constexpr uint32_t kFirstShown   = 60;
 constexpr uint32_t kCaptureFrame = 68;
+constexpr uint32_t kSelectFrame  = 40;
 
 using test_support::Picture;
 
@@ -101,15 +106,24 @@ void play_wide(const std::string& install, const std::string& keep) {
     ASSERT_TRUE(session.open(install, &error)) << error;
     set_screen_width(kWidth);
     DemoGameOptions o;
-    o.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
-    o.seed        = 5;
-    o.frame_cap   = kCaptureFrame + 1;
-    bool captured = false;
-    o.after_frame = [&](uint32_t frame) {
+    o.map             = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+    o.seed            = 5;
+    o.melee_computers = 1;  // the local seat plays, with units to select
+    o.race            = "velkar";
+    o.frame_cap       = kCaptureFrame + 1;
+    bool captured     = false;
+    o.after_frame     = [&](uint32_t frame) {
         // The shell's state while a game runs (the demo's session leaves the shell's state alone), and the
         // pass the program's loop makes after its frames: the console's among them.
         program_state = 3;
         refresh_game_visuals();
+        if (frame == kSelectFrame) {
+            // The player's first unit selected, as a click on it would: the command card shows its buttons.
+            CUnit* own = player_unit_head(uint8_t(local_player_slot));
+            ASSERT_NE(own, nullptr) << "the local player has units";
+            select_units(1, &own, false, false);
+            console_update_selection();
+        }
         if (frame < kFirstShown) {
             return;
         }
@@ -134,8 +148,9 @@ void play_wide(const std::string& install, const std::string& keep) {
         }
         ASSERT_EQ(shot.w, kWidth);
         ASSERT_EQ(shot.h, kHeight);
-        // The bottom rows of the 40 columns at either edge: the one-block console stands 320 pixels in.
-        EXPECT_GT(share(shot, 0, 400, 40, 480, left_piece), 0.3) << "the left piece at the left edge";
+        // The console's rows of the 40 columns at either edge: the one-block console stands 320 pixels in
+        // (above the minimap's panel, which shows the minimap itself).
+        EXPECT_GT(share(shot, 0, 322, 40, 334, left_piece), 0.3) << "the left piece at the left edge";
         EXPECT_GT(share(shot, kWidth - 40, 400, kWidth, 480, right_piece), 0.3)
             << "the right piece at the right";
         // Each visible button of the command card shows the race's HD button frame.
@@ -149,8 +164,8 @@ void play_wide(const std::string& install, const std::string& keep) {
             ++buttons;
             const int x0 = card->rect.left + c->rect.left, y0 = card->rect.top + c->rect.top;
             EXPECT_GT(share(shot, x0, y0, x0 + rect_width(c->rect), y0 + rect_height(c->rect),
-                            [](const uint8_t* p) { return button_frame(p, std::min<int>(local_race, 2)); }),
-                      0.05)
+                                [](const uint8_t* p) { return button_frame(p, std::min<int>(local_race, 2)); }),
+                          0.05)
                 << "button " << id << " at " << x0 << "," << y0;
         }
         EXPECT_GT(buttons, 0) << "the card shows buttons";
