@@ -23,6 +23,7 @@
 #include "net/net_record.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
+#include "port/console/port_console_hd.h"
 #include "port/units/port_big_selection.h"
 #include "svc/svc_console.h"
 #include "svc/svc_dialogs.h"
@@ -759,7 +760,9 @@ void draw_command_button(DialogControl* control, int x_offset, int y_offset, con
     }
     const int row = command_card_slot_colour_row(control->id);
     std::memcpy(draw_remap, card.colour_rows[row], 16);
-    if (card.icons != nullptr && control->frame_base != 0xFFFF) {
+    // A mod's own picture of the icon is drawn by the HD console instead.
+    if (card.icons != nullptr && control->frame_base != 0xFFFF &&
+        !mod_picture_replaces_classic(0, control->frame_base)) {
         int ix = x + (rect_width(control->rect) - card.icons->width + 1) / 2;
         int iy = y + (rect_height(control->rect) - card.icons->height + 1) / 2;
         if (pressed) {

@@ -23,6 +23,7 @@
 #include "game/gamepics.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
+#include "port/console/port_console_hd.h"
 #include "port/game/port_vision.h"
 #include "port/units/port_big_selection.h"
 #include "units/CUnit.h"
@@ -1046,8 +1047,8 @@ void draw_button_frame(DialogControl* c, int frame, int x, int y, const DlgRect*
 // control is an enabled button, else row 4, and put back afterwards.
 void draw_icon_picture(DialogControl* c, const DataIcon* r, int x, int y, const DlgRect* clip) {
     const GrpHeader* icons = command_icons();
-    if (icons == nullptr || r->kind == 6) {
-        return;
+    if (icons == nullptr || r->kind == 6 || mod_picture_replaces_classic(0, r->frame)) {
+        return;  // a mod's own picture of the icon is drawn by the HD console
     }
     const bool     enabled = (c->flags & kCtrlDisabled) == 0 && c->type == kCtrlButton;
     const uint8_t* row     = command_icon_colour_row(enabled ? 3 : 4);
@@ -1109,13 +1110,9 @@ bool box_highlighted(const CUnit* unit) {
            unit->unit_type == shown->unit_type;
 }
 
-void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
-    const auto* record = static_cast<const DataBox*>(c->user);
-    if (record == nullptr || record->unit == nullptr) {
-        return;
-    }
-    const int x = c->rect.left + x_offset;
-    const int y = c->rect.top + y_offset;
+// The box's frame (through the highlight table when it stands out) and its unit's group wireframe.
+void draw_group_box_parts(DialogControl* c, const DataBox* record, int x, int y, int x_offset, int y_offset,
+                          const DlgRect* clip) {
     if (box_highlighted(record->unit)) {
         uint8_t saved[256];
         std::memcpy(saved, draw_remap, sizeof saved);
@@ -1126,6 +1123,19 @@ void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect*
         draw_button_frame(c, unit_box_frame(record->unit), x, y, clip);
     }
     draw_unit_wireframe(panel.group, record->unit, c, x_offset, y_offset, clip);
+}
+
+void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {
+    const auto* record = static_cast<const DataBox*>(c->user);
+    if (record == nullptr || record->unit == nullptr) {
+        return;
+    }
+    const int x = c->rect.left + x_offset;
+    const int y = c->rect.top + y_offset;
+    // What the drawing changes over the button is kept for the HD console, which draws its own frame.
+    save_button_pixels(c, x, y);
+    draw_group_box_parts(c, record, x, y, x_offset, y_offset, clip);
+    record_button_changes(c, x, y);
 }
 
 void draw_cargo_cell(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {

@@ -615,6 +615,10 @@ void console_portrait_refresh() {
     panel.refresh_requested = false;
 }
 
+bool portrait_movie_state(const char** path, uint32_t* frame, uint64_t* period) {
+    return panel.video != nullptr && kovel_video_get_frame_info(panel.video, path, frame, period);
+}
+
 PortraitView console_portrait_view() {
     PortraitView v{};
     v.dialog       = panel.dialog;

@@ -89,6 +89,10 @@ void draw_console_portrait(DialogControl* control, int x_offset, int y_offset, c
 uint32_t portrait_noise_step();
 void     portrait_noise_seed(uint32_t a, uint32_t b, uint32_t c);
 
+// portrait_movie_state: the portrait movie playing now: its path, current frame and frame period in tens
+// of microseconds; false while none plays.
+bool portrait_movie_state(const char** path, uint32_t* frame, uint64_t* period);
+
 // What the panel shows, for tests and the HUD.
 struct PortraitView {
     DialogControl* dialog;

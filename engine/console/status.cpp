@@ -88,6 +88,7 @@ struct ConsoleState {
     bool                 asked_over   = false;
     int                  cover_shape  = 0;  // the picture's cover shape over the screen, 0 while none
     std::vector<uint8_t> hd_mask;           // the picture's rows from console_top on, for the HD console
+    int                  surface_x = -1;    // where the shown pixels stand; negative: at the console's shift
 };
 
 ConsoleState console;
@@ -95,6 +96,11 @@ ConsoleState console;
 // The console picture's horizontal offset on a wider frame.
 int console_offset() {
     return console_picture_shift();
+}
+
+// Where the console's shown pixels (its shape, cover shape and HD mask) stand.
+int surface_offset() {
+    return console.surface_x >= 0 ? console.surface_x : console_offset();
 }
 
 void record_console_edges(const CBitmap& picture) {
@@ -131,7 +137,7 @@ void register_hd_console() {
         return;
     }
     // A skin or a HUD design has no HD race console art to draw over it (race -1).
-    set_console_mask(console.hd_mask.data(), width, rows, console_offset(), console_picture_copy().race);
+    set_console_mask(console.hd_mask.data(), width, rows, surface_offset(), console_picture_copy().race);
 }
 
 void load_health_bar_colours() {
@@ -236,7 +242,7 @@ bool console_shape_at(int x, int y) {
     if (console.shape.empty() || y < console.console_top) {
         return false;
     }
-    const int column = x - console_offset();
+    const int column = x - surface_offset();
     // Below the first full row the console covers the whole classic layout.
     if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth && !console_spread()) {
         return true;
@@ -290,6 +296,7 @@ void console_load() {
         load_pcx_image(name, &console.picture, nullptr, kTag);
     }
     console_set_picture(console.picture.data, console.picture.width, console.picture.height, console.race);
+    console.surface_x = -1;
     record_console_edges(console.picture);
     console.hd_mask.assign(
         console.picture.data + static_cast<size_t>(console.console_top) * console.picture.width,
@@ -347,6 +354,30 @@ void console_unload() {
     set_console_shown_unit(nullptr);
     std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
     reset_console_state();
+}
+
+void console_lend_picture(const uint8_t* pixels, int width, int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        console.picture = {};
+        return;
+    }
+    console.picture.width  = static_cast<uint16_t>(width);
+    console.picture.height = static_cast<uint16_t>(height);
+    console.picture.data   = const_cast<uint8_t*>(pixels);  // read only: the parts cut from it
+}
+
+void console_show_surface(const uint8_t* pixels, int width, int height, int x) {
+    if (!console.loaded || pixels == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height), const_cast<uint8_t*>(pixels)};
+    console.surface_x = x;
+    record_console_edges(picture);
+    console.hd_mask.assign(pixels + static_cast<size_t>(console.console_top) * width,
+                           pixels + static_cast<size_t>(width) * height);
+    register_hd_console();
+    remove_cover_shape(console.cover_shape);
+    console.cover_shape = add_cover_shape(pixels, width, height, surface_offset(), 0);
 }
 
 void load_stat_txt() {

@@ -75,6 +75,14 @@ void console_clear_card_dirty();
 // only while console_load runs.
 void console_part_copy_background(DialogControl* dialog);
 
+// console_lend_picture: the console picture the parts cut their backgrounds from, lent for one call of
+// console_load_decoration outside console_load (the pixels stay the caller's); null ends the loan.
+void console_lend_picture(const uint8_t* pixels, int width, int height);
+// console_show_surface: the console's pixels on the screen (its cover shape, its shape for the pointer and
+// the HD console's mask) become `pixels` (width x height) standing at x, or at the console's shift when x
+// is negative; the pixels are copied.
+void console_show_surface(const uint8_t* pixels, int width, int height, int x);
+
 // The decoration dialogs ("rez\statfluf.bin", one per rectangle of the console's list).
 void                   console_load_decoration(ConsoleDecorationRect* list, bool reopen);
 void                   console_open_decoration();

@@ -8,6 +8,7 @@
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
+#include "port/console/port_console_hd.h"
 #include "port/svc/svc_moddata.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
@@ -46,15 +47,19 @@ int whole(int32_t value) {
     return static_cast<int>((static_cast<int64_t>(value) + 255) / 256);
 }
 
-// The frame of a type in the wireframe pictures: a mod type takes its classic type's.
+}  // namespace
+
 int wireframe_frame(int type) {
+    // A mod type takes its classic type's frame.
     if (type >= kFirstModUnitType) {
         return mod_unit_classic_type(type);
     }
     return type;
 }
 
-}  // namespace
+const GrpHeader* wireframe_picture() {
+    return wire.picture;
+}
 
 void wireframe_load() {
     wire.picture   = load_grp("unit\\wirefram\\wirefram.grp", kTag, __LINE__);
@@ -137,8 +142,8 @@ void draw_unit_wireframe(const GrpHeader* picture, const CUnit* unit, DialogCont
         return;
     }
     const int frame = wireframe_frame(unit->unit_type);
-    if (frame < 0 || frame >= grp_frame_count(picture)) {
-        return;
+    if (frame < 0 || frame >= grp_frame_count(picture) || mod_picture_replaces_classic(1, frame)) {
+        return;  // a mod's own wireframe is drawn by the HD console
     }
     set_wireframe_colours(unit);
     const int x = control->rect.left + x_offset + (rect_width(control->rect) - picture->width + 1) / 2;

@@ -52,5 +52,9 @@ void draw_wireframe(DialogControl* control, int x_offset, int y_offset, const Dl
 void draw_unit_wireframe(const GrpHeader* picture, const CUnit* unit, DialogControl* control, int x_offset,
                          int y_offset, const DlgRect* clip);
 
+// wireframe_frame: the frame of a unit type in the wireframe pictures (a mod type takes its classic type's).
+int wireframe_frame(int type);
+// wireframe_picture: the loaded "unit\wirefram\wirefram.grp", null without a console.
+const GrpHeader* wireframe_picture();
 // The control that shows the wireframe (null until the data panel has one).
 DialogControl* wireframe_control();

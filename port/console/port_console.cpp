@@ -15,8 +15,9 @@
 #include "engine/game/game_view.h"
 #include "engine/map/minimap.h"
 #include "engine/video/vidblit.h"
+#include "port/console/port_console_hd.h"
 #include "port/console/port_console_skin.h"
-#include "port/hd/port_hd_tunables.h"
+#include "port/console/port_console_spread.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_hud_designs.h"
 #include "port/view/port_game_view.h"
@@ -32,8 +33,7 @@ struct ConsoleState {
     bool                        hd_console    = false;
     ConsolePictureCopy          picture;
     DialogControl*              forwarded_dialog = nullptr;
-    // The console spread over a wide screen: nothing spreads it yet, so it stays in one block.
-    bool spread = false;
+    // The spread over a wide screen keeps its own state (port_console_spread.cpp).
 };
 
 ConsoleState state;
@@ -129,7 +129,7 @@ void update_game_console() {
             if (!state.hidden) {
                 tell_view(console_layout().full_map, true);
             }
-            hd = hd_console_shown();
+            hd = console_hd_access().console_ready();
         } else if (!state.hidden && !state.hud_full_view) {
             state.hud_full_view = true;
             tell_view(true, true);
@@ -139,10 +139,11 @@ void update_game_console() {
         state.hd_console = hd;
         dialogs_invalidate_all();
     }
+    update_console_spread();
 }
 
 void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race) {
-    state.spread            = false;
+    drop_console_spread();
     state.hud_design_active = prepare_game_hud();
     state.picture.race      = console_skin_active() || state.hud_design_active ? -1 : race;
     if (pixels == nullptr || width <= 0 || height <= 0) {
@@ -167,8 +168,9 @@ void reset_console_state() {
     }
     state.hud_full_view     = false;
     state.hud_design_active = false;
-    state.spread            = false;
     state.forwarded_dialog  = nullptr;
+    drop_console_spread();
+    forget_hd_portrait();
 }
 
 bool hud_design_active() {
@@ -184,7 +186,7 @@ bool console_hidden() {
 }
 
 bool console_spread() {
-    return state.spread;
+    return console_spread_now();
 }
 
 bool console_panel_skipped(const DialogControl* dialog) {
@@ -215,7 +217,8 @@ bool clear_console_surface_for_hud(CBitmap* bitmap) {
 }
 
 int console_picture_shift() {
-    return console_panel_shift(nullptr);
+    // The wide decoration cuts its backgrounds from the wide picture, which stands at x 0.
+    return console_decoration_drawing() ? 0 : console_panel_shift(nullptr);
 }
 
 const ConsolePictureCopy& console_picture_copy() {

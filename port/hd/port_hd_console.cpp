@@ -33,9 +33,9 @@ void set_console_mask(const uint8_t* bytes, int32_t width, int32_t rows, int32_t
     ++m.revision;
 }
 
-void set_console_piece_offsets(int32_t x01, int32_t x2) {
+void set_console_piece_offsets(int32_t left, int32_t right, int32_t middle) {
     PortHdConsoleMask& m = mask_state();
-    m.pieces             = {x01, x01, x2};
+    m.pieces             = {left, right, middle};
     ++m.revision;
 }
 

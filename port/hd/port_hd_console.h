@@ -27,8 +27,9 @@ struct PortHdConsoleMask {
 // With bytes and a positive width and rows: keeps a copy, puts the three pieces at the x offset and takes
 // the console id (above 3 becomes -1); otherwise no console. Either way the mask counts as changed.
 void set_console_mask(const uint8_t* bytes, int32_t width, int32_t rows, int32_t x, int32_t console);
-// set_console_piece_offsets: pieces 0 and 1 at x01, piece 2 at x2 (frame pixels); the hole map is rebuilt.
-void                     set_console_piece_offsets(int32_t x01, int32_t x2);
+// set_console_piece_offsets: the pieces in the art's order (left, right, middle) at those x (frame pixels,
+// where each piece's part of the classic console stands); the hole map is rebuilt.
+void                     set_console_piece_offsets(int32_t left, int32_t right, int32_t middle);
 const PortHdConsoleMask& hd_console_mask();
 
 // build_hd_hole_map

@@ -5,15 +5,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/gpu/gpu_sized_texture.h"
 #include "port/base/port_log.h"
+#include "port/hd/port_hd_console_feed.h"
 #include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/hd/port_hd_ui.h"
 #include "port/looks/port_colour_fit.h"
 
 namespace gpu = plat::gpu;
@@ -36,6 +39,7 @@ struct HdRenderer {
     std::unique_ptr<PortHdFramePass>  frame;
     std::unique_ptr<PortHdTilesetGpu> tileset;
     std::unique_ptr<PortHdConsoleGpu> console;
+    std::unique_ptr<PortHdUiGpu>      ui;  // the console's HD contents over the HD console
     std::unique_ptr<PortHdSceneCopy>  scene_copy;
     std::unique_ptr<PortHdItems>      items;
     std::vector<HdArtSlot>            slots;
@@ -184,6 +188,7 @@ bool create_hd_pipelines(gpu::Device* device) {
     renderer.frame      = std::make_unique<PortHdFramePass>(device);
     renderer.tileset    = std::make_unique<PortHdTilesetGpu>(device);
     renderer.console    = std::make_unique<PortHdConsoleGpu>(device);
+    renderer.ui         = std::make_unique<PortHdUiGpu>(device);
     renderer.scene_copy = std::make_unique<PortHdSceneCopy>(device);
     renderer.items      = make_items();
     renderer.slots.assign(size_t(kHdArtSlots), HdArtSlot{});
@@ -204,6 +209,7 @@ void release_hd_renderer() {
     }
     renderer.slots.clear();
     renderer.items.reset();
+    renderer.ui.reset();
     renderer.console.reset();
     renderer.scene_copy.reset();
     renderer.tileset.reset();
@@ -337,6 +343,41 @@ size_t hd_item_count() {
     return renderer.items != nullptr && renderer.active ? renderer.items->items().size() : 0;
 }
 
+PortHdConsoleFeed& hd_console_feed() {
+    static PortHdConsoleFeed feed;
+    return feed;
+}
+
+namespace {
+
+// The console's items, masks and resource icon boxes of this frame, their art uploaded in a copy pass and
+// the overlay's parameters prepared; nothing without a console to ask or an overlay pipeline.
+void prepare_console_contents(gpu::CommandBuffer* cb, const uint8_t* palette, int32_t scale,
+                              PortHdPassInputs* in) {
+    const PortHdConsoleFeed& feed = hd_console_feed();
+    if (renderer.ui == nullptr || !renderer.ui->ready() || feed.contents == nullptr) {
+        return;
+    }
+    std::vector<PortHdUiItem> items(static_cast<size_t>(kHdUiItems));
+    items.resize(size_t(std::clamp(feed.contents(items.data(), kHdUiItems, true), 0, kHdUiItems)));
+    std::vector<PortHdTextBox> texts(static_cast<size_t>(kHdUiTextBoxes));
+    texts.resize(size_t(feed.change_masks != nullptr
+                            ? std::clamp(feed.change_masks(texts.data(), kHdUiTextBoxes), 0, kHdUiTextBoxes)
+                            : 0));
+    std::vector<std::array<int32_t, 4>> boxes(8);
+    boxes.resize(size_t(feed.icon_boxes != nullptr ? std::clamp(feed.icon_boxes(boxes.data(), 8), 0, 8) : 0));
+    const PortHdUiPicture* portrait = feed.portrait != nullptr ? feed.portrait() : nullptr;
+    gpu::CopyPass*         copy     = gpu::begin_copy_pass(cb);
+    renderer.ui->upload(
+        copy, items, [](int32_t kind) { return request_hd_console_contents(kind); }, portrait);
+    gpu::end_copy_pass(copy);
+    renderer.ui->prepare(items, texts, palette, scale);
+    in->map_boxes = std::move(boxes);
+    in->ui        = renderer.ui.get();
+}
+
+}  // namespace
+
 bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const uint8_t* palette,
                    bool transition) {
     renderer.drawn         = false;
@@ -398,6 +439,10 @@ bool draw_hd_frame(gpu::CommandBuffer* cb, const PortHdPassInputs& inputs, const
                                  inputs.frame_height);
         gpu::end_copy_pass(copy);
         in.console = renderer.console->in_use() ? renderer.console.get() : nullptr;
+    }
+    // The console's moving parts in HD over the race's HD console.
+    if (in.console != nullptr) {
+        prepare_console_contents(cb, palette, s, &in);
     }
     const PortHdTilesetGpu* tiles  = renderer.tileset.get();
     const float             weight = hd_art_fading() ? hd_blend_weight(hd_art_mix()) : 0.0f;

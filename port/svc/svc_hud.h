@@ -11,8 +11,8 @@ void press_hud_button(int button);
 // --- the classic dialogs ---
 struct DialogControl;
 struct KovelRect;
-// The console panel's shift on a wider frame: the view's standard shift (port_game_view.cpp) while no HUD
-// spreads the console.
+// The console panel's shift on a wider frame: the view's standard shift, or its part's offset while the
+// console is spread (port/console/port_console_spread.cpp).
 int console_panel_shift(const DialogControl* dialog);
 // Adjusts a whole-screen cursor rectangle to the HUD's layout; without a HUD it stays.
 void hud_cursor_clip_rect(KovelRect* rect);

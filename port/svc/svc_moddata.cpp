@@ -127,3 +127,31 @@ void set_mod_list_for_test(std::vector<PortMod> mods, int active) {
     test_mods   = std::move(mods);
     test_active = active;
 }
+
+// --- the console's pictures ---
+// Like the list, no mod brings console rows before mods load; only a test puts some in place.
+namespace {
+std::vector<PortModConsoleRow> test_rows;
+
+const PortModConsoleRow* find_row(int kind, int number) {
+    for (const PortModConsoleRow& row : test_rows) {
+        if (row.kind == kind && row.number == number) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool mod_has_row(int kind, int number) {
+    return find_row(kind, number) != nullptr;
+}
+
+bool mod_picture_drawn(int kind, int number) {
+    const PortModConsoleRow* row = find_row(kind, number);
+    return row != nullptr && row->drawn;
+}
+
+void set_mod_console_rows_for_test(std::vector<PortModConsoleRow> rows) {
+    test_rows = std::move(rows);
+}

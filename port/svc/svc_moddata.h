@@ -91,3 +91,18 @@ int                         active_mod_index();
 // set_mod_list_for_test: tests put in place the mods the list answers and the active index (an empty list
 // gives the program's own answer back: no mod).
 void set_mod_list_for_test(std::vector<PortMod> mods, int active);
+
+// --- the console's pictures ---
+// mod_has_row: the active mod has its own entry for that command icon (kind 0) or wireframe frame (kind 1);
+// mod_picture_drawn: it drew its own picture for it into the console's pictures. No mod loads yet, so
+// neither holds for any number unless a test puts rows in place.
+bool mod_has_row(int kind, int number);
+bool mod_picture_drawn(int kind, int number);
+// A mod's console row for the test seam: kind, number, and whether the mod drew its own picture for it.
+struct PortModConsoleRow {
+    int  kind   = 0;
+    int  number = 0;
+    bool drawn  = false;
+};
+// set_mod_console_rows_for_test: the rows the two answers read (an empty list: none, the program's own).
+void set_mod_console_rows_for_test(std::vector<PortModConsoleRow> rows);

@@ -636,6 +636,10 @@ int wide_shift_of(int width) {
 // The screen's size, the terrain view's window and the layers that cover the whole screen; a terrain view
 // that does not fit yet (no tileset loaded) is laid out by the tileset's load from the screen's size.
 void lay_out_screen(int width) {
+    if (view_width_changing_hook != nullptr &&
+        screen_geometry_for(width, console_hidden_now).screen_width != screen_width_now()) {
+        view_width_changing_hook();
+    }
     const int            old_width = screen_width_now();
     const ScreenGeometry g         = screen_geometry_for(width, console_hidden_now);
     set_screen_size(g.screen_width, g.buffer_height);
@@ -653,6 +657,16 @@ void lay_out_screen(int width) {
 }
 
 }  // namespace
+
+void (*view_width_changing_hook)() = nullptr;
+
+int standard_console_shift() {
+    return wide_shift_of(screen_width_now());
+}
+
+int laid_out_screen_width() {
+    return screen_width_now();
+}
 
 int full_view_height() {
     return screen_geometry_for(screen_width_now(), console_hidden_now).full_view_height;
@@ -728,11 +742,6 @@ void set_screen_width(int width) {
 
 int dialog_screen_shift(const DialogControl* dialog) {
     return console_dialog_shift(dialog);
-}
-
-int console_panel_shift(const DialogControl*) {
-    // No console is spread over a wide screen before the HUD's art exists: it stands in one block, centred.
-    return wide_shift_of(screen_width_now());
 }
 
 int game_view_width() {

@@ -88,6 +88,13 @@ bool view_under_console();
 // console_dialog_shift: how far a dialog moves right on a screen wider than 640: the resource line twice the
 // wide shift, the status list not at all, any other dialog the console's shift.
 int console_dialog_shift(const DialogControl* dialog);
+// standard_console_shift: where the 640-wide console stands on the screen laid out now, (width - 640) / 2.
+int standard_console_shift();
+// laid_out_screen_width: the screen's width as laid out now (640 before any layout).
+int laid_out_screen_width();
+// view_width_changing_hook: told just before the screen is laid out for a new width, while everything still
+// stands where the old width put it (the console puts a spread console back in one block); none by default.
+extern void (*view_width_changing_hook)();
 // scroll_x_after_width_change: the screen x that keeps the map under the classic 640 area when the wide
 // shift changes from `old_shift` to `new_shift`.
 int32_t scroll_x_after_width_change(int32_t screen_x, int old_shift, int new_shift);

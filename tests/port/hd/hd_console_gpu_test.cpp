@@ -77,7 +77,8 @@ TEST(HdHoleMap, MaskPixelsThePiecesDoNotCoverKeepTheirValue) {
     set_console_mask(bytes.data(), 8, 4, 3, 2);
     EXPECT_EQ(hd_console_mask().console, 2);
     EXPECT_EQ(hd_console_mask().pieces[2], 3);
-    set_console_piece_offsets(4, 6);
+    set_console_piece_offsets(2, 4, 6);
+    EXPECT_EQ(hd_console_mask().pieces[0], 2);
     EXPECT_EQ(hd_console_mask().pieces[1], 4);
     EXPECT_EQ(hd_console_mask().pieces[2], 6);
     set_console_mask(nullptr, 0, 0, 0, 1);
