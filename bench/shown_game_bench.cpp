@@ -5,11 +5,13 @@
 // showing is timed (the drawing and the present of each frame, and the GPU's work that is still queued at the
 // end), not the game's own step. The counters: shown frames a second for each presenter, a shown frame's cost
 // as a share of the game's frame budget at its fastest speed (42 ms; below 0.5 leaves the game its half), and
-// the GPU presenter's speed against SDL's renderer.
+// the GPU presenter's speed against SDL's renderer. The game's replay is shown the same way at the paces x1
+// and x8, its own steps timed with the showing, against the pace's frame time.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,11 @@
 #include "bench/bench_reference.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/net/net_record.h"
 #include "platform/folders.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window.h"
+#include "port/replay/port_replay.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_demo_game.h"
 #include "port/window/port_gpu_presenter.h"
@@ -167,5 +171,174 @@ BENCHMARK(BM_ShownDemoGame)
     ->ArgNames({"width", "gpu_scene"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The replay's length: twenty seconds of the game at its fastest speed, the workers gathering and the halls
+// training; at x8, 48 pictures.
+constexpr uint32_t kReplayFrames = 480;
+// The window of the shown replay, the classic screen's width.
+constexpr int kReplayWidth = 640;
+// How far before its end the shown replay stops.
+constexpr uint32_t kFramesShortOfTheEnd = 2;
+// At a pace of 8 and more the program's loop plays up to ten frames a pass and shows the last of them.
+constexpr uint32_t kFramesPerPassFast = 10;
+
+// demo_replay: the demo game's replay, played once headless for the whole run and kept under its own name;
+// empty with the reason when the game did not start.
+const std::string& demo_replay(std::string* error) {
+    static std::string path;
+    if (!path.empty()) {
+        return path;
+    }
+    DemoInstallSession         session;
+    DemoGameOptions            options;
+    bench_support::DemoFolder& folder = bench_support::demo_folder();
+    if (!folder.error.empty() || !session.open(folder.install, error)) {
+        if (error->empty()) {
+            *error = folder.error.empty() ? "the demo install does not open" : folder.error;
+        }
+        return path;
+    }
+    options.map               = plat::classic_to_native(folder.install + "/" + fixture::kDemoMapName);
+    options.seed              = 5;
+    options.frame_cap         = kReplayFrames;
+    const DemoGameResult game = play_demo_game(options);
+    const std::string last = plat::with_trailing_separator(get_data_folder()) + "maps/replays/LastReplay.rep";
+    const std::string kept = folder.root + "/shown.rep";
+    std::error_code   failed;
+    if (!game.ready ||
+        !std::filesystem::copy_file(last, kept, std::filesystem::copy_options::overwrite_existing, failed)) {
+        *error = game.ready ? "the game left no replay" : game.error;
+        return path;
+    }
+    path = kept;
+    return path;
+}
+
+// play_replay_shown: the replay played back as the program plays it at the pace: each frame's step, and after
+// every frame (pace 1) or every tenth (pace 8) the view drawn and presented. The seconds from the first
+// frame's end to the last's (the steps and the showing both), and the frames they hold; negative when the
+// replay did not play.
+double play_replay_shown(bool on_gpu, const std::string& replay, uint32_t frames_per_picture,
+                         uint64_t* frames, std::string* error) {
+    DemoInstallSession         session;
+    bench_support::DemoFolder& folder = bench_support::demo_folder();
+    if (!session.open(folder.install, error)) {
+        return -1;
+    }
+    std::vector<uint8_t> screen;
+    bench_support::open_demo_view(&screen, kReplayWidth);
+    uint64_t             start  = 0;
+    uint32_t             first  = 0;
+    uint32_t             last   = 0;
+    const DemoGameResult played = play_demo_replay(replay, false, [&](uint32_t frame) {
+        if (start == 0) {
+            start = SDL_GetPerformanceCounter();
+            first = frame;
+        }
+        last = frame;
+        // The playback stops short of the replay's end, whose end-of-game dialog is the menus' to show.
+        if (frame + kFramesShortOfTheEnd >= replay_frame_count()) {
+            set_replay_paused(true);
+            return;
+        }
+        if (frame % frames_per_picture == 0) {
+            refresh_screen();
+            request_present();
+            present_frame();
+        }
+    });
+    set_replay_paused(false);
+    if (on_gpu) {
+        gpu::wait_for_idle(presenter_device());
+    }
+    const double seconds = start != 0 ? seconds_since(start) : -1;
+    bench_support::close_demo_view();
+    if (!played.ready || start == 0 || last <= first) {
+        *error = played.ready ? "the replay played no frames" : played.error;
+        return -1;
+    }
+    *frames = last - first;
+    return seconds;
+}
+
+// range(0): the replay's pace, 1 or 8 (x1 and x8 of the game's fastest speed), shown in a 640 x 480 window by
+// the GPU presenter with the GPU scene, as the program shows it, and by SDL's renderer as the reference.
+// The counters: the replay's frames a second, and its time per frame as a share of the pace's frame time
+// (the fastest speed's 42 ms over the pace: below 1 the replay keeps its pace).
+void BM_ShownDemoReplay(benchmark::State& state) {
+    const int      pace               = static_cast<int>(state.range(0));
+    const uint32_t frames_per_picture = pace >= 8 ? kFramesPerPassFast : 1;
+    if (x_server() == nullptr) {
+        state.SkipWithError("Xvfb could not start");
+        return;
+    }
+    std::string        error;
+    const std::string& replay = demo_replay(&error);
+    if (replay.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    test_support::pin_lavapipe();
+    plat::set_env("DISPLAY", x_server()->name());
+    auto* window = static_cast<SDL_Window*>(
+        plat::create_game_window(&no_procedure, "VantrellShownReplayBench", false, &error));
+    if (window == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SDL_SetWindowSize(window, kReplayWidth, kScreenHeight);
+    SDL_ShowWindow(window);
+    SDL_PumpEvents();
+    create_frame_palette();
+
+    bench_support::PairTimes times;
+    uint64_t                 frames = 0, reference_frames = 0;
+    for (auto _ : state) {
+        if (!start_gpu_presenter(window, "vulkan", true)) {
+            state.SkipWithError(presenter_error_text());
+            break;
+        }
+        set_vsync(false);
+        set_scene_mode(kSceneModeScreen, true);
+        uint64_t     ours_frames = 0;
+        const double ours        = play_replay_shown(true, replay, frames_per_picture, &ours_frames, &error);
+        set_scene_mode(-1, false);
+        stop_gpu_presenter();
+        state.PauseTiming();
+        double   reference  = -1;
+        uint64_t sdl_frames = 0;
+        if (ours >= 0 && create_presenter(window, &error)) {
+            SDL_RenderSetVSync(presenter_renderer(), 0);
+            reference = play_replay_shown(false, replay, frames_per_picture, &sdl_frames, &error);
+            destroy_presenter();
+        }
+        state.ResumeTiming();
+        if (ours < 0 || reference < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        times.ours += ours;
+        times.reference += reference;
+        frames += ours_frames;
+        reference_frames += sdl_frames;
+    }
+    drop_frame_palette();
+    plat::destroy_window(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (frames == 0 || reference_frames == 0 || times.ours <= 0 || times.reference <= 0) {
+        return;
+    }
+    const double pace_seconds               = frame_time_ms[kGameSpeeds - 1] / 1000.0 / pace;
+    state.counters["gpu_frames_per_second"] = static_cast<double>(frames) / times.ours;
+    state.counters["sdl_frames_per_second"] = static_cast<double>(reference_frames) / times.reference;
+    state.counters["share_of_pace"]         = times.ours / static_cast<double>(frames) / pace_seconds;
+    state.counters["sdl_share_of_pace"] =
+        times.reference / static_cast<double>(reference_frames) / pace_seconds;
+    // Per frame, as both played the same frames.
+    bench_support::PairTimes per_frame{times.ours / static_cast<double>(frames),
+                                       times.reference / static_cast<double>(reference_frames)};
+    bench_support::report_speed(state, per_frame, "sdl_renderer");
+}
+BENCHMARK(BM_ShownDemoReplay)->Arg(1)->Arg(8)->ArgName("pace")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

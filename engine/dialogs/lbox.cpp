@@ -156,7 +156,36 @@ int rows_top(const DialogControl* c) {
     return c->rect.top;
 }
 
+// A drop-down is picked from in either of two ways: press on the box, move over an item and release there,
+// or click the box (press and release on it) and click an item. `opening_press` is the open combo whose
+// opening press is still held; `picking` the combo a click on its box left open for the click that picks.
+DialogControl* opening_press = nullptr;
+DialogControl* picking       = nullptr;
+
+// Whether a mouse event lies on the combo's closed box, the line it keeps while its list is open.
+bool on_closed_box(DialogControl* c, const DialogEvent* e) {
+    const DialogControl* d = dialog_of(c);
+    const int            x = e->x - d->rect.left, y = e->y - d->rect.top;
+    return x >= c->rect.left && x <= c->rect.right && y >= c->list.closed_top &&
+           y < c->list.closed_top + line_height(c);
+}
+
+// Whether a mouse event lies on the list's rows (a combo box's closed line is not one of them).
+bool on_rows(DialogControl* c, const DialogEvent* e) {
+    const DialogControl* d = dialog_of(c);
+    const int            x = e->x - d->rect.left, y = e->y - d->rect.top;
+    const int            top = rows_top(c);
+    return x >= c->rect.left && x <= c->rect.right && y >= top &&
+           y < top + std::min<int>(c->list.visible_lines, c->list.count) * line_height(c);
+}
+
 void close_drop_down(DialogControl* combo) {
+    if (opening_press == combo) {
+        opening_press = nullptr;
+    }
+    if (picking == combo) {
+        picking = nullptr;
+    }
     if ((combo->flags & kCtrlComboOpen) == 0) {
         return;
     }
@@ -453,13 +482,7 @@ int list_box_proc(DialogControl* c, DialogEvent* event) {
             return 1;
         }
     }
-    auto inside_rows = [&](const DialogEvent* e) {
-        const DialogControl* d = dialog_of(c);
-        const int            x = e->x - d->rect.left, y = e->y - d->rect.top;
-        const int            top = rows_top(c);
-        return x >= c->rect.left && x <= c->rect.right && y >= top &&
-               y < top + std::min<int>(l.visible_lines, l.count) * line_height(c);
-    };
+    auto inside_rows = [c](const DialogEvent* e) { return on_rows(c, e); };
     switch (event->type) {
         case kEventKeyDown:
         case kEventKeyRepeat: {
@@ -537,6 +560,12 @@ int list_box_proc(DialogControl* c, DialogEvent* event) {
             }
             return 1;
         case kEventLeftUp:
+            // Moves reach the list once per pass of the message pump, after its clicks: a release that
+            // follows a quick drag comes before the moves that led to it, so the item under the release
+            // itself is the one chosen.
+            if (inside_rows(event) && l.count > 0) {
+                l.cursor_item = static_cast<uint8_t>(list_box_item_at(c, event));
+            }
             if (l.cursor_item != l.selection && l.cursor_item < l.count) {
                 control_send_user_event(c, kUserSetValue, l.cursor_item);
             }
@@ -597,6 +626,20 @@ int list_box_proc(DialogControl* c, DialogEvent* event) {
 
 int combo_box_proc(DialogControl* c, DialogEvent* event) {
     ListBox& l = c->list;
+    if (picking == c && (event->type == kEventLeftDown || event->type == kEventLeftDouble)) {
+        // The click after a click on the box: on an item it picks that item as a press-drag-release
+        // would; anywhere else it closes the list and does nothing more.
+        picking = nullptr;
+        if (!on_rows(c, event)) {
+            combo_box_close_list(c);
+            control_release_input(c);
+            dialog_kill_timer(c, kTimerListDrag);
+            return 1;
+        }
+        DialogEvent press = *event;
+        press.type        = kEventLeftDown;
+        return list_box_proc(c, &press);
+    }
     switch (event->type) {
         case kEventLeftDown: {
             if ((c->flags & kCtrlComboOpen) == 0 && l.count > 0) {
@@ -609,17 +652,33 @@ int combo_box_proc(DialogControl* c, DialogEvent* event) {
                 } else {
                     c->rect.bottom = static_cast<int16_t>(c->rect.bottom + grow);
                 }
+                // The press that opens the list has usually just given the box the focus, which marked
+                // its closed size dirty: the grown one must be redrawn all the same.
                 control_invalidate(c);
+                control_add_dirty_rect(c);
                 c->flags &= ~kListTracking;
                 c->flags |= kCtrlComboOpen;
                 if (open_combo_box != nullptr && open_combo_box != c) {
                     combo_box_close_list(open_combo_box);
                 }
                 open_combo_box = c;
+                opening_press  = c;
             }
             return list_box_proc(c, event);
         }
         case kEventLeftUp: {
+            if (opening_press == c && (c->flags & kCtrlComboOpen) != 0 && on_closed_box(c, event)) {
+                // A click on the box: the list stays open, its items following the cursor, for the click
+                // that picks one.
+                opening_press = nullptr;
+                picking       = c;
+                l.cursor_item = l.selection;
+                control_invalidate(c);
+                control_capture_event(c, kEventLeftDown);
+                control_capture_event(c, kEventLeftDouble);
+                return 1;
+            }
+            opening_press = nullptr;
             control_invalidate(c);
             const int result = list_box_proc(c, event);
             close_drop_down(c);

@@ -21,8 +21,8 @@ namespace {
 // Often enough that a watcher sees the run move, rarely enough that the lines stay readable.
 constexpr uint64_t kReportEveryMs = 3000;
 
-uint64_t              last_report_ms     = 0;
-uint32_t              last_report_frames = 0;
+uint64_t last_report_ms     = 0;
+uint32_t last_report_frames = 0;
 
 bool plays(int slot) {
     const uint8_t type = player_slots[slot].type;
@@ -35,6 +35,19 @@ bool plays(int slot) {
 bool watches(int slot) {
     return slot >= 0 && slot < 8 && player_slots[slot].type == kSlotHumanOccupied &&
            start_locations[slot].x == 0 && start_locations[slot].y == 0;
+}
+
+// Who plays the seat, and for the seat of this copy how it takes part here: a person at a seat with a start
+// location plays it, one without only watches; a computer seat is the computer's wherever it is shown.
+const char* seat_words(int slot) {
+    const uint8_t type = player_slots[slot].type;
+    if (type == kSlotComputerGame || type == kSlotComputerOut) {
+        return "computer";
+    }
+    if (slot != local_player_slot) {
+        return "human";
+    }
+    return watches(slot) ? "human, watching here" : "human, playing here";
 }
 
 const char* race_word(uint8_t race) {
@@ -180,16 +193,12 @@ std::string run_outcome_text(bool cap_reached) {
         if (!plays(slot)) {
             continue;
         }
-        const bool computer =
-            player_slots[slot].type == kSlotComputerGame || player_slots[slot].type == kSlotComputerOut;
         if (watches(slot)) {
-            std::snprintf(line, sizeof line, "player %d (%s, human%s): watching\n", slot + 1,
-                          race_word(player_slots[slot].race),
-                          slot == local_player_slot ? ", watching here" : "");
+            std::snprintf(line, sizeof line, "player %d (%s, %s): watching\n", slot + 1,
+                          race_word(player_slots[slot].race), seat_words(slot));
         } else {
-            std::snprintf(line, sizeof line, "player %d (%s, %s%s): %s, %d units\n", slot + 1,
-                          race_word(player_slots[slot].race), computer ? "computer" : "human",
-                          slot == local_player_slot ? ", watching here" : "",
+            std::snprintf(line, sizeof line, "player %d (%s, %s): %s, %d units\n", slot + 1,
+                          race_word(player_slots[slot].race), seat_words(slot),
                           outcome_word(get_game_outcome(slot)), units_of(slot));
         }
         text += line;

@@ -285,8 +285,99 @@ TEST_F(Lists, AComboNearTheBottomOpensUpward) {
     EXPECT_LT(low->rect.top, 80) << "it grew upward";
     refresh_screen();
     dispatch(kEventLeftUp, 20, 82);
-    EXPECT_EQ(low->flags & kCtrlComboOpen, 0u);
+    EXPECT_NE(low->flags & kCtrlComboOpen, 0u) << "a click on the box leaves the list open to pick from";
+    EXPECT_LT(low->rect.top, 80);
+    dispatch(kEventLeftDown, 20, 82);
+    dispatch(kEventLeftUp, 20, 82);
+    EXPECT_EQ(low->flags & kCtrlComboOpen, 0u) << "a second click on the box closes it";
     EXPECT_EQ(low->rect.top, 80);
+}
+
+// A combo box above a button that has the focus, its four races shown downward, the last one chosen.
+class ComboPicks : public Lists {
+protected:
+    DialogControl* open_combo() {
+        d_ = load_row(
+            {root(0, 0, 300, 200), ctl(1, 2, 200, 100, 259, 119, 0x18), ctl(2, 13, 10, 5, 149, 14, 0x18)});
+        dialog_open(d_, nullptr);
+        DialogControl* c = dialog_find_control(d_, 2);
+        for (const char* race : {"Velkar", "Skor", "Aurelic", "Random"}) {
+            list_box_add_item(c, race, 0);
+        }
+        list_box_select(c, 3);
+        dialog_set_focus(dialog_find_control(d_, 1));
+        refresh_screen();
+        return c;
+    }
+    // The middle of item i's row and of the closed box, in the screen's pixels.
+    static int row_y(const DialogControl* c, int i) {
+        return c->list.closed_top + (i + 1) * c->list.line_height + c->list.line_height / 2;
+    }
+    static int box_y(const DialogControl* c) { return c->list.closed_top + c->list.line_height / 2; }
+};
+
+TEST_F(ComboPicks, AnItemIsPickedByPressDragReleaseAndByClickClick) {
+    constexpr int kBox = -1, kOutside = -2;  // where a step's event is, when not on a row
+    struct Step {
+        uint16_t type;
+        int      at;
+    };
+    const struct {
+        const char*       name;
+        std::vector<Step> steps;
+        int               selection;
+    } cases[] = {
+        {"press, drag and release in one pass of the pump", {{kEventLeftDown, kBox}, {kEventLeftUp, 2}}, 2},
+        {"press, moves over the rows, release",
+         {{kEventLeftDown, kBox}, {kEventMouseMove, 0}, {kEventMouseMove, 2}, {kEventLeftUp, 2}},
+         2},
+        {"press, drag off the list, release", {{kEventLeftDown, kBox}, {kEventLeftUp, kOutside}}, 3},
+        {"click on the box, click on an item",
+         {{kEventLeftDown, kBox}, {kEventLeftUp, kBox}, {kEventLeftDown, 1}, {kEventLeftUp, 1}},
+         1},
+        {"click on the box, hover, double click on an item",
+         {{kEventLeftDown, kBox},
+          {kEventLeftUp, kBox},
+          {kEventMouseMove, 2},
+          {kEventLeftDouble, 0},
+          {kEventLeftUp, 0}},
+         0},
+        {"click on the box, click beside the list",
+         {{kEventLeftDown, kBox}, {kEventLeftUp, kBox}, {kEventLeftDown, kOutside}, {kEventLeftUp, kOutside}},
+         3},
+        {"click on the box, click on the box again",
+         {{kEventLeftDown, kBox}, {kEventLeftUp, kBox}, {kEventLeftDown, kBox}, {kEventLeftUp, kBox}},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogControl* combo = open_combo();
+        for (const Step& s : c.steps) {
+            const int y = s.at == kBox ? box_y(combo) : s.at == kOutside ? 150 : row_y(combo, s.at);
+            dispatch(s.type, s.at == kOutside ? 100 : 40, y);
+        }
+        EXPECT_EQ(list_box_get_selection(combo), c.selection);
+        EXPECT_EQ(combo->flags & kCtrlComboOpen, 0u) << "the list closed";
+        EXPECT_EQ(open_combo_box, nullptr);
+        EXPECT_EQ(captured_control(kEventLeftDown), nullptr) << "no press is held back for the list";
+        EXPECT_EQ(captured_control(kEventLeftUp), nullptr);
+        dialog_close(d_);
+    }
+}
+
+TEST_F(ComboPicks, TheOpenListIsDrawnWholeWhenThePressMovesTheFocusToIt) {
+    DialogControl* combo = open_combo();
+    dispatch(kEventLeftDown, 40, box_y(combo));
+    refresh_screen();
+    // The skin's frames are blocks of their own number's colour: each row's bar starts with the drop-down's
+    // middle row frame, the last with its end frame.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pixel(combo->rect.left + 1, row_y(combo, i)), i == 3 ? 65 : 62) << "row " << i;
+    }
+    dispatch(kEventLeftUp, 40, row_y(combo, 1));
+    refresh_screen();
+    EXPECT_EQ(list_box_get_selection(combo), 1);
+    EXPECT_NE(pixel(combo->rect.left + 1, row_y(combo, 1)), 62) << "the closed list leaves its rows";
 }
 
 }  // namespace

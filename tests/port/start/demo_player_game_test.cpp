@@ -132,4 +132,54 @@ TEST_F(DemoPlayerGame, RightClickedWorkersOfEveryRaceBringMineralsHome) {
     }
 }
 
+// The outcome lines name each seat by who plays it, and the seat of this copy by how it takes part here: a
+// person playing is not said to be watching, a watcher is, and a computer's seat is the computer's.
+TEST_F(DemoPlayerGame, TheOutcomeLinesNameEachSeatByWhoPlaysItAndHowItTakesPartHere) {
+    const struct {
+        const char*              name;
+        int                      melee_computers;
+        bool                     watcher;
+        const char*              map;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a person playing against a computer",
+         1,
+         true,
+         fixture::kDemoMapName,
+         {"(Velkar, human, playing here): playing, ", ", computer): playing, "},
+         {"watching"}},
+        {"a person watching the computers",
+         0,
+         true,
+         fixture::kDemoFightMapName,
+         {", human, watching here): watching\n", ", computer): playing, "},
+         {"playing here"}},
+        {"computers alone",
+         0,
+         false,
+         fixture::kDemoFightMapName,
+         {", computer): playing, "},
+         {"here", "human"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoGameOptions options;
+        options.map               = plat::classic_to_native(install_ + "/" + c.map);
+        options.melee_computers   = c.melee_computers;
+        options.watcher           = c.watcher;
+        options.race              = "velkar";
+        options.seed              = kSeed;
+        options.frame_cap         = 24;
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        for (const std::string& words : c.present) {
+            EXPECT_NE(game.outcome.find(words), std::string::npos) << words << "\n" << game.outcome;
+        }
+        for (const std::string& words : c.absent) {
+            EXPECT_EQ(game.outcome.find(words), std::string::npos) << words << "\n" << game.outcome;
+        }
+    }
+}
+
 }  // namespace

@@ -266,9 +266,9 @@ protected:
     // A step in a game that changes only a few units (`new_screen` false) is told by `fits` alone.
     bool wait_for_screen(const std::string&                                       name,
                          const std::function<bool(const test_support::Picture&)>& fits = nullptr,
-                         bool holds_still = true, bool new_screen = true) {
+                         bool holds_still = true, bool new_screen = true, int seconds = kStepSeconds) {
         const std::string     keep = test_support::test_output_path("menus-walk-" + prefix_ + name + ".png");
-        const auto            give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+        const auto            give_up = Clock::now() + std::chrono::seconds(seconds);
         test_support::Picture before;
         auto                  unchanged_since = Clock::now();
         while (Clock::now() < give_up) {
@@ -299,12 +299,13 @@ protected:
             }
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
-        ADD_FAILURE() << "no screen \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
+        ADD_FAILURE() << "no screen \"" << name << "\" within " << seconds << " s (last capture " << keep
                       << ")";
         return false;
     }
 
     void walk_into_a_game_and_back(const GameInput& input);
+    void train_a_worker();
 
     void click(int x, int y) {
         xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
@@ -358,6 +359,19 @@ constexpr int kMapAbout[4]    = {328, 58, 624, 100};
 // Where the custom game screen's first and second opponent rows show their choice.
 constexpr int kFirstOpponentRow[2]  = {100, 229};
 constexpr int kSecondOpponentRow[2] = {100, 251};
+// The race drop-downs: the player's own (near the screen's foot) and the first opponent's. Each opens
+// downward, one 16-pixel row per race under its box: Skor, Velkar, Aurelic, random.
+constexpr int kOwnRaceBox[4]      = {180, 380, 300, 396};
+constexpr int kOpponentRaceBox[4] = {180, 216, 300, 232};
+constexpr int kRaceRow            = 16;
+// The row of a race in an open drop-down whose box's top is `top`, at the box's middle column.
+constexpr int race_row_y(int top, int race) {
+    return top + kRaceRow * (race + 1) + kRaceRow / 2;
+}
+// One race's name in place of another changes a few glyphs of the small font: a still screen changes none.
+constexpr int kRaceTextPixels = 8;
+constexpr int kSkorRow        = 0;
+constexpr int kVelkarRow      = 1;
 // Where the first and the third row's texts start (a label test's band reaches 75 pixels left of it).
 constexpr int kFirstRowText[2] = {110, 89};
 constexpr int kThirdRowText[2] = {110, 121};
@@ -369,6 +383,17 @@ constexpr int kFieldBox[4]   = {420, 180, 514, 240};  // the middle mineral fiel
 constexpr int kField[2]      = {482, 203};
 // Four workers' circles cover more of the box; the box without them has none.
 constexpr int kCirclePixels = 60;
+// The hall, a click on which selects it.
+constexpr int kHall[2] = {338, 180};
+// The console: the command card and the selection's panel (its boxes, figures and training queue, without
+// the portrait beside them, which flickers as it talks).
+constexpr int kCardBox[4]  = {455, 325, 560, 420};
+constexpr int kPanelBox[4] = {195, 355, 388, 420};
+// A console change: a new card or panel.
+constexpr int kConsolePixels = 150;
+// A worker's training is five seconds of the game at its fastest speed; the sanitized program on a loaded
+// machine, drawing through the CPU's Vulkan, runs it many times slower.
+constexpr int kTrainingSeconds = 300;
 
 void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     test_support::ChildLeakCheckOff no_leak_check;
@@ -430,6 +455,46 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     EXPECT_TRUE(shows_label_at(last_, kFirstOpponentRow)) << "no opponent row";
     EXPECT_FALSE(shows_label_at(last_, kSecondOpponentRow)) << "a second opponent on a map of two starts";
 
+    // The player's race, Velkar (whose workers put up a supply building), chosen by press-drag-release: the
+    // press opens the list and the release over the race picks it. The opponent's, Skor, by two clicks:
+    // one on the box leaves its list open, one on the race picks it.
+    const auto box_changed = [this](const int(&box)[4], const std::string& name) {
+        const test_support::Picture before = last_;
+        return wait_for_screen(
+            name,
+            [&](const test_support::Picture& p) {
+                return is_menu(p) && differing_pixels(p, before, box) >= kRaceTextPixels;
+            },
+            true, false);
+    };
+    const int own_x = (kOwnRaceBox[0] + kOwnRaceBox[2]) / 2, own_y = (kOwnRaceBox[1] + kOwnRaceBox[3]) / 2;
+    xdotool("mousemove --window " + window_ + " " + std::to_string(own_x) + " " + std::to_string(own_y) +
+            " mousedown 1 mousemove --window " + window_ + " " + std::to_string(own_x) + " " +
+            std::to_string(own_y + kRaceRow) + " mousemove --window " + window_ + " " +
+            std::to_string(own_x) + " " + std::to_string(race_row_y(kOwnRaceBox[1], kVelkarRow)) +
+            " mouseup 1");
+    ASSERT_TRUE(box_changed(kOwnRaceBox, "7c-own-race")) << "press-drag-release chose no race";
+    const int opponent_x = (kOpponentRaceBox[0] + kOpponentRaceBox[2]) / 2;
+    click(opponent_x, (kOpponentRaceBox[1] + kOpponentRaceBox[3]) / 2);
+    // The open list's right part, which the pointer over its middle column leaves alone.
+    const int list_box[4]              = {kOpponentRaceBox[2] - 40, kOpponentRaceBox[3], kOpponentRaceBox[2],
+                                          kOpponentRaceBox[3] + 4 * kRaceRow};
+    const test_support::Picture closed = last_;
+    ASSERT_TRUE(wait_for_screen(
+        "7d-opponent-races",
+        [&](const test_support::Picture& p) { return differing_pixels(p, closed, list_box) >= 200; }, true,
+        false))
+        << "a click on the race box left no list open";
+    click(opponent_x, race_row_y(kOpponentRaceBox[1], kSkorRow));
+    ASSERT_TRUE(wait_for_screen(
+        "7e-opponent-race",
+        [&](const test_support::Picture& p) {
+            return differing_pixels(p, closed, kOpponentRaceBox) >= kRaceTextPixels &&
+                   differing_pixels(p, closed, list_box) < 20;
+        },
+        true, false))
+        << "a click on the open list's race chose it and closed the list";
+
     // OK starts the game: the map and the console in many colours.
     click(kScreenOk[0], kScreenOk[1]);
     ASSERT_TRUE(wait_for_screen(
@@ -448,6 +513,8 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         },
         false, false))
         << "the drag box selected no worker";
+    // Control+1 makes them the first hotkey group.
+    xdotool("key ctrl+1");
     // A right-click on the mineral field sends them to it: their circles leave the row and reach the field.
     xdotool("mousemove --window " + window_ + " " + std::to_string(kField[0]) + " " +
             std::to_string(kField[1]) + " click 3");
@@ -459,6 +526,11 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         },
         false, false))
         << "the right-click sent no worker to the field";
+
+    train_a_worker();
+    if (HasFatalFailure()) {
+        return;
+    }
 
     // Print Screen writes the engine's frame into the data folder.
     xdotool("key Print");
@@ -488,7 +560,10 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         return is_menu(p) && shows_label_at(p, kChangeId);
     }));
     click(kChangeId[0], kChangeId[1]);
-    ASSERT_TRUE(wait_for_screen("14-login-again", is_menu));
+    // The login comes back sliding in: Cancel is clicked once its label shows.
+    ASSERT_TRUE(wait_for_screen("14-login-again", [](const test_support::Picture& p) {
+        return is_menu(p) && shows_label_at(p, kScreenCancel);
+    }));
     click(kScreenCancel[0], kScreenCancel[1]);
     ASSERT_TRUE(wait_for_screen("15-main-menu-again", is_menu));
     click(kExit[0], kExit[1]);
@@ -514,6 +589,41 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     const std::string all_equal =
         std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
     EXPECT_NE(read_text(checked).find(all_equal), std::string::npos) << read_text(checked);
+    // The replay's end tells the player's units: the hall and the four workers of the start, and the
+    // worker it trained.
+    EXPECT_NE(read_text(checked).find("(Velkar, human): playing, 6 units"), std::string::npos)
+        << read_text(checked);
+}
+
+// train_a_worker: in the game, a click on the hall shows its card, whose hotkey W trains a worker with the
+// minerals of the start; the panel shows the training until the worker is out.
+void MenusWalk::train_a_worker() {
+    const auto panel_differs = [](const test_support::Picture& p, const test_support::Picture& from,
+                                  const int(&box)[4], bool                                     more) {
+        return is_game(p) && (differing_pixels(p, from, box) >= kConsolePixels) == more;
+    };
+    const test_support::Picture workers = last_;
+    click(kHall[0], kHall[1]);
+    ASSERT_TRUE(wait_for_screen(
+        "8c-hall",
+        [&](const test_support::Picture& p) {
+            return panel_differs(p, workers, kCardBox, true) && panel_differs(p, workers, kPanelBox, true);
+        },
+        false, false))
+        << "a click on the hall showed no card of its own";
+    const test_support::Picture hall = last_;
+    xdotool("key w");
+    ASSERT_TRUE(wait_for_screen(
+        "8d-training",
+        [&](const test_support::Picture& p) { return panel_differs(p, hall, kPanelBox, true); }, false,
+        false))
+        << "W trained no worker";
+    // Its queue and bar go once the worker is out: the hall's panel is as it was.
+    ASSERT_TRUE(wait_for_screen(
+        "8e-trained",
+        [&](const test_support::Picture& p) { return panel_differs(p, hall, kPanelBox, false); }, false,
+        false, kTrainingSeconds))
+        << "the training never ended";
 }
 
 // The whole walk on the program's own presenter.
