@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "game/gametype.h"
@@ -19,6 +18,7 @@
 #include "units/CUnitInit.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -205,16 +205,16 @@ void place_start_units() {
 }
 
 void place_team_start_units() {
-    const int per_team = players_per_team();
+    const int per_team = unit_ai_notices.players_per_team();
     const int value    = game_start_units_choice;
     if (per_team == 0 || (value != 1 && value != 2)) {
         return;
     }
-    for (int team = 1; team <= team_count(); ++team) {
-        if (!force_has_human(team) && !force_has_computer(team)) {
+    for (int team = 1; team <= unit_ai_notices.team_count(); ++team) {
+        if (!unit_ai_notices.force_has_human(team) && !unit_ai_notices.force_has_computer(team)) {
             continue;
         }
-        const int leader = team_leader_of(team);
+        const int leader = unit_ai_notices.team_leader_of(team);
         int32_t   x      = 0;
         int32_t   y      = 0;
         if (leader == 255 || !start_location(leader, &x, &y)) {

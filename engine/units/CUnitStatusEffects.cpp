@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "game/game_loop.h"
@@ -45,6 +44,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -413,7 +413,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
         CUnit*        second = spawn_near(player, fx + 4, fy + 4);
         for (CUnit* made : {first, second}) {
             if (made != nullptr && player_is_computer(player)) {
-                ai_unit_trained(source, made);
+                unit_ai_notices.ai_unit_trained(source, made);
             }
         }
     }

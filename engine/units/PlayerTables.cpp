@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/Teams.h"
+#include "units/unit_ai_notices.h"
 
 #include "base/cheat_flags.h"
 #include "base/fatal_error.h"
@@ -369,14 +369,14 @@ void reset_player_counts() {
     std::memset(extended_unit_count_table(), 0, sizeof extended_counts.data);
     std::memset(mod_unit_count_table(), 0, sizeof mod_counts.data);
     const int32_t m = game_mode_active() ? mode_supply_max() : 400;
-    if (is_team_game()) {
+    if (unit_ai_notices.is_team_game()) {
         for (int team = 1; team <= 4; ++team) {
-            const int leader = team_leader_of(team);
+            const int leader = unit_ai_notices.team_leader_of(team);
             if (leader == 255) {
                 continue;
             }
             for (int r = 0; r < 3; ++r) {
-                const int64_t v                = static_cast<int64_t>(m) * team_race_count(team, r);
+                const int64_t v = static_cast<int64_t>(m) * unit_ai_notices.team_race_count(team, r);
                 *stat(race_row(r) + 2, leader) = static_cast<uint32_t>(v < m ? m : v);
             }
         }
