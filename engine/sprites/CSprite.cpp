@@ -9,6 +9,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/slot_looks.h"
 #include "base/state_regions.h"
 #include "console/statbars.h"
 #include "map/los.h"
@@ -16,7 +17,6 @@
 #include "motion/CFlingy.h"
 #include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
-#include "port/looks/port_look_colouring.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
@@ -1469,7 +1469,7 @@ void image_draw(CImage* image) {
 }
 
 void sprite_draw(CSprite* sprite) {
-    const uint32_t look_word = sprite_look_word(sprite);
+    const uint32_t look_word = slot_looks.sprite_look_word(sprite);
     for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
@@ -1487,24 +1487,24 @@ void sprite_draw(CSprite* sprite) {
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             // A looked image draws through the look's recolour, and the remap is put back right after it.
-            const bool looked = look_word != 0 && begin_look_draw(look_word, image->image_id);
+            const bool looked = look_word != 0 && slot_looks.begin_look_draw(look_word, image->image_id);
             image_draw(image);
             if (looked) {
-                end_look_draw();
+                slot_looks.end_look_draw();
             }
         }
         image->flags &= ~kImageRedraw;
     }
     // The plumes rise over the sprite's pictures, from the vents of its main image.
     if (look_word != 0) {
-        push_look_plumes(sprite, look_word);
+        slot_looks.push_look_plumes(sprite, look_word);
     }
 }
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
     begin_frame_lights();
-    collect_look_draws();
+    slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
     }

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/slot_looks.h"
 #include "console/classic_code.h"
 #include "console/statbars.h"
 #include "dialogs/dlg.h"
 #include "map/map_state.h"
-#include "port/looks/port_player_colours.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "units/PlayerTables.h"
@@ -158,7 +158,7 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
             const uint8_t* ramp =
                 ally_colour_mode == 2 || player >= kMaxPlayerSlots
                     ? player_color_ramp_entry(player_color_ramps, display_player_for_color(player))
-                    : slot_colour_ramp(player);
+                    : slot_looks.slot_colour_ramp(player);
             draw_with_remap_entries(x, y, frame, &rect, flipped, 8, ramp, 8);
             break;
         }

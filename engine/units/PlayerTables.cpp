@@ -10,13 +10,13 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
+#include "base/slot_looks.h"
 #include "base/state_regions.h"
 #include "game/gamepics.h"
 #include "net/PlayerResults.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
-#include "port/looks/port_player_colours.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -546,7 +546,7 @@ int player_color_of_slot(int slot) {
 int player_color_index(int player) {
     // The display's colours (ally colours, colour-blind palettes) answer for every slot there is.
     if (player >= 0 && player < kMaxPlayerSlots) {
-        return slot_minimap_colour(player);
+        return slot_looks.slot_minimap_colour(player);
     }
     return *player_color_entry(player_minimap_colors, player);
 }
