@@ -9,6 +9,7 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/scene_calls.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
 #include "console/statbars.h"
@@ -17,7 +18,6 @@
 #include "motion/CFlingy.h"
 #include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/imgrender.h"
@@ -1463,9 +1463,9 @@ void image_draw(CImage* image) {
         return;
     }
     // The scene recorder names each frame draw by the image and frame it came from.
-    set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
+    scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
     blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
-    set_scene_source(-1, 0, 0, 0);
+    scene_calls.set_scene_source(-1, 0, 0, 0);
 }
 
 void sprite_draw(CSprite* sprite) {
