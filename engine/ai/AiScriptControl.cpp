@@ -16,7 +16,6 @@
 #include "console/msglines.h"
 #include "game/victory.h"
 #include "pathing/PathingData.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/PlayerTables.h"

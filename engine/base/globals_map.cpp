@@ -15,7 +15,6 @@
 #include "platform/threads.h"
 #include "port/base/port_start_hooks.h"
 #include "port/svc/svc_crash.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 

@@ -72,7 +72,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/group.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"

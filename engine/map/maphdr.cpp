@@ -13,7 +13,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 
 namespace {
 constexpr uint32_t kInvalidParameter = 87;

@@ -24,7 +24,6 @@
 #include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"

@@ -11,8 +11,6 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBuildSite.h"

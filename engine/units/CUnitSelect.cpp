@@ -13,7 +13,6 @@
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -12,7 +12,6 @@
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"

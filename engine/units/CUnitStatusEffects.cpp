@@ -14,7 +14,6 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
