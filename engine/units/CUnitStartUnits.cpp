@@ -5,7 +5,6 @@
 
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/gametype.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
@@ -18,6 +17,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
+#include "units/unit_game_calls.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -116,7 +116,7 @@ int start_units_value(int slot) {
     const int choice = game_start_units_choice;
     // A map-settings game places the map's units, except for a slot whose race the player chose: its map
     // units were left out, so it starts as a melee slot does.
-    if (uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
+    if (unit_game_calls.uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
         return 2;
     }
     return choice == 1 || choice == 2 ? choice : 0;

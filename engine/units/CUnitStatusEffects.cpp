@@ -6,7 +6,6 @@
 
 #include "base/game_random.h"
 #include "base/player_slot.h"
-#include "game/game_loop.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
@@ -44,6 +43,7 @@
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
+#include "units/unit_game_calls.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -449,7 +449,7 @@ void unit_apply_blind(CUnit* u, int player) {
     unit_notices.play_sound_at_unit(kSoundBlind, u);
     add_image(u, kImageBlind);
     unit_notices.console_dirty();
-    request_vision_frame();
+    unit_game_calls.request_vision_frame();
 }
 
 void unit_end_slow(CUnit* u) {

@@ -12,7 +12,6 @@
 #include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "game/gamepics.h"
 #include "net/PlayerResults.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
@@ -21,6 +20,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
+#include "units/unit_game_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};
@@ -573,7 +573,7 @@ namespace {
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
     int32_t width  = 0;
     int32_t height = 0;
-    load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    unit_game_calls.load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
     if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         fatal_error_code(name, kGameDataWrongLength);
     }
