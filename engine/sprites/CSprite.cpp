@@ -12,16 +12,15 @@
 #include "base/scene_calls.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "console/statbars.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
-#include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
+#include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
 #include "units/unit_links.h"
 #include "video/vidblit.h"
@@ -1273,10 +1272,10 @@ void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int cir
         width = 19;
     }
     int height = 5;
-    if (unit != nullptr && unit_bar_has_shields(unit)) {
+    if (unit != nullptr && sprite_console_calls.unit_bar_has_shields(unit)) {
         height += 2;
     }
-    if (unit != nullptr && unit_bar_has_energy(unit)) {
+    if (unit != nullptr && sprite_console_calls.unit_bar_has_energy(unit)) {
         height += 6;
     }
     image_init(bar, kBarImage, sprite, 0, 0);
@@ -1474,7 +1473,7 @@ void sprite_draw(CSprite* sprite) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
         }
-        queue_image_light(image->image_id, image->map_x, image->map_y);
+        sprite_light_calls.queue_image_light(image->image_id, image->map_x, image->map_y);
         if (image->draw_function == 11) {
             if (deferred_bar_count < kMaxDeferredBars) {
                 deferred_bars[deferred_bar_count++] = image;
@@ -1503,7 +1502,7 @@ void sprite_draw(CSprite* sprite) {
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
-    begin_frame_lights();
+    sprite_light_calls.begin_frame_lights();
     slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
@@ -1517,7 +1516,7 @@ void draw_all_sprites() {
         }
         bar->flags &= ~kImageRedraw;
     }
-    end_frame_lights();
+    sprite_light_calls.end_frame_lights();
 }
 
 int sprite_table_capacity() {
