@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ai/AiUnitRecord.h"
+#include "units/AiUnitRecord.h"
 
 struct CUnit;
 

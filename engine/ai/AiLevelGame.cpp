@@ -12,7 +12,6 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_game.h"
 #include "units/CUnit.h"
 
 int  ai_seating_row_count = 1;

@@ -13,13 +13,12 @@
 #include "ai/SAI_Banker.h"
 #include "base/fatal_error.h"
 #include "base/game_random.h"
-#include "console/msglines.h"
 #include "game/victory.h"
 #include "pathing/PathingData.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/PlayerTables.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -339,7 +338,7 @@ AiStep op_leave_subscript(AiOpcodeCall& call) {
 }
 
 AiStep op_chat_and_jump(AiOpcodeCall& call) {
-    show_chat_message(call.text, ai_call_player(call));
+    unit_notices.show_chat_message(call.text, ai_call_player(call));
     return jump_to(call, call.operands[0]);
 }
 

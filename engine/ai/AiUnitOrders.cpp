@@ -16,7 +16,6 @@
 #include "ai/Sai_path_spots.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
-#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
@@ -36,6 +35,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_notices.h"
 
 namespace {
 
@@ -806,5 +806,5 @@ void order_rescue_wait(CUnit* unit) {
         hand(unit);
     }
     notice_alert(unit);
-    console_mark_dirty();
+    unit_notices.console_dirty();
 }

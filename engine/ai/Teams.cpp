@@ -11,7 +11,6 @@
 #include "net/NetTurns.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 #include "units/CUnitDetection.h"
 #include "units/PlayerTables.h"
 

@@ -13,9 +13,8 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "port/base/port_crash_calls.h"
 #include "port/base/port_start_hooks.h"
-#include "port/svc/svc_crash.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 
@@ -549,7 +548,7 @@ void PortOriginalCodeReached() {
     char  text[128];
     std::snprintf(text, sizeof text, "a classic code path that this program does not provide, called from %p",
                   caller);
-    write_crash_report(0xE0520002u, text);
+    crash_calls.write_crash_report(0xE0520002u, text);
     std::fprintf(stderr, "vantrell: %s\n", text);
     std::abort();
 }
@@ -559,7 +558,7 @@ void stop_program(const char* text) {
     std::snprintf(message, sizeof message, "Vantrell stopped: %s.", text != nullptr ? text : "");
     std::fprintf(stderr, "%s\n", message);
     startup_log_line("stopped", message);
-    show_error_window("Vantrell", message, std::string(), std::string());
+    crash_calls.show_error_window("Vantrell", message, std::string(), std::string());
     log_program_end(1);
     plat::terminate_process(1);
 }

@@ -4,7 +4,6 @@
 
 #include "base/state_regions.h"
 #include "platform/threads.h"
-#include "port/svc/svc_modes.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ void report_outside(int slot) {
 
 }  // namespace
 
+bool       extended_players_enabled          = false;
 PlayerSlot player_slots[kClassicPlayerSlots] = {};
 
 PlayerSlot* extended_player_slots() {

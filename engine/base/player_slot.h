@@ -25,6 +25,9 @@ static_assert(sizeof(PlayerSlot) == 36);
 inline constexpr int kClassicPlayerSlots = 12;
 inline constexpr int kMaxPlayerSlots     = 65;
 
+// True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
+extern bool extended_players_enabled;
+
 // The classic table of 12 slots (slot 11 the map's neutral player).
 extern PlayerSlot player_slots[kClassicPlayerSlots];
 

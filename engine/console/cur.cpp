@@ -22,7 +22,6 @@
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

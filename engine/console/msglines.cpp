@@ -386,13 +386,15 @@ void load_text_colours() {
 
 namespace {
 
-// The units below this folder write their errors and messages through their notice table; filled before main.
+// The units below this folder write their errors and messages, and the computer players' scripts their chat
+// lines, through the units' notice table; filled before main.
 void fill_unit_message_notices() {
     unit_notices.show_player_error   = [](int stat_txt, int player) { show_player_error(stat_txt, player); };
     unit_notices.show_status_text    = show_status_text;
     unit_notices.show_system_message = show_system_message;
     unit_notices.show_beep_message   = show_beep_message;
     unit_notices.show_error_line     = show_error_line;
+    unit_notices.show_chat_message   = [](const char* text, int player) { show_chat_message(text, player); };
 }
 [[maybe_unused]] const bool kUnitMessageNoticesSet = (fill_unit_message_notices(), true);
 

@@ -26,7 +26,6 @@
 #include "port/console/port_console_hd.h"
 #include "port/units/port_big_selection.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"

@@ -11,7 +11,6 @@
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_unit_actions.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"

@@ -31,7 +31,6 @@
 #include "port/units/port_big_selection.h"
 #include "port/view/port_game_view.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_notices.h"

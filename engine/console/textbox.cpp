@@ -20,13 +20,11 @@
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_record.h"
-#include "svc/svc_game.h"
 #include "video/font.h"
 
 #include "console/statbtn.h"
 #include "game/game_input.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "console/cur.h"
 #include "port/video/port_kovelvid.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/exit_callbacks.h"
+#include "base/scene_calls.h"
 #include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -17,7 +18,6 @@
 #include "port/base/port_locale.h"
 #include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
@@ -237,7 +237,7 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     }
     // A dialog over the game view is part of the screen's scene; the copy is written down for it, and the
     // screen takes it whatever the answer: outside the game view the presenter shows the screen's own pixels.
-    record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
+    scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
     for (int row = 0; row < height; ++row) {
         std::memcpy(dst + static_cast<size_t>(row) * target->width,
                     src + static_cast<size_t>(row) * back.width, static_cast<size_t>(width));

@@ -11,7 +11,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_video.h"
 #include "shell/init.h"
-#include "svc/svc_dialogs.h"
 #include "video/font.h"
 
 namespace {

@@ -22,8 +22,6 @@
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

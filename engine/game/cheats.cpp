@@ -24,8 +24,6 @@
 #include "net/net_slots.h"
 #include "shell/engine_main.h"
 #include "sound/snd_music.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitConstruct.h"

@@ -14,7 +14,6 @@
 #include "port/base/port_alloc.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 

@@ -29,7 +29,6 @@
 #include "port/svc/svc_modes.h"
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"

@@ -7,7 +7,6 @@
 #include "port/game/port_eud.h"
 #include "port/start/port_launch_options.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 
 namespace {
 

@@ -12,7 +12,6 @@ bool         multiplayer_game = false;
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "net/net_slots.h"
-#include "svc/svc_game.h"
 
 ForceTable force_table = {};
 

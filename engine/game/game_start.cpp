@@ -16,6 +16,7 @@
 #include "base/globals_map.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/slot_looks.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -58,9 +59,6 @@
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
 #include "port/game/port_eud.h"
-#include "port/looks/port_looks.h"
-#include "port/looks/port_map_colours.h"
-#include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -74,7 +72,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/group.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
@@ -326,7 +323,7 @@ int start_game() {
     seed_both_generators();
     init_path_records();
     // Custom colours live from one set-up to the next: the map, the replay and the option set this game's.
-    clear_slot_custom_colours();
+    slot_looks.clear_slot_custom_colours();
     if (!saved_game_restoring) {
         load_player_colour_tables();
         for (uint32_t i = 0; i < 8; ++i) {
@@ -417,16 +414,16 @@ int start_game() {
     // A restored game's tables came back whole with its block; a new game or a replay takes the map's
     // colours, and `--colour` comes after every other source so that it wins.
     // The looks are rebuilt for every game, a restored one too, before the map's colours.
-    reload_looks();
+    slot_looks.reload_looks();
     if (!saved_game_restoring) {
-        apply_map_colours();
+        slot_looks.apply_map_colours();
     } else {
         apply_saved_colours();
     }
     if (replay_playing) {
         apply_replay_colours();
     }
-    apply_colour_option();
+    slot_looks.apply_colour_option();
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {
         return fail_setup(93);

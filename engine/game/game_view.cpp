@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/scene_calls.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "map/fog_shade.h"
 #include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
-#include "port/scene/port_scene_recorder.h"
-#include "port/scene/port_terrain_rings.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
@@ -104,7 +103,7 @@ void cell_refresh(void*, const LayerArea*) {
     }
     prepare_render_view();
     // A scene recording (the GPU scene) takes the whole view, as the zoomed view does.
-    const bool recording = begin_scene();
+    const bool recording = scene_calls.begin_scene();
     if (recording) {
         mark_game_view_dirty();
     }
@@ -112,12 +111,12 @@ void cell_refresh(void*, const LayerArea*) {
         recording || zoom_cpu_active() || screen_area_all_dirty(0, 0, view_width(), game_view_height);
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
-    const bool kept_terrain = scene_on_gpu() && scene_view_unchanged();
-    if (!kept_terrain || pass_keep_check_on()) {
-        const uint32_t before = scene_tile_count();
+    const bool kept_terrain = scene_calls.scene_on_gpu() && scene_calls.scene_view_unchanged();
+    if (!kept_terrain || scene_calls.pass_keep_check_on()) {
+        const uint32_t before = scene_calls.scene_tile_count();
         refresh_view_tiles();
         if (kept_terrain) {
-            log_pass_keep_check("cell_refresh", scene_tile_count() - before);
+            scene_calls.log_pass_keep_check("cell_refresh", scene_calls.scene_tile_count() - before);
         }
     }
     if (whole) {
@@ -138,11 +137,11 @@ void cell_refresh(void*, const LayerArea*) {
     } else {
         copy_dirty_terrain();
     }
-    scene_after_terrain();
+    scene_calls.scene_after_terrain();
     draw_all_sprites();
     // The building placement box lies over the units; zoomed, it goes into the off-screen view with them.
     draw_placebox_into_zoom();
-    scene_after_sprites();
+    scene_calls.scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {
         draw_star_field(!whole);
@@ -150,7 +149,7 @@ void cell_refresh(void*, const LayerArea*) {
     prepare_fine_fog_grid();
     draw_view_fog(whole);
     restore_render_view();
-    end_scene_view();
+    scene_calls.end_scene_view();
 }
 
 bool screen_changed() {

@@ -20,7 +20,6 @@
 #include "port/svc/svc_modes.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitPlace.h"

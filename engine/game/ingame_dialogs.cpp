@@ -16,7 +16,6 @@
 #include "game/selection_box.h"
 #include "shell/wndproc.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
 

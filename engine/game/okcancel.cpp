@@ -10,7 +10,6 @@
 #include "game/ingame_dialogs.h"
 #include "game/tiled_dialog.h"
 #include "port/base/port_alloc.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 

@@ -44,7 +44,6 @@
 #include "port/replay/port_saved_sections.h"
 #include "shell/classic_files.h"
 #include "shell/engine_main.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnitAurelic.h"

@@ -13,7 +13,6 @@
 #include "net/net_slots.h"
 #include "port/game/port_eud.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"

@@ -9,7 +9,6 @@
 #include "map/map_state.h"
 #include "net/net_slots.h"
 #include "port/game/port_eud.h"
-#include "svc/svc_game.h"
 #include "units/CUnit.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitHangar.h"

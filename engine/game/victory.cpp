@@ -22,7 +22,6 @@
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"
-#include "svc/svc_game.h"
 #include "units/PlayerTables.h"
 
 uint32_t     trigger_switches[8];

@@ -39,8 +39,6 @@
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"

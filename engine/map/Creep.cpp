@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "base/game_random.h"
+#include "base/scene_calls.h"
 #include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "port/base/port_alloc.h"
-#include "port/scene/port_scene_recorder.h"
-#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "units/CUnit.h"
@@ -168,7 +167,7 @@ void free_creep_layer() {
     layer.replaced = {};
     layer.edges    = {};
     if (layer.pictures != nullptr) {
-        forget_scene_picture(layer.pictures);
+        scene_calls.forget_scene_picture(layer.pictures);
         kovel_free(layer.pictures, "Creep", __LINE__, 0);
     }
     layer.pictures = nullptr;
@@ -191,7 +190,7 @@ void draw_creep_edge_to_cache(int col, int row, uint32_t position) {
     }
     const int frame = layer.edges[cell(col, row)] - 1;
     // Into the cache as well when the GPU draws the edge: the view's covered rows are copied from it.
-    record_scene_tile_edge(col, row, creep_edge_picture(frame), frame);
+    scene_calls.record_scene_tile_edge(col, row, creep_edge_picture(frame), frame);
     if (layer.pictures == nullptr || tile_cache.buffer == nullptr || tile_cache.size == 0) {
         return;
     }

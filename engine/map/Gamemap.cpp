@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fatal_error.h"
+#include "base/scene_calls.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
 #include "map/light.h"
@@ -15,8 +16,6 @@
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
-#include "port/scene/port_scene_recorder.h"
-#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/CImage.h"
@@ -275,7 +274,7 @@ bool load_tileset_files(std::string* error) {
     if (offer_tileset_to_mods()) {
         summarise_megatiles();
     }
-    reset_scene_tileset();
+    scene_calls.reset_scene_tileset();
 
     set_palette_entries(0, 256, tileset.palette);
     for (int i = 0; i < 256; ++i) {

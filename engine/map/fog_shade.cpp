@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/local_player.h"
+#include "base/scene_calls.h"
 #include "game/game_loop.h"
 #include "map/light.h"
 #include "map/los.h"
@@ -13,8 +14,6 @@
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
-#include "port/scene/port_scene_recorder.h"
-#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -61,7 +60,7 @@ uint8_t tile_level(int index) {
 void make_key(uint32_t* key) {
     const uintptr_t flags      = reinterpret_cast<uintptr_t>(map_tile_flags.data());
     const uint32_t  values[16] = {game_frame_count(),
-                                  scene_vision_serial(),
+                                  scene_calls.scene_vision_serial(),
                                   view_tile_x,
                                   view_tile_y,
                                   static_cast<uint32_t>(cache_columns + 3),
@@ -175,7 +174,7 @@ void update_view_fog_grid() {
         compute_view_fog_grid();
         std::memcpy(last_key, key, sizeof key);
         key_valid = true;
-    } else if (pass_keep_check_on()) {
+    } else if (scene_calls.pass_keep_check_on()) {
         // The kept grid must be what a rebuild would give: rebuild and count the bytes that differ.
         const uint32_t       n = fog_shade_grids.coarse_size;
         std::vector<uint8_t> kept(fog_shade_grids.raw, fog_shade_grids.raw + n);
@@ -185,7 +184,7 @@ void update_view_fog_grid() {
         for (uint32_t i = 0; i < n; ++i) {
             differ += (kept[i] != fog_shade_grids.raw[i]) + (kept[n + i] != fog_shade_grids.blurred[i]);
         }
-        log_pass_keep_check("the fog's grid", differ);
+        scene_calls.log_pass_keep_check("the fog's grid", differ);
     }
     std::memcpy(fog_shade_grids.previous, fog_shade_grids.blurred, fog_shade_grids.coarse_size);
 }
@@ -222,7 +221,7 @@ void mark_changed_fog_cells() {
 
 void prepare_fine_fog_grid() {
     // With the GPU's fog light the processor still shades the covered rows of the view itself.
-    if (!grids_ready() || (gpu_fog_light_on() && first_covered_view_row() < 0)) {
+    if (!grids_ready() || (scene_calls.gpu_fog_light_on() && first_covered_view_row() < 0)) {
         return;
     }
     const int      stride  = coarse_stride();
@@ -273,9 +272,9 @@ void draw_view_fog(bool full) {
     }
     if (full) {
         const uint32_t start = (screen_position_y / 8 % 4) * fine_stride() + screen_position_x / 8 % 4;
-        if (record_scene_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size, start,
-                             shading_table, fog_shade_grids.blurred, coarse_stride(), cache_columns,
-                             cache_rows, &fog_blend_table[0][0][0])) {
+        if (scene_calls.record_scene_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size,
+                                         start, shading_table, fog_shade_grids.blurred, coarse_stride(),
+                                         cache_columns, cache_rows, &fog_blend_table[0][0][0])) {
             // The bands of 8 rows that a cover shape hides in part show the screen's own pixels.
             const int first = first_covered_view_row();
             for (int y = first / 8 * 8; first >= 0 && y < game_view_height; y += 8) {

@@ -15,7 +15,6 @@
 #include "net/net_glue.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 
 SightShape sight_shapes[kSightShapeCount] = {};

@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "base/program_state.h"
+#include "base/slot_looks.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelsha.h"
-#include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 
 namespace {
 constexpr uint32_t kInvalidParameter = 87;
@@ -481,7 +480,7 @@ int read_scenario_game_data(const char* path) {
     int                    result  = 0;
     if (version != nullptr) {
         const ScenarioSectionList& list = game_data_list(version);
-        save_default_player_colours();
+        slot_looks.save_default_player_colours();
         reset_extended_players();
         result = run_section_list(data, size, list.entries, list.count, nullptr);
     }
@@ -511,7 +510,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     }
     if (kind == kReadGameData) {
         const ScenarioSectionList& list = game_data_list(version);
-        save_default_player_colours();
+        slot_looks.save_default_player_colours();
         return run_section_list(data, size, list.entries, list.count, nullptr);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
+#include "base/slot_looks.h"
 #include "console/msglines.h"
 #include "game/gametype.h"
 #include "game/victory.h"
@@ -23,11 +24,8 @@
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"
-#include "port/looks/port_map_colours.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnit.h"
@@ -453,7 +451,7 @@ int read_map_custom_colours(const ScenarioSectionRef* section, uint32_t size, vo
     if (read_section_body(section, body) == 0) {
         return 0;
     }
-    read_crgb_section(body);
+    slot_looks.read_crgb_section(body);
     return 1;
 }
 

@@ -13,7 +13,6 @@
 #include "net/net_slots.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/CUnitStartUnits.h"

@@ -8,6 +8,7 @@
 #include "base/engine_capacities.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
+#include "base/slot_looks.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -33,14 +34,12 @@
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/game/port_vision.h"
-#include "port/looks/port_look_colouring.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
@@ -301,7 +300,7 @@ void draw_player_units(int player) {
         int colour = base;
         if (player >= 8 && resource_type(type)) {
             // A rich resource shows in its look's colour.
-            colour = look_minimap_colour_of_unit(u, look_colour());
+            colour = slot_looks.look_minimap_colour_of_unit(u, look_colour());
         }
         colour = minimap_dot_colour(player, type, colour);
         draw_mark(u->sprite->x, u->sprite->y, type, static_cast<uint8_t>(colour));
@@ -354,7 +353,7 @@ void draw_remembered_buildings() {
         const int player = sprite->player;
         int colour = landmark_remembered_sprite(sprite->sprite_id) ? look_colour() : player_colour(player);
         if (resource_type(type)) {
-            colour = look_minimap_colour_at(
+            colour = slot_looks.look_minimap_colour_at(
                 static_cast<int32_t>(static_cast<uint32_t>(sprite->x) & engine_capacities.position_mask),
                 sprite->y, type, colour);
         }

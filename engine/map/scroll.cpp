@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/gamedata.h"
+#include "base/scene_calls.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
@@ -17,14 +18,12 @@
 #include "platform/window.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "shell/wndproc.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -173,7 +172,7 @@ void draw_star(const StarPicture& picture, int x, int y, bool dirty_only) {
             return;
         }
     }
-    if (record_scene_star_picture(picture.pixels, x, y, w, h)) {
+    if (scene_calls.record_scene_star_picture(picture.pixels, x, y, w, h)) {
         return;
     }
     const int left = std::max(x, 0);

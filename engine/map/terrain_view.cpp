@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/scene_calls.h"
 #include "dialogs/dlg.h"
 #include "map/Creep.h"
 #include "map/Gamemap.h"
@@ -11,8 +12,6 @@
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
-#include "port/scene/port_scene_recorder.h"
-#include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_game_view.h"
@@ -242,7 +241,7 @@ void redraw_map_rect(int tile_x, int tile_y, int width, int height) {
 void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_y) {
     // The cache is drawn even while the GPU draws the terrain from the recorded ring: the rows of the view
     // under a cover shape (the console's see-through parts) are copied from it onto the screen.
-    record_scene_tile(value, tile_x, tile_y);
+    scene_calls.record_scene_tile(value, tile_x, tile_y);
     if (tile_cache.buffer == nullptr) {
         return;
     }

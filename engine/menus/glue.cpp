@@ -40,7 +40,6 @@
 #include "shell/init.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
-#include "svc/svc_game.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

@@ -33,7 +33,6 @@
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
-#include "svc/svc_game.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "net/UnitCommands.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 
 int32_t acting_seat        = 8;

@@ -26,8 +26,6 @@
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"

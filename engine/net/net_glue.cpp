@@ -39,7 +39,6 @@
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
 #include "video/vidinimo.h"

@@ -13,7 +13,6 @@
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_game.h"
 
 uint8_t lobby_slot_map[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 

@@ -10,7 +10,6 @@
 #include "pathing/Sai_path.h"
 #include "port/base/port_alloc.h"
 #include "sprites/direction.h"
-#include "svc/svc_game.h"
 #include "svc/svc_units.h"
 
 PathRecord* path_records         = nullptr;

@@ -11,7 +11,6 @@
 #include "pathing/PathingData.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"
-#include "svc/svc_game.h"
 
 namespace {
 

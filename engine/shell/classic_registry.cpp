@@ -5,7 +5,6 @@
 #include "dialogs/opt_dlgs.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
-#include "svc/svc_dialogs.h"
 
 namespace {
 

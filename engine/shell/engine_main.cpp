@@ -61,8 +61,6 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "units/UnitFinder.h"
 #include "video/vidblit.h"
 

@@ -36,8 +36,6 @@
 #include "shell/language_library.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"

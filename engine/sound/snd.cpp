@@ -25,7 +25,6 @@
 #include "port/video/port_kovelvid.h"
 #include "shell/classic_registry.h"
 #include "sound/snd_music.h"
-#include "svc/svc_dialogs.h"
 #include "units/CUnit.h"
 
 SfxDat   sfx_dat;

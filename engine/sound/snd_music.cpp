@@ -14,7 +14,6 @@
 #include "port/formats/port_sound_device.h"
 #include "shell/engine_main.h"
 #include "sound/snd.h"
-#include "svc/svc_dialogs.h"
 
 const MusicTrack kMusicTracks[kMusicTrackCount] = {
     {nullptr, 0, false, 0},

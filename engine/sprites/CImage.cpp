@@ -13,7 +13,6 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_units.h"
 #include "units/unit_links.h"
 #include "video/vidblit.h"

@@ -9,19 +9,18 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/scene_calls.h"
+#include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "console/statbars.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
-#include "port/effects/port_lights.h"
 #include "port/game/port_vision.h"
-#include "port/looks/port_look_colouring.h"
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/imgrender.h"
 #include "sprites/iscript.h"
+#include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
 #include "units/unit_links.h"
 #include "video/vidblit.h"
@@ -1273,10 +1272,10 @@ void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int cir
         width = 19;
     }
     int height = 5;
-    if (unit != nullptr && unit_bar_has_shields(unit)) {
+    if (unit != nullptr && sprite_console_calls.unit_bar_has_shields(unit)) {
         height += 2;
     }
-    if (unit != nullptr && unit_bar_has_energy(unit)) {
+    if (unit != nullptr && sprite_console_calls.unit_bar_has_energy(unit)) {
         height += 6;
     }
     image_init(bar, kBarImage, sprite, 0, 0);
@@ -1463,18 +1462,18 @@ void image_draw(CImage* image) {
         return;
     }
     // The scene recorder names each frame draw by the image and frame it came from.
-    set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
+    scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
     blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
-    set_scene_source(-1, 0, 0, 0);
+    scene_calls.set_scene_source(-1, 0, 0, 0);
 }
 
 void sprite_draw(CSprite* sprite) {
-    const uint32_t look_word = sprite_look_word(sprite);
+    const uint32_t look_word = slot_looks.sprite_look_word(sprite);
     for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
         }
-        queue_image_light(image->image_id, image->map_x, image->map_y);
+        sprite_light_calls.queue_image_light(image->image_id, image->map_x, image->map_y);
         if (image->draw_function == 11) {
             if (deferred_bar_count < kMaxDeferredBars) {
                 deferred_bars[deferred_bar_count++] = image;
@@ -1487,24 +1486,24 @@ void sprite_draw(CSprite* sprite) {
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             // A looked image draws through the look's recolour, and the remap is put back right after it.
-            const bool looked = look_word != 0 && begin_look_draw(look_word, image->image_id);
+            const bool looked = look_word != 0 && slot_looks.begin_look_draw(look_word, image->image_id);
             image_draw(image);
             if (looked) {
-                end_look_draw();
+                slot_looks.end_look_draw();
             }
         }
         image->flags &= ~kImageRedraw;
     }
     // The plumes rise over the sprite's pictures, from the vents of its main image.
     if (look_word != 0) {
-        push_look_plumes(sprite, look_word);
+        slot_looks.push_look_plumes(sprite, look_word);
     }
 }
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
-    begin_frame_lights();
-    collect_look_draws();
+    sprite_light_calls.begin_frame_lights();
+    slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
     }
@@ -1517,7 +1516,7 @@ void draw_all_sprites() {
         }
         bar->flags &= ~kImageRedraw;
     }
-    end_frame_lights();
+    sprite_light_calls.end_frame_lights();
 }
 
 int sprite_table_capacity() {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/scene_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
-#include "port/scene/port_scene_recorder.h"
 #include "sprites/CImage.h"
 
 namespace {
@@ -144,7 +144,7 @@ bool image_picture_files(GameFileReader read, void* context, std::vector<std::st
 
 void free_image_pictures() {
     for (void* block : blocks) {
-        forget_scene_picture(block);
+        scene_calls.forget_scene_picture(block);
         kovel_free(block, kTag, __LINE__, 0);
     }
     blocks.clear();

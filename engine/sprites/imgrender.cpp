@@ -3,13 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "console/classic_code.h"
-#include "console/statbars.h"
-#include "dialogs/dlg.h"
+#include "base/slot_looks.h"
 #include "map/map_state.h"
-#include "port/looks/port_player_colours.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/sprite_draw_calls.h"
 #include "units/PlayerTables.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
@@ -67,7 +65,7 @@ void draw_warp_texture(const CImage* image, int x, int y, const GrpFrame* frame,
 // The box outline: the frame rectangle's edges that lie inside the visible part.
 void draw_box_outline(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t kept = drawing_colour;
-    drawing_colour     = interface_colour(kBoxColour);
+    drawing_colour     = sprite_console_calls.interface_colour(kBoxColour);
     if (rect->top == 0) {
         draw_hline(x, y, rect->width);
     }
@@ -133,7 +131,7 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
         case 11: {
             // The status bars are drawn by the routine the code address table keeps under the bars'
             // classic address, so that the console's drawing is reached the way classic data names it.
-            const auto bars = classic_routine_as<ImageRoutine>(kStatusBarRoutine, RoutineKind::kImageRoutine);
+            const auto bars = sprite_console_calls.status_bar_routine();
             if (bars != nullptr) {
                 bars(const_cast<CImage*>(image));
             }
@@ -158,7 +156,7 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
             const uint8_t* ramp =
                 ally_colour_mode == 2 || player >= kMaxPlayerSlots
                     ? player_color_ramp_entry(player_color_ramps, display_player_for_color(player))
-                    : slot_colour_ramp(player);
+                    : slot_looks.slot_colour_ramp(player);
             draw_with_remap_entries(x, y, frame, &rect, flipped, 8, ramp, 8);
             break;
         }

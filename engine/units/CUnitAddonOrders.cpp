@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ai/AiTowns.h"
 #include "base/cheat_flags.h"
 #include "base/local_player.h"
 #include "map/CreepRecede.h"
@@ -32,6 +31,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -336,7 +336,7 @@ void order_build_addon(CUnit* u) {
     u->current_build_unit = addon;
     order_unit(addon, kOrderUnderConstruct);
     addon->connected_unit = u;
-    ai_building_placed(u, addon);
+    unit_ai_notices.ai_building_placed(u, addon);
     unit_notices.console_dirty();
 }
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/SAI_Banker.h"
-#include "ai/TAI_Captain.h"
 #include "base/engine_capacities.h"
 #include "map/map_state.h"
 #include "pathing/PathingData.h"
@@ -27,6 +25,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -63,7 +62,7 @@ int player_count() {
 }
 
 bool ai_flag(const CUnit* caster) {
-    return ai_script_flag_set(caster->owner);
+    return unit_ai_notices.ai_script_flag_set(caster->owner);
 }
 
 uint32_t flags_of(const CUnit* u) {
@@ -733,7 +732,7 @@ CUnit* ai_find_target_in_area(CUnit* caster, const FinderRect& area) {
 }
 
 CUnit* ai_find_shield_recharge_target(CUnit* caster) {
-    if (!ai_region_is_clear(caster->owner, unit_region(caster))) {
+    if (!unit_ai_notices.ai_region_is_clear(caster->owner, unit_region(caster))) {
         return nullptr;
     }
     return nearest_on_map(caster, pred_low_shield_carrier);

@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-#include "ai/AiAttackReactions.h"
-#include "ai/AiGuards.h"
-#include "ai/AiSoldierMoves.h"
-#include "ai/AiUnitOrders.h"
-#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "map/map_state.h"
@@ -17,6 +12,7 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
+#include "units/AiUnitRecord.h"
 #include "units/CUnit.h"
 #include "units/CUnitBasicOrders.h"
 #include "units/CUnitDeath.h"
@@ -34,6 +30,7 @@
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 
 namespace {
 
@@ -328,7 +325,8 @@ void order_guard_start(CUnit* u) {
             return;
         }
         if (u->ai != nullptr) {
-            order_unit(u, ai_record_kind(u) == kAiLinkGuard ? kOrderComputerGuardPost : kOrderComputerIdle);
+            order_unit(u, unit_ai_notices.ai_record_kind(u) == kAiLinkGuard ? kOrderComputerGuardPost
+                                                                            : kOrderComputerIdle);
             return;
         }
     }
@@ -353,12 +351,12 @@ void order_subunit_guard(CUnit* u) {
 void order_attack_unit(CUnit* u) {
     const CUnit* target = u->order_target_unit;
     if (is_computer(u) && (target == nullptr || !(units_dat.flags[target->unit_type] & kTypeBuilding)) &&
-        guard_return_to_post(u, false)) {
+        unit_ai_notices.guard_return_to_post(u, false)) {
         return;
     }
     unit_choose_attack_target(u);
     if (is_computer(u)) {
-        ai_use_self_boost(u);
+        unit_ai_notices.ai_use_self_boost(u);
     }
     if (unit_attack_unit_step(u)) {
         unit_attack_step(u, kAnimationGndAttkRpt);
@@ -646,7 +644,7 @@ void order_computer_attack_move(CUnit* u) {
         const bool same_group =
             region_count() == 0 ||
             region_group(region_of_point(x, y)) == region_group(region_of_point(sprite_x(u), sprite_y(u)));
-        if (same_group && unit_safe_route_to(u, x, y)) {
+        if (same_group && unit_ai_notices.unit_safe_route_to(u, x, y)) {
             return;
         }
         stop_unit(u);
@@ -660,7 +658,7 @@ void order_computer_group_attack_move(CUnit* u) {
         return;
     }
     u->order_timer = kSearchWait;
-    if (soldier_group_step(u)) {
+    if (unit_ai_notices.soldier_group_step(u)) {
         return;
     }
     if (unit_at_move_target(u) == 0) {
@@ -687,13 +685,13 @@ void order_computer_guard_post(CUnit* u) {
         return;
     }
     u->order_timer = kSearchWait;
-    if (ai_unit_has_work(u) || ai_unit_pick_target(u, false, true, false) ||
+    if (unit_ai_notices.ai_unit_has_work(u) || ai_unit_pick_target(u, false, true, false) ||
         u->unit_type == kTypeGuardPostless) {
         return;
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (guard_position(u, &x, &y) && (sprite_x(u) != x || sprite_y(u) != y)) {
+    if (unit_ai_notices.guard_position(u, &x, &y) && (sprite_x(u) != x || sprite_y(u) != y)) {
         if (u->unit_type == kTypeDeploying) {
             queue_unit_order_plain(u, kOrderUndeploy, false);
         }
@@ -717,12 +715,12 @@ void order_computer_return_to_guard(CUnit* u) {
     if (u->ai == nullptr) {
         return;
     }
-    if (ai_record_kind(u) != kAiLinkGuard) {
+    if (unit_ai_notices.ai_record_kind(u) != kAiLinkGuard) {
         order_unit(u, kOrderComputerIdle);
         return;
     }
     if (unit_at_move_target(u) != 0) {
-        set_guard_post(u, sprite_x(u), sprite_y(u));
+        unit_ai_notices.set_guard_post(u, sprite_x(u), sprite_y(u));
         order_unit(u, 2);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/AiTowns.h"
 #include "base/cheat_flags.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
@@ -37,6 +36,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -570,7 +570,7 @@ void order_place_warping_building(CUnit* u) {
                 }
             }
             u->order_target_unit = building;
-            ai_building_placed(u, building);
+            unit_ai_notices.ai_building_placed(u, building);
             order_unit(building, kOrderWarpIn);
             u->order_state = 3;
             unit_notices.play_sound_at_unit(528, u);

@@ -1,7 +1,5 @@
 #include "units/CUnitCargo.h"
 
-#include "ai/AiSoldierMoves.h"
-#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -20,6 +18,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -189,7 +188,7 @@ void unit_load_into(CUnit* u, CUnit* t) {
     }
     play_cargo_sound(40, t);
     // A repair worker that boards is no longer there to repair: its town looks for another.
-    ai_repair_worker_lost(u);
+    unit_ai_notices.ai_repair_worker_lost(u);
     u->connected_unit     = t;
     t->loaded_units[slot] = unit_to_id(u);
     u->status |= kUnitInTransport;
@@ -511,7 +510,7 @@ void order_unload_all(CUnit* t) {
     if (!last) {
         if (unit_computer_controlled(t) && !building) {
             // Its computer player looks for another place to set the cargo down.
-            move_to_friendly_neighbour(t);
+            unit_ai_notices.move_to_friendly_neighbour(t);
             return;
         }
         unit_return_to_idle(t);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/AiTowns.h"
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
 #include "map/map_state.h"
@@ -33,6 +32,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -317,7 +317,7 @@ void order_place_building(CUnit* u) {
     unit_notices.close_invalid_placement();
     unit_notices.console_dirty();
     order_unit(building, 44);
-    ai_building_placed(u, building);
+    unit_ai_notices.ai_building_placed(u, building);
 }
 
 //======================================================================================================

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/AiAttackReactions.h"
 #include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
@@ -12,8 +11,6 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitBuildSite.h"
@@ -25,6 +22,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -59,7 +57,7 @@ void call_missile(CUnit* u) {
     flingy_set_target_waypoint(unit_flingy(u), x, y);
     const int32_t sight = unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
-        ai_cloak_unit(u);
+        unit_ai_notices.ai_cloak_unit(u);
     }
     if (!flingy_in_range_of_point(unit_flingy(u), sight * 32, x, y)) {
         move_to_point(u, x, y);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -17,6 +16,7 @@
 #include "units/CUnitStep.h"
 #include "units/CUnitTargeting.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -204,7 +204,7 @@ void order_door_open(CUnit* u) {
     u->status |= kUnitDisabled;
     end_uninterruptible_order(u);
     // The ground passes where it did not: the computer players look at their targets afresh.
-    request_target_mark_reset();
+    unit_ai_notices.request_target_mark_reset();
 }
 
 void order_door_close(CUnit* u) {

@@ -1,7 +1,5 @@
 #include "units/CUnitHarvest.h"
 
-#include "ai/AiLevel.h"
-#include "ai/SAI_Banker.h"
 #include "motion/COrder.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -22,6 +20,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -371,7 +370,7 @@ void take_resource_load(CUnit* resource, CUnit* w) {
     w->carried_kind = mineral ? kCarryMinerals : kCarryGas;
     // The classic delivery adds nothing of its own here; a cheater level adds its share of the load.
     w->variant1.worker.carried_amount =
-        static_cast<uint8_t>(load + harvest_bonus(w, static_cast<uint32_t>(load), 0));
+        static_cast<uint8_t>(load + unit_ai_notices.harvest_bonus(w, static_cast<uint32_t>(load), 0));
 }
 
 void deliver_cargo(CUnit* w) {
@@ -380,11 +379,11 @@ void deliver_cargo(CUnit* w) {
     if (w->carried_kind == kCarryGas) {
         *player_gas_entry(player_gas, w->owner) += amount;
         *player_gas_total_entry(player_gas_total, w->owner) += amount;
-        ai_add_income(w->owner, 0, amount);
+        unit_ai_notices.ai_add_income(w->owner, 0, amount);
     } else if (w->carried_kind == kCarryMinerals) {
         *player_minerals_entry(player_minerals, w->owner) += amount;
         *player_minerals_total_entry(player_minerals_total, w->owner) += amount;
-        ai_add_income(w->owner, amount, 0);
+        unit_ai_notices.ai_add_income(w->owner, amount, 0);
     }
     w->carried_kind                   = kCarryNothing;
     w->variant1.worker.carried_amount = 0;

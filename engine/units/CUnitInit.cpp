@@ -5,9 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "ai/AiTowns.h"
-#include "ai/MilitaryStrength.h"
-#include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
@@ -48,6 +45,7 @@
 #include "units/UnitFinder.h"
 #include "units/UnitRefIndex.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 uint16_t unit_creation_error = 0;
@@ -453,7 +451,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(type) == 1) {
         unit_attach_nearby_addon(u);
     }
-    ai_unit_changed(u);
+    unit_ai_notices.ai_unit_changed(u);
     mark_power_dirty();
     if (type == 188 || is_gas_building_type(type)) {
         u->variant2.resource.resource_amount = 5000;
@@ -526,7 +524,7 @@ void unit_mark_completed(CUnit* u) {
         u->status |= kUnitCompleted;
     }
     add_completed_unit(u, true);
-    update_unit_strength(u);
+    unit_ai_notices.update_unit_strength(u);
     if (f & kTypePermanentCloak) {
         unit_cloak(u);
     }
@@ -559,7 +557,7 @@ void unit_mark_completed(CUnit* u) {
         u->variant2.powerup.home_y = u->sprite->y;
         order_unit(u, units_dat.idle_order[type]);
     }
-    ai_unit_completed(u);
+    unit_ai_notices.ai_unit_completed(u);
 }
 
 void finish_unit(CUnit* u) {
@@ -596,7 +594,7 @@ void kill_unit(CUnit* u) {
             u->order_process_timer = 0;
         }
     }
-    ai_forget_unit(u);
+    unit_ai_notices.ai_forget_unit(u, false);
 }
 
 void remove_unit_silently(CUnit* u) {
@@ -706,10 +704,10 @@ void remove_unit(CUnit* u) {
     const int type = u->unit_type;
     // A building gone may open the way to targets the computer's units gave up on.
     if (is_building(type)) {
-        request_target_mark_reset();
+        unit_ai_notices.request_target_mark_reset();
     }
     // Out of every computer player's captains, towns and guard posts, as a unit that is gone.
-    ai_forget_unit(u, true);
+    unit_ai_notices.ai_forget_unit(u, true);
     if (u->status & kUnitGroundedBuilding) {
         cancel_addon_construction(u);
         unit_detach_addon(u);
@@ -752,7 +750,7 @@ void remove_unit(CUnit* u) {
     }
     clear_unit_references(u, true);
     bullets_forget_unit(u);
-    ai_forget_unit(u);
+    unit_ai_notices.ai_forget_unit(u, false);
     if (is_subunit_type(type)) {
         list_link_behind_head(unit_table.dead_list, u);
         unlink_player_unit(u);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ai/AiTowns.h"
-#include "ai/MilitaryStrength.h"
 #include "base/game_random.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -28,6 +26,7 @@
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -108,7 +107,7 @@ void make_hallucination_from_map(CUnit* u) {
         u->death_timer = kHallucinationLife;
     }
     // A hallucination at less than full life counts for nothing to the computer players' strength sums.
-    update_unit_strength(u);
+    unit_ai_notices.update_unit_strength(u);
     unit_set_secondary_order(u, 149);
     if (u->subunit != nullptr) {
         make_one_map_hallucination(u->subunit);
@@ -132,7 +131,7 @@ void make_hallucination(CUnit* u) {
     if (u->subunit != nullptr) {
         make_one_hallucination(u->subunit);
     }
-    update_unit_strength(u);
+    unit_ai_notices.update_unit_strength(u);
     unit_set_secondary_order(u, 149);
 }
 
@@ -162,7 +161,7 @@ CUnit* create_hallucination(CUnit* model, int player) {
             hangar_add_child(copy, child);
         }
     }
-    ai_unit_changed(copy);
+    unit_ai_notices.ai_unit_changed(copy);
     return copy;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/AiUnitOrders.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
@@ -20,6 +19,7 @@
 #include "units/CUnitTargeting.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -272,7 +272,7 @@ void order_designate_wait(CUnit* u) {
     unit_notices.console_dirty();
     play_animation(u, 12);
     release_effect_object(u);
-    ai_designator_done(u);
+    unit_ai_notices.ai_designator_done(u);
 }
 
 void release_effect_object(CUnit* u) {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/engine_capacities.h"
+#include "base/frame_counter.h"
 #include "base/game_random.h"
-#include "game/game_loop.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/AiTowns.h"
-#include "ai/SAI_Banker.h"
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
 #include "port/game/port_vision.h"
@@ -27,6 +25,7 @@
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -108,7 +107,7 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (p == u->owner) {
         return;
     }
-    ai_forget_unit(u);
+    unit_ai_notices.ai_forget_unit(u, false);
     const bool marked = unit_is_morphing_building(u);
     if (marked) {
         u->status |= kUnitCompleted;
@@ -146,7 +145,7 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
         mark_power_dirty();
     }
-    ai_unit_changed(u);
+    unit_ai_notices.ai_unit_changed(u);
     if (u->subunit != nullptr && (units_dat.flags[u->subunit->unit_type] & kTypeSubunit)) {
         set_unit_owner(u->subunit, p, keep);
     }
@@ -371,7 +370,7 @@ bool change_type_core(CUnit* u, int type) {
         const int64_t points = int64_t{old_points} * whole_points(new_maximum) / whole_points(old_maximum);
         u->hit_points        = std::max<int32_t>(static_cast<int32_t>(points * 256), 1);
     }
-    ai_unit_changed(u);
+    unit_ai_notices.ai_unit_changed(u);
     u->status &= ~kUnitOrderLock;
     if (!order_is_interruptible(order)) {
         u->status |= kUnitUninterruptible;

@@ -1,6 +1,5 @@
 #include "units/CUnitProduction.h"
 
-#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -14,6 +13,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -70,7 +70,7 @@ bool unit_queue_production_for(CUnit* u, int type, int kind, void* owner) {
     if (slot < 0) {
         return false;
     }
-    ai_production_queued(u, slot, kind, owner);
+    unit_ai_notices.ai_production_queued(u, slot, kind, owner);
     return true;
 }
 
@@ -94,7 +94,7 @@ void unit_cancel_queue_slot(CUnit* u, int n) {
     }
     if (n == kBuildQueueSize - 1) {
         u->build_queue[slot] = kNoUnitType;
-        ai_production_slot_closed(u, slot);
+        unit_ai_notices.ai_production_slot_closed(u, slot);
         return;
     }
     // The later entries move up one slot each, up to the first empty one.
@@ -105,12 +105,12 @@ void unit_cancel_queue_slot(CUnit* u, int n) {
             break;
         }
         u->build_queue[slot_at(u, k)] = u->build_queue[from];
-        ai_production_slot_moved(u, from, slot_at(u, k));
+        unit_ai_notices.ai_production_slot_moved(u, from, slot_at(u, k));
         last = from;
     }
     u->build_queue[last] = kNoUnitType;
     if (last == slot) {
-        ai_production_slot_closed(u, slot);
+        unit_ai_notices.ai_production_slot_closed(u, slot);
     }
 }
 
@@ -281,13 +281,13 @@ void unit_train_step(CUnit* u) {
         if (!placed) {
             unit_cancel_queue_slot(u, 0);
         } else {
-            ai_unit_trained(u, made);
+            unit_ai_notices.ai_unit_trained(u, made);
             if (made->unit_type == 14) {
                 unit_take_off_map(made, true);
             } else if (type_has_rally_point(u)) {
                 send_to_rally_point(made, u);
             }
-            ai_production_slot_closed(u, u->build_queue_slot);
+            unit_ai_notices.ai_production_slot_closed(u, u->build_queue_slot);
             u->build_queue[u->build_queue_slot] = kNoUnitType;
             u->build_queue_slot = static_cast<uint8_t>((u->build_queue_slot + 1) % kBuildQueueSize);
         }

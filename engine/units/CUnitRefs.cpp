@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ai/AiUnitRecord.h"
-#include "ai/SAI_Banker.h"
 #include "base/engine_capacities.h"
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
 #include "pathing/Sai_path.h"
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
+#include "units/AiUnitRecord.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ public:
         if (number == 0) {
             return true;
         }
-        const int32_t  capacity = ai_unit_pool_capacity();
+        const int32_t  capacity = unit_ai_notices.ai_unit_pool_capacity();
         const int      shift    = capacity < 65536 ? 16 : 24;
         const uint64_t kind     = number >> shift;
         const uint64_t record   = number & ((uint64_t{1} << shift) - 1);

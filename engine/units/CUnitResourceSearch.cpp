@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
@@ -23,6 +22,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -155,7 +155,7 @@ bool type_test(CUnit* u, void* data) {
 bool own_worker_test(CUnit* u, void* data) {
     const CUnit* unit = static_cast<const CUnit*>(data);
     return u != unit && u->owner == unit->owner && (units_dat.flags[u->unit_type] & kTypeWorker) &&
-           !(u->status & kUnitInTransport) && u->ai != nullptr && ai_is_town_worker(u);
+           !(u->status & kUnitInTransport) && u->ai != nullptr && unit_ai_notices.ai_is_town_worker(u);
 }
 
 // The power-supply building's search centres on the player's nearest standing building, never on another

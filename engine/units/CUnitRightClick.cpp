@@ -8,8 +8,6 @@
 #include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_dialogs.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ai/Teams.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "map/los.h"
@@ -14,7 +13,6 @@
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_dialogs.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -26,6 +24,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -396,7 +395,7 @@ bool shares_selection_with_local(int row) {
     if (row == local || row < 0 || row >= kClassicRows || local < 0 || local >= kClassicPlayerSlots) {
         return false;
     }
-    if (!is_team_game()) {
+    if (!unit_ai_notices.is_team_game()) {
         return false;
     }
     return player_slots[row].type == 2 && player_slots[local].type == 2 &&

@@ -1,6 +1,5 @@
 #include "units/CUnitSpawnling.h"
 
-#include "ai/AiTowns.h"
 #include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
@@ -17,6 +16,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void spawn_step(CUnit* p) {
     s->connected_unit = p;
     unit_set_stray_side(s);
     if (computer_controlled(p)) {
-        ai_building_placed(p, s);
+        unit_ai_notices.ai_building_placed(p, s);
     }
 }
 

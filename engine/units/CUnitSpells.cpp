@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ai/AiGuards.h"
-#include "ai/AiUnitOrders.h"
-#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
@@ -17,6 +14,7 @@
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
+#include "units/AiUnitRecord.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBuildSite.h"
@@ -35,6 +33,7 @@
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -368,7 +367,7 @@ void order_cast_spell(CUnit* u) {
     }
     u->order_state = 2;
     if (u->ai != nullptr) {
-        ai_note_spell_cast(u);
+        unit_ai_notices.ai_note_spell_cast(u);
     }
 }
 
@@ -645,7 +644,7 @@ void order_heal_move(CUnit* u) {
 }
 
 void order_heal_idle(CUnit* u) {
-    if (u->ai != nullptr && ai_unit_has_work(u)) {
+    if (u->ai != nullptr && unit_ai_notices.ai_unit_has_work(u)) {
         return;
     }
     if (CUnit* t = find_heal_target(u)) {
@@ -657,7 +656,7 @@ void order_heal_idle(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_record_kind(u) != kAiLinkGuard || !guard_position(u, &x, &y)) {
+    if (unit_ai_notices.ai_record_kind(u) != kAiLinkGuard || !unit_ai_notices.guard_position(u, &x, &y)) {
         order_unit(u, kOrderComputerIdle);
     } else if (u->sprite != nullptr && (u->sprite->x != x || u->sprite->y != y)) {
         order_unit_at_point(u, 163, x, y);

@@ -3,22 +3,21 @@
 
 #include <vector>
 
-#include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/gametype.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
+#include "units/unit_game_calls.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -117,7 +116,7 @@ int start_units_value(int slot) {
     const int choice = game_start_units_choice;
     // A map-settings game places the map's units, except for a slot whose race the player chose: its map
     // units were left out, so it starts as a melee slot does.
-    if (uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
+    if (unit_game_calls.uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
         return 2;
     }
     return choice == 1 || choice == 2 ? choice : 0;
@@ -205,16 +204,16 @@ void place_start_units() {
 }
 
 void place_team_start_units() {
-    const int per_team = players_per_team();
+    const int per_team = unit_ai_notices.players_per_team();
     const int value    = game_start_units_choice;
     if (per_team == 0 || (value != 1 && value != 2)) {
         return;
     }
-    for (int team = 1; team <= team_count(); ++team) {
-        if (!force_has_human(team) && !force_has_computer(team)) {
+    for (int team = 1; team <= unit_ai_notices.team_count(); ++team) {
+        if (!unit_ai_notices.force_has_human(team) && !unit_ai_notices.force_has_computer(team)) {
             continue;
         }
-        const int leader = team_leader_of(team);
+        const int leader = unit_ai_notices.team_leader_of(team);
         int32_t   x      = 0;
         int32_t   y      = 0;
         if (leader == 255 || !start_location(leader, &x, &y)) {

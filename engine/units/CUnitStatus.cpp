@@ -1,6 +1,5 @@
 #include "units/CUnitStatus.h"
 
-#include "ai/MilitaryStrength.h"
 #include "base/local_player.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
@@ -11,6 +10,7 @@
 #include "units/CUnitEnergy.h"
 #include "units/CUnitOrders.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -60,7 +60,7 @@ void mark_self_started(CUnit* u) {
 void unit_set_hit_points(CUnit* u, int32_t value) {
     const int32_t max = unit_max_hit_points(u);
     u->hit_points     = value < max ? value : max;
-    update_unit_strength(u);
+    unit_ai_notices.update_unit_strength(u);
     // A building's fires follow its hit points both ways: healing and repair put them out.
     if ((u->status & kUnitCompleted) && u->sprite != nullptr && sprite_damage_point_count(u->sprite) != 0) {
         unit_update_damage_overlays(u);

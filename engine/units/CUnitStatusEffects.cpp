@@ -4,10 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ai/AiTowns.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
-#include "game/game_loop.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
@@ -15,7 +13,6 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_game.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -45,6 +42,8 @@
 #include "units/PlayerTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
+#include "units/unit_game_calls.h"
 #include "units/unit_notices.h"
 
 namespace {
@@ -413,7 +412,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
         CUnit*        second = spawn_near(player, fx + 4, fy + 4);
         for (CUnit* made : {first, second}) {
             if (made != nullptr && player_is_computer(player)) {
-                ai_unit_trained(source, made);
+                unit_ai_notices.ai_unit_trained(source, made);
             }
         }
     }
@@ -450,7 +449,7 @@ void unit_apply_blind(CUnit* u, int player) {
     unit_notices.play_sound_at_unit(kSoundBlind, u);
     add_image(u, kImageBlind);
     unit_notices.console_dirty();
-    request_vision_frame();
+    unit_game_calls.request_vision_frame();
 }
 
 void unit_end_slow(CUnit* u) {

@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/AiAttackReactions.h"
-#include "ai/AiUnitOrders.h"
-#include "ai/TAI_Captain.h"
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
@@ -53,6 +50,7 @@
 #include "units/RaceOrders.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
@@ -330,7 +328,7 @@ void order_burrowed(CUnit* u) {
     }
     if (u->ai != nullptr && u->order_timer == 0) {
         u->order_timer = 7;
-        if (!ai_burrowed_unit_check(u)) {
+        if (!unit_ai_notices.ai_burrowed_unit_check(u)) {
             ai_unit_pick_target(u, false, true, false);
         }
     }
@@ -428,9 +426,9 @@ Column column_of(const char* name) {
     }
     // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
     for (UnitOrderHandler (*lookup)(const char*) :
-         {combat_order_handler, collision_order_handler, ai_order_handler, production_order_handler,
-          cargo_order_handler, spell_order_handler, mind_order_handler, addon_order_handler,
-          missile_order_handler, race_order_handler}) {
+         {combat_order_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
+          production_order_handler, cargo_order_handler, spell_order_handler, mind_order_handler,
+          addon_order_handler, missile_order_handler, race_order_handler}) {
         if (UnitOrderHandler h = lookup(name)) {
             return {h, nullptr, name};
         }
@@ -915,11 +913,11 @@ void run_unit_order(CUnit* u) {
         return;
     }
     if (!unit_can_act(u)) {
-        notice_disabled_unit(u);
+        unit_ai_notices.notice_disabled_unit(u);
         return;
     }
     if ((u->status & kUnitInAreaEffect) && !(u->status & kUnitCanMove)) {
-        notice_disabled_unit(u);
+        unit_ai_notices.notice_disabled_unit(u);
     }
     if (order >= kFirstModOrder && order < order_count_value) {
         // A mod's own orders run the classic behaviour their mod data names, and mod data is not built.
@@ -935,7 +933,7 @@ void run_unit_order(CUnit* u) {
         return;
     }
     u->order_process_timer = 8;
-    notice_marked_unit(u);
+    unit_ai_notices.notice_marked_unit(u);
     u->ai_action_flag = 0;
     run(d.ninth, u, order);
 }

@@ -1,6 +1,5 @@
 #include "units/CUnitSwarmBuild.h"
 
-#include "ai/AiTowns.h"
 #include "base/player_slot.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
@@ -28,6 +27,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -217,7 +217,7 @@ void cancel_swarm_construction(CUnit* u) {
     }
     unit_notices.play_sound_at_unit(kCancelSound, u);
     change_unit_type(u, kSwarmWorker);
-    ai_worker_building_cancelled(u);
+    unit_ai_notices.ai_worker_building_cancelled(u);
     finish_unit(u);
     worker_shadow_back(u);
     order_unit(u, kOrderCleanup);
@@ -349,7 +349,7 @@ void order_become_building(CUnit* u) {
             push_order_front(u, kOrderCleanup);
             end_uninterruptible_order(u);
         } else {
-            ai_building_placed(u, building);
+            unit_ai_notices.ai_building_placed(u, building);
             // The worker is gone, but a cancel gives it back as it was.
             building->previous_hit_points = static_cast<uint16_t>(worker_points);
             remove_unit_silently(u);
@@ -362,7 +362,7 @@ void order_become_building(CUnit* u) {
         remove_completed_unit(u, false);
         u->status &= ~kUnitCompleted;
         change_unit_type(u, type);
-        ai_worker_became_building(u);
+        unit_ai_notices.ai_worker_became_building(u);
         // The building grows over its own build time from a tenth of its hit points.
         u->build_time_left = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;
         init_construction_gains(u);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "ai/AiTowns.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -28,6 +27,7 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -192,7 +192,7 @@ void order_morph_unit(CUnit* u) {
             const int egg = u->unit_type;
             change_unit_type(u, queued);
             if (queued == 41 || queued == 42) {
-                ai_unit_produced(u);
+                unit_ai_notices.ai_unit_produced(u);
             }
             unit_notices.notice_unit_ready(u);
             u->build_queue[u->build_queue_slot] = kNoUnitType;
@@ -221,11 +221,11 @@ void order_hatch(CUnit* u) {
     if (two_in_one) {
         twin = spawn_twin_unit(u);
         if (twin != nullptr) {
-            ai_unit_produced(twin);
+            unit_ai_notices.ai_unit_produced(twin);
         }
     }
     if (u->unit_type != 41 && u->unit_type != 42) {
-        ai_unit_produced(u);
+        unit_ai_notices.ai_unit_produced(u);
     }
     unit_replace_main_image(u, false);
     finish_unit(u);

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "ai/AiAttackReactions.h"
-#include "ai/AiGuards.h"
-#include "ai/AiSoldierMoves.h"
-#include "ai/MilitaryStrength.h"
-#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -34,6 +29,7 @@
 #include "units/DatTables.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 
 namespace {
@@ -331,7 +327,7 @@ bool point_reachable_for(CUnit* unit, int32_t x, int32_t y) {
         region_group(region_at(x, y)) != region_group(region_at(unit->sprite->x, unit->sprite->y))) {
         return false;
     }
-    return unit->ai == nullptr || unit_safe_route_to(unit, x, y);
+    return unit->ai == nullptr || unit_ai_notices.unit_safe_route_to(unit, x, y);
 }
 
 // The owner of a unit that was hit sees where the shot came from, one tile around it.
@@ -372,7 +368,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     const CUnit* base  = unit_type_is_subunit(unit) && unit->subunit != nullptr ? unit->subunit : unit;
     const int    order = base->order_id;
     if (order >= kOrderRoom || orders_dat.fleeable[order] == 0 || !(unit->status & kUnitCanMove) ||
-        !guard_at_post(unit) || unit_cover_chance(unit) >= 255) {
+        !unit_ai_notices.guard_at_post(unit) || unit_cover_chance(unit) >= 255) {
         return;
     }
     int32_t x = 0;
@@ -400,7 +396,7 @@ void flee_point(int32_t* x, int32_t* y, const CUnit* attacker, CUnit* unit) {
         }
         *x = cx;
         *y = cy;
-        set_guard_post(unit, cx, cy);
+        unit_ai_notices.set_guard_post(unit, cx, cy);
         return;
     }
 }
@@ -414,7 +410,7 @@ void unit_notify_attacked(CUnit* unit, CUnit* attacker, bool reveal) {
         take_auto_target(unit, attacker);
     }
     if (unit->ai != nullptr) {
-        ai_unit_attacked(unit, attacker, true, false);
+        unit_ai_notices.ai_unit_attacked(unit, attacker, true, false);
     }
     if (reveal && attacker->sprite != nullptr && !unit_is_hidden_from(attacker, unit->owner)) {
         reveal_attacker_to(unit->owner, attacker);
@@ -469,7 +465,7 @@ void unit_attack_target(CUnit* unit, CUnit* target, bool self_started, bool keep
     if (find_unit_near_point(unit->sprite->x, unit->sprite->y, kSiegeSearchRadius, enemy_already_in_range,
                              unit) != nullptr) {
         if (keep_order) {
-            ai_retarget(unit, target);
+            unit_ai_notices.ai_retarget(unit, target);
         } else {
             ai_unit_pick_target(unit, true, true, false);
         }
@@ -678,9 +674,11 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         unit_is_enemy_of_unit(unit, unit->move_target_unit)) {
         give_up_chase(unit);
     }
-    CUnit* proposal = (unit->status & kUnitInAir) ? ai_air_proposal(unit) : ai_ground_proposal(unit);
+    CUnit* proposal = (unit->status & kUnitInAir) ? unit_ai_notices.ai_air_proposal(unit)
+                                                  : unit_ai_notices.ai_ground_proposal(unit);
     if (proposal == nullptr) {
-        proposal = (unit->status & kUnitInAir) ? ai_ground_proposal(unit) : ai_air_proposal(unit);
+        proposal = (unit->status & kUnitInAir) ? unit_ai_notices.ai_ground_proposal(unit)
+                                               : unit_ai_notices.ai_air_proposal(unit);
     }
     if (!passes_pick_tests(unit, proposal, allow_harmless, avoid_unreachable)) {
         proposal = nullptr;
@@ -696,23 +694,24 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         unit->auto_target = nullptr;
         remembered        = nullptr;
     }
-    CUnit* pick = pick_better_target(unit, pick_better_target(unit, current, proposal), remembered);
+    CUnit* pick = unit_ai_notices.pick_better_target(
+        unit, unit_ai_notices.pick_better_target(unit, current, proposal), remembered);
     if (pick != nullptr && (program_rules_apply() || game_is_extended()) &&
         !unit_in_weapon_range(unit, pick) && unit_box_distance(unit, pick) > 512) {
         CUnit* near = find_attack_target(unit);
         if (passes_pick_tests(unit, near, allow_harmless, avoid_unreachable)) {
-            pick = pick_better_target(unit, pick, near);
+            pick = unit_ai_notices.pick_better_target(unit, pick, near);
         }
     }
     if (pick == nullptr) {
-        if (!ai_allows_search(unit)) {
+        if (!unit_ai_notices.ai_allows_search(unit)) {
             return false;
         }
-        CUnit* found = guard_return_to_post(unit, true) ? nullptr : find_attack_target(unit);
+        CUnit* found = unit_ai_notices.guard_return_to_post(unit, true) ? nullptr : find_attack_target(unit);
         if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
             return false;
         }
-        pick = pick_better_target(unit, found, nullptr);
+        pick = unit_ai_notices.pick_better_target(unit, found, nullptr);
         if (pick == nullptr) {
             return false;
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/MilitaryStrength.h"
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
@@ -30,6 +29,7 @@
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
+#include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -165,7 +165,7 @@ bool unit_is_weak_type_106(const CUnit* unit) {
 
 bool target_can_hit_back(const CUnit* unit, const CUnit* target) {
     if (unit == nullptr || target == nullptr || !unit_is_enemy_of_unit(unit, target) ||
-        hallucination_is_damaged(target)) {
+        unit_ai_notices.hallucination_is_damaged(target)) {
         return false;
     }
     if (target->unit_type == kShelterType && transport_has_cargo(target)) {
@@ -701,7 +701,7 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (damage_type != 0 && target->shields > 0) {
         unit_show_shield_hit(target, direction);
     }
-    update_unit_strength(target);
+    unit_ai_notices.update_unit_strength(target);
     if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
         mod_hooks->hit(target, weapon, attacker, attacking_player, d + s);
     }
@@ -718,7 +718,7 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     }
     if (damage < target->hit_points) {
         target->hit_points -= damage;
-        update_unit_strength(target);
+        unit_ai_notices.update_unit_strength(target);
         if ((target->status & kUnitCompleted) && target->sprite != nullptr &&
             sprite_damage_point_count(target->sprite) != 0) {
             unit_update_damage_overlays(target);

@@ -3,24 +3,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/Teams.h"
+#include "units/unit_ai_notices.h"
 
 #include "base/cheat_flags.h"
 #include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
+#include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "game/gamepics.h"
 #include "net/PlayerResults.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
-#include "port/looks/port_player_colours.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
+#include "units/unit_game_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};
@@ -369,14 +369,14 @@ void reset_player_counts() {
     std::memset(extended_unit_count_table(), 0, sizeof extended_counts.data);
     std::memset(mod_unit_count_table(), 0, sizeof mod_counts.data);
     const int32_t m = game_mode_active() ? mode_supply_max() : 400;
-    if (is_team_game()) {
+    if (unit_ai_notices.is_team_game()) {
         for (int team = 1; team <= 4; ++team) {
-            const int leader = team_leader_of(team);
+            const int leader = unit_ai_notices.team_leader_of(team);
             if (leader == 255) {
                 continue;
             }
             for (int r = 0; r < 3; ++r) {
-                const int64_t v                = static_cast<int64_t>(m) * team_race_count(team, r);
+                const int64_t v = static_cast<int64_t>(m) * unit_ai_notices.team_race_count(team, r);
                 *stat(race_row(r) + 2, leader) = static_cast<uint32_t>(v < m ? m : v);
             }
         }
@@ -546,7 +546,7 @@ int player_color_of_slot(int slot) {
 int player_color_index(int player) {
     // The display's colours (ally colours, colour-blind palettes) answer for every slot there is.
     if (player >= 0 && player < kMaxPlayerSlots) {
-        return slot_minimap_colour(player);
+        return slot_looks.slot_minimap_colour(player);
     }
     return *player_color_entry(player_minimap_colors, player);
 }
@@ -573,7 +573,7 @@ namespace {
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
     int32_t width  = 0;
     int32_t height = 0;
-    load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    unit_game_calls.load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
     if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         fatal_error_code(name, kGameDataWrongLength);
     }

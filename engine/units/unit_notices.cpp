@@ -49,6 +49,7 @@ constexpr UnitNotices kSilentNotices = {
     .show_system_message          = nothing_for_text_and,
     .show_beep_message            = nothing_for_text_and,
     .show_error_line              = nothing_for_text,
+    .show_chat_message            = nothing_for_text_and,
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // What the units tell the folders above them: the console that must rebuild, the placement under way, the
-// sounds and notices the local player hears, the lines of the message area. The units never name the console,
-// the game's sounds or the message lines; they call this table, which those folders fill before main (each
-// beside the routine it hands over). Until then every entry does nothing, so units stepped without the
-// folders above (a test of the units alone) go on silently. Nothing reached through here may change the game
-// state: the sounds use the classic random numbers, the console and the message lines are only shown.
+// sounds and notices the local player hears, the lines of the message area. The computer players, standing on
+// the units, tell the console and the chat through it too. The units never name the console, the game's
+// sounds or the message lines; they call this table, which those folders fill before main (each beside the
+// routine it hands over). Until then every entry does nothing, so units stepped without the folders above (a
+// test of the units alone) go on silently. Nothing reached through here may change the game state: the
+// sounds use the classic random numbers, the console and the message lines are only shown.
 #pragma once
 
 #include <cstdint>
@@ -55,5 +56,7 @@ struct UnitNotices {
     void (*show_system_message)(const char* text, int milliseconds);
     void (*show_beep_message)(const char* text, int colour);
     void (*show_error_line)(const char* text);
+    // A line a computer player's script says in the chat, in the player's name.
+    void (*show_chat_message)(const char* text, int player);
 };
 extern UnitNotices unit_notices;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "port/scene/port_scene_recorder.h"
+#include "base/scene_calls.h"
 #include "port/svc/svc_presenter.h"
 
 TileCache tile_cache        = {};
@@ -63,7 +63,7 @@ void copy_tile_cache_view() {
         return;
     }
     const int rows = std::min<int>(game_view_height, screen_bitmap.height);
-    if (!scene_recording_on_gpu()) {
+    if (!scene_calls.scene_recording_on_gpu()) {
         copy_tile_cache_view_rows(0, rows);
         return;
     }
@@ -230,7 +230,7 @@ FontGlyphState font_glyph_state = {};
 
 void draw_font_glyph(uint8_t* destination, const uint8_t* runs) {
     const FontGlyphState& g = font_glyph_state;
-    if (record_scene_glyph(destination, runs, g.width, g.height, g.row_skip, g.colours)) {
+    if (scene_calls.record_scene_glyph(destination, runs, g.width, g.height, g.row_skip, g.colours)) {
         return;
     }
     if (g.width <= 0 || g.height <= 0) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/scene_calls.h"
 #include "map/map_state.h"
-#include "port/scene/port_scene_recorder.h"
 #include "video/vidblit.h"
 
 namespace {
@@ -136,8 +136,8 @@ const uint8_t* shadow_row() {
 
 template <bool Mirrored>
 void blit_remap(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
-    if (record_scene_draw(kSceneRemap + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, draw_remap, 256,
-                          0)) {
+    if (scene_calls.record_scene_draw(kSceneRemap + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
+                                      draw_remap, 256, 0)) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect, [](uint8_t* at, uint8_t v, int) { *at = draw_remap[v]; });
@@ -146,7 +146,8 @@ void blit_remap(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 template <bool Mirrored>
 void blit_shadow(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t* row = shadow_row();
-    if (record_scene_draw(kSceneShadow + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, row, 256, 0) ||
+    if (scene_calls.record_scene_draw(kSceneShadow + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, row,
+                                      256, 0) ||
         row == nullptr) {
         return;
     }
@@ -155,8 +156,8 @@ void blit_shadow(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 
 template <bool Mirrored>
 void blit_blend(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* blend) {
-    if (record_scene_draw(kSceneBlend + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, blend, 65536,
-                          0) ||
+    if (scene_calls.record_scene_draw(kSceneBlend + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, blend,
+                                      65536, 0) ||
         blend == nullptr) {
         return;
     }
@@ -166,8 +167,8 @@ void blit_blend(int x, int y, const GrpFrame* frame, const FrameRect* rect, cons
 
 template <bool Mirrored>
 void blit_recolour(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* recolour) {
-    if (record_scene_draw(kSceneRecolour + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, recolour, 256,
-                          0) ||
+    if (scene_calls.record_scene_draw(kSceneRecolour + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
+                                      recolour, 256, 0) ||
         recolour == nullptr) {
         return;
     }
@@ -177,7 +178,7 @@ void blit_recolour(int x, int y, const GrpFrame* frame, const FrameRect* rect, c
 template <bool Mirrored>
 void blit_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, int level) {
     const uint8_t* brightness = brightness_levels();
-    if (record_scene_cloak(x, y, frame, rect, draw_remap, brightness, level, Mirrored)) {
+    if (scene_calls.record_scene_cloak(x, y, frame, rect, draw_remap, brightness, level, Mirrored)) {
         return;
     }
     const int8_t threshold = static_cast<int8_t>(static_cast<uint32_t>(level) & 0xFF);
@@ -193,8 +194,8 @@ template <bool Mirrored>
 void blit_texture(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* texture) {
     const uint32_t size =
         rect->width > 0 && rect->height > 0 ? static_cast<uint32_t>(rect->width * rect->height) : 0;
-    if (record_scene_draw(kSceneTexture + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, texture, size,
-                          0) ||
+    if (scene_calls.record_scene_draw(kSceneTexture + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
+                                      texture, size, 0) ||
         texture == nullptr) {
         return;
     }
@@ -205,8 +206,8 @@ void blit_texture(int x, int y, const GrpFrame* frame, const FrameRect* rect, co
 template <bool Mirrored>
 void blit_warp(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t* brightness = brightness_levels();
-    if (record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, brightness, 256,
-                          0)) {
+    if (scene_calls.record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
+                                      brightness, 256, 0)) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect,
@@ -215,8 +216,8 @@ void blit_warp(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 
 template <bool Mirrored>
 void blit_shift(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
-    if (record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, nullptr, 0,
-                          0)) {
+    if (scene_calls.record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
+                                      nullptr, 0, 0)) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect, [](uint8_t* at, uint8_t v, int) { distort<Mirrored>(at, v); });

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/scene_calls.h"
 #include "console/status.h"
 #include "port/base/port_alloc.h"
-#include "port/scene/port_scene_recorder.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
@@ -103,7 +103,7 @@ void copy_bitmap(const CBitmap* bitmap, int x, int y, KovelRect source, bool tra
         kovel_blit(to, from, width, height, surface->width, bitmap->width, nullptr, KOVEL_ROP_SOURCE_COPY);
         return;
     }
-    if (record_scene_bitmap(to, from, width, height, surface->width, bitmap->width, nullptr, 1)) {
+    if (scene_calls.record_scene_bitmap(to, from, width, height, surface->width, bitmap->width, nullptr, 1)) {
         return;
     }
     const TransparentCopy copy{from, to, width, height, bitmap->width - width, surface->width - width};
@@ -126,13 +126,13 @@ void fill_rect(int x, int y, int width, int height) {
     // answer is the same for every row.
     bool taken = true;
     if (right - x == 1 && bottom - y > 1) {
-        taken = record_scene_line(surface->data + y * surface->width + x, bottom - y, surface->width,
-                                  drawing_colour);
+        taken = scene_calls.record_scene_line(surface->data + y * surface->width + x, bottom - y,
+                                              surface->width, drawing_colour);
     } else {
         for (int row = y; row < bottom; ++row) {
-            taken =
-                record_scene_line(surface->data + row * surface->width + x, right - x, 1, drawing_colour) &&
-                taken;
+            taken = scene_calls.record_scene_line(surface->data + row * surface->width + x, right - x, 1,
+                                                  drawing_colour) &&
+                    taken;
         }
     }
     if (taken) {
@@ -367,7 +367,7 @@ void compose_screen_layers() {
         int            mask_width  = 0;
         int            mask_height = 0;
         const uint8_t* mask        = pixel_mask_bytes(frame_mask(), &mask_width, &mask_height);
-        finish_scene_frame(mask, mask_width, mask_height);
+        scene_calls.finish_scene_frame(mask, mask_width, mask_height);
         if (overlays != nullptr) {
             present_dirty_around_overlays();
         } else {

@@ -11,7 +11,6 @@
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
 #include "port/window/port_window.h"
-#include "svc/svc_dialogs.h"
 #include "video/vidblit.h"
 
 PaletteEntry     current_palette[kPaletteSize];

@@ -5,9 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/folders.h"
-#include "port/data/port_casc.h"
-#include "port/data/port_data_links.h"
-#include "port/data/port_datasource.h"
+#include "port/base/port_locale_calls.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ void decide_language_choice() {
         if (auto env = plat::get_env("VANTRELL_LANGUAGE"); env && !env->empty()) {
             raw = *env;
         } else {
-            raw = data_links::setting_text("vantrell", "language", 16);
+            raw = locale_calls.setting_text("vantrell", "language", 16);
         }
         std::string code;
         if (parse_locale_code(raw, &code)) {
@@ -67,7 +65,8 @@ void decide_language_choice() {
             return;
         }
         c.choice = "install";
-        if (casc_available() && parse_locale_code(casc_install_text_locale(), &code)) {
+        if (locale_calls.casc_available() &&
+            parse_locale_code(locale_calls.casc_install_text_locale(), &code)) {
             c.text_language = code;
         }
     });
@@ -118,15 +117,15 @@ void resolve_game_text_locale() {
     std::call_once(g.once, [&g] {
         decide_language_choice();
         const std::string user     = language_choice().text_language;
-        const bool        vividset = get_data_source() != kDataClassic;
-        const bool        storage  = vividset && casc_available();
+        const bool        vividset = locale_calls.reads_vividset();
+        const bool        storage  = vividset && locale_calls.casc_available();
         std::string       note;
         if (user != "enUS") {
             const std::string probe = "locales\\" + user + "\\Assets\\rez\\stat_txt.json";
             uint64_t          size  = 0;
-            void*             texts = storage ? casc_load_file(probe.c_str(), &size) : nullptr;
+            void*             texts = storage ? locale_calls.casc_load_file(probe.c_str(), &size) : nullptr;
             if (texts != nullptr) {
-                casc_free(texts);
+                locale_calls.casc_free(texts);
                 g.text = user;
             } else {
                 note = storage ? ": the install has no text in it"
@@ -135,7 +134,7 @@ void resolve_game_text_locale() {
         }
         if (storage) {
             std::string speech;
-            if (parse_locale_code(casc_speech_locale(), &speech)) {
+            if (parse_locale_code(locale_calls.casc_speech_locale(), &speech)) {
                 for (const char* s : kSpeechLocales) {
                     if (speech == s) {
                         g.speech = speech;
@@ -144,12 +143,12 @@ void resolve_game_text_locale() {
             }
         }
         const std::string choice = language_choice().choice;
-        data_links::log_startup_step("language", "chosen " + language_display_name(user) + " (" + choice +
-                                                     "), the game's text in " +
-                                                     language_display_name(g.text) + note +
-                                                     ", its speech in " + language_display_name(g.speech));
-        data_links::note_system_fact("run", "language",
-                                     choice + "; game text " + g.text + ", speech " + g.speech);
+        locale_calls.log_startup_step("language", "chosen " + language_display_name(user) + " (" + choice +
+                                                      "), the game's text in " +
+                                                      language_display_name(g.text) + note +
+                                                      ", its speech in " + language_display_name(g.speech));
+        locale_calls.note_system_fact("run", "language",
+                                      choice + "; game text " + g.text + ", speech " + g.speech);
     });
 }
 

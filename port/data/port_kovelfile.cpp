@@ -18,11 +18,9 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
+#include "port/data/port_file_layer_calls.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_name_log.h"
-#include "port/formats/port_kovelstream.h"
-#include "port/svc/svc_moddata.h"
-#include "port/svc/svc_modes.h"
 
 namespace {
 
@@ -305,9 +303,9 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
                 opened = *found;
             }
         }
-        if (is_vqm_path(opened.c_str())) {
+        if (file_layer_calls.is_vqm_path(opened.c_str())) {
             char compiled[kPathRoom] = {};
-            if (!vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
+            if (!file_layer_calls.vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
                 set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
                 return 0;
             }
@@ -374,8 +372,8 @@ int kovel_file_open_ex(KovelArchive* archive, const char* name, uint32_t flags, 
             return 0;
         case ModName::contained: {
             char mod_path[kPathRoom] = {};
-            if (resolve_mod_path(name, mod_path, sizeof(mod_path)) && plat::file_exists(mod_path) &&
-                open_from_disk(mod_path, name, flags, out)) {
+            if (file_layer_calls.resolve_mod_path(name, mod_path, sizeof(mod_path)) &&
+                plat::file_exists(mod_path) && open_from_disk(mod_path, name, flags, out)) {
                 return 1;
             }
             break;
@@ -434,7 +432,7 @@ int kovel_file_close(KovelFile* file) {
         return 1;
     }
     // A file's streams read through it from the streaming thread: they end before it does.
-    kovel_dda_end(file);
+    file_stream_calls.kovel_dda_end(file);
     plat::close_file(file->system);
     mpq_close_file(file->mpq);
     if (file->contents) {

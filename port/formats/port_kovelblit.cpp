@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "port/svc/svc_presenter.h"
-
 namespace {
 
 constexpr int32_t  kRemoved       = 0x7FFFFFFF;

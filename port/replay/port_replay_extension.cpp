@@ -9,6 +9,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
+#include "engine/base/slot_looks.h"
 #include "engine/game/gamedata.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/classic_files.h"
@@ -18,7 +19,6 @@
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/formats/port_kovelsha.h"
-#include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/svc/svc_modes.h"
@@ -442,7 +442,7 @@ bool write_replay_extension(FILE* file) {
         std::memcpy(colours.data() + s * kColourEntry, player_color_ramp_entry(player_color_ramps, s), 8);
         colours[s * kColourEntry + 8] = *player_color_entry(player_minimap_colors, s);
         uint8_t rgb[3]                = {};
-        if (get_slot_custom_colour(s, rgb)) {
+        if (slot_looks.get_slot_custom_colour(s, rgb)) {
             any_custom               = true;
             custom[s * kCustomEntry] = 1;
             std::memcpy(custom.data() + s * kCustomEntry + 1, rgb, 3);
@@ -688,7 +688,7 @@ void apply_replay_colours() {
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
             const uint8_t* e = kept.custom.data() + s * kCustomEntry;
             if (e[0] != 0) {
-                set_slot_custom_colour(s, e[1], e[2], e[3], false);
+                slot_looks.set_slot_custom_colour(s, e[1], e[2], e[3], false);
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/globals_map.h"
 #include "engine/base/saved_values.h"
+#include "engine/base/slot_looks.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
@@ -23,7 +24,6 @@
 #include "engine/units/CUnitStep.h"
 #include "port/base/port_log.h"
 #include "port/formats/port_formats.h"
-#include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -273,7 +273,7 @@ bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
     out.fill(0);
     for (uint32_t s = 0; s < kOwnSlotCount; ++s) {
         uint8_t rgb[3];
-        if (get_slot_custom_colour(static_cast<int>(s), rgb)) {
+        if (slot_looks.get_slot_custom_colour(static_cast<int>(s), rgb)) {
             out[4 * s] = 1;
             std::memcpy(&out[4 * s + 1], rgb, 3);
             any = true;
@@ -588,7 +588,7 @@ void apply_saved_colours() {
     for (uint32_t s = 0; s < kOwnSlotCount; ++s) {
         const uint8_t* c = &pending.colours[4 * s];
         if (c[0] != 0) {
-            set_slot_custom_colour(static_cast<int>(s), c[1], c[2], c[3], false);
+            slot_looks.set_slot_custom_colour(static_cast<int>(s), c[1], c[2], c[3], false);
         }
     }
     pending.has_colours = false;

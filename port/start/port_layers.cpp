@@ -6,7 +6,6 @@
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_game.h"
 #include "port/console/port_console.h"
 #include "port/svc/svc_replay.h"
 #include "port/svc/svc_trainer.h"

@@ -24,9 +24,6 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
     return false;
 }
 
-// --- extended players -------------------------------------------------------------------------------------
-bool extended_players_enabled = false;
-
 // --- the seating's block ---------------------------------------------------------------------------------
 int chosen_start(int, uint8_t) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's chosen starts (every start is drawn)");

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/player_slot.h"
+
 // --- the file layer's block ---------------------------------------------------------------------------
 // True when the path is longer than 4 characters and ends in ".vqm" (without regard to case).
 bool is_vqm_path(const char* path);
 // True with the path of the classic map compiled from a ".vqm" map; false when it cannot be compiled.
 bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
 
-// --- extended players (used by the player slot accessors) -----------------------------------------------
-// True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
-extern bool extended_players_enabled;
+// --- extended players ---------------------------------------------------------------------------------
+// `extended_players_enabled` lives with the player slots (engine/base/player_slot.h).
 // mod_tech_byte / mod_upgrade_byte: a player's state byte of a mod tech or upgrade (kind 2: in research);
 // null (no such byte) until mods' techs and upgrades are built.
 uint8_t* mod_tech_byte(int tech, int player, int kind);

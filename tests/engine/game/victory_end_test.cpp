@@ -23,6 +23,8 @@ protected:
         MenuStage::SetUp();
         seat();
         init_victory_state(false);
+        // A drop vote another test's network game left behind would turn every panel to "dropped".
+        reset_drop_vote();
         victory_state.end_dialog_countdown = 45;
         game_paused                        = false;
     }

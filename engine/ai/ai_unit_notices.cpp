@@ -1,0 +1,68 @@
+// The computer players' side of the units' table: each entry the routine of the same name.
+#include "units/unit_ai_notices.h"
+
+#include "ai/AiAttackReactions.h"
+#include "ai/AiGuards.h"
+#include "ai/AiLevel.h"
+#include "ai/AiSoldierMoves.h"
+#include "ai/AiTowns.h"
+#include "ai/AiUnitOrders.h"
+#include "ai/MilitaryStrength.h"
+#include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
+#include "ai/Teams.h"
+
+// Constant-initialised: the entries are in place before any code of the units runs, start-up included.
+constinit const UnitAiNotices unit_ai_notices = {
+    .ai_unit_changed              = ai_unit_changed,
+    .ai_unit_completed            = ai_unit_completed,
+    .ai_unit_trained              = ai_unit_trained,
+    .ai_unit_produced             = ai_unit_produced,
+    .ai_forget_unit               = ai_forget_unit,
+    .update_unit_strength         = update_unit_strength,
+    .hallucination_is_damaged     = hallucination_is_damaged,
+    .ai_unit_pool_capacity        = ai_unit_pool_capacity,
+    .request_target_mark_reset    = request_target_mark_reset,
+    .ai_building_placed           = ai_building_placed,
+    .ai_worker_became_building    = ai_worker_became_building,
+    .ai_worker_building_cancelled = ai_worker_building_cancelled,
+    .ai_repair_worker_lost        = ai_repair_worker_lost,
+    .ai_is_town_worker            = ai_is_town_worker,
+    .ai_production_queued         = ai_production_queued,
+    .ai_production_slot_moved     = ai_production_slot_moved,
+    .ai_production_slot_closed    = ai_production_slot_closed,
+    .ai_add_income                = ai_add_income,
+    .harvest_bonus                = harvest_bonus,
+    .ai_script_flag_set           = ai_script_flag_set,
+    .ai_order_handler             = ai_order_handler,
+    .ai_unit_has_work             = ai_unit_has_work,
+    .ai_note_spell_cast           = ai_note_spell_cast,
+    .ai_designator_done           = ai_designator_done,
+    .ai_use_self_boost            = ai_use_self_boost,
+    .ai_cloak_unit                = ai_cloak_unit,
+    .ai_unit_attacked             = ai_unit_attacked,
+    .notice_disabled_unit         = notice_disabled_unit,
+    .notice_marked_unit           = notice_marked_unit,
+    .ai_burrowed_unit_check       = ai_burrowed_unit_check,
+    .ai_record_kind               = ai_record_kind,
+    .ai_region_is_clear           = ai_region_is_clear,
+    .ai_allows_search             = ai_allows_search,
+    .ai_retarget                  = ai_retarget,
+    .ai_air_proposal              = ai_air_proposal,
+    .ai_ground_proposal           = ai_ground_proposal,
+    .pick_better_target           = pick_better_target,
+    .soldier_group_step           = soldier_group_step,
+    .unit_safe_route_to           = unit_safe_route_to,
+    .move_to_friendly_neighbour   = move_to_friendly_neighbour,
+    .set_guard_post               = set_guard_post,
+    .guard_position               = guard_position,
+    .guard_at_post                = guard_at_post,
+    .guard_return_to_post         = guard_return_to_post,
+    .is_team_game                 = is_team_game,
+    .team_count                   = team_count,
+    .players_per_team             = players_per_team,
+    .team_leader_of               = team_leader_of,
+    .force_has_computer           = force_has_computer,
+    .force_has_human              = force_has_human,
+    .team_race_count              = team_race_count,
+};

@@ -1,0 +1,62 @@
+// What the engine's drawing tells the scene recorder: each terrain tile, picture, glyph, line and fog grid
+// it draws, and where a game view's drawing begins and ends, so that the GPU can draw the same scene. The
+// recorder is the modern layer's (port/scene), above every folder that draws, so those folders never name
+// it: they call this table, which the recorder defines with its routines (each entry carries the routine's
+// own name). The entries are constant from the start. A `record_` entry answers true when the recorder took
+// the drawing, which the engine then leaves out of its own picture; nothing here is game state.
+#pragma once
+
+#include <cstdint>
+
+struct FrameRect;
+struct GrpFrame;
+
+struct SceneCalls {
+    // --- frame control
+    // --------------------------------------------------------------------------------------- begin_scene: a
+    // recording starts (the mode set, the presenter active, the tileset known): true, and the engine redraws
+    // the whole game view. The view's end, the ends after the terrain and after the sprites, and the end of
+    // the layer compositor with the game view layer's mask (one byte per pixel).
+    bool (*begin_scene)();
+    void (*end_scene_view)();
+    void (*scene_after_terrain)();
+    void (*scene_after_sprites)();
+    void (*finish_scene_frame)(const uint8_t* mask, int width, int height);
+    // The GPU draws the scene; the same while a recording runs.
+    bool (*scene_on_gpu)();
+    bool (*scene_recording_on_gpu)();
+
+    // --- the terrain
+    // -----------------------------------------------------------------------------------------
+    void (*reset_scene_tileset)();
+    bool (*record_scene_tile)(uint32_t tile_word, int column, int row);
+    bool (*record_scene_tile_edge)(int column, int row, const GrpFrame* frame, int edge_index);
+    uint32_t (*scene_tile_count)();
+    bool (*scene_view_unchanged)();
+    uint32_t (*scene_vision_serial)();
+    bool (*gpu_fog_light_on)();
+    bool (*record_scene_fog)(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
+                             const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch,
+                             int ring_width, int ring_height, const uint8_t* light_ramp);
+    bool (*record_scene_star_picture)(const uint8_t* pixels, int x, int y, int width, int height);
+    // The pass-keep check (VANTRELL_PASS_KEEP_CHECK): whether it is on, and a checked pass's differences.
+    bool (*pass_keep_check_on)();
+    void (*log_pass_keep_check)(const char* name, uint32_t differences);
+
+    // --- pictures, glyphs, bitmaps and lines
+    // ------------------------------------------------------------------- set_scene_source: the image draw
+    // names the image and frame drawn next (image id -1 clears).
+    void (*set_scene_source)(int image_id, int frame, int grp_width, int grp_height);
+    // forget_scene_picture: a GRP picture block is freed, so a later block at its address is decoded anew.
+    void (*forget_scene_picture)(const void* grp_block);
+    bool (*record_scene_draw)(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
+                              const uint8_t* table, uint32_t table_length, uint32_t param);
+    bool (*record_scene_cloak)(int x, int y, const GrpFrame* frame, const FrameRect* rect,
+                               const uint8_t* remap, const uint8_t* brightness, int level, bool mirrored);
+    bool (*record_scene_glyph)(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
+                               const uint8_t* colours);
+    bool (*record_scene_bitmap)(uint8_t* destination, const uint8_t* source, int width, int height,
+                                int destination_pitch, int source_pitch, const uint8_t* table, int mode);
+    bool (*record_scene_line)(uint8_t* first, int count, int step, uint8_t colour);
+};
+extern const SceneCalls scene_calls;

@@ -1,0 +1,46 @@
+// The colours each player slot is drawn in and the looks of its units, as the engine's set-up, its drawing
+// and the saved forms reach them. They are the modern layer's (port/looks: custom colours, display overrides,
+// recolouring looks), which sits above every folder that draws or sets up a game, so those folders never name
+// it: they call this table, which the looks define with their routines (each entry carries the routine's own
+// name). The entries are constant from the start. Nothing here is game state: the state hash leaves the
+// colours and looks out.
+#pragma once
+
+#include <cstdint>
+
+struct CSprite;
+struct CUnit;
+
+struct SlotLooks {
+    // --- the slots' colours
+    // ---------------------------------------------------------------------------------- The slot's minimap
+    // entry and its 8-entry ramp, with the display's overrides and custom colours.
+    uint8_t (*slot_minimap_colour)(int slot);
+    const uint8_t* (*slot_colour_ramp)(int slot);
+    // A slot's custom colour (red, green, blue): read, false without one; set, with rebuild rewriting the
+    // slot's remap and minimap colour in the engine's tables; all cleared.
+    bool (*get_slot_custom_colour)(int slot, uint8_t out[3]);
+    void (*set_slot_custom_colour)(int slot, int red, int green, int blue, bool rebuild);
+    void (*clear_slot_custom_colours)();
+    // The pending `--colour` slots, set last so that the option wins over the map and the set-up.
+    void (*apply_colour_option)();
+    // The map's colour section: the default colours kept before a map's, the section read, its colours set.
+    void (*save_default_player_colours)();
+    void (*read_crgb_section)(const uint8_t* section);
+    void (*apply_map_colours)();
+
+    // --- the looks
+    // -------------------------------------------------------------------------------------------
+    void (*reload_looks)();
+    // The minimap's colours of looked resources.
+    int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
+    int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);
+    // The sprite drawing's calls: once per frame, once per sprite, and around each image of a looked sprite
+    // (begin_look_draw true: the image is drawn under the look, and end_look_draw must follow).
+    void (*collect_look_draws)();
+    uint32_t (*sprite_look_word)(const CSprite* sprite);
+    bool (*begin_look_draw)(uint32_t word, int image_id);
+    void (*end_look_draw)();
+    void (*push_look_plumes)(const CSprite* sprite, uint32_t word);
+};
+extern const SlotLooks slot_looks;

@@ -1,0 +1,32 @@
+// What the sprites' drawing asks of the folders that show the game: the console's status bars (their routine
+// and their rows), the interface colours, and the lights each frame's sprites queue. Those folders sit above
+// the sprites, so the sprites never name them: they call these tables, which the console and the modern
+// layer's effects define with their routines (each entry carries the routine's own name). The entries are
+// constant from the start.
+#pragma once
+
+#include <cstdint>
+
+struct CImage;
+struct CUnit;
+
+struct SpriteConsoleCalls {
+    // The status bars' draw routine, as the code address table keeps it under the bars' classic address, so
+    // that the console's drawing is reached the way classic data names it; null when the table has none.
+    using ImageDraw = void (*)(CImage* image);
+    ImageDraw (*status_bar_routine)();
+    // The unit's type has shields (the bar is 7 rows, not 5); a second bar of energy.
+    bool (*unit_bar_has_shields)(const CUnit* unit);
+    bool (*unit_bar_has_energy)(const CUnit* unit);
+    // Entry i of the interface colours.
+    uint8_t (*interface_colour)(int i);
+};
+extern const SpriteConsoleCalls sprite_console_calls;
+
+struct SpriteLightCalls {
+    // Around a frame's sprites: the frame's lights begin, each drawn image queues its light, the frame ends.
+    void (*begin_frame_lights)();
+    void (*queue_image_light)(int image, int32_t x, int32_t y);
+    void (*end_frame_lights)();
+};
+extern const SpriteLightCalls sprite_light_calls;

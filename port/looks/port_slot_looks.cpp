@@ -1,0 +1,28 @@
+// The looks' side of the engine's table of slot colours and looks: each entry the routine of the same name.
+#include "engine/base/slot_looks.h"
+
+#include "port/looks/port_look_colouring.h"
+#include "port/looks/port_looks.h"
+#include "port/looks/port_map_colours.h"
+#include "port/looks/port_player_colours.h"
+
+// Constant-initialised: the entries are in place before any of the engine's code runs, start-up included.
+constinit const SlotLooks slot_looks = {
+    .slot_minimap_colour         = slot_minimap_colour,
+    .slot_colour_ramp            = slot_colour_ramp,
+    .get_slot_custom_colour      = get_slot_custom_colour,
+    .set_slot_custom_colour      = set_slot_custom_colour,
+    .clear_slot_custom_colours   = clear_slot_custom_colours,
+    .apply_colour_option         = apply_colour_option,
+    .save_default_player_colours = save_default_player_colours,
+    .read_crgb_section           = read_crgb_section,
+    .apply_map_colours           = apply_map_colours,
+    .reload_looks                = reload_looks,
+    .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
+    .look_minimap_colour_at      = look_minimap_colour_at,
+    .collect_look_draws          = collect_look_draws,
+    .sprite_look_word            = sprite_look_word,
+    .begin_look_draw             = begin_look_draw,
+    .end_look_draw               = end_look_draw,
+    .push_look_plumes            = push_look_plumes,
+};
