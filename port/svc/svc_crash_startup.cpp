@@ -1,5 +1,5 @@
-// The crash reports' services that the start-up and the engine shell call. They live apart from the log
-// channels' block so that a build of the log channels alone needs none of the start-up.
+// The crash reports' services that the start-up and the engine shell call, apart from the log channels'
+// block; the crash reports' table of calls (svc_crash.cpp) names them beside it.
 #include <cstdio>
 #include <cstdlib>
 
