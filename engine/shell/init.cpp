@@ -29,6 +29,7 @@
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
+#include "port/hud/port_hud_json.h"
 #include "port/view/port_game_view.h"
 #include "shell/appexi.h"
 #include "shell/classic_registry.h"
@@ -241,6 +242,7 @@ void engine_init() {
     log_startup_step("game data", "read: %s", read.c_str());
     register_ai_tables_command();
     register_view_commands();
+    register_hud_commands();
 }
 
 void open_game_archives() {
