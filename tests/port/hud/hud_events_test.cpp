@@ -248,8 +248,8 @@ TEST(HudDemoGame, TheDemoGamesEventsBeginWithGameStartAndConsoleIn) {
     test_support::TestDataFolder data;
     test_support::run_in_child([] {
         test_support::TempFolder tmp;
-        const std::string            install = tmp / "install";
-        std::string                  error;
+        const std::string        install = tmp / "install";
+        std::string              error;
         ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
         DemoInstallSession session;
         ASSERT_TRUE(session.open(install, &error)) << error;

@@ -26,6 +26,7 @@
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_json.h"
 #include "port/hud/port_hud_state.h"
+#include "port/replay/port_replay.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/outside_tool.h"
@@ -247,6 +248,16 @@ TEST_F(HudGame, TheSnapshotShowsThePlayerTheSelectionTheUnitsTheGroupsAndTheCard
     s = snapshot();
     EXPECT_EQ(s.replay_step, 6);
     EXPECT_STREQ(s.replay_speed_text, "");
+    EXPECT_EQ(s.replay_live, 0);
+    // A watched game claims nearly 2^31 frames: its length in seconds must not overflow on the way.
+    const uint32_t kept_length = replay_frame_count();
+    set_replay_frame_count(0x7FFFFFF0u);
+    const int32_t frame_ms = frame_time_ms[replay_game_speed()];
+    s                      = snapshot();
+    set_replay_frame_count(kept_length);
+    EXPECT_GT(frame_ms, 0);
+    EXPECT_EQ(s.replay_length, static_cast<int32_t>(0x7FFFFFF0ull * static_cast<uint64_t>(frame_ms) / 1000));
+    EXPECT_GT(s.replay_length, 2000000) << "at least 24 days of frames";
     replay_playing = false;
 }
 
