@@ -23,6 +23,7 @@
 #include "engine/net/net_glue.h"
 #include "engine/net/net_record.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/svc/svc_unit_parts.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitEnergy.h"
@@ -98,7 +99,10 @@ void fill_unit(PortHudSnapshot* s, const CUnit* u) {
     if (type < kUnitTypeRoom && units_dat.shields_enabled[type] != 0) {
         s->unit_has_shields = 1;
         s->unit_shields     = u->shields >> 8;
-        s->unit_shields_max = unit_max_shields(u);
+        // A morphing building shows the shields of what it turns into.
+        const int     effective = unit_effective_type(u);
+        const int32_t most  = effective >= 0 && effective < kUnitTypeRoom ? units_dat.shields[effective] : 0;
+        s->unit_shields_max = handicaps_on() ? handicap_scale(most, u->owner) : most;
     }
     const bool hallucination = (u->status & kUnitHallucination) != 0;
     if (type < kUnitTypeRoom && (units_dat.flags[type] & kSpellCaster) != 0 && !hallucination &&
