@@ -12,6 +12,7 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/game/UnitSounds.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
@@ -19,6 +20,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/hud_notices.h"
+#include "engine/units/unit_notices.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_json.h"
@@ -168,7 +170,7 @@ TEST_F(HudEvents, ReplayAttackAlertsComeAtMostEvery238Frames) {
     const Row attacks[] = {{1000, near}, {1000, theirs}, {1000, far}, {1100, far}, {1237, far}, {1300, far}};
     for (const Row& a : attacks) {
         frame_counter = a.frame;
-        hud_notices.unit_attacked(a.unit, true);
+        unit_notices.notice_under_attack(a.unit);
     }
     const std::vector<PortHudEvent> seen = events_after(base);
     ASSERT_EQ(seen.size(), 2u) << "on screen, another player's and 100 or 237 frames later: none";
@@ -191,23 +193,27 @@ TEST_F(HudEvents, OutcomesNoticesGroupsAndSelectionsRecordTheirEvents) {
     select_units(0, nullptr, false, false);
     detect_hud_events();
     detect_hud_events();  // an empty selection that stays empty records nothing
-    hud_notices.player_notice(0, 850);
-    hud_notices.player_notice(0, 851);
-    hud_notices.player_notice(0, 846);
-    hud_notices.player_notice(0, 100);
-    hud_notices.player_notice(1, 850);  // not the local player
+    // The engine's own notices, hotkey commands and completions reach the ring through its notice table.
+    player_notice(0, 0, 850);
+    player_notice(0, 0, 851);
+    player_notice(0, 0, 846);
+    player_notice(0, 0, 100);
+    player_notice(1, 0, 850);  // not the local player
     set_acting_player(0);
-    hud_notices.hotkey_group(4, false);
-    hud_notices.hotkey_group(2, true);
-    hud_notices.hotkey_group(12, false);  // a remembered group
+    put_in_selection(u, 0, 0);
+    assign_hotkey_group_command(2, true);
+    assign_hotkey_group_command(12, true);  // a remembered group
+    recall_hotkey_group_command(2);
+    set_acting_player(1);
+    recall_hotkey_group_command(2);  // another player's command
     clear_acting_player();
-    hud_notices.unit_completion(u, 0);
-    hud_notices.unit_completion(u, 2);
+    unit_notices.notice_research_complete(u);
+    unit_notices.notice_construction_complete(u, kWorker);
     note_stats_view(true, 1);
     const std::vector<PortHudEvent> seen           = events_after(base);
     const std::vector<int>          kinds_expected = {
                  kHudGameVictory, kHudSelectChange, kHudSelectChange, kHudAlertMinerals, kHudAlertGas, kHudAlertSupply,
-                 kHudGroupRecall, kHudGroupSet,     kHudResearchDone, kHudUnitDone,      kHudStatsShow};
+                 kHudGroupSet,    kHudGroupRecall,  kHudResearchDone, kHudUnitDone,      kHudStatsShow};
     std::vector<int> kinds;
     for (const PortHudEvent& e : seen) {
         kinds.push_back(e.kind);
@@ -215,10 +221,10 @@ TEST_F(HudEvents, OutcomesNoticesGroupsAndSelectionsRecordTheirEvents) {
     ASSERT_EQ(kinds, kinds_expected);
     EXPECT_EQ(seen[1].unit, kSoldier);
     EXPECT_EQ(seen[2].unit, -1) << "an emptied selection names no unit";
-    EXPECT_EQ(seen[6].value, 4);
+    EXPECT_EQ(seen[6].value, 2);
     EXPECT_EQ(seen[7].value, 2);
     EXPECT_EQ(seen[10].view, 1);
-    EXPECT_EQ(hud_group_last(), 4);
+    EXPECT_EQ(hud_group_last(), 2);
     reset_hud_state();
     EXPECT_EQ(hud_group_last(), -1);
 }

@@ -261,6 +261,20 @@ TEST_F(HudGame, TheSnapshotShowsThePlayerTheSelectionTheUnitsTheGroupsAndTheCard
     replay_playing = false;
 }
 
+TEST_F(HudGame, SettingTheConsoleUpForAGameStartsTheHudsGameAfresh) {
+    record_hud_game_start();
+    hotkey_group(0, 0)[0] = unit_to_id(seen_unit(kSoldier, 600, 600));
+    set_acting_player(0);
+    recall_hotkey_group_command(0);
+    clear_acting_player();
+    ASSERT_TRUE(hud_game_started());
+    ASSERT_EQ(hud_group_last(), 0);
+    console_unload();
+    console_load();
+    EXPECT_FALSE(hud_game_started());
+    EXPECT_EQ(hud_group_last(), -1);
+}
+
 TEST_F(HudGame, BigSelectionsPageByTwelveOrByTheDesignsPageSize) {
     reset_selections();
     set_selection_maximum(255);
