@@ -6,8 +6,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
@@ -469,11 +471,22 @@ TEST_F(HudGame, TheStateJsonHasItsMembersAndIsValidUtf8) {
     EXPECT_EQ(json_count(json_member(state, "card")), 9u);
     EXPECT_EQ(json_member(json_member(state, "buttons"), "follow").kind, kJsonBool);
 
-    replay_playing = true;
-    hud_state_json(reply);
-    const PortJson replay = parse_members(reply);
-    EXPECT_EQ(json_member(json_member(replay, "values"), "replay.progress").kind, kJsonNumber);
-    EXPECT_EQ(json_member(json_member(replay, "values"), "replay.elapsed").text, "0:00");
+    // A replay's clock: 75 seconds are 1:15, 5 seconds 0:05.
+    replay_playing            = true;
+    const uint32_t kept_frame = frame_counter;
+    const int32_t  frame_ms   = frame_time_ms[replay_game_speed()];
+    ASSERT_GT(frame_ms, 0);
+    const std::pair<int, const char*> clocks[] = {{75, "1:15"}, {5, "0:05"}};
+    for (const auto& [seconds, shown] : clocks) {
+        frame_counter = static_cast<uint32_t>((seconds * 1000 + frame_ms - 1) / frame_ms);
+        hud_state_json(reply);
+        const PortJson  replay = parse_members(reply);
+        const PortJson& v      = json_member(replay, "values");
+        EXPECT_EQ(json_member(v, "replay.elapsed").text, shown);
+        EXPECT_EQ(json_member(v, "replay.progress").kind, kJsonNumber);
+        EXPECT_EQ(json_member(v, "replay.step").kind, kJsonNumber);
+    }
+    frame_counter  = kept_frame;
     replay_playing = false;
 
     // jq reads the same text, and finds what the program wrote.
