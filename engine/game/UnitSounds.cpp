@@ -30,10 +30,10 @@
 #include "units/CUnitQueries.h"
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
-#include "units/hud_notices.h"
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/hud_notices.h"
 #include "units/unit_notices.h"
 
 bool speech_muted = false;

@@ -1,6 +1,5 @@
 #include "port/svc/svc_hud.h"
 
-
 bool hud_handle_input(DialogEvent*) {
     return false;  // no HUD is drawn before the HUD exists, so none can be hit
 }
