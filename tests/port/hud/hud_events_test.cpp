@@ -85,7 +85,13 @@ protected:
 TEST_F(HudEvents, TheRingKeepsTheLast256AndSerialsStartAtOneInAFreshProcess) {
     test_support::run_in_child([] {
         ASSERT_EQ(hud_event_counter(), 0u);
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 10; ++i) {
+            record_hud_event(kHudSelectionPage, nullptr, -1);
+        }
+        const std::vector<PortHudEvent> few = events_after(0);
+        ASSERT_EQ(few.size(), 10u) << "fewer than 256: from the first";
+        EXPECT_EQ(few.front().serial, 1u);
+        for (int i = 10; i < 300; ++i) {
             record_hud_event(kHudSelectionPage, nullptr, -1);
         }
         std::vector<PortHudEvent> all = events_after(0);
