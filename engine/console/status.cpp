@@ -33,6 +33,7 @@
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
+#include "units/hud_notices.h"
 #include "units/unit_notices.h"
 #include "video/vidblit.h"
 
@@ -278,8 +279,11 @@ char console_race_letter() {
 }
 
 void console_load() {
-    // A reload in mid-game (console_reloading) keeps the HUD's per-game state; the HUD runtime that would
-    // keep any is not built, so there is nothing to reset at a game's first set-up either.
+    // A reload in mid-game (console_reloading) keeps the HUD's per-game state: its events and detectors go
+    // on as if the console had stayed.
+    if (!console_reloading()) {
+        hud_notices.game_set_up();
+    }
     read_console_settings();
     const int choice = console_race_choice();
     console.race  = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);

@@ -31,6 +31,7 @@
 #include "units/CUnitStep.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/hud_notices.h"
 #include "units/unit_notices.h"
 
 bool speech_muted = false;
@@ -213,7 +214,10 @@ void sound_timer_event(DialogEvent*) {
 }
 
 void notice_under_attack(CUnit* unit) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's attack marker");
+    // The HUD hears of the attack before the engine decides on its own alert, which it mirrors.
+    if (unit != nullptr) {
+        hud_notices.unit_attacked(unit, attack_notice_cooldown == 0);
+    }
     if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
         return;
     }
@@ -346,6 +350,7 @@ void play_unit_select_sound(const CUnit* unit) {
 }
 
 void player_notice(int player, int sound, int text) {
+    hud_notices.player_notice(player, text);
     if (player != local_player_slot || replay_playing) {
         return;
     }
@@ -480,6 +485,7 @@ void init_game_sounds(bool load) {
 }
 
 void notice_construction_complete(const CUnit* unit, int builder_type) {
+    hud_notices.unit_completion(unit, 2);
     if (!notice_heard(unit)) {
         return;
     }
@@ -497,6 +503,7 @@ void notice_build_site_lost(const CUnit* unit) {
 }
 
 void notice_unit_ready(const CUnit* unit) {
+    hud_notices.unit_completion(unit, 1);
     if (!notice_heard(unit) || speech_muted || unit->unit_type == 73 || unit->unit_type == 85) {
         return;
     }
@@ -538,12 +545,14 @@ void show_unit_error_text(const CUnit* unit, int text) {
 }
 
 void notice_research_complete(const CUnit* unit) {
+    hud_notices.unit_completion(unit, 0);
     if (notice_heard(unit)) {
         sound_flat_notice(123 + unit_race(unit));
     }
 }
 
 void notice_upgrade_complete(const CUnit* unit) {
+    hud_notices.unit_completion(unit, 0);
     if (notice_heard(unit)) {
         sound_flat_notice(131 + unit_race(unit));
     }

@@ -40,6 +40,7 @@
 #include "shell/wndproc.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
+#include "units/hud_notices.h"
 #include "video/vidinimo.h"
 
 bool     game_running       = false;
@@ -260,6 +261,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             if (!held) {
                 ++frame_counter;
                 game_logic_frame();
+                hud_notices.frame_logic_done();
                 ++count;
                 ran_any = true;
             }

@@ -26,6 +26,7 @@
 #include "port/data/port_builtin.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_kovelfile.h"
+#include "port/hud/port_hud_state_json.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
@@ -239,6 +240,7 @@ void engine_init() {
     log_startup_step("game data", "read: %s", read.c_str());
     register_ai_tables_command();
     register_view_commands();
+    register_hud_commands();
 }
 
 void open_game_archives() {

@@ -24,6 +24,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
+#include "units/hud_notices.h"
 #include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
@@ -643,7 +644,7 @@ void assign_hotkey_group_command(int group, bool replace) {
         return;
     }
     if (group <= 9 && player == local_player_slot) {
-        svc_not_built(NOT_BUILT(15), "hud_group_event");
+        hud_notices.hotkey_group(group, true);
     }
     UnitId* g    = hotkey_group(row, group);
     int     fill = 0;
@@ -703,7 +704,7 @@ void recall_hotkey_group_command(int group) {
     if (group <= 9) {
         remember_selection();
         if (acting_player() == local_player_slot) {
-            svc_not_built(NOT_BUILT(15), "hud_group_event");
+            hud_notices.hotkey_group(group, false);
         }
     } else {
         stamps[row][group - 10] = static_cast<uint16_t>(command_turn_counter());

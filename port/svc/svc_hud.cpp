@@ -1,12 +1,7 @@
 #include "port/svc/svc_hud.h"
 
-#include "engine/svc/svc_missing.h"
-
 bool hud_handle_input(DialogEvent*) {
     return false;  // no HUD is drawn before the HUD exists, so none can be hit
-}
-void press_hud_button(int) {
-    svc_not_built(NOT_BUILT(15), "press_hud_button");
 }
 
 void hud_cursor_clip_rect(KovelRect*) {}

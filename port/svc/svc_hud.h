@@ -6,7 +6,9 @@ struct DialogEvent;
 // --- the window procedure and the message pump ---
 // True when the HUD took the mouse event.
 bool hud_handle_input(DialogEvent* event);
-void press_hud_button(int button);
+// press_hud_button: one of the HUD's eleven buttons (port/hud/port_hud_buttons.h); false with a short
+// answer text when it is refused.
+bool press_hud_button(int button, const char** answer = nullptr);
 
 // --- the classic dialogs ---
 struct DialogControl;
