@@ -95,6 +95,22 @@ double play_shown(bool on_gpu, int width, std::string* error) {
     return shown;
 }
 
+// The shown game's window on the Xvfb display through lavapipe: made as the program makes it, sized and
+// shown, with the frame palette the presenters read; null with the reason when it cannot be made.
+SDL_Window* open_shown_window(const char* title, int width, std::string* error) {
+    test_support::pin_lavapipe();
+    plat::set_env("DISPLAY", x_server()->name());
+    auto* window = static_cast<SDL_Window*>(plat::create_game_window(&no_procedure, title, false, error));
+    if (window == nullptr) {
+        return nullptr;
+    }
+    SDL_SetWindowSize(window, width, kScreenHeight);
+    SDL_ShowWindow(window);
+    SDL_PumpEvents();
+    create_frame_palette();
+    return window;
+}
+
 // range(0): the view's width (the window the same size); range(1): 1 when the GPU scene composes the view
 // under the GPU presenter, 0 when the engine draws it and the presenter shows its frame.
 void BM_ShownDemoGame(benchmark::State& state) {
@@ -104,19 +120,12 @@ void BM_ShownDemoGame(benchmark::State& state) {
         state.SkipWithError("Xvfb could not start");
         return;
     }
-    test_support::pin_lavapipe();
-    plat::set_env("DISPLAY", x_server()->name());
     std::string error;
-    auto*       window = static_cast<SDL_Window*>(
-        plat::create_game_window(&no_procedure, "VantrellShownBench", false, &error));
+    SDL_Window* window = open_shown_window("VantrellShownBench", width, &error);
     if (window == nullptr) {
         state.SkipWithError(error.c_str());
         return;
     }
-    SDL_SetWindowSize(window, width, kScreenHeight);
-    SDL_ShowWindow(window);
-    SDL_PumpEvents();
-    create_frame_palette();
 
     bench_support::PairTimes times;
     uint64_t                 frames = 0;
@@ -278,18 +287,11 @@ void BM_ShownDemoReplay(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    test_support::pin_lavapipe();
-    plat::set_env("DISPLAY", x_server()->name());
-    auto* window = static_cast<SDL_Window*>(
-        plat::create_game_window(&no_procedure, "VantrellShownReplayBench", false, &error));
+    SDL_Window* window = open_shown_window("VantrellShownReplayBench", kReplayWidth, &error);
     if (window == nullptr) {
         state.SkipWithError(error.c_str());
         return;
     }
-    SDL_SetWindowSize(window, kReplayWidth, kScreenHeight);
-    SDL_ShowWindow(window);
-    SDL_PumpEvents();
-    create_frame_palette();
 
     bench_support::PairTimes times;
     uint64_t                 frames = 0, reference_frames = 0;

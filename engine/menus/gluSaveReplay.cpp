@@ -196,7 +196,8 @@ int save_last_replay_as(const char* name) {
     if (name != nullptr && strcasecmp(name, "LastReplay") == 0) {
         return 1;
     }
-    if (replay_name_refusal(name) != nullptr || named_replays_folder().empty()) {
+    // The copy makes the folder when it is missing, and refuses when it cannot.
+    if (replay_name_refusal(name) != nullptr) {
         return 0;
     }
     if (named_replay_exists(name)) {
