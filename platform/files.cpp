@@ -193,7 +193,9 @@ std::vector<DirEntry> list_directory(const std::string& path) {
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* error, uint64_t max_size) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a named pipe in the file's place is refused below instead of holding
+    // the caller until a writer comes; a regular file reads the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error) {
             *error = errno_text("cannot open", path);

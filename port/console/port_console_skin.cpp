@@ -10,6 +10,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/data/port_modlist.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/formats/port_picture.h"
 #include "port/game/port_minimap.h"
@@ -79,13 +80,13 @@ int console_race_choice() {
 void read_console_layout(PortJson& document, std::string& folder) {
     document = PortJson{};
     folder.clear();
-    const std::vector<PortMod>& mods   = mod_list();
-    const int                   active = active_mod_index();
-    if (active < 0 || static_cast<size_t>(active) >= mods.size()) {
+    const PortModList& list   = mod_list();
+    const int          active = active_mod_index();
+    if (active < 0 || static_cast<size_t>(active) >= list.mods.size()) {
         return;
     }
-    const PortMod& mod = mods[static_cast<size_t>(active)];
-    folder             = mod.data_folder.empty() ? mod.folder : mod.data_folder;
+    // A built-in entry has no folder, so the classic game reads no layout file.
+    folder = mod_data_folder(list.mods[static_cast<size_t>(active)]);
     if (folder.empty()) {
         return;
     }

@@ -59,6 +59,10 @@ std::string install_folder_option() {
     return start_links.install_folder_option != nullptr ? start_links.install_folder_option() : std::string();
 }
 
+std::string mod_option() {
+    return start_links.mod_option != nullptr ? start_links.mod_option() : std::string();
+}
+
 void log_startup_step(const char* step, const std::string& text) {
     if (start_links.log_startup_step != nullptr) {
         start_links.log_startup_step(step, text);

@@ -40,6 +40,8 @@ std::string setting_text(const char* section, const char* key, size_t room);
 // the folder given with --install-folder.
 int         install_kind_from_options();
 std::string install_folder_option();
+// The mod the command line names for this run (`--mod`, also set by `--mod-check`); empty when none.
+std::string mod_option();
 
 // One line of the start-up log under a step's name, and a fact for logs and crash reports.
 void        log_startup_step(const char* step, const std::string& text);
@@ -56,6 +58,7 @@ struct StartLinks {
     void (*log_startup_step)(const char* step, const std::string& text);
     void (*note_system_fact)(const char* section, const char* key, const std::string& text);
     std::string (*mask_user_profile)(const std::string& text);
+    std::string (*mod_option)();
 };
 extern StartLinks start_links;
 

@@ -695,6 +695,7 @@ namespace {
             ::note_system_fact(section, key, "%s", text.c_str());
         },
         [](const std::string& text) { return ::mask_user_profile(std::string_view(text)); },
+        [] { return get_launch_options().mod; },
     };
     return true;
 }();

@@ -17,6 +17,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
+#include "port/data/port_modlist.h"
 #include "port/start/port_first_start.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_launch_options.h"
@@ -348,6 +349,12 @@ int port_main(int argc, char** argv) {
     // The languages are decided here, on the main thread, before any text is read or shown.
     resolve_game_text_locale();
     load_development_dlls();
+    // The installed mods are listed at every start, so that their log names each one and each problem met.
+    const PortModList& mods   = mod_list();
+    const int          active = active_mod_index();
+    log_startup_step("mods", "%zu installed in %s; active: %s", mods.mods.size() - 2,
+                     mask_user_profile(std::string_view(mods_folder())).c_str(),
+                     mods.mods[static_cast<size_t>(active)].id.c_str());
     log_startup_step("game", "the game's own start");
     return end_with(start_engine());
 }

@@ -107,29 +107,8 @@ const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
     return nullptr;
 }
 
-// --- the mod list ---
-// Mods do not load before the mod data subsystem exists: the list is empty and no mod is active, which is
-// the answer the program gives with no mod installed. Only a test puts another list in place.
-namespace {
-std::vector<PortMod> test_mods;
-int                  test_active = -1;
-}  // namespace
-
-const std::vector<PortMod>& mod_list() {
-    return test_mods;
-}
-
-int active_mod_index() {
-    return test_mods.empty() ? -1 : test_active;
-}
-
-void set_mod_list_for_test(std::vector<PortMod> mods, int active) {
-    test_mods   = std::move(mods);
-    test_active = active;
-}
-
 // --- the console's pictures ---
-// Like the list, no mod brings console rows before mods load; only a test puts some in place.
+// No mod brings console rows before mods load; only a test puts some in place.
 namespace {
 std::vector<PortModConsoleRow> test_rows;
 

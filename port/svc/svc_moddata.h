@@ -75,24 +75,8 @@ struct ModAiSpellRow {
 // built, so a mod caster casts nothing.
 const ModAiSpellRow* mod_ai_spell_table(size_t* count);
 
-// --- the mod list (the console's layout file) ---
-#include <string>
-#include <vector>
-// An installed mod: its folder and its data folder, each ending with a separator (the data folder empty
-// when the mod names none).
-struct PortMod {
-    std::string folder;
-    std::string data_folder;
-};
-// mod_list: the installed mods; none until mods load. active_mod_index: the active one's index in the
-// list, negative for none.
-const std::vector<PortMod>& mod_list();
-int                         active_mod_index();
-// set_mod_list_for_test: tests put in place the mods the list answers and the active index (an empty list
-// gives the program's own answer back: no mod).
-void set_mod_list_for_test(std::vector<PortMod> mods, int active);
-
 // --- the console's pictures ---
+#include <vector>
 // mod_has_row: the active mod has its own entry for that command icon (kind 0) or wireframe frame (kind 1);
 // mod_picture_drawn: it drew its own picture for it into the console's pictures. No mod loads yet, so
 // neither holds for any number unless a test puts rows in place.

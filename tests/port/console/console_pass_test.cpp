@@ -30,6 +30,7 @@
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_console_skin.h"
 #include "tools/fixture/fixture_demo.h"
@@ -131,7 +132,6 @@ protected:
         layer_on = false;
         ConsoleStage::TearDown();
         set_hud_decision_for_test(nullptr);
-        set_mod_list_for_test({}, -1);
         program_state = kept_state_;
         set_console_hidden(false, false);
     }
@@ -273,9 +273,9 @@ TEST_F(ConsolePass, AHudDesignClearsTheSurfaceLetsInputPassAndRunsTheViewUnderTh
 
 TEST_F(ConsolePass, TheSetUpShowsTheChosenRaceAndTheSkinOfItsSlot) {
     test_support::TestSettingsStore settings;
-    test_support::TempFolder        mod;
+    test_support::TestModsFolder    mods;
     std::string                     error;
-    ASSERT_TRUE(fixture::write_console_mod(mod.path() + "/",
+    ASSERT_TRUE(fixture::write_console_mod(mods.add("skins", "{}"),
                                            R"({"console": {"art": {"aurelic": "a.pcx", "replay": "r.pcx"}}})",
                                            {{"a.pcx", fixture::console_skin_pcx(640, 480, 11)},
                                             {"r.pcx", fixture::console_skin_pcx(640, 480, 23)}},
@@ -296,8 +296,7 @@ TEST_F(ConsolePass, TheSetUpShowsTheChosenRaceAndTheSkinOfItsSlot) {
         console_unload();
         settings_set_number("vantrell", "consoleSkin", c.skin_setting);
         replay_playing = c.replay;
-        set_mod_list_for_test(
-            c.with_mod ? std::vector<PortMod>{{mod.path() + "/", ""}} : std::vector<PortMod>{}, 0);
+        mods.use(c.with_mod ? "skins" : "");
         console_load();
         const std::string what = std::to_string(c.skin_setting) + (c.replay ? " replay" : "") +
                                  (c.with_mod ? " with the mod" : "");
@@ -312,7 +311,7 @@ TEST_F(ConsolePass, TheSetUpShowsTheChosenRaceAndTheSkinOfItsSlot) {
     }
     replay_playing = false;
     console_unload();
-    set_mod_list_for_test({}, -1);
+    mods.use("");
     settings_set_number("vantrell", "consoleSkin", 0);
     console_load();
     load_stat_txt();

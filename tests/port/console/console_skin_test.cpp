@@ -17,8 +17,8 @@
 #include "port/base/port_settings.h"
 #include "port/console/port_console_skin.h"
 #include "port/game/port_minimap.h"
-#include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
+#include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_console_skin.h"
@@ -45,7 +45,6 @@ class ConsoleSkin : public ::testing::Test {
 protected:
     void SetUp() override { replay_playing = false; }
     void TearDown() override {
-        set_mod_list_for_test({}, -1);
         replay_playing = false;
         // What the readers kept goes back to the defaults of a game without a mod.
         read_console_section(PortJson{}, "");
@@ -58,7 +57,10 @@ protected:
                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files = {}) {
         std::string error;
         ASSERT_TRUE(fixture::write_console_mod(mod_, hud_json, files, &error)) << error;
-        set_mod_list_for_test({{tmp_ / "mod/", ""}, {tmp_ / "other/", mod_}}, 1);
+        // The active mod reads its layout from its data folder, not from the other mod's folder.
+        mods_.add("mod", "{}");
+        mods_.add("other", R"({"data": "data"})");
+        mods_.use("other");
     }
 
     std::string log() const {
@@ -70,7 +72,8 @@ protected:
 
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
-    std::string                     mod_ = tmp_ / "data/";
+    test_support::TestModsFolder    mods_;
+    std::string                     mod_ = mods_ / "other/data/";
 };
 
 TEST_F(ConsoleSkin, TheSkinSettingChoosesARaceOnlyForOneTwoAndThreeWhateverItsSize) {
@@ -229,7 +232,7 @@ TEST_F(ConsoleSkin, WithoutAModOrAReadableFileTheDefaultsHoldAndTheOtherReadersG
     };
     for (const auto& c : cases) {
         if (c.json.empty()) {
-            set_mod_list_for_test({}, -1);
+            mods_.use("");
         } else {
             use_mod(c.json);
         }
@@ -246,8 +249,9 @@ TEST_F(ConsoleSkin, WithoutAModOrAReadableFileTheDefaultsHoldAndTheOtherReadersG
         EXPECT_EQ(added.substr(0, c.line.size()), c.line) << c.what;
         EXPECT_EQ(added.empty(), c.line.empty()) << c.what << ": " << added;
     }
-    // An active index past the list is no mod either.
-    set_mod_list_for_test({{mod_, ""}}, 3);
+    // A mod the setting names that is no longer installed is no mod either: the classic game, whose
+    // built-in entry has no folder.
+    mods_.use("gone");
     PortJson    document;
     std::string folder = "kept?";
     read_console_layout(document, folder);

@@ -29,6 +29,7 @@
 #include "port/view/port_game_view.h"
 #include "tests/support/console_hd_art.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_console_skin.h"
@@ -209,7 +210,7 @@ protected:
         set_initial_view_width(kClassicViewWidth);
         console_load();  // for the stage's own unload, at the classic width
         ConsoleStage::TearDown();
-        set_mod_list_for_test({}, -1);
+        mods_.use("");
         set_console_layout_flag(true);
         program_state = kept_state_;
     }
@@ -245,7 +246,7 @@ public:
     ConsoleHdArt                    art_;
     int16_t                         kept_state_ = 0;
     test_support::TestSettingsStore settings_;
-    test_support::TempFolder        mods_;
+    test_support::TestModsFolder    mods_;
 };
 
 TEST_F(ConsoleSpread, HowFarTheConsoleSpreadsByTheScreensWidth) {
@@ -385,7 +386,8 @@ TEST_F(ConsoleSpread, WhatKeepsTheConsoleInOneBlock) {
              ASSERT_TRUE(fixture::write_console_mod(t.mods_ / "mod/", "{\"console\":{\"toEdges\":false}}", {},
                                                     &error))
                  << error;
-             set_mod_list_for_test({{t.mods_ / "mod/", ""}}, 0);
+             t.mods_.add("mod", "{}");
+             t.mods_.use("mod");
          }},
         {"a skin",
          [](ConsoleSpread& t) {
@@ -394,7 +396,8 @@ TEST_F(ConsoleSpread, WhatKeepsTheConsoleInOneBlock) {
                  t.mods_ / "mod/", "{\"console\":{\"art\":{\"velkar\":\"skin.pcx\"}}}",
                  {{"skin.pcx", fixture::console_skin_pcx(640, 480, 3)}}, &error))
                  << error;
-             set_mod_list_for_test({{t.mods_ / "mod/", ""}}, 0);
+             t.mods_.add("mod", "{}");
+             t.mods_.use("mod");
          }},
         {"the replay console", [](ConsoleSpread&) { replay_playing = true; }},
         {"no game", [](ConsoleSpread&) { program_state = 4; }},
@@ -414,7 +417,7 @@ TEST_F(ConsoleSpread, WhatKeepsTheConsoleInOneBlock) {
         replay_playing = false;
         program_state  = 3;
         settings_set_number("vantrell", "consoleLayout", 1);
-        set_mod_list_for_test({}, -1);
+        mods_.use("");
     }
     load_at(1280);
     update_game_console();

@@ -24,6 +24,8 @@ TEST(DataStartLinks, TheStartFillsTheLinksBeforeMain) {
     EXPECT_EQ(data_links::mask_user_profile(command), mask_user_profile(command.c_str()));
     EXPECT_EQ(data_links::program_folder(), get_program_folder());
     EXPECT_EQ(data_links::install_folder_option(), get_launch_options().install_folder);
+    EXPECT_NE(links.mod_option, nullptr);
+    EXPECT_EQ(data_links::mod_option(), get_launch_options().mod);
 }
 
 TEST(DataStartLinks, AnEmptyTableFindsNothingAndMasksNothingThrough) {

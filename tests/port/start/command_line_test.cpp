@@ -398,6 +398,30 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
     EXPECT_EQ(good.code, 0) << good.out << good.err;
 }
 
+TEST_F(CommandLine, TheModsOfTheDataFolderAreListedAtStartAndTheGamePlaysAsBefore) {
+    const std::string mods  = data() + "mods/";
+    const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' mods '" + mods + "' > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    const Finished f =
+        run_program(tmp_.path(), game({"--mod", "plain", "--map", map("(2)Fen Skirmish.kxm"), "--ums"}),
+                    {"VANTRELL_WINDOW=hidden"});
+    EXPECT_EQ(f.code, 0) << f.out << f.err;
+    const std::string logged = read_text(data() + "vantrell_mods.log");
+    for (const std::string& line :
+         {"mods: Plain Tweaks, from " + mods + "alder-plain/",
+          "mods: Base Library, from " + mods + "base-lib/", "mods: Sprint, from " + mods + "bench-mode/",
+          "mods: Channel Tool, from " + mods + "channel-tool/", "mods: Cycle A, from " + mods + "cycle-a/",
+          "mods: Base User, from " + mods + "uses-base/",
+          std::string("mods: broken's mod.json does not read: "),
+          std::string("mods: copy-plain uses the id plain, which another mod has\n"),
+          std::string("mods: empty-folder has no mod.json\n")}) {
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+    }
+    const std::string startup = read_text(data() + "vantrell_startup.log");
+    EXPECT_NE(startup.find("7 installed in "), std::string::npos) << startup;
+    EXPECT_NE(startup.find("; active: plain"), std::string::npos) << startup;
+}
+
 TEST_F(CommandLine, TheDemoRunSaysNothingOnStandardErrorThatNeedsNoAction) {
     const std::string replay = tmp_.path() + "demo.rep";
     const Finished    demo   = record(replay, tmp_.path() + "demo.hashes");
