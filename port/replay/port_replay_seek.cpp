@@ -302,4 +302,6 @@ void set_replay_seek_bytes_cap(uint64_t bytes) {
 
 void set_replay_seek_clock(uint64_t (*clock)()) {
     seek.clock = clock;
+    // A time of the clock before has no meaning on this one: the next picture is due at once.
+    seek.next_picture = 0;
 }
