@@ -1,6 +1,7 @@
 #include "port/hud/port_hud_layout.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -87,6 +88,31 @@ std::string id_or_count(const PortJson& element, size_t count) {
     }
     return std::to_string(count);
 }
+
+// A layer's members as its rules read them. A layer is asked for some fifty keys and holds a handful, so
+// a mask of the names it holds (by first byte and length) answers most lookups of an absent key at once;
+// any other lookup is the object's own, first member of the name.
+class LayerMembers {
+public:
+    explicit LayerMembers(const PortJson& layer) : layer_(layer) {
+        for (const PortJsonMember& member : layer.members) {
+            mask_ |= bit(member.name);
+        }
+    }
+
+    const PortJson& operator[](std::string_view name) const {
+        return (mask_ & bit(name)) != 0 ? json_member(layer_, name) : json_absent();
+    }
+
+private:
+    static uint64_t bit(std::string_view name) {
+        const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(name[0]);
+        return uint64_t{1} << ((first * 7u + name.size()) & 63u);
+    }
+
+    const PortJson& layer_;
+    uint64_t        mask_ = 0;
+};
 
 // The state of one check: the document, the report, the store, and the tables the steps fill for the
 // steps after them. Made for one call and dropped at its end.
@@ -316,9 +342,9 @@ private:
         }
     }
 
-    static std::string kind_word(const PortJson& layer) {
+    static std::string kind_word(const LayerMembers& layer) {
         for (std::string_view kind : kLayerKinds) {
-            const PortJson& value = json_member(layer, kind);
+            const PortJson& value = layer[kind];
             if (present(value) && !is_false(value)) {
                 return std::string(kind);
             }
@@ -326,16 +352,17 @@ private:
         return "";
     }
 
-    void check_layer(const PortJson& layer, const std::string& panel_id, size_t count,
+    void check_layer(const PortJson& object, const std::string& panel_id, size_t count,
                      std::set<std::string>& names) {
         std::string label = "Layer " + std::to_string(count) + " of " + q(panel_id);
-        if (layer.kind != kJsonObject) {
+        if (object.kind != kJsonObject) {
             error(label + " is not an object.");
             return;
         }
-        int kinds = 0;
+        const LayerMembers layer(object);
+        int                kinds = 0;
         for (std::string_view kind : kLayerKinds) {
-            const PortJson& value = json_member(layer, kind);
+            const PortJson& value = layer[kind];
             kinds += present(value) && !is_false(value) ? 1 : 0;
         }
         if (kinds != 1) {
@@ -344,23 +371,23 @@ private:
                   "\"each\", "
                   "\"icon\", \"chart\".");
         }
-        if (present(json_member(layer, "run"))) {
+        if (present(layer["run"])) {
             check_run(layer, label);
         }
-        const PortJson& regions = json_member(layer, "regions");
+        const PortJson& regions = layer["regions"];
         if (present(regions)) {
             check_regions(regions, label);
         }
-        const PortJson& places = json_member(layer, "places");
+        const PortJson& places = layer["places"];
         if (present(places)) {
             check_places(places, label);
         }
-        if (json_truthy(json_member(layer, "shape"))) {
+        if (json_truthy(layer["shape"])) {
             check_shape(layer, label);
         }
         check_tiling(layer, label);
 
-        const PortJson& id = json_member(layer, "id");
+        const PortJson& id = layer["id"];
         std::string     layer_text;
         if (present(id)) {
             layer_text = json_value_text(id);
@@ -384,22 +411,22 @@ private:
                 targets_[panel_id + "." + name] = "region";
             }
         }
-        const PortJson& image = json_member(layer, "image");
+        const PortJson& image = layer["image"];
         if (present(image) && !is_asset(text_of(image))) {
             error(label + ": no asset called " + q(text_of(image)) + ".");
         }
-        const bool each = present(json_member(layer, "each"));
-        if (present(json_member(layer, "slot"))) {
+        const bool each = present(layer["each"]);
+        if (present(layer["slot"])) {
             check_slot(layer, label, panel_id);
         }
         check_inset(layer, label);
         check_slot_keys(layer, label, each);
-        const PortJson& blend = json_member(layer, "blend");
+        const PortJson& blend = layer["blend"];
         if (json_truthy(blend) && text_of(blend) != "normal" && text_of(blend) != "add") {
             error(label + ": \"blend\" is normal or add.");
         }
         check_button(layer, label, panel_id);
-        const PortJson& ride = json_member(layer, "ride");
+        const PortJson& ride = layer["ride"];
         if (present(ride)) {
             if (ride.kind != kJsonString || names.count(ride.text) == 0 ||
                 (present(id) && ride.text == layer_text)) {
@@ -407,20 +434,20 @@ private:
                       ": \"ride\" names a layer earlier in the panel; the layer stands at the end of its "
                       "meter.");
             }
-            if (!present(json_member(layer, "w")) || !present(json_member(layer, "h"))) {
+            if (!present(layer["w"]) || !present(layer["h"])) {
                 error(label + ": a riding layer needs its own \"w\" and \"h\".");
             }
         }
-        const PortJson& weight = json_member(layer, "weight");
+        const PortJson& weight = layer["weight"];
         if (present(weight) && !(is_number(weight) && weight.number >= 100 && weight.number <= 900)) {
             error(label + ": \"weight\" is 100 to 900 (400 is regular, 700 bold).");
         }
-        const PortJson& font = json_member(layer, "font");
+        const PortJson& font = layer["font"];
         if (json_truthy(font) && !word_of(kHudFonts, font)) {
             warning(label + ": the font " + q(text_of(font)) + " is not one of the game's (" +
                     join_hud_words(kHudFonts, ", ") + ").");
         }
-        for (const PortJsonMember& member : layer.members) {
+        for (const PortJsonMember& member : object.members) {
             if (each && (member.name == "layers" || member.name == "team" || member.name == "more")) {
                 continue;
             }
@@ -432,22 +459,22 @@ private:
         }
     }
 
-    void check_tiling(const PortJson& layer, const std::string& label) {
-        const PortJson& every = json_member(layer, "tileEvery");
+    void check_tiling(const LayerMembers& layer, const std::string& label) {
+        const PortJson& every = layer["tileEvery"];
         if (present(every) && !(is_number(every) && every.number >= 0)) {
             error(label + ": \"tileEvery\" is the units between copies, or 0 for one.");
         }
-        const PortJson& fit = json_member(layer, "tileFit");
+        const PortJson& fit = layer["tileFit"];
         if (present(fit) && text_of(fit) != "center" && text_of(fit) != "start" && text_of(fit) != "round") {
             error(label + ": \"tileFit\" is center, start or round.");
         }
-        if (is_number(every) && every.number > 0 && present(json_member(layer, "slot"))) {
+        if (is_number(every) && every.number > 0 && present(layer["slot"])) {
             error(label + ": a slot is not tiled; tile the layers around it.");
         }
     }
 
-    void check_inset(const PortJson& layer, const std::string& label) {
-        const PortJson& inset = json_member(layer, "inset");
+    void check_inset(const LayerMembers& layer, const std::string& label) {
+        const PortJson& inset = layer["inset"];
         if (!present(inset)) {
             return;
         }
@@ -456,12 +483,12 @@ private:
             return;
         }
         const std::vector<PortJson>& edges = inset.elements;
-        if (!present(edges[0]) && (!present(edges[2]) || !is_number(json_member(layer, "w")))) {
+        if (!present(edges[0]) && (!present(edges[2]) || !is_number(layer["w"]))) {
             error(label +
                   ": an inset with no left needs a right and a \"w\": it pins the layer to the right "
                   "edge.");
         }
-        if (!present(edges[1]) && (!present(edges[3]) || !is_number(json_member(layer, "h")))) {
+        if (!present(edges[1]) && (!present(edges[3]) || !is_number(layer["h"]))) {
             error(label +
                   ": an inset with no top needs a bottom and an \"h\": it pins the layer to the bottom "
                   "edge.");
@@ -470,9 +497,9 @@ private:
 
     // --- runs, regions, places and shapes -------------------------------------------------------------
 
-    void check_run(const PortJson& layer, const std::string& label) {
-        const PortJson&  run     = json_member(layer, "run");
-        const bool       along_y = text_of(json_member(layer, "axis")) == "y";
+    void check_run(const LayerMembers& layer, const std::string& label) {
+        const PortJson&  run     = layer["run"];
+        const bool       along_y = text_of(layer["axis"]) == "y";
         std::string_view first   = along_y ? "top" : "left";
         std::string_view second  = along_y ? "bottom" : "right";
         if (run.kind == kJsonObject && json_member(run, "mid").kind == kJsonString) {
@@ -490,20 +517,20 @@ private:
             error(label + ": \"run\" is {\"" + std::string(first) + "\": asset, \"mid\": asset, \"" +
                   std::string(second) + "\": asset}; the middle repeats and the ends are optional.");
         }
-        const PortJson& axis = json_member(layer, "axis");
+        const PortJson& axis = layer["axis"];
         if (present(axis) && text_of(axis) != "x" && text_of(axis) != "y") {
             error(label + ": \"axis\" is x or y.");
         }
-        const PortJson& fit = json_member(layer, "runFit");
+        const PortJson& fit = layer["runFit"];
         if (present(fit) && text_of(fit) != "round" && text_of(fit) != "cut") {
             error(label + ": \"runFit\" is round or cut.");
         }
-        const PortJson& align = json_member(layer, "insertAlign");
+        const PortJson& align = layer["insertAlign"];
         if (present(align) && text_of(align) != "center" && text_of(align) != "bottom" &&
             text_of(align) != "top") {
             error(label + ": \"insertAlign\" is center, bottom or top.");
         }
-        const PortJson& inserts = json_member(layer, "inserts");
+        const PortJson& inserts = layer["inserts"];
         if (inserts.kind == kJsonArray) {
             for (const PortJson& insert : inserts.elements) {
                 if (!is_asset(text_of(insert))) {
@@ -591,8 +618,8 @@ private:
         }
     }
 
-    void check_shape(const PortJson& layer, const std::string& label) {
-        const PortJson& corner = json_member(layer, "cornerStyle");
+    void check_shape(const LayerMembers& layer, const std::string& label) {
+        const PortJson& corner = layer["cornerStyle"];
         if (corner.kind == kJsonArray) {
             for (const PortJson& element : corner.elements) {
                 check_corner_style(report_, label, element);
@@ -600,7 +627,7 @@ private:
         } else if (present(corner)) {
             check_corner_style(report_, label, corner);
         }
-        const PortJson& cutouts = json_member(layer, "cutouts");
+        const PortJson& cutouts = layer["cutouts"];
         if (present(cutouts)) {
             bool fits = cutouts.kind == kJsonArray && cutouts.elements.size() <= 4;
             for (const PortJson& cutout : cutouts.elements) {
@@ -610,19 +637,19 @@ private:
                 error(label + ": \"cutouts\" is up to four [x, y, w, h, radius].");
             }
         }
-        const PortJson& fill = json_member(layer, "fill");
+        const PortJson& fill = layer["fill"];
         if (fill.kind == kJsonArray && fill.elements.size() > 4) {
             error(label + ": a shape's \"fill\" has at most four stops.");
         }
-        const PortJson& surface = json_member(layer, "surface");
+        const PortJson& surface = layer["surface"];
         if (present(surface) && hud_surface_index(text_of(surface)) < 0) {
             error(label + ": no surface " + q(text_of(surface)) + ". Surfaces: " + hud_surface_names() + ".");
         }
-        const PortJson& reveal = json_member(layer, "revealStyle");
+        const PortJson& reveal = layer["revealStyle"];
         if (present(reveal) && text_of(reveal) != "peel" && text_of(reveal) != "warp") {
             error(label + ": \"revealStyle\" is peel or warp.");
         }
-        const PortJson& path = json_member(layer, "path");
+        const PortJson& path = layer["path"];
         if (path.kind == kJsonString) {
             // The same cache the painter reads: the text is cut up once for both.
             const auto lines  = flatten_svg_path(path.text);
@@ -639,13 +666,13 @@ private:
         } else if (present(path)) {
             error(label + ": \"path\" is an SVG path's text (M, L, H, V, Q, C, A, Z).");
         }
-        const PortJson& size = json_member(layer, "pathSize");
+        const PortJson& size = layer["pathSize"];
         if (present(size) &&
             !(size.kind == kJsonArray && size.elements.size() == 2 && is_number(size.elements[0]) &&
               is_number(size.elements[1]) && size.elements[0].number > 0 && size.elements[1].number > 0)) {
             error(label + ": \"pathSize\" is [w, h], the frame the path is drawn in.");
         }
-        const PortJson& slice = json_member(layer, "pathSlice");
+        const PortJson& slice = layer["pathSlice"];
         if (present(slice)) {
             bool fits =
                 slice.kind == kJsonArray && (slice.elements.size() == 2 || slice.elements.size() == 4);
@@ -656,15 +683,15 @@ private:
                 error(label + ": \"pathSlice\" is [x, y], or a band [x0, y0, x1, y1], in the path's units.");
             }
         }
-        const PortJson& fit = json_member(layer, "pathFit");
+        const PortJson& fit = layer["pathFit"];
         if (present(fit) && text_of(fit) != "slice" && text_of(fit) != "stretch" && text_of(fit) != "fit") {
             error(label + ": \"pathFit\" is slice, stretch or fit.");
         }
-        const PortJson& profile = json_member(layer, "profile");
+        const PortJson& profile = layer["profile"];
         if (present(profile) && hud_profile_index(text_of(profile)) < 0) {
             error(label + ": \"profile\" is " + hud_profile_names() + ".");
         }
-        const PortJson& pattern = json_member(layer, "pattern");
+        const PortJson& pattern = layer["pattern"];
         if (present(pattern) && hud_pattern_index(text_of(pattern)) < 0) {
             error(label + ": \"pattern\" is " + hud_pattern_names() + ".");
         }
@@ -672,9 +699,9 @@ private:
 
     // --- slots and buttons ----------------------------------------------------------------------------
 
-    void check_slot(const PortJson& layer, const std::string& label, const std::string& panel_id) {
-        const std::string& name = text_of(json_member(layer, "slot"));
-        const std::string& view = text_of(json_member(layer, "view"));
+    void check_slot(const LayerMembers& layer, const std::string& label, const std::string& panel_id) {
+        const std::string& name = text_of(layer["slot"]);
+        const std::string& view = text_of(layer["view"]);
         if (hud_slot_kind_by_name(name) < 0) {
             error(label + ": no slot " + q(name) + ". Slots: " + join_hud_words(kHudSlotNames, ", ") + ".");
         }
@@ -694,11 +721,11 @@ private:
             placed_slots_.insert("stats");
         }
         for (std::string_view key_name : {"tint", "add", "glow", "scan"}) {
-            if (present(json_member(layer, key_name))) {
+            if (present(layer[key_name])) {
                 warning(label + ": a slot takes no " + q(key_name) + ". Put it on a layer over the slot.");
             }
         }
-        const PortJson& align = json_member(layer, "align");
+        const PortJson& align = layer["align"];
         if (present(align) && !(is_hud_word(kHudButtonSlots, name) && word_of(kHorizontal, align))) {
             error(label + ": \"align\" on a slot places a button's label (left, center or right), on " +
                   join_hud_words(kHudButtonSlots, ", ") + ".");
@@ -706,20 +733,20 @@ private:
         slot_panels_[name].push_back(panel_id);
     }
 
-    void check_slot_keys(const PortJson& layer, const std::string& label, bool each) {
-        const std::string& slot = text_of(json_member(layer, "slot"));
-        const std::string& view = text_of(json_member(layer, "view"));
-        const PortJson&    grid = json_member(layer, "grid");
+    void check_slot_keys(const LayerMembers& layer, const std::string& label, bool each) {
+        const std::string& slot = text_of(layer["slot"]);
+        const std::string& view = text_of(layer["view"]);
+        const PortJson&    grid = layer["grid"];
         if (present(grid)) {
             check_grid(grid, label, slot);
         }
-        const PortJson& split = json_member(layer, "split");
+        const PortJson& split = layer["split"];
         if (present(split) && !(slot == "players" && is_boolean(split))) {
             error(label +
                   ": \"split\" is true or false, on the players slot: true puts the teams either side of "
                   "its middle.");
         }
-        const PortJson& row = json_member(layer, "rowH");
+        const PortJson& row = layer["rowH"];
         if (present(row) && !each &&
             !((slot == "players" || slot == "stats") && row.kind == kJsonArray && row.elements.size() == 2 &&
               is_number(row.elements[0]) && is_number(row.elements[1]) && row.elements[0].number > 0 &&
@@ -728,7 +755,7 @@ private:
                   ": \"rowH\" is [least, most], a row's height in units, on the players or the stats "
                   "slot; the rows share the slot's height.");
         }
-        const PortJson& backing = json_member(layer, "backing");
+        const PortJson& backing = layer["backing"];
         if (present(backing)) {
             if (!(slot == "stats" && is_number(backing) && backing.number >= 0 && backing.number <= 1)) {
                 error(label +
@@ -740,7 +767,7 @@ private:
                         "\"backing\" is ignored.");
             }
         }
-        if (present(json_member(layer, "view")) && slot != "stats") {
+        if (present(layer["view"]) && slot != "stats") {
             warning(label + ": \"view\" is the stats slot's; it means nothing here and is ignored.");
         }
     }
@@ -783,12 +810,12 @@ private:
         }
     }
 
-    void check_button(const PortJson& layer, const std::string& label, const std::string& panel_id) {
-        const PortJson& action = json_member(layer, "action");
+    void check_button(const LayerMembers& layer, const std::string& label, const std::string& panel_id) {
+        const PortJson& action = layer["action"];
         if (present(action)) {
             if (action.kind == kJsonString) {
                 int argument = 0;
-                if (present(json_member(layer, "slot"))) {
+                if (present(layer["slot"])) {
                     warning(label + ": a slot does what its slot does; its \"action\" is ignored.");
                 } else if (parse_hud_action(action.text, argument) < 0) {
                     warning(label + ": no action " + q(action.text) +
@@ -803,8 +830,8 @@ private:
                 error(label + ": \"action\" is the name of what the button does.");
             }
         }
-        const PortJson& button_label = json_member(layer, "label");
-        if ((present(json_member(layer, "enabled")) || present(button_label)) && !present(action)) {
+        const PortJson& button_label = layer["label"];
+        if ((present(layer["enabled"]) || present(button_label)) && !present(action)) {
             warning(label +
                     ": \"enabled\" and \"label\" are a button's; with no \"action\" they mean nothing.");
         }
