@@ -80,7 +80,7 @@ std::string q(std::string_view text) {
     return quote_hud_text(text);
 }
 
-// An element's label piece: its "id" quoted when it is an object with a truthy id, else its count.
+// What an element's label calls it: its "id" quoted when it is an object with a truthy id, else its count.
 std::string id_or_count(const PortJson& element, size_t count) {
     const PortJson& id = json_member(element, "id");
     if (element.kind == kJsonObject && json_truthy(id)) {
