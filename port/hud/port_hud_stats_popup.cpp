@@ -597,6 +597,8 @@ void draw_stats_popup(const StatsViewBox& view, const StatsColours& colours, con
                     const int type = p.mixTypes[m];
                     const int cell = command_icon_cell(type);
                     if (cell >= 0) {
+                        // A cell cut during this drawing goes to the picture slot before it is drawn from.
+                        upload_unit_icons();
                         const double iw = icons.width[type], ih = icons.height[type];
                         const double f  = side / std::max(iw, ih);
                         const double cx = (cell % kIconsAcross) * kUnitIconCell;
