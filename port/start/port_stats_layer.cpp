@@ -113,9 +113,12 @@ const LayerDescriptor kStatsLayer = {
     "stats",           750,     kLayerPumpedKeys,     &layer_stats_active, nullptr,
     &layer_stats_draw, nullptr, &layer_stats_message, &layer_stats_key,    &layer_stats_pointer,
     &layer_stats_wheel};
-[[maybe_unused]] const bool kStatsLayerRegistered = register_layer(&kStatsLayer);
 
 }  // namespace
+
+const LayerDescriptor* stats_layer_descriptor() {
+    return &kStatsLayer;
+}
 
 StatsLayerPlace stats_layer_place(int view, double width, double height) {
     const double s = height / kDesignHeight;

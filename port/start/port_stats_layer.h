@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+struct LayerDescriptor;
+
+// The layer "stats" (order 750, the pumped keys' flag), registered with the registry's own layers.
+const LayerDescriptor* stats_layer_descriptor();
+
 bool layer_stats_active();
 bool layer_stats_draw(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
 bool layer_stats_message(uint32_t message, uint64_t wparam, int64_t lparam);
