@@ -46,8 +46,7 @@ const PortColour kText  = rgb_colour(0xD9E3EA, 1);
 struct StatsLayer {
     float       mouseX = -1;
     float       mouseY = -1;
-    int32_t     hover  = -1;
-    std::string tooltip;
+    std::string tooltip;  // of the views' hover id, which the popup's close cross reads too
 };
 
 StatsLayer layer;
@@ -131,7 +130,7 @@ StatsLayerPlace stats_layer_place(int view, double width, double height) {
 }
 
 int32_t stats_layer_hover() {
-    return layer.hover;
+    return stats_view_state().hover;
 }
 
 const char* stats_layer_tooltip() {
@@ -255,7 +254,7 @@ bool layer_stats_draw(uint32_t, uint32_t, float ox, float oy, float w, float h) 
         p.drawnByLayer = true;
         placed         = true;
     }
-    if (placed && layer.hover >= 0 && !layer.tooltip.empty()) {
+    if (placed && stats_view_state().hover >= 0 && !layer.tooltip.empty()) {
         draw_tooltip(ox, w, static_cast<float>(s));
     }
     return placed;
@@ -265,7 +264,7 @@ bool layer_stats_message(uint32_t message, uint64_t, int64_t lparam) {
     layer.mouseX = static_cast<int16_t>(lparam & 0xFFFF);
     layer.mouseY = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
     if (!replay_game() || (!view_on(0) && !view_on(1))) {
-        layer.hover = -1;
+        stats_view_state().hover = -1;
         return false;
     }
     StatsHit        hit;
@@ -290,8 +289,8 @@ bool layer_stats_message(uint32_t message, uint64_t, int64_t lparam) {
         id            = stats_hover_text(hit, snapshot, &text, &key);
         layer.tooltip = key.empty() ? text : text + " (" + key + ")";
     }
-    if (id != layer.hover) {
-        layer.hover = id;
+    if (id != stats_view_state().hover) {
+        stats_view_state().hover = id;
         request_present();
     }
     if (found && (message == kLeftDown || message == kLeftDouble)) {

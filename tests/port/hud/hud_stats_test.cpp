@@ -250,7 +250,11 @@ TEST_F(HudStats, The2401stSampleHalvesTheStoreAndDoublesTheInterval) {
 
 TEST_F(HudStats, OnlyComputerAndHumanSlotsButElevenAreSampled) {
     army_unit(200, 1);
+    // A 65-slot game samples past the classic eight, where slot 11 (marked human here) lies.
+    const bool kept_extended = extended_players_enabled;
+    extended_players_enabled = true;
     run_to(0);
+    extended_players_enabled = kept_extended;
     ASSERT_EQ(stats_sample_store().samples.size(), 1u);
     std::vector<int> slots;
     for (const StatsSampleEntry& e : stats_sample_store().samples[0].entries) {
