@@ -19,6 +19,8 @@
 #include "engine/units/UnitsDat.h"
 #include "engine/units/hud_notices.h"
 #include "engine/units/unit_links.h"
+#include "port/hud/port_hud_stats.h"
+#include "port/hud/port_hud_stats_view.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 
@@ -377,9 +379,24 @@ bool replay_seeking() {
 
 // --- the engine's table --------------------------------------------------------------------------------
 
+namespace {
+
+// The stats views start over after the HUD's own reset, and sample after its detectors saw the frame.
+void set_up_hud_for_game() {
+    reset_hud_state();
+    reset_stats_views();
+}
+
+void finish_hud_frame() {
+    detect_hud_events();
+    sample_stats_frame();
+}
+
+}  // namespace
+
 void install_hud_notices() {
-    hud_notices.game_set_up      = reset_hud_state;
-    hud_notices.frame_logic_done = detect_hud_events;
+    hud_notices.game_set_up      = set_up_hud_for_game;
+    hud_notices.frame_logic_done = finish_hud_frame;
     hud_notices.unit_attacked    = note_unit_attacked;
     hud_notices.unit_completion  = note_unit_completion;
     hud_notices.player_notice    = note_player_notice;

@@ -39,6 +39,7 @@
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_cp949.h"
 #include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_stats.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_replay_speed.h"
@@ -380,4 +381,5 @@ void take_hud_snapshot(PortHudSnapshot* s) {
     s->button_on[kHudTv]     = s->tv;
     s->button_on[kHudFollow] = s->follow;
     fill_players(s, workers);
+    fill_snapshot_stats(s);
 }

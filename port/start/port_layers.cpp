@@ -7,6 +7,7 @@
 #include "engine/net/GameCommand.h"
 #include "engine/shell/engine_main.h"
 #include "port/console/port_console.h"
+#include "port/start/port_stats_layer.h"
 #include "port/svc/svc_replay.h"
 #include "port/svc/svc_trainer.h"
 
@@ -120,6 +121,8 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
                                                        &layer_trainer_pointer,
                                                        nullptr};
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
+// The replays' stats views over the game (port_stats_layer.cpp).
+[[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());
 
 }  // namespace
 
