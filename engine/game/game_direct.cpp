@@ -10,6 +10,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -28,7 +29,6 @@
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_modes.h"
 #include "shell/appexi.h"
-#include "shell/engine_main.h"
 #include "svc/svc_missing.h"
 
 namespace {

@@ -7,7 +7,11 @@
 #include <string>
 
 #include "base/compress.h"
+#include "base/input_events.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/saveload.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -22,9 +26,6 @@
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_modes.h"
 #include "shell/classic_files.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/wndproc.h"
 #include "units/PlayerTables.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
 #include "game/gametype.h"
@@ -12,8 +13,6 @@
 #include "port/base/port_alloc.h"
 #include "port/start/port_survey.h"
 #include "port/svc/svc_front.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
 #include "shell/init.h"
 #include "sound/snd_music.h"
 

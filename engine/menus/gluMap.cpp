@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
 #include "game/game_loop.h"
@@ -39,7 +40,6 @@
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "shell/classic_files.h"
-#include "shell/engine_main.h"
 
 int32_t last_game_speed = 4;
 

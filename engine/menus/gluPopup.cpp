@@ -11,7 +11,6 @@
 #include "game/gamepics.h"
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
-#include "shell/init.h"
 #include "shell/wndproc.h"
 #include "video/font.h"
 

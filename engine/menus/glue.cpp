@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/fatal_error.h"
+#include "base/program_state.h"
 #include "console/cur.h"
 #include "dialogs/tbl.h"
 #include "game/cheats.h"
@@ -35,8 +37,6 @@
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_replay.h"
 #include "shell/appexi.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
 #include "shell/init.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"

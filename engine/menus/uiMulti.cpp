@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "ai/Teams.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "map/map_state.h"
@@ -30,9 +34,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
 #include "shell/language_library.h"
-#include "shell/wndproc.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/program_state.h"
 #include "platform/files.h"
 #include "port/start/port_survey.h"
-#include "shell/engine_main.h"
 #include "svc/svc_unit_parts.h"
 
 namespace {

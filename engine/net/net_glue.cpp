@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "game/dlgFatal.h"
 #include "game/game_loop.h"
@@ -36,9 +38,7 @@
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
 #include "shell/language_library.h"
-#include "shell/wndproc.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
 #include "video/vidinimo.h"

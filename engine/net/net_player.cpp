@@ -6,6 +6,7 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/program_state.h"
 #include "console/msglines.h"
 #include "dialogs/dlg.h"
 #include "game/game_menu.h"
@@ -27,7 +28,6 @@
 #include "net/seating.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
-#include "shell/engine_main.h"
 #include "shell/wndproc.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitSelect.h"

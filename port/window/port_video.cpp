@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/shell/error.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/rest.h"
