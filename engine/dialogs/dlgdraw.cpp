@@ -23,7 +23,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"
-#include "shell/init.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/SAI_Banker.h"
+#include "base/classic_files.h"
 #include "base/compress.h"
 #include "base/game_random.h"
 #include "base/network_texts.h"
@@ -43,7 +44,6 @@
 #include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_saved_sections.h"
-#include "shell/classic_files.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnitAurelic.h"

@@ -28,7 +28,6 @@
 #include "net/net_chat.h"
 #include "net/net_player.h"
 #include "port/svc/svc_modes.h"
-#include "shell/game_seed.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitStep.h"

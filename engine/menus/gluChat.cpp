@@ -10,6 +10,7 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/shell_calls.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "dialogs/dlg_event.h"
@@ -35,7 +36,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
-#include "shell/error.h"
 #include "sound/snd.h"
 #include "svc/svc_dialogs.h"
 #include "video/font.h"
@@ -556,7 +556,7 @@ void preview_tick(DialogControl* dialog, uint16_t id) {
     chat.preview_loaded = build_minimap(&error);
     enable_game_random(was_on);
     if (!chat.preview_loaded) {
-        write_error_log("The chat room shows no map preview: %s.", error.c_str());
+        shell_calls.write_error_log("The chat room shows no map preview: %s.", error.c_str());
         control_hide(control(kPreviewArea));
     }
 }

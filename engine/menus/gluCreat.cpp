@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/classic_files.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
@@ -32,7 +33,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
-#include "shell/classic_files.h"
 #include "video/font.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/classic_files.h"
 #include "base/compress.h"
 #include "base/input_events.h"
 #include "base/network_texts.h"
@@ -25,7 +26,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_modes.h"
-#include "shell/classic_files.h"
 #include "units/PlayerTables.h"
 
 namespace {

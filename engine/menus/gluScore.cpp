@@ -29,7 +29,6 @@
 #include "net/net_slots.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelsha.h"
-#include "shell/init.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "units/PlayerTables.h"

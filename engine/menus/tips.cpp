@@ -12,7 +12,6 @@
 #include "game/ingame_dialogs.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
-#include "shell/init.h"
 #include "video/font.h"
 
 namespace {
