@@ -31,3 +31,26 @@ void fatal_error_code(const char* text, uint32_t code) {
                  static_cast<unsigned>(code));
     std::_Exit(1);
 }
+
+//======================================================================================================
+// format_text
+//======================================================================================================
+int vformat_text(char* buffer, size_t size, const char* format, va_list args) {
+    if (buffer == nullptr || size == 0) {
+        return -1;
+    }
+    int n            = std::vsnprintf(buffer, size, format != nullptr ? format : "", args);
+    buffer[size - 1] = '\0';
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        return -1;
+    }
+    return n;
+}
+
+int format_text(char* buffer, size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vformat_text(buffer, size, format, args);
+    va_end(args);
+    return n;
+}

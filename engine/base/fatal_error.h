@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 struct FatalErrorHooks {
@@ -18,3 +19,8 @@ extern FatalErrorHooks fatal_error_hooks;
 [[noreturn]] void fatal_errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fatal_errorv(const char* format, va_list args);
 [[noreturn]] void fatal_error_code(const char* text, uint32_t code);
+
+// Bounded printf into a buffer: the length written, or -1 when the text did not fit or failed. format_text
+// always leaves a NUL in the buffer's last byte.
+int format_text(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int vformat_text(char* buffer, size_t size, const char* format, va_list args);

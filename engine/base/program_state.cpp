@@ -2,3 +2,4 @@
 
 int16_t program_state  = 4;
 uint8_t expansion_mode = 0;
+int32_t low_memory     = 0;

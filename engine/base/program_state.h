@@ -10,3 +10,5 @@
 extern int16_t program_state;
 // 1 while the expansion is on: its units, orders and data files take part in the game.
 extern uint8_t expansion_mode;
+// 1 when the machine has little memory (the start-up decides it); the menus then skip their heavier pictures.
+extern int32_t low_memory;

@@ -14,7 +14,6 @@
 #include "game/gametype.h"
 #include "game/leaderboard.h"
 #include "map/mapstr.h"
-#include "shell/init.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"

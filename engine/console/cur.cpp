@@ -6,6 +6,7 @@
 
 #include "base/exit_callbacks.h"
 #include "base/local_player.h"
+#include "base/shell_calls.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -21,7 +22,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
-#include "shell/wndproc.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
@@ -135,7 +135,7 @@ void prepare_layer() {
     l.draw         = &draw_cursor_layer;
     l.user         = nullptr;
     int x = 0, y = 0;
-    last_mouse_position(&x, &y);
+    shell_calls.last_mouse_position(&x, &y);
     cursor.mouse_x = x;
     cursor.mouse_y = y;
 }
@@ -322,7 +322,7 @@ int edge_scroll_cursor() {
 
 int cursor_for_mouse() {
     int x = 0, y = 0;
-    last_mouse_position(&x, &y);
+    shell_calls.last_mouse_position(&x, &y);
     if (layer_takes_mouse(x, y)) {
         return kCursorArrow;
     }

@@ -19,7 +19,6 @@
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
-#include "shell/init.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

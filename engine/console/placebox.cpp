@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/statbtn.h"
@@ -17,7 +19,6 @@
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
 #include "port/view/port_game_view.h"
-#include "shell/wndproc.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
@@ -386,7 +387,7 @@ void update_placement_box() {
         return;
     }
     int x = 0, y = 0;
-    last_mouse_position(&x, &y);
+    shell_calls.last_mouse_position(&x, &y);
     int16_t tile_x = 0, tile_y = 0;
     int     screen_x = 0, screen_y = 0;
     mark_layers();

@@ -13,7 +13,6 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
-#include "shell/init.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"

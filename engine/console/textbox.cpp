@@ -22,9 +22,10 @@
 #include "net/net_record.h"
 #include "video/font.h"
 
+#include "base/network_texts.h"
+#include "base/shell_calls.h"
 #include "console/statbtn.h"
 #include "game/game_input.h"
-#include "shell/wndproc.h"
 
 namespace {
 
@@ -295,16 +296,16 @@ bool ingame_text_box_open() {
 
 void text_box_toggle(const DialogEvent* event, uint8_t send) {
     if (state != kChatClosed) {
-        set_ime_for_language(0);
+        shell_calls.set_ime_for_language(0);
         if (send == 1) {
             take_typed_text();
         }
         edit_box_set_text(part(kEditBox), "");
-        use_game_accelerators();
+        shell_calls.use_game_accelerators();
         state = kChatClosed;
     } else {
-        set_ime_for_language(1);
-        use_default_accelerators();
+        shell_calls.set_ime_for_language(1);
+        shell_calls.use_default_accelerators();
         state = opening_state(event);
     }
     text_box_layout();

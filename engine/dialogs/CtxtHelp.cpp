@@ -7,7 +7,6 @@
 #include "dialogs/dlg.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/svc/svc_hud.h"
-#include "shell/init.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

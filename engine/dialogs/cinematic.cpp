@@ -5,9 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#include "base/shell_calls.h"
 #include "console/cur.h"
+#include "dialogs/dlg_event.h"
 #include "port/video/port_kovelvid.h"
-#include "shell/wndproc.h"
 
 namespace {
 
@@ -71,11 +72,11 @@ int play_cinematic(int n) {
         return 0;
     }
     cursor_hide();
-    reset_input_handlers();
-    use_default_accelerators();
-    set_input_handler(kEventChar, cinematic_input);
-    set_input_handler(kEventLeftUp, cinematic_input);
-    set_input_handler(kEventRightUp, cinematic_input);
+    shell_calls.reset_input_handlers();
+    shell_calls.use_default_accelerators();
+    shell_calls.set_input_handler(kEventChar, cinematic_input);
+    shell_calls.set_input_handler(kEventLeftUp, cinematic_input);
+    shell_calls.set_input_handler(kEventRightUp, cinematic_input);
     skip_flag            = false;
     VideoHandle*   movie = nullptr;
     const uint32_t flags = n <= 24 ? kCinematicFlags : kCinematicFlagsExpansion;
@@ -88,7 +89,7 @@ int play_cinematic(int n) {
     }
     bool playing = true;
     while (playing && !skip_flag) {
-        pump_messages(3);
+        shell_calls.pump_messages(3);
         if (pass_hook != nullptr) {
             pass_hook();
         }

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "port/base/port_alloc.h"
 #include "port/video/port_kovelvid.h"
-#include "shell/error.h"
 #include "video/font.h"
 
 namespace {

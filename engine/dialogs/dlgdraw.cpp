@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/exit_callbacks.h"
+#include "base/fatal_error.h"
 #include "base/scene_calls.h"
 #include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
@@ -22,8 +23,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"
-#include "shell/error.h"
-#include "shell/init.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
@@ -11,7 +12,6 @@
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_mouse.h"
-#include "shell/wndproc.h"
 
 int16_t dialog_result                           = kIdCancel;
 int     open_dialog_count                       = 0;
@@ -327,7 +327,7 @@ int16_t dialog_run_modal(DialogControl* dialog, ControlProc handler) {
             }
         }
         if (dialog_is_open(dialog)) {
-            pump_messages(3);
+            shell_calls.pump_messages(3);
             refresh_screen();
         } else {
             // A dialog that closed itself while opening waits for no input: the run ends now.

@@ -10,7 +10,6 @@
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_video.h"
-#include "shell/init.h"
 #include "video/font.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "dialogs/modeless.h"
 
 #include "base/input_events.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
-#include "shell/engine_main.h"
 #include "video/vidblit.h"
 
 DialogControl* open_modeless_dialog = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/placebox.h"
 #include "console/textbox.h"
@@ -12,7 +13,6 @@
 #include "game/gamedata.h"
 #include "game/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
-#include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
@@ -125,8 +125,8 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
                 set_cursor(kArrowCursor);
-                save_accelerators();
-                use_default_accelerators();
+                shell_calls.save_accelerators();
+                shell_calls.use_default_accelerators();
                 context_help_hide();
                 break;
             }
@@ -145,7 +145,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 if (open_fatal == dialog) {
                     open_fatal = nullptr;
                 }
-                restore_accelerators();
+                shell_calls.restore_accelerators();
                 dialog_proc(dialog, event);
                 return 1;
             default:

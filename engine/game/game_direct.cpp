@@ -10,6 +10,8 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -23,12 +25,9 @@
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "platform/process.h"
+#include "port/base/port_start_calls.h"
 #include "port/replay/port_replay.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_startup_log.h"
 #include "port/svc/svc_modes.h"
-#include "shell/appexi.h"
-#include "shell/engine_main.h"
 #include "svc/svc_missing.h"
 
 namespace {
@@ -62,7 +61,7 @@ bool refuse(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     refusal = text;
-    log_startup_step("direct start", "%s", text);
+    start_calls.log_startup_step("direct start", "%s", text);
     std::fprintf(stderr, "%s\n", text);
     return false;
 }
@@ -529,17 +528,19 @@ bool direct_start_once(bool menus_shown) {
         }
         title_close();
         if (!game_asked) {
-            log_startup_step("menus",
-                             "not shown: the window is hidden; without a game started from the command line "
-                             "the program ends");
+            start_calls.log_startup_step(
+                "menus",
+                "not shown: the window is hidden; without a game started from the command line "
+                "the program ends");
         }
-        run_exit_callbacks(1);
+        shell_calls.run_exit_callbacks(1);
         return false;
     }
     if (menus_shown && !started_direct) {
         return true;
     }
-    log_startup_step("menus", "not shown after the game: the program ends");
-    run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
+    start_calls.log_startup_step("menus", "not shown after the game: the program ends");
+    shell_calls.run_exit_callbacks(
+        static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
     return false;
 }

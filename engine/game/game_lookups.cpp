@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/game_loop.h"
+#include "port/base/port_launch_record.h"
 #include "port/game/port_eud.h"
-#include "port/start/port_launch_options.h"
 #include "sprites/iscript.h"
 
 namespace {

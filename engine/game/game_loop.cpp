@@ -6,6 +6,7 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/shell_calls.h"
 #include "base/state_regions.h"
 #include "console/cur.h"
 #include "console/msglines.h"
@@ -27,17 +28,16 @@
 #include "net/net_lan_provider.h"
 #include "net/net_record.h"
 #include "platform/clock.h"
+#include "port/base/port_start_calls.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_replay_speed.h"
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
-#include "port/start/port_record_run.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
-#include "shell/wndproc.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 #include "units/hud_notices.h"
@@ -269,7 +269,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             if (!held) {
                 replay_check_frame();
                 lan_frame_hook(frame_counter);
-                record_run_frame();
+                start_calls.record_run_frame();
                 snapprobe_frame();
                 snaptest_frame();
                 take_replay_seek_snapshots();
@@ -315,10 +315,10 @@ void game_loop() {
     start_loop_schedule();
     uint32_t scroll_tick = static_cast<uint32_t>(game_clock_ms());
     while (game_running) {
-        record_run_pass();
+        start_calls.record_run_pass();
         // The player's keys, clicks and the window's own messages reach the game's input handlers here,
         // once per pass; an inactive window may rest in the pump.
-        pump_messages(3);
+        shell_calls.pump_messages(3);
         const int32_t now = game_clock_ms();
         apply_lag_correction(now);
         // The view scrolls (keys, edges, drag, animation) on its own clock, not once per logic frame: its

@@ -12,10 +12,13 @@
 #include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
+#include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/shell_calls.h"
 #include "base/slot_looks.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
@@ -63,9 +66,6 @@
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_saved_sections.h"
-#include "shell/error.h"
-#include "shell/game_seed.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CImage.h"
@@ -304,7 +304,7 @@ int start_game() {
             // A restored game keeps the seed its block brought back.
             set_replay_seed(static_cast<uint32_t>(get_game_seed()));
         } else {
-            const uint32_t seed = choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
+            const uint32_t seed = shell_calls.choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
             set_game_seed(static_cast<int32_t>(seed));
             set_replay_seed(seed);
             // On one copy there is no lobby to store its units-removed flags: the map's are the game's.
@@ -491,7 +491,7 @@ void end_game(int save_the_replay) {
     stop_all_sound();
     stop_all_sfx();
     init_game_sounds(false);
-    reset_input_handlers();
+    shell_calls.reset_input_handlers();
     free_map_strings();
     close_map_archive();
     // The object tables are rebuilt by the next set-up; only their blocks and the selections go now.

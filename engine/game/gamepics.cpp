@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/formats/port_kovelbmp.h"
-#include "shell/error.h"
 
 namespace {
 constexpr uint32_t kPcxPalette = 769;  // the mark 12 and 256 colours at the file's end

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/gamedata.h"
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/pause.h"
 #include "console/placebox.h"
@@ -14,7 +15,6 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
-#include "shell/wndproc.h"
 #include "svc/svc_console.h"
 #include "units/CUnitRightClick.h"
 #include "units/CUnitSelect.h"
@@ -106,7 +106,7 @@ void modeless_dialog_prepare() {
     // Only a dialog or panel that was open had taken the game's accelerators and the input.
     if (closed) {
         if (in_game()) {
-            restore_accelerators();
+            shell_calls.restore_accelerators();
         }
         clear_ingame_input_held();
     }
@@ -126,9 +126,9 @@ void modeless_dialog_prepare() {
     }
     set_ingame_input_held();
     if (in_game()) {
-        save_accelerators();
+        shell_calls.save_accelerators();
     }
-    use_default_accelerators();
+    shell_calls.use_default_accelerators();
     context_help_hide();
 }
 
@@ -149,7 +149,7 @@ void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, Dialo
             resume_game(true);
         }
         if (in_game()) {
-            restore_accelerators();
+            shell_calls.restore_accelerators();
         }
         clear_ingame_input_held();
         return;
@@ -178,7 +178,7 @@ void modeless_dialog_close(bool close_now) {
         return;
     }
     if (in_game()) {
-        restore_accelerators();
+        shell_calls.restore_accelerators();
     }
     clear_ingame_input_held();
 }

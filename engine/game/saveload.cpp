@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "ai/SAI_Banker.h"
+#include "base/classic_files.h"
 #include "base/compress.h"
 #include "base/game_random.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
 #include "base/saved_values.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
@@ -42,8 +44,6 @@
 #include "port/game/port_eud.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_saved_sections.h"
-#include "shell/classic_files.h"
-#include "shell/engine_main.h"
 #include "svc/svc_missing.h"
 #include "units/Bullets.h"
 #include "units/CUnitAurelic.h"

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "dialogs/modeless.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"
@@ -19,7 +22,6 @@
 #include "game/tiled_dialog.h"
 #include "net/CommandExec.h"
 #include "net/net_player.h"
-#include "shell/wndproc.h"
 
 namespace {
 

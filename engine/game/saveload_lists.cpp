@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/classic_files.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "net/TurnBuffer.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 #include "port/game/port_eud.h"
-#include "port/start/port_launch_options.h"
-#include "shell/classic_files.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ std::string relative_map_path(const std::string& path) {
         return rest;
     }
     std::string maps = path;
-    if (make_maps_relative_path(maps)) {
+    if (start_calls.make_maps_relative_path(maps)) {
         return maps;
     }
     if (is_absolute(path)) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
-#include "shell/wndproc.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_notices.h"
 #include "video/vidblit.h"
@@ -41,9 +41,9 @@ void restore_game_handlers() {
         return;
     }
     for (int i = 0; i < kDragEventCount; ++i) {
-        set_input_handler(kDragEvents[i], drag.saved[i]);
+        shell_calls.set_input_handler(kDragEvents[i], drag.saved[i]);
     }
-    set_cancel_handler(nullptr);
+    shell_calls.set_cancel_handler(nullptr);
     clip_cursor_to_rect(nullptr);
     drag.handlers = false;
 }
@@ -55,12 +55,12 @@ void on_selection_drag_start(int x, int y, bool double_click) {
     const KovelRect view{0, 0, view_width(), view_height()};
     clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {
-        drag.saved[i] = input_handler(kDragEvents[i]);
+        drag.saved[i] = shell_calls.input_handler(kDragEvents[i]);
     }
-    set_input_handler(kEventMouseMove, &update_selection_box);
-    set_input_handler(kEventLeftUp, &on_selection_drag_end);
-    set_input_handler(kEventRightUp, &on_selection_drag_end);
-    set_cancel_handler(&erase_selection_box_quiet);
+    shell_calls.set_input_handler(kEventMouseMove, &update_selection_box);
+    shell_calls.set_input_handler(kEventLeftUp, &on_selection_drag_end);
+    shell_calls.set_input_handler(kEventRightUp, &on_selection_drag_end);
+    shell_calls.set_cancel_handler(&erase_selection_box_quiet);
     drag.handlers = true;
     set_cursor(kDragCursor);
     box.start_x = static_cast<int16_t>(x);

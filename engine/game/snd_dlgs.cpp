@@ -11,7 +11,6 @@
 #include "net/TurnBuffer.h"
 #include "port/base/port_registry.h"
 #include "port/replay/port_replay.h"
-#include "shell/classic_registry.h"
 #include "sound/snd.h"
 
 namespace {

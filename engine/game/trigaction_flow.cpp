@@ -7,6 +7,7 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/statport.h"
@@ -25,7 +26,6 @@
 #include "port/base/port_string.h"
 #include "port/svc/svc_modes.h"
 #include "port/view/port_camera.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
@@ -210,8 +210,8 @@ int action_pause_game(TriggerAction*) {
     if (multiplayer_game || trigger_paused_game || is_computer(player) || skipping()) {
         return 1;
     }
-    save_accelerators();
-    use_default_accelerators();
+    shell_calls.save_accelerators();
+    shell_calls.use_default_accelerators();
     cursor_hide();
     game_paused = true;
     trigger_set_paused_game();
@@ -222,7 +222,7 @@ int action_pause_game(TriggerAction*) {
 void restore_after_trigger_pause() {
     cursor_show();
     set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
-    restore_accelerators();
+    shell_calls.restore_accelerators();
 }
 
 int action_unpause_game(TriggerAction*) {

@@ -10,7 +10,6 @@
 #include "game/snd_dlgs.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
-#include "shell/classic_registry.h"
 #include "video/vidinimo.h"
 
 namespace {

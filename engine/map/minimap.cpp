@@ -8,6 +8,7 @@
 #include "base/engine_capacities.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
+#include "base/shell_calls.h"
 #include "base/slot_looks.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -37,7 +38,6 @@
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
-#include "shell/wndproc.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
@@ -1058,7 +1058,7 @@ void minimap_button_activate(int id) {
         }
         minimap_redraw_all();
         int x = 0, y = 0;
-        last_mouse_position(&x, &y);
+        shell_calls.last_mouse_position(&x, &y);
         show_context_help(x, y,
                           stat_txt_string(minimap_terrain_hidden ? kTerrainHiddenText : kTerrainShownText));
     } else if (id == kMessageButton) {

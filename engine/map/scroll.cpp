@@ -7,6 +7,7 @@
 
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
+#include "base/shell_calls.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
@@ -23,7 +24,6 @@
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
-#include "shell/wndproc.h"
 #include "units/CUnitSelect.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -148,7 +148,7 @@ void raise_step() {
 
 void note_key_scroll() {
     scroll.keys_scrolled = true;
-    last_mouse_position(&scroll.key_mouse_x, &scroll.key_mouse_y);
+    shell_calls.last_mouse_position(&scroll.key_mouse_x, &scroll.key_mouse_y);
 }
 
 // A star picture at (x, y) of the game view: clipped to it, each pixel written only over index 0.
@@ -360,7 +360,7 @@ bool edge_scroll_direction(int* x, int* y) {
     *x     = 0;
     *y     = 0;
     int mx = 0, my = 0;
-    last_mouse_position(&mx, &my);
+    shell_calls.last_mouse_position(&mx, &my);
     if (scroll.keys_scrolled) {
         if (mx == scroll.key_mouse_x && my == scroll.key_mouse_y) {
             return false;
@@ -382,7 +382,7 @@ bool edge_scroll_direction(int* x, int* y) {
 
 void scroll_step() {
     const bool animating = animation.active;
-    if (!window_has_focus() && !(animating && keeps_running_unfocused())) {
+    if (!shell_calls.window_has_focus() && !(animating && keeps_running_unfocused())) {
         return;
     }
     if (game_paused && !multiplayer_game) {

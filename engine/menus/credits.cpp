@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/input_events.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/cheats.h"
@@ -14,7 +15,6 @@
 #include "menus/uiSingle.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
-#include "shell/engine_main.h"
 #include "sound/snd_music.h"
 #include "video/font.h"
 #include "video/vidinimo.h"

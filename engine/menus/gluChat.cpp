@@ -7,9 +7,13 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
+#include "base/shell_calls.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
@@ -32,9 +36,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "svc/svc_dialogs.h"
 #include "video/font.h"
@@ -555,7 +556,7 @@ void preview_tick(DialogControl* dialog, uint16_t id) {
     chat.preview_loaded = build_minimap(&error);
     enable_game_random(was_on);
     if (!chat.preview_loaded) {
-        write_error_log("The chat room shows no map preview: %s.", error.c_str());
+        shell_calls.write_error_log("The chat room shows no map preview: %s.", error.c_str());
         control_hide(control(kPreviewArea));
     }
 }

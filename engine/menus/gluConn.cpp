@@ -12,7 +12,6 @@
 #include "menus/glue.h"
 #include "net/net_glue.h"
 #include "net/netapi.h"
-#include "shell/error.h"
 #include "sound/snd_music.h"
 
 namespace {

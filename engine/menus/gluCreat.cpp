@@ -6,9 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/classic_files.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "dialogs/tbl.h"
 #include "game/game_setup.h"
 #include "game/gamepics.h"
@@ -28,10 +33,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
-#include "shell/classic_files.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/wndproc.h"
 #include "video/font.h"
 
 namespace {

@@ -10,8 +10,6 @@
 #include "menus/glue.h"
 #include "net/netapi.h"
 #include "port/replay/port_replay.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "game/saveload.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
 
 namespace {
 

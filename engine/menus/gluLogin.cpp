@@ -6,8 +6,13 @@
 #include <ctime>
 #include <string>
 
+#include "base/classic_files.h"
 #include "base/compress.h"
+#include "base/input_events.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/saveload.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -21,10 +26,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_modes.h"
-#include "shell/classic_files.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/wndproc.h"
 #include "units/PlayerTables.h"
 
 namespace {

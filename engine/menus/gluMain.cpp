@@ -4,17 +4,16 @@
 
 #include <cstring>
 
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
 #include "game/gametype.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
-#include "port/start/port_survey.h"
+#include "port/base/port_start_calls.h"
 #include "port/svc/svc_front.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/init.h"
 #include "sound/snd_music.h"
 
 namespace {
@@ -55,7 +54,7 @@ void start_map_editor() {
 
 bool expansion_chosen() {
     product_code = kExpansionCode;
-    set_survey_product_code(product_code);
+    start_calls.set_survey_product_code(product_code);
     if (!require_game_data(168, kExpansionCampaigns)) {
         return false;
     }
@@ -65,7 +64,7 @@ bool expansion_chosen() {
 
 bool classic_chosen(bool check) {
     product_code = kClassicCode;
-    set_survey_product_code(product_code);
+    start_calls.set_survey_product_code(product_code);
     if (check && !require_game_data(167, kClassicCampaigns)) {
         return false;
     }
@@ -102,22 +101,23 @@ const char* chosen_product_code() {
 }
 
 bool classic_data_absent() {
-    return main_archive() == nullptr && cd_archive() == nullptr;
+    return shell_calls.main_archive() == nullptr && shell_calls.cd_archive() == nullptr;
 }
 
 bool require_game_data(int text_index, const char* file_name) {
     (void)text_index;
     if (classic_data_absent()) {
-        return game_file_exists(file_name, nullptr);
+        return shell_calls.game_file_exists(file_name, nullptr);
     }
-    if (cd_archive() != nullptr && game_file_exists(file_name, cd_archive())) {
+    if (shell_calls.cd_archive() != nullptr &&
+        shell_calls.game_file_exists(file_name, shell_calls.cd_archive())) {
         return true;
     }
-    if (game_file_exists(file_name, nullptr)) {
+    if (shell_calls.game_file_exists(file_name, nullptr)) {
         return true;
     }
-    return find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
-           game_file_exists(file_name, cd_archive());
+    return shell_calls.find_cd_archive(file_name) != 0 && shell_calls.cd_archive() != nullptr &&
+           shell_calls.game_file_exists(file_name, shell_calls.cd_archive());
 }
 
 bool require_classic_data() {
@@ -128,11 +128,12 @@ bool require_classic_data() {
 }
 
 bool current_game_data_present() {
-    return game_file_exists(expansion_mode != 0 ? kExpansionCampaigns : kClassicCampaigns, nullptr);
+    return shell_calls.game_file_exists(expansion_mode != 0 ? kExpansionCampaigns : kClassicCampaigns,
+                                        nullptr);
 }
 
 bool expansion_data_present() {
-    return game_file_exists(kExpansionCampaigns, nullptr);
+    return shell_calls.game_file_exists(kExpansionCampaigns, nullptr);
 }
 
 bool choose_game_mode(bool multiplayer) {

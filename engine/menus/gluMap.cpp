@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/classic_files.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
 #include "game/game_loop.h"
@@ -35,11 +37,9 @@
 #include "port/base/port_error.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
-#include "port/start/port_launch_options.h"
-#include "shell/classic_files.h"
-#include "shell/engine_main.h"
 
 int32_t last_game_speed = 4;
 
@@ -304,8 +304,8 @@ std::vector<std::string> folder_places(const std::string& folder) {
     }
     if (plat::ascii_istarts_with(folder, "maps")) {
         const std::string rest = folder.size() > 4 ? folder.substr(5) : std::string();
-        for (int i = 0; i < maps_folder_count(); ++i) {
-            if (std::optional<std::string> p = maps_folder_path(i, rest)) {
+        for (int i = 0; i < start_calls.maps_folder_count(); ++i) {
+            if (std::optional<std::string> p = start_calls.maps_folder_path(i, rest)) {
                 add(*p);
             }
         }

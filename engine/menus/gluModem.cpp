@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/fatal_error.h"
 #include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
@@ -22,8 +23,6 @@
 #include "port/base/port_error.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tbl.h"
@@ -11,8 +12,6 @@
 #include "game/gamepics.h"
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
-#include "shell/init.h"
-#include "shell/wndproc.h"
 #include "video/font.h"
 
 namespace {
@@ -187,10 +186,10 @@ bool glue_popup_edit(const char* prompt, char* text, size_t size, const char* di
     std::snprintf(popup.disallowed, sizeof popup.disallowed, "%s", disallowed != nullptr ? disallowed : "");
     popup.edit_size = size;
     copy_text(popup.text[2], text);
-    set_ime_for_language(1);
+    shell_calls.set_ime_for_language(1);
     const int16_t result = run_popup("rez\\gluPEdit.bin", "\\pEPopup.pcx", edit_handlers, 4,
                                      &edit_popup_callback, prompt, nullptr);
-    set_ime_for_language(0);
+    shell_calls.set_ime_for_language(0);
     if (result != kPopupOk) {
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "base/globals_map.h"
 #include "base/local_player.h"
+#include "base/program_state.h"
 #include "console/statport.h"
 #include "dialogs/dlg.h"
 #include "dialogs/tbl.h"
@@ -28,7 +29,6 @@
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/video/port_kovelvid.h"
-#include "shell/engine_main.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "units/DatTables.h"

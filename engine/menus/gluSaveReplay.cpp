@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/network_texts.h"
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/okcancel.h"
@@ -14,7 +15,6 @@
 #include "net/CommandExec.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay_names.h"
-#include "shell/wndproc.h"
 #include "video/font.h"
 
 namespace {
@@ -231,9 +231,9 @@ bool run_save_replay_dialog(int race, bool selector) {
     if (dialog == nullptr) {
         return false;
     }
-    set_ime_for_language(1);
+    shell_calls.set_ime_for_language(1);
     const int16_t result = dialog_run_modal(dialog, &save_replay_dialog_proc);
-    set_ime_for_language(0);
+    shell_calls.set_ime_for_language(0);
     if (result == kDeleteControl) {
         delete_named_replay(state.name);
         return false;

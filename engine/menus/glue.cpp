@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/exit_callbacks.h"
+#include "base/fatal_error.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "dialogs/tbl.h"
 #include "game/cheats.h"
@@ -34,11 +39,6 @@
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_replay.h"
-#include "shell/appexi.h"
-#include "shell/engine_main.h"
-#include "shell/error.h"
-#include "shell/init.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
@@ -551,7 +551,7 @@ void glue_idle_check_return(DialogControl* dialog) {
     // SIGINT or SIGTERM in the menus: no game to wind up, so the program ends here, its exit callbacks
     // saving the settings and profiles as Quit does.
     if (plat::stop_signal() != 0) {
-        run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
+        shell_calls.run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
     }
     if (glue_screen == kGlueReturnScreen) {
         close_current_and_return();
@@ -603,7 +603,7 @@ void glue_dialog_init(DialogControl* dialog, const ControlProc* handlers, int co
     dialog_set_timer(dialog, kCursorTimer, 50, &cursor_tick);
     set_dialog_background(&dialog->picture);
     glue_current_dialog = dialog;
-    pump_messages(1);
+    shell_calls.pump_messages(1);
 }
 
 void glue_dialog_activate(DialogControl* dialog) {
@@ -874,7 +874,7 @@ void request_mission_start(int mission, int race, bool expansion) {
 }
 
 void detect_expansion() {
-    expansion_installed = game_file_exists("rez\\epilogX.txt", nullptr);
+    expansion_installed = shell_calls.game_file_exists("rez\\epilogX.txt", nullptr);
 }
 
 bool is_expansion_installed() {

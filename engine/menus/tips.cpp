@@ -1,6 +1,7 @@
 // The tips and their dialog.
 #include "menus/tips.h"
 
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
@@ -11,8 +12,6 @@
 #include "game/ingame_dialogs.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
-#include "shell/engine_main.h"
-#include "shell/init.h"
 #include "video/font.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "base/input_events.h"
+#include "base/program_state.h"
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "menus/gluMain.h"
 #include "port/base/port_alloc.h"
-#include "shell/engine_main.h"
 #include "sound/snd_music.h"
 #include "video/font.h"
 #include "video/vidinimo.h"

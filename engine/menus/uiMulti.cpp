@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "ai/Teams.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "map/map_state.h"
@@ -30,9 +35,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
-#include "shell/language_library.h"
-#include "shell/wndproc.h"
 #include "video/vidinimo.h"
 
 namespace {
@@ -398,7 +400,7 @@ const ControlProc kErrorHandlers[20] = {};
 
 DialogControl* load_builtin(const char* name) {
     uint32_t       size  = 0;
-    const uint8_t* bytes = load_dialog_data(name, "BIN", &size);
+    const uint8_t* bytes = shell_calls.load_dialog_data(name, "BIN", &size);
     if (bytes == nullptr || size == 0) {
         return nullptr;
     }
@@ -426,7 +428,7 @@ void set_error_text(DialogControl* dialog, int id, const char* text) {
 // The built-in picture of a popup, its colours mapped to the palette on screen.
 void take_picture(DialogControl* dialog, const char* name) {
     uint32_t       size  = 0;
-    const uint8_t* bytes = load_dialog_data(name, "PCX", &size);
+    const uint8_t* bytes = shell_calls.load_dialog_data(name, "PCX", &size);
     if (bytes == nullptr || size < 769) {
         return;
     }

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/input_events.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
 #include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
+#include "dialogs/dlg_event.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -23,8 +27,6 @@
 #include "net/net_glue.h"
 #include "platform/ascii.h"
 #include "port/svc/svc_front.h"
-#include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 

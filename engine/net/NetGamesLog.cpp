@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/program_state.h"
 #include "platform/files.h"
-#include "port/start/port_survey.h"
-#include "shell/engine_main.h"
+#include "port/base/port_start_calls.h"
 #include "svc/svc_unit_parts.h"
 
 namespace {
@@ -65,7 +65,7 @@ int protocol_index(const char* line, size_t length) {
 }
 
 std::string network_games_folder(const char* product) {
-    const char* survey = survey_folder();
+    const char* survey = start_calls.survey_folder();
     if (survey == nullptr || product == nullptr || *product == 0) {
         return std::string();
     }
@@ -92,14 +92,14 @@ bool log_network_game_at(const std::string& folder, uint32_t provider_code, cons
     }
     text += kProtocolNames[network_game_protocol_of(provider_code)];
     text += ' ';
-    text += iso_time_text(utc);
+    text += start_calls.iso_time_text(utc);
     text += '\n';
     return plat::write_file_atomic(path, text);
 }
 
 bool log_network_game(uint32_t provider_code) {
     std::tm now{};
-    if (!survey_utc_now(&now)) {
+    if (!start_calls.survey_utc_now(&now)) {
         return false;
     }
     return log_network_game_at(network_games_folder(expansion_mode != 0 ? "MEXP" : "MARR"), provider_code,
@@ -154,8 +154,8 @@ bool count_network_games_in(const std::string& folder, const std::tm& process_st
 
 bool count_network_games() {
     std::tm start{};
-    if (!process_start_time(&start)) {
+    if (!start_calls.process_start_time(&start)) {
         return false;
     }
-    return count_network_games_in(network_games_folder(survey_product_code().c_str()), start);
+    return count_network_games_in(network_games_folder(start_calls.survey_product_code().c_str()), start);
 }

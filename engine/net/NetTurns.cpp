@@ -5,6 +5,7 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/program_state.h"
 #include "base/state_regions.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
@@ -23,7 +24,6 @@
 #include "net/netapi.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
-#include "shell/engine_main.h"
 #include "svc/svc_missing.h"
 
 const uint8_t* turn_buffers[8]     = {};

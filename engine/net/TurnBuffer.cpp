@@ -8,6 +8,7 @@
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/program_state.h"
 #include "base/state_regions.h"
 #include "game/game_loop.h"
 #include "net/GameCommand.h"
@@ -17,8 +18,7 @@
 #include "net/netapi.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
-#include "port/start/port_layers.h"
-#include "shell/engine_main.h"
+#include "port/base/port_start_calls.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
@@ -148,7 +148,7 @@ bool send_named(uint8_t opcode, uint32_t value, const char* name) {
 }  // namespace
 
 bool queue_command(const uint8_t* command, size_t length) {
-    record_apm_action(command, length);
+    start_calls.record_apm_action(command, length);
     if (length == 0 || length > static_cast<size_t>(kLargestCommand)) {
         return dropped(command, "no command of that length");
     }

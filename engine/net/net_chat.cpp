@@ -7,6 +7,7 @@
 
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/program_state.h"
 #include "console/msglines.h"
 #include "game/game_setup.h"
 #include "menus/glue.h"
@@ -21,7 +22,6 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
-#include "shell/engine_main.h"
 
 namespace {
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/local_player.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "game/dlgFatal.h"
 #include "game/game_loop.h"
@@ -33,12 +36,8 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_calls.h"
 #include "port/svc/svc_modes.h"
-#include "shell/engine_main.h"
-#include "shell/language_library.h"
-#include "shell/wndproc.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
 #include "video/vidinimo.h"
@@ -177,7 +176,7 @@ void fill_program_info(ProgramInfo* info) {
     info->version        = 213;
     info->most_players   = 8;
     info->value_52       = 255;
-    info->language       = language_id();
+    info->language       = shell_calls.language_id();
 }
 
 void set_local_player_name(const char* name) {
@@ -587,8 +586,8 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         // on standard error itself when it cannot start (refuse_unplayable_direct_game), in one line.
         const LaunchOptions& o = get_launch_options();
         if (!o.map.empty() || !o.load.empty()) {
-            log_startup_step("network error", "%s%s%s (kept until a dialog can show it)", message,
-                             *detail != '\0' ? ": " : "", detail);
+            start_calls.log_startup_step("network error", "%s%s%s (kept until a dialog can show it)", message,
+                                         *detail != '\0' ? ": " : "", detail);
         } else {
             std::fprintf(stderr, "%s%s%s (kept until a dialog can show it)\n", message,
                          *detail != '\0' ? ": " : "", detail);

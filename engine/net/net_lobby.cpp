@@ -29,7 +29,6 @@
 #include "platform/clock.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
-#include "shell/engine_main.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 
 #include "ai/Teams.h"
 #include "base/game_random.h"
+#include "base/network_texts.h"
+#include "base/program_state.h"
+#include "base/shell_calls.h"
 #include "console/msglines.h"
 #include "dialogs/dlg.h"
 #include "game/game_menu.h"
@@ -27,8 +30,6 @@
 #include "net/seating.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
-#include "shell/engine_main.h"
-#include "shell/wndproc.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitSelect.h"
 
@@ -638,7 +639,7 @@ bool wait_for_players() {
         if (wait.pump != nullptr) {
             wait.pump();
         }
-        pump_messages(1);
+        shell_calls.pump_messages(1);
         list_waited_players();
         const uint64_t now = now_ms();
         if (now - tick >= kWaitTickMs) {

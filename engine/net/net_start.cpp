@@ -1,6 +1,7 @@
 #include "net/net_start.h"
 
 #include "base/local_player.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/game_menu.h"
@@ -16,7 +17,6 @@
 #include "net/net_player.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "shell/engine_main.h"
 
 namespace {
 

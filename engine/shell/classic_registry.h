@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr const char* kClassicRegistryKey = "Dunmarrow";
+#include "port/base/port_registry.h"
 
 enum class ClassicSettingKind : uint8_t { number = 1, bit = 2, text = 3 };
 

@@ -66,7 +66,6 @@
 
 void*   engine_module = nullptr;
 void*   engine_window = nullptr;
-int32_t low_memory    = 0;
 int32_t restart_flag  = 0;
 
 namespace {

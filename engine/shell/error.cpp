@@ -373,26 +373,3 @@ void close_error_log(bool close_file) {
         g_log_fd = -1;
     }
 }
-
-//======================================================================================================
-// format_text
-//======================================================================================================
-int vformat_text(char* buffer, size_t size, const char* format, va_list args) {
-    if (buffer == nullptr || size == 0) {
-        return -1;
-    }
-    int n            = std::vsnprintf(buffer, size, format != nullptr ? format : "", args);
-    buffer[size - 1] = '\0';
-    if (n < 0 || static_cast<size_t>(n) >= size) {
-        return -1;
-    }
-    return n;
-}
-
-int format_text(char* buffer, size_t size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int n = vformat_text(buffer, size, format, args);
-    va_end(args);
-    return n;
-}

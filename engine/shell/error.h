@@ -41,8 +41,3 @@ bool        open_error_log_file();
 std::string error_log_path();
 // Points the error log at another folder (tests); "" goes back to the data folder's "Errors/".
 void set_error_log_folder_for_test(const std::string& folder);
-
-// Bounded printf into a buffer: the length written, or -1 when the text did not fit or failed. format_text
-// always leaves a NUL in the buffer's last byte.
-int format_text(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int vformat_text(char* buffer, size_t size, const char* format, va_list args);

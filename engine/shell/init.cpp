@@ -42,8 +42,6 @@
 #include "video/vidinimo.h"
 
 ArchiveInfo  archive_info;
-ClassicFont* font_slots[kFontSlots];
-int          loaded_font_set    = 0;
 bool         sound_switched_off = false;
 
 #include "shell/engine_main.h"

@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ClassicFont;
+#include "video/font.h"
+
 struct KovelArchive;
 
 inline constexpr int kExpectedDataVersion = 17;
@@ -31,11 +32,7 @@ struct ArchiveInfo {
 };
 extern ArchiveInfo archive_info;
 
-// The font slots 0 to 3, and which set fills them (0 none, 1 the menus', 2 the game's).
-inline constexpr int kFontSlots = 4;
-extern ClassicFont*  font_slots[kFontSlots];
-extern int           loaded_font_set;
-extern bool          sound_switched_off;
+extern bool sound_switched_off;
 
 void engine_init();
 void open_game_archives();

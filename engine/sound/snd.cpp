@@ -23,7 +23,6 @@
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
 #include "port/video/port_kovelvid.h"
-#include "shell/classic_registry.h"
 #include "sound/snd_music.h"
 #include "units/CUnit.h"
 

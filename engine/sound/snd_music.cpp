@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/network_texts.h"
+#include "base/program_state.h"
 #include "console/msglines.h"
 #include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
-#include "shell/engine_main.h"
 #include "sound/snd.h"
 
 const MusicTrack kMusicTracks[kMusicTrackCount] = {

@@ -26,6 +26,8 @@ enum class CheckFlag : uint8_t { kUnread, kOff, kOn };
 
 CheckFlag check_flag        = CheckFlag::kUnread;
 uint32_t  check_differences = 0;
+// The side checks made since the start or the last reset; every 1,048,576th writes a progress line.
+uint64_t side_checks = 0;
 
 }  // namespace
 
@@ -69,6 +71,7 @@ uint32_t finder_check_differences() {
 
 void reset_finder_check_differences() {
     check_differences = 0;
+    side_checks       = 0;
 }
 
 void set_finder_check_differences(uint32_t count) {
@@ -122,8 +125,6 @@ std::vector<CUnit*>                       check_list;
 std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
 // units_in_move_path's grid answer of one axis: an entry's position and its unit.
 std::vector<std::pair<int32_t, uint32_t>> move_path_entries;
-
-uint64_t side_checks = 0;
 
 EdgeSequence& axis_sequence(int axis) {
     return axis == kFinderAxisX ? g_pos_sort_x : g_pos_sort_y;

@@ -49,7 +49,7 @@ void finder_check_log(const char* label, int32_t index);
 uint32_t finder_check_differences();
 
 // reset_finder_check_differences: the count back to 0 (for tests), so that a later difference is logged
-// again.
+// again; the count of side checks behind the log's progress lines starts again too.
 void reset_finder_check_differences();
 
 // set_finder_check_differences: the count set to a value (for tests of the count's far end).

@@ -17,6 +17,8 @@ TextRect           text_drawn_bounds;
 uint8_t            text_flags        = kTextDefaultFlags;
 uint8_t            text_overlay_char = 0;
 uint8_t            font_colour_tables[kFontColourTableSize];
+ClassicFont*       font_slots[kFontSlots];
+int                loaded_font_set = 0;
 
 namespace {
 

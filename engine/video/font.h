@@ -56,6 +56,12 @@ extern uint8_t            font_colour_tables[kFontColourTableSize];
 // The blank after each letter; set_classic_font puts it back to kLetterSpacing.
 extern int text_letter_spacing;
 
+// The font slots 0 to 3, which the start-up fills, and which set fills them (0 none, 1 the menus', 2 the
+// game's).
+inline constexpr int kFontSlots = 4;
+extern ClassicFont*  font_slots[kFontSlots];
+extern int           loaded_font_set;
+
 // The loader hands back a block of the file and its size, or none.
 using FontFileLoader = uint8_t* (*)(const char* path, uint32_t* size);
 using FontFileFree   = void (*)(uint8_t* bytes);

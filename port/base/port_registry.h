@@ -14,6 +14,9 @@
 
 class PortSettings;
 
+// The key the classic engine's settings sit under.
+inline constexpr const char* kClassicRegistryKey = "Dunmarrow";
+
 // Flag bits.
 inline constexpr uint32_t KOVEL_REG_SERVICE = 0x02;  // under the "Cindergate\" prefix
 inline constexpr uint32_t KOVEL_REG_MULTI   = 0x80;  // saving bytes: they are a list of texts

@@ -15,8 +15,8 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/ascii.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
-#include "port/start/port_launch_options.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/base/classic_files.h"
 #include "engine/base/compress.h"
 #include "engine/base/network_texts.h"
 #include "engine/base/program_state.h"
@@ -12,17 +13,16 @@
 #include "engine/map/mapload.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
-#include "engine/shell/classic_files.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_names.h"
-#include "port/start/port_launch_options.h"
 
 namespace {
 

@@ -17,10 +17,9 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "port/base/port_log.h"
+#include "port/base/port_start_calls.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_saved_sections.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_observe.h"
 
 namespace {
 
@@ -163,7 +162,7 @@ void replay_check_frame() {
         if (checks.hook != nullptr) {
             checks.hook();
         }
-        call_observe_frame_hook();
+        start_calls.call_observe_frame_hook();
     }
     if (!replay_playing) {
         return;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/ai/AiLevel.h"
+#include "engine/base/classic_files.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/base/slot_looks.h"
 #include "engine/game/gamedata.h"
 #include "engine/net/net_record.h"
-#include "engine/shell/classic_files.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"

@@ -15,7 +15,7 @@
 #include "engine/base/c_heap_allocator.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/globals_map.h"
-#include "engine/shell/engine_main.h"
+#include "engine/base/program_state.h"
 #include "platform/program_sections.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_hooks.h"

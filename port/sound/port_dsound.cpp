@@ -12,8 +12,7 @@
 #include "platform/folders.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
+#include "port/base/port_start_calls.h"
 
 // The bytes of a buffer, shared by the buffer and its duplicates.
 struct SoundSamples {
@@ -156,7 +155,7 @@ bool has_sound_output(const std::function<std::optional<std::string>(const char*
 //======================================================================================================
 void choose_audio_driver() {
     if (plat::get_env("SDL_AUDIODRIVER").has_value()) {
-        log_startup_step("sound", "the audio driver SDL_AUDIODRIVER names");
+        start_calls.log_startup_step("sound", "the audio driver SDL_AUDIODRIVER names");
         return;
     }
     if (has_sound_output([](const char* name) { return plat::get_env(name); },
@@ -164,9 +163,10 @@ void choose_audio_driver() {
         return;
     }
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    log_startup_step("sound",
-                     "no sound server or sound card found: SDL's dummy audio driver, the game plays "
-                     "silent");
+    start_calls.log_startup_step(
+        "sound",
+        "no sound server or sound card found: SDL's dummy audio driver, the game plays "
+        "silent");
 }
 
 bool open_sdl_audio_output() {
@@ -181,7 +181,8 @@ bool open_sdl_audio_output() {
     }
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_printf(kFrontLog, "sound: SDL audio did not start: %s", SDL_GetError());
-        log_startup_step("sound", "SDL's audio did not start: %s; the game plays silent", SDL_GetError());
+        start_calls.log_startup_step("sound", "SDL's audio did not start: %s; the game plays silent",
+                                     SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -194,13 +195,13 @@ bool open_sdl_audio_output() {
     m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m.device == 0) {
         log_printf(kFrontLog, "sound: no audio device: %s", SDL_GetError());
-        log_startup_step("sound", "no audio device: %s; the game plays silent", SDL_GetError());
+        start_calls.log_startup_step("sound", "no audio device: %s; the game plays silent", SDL_GetError());
         return false;
     }
     SDL_PauseAudioDevice(m.device, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
-    log_startup_step("sound", "%s", driver != nullptr ? driver : "started");
-    note_system_fact("system", "sound", "%s", driver != nullptr ? driver : "?");
+    start_calls.log_startup_step("sound", "%s", driver != nullptr ? driver : "started");
+    start_calls.note_system_fact("system", "sound", "%s", driver != nullptr ? driver : "?");
     return true;
 }
 

@@ -657,7 +657,7 @@ bool build_launch_options() {
     return true;
 }
 
-const LaunchOptions& get_launch_options() {
+const LaunchOptions& launch_setup_options() {
     return setup().options;
 }
 
@@ -704,11 +704,6 @@ namespace {
 
 const std::string& classic_command_line() {
     return setup().classic_command;
-}
-
-bool is_check_run() {
-    const LaunchOptions& o = get_launch_options();
-    return !o.mod_check.empty() || !o.mode_roll.empty();
 }
 
 const std::string& get_program_folder() {

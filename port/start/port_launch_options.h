@@ -16,95 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "port/base/port_launch_record.h"
 #include "port/base/port_start_hooks.h"
-
-// Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`; `--install-folder` is
-// kept whole (to 4,096), so that a longer folder is refused by its length.
-inline constexpr size_t kOptionTextLimit         = 259;
-inline constexpr size_t kInstallFolderTextLimit  = 4096;
-inline constexpr size_t kModeSettingsLimit       = 511;
-inline constexpr size_t kClassicCommandLineLimit = 32767;
-inline constexpr int    kMaxMapsFolders          = 8;
-
-struct LaunchOptions {
-    std::string data;
-    std::string install;
-    std::string install_folder;
-    std::string replay;
-    std::string map;
-    std::string load;
-    std::string race;
-    std::string computers;
-    std::string view;
-    std::string canvas;
-    std::string control;
-    std::string seed;
-    std::string record;
-    std::string record_orders;
-    std::string colour;
-    std::string teams;
-    std::string starts;
-    std::string ai_levels;
-    std::string handicaps;
-    std::string mutators;
-    std::string mode;
-    std::string mode_settings;
-    std::string mode_seed;
-    std::string mode_roll;
-    std::string mode_roll_out;  // where the roll's result goes (standard output when empty)
-    bool        mode_trace = false;
-    std::array<std::string, kMaxMapsFolders> maps;
-    int                                      maps_count = 0;
-    bool                                     ums        = false;
-    std::string                              rules;
-    std::string                              mod;
-    std::string                              mod_check;
-    std::string mod_check_out;  // where the check's report goes (standard output when empty)
-    std::string computer_race;
-    bool        bench   = false;
-    bool        trainer = false;
-    std::string players;
-    std::string bench_frames;
-    std::string bench_speed;
-    std::string bench_replay;
-    std::string bench_races;
-    bool        bench_frames_csv = false;
-    std::string bench_shown;
-    std::string overlay;
-    std::string overlay_at;
-    std::string overlay_size;
-    std::string overlay_density;
-    std::string overlay_show;
-    std::string overlay_figures;
-    std::string overlay_see;
-    std::string bench_frames_shown;
-    std::string bench_picture;
-    std::string bench_against;
-    std::string bench_type;
-    std::string bench_army;
-    std::string bench_pools;
-    bool        room = false;
-    std::string room_key;
-    std::string room_name;
-    std::string room_password;
-    std::string join;
-    std::string lan_name;
-    bool        lan_ready = false;
-    bool        lan_watch = false;
-    std::string lan_copy;
-    std::string lan_stream;
-    std::string lan_tab;
-    std::string lab_worker;
-    std::string lab_game;
-    std::string lab_out;
-    std::string after;
-    std::string renderer;
-    std::string state_hashes;  // the file every frame's state hash goes to (VANTRELL_STATE_HASHES's form)
-    std::string sync_dump;     // FRAME,FOLDER of the state dump (VANTRELL_SYNC_DUMP's form)
-    bool        help    = false;
-    bool        version = false;
-    std::string unknown;  // the first word that looks like an option but is none
-};
 
 // The options table: the parse takes the words it lists and `--help` prints them, from one place.
 enum class LaunchOptionKind : uint8_t {
@@ -209,13 +122,14 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
                               std::string_view default_data_folder = {});
 
 // --- the process's one record ----------------------------------------------------------------------------
-const LaunchOptions& get_launch_options();
+// The record itself, which get_launch_options (port/base/port_launch_record.h) hands on through the start's
+// table of calls.
+const LaunchOptions& launch_setup_options();
 bool                 build_launch_options();
 // Points this process's data folder at another folder, so that each test writes only into its own; the
 // process's record is built around it when it is not built yet, and no folder beside the program is made.
 void               set_data_folder_for_test(const std::string& folder);
 const std::string& classic_command_line();
-bool               is_check_run();
 std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();
 const std::string& program_data_subfolder();

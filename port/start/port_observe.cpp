@@ -19,16 +19,16 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
-#include "port/replay/port_replay.h"
 #include "port/replay/port_player_digest.h"
+#include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
+#include "port/window/port_present.h"
 
 namespace {
 
-ObserveFrameHook            frame_hook          = nullptr;
-ObservePresenterDescription presenter_described = nullptr;
+ObserveFrameHook frame_hook = nullptr;
 
 void game_state(ObserveState* out) {
     if (out == nullptr) {
@@ -138,9 +138,7 @@ void set_seed(uint32_t seed) {
 void presenter(char* text, uint32_t size, uint32_t* first, uint32_t* second) {
     char text_room[256] = "";
     int  a = 0, b = 0;
-    if (presenter_described != nullptr) {
-        presenter_described(text_room, static_cast<int>(sizeof text_room), &a, &b);
-    }
+    renderer_description(text_room, static_cast<int>(sizeof text_room), &a, &b);
     if (text != nullptr && size > 0) {
         std::snprintf(text, size, "%s", text_room);
     }
@@ -210,8 +208,4 @@ void call_observe_frame_hook() {
     if (frame_hook != nullptr) {
         frame_hook();
     }
-}
-
-void set_observe_presenter_description(ObservePresenterDescription describe) {
-    presenter_described = describe;
 }

@@ -58,9 +58,3 @@ extern "C" const ObserveTable* qm_observe();
 
 // call_observe_frame_hook: the tool's frame hook, when one is set (the per-frame state checks call it).
 void call_observe_frame_hook();
-
-// The presenter's own description for the presenter entry: the text (its driver's name, or "sdl" and the
-// renderer's name) and two counters. The window layer installs it, being above this one; without it the
-// entry answers an empty text and zeros.
-using ObservePresenterDescription = void (*)(char* text, int size, int* first, int* second);
-void set_observe_presenter_description(ObservePresenterDescription describe);

@@ -8,8 +8,8 @@
 #include "platform/files.h"
 #include "port/base/port_locale.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_calls.h"
 #include "port/data/port_casc.h"
-#include "port/start/port_layers.h"
 #include "port/svc/svc_modcheck.h"
 
 namespace {
@@ -148,7 +148,7 @@ const LayerDescriptor kSubtitlesLayer      = {"subtitles",
                                               nullptr,
                                               nullptr,
                                               nullptr};
-const bool            kSubtitlesRegistered = register_layer(&kSubtitlesLayer);
+const bool            kSubtitlesRegistered = start_calls.register_layer(&kSubtitlesLayer);
 
 }  // namespace
 

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/scene/port_scene_check.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
 
@@ -310,11 +309,11 @@ void write_render_log() {
         const char*                 name    = props.device_name.empty() ? "?" : props.device_name.c_str();
         const char*                 dname   = props.driver_name.empty() ? "?" : props.driver_name.c_str();
         const char*                 version = props.driver_version.c_str();
-        note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
-        note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
-        if (startup_in_progress()) {
-            log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver, name, dname,
-                             version);
+        start_calls.note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
+        start_calls.note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
+        if (start_calls.startup_in_progress()) {
+            start_calls.log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver,
+                                         name, dname, version);
         }
         std::snprintf(line, sizeof line, "renderer=%s\ndevice=%s\ndriver=%s %s%s%s\n", driver, name, dname,
                       version, props.driver_info.empty() ? "" : " ", props.driver_info.c_str());

@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_calls.h"
 #include "port/effects/port_post_effects.h"
 #include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"
@@ -18,7 +19,6 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
-#include "port/start/port_layers.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_present_view.h"
@@ -547,7 +547,7 @@ GpuRect fit_rect(float outer_w, float outer_h, float frame_w, float frame_h) {
 
 GpuRect letterbox_rect(float window_w, float window_h, float frame_w, float frame_h) {
     float ox = 0, oy = 0, aw = window_w, ah = window_h;
-    layer_view_rect(window_w, window_h, &ox, &oy, &aw, &ah);
+    start_calls.layer_view_rect(window_w, window_h, &ox, &oy, &aw, &ah);
     GpuRect r = fit_rect(aw, ah, frame_w, frame_h);
     r.x       = std::floor(r.x + ox);
     r.y       = std::floor(r.y + oy);

@@ -7,7 +7,7 @@
 
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
-#include "port/start/port_layers.h"
+#include "port/base/port_start_calls.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -179,7 +179,7 @@ void update_mouse_confine() {
         return;
     }
     confining = true;
-    if (layer_flag_active(1) && covers_frame(confine)) {
+    if (start_calls.layer_flag_active(1) && covers_frame(confine)) {
         int w = 0, h = 0;
         client_size(&w, &h);
         const ConfineRect whole = {0, 0, w, h};
@@ -392,7 +392,7 @@ int64_t mouse_to_game(int64_t lparam) {
 }
 
 bool outside_game_area(int x, int y) {
-    if (offer_game_pointer_to_layers(static_cast<float>(x), static_cast<float>(y))) {
+    if (start_calls.offer_game_pointer_to_layers(static_cast<float>(x), static_cast<float>(y))) {
         return true;
     }
     if (!released) {
@@ -456,7 +456,7 @@ bool system_arrow_shown() {
 bool layer_takes_mouse(int x, int y) {
     float wx = 0, wy = 0;
     screen_to_window(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
-    return offer_pointer_to_layers(wx, wy);
+    return start_calls.offer_pointer_to_layers(wx, wy);
 }
 
 void set_game_cursor(SDL_Cursor* chosen) {

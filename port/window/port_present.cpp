@@ -7,20 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/fatal_error.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_view.h"
-#include "engine/shell/error.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
-#include "port/start/port_layers.h"
-#include "port/start/port_observe.h"
-#include "port/start/port_startup_log.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_stats.h"
 #include "port/view/port_game_view.h"
@@ -83,7 +81,7 @@ ConfineListener   confine_listen = nullptr;
 
 // A failure that leaves no way to draw ends the program, naming the call that failed.
 void fatal_video_failure(const char* call) {
-    log_startup_step("video", "%s: %s", call, SDL_GetError());
+    start_calls.log_startup_step("video", "%s: %s", call, SDL_GetError());
     fatal_errorf("the video could not start (%s: %s)", call, SDL_GetError());
 }
 
@@ -258,7 +256,7 @@ void present_frame() {
     if (forced) {
         request_flag = true;
     }
-    startup_first_frame();
+    start_calls.startup_first_frame();
     perf_step(false);
     create_frame_texture();
     const auto*    palette  = reinterpret_cast<const uint8_t*>(frame_store.palette);
@@ -291,7 +289,7 @@ void present_frame() {
         request_flag = true;
         update_confine();
     }
-    const bool layer = layer_flag_active(1);
+    const bool layer = start_calls.layer_flag_active(1);
     if (layer != last_layer_flag) {
         last_layer_flag = layer;
         update_confine();
@@ -888,13 +886,6 @@ void renderer_description(char* buffer, int size, int* a, int* b) {
     *a = 0;
     *b = 0;
 }
-
-namespace {
-// The observation interface lies below this layer and reaches the presenter through its own hook, installed
-// with the program so that a tool's first question is answered.
-[[maybe_unused]] const bool observe_presenter_installed =
-    (set_observe_presenter_description(&renderer_description), true);
-}  // namespace
 
 bool read_window_pixels(std::string* argb, int* width, int* height) {
     if (renderer == nullptr) {

@@ -17,11 +17,9 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/scene/port_scene_recorder.h"
-#include "port/start/port_launch_options.h"
-#include "port/start/port_single_instance.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 
@@ -82,7 +80,7 @@ struct Choice {
             attempt_id.exchange(id);
             start_watchdog(id, name);
         }
-        log_startup_step("presenter", "trying %s", name.c_str());
+        start_calls.log_startup_step("presenter", "trying %s", name.c_str());
     }
 
     void start_watchdog(uint32_t id, const std::string& name) {
@@ -97,7 +95,7 @@ struct Choice {
             }).detach();
         } catch (const std::system_error&) {
             watchdogs.fetch_sub(1);
-            show_start_failure("presenter", "The start watchdog could not be started.");
+            start_calls.show_start_failure("presenter", "The start watchdog could not be started.");
         }
     }
 
@@ -109,8 +107,9 @@ struct Choice {
                 return;
             }
         }
-        log_startup_step("presenter", "%s has not come back in %d s; Vantrell starts again without it",
-                         name.c_str(), static_cast<int>(uint64_t(interval) * checks / 1000));
+        start_calls.log_startup_step("presenter",
+                                     "%s has not come back in %d s; Vantrell starts again without it",
+                                     name.c_str(), static_cast<int>(uint64_t(interval) * checks / 1000));
         // When the new copy cannot be started this one keeps waiting on the driver: there is nothing better.
         if (s->restart_self()) {
             s->end_process();
@@ -121,7 +120,7 @@ struct Choice {
         const std::string name  = d != nullptr ? d : "gpu";
         const std::string label = d != nullptr ? d : "SDL's choice of GPU driver";
         if (automatic && presenter_left_out(guard, name)) {
-            log_startup_step("presenter", "%s left out", label.c_str());
+            start_calls.log_startup_step("presenter", "%s left out", label.c_str());
             add_failure(label + ": left out, an earlier start did not come back from it");
             return false;
         }
@@ -132,7 +131,7 @@ struct Choice {
             return true;
         }
         const std::string text = label + ": " + starter.gpu_error();
-        log_startup_step("presenter", "%s", text.c_str());
+        start_calls.log_startup_step("presenter", "%s", text.c_str());
         add_failure(text);
         return false;
     }
@@ -203,7 +202,7 @@ bool presenter_left_out(const PresenterGuard& guard, std::string_view name) {
 
 std::string gpu_description() {
     namespace fs               = std::filesystem;
-    std::string           text = get_system_fact("system", "gpu");
+    std::string           text = start_calls.get_system_fact("system", "gpu");
     std::vector<fs::path> manifests;
     std::error_code       ec;
     for (const char* folder :
@@ -292,7 +291,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
             c.guard.renderer = input.setting;
         }
         if (!c.guard.trying.empty()) {
-            log_startup_step(
+            start_calls.log_startup_step(
                 "presenter",
                 "an earlier start did not come back from %s, which is left out until the graphics "
                 "driver or Settings' Renderer changes",
@@ -304,8 +303,9 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         }
         write_presenter_txt(c.guard);
         if (!c.guard.hung.empty()) {
-            note_system_fact("presenter", "left out", "%s, as an earlier start did not come back from it",
-                             c.guard.hung.substr(0, c.guard.hung.size() - 1).c_str());
+            start_calls.note_system_fact("presenter", "left out",
+                                         "%s, as an earlier start did not come back from it",
+                                         c.guard.hung.substr(0, c.guard.hung.size() - 1).c_str());
         }
     }
 
@@ -329,7 +329,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
     std::string name;
     if (!c.software) {
         if (c.automatic && presenter_left_out(c.guard, "sdl")) {
-            log_startup_step("presenter", "SDL's renderer left out");
+            start_calls.log_startup_step("presenter", "SDL's renderer left out");
         } else {
             c.begin_attempt("sdl");
             c.result.renderer = starter.create_renderer(false, &name);
@@ -341,7 +341,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
             c.guard.trying = "software";
             write_presenter_txt(c.guard);
         }
-        log_startup_step("presenter", "trying %s", "software");
+        start_calls.log_startup_step("presenter", "trying %s", "software");
         c.result.renderer = starter.create_renderer(true, &name);
         c.finish_attempt();
     }
@@ -349,9 +349,9 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         return c.result;
     }
     c.result.renderer_name = name;
-    log_startup_step("presenter", "SDL's renderer, %s%s", name.c_str(),
-                     c.result.tried_gpu ? ", as the GPU presenter did not start" : "");
-    note_system_fact(
+    start_calls.log_startup_step("presenter", "SDL's renderer, %s%s", name.c_str(),
+                                 c.result.tried_gpu ? ", as the GPU presenter did not start" : "");
+    start_calls.note_system_fact(
         "presenter", "renderer", "SDL's %s%s%s", name.c_str(),
         c.result.failure.empty() ? "" : "; the GPU presenter did not start: ", c.result.failure.c_str());
     const std::string log =
@@ -371,9 +371,9 @@ bool gpu_check_on() {
 [[noreturn]] void video_failure(const char* call) {
     char text[512];
     std::snprintf(text, sizeof text, "%s failed: %s", call, SDL_GetError());
-    if (startup_in_progress()) {
-        show_start_failure("presenter",
-                           "The window could not be drawn: %s. Updating the graphics driver may help.", text);
+    if (start_calls.startup_in_progress()) {
+        start_calls.show_start_failure(
+            "presenter", "The window could not be drawn: %s. Updating the graphics driver may help.", text);
     }
     plat::show_fault_box(plat::BoxKind::error, "Vantrell", text);
     log_program_end(1);
@@ -423,7 +423,7 @@ public:
         }
         return ok;
     }
-    bool restart_self() override { return ::restart_self(nullptr); }
+    bool restart_self() override { return start_calls.restart_self(nullptr); }
     void end_process() override {
         log_program_end(1);
         ::_exit(1);

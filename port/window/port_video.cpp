@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/shell/error.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/rest.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
+#include "port/base/port_start_calls.h"
 #include "port/view/port_frame_clock.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
@@ -350,8 +348,8 @@ void setup_video_window(void* native) {
 
     const std::vector<DisplayFacts> displays = current_displays();
     const char*                     driver   = SDL_GetCurrentVideoDriver();
-    log_startup_step("displays", "%d, the video driver %s", static_cast<int>(displays.size()),
-                     driver != nullptr ? driver : "?");
+    start_calls.log_startup_step("displays", "%d, the video driver %s", static_cast<int>(displays.size()),
+                                 driver != nullptr ? driver : "?");
     for (size_t i = 0; i < displays.size(); ++i) {
         const DisplayFacts& d = displays[i];
         char                section[32], step[32], text[256];
@@ -359,9 +357,9 @@ void setup_video_window(void* native) {
         std::snprintf(text, sizeof text, "%s%s, %dx%d at %.2f Hz, scale %.2f", d.name.c_str(),
                       i == 0 ? " (primary)" : "", d.width, d.height, static_cast<double>(d.refresh),
                       static_cast<double>(d.scale));
-        note_system_fact(section, "mode", "%s", text);
+        start_calls.note_system_fact(section, "mode", "%s", text);
         std::snprintf(step, sizeof step, "display %d", static_cast<int>(i + 1));
-        log_startup_step(step, "%s", text);
+        start_calls.log_startup_step(step, "%s", text);
     }
 
     create_frame_palette();

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "engine/base/shell_calls.h"
 #include "engine/game/game_loop.h"
-#include "engine/shell/wndproc.h"
 #include "platform/window.h"
-#include "port/start/port_startup_log.h"
+#include "port/base/port_start_calls.h"
 #include "port/window/port_video.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool hidden_mode_asked() {
 }
 
 int64_t window_procedure(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
-    return engine_window_proc(window, message, wparam, lparam);
+    return shell_calls.engine_window_proc(window, message, wparam, lparam);
 }
 
 // The icon's pixel at (x, y): a dark disc with a light chevron, opaque inside the disc.
@@ -45,11 +45,11 @@ void* create_game_window(const char* title) {
     std::string error;
     void*       window = plat::create_game_window(&window_procedure, title, hidden, &error);
     if (window == nullptr) {
-        log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
+        start_calls.log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
         return nullptr;
     }
-    log_startup_step("window", "%s, 640x480%s", hidden ? "hidden" : "made, shown at video set-up",
-                     plat::windows_offscreen() ? ", on the offscreen video driver" : "");
+    start_calls.log_startup_step("window", "%s, 640x480%s", hidden ? "hidden" : "made, shown at video set-up",
+                                 plat::windows_offscreen() ? ", on the offscreen video driver" : "");
     if (hidden) {
         frame_pacing = false;
     }

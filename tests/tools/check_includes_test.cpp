@@ -72,6 +72,17 @@ const std::map<std::string, std::string> kSources = {
      "#include \"port/lamp/port_lamp.h\"\n#include \"engine/towers/tower.h\"\n"},
 };
 
+// A README's text with one folder's tier column set to `tier`.
+std::string with_tier(std::string text, const std::string& folder, const std::string& tier) {
+    const std::string row = "| `" + folder + "/` | ";
+    const size_t      at  = text.find(row);
+    if (at != std::string::npos) {
+        const size_t start = at + row.size();
+        text.replace(start, text.find(' ', start) - start, tier);
+    }
+    return text;
+}
+
 struct Case {
     const char*                        name;
     std::map<std::string, std::string> files;  // over the README lines and sources above
@@ -199,6 +210,57 @@ TEST_F(CheckIncludes, HoldsEachIncludeToItsTierAndTheListOfUpwardTies) {
                   "includes nothing of ours but platform/",
                   "luau/Parser.cpp includes \"engine/stones/stone.h\": luau/"},
                  {"luau/Parser.h\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_run(run_tool("check-includes", write_tree(c.name, c.files)), c);
+    }
+}
+
+// Inside a tier, levels after a dot order the folders: the lamp (port) includes the stones (engine), so the
+// stones must sit at the lamp's level or below; a plain tier is its lowest level.
+TEST_F(CheckIncludes, OrdersTheFoldersOfOneTierByTheirLevels) {
+    const std::string engine  = engine_readme("`stones`", "");
+    const Case        cases[] = {
+               {"stones_below_the_lamp",
+                {{"engine/README.md", with_tier(engine, "stones", "1.1")},
+                 {"port/README.md", with_tier(kPortReadme, "lamp", "1.2")}},
+                0,
+                {},
+                {"check-includes:"}},
+               {"one_level",
+                {{"engine/README.md", with_tier(engine, "stones", "1.3")},
+                 {"port/README.md", with_tier(kPortReadme, "lamp", "1.3")}},
+                0,
+                {},
+                {"check-includes:"}},
+               {"stones_above_the_lamp",
+                {{"engine/README.md", with_tier(engine, "stones", "1.2")},
+                 {"port/README.md", with_tier(kPortReadme, "lamp", "1.1")}},
+                1,
+                {"port/lamp/port_lamp.cpp includes \"engine/stones/stone.h\": port/lamp/ is of tier 1.1 and "
+                        "engine/stones/ of tier 1.2, above it"},
+                {}},
+               {"plain_tier_below_its_levels",
+                {{"engine/README.md", with_tier(engine, "stones", "1.1")}},
+                1,
+                {"port/lamp/port_lamp.cpp includes \"engine/stones/stone.h\": port/lamp/ is of tier 1 and "
+                        "engine/stones/ of tier 1.1, above it"},
+                {}},
+               {"levels_above_a_lower_tier",
+                {{"engine/README.md", with_tier(engine, "stones", "1.9")},
+                 {"port/README.md", with_tier(with_tier(kPortReadme, "lamp", "1.9"), "beacon", "4.1")}},
+                0,
+                {},
+                {"check-includes:"}},
+               {"bad_levels",
+                {{"engine/README.md", with_tier(with_tier(engine, "stones", "1.0"), "walls", "2.")},
+                 {"port/README.md", with_tier(kPortReadme, "lamp", "6.1")}},
+                1,
+                {"engine/README.md gives stones/ the tier \"1.0\", not one of 1 to 5",
+                 "engine/README.md gives walls/ the tier \"2.\", not one of 1 to 5",
+                 "port/README.md gives lamp/ the tier \"6.1\", not one of 1 to 5"},
+                {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

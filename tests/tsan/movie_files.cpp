@@ -6,15 +6,23 @@
 
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
-#include "port/start/port_startup_log.h"
-#include "port/start/port_system_facts.h"
+#include "port/base/port_start_calls.h"
 #include "port/video/port_moviewebm.h"
 
 int log_printf(const PortLogChannel&, const char*, ...) {
     return 0;
 }
-void log_startup_step(const char*, const char*, ...) {}
-void note_system_fact(const char*, const char*, const char*, ...) {}
+// The device's start-up lines and facts, which it gives through the start's table, go nowhere.
+namespace {
+void no_startup_step(const char*, const char*, ...) {}
+void no_system_fact(const char*, const char*, const char*, ...) {}
+}  // namespace
+constinit const StartCalls start_calls = [] {
+    StartCalls calls{};
+    calls.log_startup_step = no_startup_step;
+    calls.note_system_fact = no_system_fact;
+    return calls;
+}();
 bool settings_get_number(std::string_view, std::string_view, double&) {
     return false;
 }

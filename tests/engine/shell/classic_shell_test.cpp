@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/classic_files.h"
 #include "engine/dialogs/opt_dlgs.h"
-#include "engine/shell/classic_files.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"
 #include "engine/svc/svc_dialogs.h"

@@ -1,4 +1,4 @@
-#include "shell/classic_files.h"
+#include "base/classic_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "platform/files.h"
+#include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
-#include "port/start/port_launch_options.h"
-#include "shell/error.h"
 
 namespace {
 
@@ -225,6 +225,6 @@ bool resolve_map_path(const char* name, char* out, size_t room) {
             return true;
         }
     }
-    const std::optional<std::string> in_maps = find_maps_file(given);
+    const std::optional<std::string> in_maps = start_calls.find_maps_file(given);
     return in_maps.has_value() && take(*in_maps);
 }

@@ -1,4 +1,4 @@
-// The engine shell's file routines: buffered streams by numbered mode (saved games, replays, profiles),
+// The engine's classic file routines: buffered streams by numbered mode (saved games, replays, profiles),
 // whole reads and writes, forced deletion and folder creation along a path.
 //
 // A stream opened for writing goes to a temporary file beside its target and replaces the target only when

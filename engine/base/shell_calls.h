@@ -1,0 +1,60 @@
+// What the engine's folders ask of the shell above them: the window procedure's message pump, pointer and
+// focus, the input handlers it hands events to, its accelerator tables and input method; the orderly exit;
+// the seed of a new game; the error log; the archives and the language library the start-up opened. The
+// shell (shell/) sits at the top of the engine and runs every other folder, so those folders never name it:
+// they call this table, which the shell defines with its routines (each entry carries the routine's own
+// name). The entries are constant from the start, and every call does exactly what the routine called by name
+// did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/input_events.h"
+
+struct KovelArchive;
+
+struct ShellCalls {
+    // --- the window procedure (shell/wndproc.h)
+    // The procedure itself, to which the game window hands every window message.
+    intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
+    // One pass of the message pump: window messages become the engine's input events.
+    void (*pump_messages)(int flags);
+    // The pointer's last position in the window's pixels, and whether the program's window is the active one.
+    void (*last_mouse_position)(int* x, int* y);
+    bool (*window_has_focus)();
+    // The handler of an event type, the cancel handler, back to none, and the command handlers of the menus
+    // and the game.
+    void (*set_input_handler)(InputEventType type, InputHandler handler);
+    InputHandler (*input_handler)(InputEventType type);
+    void (*set_cancel_handler)(InputHandler handler);
+    void (*reset_input_handlers)();
+    void (*set_command_handlers)(InputHandler menus, InputHandler game);
+    // The accelerator tables: kept and put back around a modal run, the menus' table and the game's.
+    void (*save_accelerators)();
+    void (*restore_accelerators)();
+    void (*use_default_accelerators)();
+    void (*use_game_accelerators)();
+    // The input method for the language's typing on (1) or off (0).
+    int (*set_ime_for_language)(int on);
+
+    // --- the exit, the seed and the error log
+    // Runs the exit callbacks once (newest first), closes the error log and ends the process: never returns.
+    void (*run_exit_callbacks)(uint8_t exit_code);
+    // The seed of a new game (shell/game_seed.h): a tool's, the trainer's, `--seed`, else the default.
+    uint32_t (*choose_game_seed)(uint32_t default_seed);
+    // A line of the error log in the data folder's "Errors/" folder.
+    void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // --- the archives and the language library (shell/init.h, shell/language_library.h)
+    KovelArchive* (*cd_archive)();
+    KovelArchive* (*main_archive)();
+    // Looks for the disc's archive holding the file; nonzero when one was found.
+    int (*find_cd_archive)(const char* file_name);
+    // The file is in the archive (none: any archive in the search order).
+    bool (*game_file_exists)(const char* name, KovelArchive* archive);
+    // The language library's language, and one of its resources by name and type (none when missing).
+    uint16_t (*language_id)();
+    const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
+};
+extern const ShellCalls shell_calls;

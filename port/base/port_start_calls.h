@@ -1,0 +1,70 @@
+// What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
+// lines of its start-up log and its system facts, the recording run's frame and pass, the survey files, the
+// actions counted for the HUD, the observation interface's frame hook, the restart of the program, and the
+// registry of the layers on top of the engine. The start (port/start) sits at the top of the tree and runs
+// every other folder, so those folders never name it: they call this table, which the start defines with its
+// routines (each entry carries the routine's own name). The entries are constant from the start, and every
+// call does exactly what the routine called by name did.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "port/base/port_launch_record.h"
+#include "port/base/port_layer_record.h"
+
+struct StartCalls {
+    // --- the launch record and the maps folders (port/start/port_launch_options.h)
+    const LaunchOptions& (*launch_options)();
+    // The maps folders in use (the `--maps` ones in order, then the Vividset install's), their count, the
+    // path a "maps\" name has in one of them, and a path inside one of them rewritten as "maps\" and the
+    // rest.
+    const std::array<std::string, kMaxMapsFolders>& (*maps_folders)();
+    int (*maps_folder_count)();
+    std::optional<std::string> (*maps_folder_path)(int index, std::string_view name);
+    bool (*make_maps_relative_path)(std::string& path);
+    // The first maps folder's file that a "maps\" name names; none when no folder holds it.
+    std::optional<std::string> (*find_maps_file)(std::string_view name);
+
+    // --- the start-up log and the system facts (port/start/port_startup_log.h, port_system_facts.h)
+    void (*log_startup_step)(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool (*startup_in_progress)();
+    void (*startup_first_frame)();
+    // Logs the failed step, shows the start-up failure and ends the process: never returns.
+    void (*show_start_failure)(const char* step, const char* format, ...)
+        __attribute__((format(printf, 2, 3)));
+    void (*note_system_fact)(const char* section, const char* key, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    std::string (*get_system_fact)(std::string_view section, std::string_view key);
+
+    // --- the recording run (port/start/port_record_run.h): once per frame that ran, once per loop pass
+    void (*record_run_frame)();
+    void (*record_run_pass)();
+
+    // --- the survey files (port/start/port_survey.h)
+    bool (*set_survey_product_code)(const char* code);
+    const std::string& (*survey_product_code)();
+    const char* (*survey_folder)();
+    bool (*survey_utc_now)(std::tm* out);
+    bool (*process_start_time)(std::tm* out);
+    std::string (*iso_time_text)(const std::tm& time);
+
+    // --- the actions per minute, the observation interface and the restart
+    void (*record_apm_action)(const uint8_t* command, size_t size);
+    void (*call_observe_frame_hook)();
+    // Starts the program again with the same command line less one option; false when it could not.
+    bool (*restart_self)(const char* drop_option);
+
+    // --- the layers on top of the engine (port/start/port_layers.h)
+    bool (*register_layer)(const LayerDescriptor* layer);
+    void (*layer_view_rect)(float window_w, float window_h, float* x, float* y, float* w, float* h);
+    bool (*layer_flag_active)(uint32_t mask);
+    bool (*offer_game_pointer_to_layers)(float x, float y);
+    bool (*offer_pointer_to_layers)(float x, float y);
+};
+extern const StartCalls start_calls;
