@@ -210,26 +210,28 @@ bool is_hud_reference(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Recursion is bounded: documents nest at most kJsonMaxDepth deep, and joining puts a document's values at
+// most a few levels into another's.
+void add_json_size(const PortJson& value, PortHudJsonSize& size) {
+    ++size.values;
+    size.bytes += value.text.size();
+    for (const PortJson& element : value.elements) {
+        add_json_size(element, size);
+    }
+    for (const PortJsonMember& member : value.members) {
+        size.bytes += member.name.size();
+        add_json_size(member.value, size);
+    }
+}
+
+}  // namespace
+
 PortHudJsonSize hud_json_size(const PortJson& value) {
     PortHudJsonSize size;
-    if (value.kind == kJsonAbsent) {
-        return size;
-    }
-    // Walked with an explicit stack: a palette value may nest as deep as the reader allows, and a size is
-    // asked for many of them.
-    std::vector<const PortJson*> pending{&value};
-    while (!pending.empty()) {
-        const PortJson* at = pending.back();
-        pending.pop_back();
-        ++size.values;
-        size.bytes += at->text.size();
-        for (const PortJson& element : at->elements) {
-            pending.push_back(&element);
-        }
-        for (const PortJsonMember& member : at->members) {
-            size.bytes += member.name.size();
-            pending.push_back(&member.value);
-        }
+    if (value.kind != kJsonAbsent) {
+        add_json_size(value, size);
     }
     return size;
 }

@@ -1,8 +1,11 @@
 #include "port/hud/port_hud_style.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "port/hud/port_hud_check.h"
 #include "port/hud/port_hud_colour.h"
@@ -529,15 +532,12 @@ bool apply_music_player(StyleApplication& a) {
     return true;
 }
 
-void scale_corners(PortJson& layer, double scale) {
-    PortJson* corners = json_member_ptr(layer, "corners");
-    if (corners == nullptr) {
-        return;
-    }
-    if (corners->kind == kJsonNumber) {
-        corners->number *= scale;
-    } else if (corners->kind == kJsonArray) {
-        for (PortJson& corner : corners->elements) {
+// A layer's "corners" scaled: one number, or each number of an array.
+void scale_corners(PortJson& corners, double scale) {
+    if (corners.kind == kJsonNumber) {
+        corners.number *= scale;
+    } else if (corners.kind == kJsonArray) {
+        for (PortJson& corner : corners.elements) {
             if (corner.kind == kJsonNumber) {
                 corner.number *= scale;
             }
@@ -549,19 +549,37 @@ void scale_corners(PortJson& layer, double scale) {
 // it, from the weakest to the strongest; then corners scaled and references resolved.
 bool dress_layer(StyleApplication& a, const PortJson& panel, PortJson& layer) {
     const std::string panel_id = text_of(json_member(panel, "id"));
-    const std::string id       = quote_hud_text(panel_id + "." + text_of(json_member(layer, "id")));
+    auto where = [&] { return quote_hud_text(panel_id + "." + text_of(json_member(layer, "id"))); };
 
     const PortJson& look_name = json_member(layer, "look");
     const PortJson* look      = json_present(look_name) ? find_member(a.looks, text_of(look_name)) : nullptr;
     if (json_present(look_name) && a.styled && look == nullptr) {
-        report_hud_warning(a.report, "Layer " + id + " wears the look " + quote_hud_text(text_of(look_name)) +
+        report_hud_warning(a.report, "Layer " + where() + " wears the look " +
+                                         quote_hud_text(text_of(look_name)) +
                                          ", which the style does not have; it draws as the layout has it.");
     }
 
-    const bool shape   = json_truthy(json_member(layer, "shape"));
-    PortJson   dressed = json_make_object();
+    // The dressed layer is gathered as, for each name in the order it was first set, the value set last, the
+    // way setting each source over an empty object in turn leaves it; its values are copied once, resolved.
+    std::vector<std::pair<std::string_view, const PortJson*>> dressed;
+    auto set_over_dressed = [&](const PortJson& source, std::string_view skipped) {
+        for (const PortJsonMember& member : source.members) {
+            if (!skipped.empty() && member.name == skipped) {
+                continue;
+            }
+            auto had = std::find_if(dressed.begin(), dressed.end(),
+                                    [&](const auto& entry) { return entry.first == member.name; });
+            if (had != dressed.end()) {
+                had->second = &member.value;
+            } else {
+                dressed.emplace_back(member.name, &member.value);
+            }
+        }
+    };
+
+    const bool shape = json_truthy(json_member(layer, "shape"));
     if (shape && a.styled) {
-        json_merge_object(dressed, a.shape);
+        set_over_dressed(a.shape, {});
     }
     const PortJson&   own_material = json_member(layer, "material");
     const std::string material     = json_truthy(own_material) ? text_of(own_material)
@@ -569,34 +587,52 @@ bool dress_layer(StyleApplication& a, const PortJson& panel, PortJson& layer) {
                                                                : std::string();
     if (!material.empty()) {
         if (const PortHudMaterial* found = find_hud_material(material)) {
-            wear_hud_material(dressed, *found);
+            // A material's family names it and is never a property of its wearer.
+            set_over_dressed(*found, "family");
         } else {
-            report_hud_error(a.report, "Layer " + id + ": no material " + quote_hud_text(material) + ".");
+            report_hud_error(a.report,
+                             "Layer " + where() + ": no material " + quote_hud_text(material) + ".");
         }
     }
-    if (look != nullptr) {
-        json_merge_object(dressed, *look);
+    if (look != nullptr && look->kind == kJsonObject) {
+        set_over_dressed(*look, {});
     }
-    json_merge_object(dressed, layer);
+    set_over_dressed(layer, {});
     const PortJson& layer_id = json_member(layer, "id");
     const PortJson& entries  = json_member(a.style, "layers");
     if (json_present(layer_id) && entries.kind == kJsonObject) {
         const PortJson& entry = json_member(entries, panel_id + "." + json_value_text(layer_id));
         if (entry.kind == kJsonObject) {
-            json_merge_object(dressed, entry);
+            set_over_dressed(entry, {});
         }
     }
-    if (shape && json_is_finite_number(a.corner_scale)) {
-        scale_corners(dressed, a.corner_scale.number);
-    }
 
-    // The layer gives its place to the dressed copy: only what it grew by is new to the document.
-    if (!a.spend(size_growth(hud_json_size(layer), hud_json_size(dressed)))) {
+    // The layer gives its place to the dressed one: only what it grew by is new to the document.
+    PortHudJsonSize size{1, 0};
+    for (const auto& [name, value] : dressed) {
+        const PortHudJsonSize member = hud_json_size(*value);
+        size.values += member.values;
+        size.bytes += member.bytes + name.size();
+    }
+    if (!a.spend(size_growth(hud_json_size(layer), size))) {
         return false;
     }
-    PortJson resolved;
-    if (!a.resolve(dressed, resolved)) {
-        return false;
+    const bool scaled   = shape && json_is_finite_number(a.corner_scale);
+    PortJson   resolved = json_make_object();
+    resolved.members.reserve(dressed.size());
+    for (const auto& [name, value] : dressed) {
+        PortJsonMember member{std::string(name), {}};
+        if (scaled && name == "corners") {
+            // Scaled as written, before palette names are resolved: a corner named from the palette is not.
+            PortJson corners = json_copy(*value);
+            scale_corners(corners, a.corner_scale.number);
+            if (!a.resolve(corners, member.value)) {
+                return false;
+            }
+        } else if (!a.resolve(*value, member.value)) {
+            return false;
+        }
+        resolved.members.push_back(std::move(member));
     }
     json_move_assign(layer, resolved);
     return true;
