@@ -142,6 +142,13 @@ PortJson json_make_object() {
     return value;
 }
 
+PortJson json_make_bool(bool flag) {
+    PortJson value;
+    value.kind = kJsonBool;
+    value.flag = flag;
+    return value;
+}
+
 bool json_is_finite_number(const PortJson& value) {
     return value.kind == kJsonNumber && std::isfinite(value.number);
 }

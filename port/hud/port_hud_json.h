@@ -39,6 +39,7 @@ PortJson* json_member_ptr(PortJson& value, std::string_view name);
 PortJson json_make_number(double number);
 PortJson json_make_string(std::string_view text);
 PortJson json_make_object();
+PortJson json_make_bool(bool flag);
 
 // json_is_finite_number
 // True for a number that is neither infinite nor NaN.

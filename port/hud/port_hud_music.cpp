@@ -36,13 +36,6 @@ double first_corner(const PortJson& corners) {
     return json_is_finite_number(corners) ? corners.number : 0.0;
 }
 
-PortJson make_bool(bool flag) {
-    PortJson value;
-    value.kind = kJsonBool;
-    value.flag = flag;
-    return value;
-}
-
 }  // namespace
 
 void read_music_player_style(const PortJson& style, PortHudMusicStyle& out) {
@@ -162,12 +155,12 @@ PortJson build_music_element(const PortJson& music, const PortJson& looks, PortH
             }
             json_set_member(layer, "id",
                                        json_make_string(prefix + std::string(piece.name) + "-" + std::to_string(n)));
-            json_set_member(layer, "shape", make_bool(true));
+            json_set_member(layer, "shape", json_make_bool(true));
             json_set_member(layer, "look", json_make_string(name));
             for (std::string_view edge : {"x", "y", "w", "h"}) {
                 json_set_member(layer, edge, zero);
             }
-            json_set_member(layer, "visible", make_bool(false));
+            json_set_member(layer, "visible", json_make_bool(false));
             if (budget != nullptr && !spend_hud_join_budget(*budget, hud_json_size(layer))) {
                 return;
             }

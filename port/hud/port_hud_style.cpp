@@ -387,13 +387,6 @@ bool has_panel(const PortJson& panels, std::string_view id) {
     return false;
 }
 
-PortJson make_bool(bool flag) {
-    PortJson value;
-    value.kind = kJsonBool;
-    value.flag = flag;
-    return value;
-}
-
 // What a value that takes the place of another adds to the document, never less than nothing.
 PortHudJsonSize size_growth(PortHudJsonSize before, PortHudJsonSize after) {
     return PortHudJsonSize{after.values > before.values ? after.values - before.values : 0,
@@ -408,7 +401,7 @@ void add_default_tip_icons(PortJson& assets, int cost) {
         PortJson asset = json_make_object();
         asset.members.push_back(PortJsonMember{
             "art", json_make_string("sd:game/icons#" + std::to_string(tip_icon_frame(cost, race)))});
-        asset.members.push_back(PortJsonMember{"pixelated", make_bool(true)});
+        asset.members.push_back(PortJsonMember{"pixelated", json_make_bool(true)});
         asset.members.push_back(PortJsonMember{"placeholder", json_make_string("none")});
         const std::string letter = cost == 0 ? "" : std::string(kHudRaceLetters[static_cast<size_t>(race)]);
         json_set_member(assets, "tip.art." + name + letter, asset);

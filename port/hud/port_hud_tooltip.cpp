@@ -20,13 +20,6 @@ constexpr const char* kTooltipLooks = R"({
 "tip.line":{"font":"chakra-petch","weight":400,"size":13,"color":"#a9b8c6","lineHeight":1.3}
 })";
 
-PortJson make_bool(bool flag) {
-    PortJson value;
-    value.kind = kJsonBool;
-    value.flag = flag;
-    return value;
-}
-
 // One layer: its id, then the members given as (name, value) in order.
 PortJson make_layer(std::string_view id, std::initializer_list<PortJsonMember> members) {
     PortJson layer = json_make_object();
@@ -38,7 +31,7 @@ PortJson make_layer(std::string_view id, std::initializer_list<PortJsonMember> m
 }
 
 PortJson shape_layer(std::string_view id, std::string_view look) {
-    return make_layer(id, {{"shape", make_bool(true)}, {"look", json_make_string(look)}});
+    return make_layer(id, {{"shape", json_make_bool(true)}, {"look", json_make_string(look)}});
 }
 
 PortJson text_layer(std::string_view id, std::string_view look) {
@@ -72,11 +65,11 @@ PortJson build_tooltip_element(const PortJson& tooltip) {
     layers.elements.push_back(shape_layer("pane", "tip.pane"));
     layers.elements.push_back(shape_layer("strip", "tip.strip"));
     layers.elements.push_back(
-        make_layer("rule", {{"rect", make_bool(true)}, {"look", json_make_string("tip.rule")}}));
+        make_layer("rule", {{"rect", json_make_bool(true)}, {"look", json_make_string("tip.rule")}}));
     layers.elements.push_back(text_layer("title", "tip.title"));
     layers.elements.push_back(text_layer("mark", "tip.title"));
     layers.elements.push_back(text_layer("title2", "tip.title"));
-    layers.elements.push_back(make_layer("markLine", {{"rect", make_bool(true)}}));
+    layers.elements.push_back(make_layer("markLine", {{"rect", json_make_bool(true)}}));
     layers.elements.push_back(shape_layer("key", "tip.key"));
     layers.elements.push_back(make_layer("keyText", {{"text", json_make_string("")},
                                                      {"look", json_make_string("tip.keyText")},
@@ -106,7 +99,7 @@ PortJson build_tooltip_element(const PortJson& tooltip) {
             make_layer("line" + std::to_string(k), {{"text", json_make_string("")},
                                                     {"look", json_make_string("tip.line")},
                                                     {"valign", json_make_string("top")},
-                                                    {"wrap", make_bool(true)}}));
+                                                    {"wrap", json_make_bool(true)}}));
     }
 
     const PortJson zero = json_make_number(0);
@@ -114,7 +107,7 @@ PortJson build_tooltip_element(const PortJson& tooltip) {
         for (std::string_view edge : {"x", "y", "w", "h"}) {
             json_set_member(layer, edge, zero);
         }
-        json_set_member(layer, "visible", make_bool(false));
+        json_set_member(layer, "visible", json_make_bool(false));
     }
 
     PortJson element = json_make_object();
@@ -127,7 +120,7 @@ PortJson build_tooltip_element(const PortJson& tooltip) {
     element.members.push_back(PortJsonMember{"w", json_make_number(1)});
     element.members.push_back(PortJsonMember{"h", json_make_number(1)});
     element.members.push_back(PortJsonMember{"z", json_make_number(100)});
-    element.members.push_back(PortJsonMember{"visible", make_bool(false)});
+    element.members.push_back(PortJsonMember{"visible", json_make_bool(false)});
     element.members.push_back(PortJsonMember{"layers", std::move(layers)});
     return element;
 }
