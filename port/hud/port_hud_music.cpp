@@ -167,13 +167,6 @@ PortJson build_music_element(const PortJson& music, const PortJson& looks, PortH
             layers.elements.push_back(std::move(layer));
         }
     };
-    for (int copy = 0; copy < kPlayerCopies; ++copy) {
-        for (const MusicPiece& piece : kCopyPieces) {
-            add_layers(piece, "w" + std::to_string(copy) + "-");
-        }
-    }
-    add_layers(kMenuPiece, "");
-
     PortJson element = json_make_object();
     element.members.push_back(PortJsonMember{"id", json_make_string("music")});
     element.members.push_back(PortJsonMember{"kind", json_make_string("music")});
@@ -184,6 +177,17 @@ PortJson build_music_element(const PortJson& music, const PortJson& looks, PortH
     element.members.push_back(PortJsonMember{"w", json_make_number(1)});
     element.members.push_back(PortJsonMember{"h", json_make_number(1)});
     element.members.push_back(PortJsonMember{"z", json_make_number(99)});
-    element.members.push_back(PortJsonMember{"layers", std::move(layers)});
+    element.members.push_back(PortJsonMember{"layers", layers});
+    // The panel itself is spent first, then each layer as it is made.
+    if (budget != nullptr && !spend_hud_join_budget(*budget, hud_json_size(element))) {
+        return element;
+    }
+    for (int copy = 0; copy < kPlayerCopies; ++copy) {
+        for (const MusicPiece& piece : kCopyPieces) {
+            add_layers(piece, "w" + std::to_string(copy) + "-");
+        }
+    }
+    add_layers(kMenuPiece, "");
+    json_move_assign(element.members.back().value, layers);
     return element;
 }

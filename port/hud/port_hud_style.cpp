@@ -1,6 +1,7 @@
 #include "port/hud/port_hud_style.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -364,17 +365,21 @@ void read_hud_style(PortHudReport& report, const PortHudStyle& style) {
 
 namespace {
 
-// The member of that name, or null when there is none: a null member is had.
-const PortJson* find_member(const PortJson& object, std::string_view name) {
-    if (object.kind != kJsonObject) {
-        return nullptr;
-    }
+// An object's members by name, the first of each name as json_member finds it: the lookups of every layer
+// and timeline stay logarithmic however many looks, entries and changes a style holds.
+using MemberIndex = std::map<std::string_view, const PortJson*>;
+
+MemberIndex index_members(const PortJson& object) {
+    MemberIndex index;
     for (const PortJsonMember& member : object.members) {
-        if (member.name == name) {
-            return &member.value;
-        }
+        index.emplace(member.name, &member.value);
     }
-    return nullptr;
+    return index;
+}
+
+const PortJson* find_indexed(const MemberIndex& index, std::string_view name) {
+    auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
 }
 
 bool has_panel(const PortJson& panels, std::string_view id) {
@@ -420,6 +425,8 @@ struct StyleApplication {
     PortJson              looks;       // L
     PortJson              shape;       // H
     PortJson              corner_scale;
+    MemberIndex           look_index;   // L's looks by name
+    MemberIndex           entry_index;  // S's "layers" entries by name
 
     // Spends on what the layout gains; false once the budget is exceeded, the overrun then reported.
     bool spend(PortHudJsonSize size) {
@@ -430,6 +437,17 @@ struct StyleApplication {
         return true;
     }
     bool spend(const PortJson& value) { return spend(hud_json_size(value)); }
+
+    // Spends on a member of the layout about to take a value of that size in place of its old one, its name
+    // too when it is new.
+    bool spend_member(std::string_view name, PortHudJsonSize size) {
+        const PortJson& old    = json_member(layout, name);
+        PortHudJsonSize growth = size_growth(hud_json_size(old), size);
+        if (old.kind == kJsonAbsent) {
+            growth.bytes += name.size();
+        }
+        return spend(growth);
+    }
 
     // A resolved copy, its palette values spent as they are copied in; false when the budget ran out.
     bool resolve(const PortJson& value, PortJson& out) {
@@ -442,11 +460,18 @@ struct StyleApplication {
     }
 };
 
-void apply_assets(StyleApplication& a) {
+bool apply_assets(StyleApplication& a) {
     const PortJson& own    = json_member(a.layout, "assets");
     PortJson        assets = own.kind == kJsonObject ? json_copy(own) : json_make_object();
+    if (!a.spend(json_member(a.style, "assets"))) {
+        return false;
+    }
     json_merge_object(assets, json_member(a.style, "assets"));
+    if (!a.spend_member("assets", hud_json_size(assets))) {
+        return false;
+    }
     json_set_member(a.layout, "assets", assets);
+    return true;
 }
 
 bool apply_tooltip(StyleApplication& a) {
@@ -489,13 +514,13 @@ bool apply_tooltip(StyleApplication& a) {
                 add_default_tip_icons(assets, static_cast<int>(cost));
             }
         }
-        if (!a.spend(size_growth(hud_json_size(own), hud_json_size(assets)))) {
+        if (!a.spend_member("assets", hud_json_size(assets))) {
             return false;
         }
         json_set_member(a.layout, "assets", assets);
     }
     PortJson resolved;
-    if (!a.spend(tooltip) || !a.resolve(tooltip, resolved)) {
+    if (!a.spend_member("tooltip", hud_json_size(tooltip)) || !a.resolve(tooltip, resolved)) {
         return false;
     }
     json_set_member(a.layout, "tooltip", resolved);
@@ -545,7 +570,7 @@ bool dress_layer(StyleApplication& a, const PortJson& panel, PortJson& layer) {
     auto where = [&] { return quote_hud_text(panel_id + "." + text_of(json_member(layer, "id"))); };
 
     const PortJson& look_name = json_member(layer, "look");
-    const PortJson* look      = json_present(look_name) ? find_member(a.looks, text_of(look_name)) : nullptr;
+    const PortJson* look = json_present(look_name) ? find_indexed(a.look_index, text_of(look_name)) : nullptr;
     if (json_present(look_name) && a.styled && look == nullptr) {
         report_hud_warning(a.report, "Layer " + where() + " wears the look " +
                                          quote_hud_text(text_of(look_name)) +
@@ -592,11 +617,10 @@ bool dress_layer(StyleApplication& a, const PortJson& panel, PortJson& layer) {
     }
     set_over_dressed(layer, {});
     const PortJson& layer_id = json_member(layer, "id");
-    const PortJson& entries  = json_member(a.style, "layers");
-    if (json_present(layer_id) && entries.kind == kJsonObject) {
-        const PortJson& entry = json_member(entries, panel_id + "." + json_value_text(layer_id));
-        if (entry.kind == kJsonObject) {
-            set_over_dressed(entry, {});
+    if (json_present(layer_id)) {
+        const PortJson* entry = find_indexed(a.entry_index, panel_id + "." + json_value_text(layer_id));
+        if (entry != nullptr && entry->kind == kJsonObject) {
+            set_over_dressed(*entry, {});
         }
     }
 
@@ -717,34 +741,29 @@ bool change_timeline(StyleApplication& a, PortJson& timeline, const PortJson& ch
     return true;
 }
 
-bool has_timeline(const PortJson& timelines, std::string_view id) {
-    for (const PortJson& timeline : timelines.elements) {
-        if (timeline.kind == kJsonObject && text_of(json_member(timeline, "id")) == id) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool apply_timelines(StyleApplication& a, PortJson& timelines) {
-    const PortJson& changes = json_member(a.style, "timelines");
+    const PortJson&       changes      = json_member(a.style, "timelines");
+    const MemberIndex     change_index = index_members(changes);
+    std::set<std::string> ids;
     for (PortJson& timeline : timelines.elements) {
-        if (timeline.kind == kJsonObject &&
-            !change_timeline(a, timeline, json_member(changes, text_of(json_member(timeline, "id"))))) {
+        if (timeline.kind != kJsonObject) {
+            continue;
+        }
+        const std::string id     = text_of(json_member(timeline, "id"));
+        const PortJson*   change = find_indexed(change_index, id);
+        if (!change_timeline(a, timeline, change != nullptr ? *change : json_absent())) {
             return false;
         }
+        ids.insert(id);
     }
     for (const PortJsonMember& member : changes.members) {
-        if (has_timeline(timelines, member.name)) {
+        if (ids.contains(member.name)) {
             continue;
         }
         if (!json_truthy(json_member(member.value, "on"))) {
             report_hud_warning(a.report, "Style timeline " + quote_hud_text(member.name) +
                                              " changes a timeline this layout does not have.");
             continue;
-        }
-        if (!a.spend(member.value)) {
-            return false;
         }
         PortJson added = json_copy(member.value);
         json_remove_member(added, "drop");
@@ -754,6 +773,10 @@ bool apply_timelines(StyleApplication& a, PortJson& timelines) {
             none.kind = kJsonArray;
             json_set_member(added, "tracks", none);
         }
+        if (!a.spend(added)) {
+            return false;
+        }
+        ids.insert(member.name);
         timelines.elements.push_back(std::move(added));
     }
     return true;
@@ -790,7 +813,7 @@ void warn_unmatched_layer_entries(StyleApplication& a) {
 }
 
 bool resolve_keys(StyleApplication& a, PortJson& timelines) {
-    const PortJson& easings = json_member(a.style, "easings");
+    const MemberIndex easings = index_members(json_member(a.style, "easings"));
     for (PortJson& timeline : timelines.elements) {
         if (timeline.kind != kJsonObject) {
             continue;
@@ -819,7 +842,7 @@ bool resolve_keys(StyleApplication& a, PortJson& timelines) {
                     is_hud_reference(key.elements[2].text)) {
                     const std::string reference = key.elements[2].text;
                     if (const PortJson* easing =
-                            find_member(easings, std::string_view(reference).substr(1))) {
+                            find_indexed(easings, std::string_view(reference).substr(1))) {
                         if (!a.spend(*easing)) {
                             return false;
                         }
@@ -835,7 +858,7 @@ bool resolve_keys(StyleApplication& a, PortJson& timelines) {
 }
 
 bool resolve_cues(StyleApplication& a, PortJson& timelines) {
-    const PortJson& sounds = json_member(a.style, "sounds");
+    const MemberIndex sounds = index_members(json_member(a.style, "sounds"));
     for (PortJson& timeline : timelines.elements) {
         PortJson* cues = timeline.kind == kJsonObject ? json_member_ptr(timeline, "cues") : nullptr;
         if (cues == nullptr || cues->kind != kJsonArray) {
@@ -851,7 +874,7 @@ bool resolve_cues(StyleApplication& a, PortJson& timelines) {
                 continue;
             }
             const std::string& reference = cue.elements[1].text;
-            const PortJson*    sound     = find_member(sounds, std::string_view(reference).substr(1));
+            const PortJson*    sound     = find_indexed(sounds, std::string_view(reference).substr(1));
             if (sound == nullptr) {
                 if (a.styled) {
                     report_hud_warning(a.report, "Timeline " +
@@ -877,10 +900,9 @@ bool resolve_cues(StyleApplication& a, PortJson& timelines) {
 
 void apply_with(StyleApplication& a) {
     if (a.styled) {
-        if (!a.spend(json_member(a.style, "assets"))) {
+        if (!apply_assets(a)) {
             return;
         }
-        apply_assets(a);
     }
     const PortJson& looks = json_member(a.style, "looks");
     a.looks               = looks.kind == kJsonObject ? json_copy(looks) : json_make_object();
@@ -892,6 +914,8 @@ void apply_with(StyleApplication& a) {
     a.corner_scale        = json_copy(json_member(a.shape, "cornerScale"));
     json_remove_member(a.shape, "cornerScale");
 
+    a.look_index  = index_members(a.looks);
+    a.entry_index = index_members(json_member(a.style, "layers"));
     if (!apply_layers(a)) {
         return;
     }
@@ -906,6 +930,11 @@ void apply_with(StyleApplication& a) {
     }
     warn_unmatched_layer_entries(a);
     if (!resolve_keys(a, timelines) || !resolve_cues(a, timelines)) {
+        return;
+    }
+    // The timelines' tracks, cues and new timelines are spent as they were copied in; what is left is the
+    // list itself where the layout had none.
+    if (own.kind != kJsonArray && !a.spend_member("timelines", PortHudJsonSize{1, 0})) {
         return;
     }
     json_set_member(a.layout, "timelines", timelines);
@@ -924,7 +953,7 @@ void apply_hud_style(PortHudReport& report, PortJson& layout, const PortHudStyle
                      PortHudJoinBudget& budget) {
     const PortJson   empty = json_make_object();
     const PortJson&  s     = style != nullptr ? *style : empty;
-    StyleApplication a{report, layout, s, style != nullptr, budget, json_member(s, "palette"), {},
+    StyleApplication a{report, layout, s, style != nullptr, budget, json_member(s, "palette"), {}, {}, {},
                        {},     {},     {}};
     if (budget.exceeded) {
         report_hud_join_overrun(report, budget);

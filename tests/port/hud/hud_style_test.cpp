@@ -622,6 +622,35 @@ TEST(HudStyleApply, ATextWornInsideOthersRunsIntoTheBudget) {
     EXPECT_LE(hud_json_size(layout).bytes, kHudJoinByteLimit);
 }
 
+TEST(HudStyleApply, EverythingTheLayoutGainsIsSpent) {
+    struct Case {
+        const char* layout;
+        const char* style;
+    };
+    const Case cases[] = {
+        {"{}", R"({"timelines":{"n":{"on":"tip.show"}}})"},
+        {R"({"panels":[]})", R"({"looks":{"m":{}},"musicPlayer":{"version":1,"materials":{"frame":"m"}}})"},
+        {R"({"panels":[]})", R"({"tooltip":{"icons":{"gas":"g"}},"assets":{"g":{"file":"g.png"}}})"},
+        {R"({"panels":[{"id":"hud","layers":[{"id":"a","look":"bar","shape":true}]}],"timelines":{}})",
+         R"({"palette":{"ink":[1,2,3]},"shape":{"stroke":"$ink"},"looks":{"bar":{"fill":"a $ink b"}},)"
+         R"("layers":{"hud.a":{"line":1}},"timelines":{"t":{"on":"game.start","tracks":[{"target":"a","prop":"y"}]}}})"},
+        {R"({"timelines":[{"id":"t","tracks":[{"target":"a","prop":"x","keys":[[0,"$c","$e"]]}],"cues":[[0,"$s"]]}]})",
+         R"({"palette":{"c":{"r":1}},"easings":{"e":"back"},"sounds":{"s":"beep"},)"
+         R"("timelines":{"t":{"cues":[[1,"$s"]],"stops":[1,2],"tracks":[{"target":"b","prop":"y"}]}}})"},
+    };
+    for (const Case& c : cases) {
+        PortJson          layout = parsed(c.layout);
+        const PortJson    style  = parsed(c.style);
+        PortHudJoinBudget budget;
+        ASSERT_TRUE(spend_hud_join_budget(budget, hud_json_size(layout)));
+        PortHudReport report;
+        apply_hud_style(report, layout, &style, budget);
+        EXPECT_TRUE(report.errors.empty()) << c.style << ": " << report.errors.front();
+        EXPECT_LE(hud_json_size(layout).values, budget.values) << c.layout << " with " << c.style;
+        EXPECT_FALSE(budget.exceeded);
+    }
+}
+
 TEST(HudStyleApply, AnExceededBudgetStopsAtOnceAndReportsOnce) {
     PortJson          layout = parsed(one_panel(R"({"id":"a","fill":"$c"})"));
     const PortJson    style  = parsed(R"({"palette":{"c":"#000000"}})");
