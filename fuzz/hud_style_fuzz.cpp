@@ -1,7 +1,9 @@
 // Reads any text as a HUD style document and runs the shared readers over it: each look checked, every
 // value's references resolved against the palette, every colour text read and written back, and the lights
-// recoloured to the colour the document's "pick" names. The checks must change nothing, resolution must keep
-// the document's shape, and every colour written must be a colour the reader accepts again.
+// recoloured to the colour the document's "pick" names; then the whole style checked, its music player read,
+// and the style worn by the document's "layout" under a join budget. The checks must change nothing,
+// resolution must keep the document's shape, every colour written must be a colour the reader accepts
+// again, and wearing the style must never spend past the budget's limits.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -12,6 +14,8 @@
 #include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_json.h"
 #include "port/hud/port_hud_material.h"
+#include "port/hud/port_hud_music.h"
+#include "port/hud/port_hud_style.h"
 
 namespace {
 
@@ -92,6 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     read_colours(style);
+
+    PortHudReport style_report;
+    read_hud_style(style_report, style);
+    if (json_write(style) != before) {
+        std::abort();
+    }
+    PortHudMusicStyle music;
+    read_music_player_style(style, music);
+    PortJson          layout = json_copy(json_member(style, "layout"));
+    PortHudJoinBudget budget;
+    budget.value_limit = 20000;
+    budget.byte_limit  = 1 << 20;
+    if (spend_hud_join_budget(budget, hud_json_size(layout))) {
+        apply_hud_style(style_report, layout, &style, budget);
+        if (budget.values > budget.value_limit || budget.bytes > budget.byte_limit ||
+            hud_json_size(layout).values > budget.values) {
+            std::abort();
+        }
+    }
 
     PortJson merged = json_copy(style);
     json_merge_object(merged, json_member(style, "tooltip"));

@@ -27,8 +27,30 @@ const PortJson* palette_member(const PortJson& palette, std::string_view name) {
     return nullptr;
 }
 
+// The budget for one palette value copied whole in place of a reference.
+bool spend_on_copy(PortHudJoinBudget* budget, const PortJson& member) {
+    return budget == nullptr || (!budget->exceeded && spend_hud_join_budget(*budget, hud_json_size(member)));
+}
+
+// The budget for one palette value written as text into a longer text. A text member adds its bytes; any
+// other is spent before it is written, at the most its JSON form can take: every byte escaped as \u00xx
+// and 26 bytes of number and punctuation per value.
+bool spend_on_text(PortHudJoinBudget* budget, const PortJson& member) {
+    if (budget == nullptr) {
+        return true;
+    }
+    if (budget->exceeded) {
+        return false;
+    }
+    if (member.kind == kJsonString) {
+        return spend_hud_join_budget(*budget, PortHudJsonSize{0, member.text.size()});
+    }
+    PortHudJsonSize size = hud_json_size(member);
+    return spend_hud_join_budget(*budget, PortHudJsonSize{0, size.bytes * 6 + size.values * 26});
+}
+
 std::string resolve_inside(const std::string& text, const PortJson& palette,
-                           std::set<std::string>& unresolved) {
+                           std::set<std::string>& unresolved, PortHudJoinBudget* budget) {
     std::string built;
     size_t      at = 0;
     while (at < text.size()) {
@@ -41,8 +63,14 @@ std::string resolve_inside(const std::string& text, const PortJson& palette,
             ++end;
         }
         std::string_view name(text.data() + at + 1, end - at - 1);
-        if (const PortJson* member = palette_member(palette, name)) {
-            built += json_value_text(*member);
+        if (budget != nullptr && budget->exceeded) {
+            built.append(text, at, end - at);
+        } else if (const PortJson* member = palette_member(palette, name)) {
+            if (spend_on_text(budget, *member)) {
+                built += json_value_text(*member);
+            } else {
+                built.append(text, at, end - at);
+            }
         } else {
             built.append(text, at, end - at);
             unresolved.emplace(text, at, end - at);
@@ -114,6 +142,13 @@ PortJson json_make_object() {
     return value;
 }
 
+PortJson json_make_bool(bool flag) {
+    PortJson value;
+    value.kind = kJsonBool;
+    value.flag = flag;
+    return value;
+}
+
 bool json_is_finite_number(const PortJson& value) {
     return value.kind == kJsonNumber && std::isfinite(value.number);
 }
@@ -182,21 +217,68 @@ bool is_hud_reference(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Recursion is bounded: documents nest at most kJsonMaxDepth deep, and joining puts a document's values at
+// most a few levels into another's.
+void add_json_size(const PortJson& value, PortHudJsonSize& size) {
+    ++size.values;
+    size.bytes += value.text.size();
+    for (const PortJson& element : value.elements) {
+        add_json_size(element, size);
+    }
+    for (const PortJsonMember& member : value.members) {
+        size.bytes += member.name.size();
+        add_json_size(member.value, size);
+    }
+}
+
+}  // namespace
+
+PortHudJsonSize hud_json_size(const PortJson& value) {
+    PortHudJsonSize size;
+    if (value.kind != kJsonAbsent) {
+        add_json_size(value, size);
+    }
+    return size;
+}
+
+bool spend_hud_join_budget(PortHudJoinBudget& budget, PortHudJsonSize size) {
+    if (budget.exceeded || size.values > budget.value_limit - budget.values ||
+        size.bytes > budget.byte_limit - budget.bytes) {
+        budget.exceeded = true;
+        return false;
+    }
+    budget.values += size.values;
+    budget.bytes += size.bytes;
+    return true;
+}
+
+void report_hud_join_overrun(PortHudReport& report, PortHudJoinBudget& budget) {
+    if (!budget.reported) {
+        budget.reported = true;
+        report_hud_error(report, kHudJoinTooLarge);
+    }
+}
+
 PortJson resolve_hud_references(const PortJson& value, const PortJson& palette,
-                                std::set<std::string>& unresolved) {
+                                std::set<std::string>& unresolved, PortHudJoinBudget* budget) {
     switch (value.kind) {
         case kJsonString: {
             if (is_hud_reference(value.text)) {
+                if (budget != nullptr && budget->exceeded) {
+                    return json_copy(value);
+                }
                 if (const PortJson* member =
                         palette_member(palette, std::string_view(value.text).substr(1))) {
-                    return json_copy(*member);
+                    return spend_on_copy(budget, *member) ? json_copy(*member) : json_copy(value);
                 }
                 unresolved.insert(value.text);
                 return json_copy(value);
             }
             PortJson resolved = json_copy(value);
             if (value.text.find('$') != std::string::npos) {
-                resolved.text = resolve_inside(value.text, palette, unresolved);
+                resolved.text = resolve_inside(value.text, palette, unresolved, budget);
             }
             return resolved;
         }
@@ -206,7 +288,7 @@ PortJson resolve_hud_references(const PortJson& value, const PortJson& palette,
             resolved.offset = value.offset;
             resolved.elements.reserve(value.elements.size());
             for (const PortJson& element : value.elements) {
-                resolved.elements.push_back(resolve_hud_references(element, palette, unresolved));
+                resolved.elements.push_back(resolve_hud_references(element, palette, unresolved, budget));
             }
             return resolved;
         }
@@ -216,8 +298,8 @@ PortJson resolve_hud_references(const PortJson& value, const PortJson& palette,
             resolved.offset = value.offset;
             resolved.members.reserve(value.members.size());
             for (const PortJsonMember& member : value.members) {
-                resolved.members.push_back(
-                    PortJsonMember{member.name, resolve_hud_references(member.value, palette, unresolved)});
+                resolved.members.push_back(PortJsonMember{
+                    member.name, resolve_hud_references(member.value, palette, unresolved, budget)});
             }
             return resolved;
         }

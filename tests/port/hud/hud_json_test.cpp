@@ -195,3 +195,80 @@ TEST(HudReport, ErrorsAndWarningsAreKeptApartInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudJoinBudget, SizesCountEveryValueAndEveryTextByte) {
+    struct Case {
+        const char* value;
+        size_t      values;
+        size_t      bytes;
+    };
+    const Case cases[] = {
+        {"null", 1, 0},
+        {R"("abc")", 1, 3},
+        {"[1,[2,[3]]]", 6, 0},
+        {R"({"ab":{"c":"de"},"f":[]})", 4, 6},
+    };
+    for (const Case& c : cases) {
+        const PortHudJsonSize size = hud_json_size(parsed(c.value));
+        EXPECT_EQ(size.values, c.values) << c.value;
+        EXPECT_EQ(size.bytes, c.bytes) << c.value;
+    }
+    EXPECT_EQ(hud_json_size(json_absent()).values, 0u);
+}
+
+TEST(HudJoinBudget, ASpendPastALimitAddsNothingAndEveryLaterOneFails) {
+    PortHudJoinBudget budget;
+    budget.value_limit = 10;
+    budget.byte_limit  = 100;
+    EXPECT_TRUE(spend_hud_join_budget(budget, {10, 0}));
+    EXPECT_FALSE(spend_hud_join_budget(budget, {1, 0}));
+    EXPECT_EQ(budget.values, 10u);
+    EXPECT_TRUE(budget.exceeded);
+    EXPECT_FALSE(spend_hud_join_budget(budget, {0, 0})) << "exceeded stays exceeded";
+
+    PortHudJoinBudget bytes;
+    bytes.byte_limit = 100;
+    EXPECT_FALSE(spend_hud_join_budget(bytes, {0, 101}));
+    EXPECT_EQ(bytes.bytes, 0u);
+
+    PortHudReport report;
+    report_hud_join_overrun(report, budget);
+    report_hud_join_overrun(report, budget);
+    EXPECT_EQ(report.errors, std::vector<std::string>{std::string(kHudJoinTooLarge)});
+}
+
+TEST(HudJoinBudget, ResolvingStopsCopyingOnceTheBudgetRunsOut) {
+    const PortJson palette = parsed(R"({"big":[1,2,3,4,5,6,7,8,9],"word":"abcdefghij"})");
+    struct Case {
+        const char* value;
+        size_t      value_limit;
+        size_t      byte_limit;
+        const char* resolved;
+        bool        exceeded;
+    };
+    const Case cases[] = {
+        {R"(["$big","$big"])", 20, 100, R"([[1,2,3,4,5,6,7,8,9],[1,2,3,4,5,6,7,8,9]])", false},
+        {R"(["$big","$big","$big"])", 20, 100, R"([[1,2,3,4,5,6,7,8,9],[1,2,3,4,5,6,7,8,9],"$big"])", true},
+        {R"(["$big","$word"])", 10, 100, R"([[1,2,3,4,5,6,7,8,9],"$word"])", true},
+        {R"(["x $word","y $word"])", 10, 15, R"(["x abcdefghij","y $word"])", true},
+        // Written into a longer text, a value that is no text is spent at the most its JSON form can take.
+        {R"("x $big")", 10, 200, R"("x $big")", true},
+        {R"("x $big")", 10, 300, R"("x [1,2,3,4,5,6,7,8,9]")", false},
+    };
+    for (const Case& c : cases) {
+        PortHudJoinBudget budget;
+        budget.value_limit = c.value_limit;
+        budget.byte_limit  = c.byte_limit;
+        std::set<std::string> unresolved;
+        const PortJson resolved = resolve_hud_references(parsed(c.value), palette, unresolved, &budget);
+        EXPECT_EQ(json_write(resolved), c.resolved) << c.value;
+        EXPECT_EQ(budget.exceeded, c.exceeded) << c.value;
+        EXPECT_TRUE(unresolved.empty()) << c.value << ": a refused copy is no unresolved name";
+        EXPECT_LE(budget.values, c.value_limit) << c.value;
+        EXPECT_LE(budget.bytes, c.byte_limit) << c.value;
+    }
+}
+
+}  // namespace
