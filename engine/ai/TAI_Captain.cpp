@@ -793,23 +793,25 @@ int save_captains(FILE* file) {
     if (write_compressed_block(count, sizeof count, file) == 0) {
         return 0;
     }
-    std::vector<uint8_t> bytes(pool.size() * kSavedSoldierSize + 4);
-    for (size_t i = 0; i < pool.size(); ++i) {
-        encode_soldier(pool[i], bytes.data() + i * kSavedSoldierSize);
+    // Record by record: the state hash takes this part every frame, and a large map's arrays are big.
+    AiPoolImageOut soldiers(pool.size() * kSavedSoldierSize, file);
+    for (const AiSoldier& s : pool) {
+        encode_soldier(s, soldiers.take(kSavedSoldierSize));
     }
-    const uint32_t head = index_id(free_head != nullptr ? &free_head->link : nullptr);
-    plat::write_le32(bytes.data() + pool.size() * kSavedSoldierSize, head);
-    if (write_ai_pool_image(bytes.data(), pool.size() * kSavedSoldierSize, file) == 0) {
+    if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;
     }
-    std::vector<uint8_t> records(static_cast<size_t>(array_length) * kSavedCaptainSize);
-    for (int p = ai_players_in_play() - 1; p >= 0; --p) {
-        const AiCaptain* array = captain_array_of(p);
-        std::fill(records.begin(), records.end(), 0);
-        for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
-            encode_captain(array[i], records.data() + static_cast<size_t>(i) * kSavedCaptainSize);
+    const size_t records = static_cast<size_t>(array_length) * kSavedCaptainSize;
+    for (int p = ai_players_in_play() - 1; p >= 0 && records != 0; --p) {
+        const AiCaptain*   array = captain_array_of(p);
+        CompressedBlockOut out(records, file);
+        if (array == nullptr) {
+            out.zeros(records);
         }
-        if (!records.empty() && write_compressed_block(records.data(), records.size(), file) == 0) {
+        for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
+            encode_captain(array[i], out.take(kSavedCaptainSize));
+        }
+        if (out.finish() == 0) {
             return 0;
         }
     }
