@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -283,6 +284,9 @@ void encode_soldier(const AiSoldier& s, uint8_t* out) {
     w.u32(unit_to_id(s.unit));
     w.u32(captain_to_id(s.captain));
 }
+
+static_assert(offsetof(AiCaptain, region) == 0 && sizeof(AiCaptain::region) == 2,
+              "the saved form's leading region number is the record's first two bytes");
 
 void encode_captain(const AiCaptain& c, uint8_t* out) {
     SavedOut w{out};
@@ -808,8 +812,23 @@ int save_captains(FILE* file) {
         if (array == nullptr) {
             out.zeros(records);
         }
+        // Most regions' captains differ only in their region number, which leads both forms: a captain whose
+        // memory past it equals the last one encoded takes that form with its own region.
+        uint8_t          last[kSavedCaptainSize];
+        const AiCaptain* kept = nullptr;
         for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
-            encode_captain(array[i], out.take(kSavedCaptainSize));
+            const AiCaptain& c      = array[i];
+            uint8_t*         record = out.take(kSavedCaptainSize);
+            if (kept != nullptr &&
+                std::memcmp(reinterpret_cast<const uint8_t*>(&c) + 2,
+                            reinterpret_cast<const uint8_t*>(kept) + 2, sizeof(AiCaptain) - 2) == 0) {
+                std::memcpy(record, last, kSavedCaptainSize);
+                plat::write_le16(record, c.region);
+                continue;
+            }
+            encode_captain(c, record);
+            std::memcpy(last, record, kSavedCaptainSize);
+            kept = &c;
         }
         if (out.finish() == 0) {
             return 0;
