@@ -42,6 +42,7 @@
 #include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -125,6 +126,50 @@ TEST(StateWalks, TheOnePassUnitFormIsTheLayoutTablesPacking) {
     for (int bit = 0; bit < 3; ++bit) {
         EXPECT_GT(arms_seen[0][bit], 0u) << "arm " << bit << " plain for some type";
         EXPECT_GT(arms_seen[1][bit], 0u) << "arm " << bit << " nested for some type";
+    }
+}
+
+// A table of thousands of units walks its references' generations from a copy made first: the words must
+// be those of each listed unit's record hashed on its own, which reads the generations from the records.
+TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
+    unit_scene::Scene scene;
+    scene.start(8000, 1, 256);
+    std::vector<CUnit*> made;
+    for (int i = 0; i < 5000; ++i) {
+        CUnit* u = create_unit(unit_scene::kSoldier, 48 + 64 * (i % 120), 48 + 64 * (i / 120), i % 8);
+        ASSERT_NE(u, nullptr) << i;
+        made.push_back(u);
+    }
+    // References that name other units, and generations that differ from slot to slot.
+    std::mt19937 random(73);
+    for (size_t i = 0; i < made.size(); ++i) {
+        made[i]->order_target_unit = made[random() % made.size()];
+        made[i]->auto_target       = made[(i + 1) % made.size()];
+    }
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        unit_table.records[i].generation = static_cast<uint8_t>(random() % 32);
+    }
+    const std::vector<uint64_t> walked = walk_words(hash_units_domain);
+
+    std::vector<uint64_t> expected;
+    StateHasher           collector;
+    collector.words = &expected;
+    std::vector<uint8_t> listed;
+    mark_listed_units(&listed, &collector);
+    size_t units = 0;
+    for (size_t s = 0; s < listed.size(); ++s) {
+        if (listed[s] != 0) {
+            hasher_feed(&collector, s);
+            hash_unit_record(&collector, &unit_table.records[s + 1]);
+            ++units;
+        }
+    }
+    EXPECT_GE(units, 5000u);
+    ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin()));
+    for (CUnit* u : made) {
+        u->order_target_unit = nullptr;
+        u->auto_target       = nullptr;
     }
 }
 
