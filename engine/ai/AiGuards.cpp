@@ -566,13 +566,11 @@ int save_guards(FILE* file) {
         }
         free_marks[i] = 1;
     }
-    std::vector<uint8_t> bytes(count * kSavedGuardSize + 4);
+    AiPoolImageOut out(count * kSavedGuardSize, file);
     for (size_t i = 0; i < count; ++i) {
-        encode_guard(*records, (*records)[i], free_marks[i] != 0, bytes.data() + i * kSavedGuardSize);
+        encode_guard(*records, (*records)[i], free_marks[i] != 0, out.take(kSavedGuardSize));
     }
-    uint8_t* head_bytes = bytes.data() + count * kSavedGuardSize;
-    plat::write_le32(head_bytes, index_in(*records, head != nullptr ? &head->link : nullptr));
-    if (write_ai_pool_image(bytes.data(), count * kSavedGuardSize, file) == 0) {
+    if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
         return 0;
     }
     for (int first = 0; first < players_saved();

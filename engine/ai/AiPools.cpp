@@ -257,14 +257,26 @@ bool ai_pools_classic() {
     return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
 }
 
+AiPoolImageOut::AiPoolImageOut(size_t records_size, FILE* file_)
+    : classic(ai_pools_classic()), file(file_), block(records_size + (classic ? 4 : 0), file_) {}
+
+int AiPoolImageOut::finish(uint32_t word) {
+    if (classic) {
+        plat::write_le32(block.take(4), word);
+        return block.finish() != 0 ? 1 : 0;
+    }
+    uint8_t bytes[4];
+    plat::write_le32(bytes, word);
+    return block.finish() != 0 && write_compressed_block(bytes, sizeof bytes, file) != 0 ? 1 : 0;
+}
+
 int write_ai_pool_image(const uint8_t* image, size_t records_size, FILE* file) {
     if (image == nullptr) {
         return 0;
     }
-    if (ai_pools_classic()) {
-        return write_compressed_block(image, records_size + 4, file) != 0 ? 1 : 0;
-    }
-    return write_records_and_word(image, records_size, plat::read_le32(image + records_size), file);
+    AiPoolImageOut out(records_size, file);
+    out.block.bytes(image, records_size);
+    return out.finish(plat::read_le32(image + records_size));
 }
 
 int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/compress.h"
+
 inline constexpr int kAiPoolCount = 6;
 
 // The pools in table order.
@@ -64,6 +66,18 @@ bool ai_pools_classic();
 // the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails.
 int write_ai_pool_image(const uint8_t* image, size_t records_size, FILE* file);
 int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file);
+// AiPoolImageOut: the same blocks made record by record, never holding the image whole while the state
+// hash takes the blocks: take(n) gives the room of the next n bytes of records; finish(word) adds the word
+// and answers as write_ai_pool_image (0 also when the records did not fill records_size).
+struct AiPoolImageOut {
+    AiPoolImageOut(size_t records_size, FILE* file);
+    uint8_t* take(size_t n) { return block.take(n); }
+    int      finish(uint32_t word);
+
+    bool               classic;
+    FILE*              file;
+    CompressedBlockOut block;
+};
 
 // classic_address_in_ai_pools: true when the address lies in a pool's block or list heads, with the classic
 // address of the same byte; an address the classic pools had no place for (a record past the classic count,

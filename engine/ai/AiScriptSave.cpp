@@ -87,14 +87,12 @@ save_ai_threads
 */
 int save_ai_threads(FILE* file) {
     const int            capacity = ai_thread_capacity();
-    std::vector<uint8_t> pool(kSavedThreadSize * static_cast<size_t>(capacity) + 4);
+    AiPoolImageOut       out(kSavedThreadSize * static_cast<size_t>(capacity), file);
     for (int i = 0; i < capacity; ++i) {
         const AiScriptThread& t = ai_script_threads[i];
-        encode_thread(t.running ? t : saved_free_thread(t),
-                      pool.data() + kSavedThreadSize * static_cast<size_t>(i));
+        encode_thread(t.running ? t : saved_free_thread(t), out.take(kSavedThreadSize));
     }
-    plat::write_le32(pool.data() + pool.size() - 4, index_of(ai_thread_free_list.head));
-    if (write_ai_pool_image(pool.data(), pool.size() - 4, file) == 0) {
+    if (out.finish(index_of(ai_thread_free_list.head)) == 0) {
         return 0;
     }
     uint8_t heads[8];

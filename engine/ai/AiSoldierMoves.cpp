@@ -1,6 +1,7 @@
 #include "ai/AiSoldierMoves.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ai/AiAttackReactions.h"
@@ -317,18 +318,21 @@ bool unit_safe_route_to(const CUnit* unit, int32_t x, int32_t y) {
 }
 
 int save_safe_routes(FILE* file) {
-    const int32_t        room = map_room();
-    std::vector<uint8_t> bytes(kSavedSafeRouteHeader + static_cast<size_t>(room));
+    const auto room = static_cast<size_t>(map_room());
     for (int p = 0; p < ai_players_in_play(); ++p) {
         const SafeRouteMap& m = map_of(p);
-        std::fill(bytes.begin(), bytes.end(), 0);
-        plat::write_le32(bytes.data(), m.built_second);
-        plat::write_le16(bytes.data() + 4, m.origin);
-        bytes[6] = m.built ? 1 : 0;
+        CompressedBlockOut  out(kSavedSafeRouteHeader + room, file);
+        uint8_t*            header = out.take(kSavedSafeRouteHeader);
+        std::memset(header, 0, kSavedSafeRouteHeader);
+        plat::write_le32(header, m.built_second);
+        plat::write_le16(header + 4, m.origin);
+        header[6] = m.built ? 1 : 0;
         if (m.built) {
-            std::copy(m.bytes, m.bytes + room, bytes.begin() + kSavedSafeRouteHeader);
+            out.bytes(m.bytes, room);
+        } else {
+            out.zeros(room);
         }
-        if (write_compressed_block(bytes.data(), bytes.size(), file) == 0) {
+        if (out.finish() == 0) {
             return 0;
         }
     }

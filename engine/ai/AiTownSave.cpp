@@ -63,10 +63,6 @@ uint32_t slot_owner_number(uint8_t kind, void* owner) {
     }
 }
 
-int write_pool(const std::vector<uint8_t>& pool, FILE* file) {
-    return write_ai_pool_image(pool.data(), pool.size() - 4, file);
-}
-
 int read_pool(std::vector<uint8_t>& pool, FILE* file) {
     return read_ai_pool_image(pool.data(), pool.size() - 4, file);
 }
@@ -137,10 +133,12 @@ int save_towns(FILE* file) {
     const int links = ai_unit_pool_capacity();
     const int towns = ai_town_capacity();
 
-    std::vector<uint8_t> workers(kSavedWorkerSize * static_cast<size_t>(links) + 4, 0);
+    // Record by record, each pool's blocks in turn: the state hash takes this part every frame. The bytes
+    // no field covers are zero.
+    AiPoolImageOut workers(kSavedWorkerSize * static_cast<size_t>(links), file);
     for (int i = 0; i < links; ++i) {
         const AiWorkerLink& w   = ai_worker_links[i];
-        uint8_t*            out = workers.data() + kSavedWorkerSize * static_cast<size_t>(i);
+        uint8_t*            out = workers.take(kSavedWorkerSize);
         plat::write_le32(out, worker_number(w.link.next));
         plat::write_le32(out + 4, worker_number(w.link.prev));
         out[8]  = w.link.kind;
@@ -152,31 +150,37 @@ int save_towns(FILE* file) {
         plat::write_le32(out + 20, town_number(w.town));
     }
     AiWorkerLink* free_w = *town_free_workers_head();
-    plat::write_le32(workers.data() + workers.size() - 4,
-                     free_w == nullptr ? 0 : worker_number(&free_w->link));
+    if (workers.finish(free_w == nullptr ? 0 : worker_number(&free_w->link)) == 0) {
+        return 0;
+    }
 
-    std::vector<uint8_t> buildings(kSavedBuildingSize * static_cast<size_t>(links) + 4, 0);
+    AiPoolImageOut buildings(kSavedBuildingSize * static_cast<size_t>(links), file);
     for (int i = 0; i < links; ++i) {
         const AiBuildingLink& b   = ai_building_links[i];
-        uint8_t*              out = buildings.data() + kSavedBuildingSize * static_cast<size_t>(i);
+        uint8_t*              out = buildings.take(kSavedBuildingSize);
         plat::write_le32(out, building_number(b.link.next));
         plat::write_le32(out + 4, building_number(b.link.prev));
         out[8] = b.link.kind;
         std::memcpy(out + 9, b.slot_kinds, kProductionSlots);
+        out[14] = 0;
+        out[15] = 0;
         plat::write_le32(out + 16, unit_number(b.unit));
         plat::write_le32(out + 20, town_number(b.town));
         for (int s = 0; s < kProductionSlots; ++s) {
             plat::write_le32(out + 24 + 4 * s, slot_owner_number(b.slot_kinds[s], b.slot_owners[s]));
         }
     }
+    static_assert(9 + kProductionSlots == 14 && 24 + 4 * kProductionSlots == kSavedBuildingSize);
     AiBuildingLink* free_b = *town_free_buildings_head();
-    plat::write_le32(buildings.data() + buildings.size() - 4,
-                     free_b == nullptr ? 0 : building_number(&free_b->link));
+    if (buildings.finish(free_b == nullptr ? 0 : building_number(&free_b->link)) == 0) {
+        return 0;
+    }
 
-    std::vector<uint8_t> pool(kSavedTownSize * static_cast<size_t>(towns) + 4, 0);
+    AiPoolImageOut pool(kSavedTownSize * static_cast<size_t>(towns), file);
     for (int i = 0; i < towns; ++i) {
         const AiTown& t   = ai_towns[i];
-        uint8_t*      out = pool.data() + kSavedTownSize * static_cast<size_t>(i);
+        uint8_t*      out = pool.take(kSavedTownSize);
+        std::memset(out, 0, 60);
         plat::write_le32(out, town_number(t.next));
         plat::write_le32(out + 4, town_number(t.previous));
         plat::write_le32(out + 12, t.first_worker == nullptr ? 0 : worker_number(&t.first_worker->link));
@@ -200,6 +204,7 @@ int save_towns(FILE* file) {
         // every frame).
         static_assert(sizeof(TownTask) == 4 && offsetof(TownTask, priority) == 1 &&
                       offsetof(TownTask, id) == 2);
+        static_assert(60 + 4 * kTownTaskCount == kSavedTownSize);
         if constexpr (plat::kHostLittleEndian) {
             std::memcpy(out + 60, t.tasks, 4 * kTownTaskCount);
         } else {
@@ -211,9 +216,7 @@ int save_towns(FILE* file) {
             }
         }
     }
-    plat::write_le32(pool.data() + pool.size() - 4, town_number(*town_free_towns_head()));
-
-    if (write_pool(workers, file) == 0 || write_pool(buildings, file) == 0 || write_pool(pool, file) == 0) {
+    if (pool.finish(town_number(*town_free_towns_head())) == 0) {
         return 0;
     }
     uint8_t heads[kSavedHeadSize * kAiMaxPlayers] = {};

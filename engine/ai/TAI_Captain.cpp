@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -283,6 +284,9 @@ void encode_soldier(const AiSoldier& s, uint8_t* out) {
     w.u32(unit_to_id(s.unit));
     w.u32(captain_to_id(s.captain));
 }
+
+static_assert(offsetof(AiCaptain, region) == 0 && sizeof(AiCaptain::region) == 2,
+              "the saved form's leading region number is the record's first two bytes");
 
 void encode_captain(const AiCaptain& c, uint8_t* out) {
     SavedOut w{out};
@@ -793,23 +797,40 @@ int save_captains(FILE* file) {
     if (write_compressed_block(count, sizeof count, file) == 0) {
         return 0;
     }
-    std::vector<uint8_t> bytes(pool.size() * kSavedSoldierSize + 4);
-    for (size_t i = 0; i < pool.size(); ++i) {
-        encode_soldier(pool[i], bytes.data() + i * kSavedSoldierSize);
+    // Record by record: the state hash takes this part every frame, and a large map's arrays are big.
+    AiPoolImageOut soldiers(pool.size() * kSavedSoldierSize, file);
+    for (const AiSoldier& s : pool) {
+        encode_soldier(s, soldiers.take(kSavedSoldierSize));
     }
-    const uint32_t head = index_id(free_head != nullptr ? &free_head->link : nullptr);
-    plat::write_le32(bytes.data() + pool.size() * kSavedSoldierSize, head);
-    if (write_ai_pool_image(bytes.data(), pool.size() * kSavedSoldierSize, file) == 0) {
+    if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;
     }
-    std::vector<uint8_t> records(static_cast<size_t>(array_length) * kSavedCaptainSize);
-    for (int p = ai_players_in_play() - 1; p >= 0; --p) {
-        const AiCaptain* array = captain_array_of(p);
-        std::fill(records.begin(), records.end(), 0);
-        for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
-            encode_captain(array[i], records.data() + static_cast<size_t>(i) * kSavedCaptainSize);
+    const size_t records = static_cast<size_t>(array_length) * kSavedCaptainSize;
+    for (int p = ai_players_in_play() - 1; p >= 0 && records != 0; --p) {
+        const AiCaptain*   array = captain_array_of(p);
+        CompressedBlockOut out(records, file);
+        if (array == nullptr) {
+            out.zeros(records);
         }
-        if (!records.empty() && write_compressed_block(records.data(), records.size(), file) == 0) {
+        // Most regions' captains differ only in their region number, which leads both forms: a captain whose
+        // memory past it equals the last one encoded takes that form with its own region.
+        uint8_t          last[kSavedCaptainSize];
+        const AiCaptain* kept = nullptr;
+        for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
+            const AiCaptain& c      = array[i];
+            uint8_t*         record = out.take(kSavedCaptainSize);
+            if (kept != nullptr &&
+                std::memcmp(reinterpret_cast<const uint8_t*>(&c) + 2,
+                            reinterpret_cast<const uint8_t*>(kept) + 2, sizeof(AiCaptain) - 2) == 0) {
+                std::memcpy(record, last, kSavedCaptainSize);
+                plat::write_le16(record, c.region);
+                continue;
+            }
+            encode_captain(c, record);
+            std::memcpy(last, record, kSavedCaptainSize);
+            kept = &c;
+        }
+        if (out.finish() == 0) {
             return 0;
         }
     }

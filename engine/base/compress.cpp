@@ -124,12 +124,84 @@ void set_compressed_block_sink(CompressedBlockSink sink, void* context) {
     block_sink_context = context;
 }
 
+CompressedBlockOut::CompressedBlockOut(size_t size_, FILE* file_)
+    : size(size_),
+      file(file_),
+      run(buffer),
+      room(kCompressedRunRoom),
+      used(0),
+      offset(0),
+      sunk(block_sink != nullptr) {
+    if (!sunk) {
+        whole.resize(size);
+        run  = whole.data();
+        room = size;
+    }
+}
+
+void CompressedBlockOut::flush_run() {
+    if (!sunk) {
+        // More bytes than the block holds: the rest goes to the scratch buffer and the block is refused.
+        overrun = true;
+        run     = buffer;
+        room    = kCompressedRunRoom;
+        used    = 0;
+        return;
+    }
+    const size_t left = size - offset;
+    const size_t give = std::min(used, left);
+    if (give < used) {
+        overrun = true;
+    }
+    if (give > 0) {
+        block_sink(run, give, offset, size, block_sink_context);
+    }
+    offset += give;
+    used = 0;
+}
+
+void CompressedBlockOut::bytes(const void* data, size_t n) {
+    const auto* from = static_cast<const uint8_t*>(data);
+    if (sunk && used == 0 && n >= kCompressedRunRoom && n <= size - offset) {
+        block_sink(from, n, offset, size, block_sink_context);  // a long run needs no copy
+        offset += n;
+        return;
+    }
+    while (n > 0) {
+        const size_t piece = std::min(n, kCompressedRunRoom);
+        std::memcpy(take(piece), from, piece);
+        from += piece;
+        n -= piece;
+    }
+}
+
+void CompressedBlockOut::zeros(size_t n) {
+    while (n > 0) {
+        const size_t piece = std::min(n, kCompressedRunRoom);
+        std::memset(take(piece), 0, piece);
+        n -= piece;
+    }
+}
+
+uint32_t CompressedBlockOut::finish() {
+    if (!sunk) {
+        return overrun || used != size ? 0 : write_compressed_block(whole.data(), size, file);
+    }
+    if (used > 0) {
+        flush_run();
+    }
+    if (overrun || offset != size || size == 0 || file == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+}
+
 uint32_t write_compressed_block(const void* data, size_t size, FILE* file) {
     if (size == 0 || data == nullptr || file == nullptr) {
         return 0;
     }
     if (block_sink != nullptr) {
-        block_sink(data, size, block_sink_context);
+        block_sink(data, size, 0, size, block_sink_context);
         return static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
     }
     const uint64_t pieces = (static_cast<uint64_t>(size) + kCompressedPieceSize - 1) / kCompressedPieceSize;

@@ -22,11 +22,55 @@ inline constexpr uint32_t kCompressedPieceSize = 8192;
 uint32_t write_compressed_block(const void* data, size_t size, FILE* file);
 
 // set_compressed_block_sink
-// While a sink is set on a thread, write_compressed_block on that thread hands each range to it, whole and
-// uncompressed, instead of writing a block (and answers as a written block would). The state hash reads the
-// saved forms this way without paying for implode. A null sink writes blocks again.
-using CompressedBlockSink = void (*)(const void* data, size_t size, void* context);
+// While a sink is set on a thread, every block written on that thread (write_compressed_block and
+// CompressedBlockOut) goes to it uncompressed instead of being written (and answers as a written block
+// would): in runs, each `length` bytes at `offset` of a block of `size` bytes, in order, the first at offset
+// 0 and the last ending at `size`. write_compressed_block hands its range as one run. The state hash reads
+// the saved forms this way without paying for implode or for holding a large part whole. A null sink writes
+// blocks again.
+using CompressedBlockSink = void (*)(const void* data, size_t length, size_t offset, size_t size,
+                                     void* context);
 void set_compressed_block_sink(CompressedBlockSink sink, void* context);
+
+// CompressedBlockOut
+// One block of `size` bytes made piece by piece: take(n) gives room for the next n bytes (at most
+// kCompressedRunRoom), which the caller fills before its next call; finish() writes the block and answers as
+// write_compressed_block would, 0 also when the pieces did not add up to `size`. With a sink set the pieces
+// reach it through a small buffer of the block's own, so the whole range never exists at once; without one
+// the range is gathered and written as one block, byte for byte what write_compressed_block writes.
+inline constexpr size_t kCompressedRunRoom = 4096;
+struct CompressedBlockOut {
+    CompressedBlockOut(size_t size, FILE* file);
+    CompressedBlockOut(const CompressedBlockOut&)            = delete;
+    CompressedBlockOut& operator=(const CompressedBlockOut&) = delete;
+
+    uint8_t* take(size_t n) {
+        if (used + n > room) {
+            flush_run();
+        }
+        uint8_t* at = run + used;
+        used += n;
+        return at;
+    }
+    // bytes / zeros: n bytes copied from data, or n zero bytes, in as many pieces as they need.
+    void     bytes(const void* data, size_t n);
+    void     zeros(size_t n);
+    uint32_t finish();
+
+    size_t               size;
+    FILE*                file;
+    uint8_t*             run;     // the pieces being filled: the buffer below, or the gathered range
+    size_t               room;    // the bytes run can hold
+    size_t               used;    // the bytes of run filled
+    size_t               offset;  // the block's bytes already handed on before run
+    bool                 sunk;    // a sink takes the runs
+    bool                 overrun = false;
+    std::vector<uint8_t> whole;
+    uint8_t              buffer[kCompressedRunRoom];
+
+private:
+    void flush_run();
+};
 
 // read_compressed_block
 // Reads one block of exactly `size` uncompressed bytes into `data`. Returns 1 when the block was read whole

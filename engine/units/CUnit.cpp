@@ -218,12 +218,25 @@ bool unit_can_act(const CUnit* unit) {
 //======================================================================================================
 // ids
 //======================================================================================================
+namespace {
+thread_local const uint8_t* generation_copy = nullptr;
+}  // namespace
+
+void set_unit_generation_copy(const uint8_t* generations) {
+    generation_copy = generations;
+}
+
 UnitId unit_record_id(const CUnit* unit) {
     if (unit == nullptr) {
         return 0;
     }
-    return unit_id_make(unit_index(unit), unit->generation, static_cast<uint32_t>(unit_table.capacity),
-                        static_cast<uint32_t>(unit_table.id_shift));
+    const uint32_t index    = unit_index(unit);
+    const auto     capacity = static_cast<uint32_t>(unit_table.capacity);
+    if (index == 0 || index > capacity) {
+        return 0;
+    }
+    const uint32_t generation = generation_copy != nullptr ? generation_copy[index] : unit->generation;
+    return unit_id_make(index, generation, capacity, static_cast<uint32_t>(unit_table.id_shift));
 }
 
 CUnit* unit_from_id(UnitId id) {

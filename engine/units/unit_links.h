@@ -24,6 +24,12 @@ inline UnitId unit_to_id(const CUnit* unit) {
     return unit == nullptr ? 0 : unit_record_id(unit);
 }
 
+// set_unit_generation_copy: while a copy is set on a thread, unit_record_id on that thread takes a record's
+// generation from it (entry i for the record of 1-based index i, the capacity + 1 entries) instead of from
+// the record, which lies anywhere in a large table; the copy must hold the records' generations as they
+// stand. The state hash's units walk reads each unit's references this way. Null reads the records again.
+void set_unit_generation_copy(const uint8_t* generations);
+
 // unit_from_id: the live unit an id names, null for 0, a bad index, a dead unit or another generation.
 CUnit* unit_from_id(UnitId id);
 

@@ -3,7 +3,8 @@
 // worker and building pools, the AI records, the script threads, the resource areas). The saved form already
 // names every reference by its table number and keeps the pools' free-list order, which is game state; so a
 // game hashes alike in any process, after a load and after a rewind, and whatever a later change adds to the
-// chunk is hashed with it.
+// chunk is hashed with it. The parts reach the hash in runs of their blocks as each record is encoded
+// (CompressedBlockOut), so no part is ever built whole: the words are those of the whole blocks.
 //
 // The AI records are the one part fed otherwise: each is encoded on its own with its request entries at and
 // beyond the count cleared, because those entries are left over from served requests and the game never
@@ -48,8 +49,42 @@ constexpr AiPart kSteps[] = {
 };
 constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 
-void feed_block(const void* data, size_t size, void* hasher) {
-    hasher_feed_bytes(static_cast<StateHasher*>(hasher), data, size);
+// A block arrives in runs; fed as hasher_feed_bytes feeds the whole block: its length, its whole words,
+// then its last bytes in a word's low bytes. A word cut between two runs is carried to the next.
+struct BlockFeed {
+    StateHasher* hasher;
+    uint64_t     carry       = 0;
+    size_t       carry_bytes = 0;
+};
+
+void feed_block_run(const void* data, size_t length, size_t offset, size_t size, void* context) {
+    auto*        feed  = static_cast<BlockFeed*>(context);
+    const auto*  bytes = static_cast<const uint8_t*>(data);
+    const size_t end   = offset + length;
+    if (offset == 0) {
+        hasher_feed(feed->hasher, size);
+        feed->carry       = 0;
+        feed->carry_bytes = 0;
+    }
+    while (feed->carry_bytes != 0 && length > 0) {
+        feed->carry |= static_cast<uint64_t>(*bytes++) << (8 * feed->carry_bytes);
+        --length;
+        if (++feed->carry_bytes == 8) {
+            hasher_feed(feed->hasher, feed->carry);
+            feed->carry       = 0;
+            feed->carry_bytes = 0;
+        }
+    }
+    const size_t whole = length / 8;
+    hasher_feed_le_words(feed->hasher, bytes, whole);
+    for (size_t i = whole * 8; i < length; ++i) {
+        feed->carry |= static_cast<uint64_t>(bytes[i]) << (8 * feed->carry_bytes++);
+    }
+    if (end == size && feed->carry_bytes != 0) {
+        hasher_feed(feed->hasher, feed->carry);
+        feed->carry       = 0;
+        feed->carry_bytes = 0;
+    }
 }
 
 // A saved part fed as it is saved: each of its compressed blocks as its uncompressed bytes (no implode), then
@@ -58,12 +93,13 @@ void feed_block(const void* data, size_t size, void* hasher) {
 // failure is never taken for an empty part.
 void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     hasher_mark(hasher, kWalkAiParts, number);
-    char*  bytes = nullptr;
-    size_t size  = 0;
-    FILE*  file  = open_memstream(&bytes, &size);
-    bool   saved = false;
+    char*     bytes = nullptr;
+    size_t    size  = 0;
+    FILE*     file  = open_memstream(&bytes, &size);
+    bool      saved = false;
+    BlockFeed feed{hasher};
     if (file != nullptr) {
-        set_compressed_block_sink(feed_block, hasher);
+        set_compressed_block_sink(feed_block_run, &feed);
         saved = part.save(file) == 1;
         set_compressed_block_sink(nullptr, nullptr);
         saved = std::fclose(file) == 0 && saved;

@@ -178,6 +178,10 @@ void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
     }
 }
 
+void hasher_feed_le_words(StateHasher* hasher, const void* bytes, size_t n) {
+    feed_le_words(hasher, static_cast<const uint8_t*>(bytes), n);
+}
+
 void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     hasher_feed(hasher, length);

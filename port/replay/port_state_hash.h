@@ -90,6 +90,8 @@ inline void hasher_feed(StateHasher* hasher, uint64_t word) {
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words);
 // A byte block: its length as a word, its whole little-endian words, then the rest in a word's low bytes.
 void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length);
+// n little-endian words read from a byte range, in order: a block's words fed as they come (no length word).
+void hasher_feed_le_words(StateHasher* hasher, const void* bytes, size_t n);
 // n 32-bit tile flags, bit 30 (a display-only mark) cleared, each as one word; no length word.
 void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* values);
 // n words taken from 16-byte cells: word i is word i mod k of cell i / k (k 1 or 2); no length word.

@@ -141,7 +141,42 @@ private:
 };
 
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
-std::vector<uint8_t>               listed_units;
+std::vector<uint8_t> listed_units;
+
+// A large table's units name one another all over it (list neighbours, targets, carriers), and the id of
+// each reference needs the generation of the record it names: read from the records, that is a cache miss
+// per reference. From this many listed units on, and when they are not too sparse in the table, the walk
+// reads the generations from a copy made in one pass over the table first.
+constexpr size_t     kGenerationCopyUnits  = 4096;
+constexpr size_t     kGenerationCopySparse = 16;  // at most this many slots per listed unit
+std::vector<uint8_t> unit_generations;
+const uint8_t*       walk_generations = nullptr;
+
+// The copy in force on the thread while a chunk of the units walk runs.
+struct GenerationCopyScope {
+    GenerationCopyScope() { set_unit_generation_copy(walk_generations); }
+    ~GenerationCopyScope() { set_unit_generation_copy(nullptr); }
+    GenerationCopyScope(const GenerationCopyScope&)            = delete;
+    GenerationCopyScope& operator=(const GenerationCopyScope&) = delete;
+};
+
+const uint8_t* copy_unit_generations(const std::vector<uint8_t>& listed) {
+    size_t units = 0;
+    for (const uint8_t l : listed) {
+        units += l != 0 ? 1 : 0;
+    }
+    const auto capacity = static_cast<size_t>(unit_table.capacity);
+    if (units < kGenerationCopyUnits || units * kGenerationCopySparse < capacity ||
+        unit_table.records == nullptr) {
+        return nullptr;
+    }
+    unit_generations.resize(capacity + 1);
+    unit_generations[0] = 0;
+    for (size_t i = 1; i <= capacity; ++i) {
+        unit_generations[i] = unit_table.records[i].generation;
+    }
+    return unit_generations.data();
+}
 std::vector<std::vector<uint64_t>> unit_chunk_lists;
 
 }  // namespace
@@ -344,11 +379,13 @@ void hash_units_domain(StateHasher* hasher) {
     }
     unit_form_fixed = unit_form_is_fixed();
     mark_listed_units(&listed_units, hasher);
+    walk_generations = copy_unit_generations(listed_units);
     hash_in_chunks(
         hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
-            SavedUnit form{};
+            const GenerationCopyScope generations;
+            WordBlock                 block(h);
+            SavedUnit                 form{};
             for (int32_t s = first; s < end; ++s) {
                 if (listed_units[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
@@ -358,6 +395,7 @@ void hash_units_domain(StateHasher* hasher) {
             }
         },
         nullptr);
+    walk_generations = nullptr;
     hasher_mark(hasher, kWalkPlayerUnitHeads, 0, 1, 1);
     for (int32_t p = 0; p < state_walk_slots(); ++p) {
         const int64_t s = unit_slot(first_player_unit(p));

@@ -554,4 +554,74 @@ TEST_F(Captains, CaptainsTheStepsMovedSaveWhole) {
     EXPECT_EQ(captain_at(2, west_)->hold_steps, 3);
 }
 
+// Captains next to each other that differ in one field each save their own fields: the saved form of a
+// captain that equals its neighbour but for its region is shared, and must never carry a neighbour's field.
+TEST_F(Captains, NeighbouringCaptainsSaveTheirOwnFields) {
+    test_support::TempFolder tmp;
+    ASSERT_GE(captain_count(), 5);
+    CUnit* enemy   = soldier_at(1500, 200, 1);
+    CUnit* soldier = soldier_at(100, 100);
+    const struct Case {
+        const char* name;
+        void (*change)(AiCaptain* c, CUnit* enemy, CUnit* soldier);
+        int first, last;  // the regions changed alike
+    } cases[] = {
+        {"need_air", [](AiCaptain* c, CUnit*, CUnit*) { c->need_air = 77; }, 2, 2},
+        {"target_region", [](AiCaptain* c, CUnit*, CUnit*) { c->target_region = 4; }, 2, 2},
+        {"flags", [](AiCaptain* c, CUnit*, CUnit*) { c->flags = kCaptainBase; }, 3, 3},
+        {"enemy_ground", [](AiCaptain* c, CUnit*, CUnit*) { c->enemy_ground = 0x1234; }, 1, 1},
+        {"a threat", [](AiCaptain* c, CUnit* e, CUnit*) { c->ground_threat = e; }, 2, 2},
+        {"a detector on two", [](AiCaptain* c, CUnit* e, CUnit*) { c->detector = e; }, 2, 3},
+        {"hold_steps on three", [](AiCaptain* c, CUnit*, CUnit*) { c->hold_steps = 9; }, 1, 3},
+        {"a soldier", [](AiCaptain* c, CUnit*, CUnit* s) { assign_soldier(c, s, true); }, 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        free_captains();
+        init_captains(0);
+        init_captains(1);
+        for (int r = k.first; r <= k.last; ++r) {
+            k.change(captain_at(0, r), enemy, soldier);
+        }
+        struct Seen {
+            uint16_t region, target;
+            uint8_t  state, hold, flags;
+            uint16_t need_air, enemy_ground;
+            CUnit *  threat, *detector, *first_soldier;
+        };
+        const auto seen = [](int r) {
+            const AiCaptain* c = captain_at(0, r);
+            return Seen{c->region,       c->target_region,
+                        c->state,        c->hold_steps,
+                        c->flags,        c->need_air,
+                        c->enemy_ground, c->ground_threat,
+                        c->detector,     c->soldiers != nullptr ? c->soldiers->unit : nullptr};
+        };
+        std::vector<Seen> before;
+        for (int r = 0; r < 5; ++r) {
+            before.push_back(seen(r));
+        }
+        const std::string path = tmp.path() + "neighbours.bin";
+        ASSERT_EQ(save_to(path), 1);
+        ASSERT_EQ(load_from(path), 1);
+        for (int r = 0; r < 5; ++r) {
+            const Seen a = before[static_cast<size_t>(r)];
+            const Seen b = seen(r);
+            EXPECT_EQ(b.region, r);
+            EXPECT_EQ(b.target, a.target) << r;
+            EXPECT_EQ(b.state, a.state) << r;
+            EXPECT_EQ(b.hold, a.hold) << r;
+            EXPECT_EQ(b.flags, a.flags) << r;
+            EXPECT_EQ(b.need_air, a.need_air) << r;
+            EXPECT_EQ(b.enemy_ground, a.enemy_ground) << r;
+            EXPECT_EQ(b.threat, a.threat) << r;
+            EXPECT_EQ(b.detector, a.detector) << r;
+            EXPECT_EQ(b.first_soldier, a.first_soldier) << r;
+        }
+        if (soldier_of(soldier) != nullptr) {
+            captains_forget_unit(soldier, true);
+        }
+    }
+}
+
 }  // namespace

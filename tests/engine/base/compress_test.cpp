@@ -109,9 +109,11 @@ TEST(CompressedBlock, ASinkTakesTheRangesWholeOnItsOwnThreadOnly) {
     struct Taken {
         std::vector<std::vector<uint8_t>> ranges;
     } taken;
-    const auto sink = [](const void* data, size_t size, void* context) {
+    const auto sink = [](const void* data, size_t length, size_t offset, size_t size, void* context) {
         const auto* b = static_cast<const uint8_t*>(data);
-        static_cast<Taken*>(context)->ranges.emplace_back(b, b + size);
+        EXPECT_EQ(offset, 0u) << "write_compressed_block hands its range as one run";
+        EXPECT_EQ(length, size);
+        static_cast<Taken*>(context)->ranges.emplace_back(b, b + length);
     };
     const std::vector<uint8_t> a = compressible_bytes(20000, 3);
     const std::vector<uint8_t> b = random_bytes(5, 4);
@@ -139,6 +141,117 @@ TEST(CompressedBlock, ASinkTakesTheRangesWholeOnItsOwnThreadOnly) {
     std::vector<uint8_t> back(a.size());
     EXPECT_EQ(read_compressed_block(back.data(), back.size(), f.get()), 1);
     EXPECT_EQ(back, a);
+}
+
+// A block made piece by piece: the pieces' sizes, each taken whole (take), copied (bytes) or zero (zeros).
+struct PieceStep {
+    char   how;  // 't' take, 'b' bytes, 'z' zeros
+    size_t n;
+};
+
+void make_block(CompressedBlockOut& out, const std::vector<PieceStep>& steps,
+                const std::vector<uint8_t>& data) {
+    size_t at = 0;
+    for (const PieceStep& step : steps) {
+        if (step.how == 't') {
+            uint8_t* room = out.take(step.n);
+            for (size_t i = 0; i < step.n; ++i) {
+                room[i] = at + i < data.size() ? data[at + i] : 0xEE;
+            }
+        } else if (step.how == 'b') {
+            out.bytes(data.data() + at, step.n);
+        } else {
+            out.zeros(step.n);
+        }
+        at += step.n;
+    }
+}
+
+TEST(CompressedBlock, ABlockMadeInPiecesIsTheBlockOfItsWholeRangeAndReachesTheSinkInOrderedRuns) {
+    struct Case {
+        const char*            name;
+        size_t                 size;
+        std::vector<PieceStep> steps;
+        bool                   whole;   // the pieces add up to the size
+        size_t                 record;  // with no steps: records of this size fill the block
+    };
+    const std::vector<Case> cases = {
+        {"records of 52", 52 * 300, {}, true, 52},
+        {"a header and a long copy", 8 + 70000, {{'t', 8}, {'b', 70000}}, true, 0},
+        {"a long copy first", 70000, {{'b', 70000}}, true, 0},
+        {"zeros between takes", 5 + 9000 + 7, {{'t', 5}, {'z', 9000}, {'t', 7}}, true, 0},
+        {"records of 460 over the run room", 460 * 40, {}, true, 460},
+        {"one short", 100, {{'t', 60}, {'t', 39}}, false, 0},
+        {"one over", 100, {{'t', 60}, {'t', 41}}, false, 0},
+        {"far over", 100, {{'t', 60}, {'b', 9000}}, false, 0},
+    };
+    for (Case c : cases) {
+        if (c.steps.empty()) {
+            c.steps.assign(c.size / c.record, PieceStep{'t', c.record});
+        }
+        size_t filled = 0;
+        for (const PieceStep& step : c.steps) {
+            filled += step.n;
+        }
+        std::vector<uint8_t> data = compressible_bytes(filled, 9);
+        size_t               at   = 0;  // the zero pieces' bytes are zero in the expected range
+        for (const PieceStep& step : c.steps) {
+            if (step.how == 'z') {
+                std::fill(data.begin() + static_cast<ptrdiff_t>(at),
+                          data.begin() + static_cast<ptrdiff_t>(at + step.n), 0);
+            }
+            at += step.n;
+        }
+
+        // Without a sink: the file holds what write_compressed_block writes for the range.
+        File made(std::tmpfile());
+        {
+            CompressedBlockOut out(c.size, made.get());
+            make_block(out, c.steps, data);
+            const uint32_t stored = out.finish();
+            if (c.whole) {
+                File plain(std::tmpfile());
+                EXPECT_EQ(stored, write_compressed_block(data.data(), data.size(), plain.get())) << c.name;
+                EXPECT_EQ(file_bytes(made.get()), file_bytes(plain.get())) << c.name;
+            } else {
+                EXPECT_EQ(stored, 0u) << c.name;
+                EXPECT_EQ(std::ftell(made.get()), 0) << c.name << ": nothing written for a wrong fill";
+            }
+        }
+
+        // With a sink: runs in order from 0, none past the size, and together the range.
+        struct Runs {
+            std::vector<uint8_t> bytes;
+            size_t               size    = 0;
+            bool                 ordered = true;
+        } runs;
+        const auto sink = [](const void* d, size_t length, size_t offset, size_t size, void* context) {
+            auto* r = static_cast<Runs*>(context);
+            r->ordered &= offset == r->bytes.size() && offset + length <= size && length > 0;
+            r->size       = size;
+            const auto* b = static_cast<const uint8_t*>(d);
+            r->bytes.insert(r->bytes.end(), b, b + length);
+        };
+        File sunk(std::tmpfile());
+        set_compressed_block_sink(sink, &runs);
+        uint32_t answer = 0;
+        {
+            CompressedBlockOut out(c.size, sunk.get());
+            make_block(out, c.steps, data);
+            answer = out.finish();
+        }
+        set_compressed_block_sink(nullptr, nullptr);
+        EXPECT_TRUE(runs.ordered) << c.name;
+        EXPECT_EQ(std::ftell(sunk.get()), 0) << c.name;
+        if (c.whole) {
+            EXPECT_EQ(answer, c.size) << c.name;
+            EXPECT_EQ(runs.size, c.size) << c.name;
+            EXPECT_EQ(runs.bytes, data) << c.name;
+        } else {
+            EXPECT_EQ(answer, 0u) << c.name;
+            EXPECT_LE(runs.bytes.size(), c.size) << c.name;
+        }
+    }
 }
 
 TEST(CompressedBlock, RefusesDamagedOrMismatchedBlocks) {

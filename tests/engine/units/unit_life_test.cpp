@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/game_random.h"
@@ -13,6 +14,7 @@
 #include "engine/units/CUnitStep.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/unit_links.h"
 #include "tests/support/child_process.h"
 #include "tests/support/unit_scene.h"
 
@@ -269,6 +271,47 @@ TEST(UnitOrders, AMassKillWithAFullOrderPoolRemovesEveryKilledUnit) {
     EXPECT_EQ(player_unit_count(kSoldier, 0), 0u);
     for (COrder* o : held) {
         free_order(o);
+    }
+}
+
+// A copy of the generations, set on a thread, gives the ids there: entry i for the record of index i, and
+// nothing for a pointer outside the table; other threads and the unset copy read the records.
+TEST(UnitTable, AGenerationCopyNamesTheIdsOnItsOwnThreadOnly) {
+    Scene scene;
+    scene.start(4000);
+    const auto           capacity = static_cast<uint32_t>(unit_table.capacity);
+    std::vector<uint8_t> copy(capacity + 1);
+    for (uint32_t i = 1; i <= capacity; ++i) {
+        unit_table.records[i].generation = static_cast<uint8_t>(i % kUnitGenerationCount);
+        copy[i]                          = static_cast<uint8_t>((i + 7) % kUnitGenerationCount);
+    }
+    const struct {
+        const CUnit* unit;
+        uint32_t     index;  // 0: no id either way
+    } cases[] = {
+        {nullptr, 0},
+        {&unit_table.records[1], 1},
+        {&unit_table.records[2], 2},
+        {&unit_table.records[capacity / 2], capacity / 2},
+        {&unit_table.records[capacity], capacity},
+        {&unit_table.records[0], 0},             // the record before index 1
+        {unit_table.records + capacity + 1, 0},  // one past the used table
+    };
+    const uint32_t shift = static_cast<uint32_t>(unit_table.id_shift);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const UnitId plain =
+            c.index == 0 ? 0 : unit_id_make(c.index, c.index % kUnitGenerationCount, capacity, shift);
+        const UnitId copied =
+            c.index == 0 ? 0 : unit_id_make(c.index, (c.index + 7) % kUnitGenerationCount, capacity, shift);
+        EXPECT_EQ(unit_to_id(c.unit), plain);
+        set_unit_generation_copy(copy.data());
+        EXPECT_EQ(unit_to_id(c.unit), copied);
+        UnitId elsewhere = 1;
+        std::thread([&] { elsewhere = unit_to_id(c.unit); }).join();
+        EXPECT_EQ(elsewhere, plain) << "another thread reads the records";
+        set_unit_generation_copy(nullptr);
+        EXPECT_EQ(unit_to_id(c.unit), plain);
     }
 }
 

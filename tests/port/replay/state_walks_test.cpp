@@ -3,15 +3,22 @@
 // what is only the local player's (notice timers, the fog pass's display bit) changes none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiGuards.h"
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiSoldierMoves.h"
+#include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -35,6 +42,7 @@
 #include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -118,6 +126,50 @@ TEST(StateWalks, TheOnePassUnitFormIsTheLayoutTablesPacking) {
     for (int bit = 0; bit < 3; ++bit) {
         EXPECT_GT(arms_seen[0][bit], 0u) << "arm " << bit << " plain for some type";
         EXPECT_GT(arms_seen[1][bit], 0u) << "arm " << bit << " nested for some type";
+    }
+}
+
+// A table of thousands of units walks its references' generations from a copy made first: the words must
+// be those of each listed unit's record hashed on its own, which reads the generations from the records.
+TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
+    unit_scene::Scene scene;
+    scene.start(8000, 1, 256);
+    std::vector<CUnit*> made;
+    for (int i = 0; i < 5000; ++i) {
+        CUnit* u = create_unit(unit_scene::kSoldier, 48 + 64 * (i % 120), 48 + 64 * (i / 120), i % 8);
+        ASSERT_NE(u, nullptr) << i;
+        made.push_back(u);
+    }
+    // References that name other units, and generations that differ from slot to slot.
+    std::mt19937 random(73);
+    for (size_t i = 0; i < made.size(); ++i) {
+        made[i]->order_target_unit = made[random() % made.size()];
+        made[i]->auto_target       = made[(i + 1) % made.size()];
+    }
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        unit_table.records[i].generation = static_cast<uint8_t>(random() % 32);
+    }
+    const std::vector<uint64_t> walked = walk_words(hash_units_domain);
+
+    std::vector<uint64_t> expected;
+    StateHasher           collector;
+    collector.words = &expected;
+    std::vector<uint8_t> listed;
+    mark_listed_units(&listed, &collector);
+    size_t units = 0;
+    for (size_t s = 0; s < listed.size(); ++s) {
+        if (listed[s] != 0) {
+            hasher_feed(&collector, s);
+            hash_unit_record(&collector, &unit_table.records[s + 1]);
+            ++units;
+        }
+    }
+    EXPECT_GE(units, 5000u);
+    ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin()));
+    for (CUnit* u : made) {
+        u->order_target_unit = nullptr;
+        u->auto_target       = nullptr;
     }
 }
 
@@ -370,6 +422,76 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
     again.seed = state_domain_seed(kDomainAi);
     hasher_feed_words(&again, words.size(), words.data());
     EXPECT_EQ(hasher_finish(&again), ai);
+    end();
+}
+
+// The computer players' parts reach the hash in pieces, never built whole: their words must be those of the
+// blocks a real save writes of the same parts, block by block (a word cut between two pieces, a byte of a
+// record left over from the record before, a block in the wrong order would each show).
+TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
+    set_up_game();
+    run_headless_frames(40);
+    std::FILE*                 dump = std::tmpfile();
+    std::vector<StateDumpMark> marks;
+    StateHasher                dumper;
+    dumper.dump  = dump;
+    dumper.marks = &marks;
+    hash_ai_domain(&dumper);
+    std::vector<uint64_t> words(dumper.count);
+    std::rewind(dump);
+    std::vector<uint8_t> raw(words.size() * 8);
+    ASSERT_EQ(std::fread(raw.data(), 1, raw.size(), dump), raw.size());
+    std::fclose(dump);
+    for (size_t i = 0; i < words.size(); ++i) {
+        words[i] = plat::read_le64(raw.data() + 8 * i);
+    }
+
+    using Save = int (*)(FILE*);
+    const struct {
+        uint32_t    step;
+        Save        save;
+        const char* name;
+    } kParts[] = {{0, save_captains, "captains"},         {1, save_guards, "guard posts"},
+                  {2, save_safe_routes, "safe routes"},   {3, save_towns, "towns"},
+                  {5, save_ai_threads, "script threads"}, {6, save_region_ai, "resource areas"}};
+    for (const auto& part : kParts) {
+        uint64_t from = UINT64_MAX, to = words.size();
+        for (size_t m = 0; m < marks.size(); ++m) {
+            if (marks[m].table == kWalkAiParts && marks[m].slot == part.step) {
+                from = marks[m].first_word;
+                to   = m + 1 < marks.size() ? marks[m + 1].first_word : words.size();
+            }
+        }
+        ASSERT_NE(from, UINT64_MAX) << part.name;
+        std::FILE* saved = std::tmpfile();
+        ASSERT_EQ(part.save(saved), 1) << part.name;
+        const long saved_bytes = std::ftell(saved);
+        std::rewind(saved);
+        // Each block: its length word, then its words; the part's bytes outside blocks (none) come last.
+        uint64_t at     = from;
+        int      blocks = 0;
+        while (at + 1 < to) {
+            const uint64_t       length = words[at];
+            std::vector<uint8_t> block(length);
+            ASSERT_EQ(read_compressed_block(block.data(), block.size(), saved), 1)
+                << part.name << " block " << blocks << " of " << length << " bytes";
+            std::vector<uint64_t> expected;
+            StateHasher           collector;
+            collector.words = &expected;
+            hasher_feed_bytes(&collector, block.data(), block.size());
+            ASSERT_LE(at + expected.size(), to) << part.name;
+            EXPECT_TRUE(
+                std::equal(expected.begin(), expected.end(), words.begin() + static_cast<ptrdiff_t>(at)))
+                << part.name << " block " << blocks;
+            at += expected.size();
+            ++blocks;
+        }
+        EXPECT_GT(blocks, 0) << part.name;
+        EXPECT_EQ(std::ftell(saved), saved_bytes) << part.name << ": every saved block was hashed";
+        ASSERT_EQ(at + 1, to) << part.name;
+        EXPECT_EQ(words[at], 0u) << part.name << ": nothing outside blocks";
+        std::fclose(saved);
+    }
     end();
 }
 
