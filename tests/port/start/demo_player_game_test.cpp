@@ -7,15 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/placebox.h"
+#include "engine/console/statbtn.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/dialogs/dlg_event.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/terrain_view.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
+#include "engine/shell/wndproc.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitHarvest.h"
+#include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -31,6 +46,8 @@ constexpr uint32_t kFrames = 2400;
 // The classic melee start: every player begins with this many minerals.
 constexpr int32_t kStartMinerals = 50;
 constexpr int32_t kLoad          = 8;
+// The Velkar worker's card of basic buildings.
+constexpr uint16_t kVelkarBasicBuilds = 239;
 
 std::vector<CUnit*> own_workers(int slot) {
     std::vector<CUnit*> out;
@@ -180,6 +197,178 @@ TEST_F(DemoPlayerGame, TheOutcomeLinesNameEachSeatByWhoPlaysItAndHowItTakesPartH
             EXPECT_EQ(game.outcome.find(words), std::string::npos) << words << "\n" << game.outcome;
         }
     }
+}
+
+// The placement box's picture as its layer draws it, on a blank surface of its own size.
+std::vector<uint8_t> placement_picture() {
+    ScreenLayer&         layer = screen_layers[kPlacementLayer];
+    std::vector<uint8_t> pixels(static_cast<size_t>(layer.width) * layer.height, 0);
+    CBitmap              surface{layer.width, layer.height, pixels.data()};
+    CBitmap* const       kept  = current_surface;
+    const ScreenLayer    saved = layer;
+    current_surface            = &surface;
+    layer.x                    = 0;
+    layer.y                    = 0;
+    layer.draw(layer.user, nullptr);
+    layer           = saved;
+    current_surface = kept;
+    return pixels;
+}
+
+// What the placement box showed over one site: its free and blocked cells' colours (0 where it has none)
+// and the pixels of the building's picture.
+struct BoxSeen {
+    int     result  = -1;
+    uint8_t free    = 0;  // a free cell's pattern pixel
+    uint8_t blocked = 0;  // a blocked cell's
+    int     picture = 0;  // pixels of neither: the building under the pattern
+};
+
+// What the player's supply building went through, frame by frame.
+struct SupplyWalk {
+    CUnit*   builder      = nullptr;
+    bool     placing      = false;
+    bool     card_to_back = false;  // the card became the placement's own (Cancel alone)
+    BoxSeen  free_site, blocked_site;
+    bool     ordered     = false;
+    uint32_t placed_at   = 0;
+    uint32_t finished_at = 0;
+};
+
+// The point under which the box's top-left cell is the tile, on the screen as the view stands.
+void point_at_tile(int tile_x, int tile_y) {
+    const int x = tile_x * 32 - static_cast<int>(screen_position_x) + 5;
+    const int y = tile_y * 32 - static_cast<int>(screen_position_y) + 5;
+    engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
+    update_placement_box();
+}
+
+BoxSeen look_at_box(int tile_x, int tile_y) {
+    point_at_tile(tile_x, tile_y);
+    BoxSeen seen;
+    seen.result                      = placement_result();
+    const std::vector<uint8_t> shown = placement_picture();
+    const ScreenLayer&         layer = screen_layers[kPlacementLayer];
+    const UnitPlacementBox     box   = unit_placement_box(placement_type(1));
+    // The footprint sits centred under the picture; each cell's pattern starts at its top-left pixel.
+    const int left = (layer.width - box.width) / 2;
+    const int top  = (layer.height - box.height) / 2;
+    for (int r = 0; r < box.height / 32; ++r) {
+        for (int c = 0; c < box.width / 32; ++c) {
+            const uint8_t p = shown[static_cast<size_t>(top + 32 * r) * layer.width + left + 32 * c];
+            (placement_slot_cells(1)[r * kPlacementColumns + c] == 0 ? seen.free : seen.blocked) = p;
+        }
+    }
+    for (const uint8_t p : shown) {
+        seen.picture += p != 0 && p != interface_colour(19) && p != interface_colour(20) ? 1 : 0;
+    }
+    return seen;
+}
+
+bool greenish(uint8_t index) {
+    const PaletteEntry& c = tileset.palette[index];
+    return index != 0 && c.green >= 160 && c.red < 100 && c.blue < 100;
+}
+
+bool reddish(uint8_t index) {
+    const PaletteEntry& c = tileset.palette[index];
+    return index != 0 && c.red >= 160 && c.green < 100;
+}
+
+// A worker picked alone shows its card; the card's basic buildings and their supply building start the
+// placement box under the pointer, green over free ground and red over the hall, in the building's own
+// picture; a click on the free site sends the build, and the worker goes there and puts the building up.
+TEST_F(DemoPlayerGame, TheSupplyBuildingIsPlacedThroughTheCardAndItsBoxAndBuilt) {
+    const fixture::DemoRace& velkar = fixture::demo_race(1);
+    SupplyWalk               walk;
+    int                      hall_tile_x = 0, hall_tile_y = 0;
+    DemoGameOptions          options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.race            = "velkar";
+    options.seed            = kSeed;
+    options.frame_cap       = 4000;
+    options.after_frame     = [&](uint32_t frame) {
+        const int me = local_player_slot;
+        if (frame == kOrderFrame) {
+            // Three workers mine for the building's price; the fourth is picked alone to build it.
+            std::vector<CUnit*> workers = own_workers(me);
+            if (workers.size() != 4) {
+                return;
+            }
+            walk.builder       = workers.back();
+            const CUnit* field = nearest_field(workers.front());
+            workers.pop_back();
+            select_units(static_cast<int>(workers.size()), workers.data(), false, true);
+            send_cmd_right_click(field->position_x, field->position_y, field, kNoUnitType, false);
+            select_units(1, &walk.builder, false, true);
+        }
+        if (walk.builder == nullptr || walk.ordered ||
+            *player_minerals_entry(player_minerals, me) < units_dat.minerals[velkar.supply]) {
+            return;
+        }
+        console_update_selection();
+        if (console_shown_unit() != walk.builder) {
+            return;
+        }
+        // The card's building menu and its supply button, pressed as a click on it runs it.
+        const ButtonSet* menu = button_set(kVelkarBasicBuilds);
+        for (uint32_t i = 0; menu != nullptr && i < (menu->count & 0xFFFF); ++i) {
+            const CommandButton& b = menu->buttons[i];
+            if (b.action_value == velkar.supply) {
+                b.action(b.action_value, 0);
+            }
+        }
+        walk.placing      = is_placing_building();
+        walk.card_to_back = command_card_forced_set() == kSetCancelPlace;
+        if (!walk.placing) {
+            return;
+        }
+        // The view over the hall, the hall in its middle.
+        const CUnit* hall = nullptr;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            hall = u->owner == me && u->unit_type == velkar.hall ? u : hall;
+        }
+        set_screen_position(hall->position_x - 320, hall->position_y - 160);
+        hall_tile_x       = hall->position_x / 32;
+        hall_tile_y       = hall->position_y / 32;
+        walk.blocked_site = look_at_box(hall_tile_x, hall_tile_y);
+        walk.free_site    = look_at_box(hall_tile_x - 6, hall_tile_y);
+        DialogEvent click{};
+        click.type = kEventLeftDown;
+        click.x    = static_cast<int16_t>((hall_tile_x - 6) * 32 - static_cast<int>(screen_position_x) + 5);
+        click.y    = static_cast<int16_t>(hall_tile_y * 32 - static_cast<int>(screen_position_y) + 5);
+        placement_click(&click);
+        walk.ordered   = !is_placing_building();
+        walk.placed_at = frame;
+    };
+    const auto supply_state = [&](uint32_t frame) {
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->owner == local_player_slot && u->unit_type == velkar.supply && !unit_is_dead(u) &&
+                (u->status & kUnitCompleted) != 0 && walk.finished_at == 0) {
+                walk.finished_at = frame;
+            }
+        }
+    };
+    const auto placing_frames = options.after_frame;
+    options.after_frame       = [&](uint32_t frame) {
+        placing_frames(frame);
+        supply_state(frame);
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(walk.placing) << "the card's supply button started no placement";
+    EXPECT_TRUE(walk.card_to_back) << "the card kept its buttons while placing";
+    EXPECT_EQ(walk.free_site.result, 0) << "open ground beside the hall";
+    EXPECT_NE(walk.blocked_site.result, 0) << "the hall's own place";
+    EXPECT_TRUE(greenish(walk.free_site.free)) << "a free cell's colour " << int{walk.free_site.free};
+    EXPECT_TRUE(reddish(walk.blocked_site.blocked))
+        << "a blocked cell's colour " << int{walk.blocked_site.blocked};
+    EXPECT_EQ(walk.free_site.blocked, 0) << "a blocked cell on open ground";
+    // The demo's supply building is 64 x 48: most of its picture shows, not a marker of a few pixels.
+    EXPECT_GE(walk.free_site.picture, 64 * 48 / 2) << "the box shows no picture of the building";
+    ASSERT_TRUE(walk.ordered) << "a click on the free site sent no build";
+    EXPECT_GT(walk.finished_at, walk.placed_at) << "the supply building was never finished";
 }
 
 }  // namespace
