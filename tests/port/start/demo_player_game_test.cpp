@@ -17,7 +17,6 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/dlg_event.h"
 #include "engine/map/Gamemap.h"
-#include "engine/map/terrain_view.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
@@ -33,6 +32,7 @@
 #include "platform/window.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/demo_placement.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -46,34 +46,8 @@ constexpr uint32_t kFrames = 2400;
 // The classic melee start: every player begins with this many minerals.
 constexpr int32_t kStartMinerals = 50;
 constexpr int32_t kLoad          = 8;
-// The Velkar worker's card of basic buildings.
-constexpr uint16_t kVelkarBasicBuilds = 239;
-
-std::vector<CUnit*> own_workers(int slot) {
-    std::vector<CUnit*> out;
-    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-        if (u->owner == slot && !unit_is_dead(u) && (units_dat.flags[u->unit_type] & kTypeWorker)) {
-            out.push_back(u);
-        }
-    }
-    return out;
-}
-
-CUnit* nearest_field(const CUnit* to) {
-    CUnit* best = nullptr;
-    int    near = 0;
-    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-        if (!is_mineral_field(u)) {
-            continue;
-        }
-        const int d = std::abs(u->position_x - to->position_x) + std::abs(u->position_y - to->position_y);
-        if (best == nullptr || d < near) {
-            best = u;
-            near = d;
-        }
-    }
-    return best;
-}
+using demo_placement::nearest_field;
+using demo_placement::own_workers;
 
 // What the local player had at the start and what its workers brought home.
 struct Economy {
@@ -199,22 +173,6 @@ TEST_F(DemoPlayerGame, TheOutcomeLinesNameEachSeatByWhoPlaysItAndHowItTakesPartH
     }
 }
 
-// The placement box's picture as its layer draws it, on a blank surface of its own size.
-std::vector<uint8_t> placement_picture() {
-    ScreenLayer&         layer = screen_layers[kPlacementLayer];
-    std::vector<uint8_t> pixels(static_cast<size_t>(layer.width) * layer.height, 0);
-    CBitmap              surface{layer.width, layer.height, pixels.data()};
-    CBitmap* const       kept  = current_surface;
-    const ScreenLayer    saved = layer;
-    current_surface            = &surface;
-    layer.x                    = 0;
-    layer.y                    = 0;
-    layer.draw(layer.user, nullptr);
-    layer           = saved;
-    current_surface = kept;
-    return pixels;
-}
-
 // What the placement box showed over one site: its free and blocked cells' colours (0 where it has none)
 // and the pixels of the building's picture.
 struct BoxSeen {
@@ -224,30 +182,11 @@ struct BoxSeen {
     int     picture = 0;  // pixels of neither: the building under the pattern
 };
 
-// What the player's supply building went through, frame by frame.
-struct SupplyWalk {
-    CUnit*   builder      = nullptr;
-    bool     placing      = false;
-    bool     card_to_back = false;  // the card became the placement's own (Cancel alone)
-    BoxSeen  free_site, blocked_site;
-    bool     ordered     = false;
-    uint32_t placed_at   = 0;
-    uint32_t finished_at = 0;
-};
-
-// The point under which the box's top-left cell is the tile, on the screen as the view stands.
-void point_at_tile(int tile_x, int tile_y) {
-    const int x = tile_x * 32 - static_cast<int>(screen_position_x) + 5;
-    const int y = tile_y * 32 - static_cast<int>(screen_position_y) + 5;
-    engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
-    update_placement_box();
-}
-
 BoxSeen look_at_box(int tile_x, int tile_y) {
-    point_at_tile(tile_x, tile_y);
+    demo_placement::point_at_tile(tile_x, tile_y);
     BoxSeen seen;
     seen.result                      = placement_result();
-    const std::vector<uint8_t> shown = placement_picture();
+    const std::vector<uint8_t> shown = demo_placement::placement_picture();
     const ScreenLayer&         layer = screen_layers[kPlacementLayer];
     const UnitPlacementBox     box   = unit_placement_box(placement_type(1));
     // The footprint sits centred under the picture; each cell's pattern starts at its top-left pixel.
@@ -279,9 +218,14 @@ bool reddish(uint8_t index) {
 // placement box under the pointer, green over free ground and red over the hall, in the building's own
 // picture; a click on the free site sends the build, and the worker goes there and puts the building up.
 TEST_F(DemoPlayerGame, TheSupplyBuildingIsPlacedThroughTheCardAndItsBoxAndBuilt) {
-    const fixture::DemoRace& velkar = fixture::demo_race(1);
-    SupplyWalk               walk;
-    int                      hall_tile_x = 0, hall_tile_y = 0;
+    const fixture::DemoRace& velkar       = fixture::demo_race(1);
+    CUnit*                   builder      = nullptr;
+    bool                     placing      = false;
+    bool                     card_to_back = false;  // the card became the placement's own (Cancel alone)
+    BoxSeen                  free_site, blocked_site;
+    bool                     ordered     = false;
+    uint32_t                 placed_at   = 0;
+    uint32_t                 finished_at = 0;
     DemoGameOptions          options;
     options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
     options.melee_computers = 1;
@@ -291,84 +235,47 @@ TEST_F(DemoPlayerGame, TheSupplyBuildingIsPlacedThroughTheCardAndItsBoxAndBuilt)
     options.after_frame     = [&](uint32_t frame) {
         const int me = local_player_slot;
         if (frame == kOrderFrame) {
-            // Three workers mine for the building's price; the fourth is picked alone to build it.
-            std::vector<CUnit*> workers = own_workers(me);
-            if (workers.size() != 4) {
-                return;
-            }
-            walk.builder       = workers.back();
-            const CUnit* field = nearest_field(workers.front());
-            workers.pop_back();
-            select_units(static_cast<int>(workers.size()), workers.data(), false, true);
-            send_cmd_right_click(field->position_x, field->position_y, field, kNoUnitType, false);
-            select_units(1, &walk.builder, false, true);
+            builder = demo_placement::send_miners_and_pick_builder(me);
         }
-        if (walk.builder == nullptr || walk.ordered ||
-            *player_minerals_entry(player_minerals, me) < units_dat.minerals[velkar.supply]) {
+        const CUnit* supply = demo_placement::own_unit(me, velkar.supply);
+        if (supply != nullptr && (supply->status & kUnitCompleted) != 0 && finished_at == 0) {
+            finished_at = frame;
+        }
+        if (ordered || !demo_placement::can_start_building(builder, velkar.supply)) {
             return;
         }
-        console_update_selection();
-        if (console_shown_unit() != walk.builder) {
+        placing      = demo_placement::press_build_button(demo_placement::kVelkarBasicBuilds, velkar.supply);
+        card_to_back = command_card_forced_set() == kSetCancelPlace;
+        if (!placing) {
             return;
         }
-        // The card's building menu and its supply button, pressed as a click on it runs it.
-        const ButtonSet* menu = button_set(kVelkarBasicBuilds);
-        for (uint32_t i = 0; menu != nullptr && i < (menu->count & 0xFFFF); ++i) {
-            const CommandButton& b = menu->buttons[i];
-            if (b.action_value == velkar.supply) {
-                b.action(b.action_value, 0);
-            }
-        }
-        walk.placing      = is_placing_building();
-        walk.card_to_back = command_card_forced_set() == kSetCancelPlace;
-        if (!walk.placing) {
-            return;
-        }
-        // The view over the hall, the hall in its middle.
-        const CUnit* hall = nullptr;
-        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-            hall = u->owner == me && u->unit_type == velkar.hall ? u : hall;
-        }
-        set_screen_position(hall->position_x - 320, hall->position_y - 160);
-        hall_tile_x       = hall->position_x / 32;
-        hall_tile_y       = hall->position_y / 32;
-        walk.blocked_site = look_at_box(hall_tile_x, hall_tile_y);
-        walk.free_site    = look_at_box(hall_tile_x - 6, hall_tile_y);
+        // The view over the hall, the hall in its middle; the free site six tiles left of the hall's.
+        const CUnit* hall = demo_placement::own_unit(me, velkar.hall);
+        demo_placement::centre_view_on(hall);
+        const int hall_x = hall->position_x / 32, hall_y = hall->position_y / 32;
+        blocked_site = look_at_box(hall_x, hall_y);
+        free_site    = look_at_box(hall_x - 6, hall_y);
         DialogEvent click{};
         click.type = kEventLeftDown;
-        click.x    = static_cast<int16_t>((hall_tile_x - 6) * 32 - static_cast<int>(screen_position_x) + 5);
-        click.y    = static_cast<int16_t>(hall_tile_y * 32 - static_cast<int>(screen_position_y) + 5);
+        click.x    = static_cast<int16_t>(demo_placement::tile_screen_x(hall_x - 6));
+        click.y    = static_cast<int16_t>(demo_placement::tile_screen_y(hall_y));
         placement_click(&click);
-        walk.ordered   = !is_placing_building();
-        walk.placed_at = frame;
-    };
-    const auto supply_state = [&](uint32_t frame) {
-        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-            if (u->owner == local_player_slot && u->unit_type == velkar.supply && !unit_is_dead(u) &&
-                (u->status & kUnitCompleted) != 0 && walk.finished_at == 0) {
-                walk.finished_at = frame;
-            }
-        }
-    };
-    const auto placing_frames = options.after_frame;
-    options.after_frame       = [&](uint32_t frame) {
-        placing_frames(frame);
-        supply_state(frame);
+        ordered   = !is_placing_building();
+        placed_at = frame;
     };
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
-    ASSERT_TRUE(walk.placing) << "the card's supply button started no placement";
-    EXPECT_TRUE(walk.card_to_back) << "the card kept its buttons while placing";
-    EXPECT_EQ(walk.free_site.result, 0) << "open ground beside the hall";
-    EXPECT_NE(walk.blocked_site.result, 0) << "the hall's own place";
-    EXPECT_TRUE(greenish(walk.free_site.free)) << "a free cell's colour " << int{walk.free_site.free};
-    EXPECT_TRUE(reddish(walk.blocked_site.blocked))
-        << "a blocked cell's colour " << int{walk.blocked_site.blocked};
-    EXPECT_EQ(walk.free_site.blocked, 0) << "a blocked cell on open ground";
+    ASSERT_TRUE(placing) << "the card's supply button started no placement";
+    EXPECT_TRUE(card_to_back) << "the card kept its buttons while placing";
+    EXPECT_EQ(free_site.result, 0) << "open ground beside the hall";
+    EXPECT_NE(blocked_site.result, 0) << "the hall's own place";
+    EXPECT_TRUE(greenish(free_site.free)) << "a free cell's colour " << int{free_site.free};
+    EXPECT_TRUE(reddish(blocked_site.blocked)) << "a blocked cell's colour " << int{blocked_site.blocked};
+    EXPECT_EQ(free_site.blocked, 0) << "a blocked cell on open ground";
     // The demo's supply building is 64 x 48: most of its picture shows, not a marker of a few pixels.
-    EXPECT_GE(walk.free_site.picture, 64 * 48 / 2) << "the box shows no picture of the building";
-    ASSERT_TRUE(walk.ordered) << "a click on the free site sent no build";
-    EXPECT_GT(walk.finished_at, walk.placed_at) << "the supply building was never finished";
+    EXPECT_GE(free_site.picture, 64 * 48 / 2) << "the box shows no picture of the building";
+    ASSERT_TRUE(ordered) << "a click on the free site sent no build";
+    EXPECT_GT(finished_at, placed_at) << "the supply building was never finished";
 }
 
 }  // namespace
