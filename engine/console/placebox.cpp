@@ -24,6 +24,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitBuildSite.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitOrders.h"
 #include "units/CUnitProduction.h"
 #include "units/CUnitQueries.h"
@@ -102,12 +103,13 @@ int race_of_type(int type) {
     return (groups & kGroupHuman) != 0 ? 1 : 0;
 }
 
+// The picture the type shows while it is built: a type without a construction image is built in its own.
 const GrpHeader* construction_picture(int type) {
     if (type < 0 || type >= kUnitTypeRoom) {
         return nullptr;
     }
-    const uint32_t image = units_dat.construction_image[type];
-    return image < static_cast<uint32_t>(kClassicImageCount) ? image_grps[image] : nullptr;
+    const int image = unit_type_image(type, true);
+    return image >= 0 && image < kClassicImageCount ? image_grps[image] : nullptr;
 }
 
 void draw_slot_layer(void* user, const LayerArea*) {

@@ -38,6 +38,7 @@
 #include "game/saveload_block.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
+#include "map/light.h"
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
@@ -146,6 +147,13 @@ void load_game_tables() {
     reset_flingies();
     reset_bullets();
     reset_orders();
+    // The interface colours (the placement box's cells, the minimap's dots, the dialogs' frames) are the
+    // game palette's nearest entries that do not cycle: a cycling one would make them shimmer.
+    fill_palette_table(tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
+        return nearest_steady_colour(
+            static_cast<const PaletteEntry*>(palette),
+            red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
+    });
     start_game_palette_effect();
     if (!saved_game_restoring) {
         reset_player_counts();

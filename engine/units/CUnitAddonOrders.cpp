@@ -17,6 +17,7 @@
 #include "units/CUnitAttackOrders.h"
 #include "units/CUnitBuildSite.h"
 #include "units/CUnitConstruct.h"
+#include "units/CUnitDisplay.h"
 #include "units/CUnitInit.h"
 #include "units/CUnitOwner.h"
 #include "units/CUnitQueries.h"
@@ -376,9 +377,7 @@ bool attach_addon_parent_preview(CUnit* u, int building_type) {
     const UnitPlacementBox& off = units_dat.addon_position[u->unit_type];
     const int32_t x = -static_cast<int32_t>(own.width) / 2 - static_cast<int16_t>(off.width) + b.width / 2;
     const int32_t y = -static_cast<int32_t>(own.height) / 2 - static_cast<int16_t>(off.height) + b.height / 2;
-    const int     sprite = flingy_dat.sprite[units_dat.flingy[building_type]];
-    const int     image  = sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
-    sprite_attach_ghost(u->sprite, image, x, y, building_type);
+    sprite_attach_ghost(u->sprite, unit_type_image(building_type, false), x, y, building_type);
     return sprite_find_image(u->sprite, kAddonGhostImage, kAddonGhostImage) != nullptr;
 }
 

@@ -44,19 +44,22 @@ ViewMapRect visible_map_rect() {
 
 }  // namespace
 
+int unit_type_image(int type, bool construction) {
+    if (construction && units_dat.construction_image[type] != 0) {
+        return static_cast<int>(units_dat.construction_image[type]);
+    }
+    const int sprite = flingy_dat.sprite[units_dat.flingy[type]];
+    return sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
+}
+
 void unit_replace_main_image(CUnit* unit, bool construction) {
     CSprite* s = unit->sprite;
     if (s == nullptr) {
         return;
     }
-    // The picture of the unit's type (its flingy's sprite's image): after a change of type the sprite may
-    // still be the old form's.
-    const int type   = unit->unit_type;
-    const int sprite = flingy_dat.sprite[units_dat.flingy[type]];
-    int       image  = sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
-    if (construction && units_dat.construction_image[type] != 0) {
-        image = static_cast<int>(units_dat.construction_image[type]);
-    }
+    // The picture of the unit's type, not its sprite's: after a change of type the sprite may still be the
+    // old form's.
+    const int image = unit_type_image(unit->unit_type, construction);
     // The new image's script acts on this unit while it starts.
     CUnit* const before  = iscript_context.unit;
     iscript_context.unit = unit;

@@ -8,6 +8,10 @@
 
 struct CUnit;
 
+// unit_type_image: the image a unit of the type shows: the type's construction image when construction is
+// set and the type has one (0 is none), else its flingy's sprite's own image (0 for a sprite outside the
+// table).
+int unit_type_image(int type, bool construction);
 // unit_replace_main_image: the sprite's main image becomes the type's construction image (construction set
 // and the type has one) or its sprite's own image, turned to the unit's facing; the effect images and the
 // damage-overlay state follow.

@@ -30,12 +30,16 @@ PaletteSink palette_sink  = nullptr;
 uint8_t*    screen_pixels = nullptr;
 
 // The reference colours whose nearest palette indices the minimap, the console and the classic dialogs
-// draw with: the twelve player colours, then greys and the interface's signal colours.
+// draw with: player-like colours, then greys and the interface's signal colours. The entries with a fixed
+// use take that use's colour: 0 white (the minimap's view box, a pressed outline, an edit box's focus), 15
+// the colour nearest black (the unexplored fog, box fills), 17 yellow and 18 green (allied and own units on
+// the minimap, 18 also a box outline), 19 green and 20 red (a free and a blocked cell of the placement box,
+// 20 also an enemy on the minimap).
 constexpr uint8_t kReferenceColours[kPaletteTableEntries][3] = {
-    {244, 4, 4},     {12, 72, 204},   {44, 180, 148}, {136, 64, 156},  {248, 140, 20},  {112, 48, 20},
-    {204, 224, 208}, {252, 252, 56},  {8, 128, 8},    {252, 252, 124}, {236, 196, 176}, {64, 104, 212},
-    {0, 0, 0},       {36, 36, 36},    {72, 72, 72},   {108, 108, 108}, {144, 144, 144}, {180, 180, 180},
-    {216, 216, 216}, {252, 252, 252}, {252, 0, 0},    {0, 252, 0},     {0, 0, 252},     {252, 252, 0},
+    {252, 252, 252}, {12, 72, 204},  {44, 180, 148}, {136, 64, 156},  {248, 140, 20},  {112, 48, 20},
+    {204, 224, 208}, {252, 252, 56}, {8, 128, 8},    {252, 252, 124}, {236, 196, 176}, {64, 104, 212},
+    {0, 0, 0},       {36, 36, 36},   {72, 72, 72},   {0, 0, 0},       {144, 144, 144}, {252, 252, 0},
+    {0, 252, 0},     {0, 252, 0},    {252, 0, 0},    {0, 252, 0},     {0, 0, 252},     {252, 252, 0},
     {0, 252, 252},   {252, 0, 252},
 };
 

@@ -47,6 +47,13 @@ std::array<float, 4> item_tint(const PortHdUiItem& item, const uint8_t* palette)
     return tint;
 }
 
+// An item's shift in console pixels: the console's contents give it in a byte, as the classic layout
+// keeps it, so that the replay controls' 254 is two pixels left and 3 is three down; a pressed button's 1
+// moves its icon one pixel right and down.
+int32_t item_shift(int32_t offset) {
+    return static_cast<int8_t>(static_cast<uint8_t>(offset & 0xFF));
+}
+
 }  // namespace
 
 PortHdUiParams hd_ui_params(const std::vector<PortHdUiItem>& items, const std::vector<PortHdTextBox>& texts,
@@ -111,16 +118,16 @@ PortHdUiParams hd_ui_params(const std::vector<PortHdUiItem>& items, const std::v
                 sx                    = c->cell * (item.index % per_row);
                 sy                    = c->cell * (item.index / per_row);
             }
-            p.dst[k][0]                     = (s * item.box[2] - w) / 2 + s * (item.box[0] + item.offset[0]);
-            p.dst[k][1]                     = (s * item.box[3] - h) / 2 + s * (item.box[1] + item.offset[1]);
-            p.dst[k][2]                     = item.kind >= 5 && item.kind <= 7 && item.index == 1
-                                                  ? w * std::clamp(item.value, 0, 100) / 100  // a bar filled to its share
-                                                  : w;
-            p.dst[k][3]                     = h;
-            p.src[k][0]                     = sx;
-            p.src[k][1]                     = sy;
-            p.src[k][2]                     = texture_kind(item.kind);
-            p.src[k][3]                     = item.kind == 0 ? 1 : 0;
+            p.dst[k][0] = (s * item.box[2] - w) / 2 + s * (item.box[0] + item_shift(item.offset[0]));
+            p.dst[k][1] = (s * item.box[3] - h) / 2 + s * (item.box[1] + item_shift(item.offset[1]));
+            p.dst[k][2] = item.kind >= 5 && item.kind <= 7 && item.index == 1
+                              ? w * std::clamp(item.value, 0, 100) / 100  // a bar filled to its share
+                              : w;
+            p.dst[k][3] = h;
+            p.src[k][0] = sx;
+            p.src[k][1] = sy;
+            p.src[k][2] = texture_kind(item.kind);
+            p.src[k][3] = item.kind == 0 ? 1 : 0;
             const std::array<float, 4> tint = item_tint(item, palette);
             std::copy(tint.begin(), tint.end(), p.tint[k]);
         } else {

@@ -24,7 +24,7 @@ struct PortHdUiItem {
     int32_t                 index  = 0;  // the frame (kind 4: the wireframe), or the mod entry's id
     int32_t                 value  = 0;  // kind 4: the wireframe's sub-picture; bars: the percentage filled
     std::array<int32_t, 4>  box    = {};  // x, y, width, height in frame pixels
-    std::array<int32_t, 2>  offset = {};
+    std::array<int32_t, 2>  offset = {};  // the picture's shift in frame pixels, a signed byte each
     int32_t                 tint_count = 0;
     std::array<uint8_t, 16> tints      = {};  // palette indexes, the brightest of which tints the picture
 };

@@ -167,6 +167,13 @@ void play_wide(const std::string& install, const std::string& keep) {
                                 [](const uint8_t* p) { return button_frame(p, std::min<int>(local_race, 2)); }),
                           0.05)
                 << "button " << id << " at " << x0 << "," << y0;
+            // Over the frame's middle the button's own HD icon (the demo's orders and buildings have theirs),
+            // where a button without one shows its frame.
+            const int cx = x0 + rect_width(c->rect) / 2, cy = y0 + rect_height(c->rect) / 2;
+            EXPECT_LT(share(shot, cx - 3, cy - 3, cx + 3, cy + 3,
+                                [](const uint8_t* p) { return button_frame(p, std::min<int>(local_race, 2)); }),
+                          0.2)
+                << "no HD icon " << c->frame_base << " on button " << id;
         }
         EXPECT_GT(buttons, 0) << "the card shows buttons";
     };

@@ -142,6 +142,37 @@ TEST(HdUiParams, PicturesAreCentredInTheirBoxesBarsCutToTheirShareAndTheOverlayO
     EXPECT_EQ(full.texts, 16u);
 }
 
+// A picture's shift in its box comes from the console's contents one byte a direction: a pressed button's
+// icon one pixel right and down, the replay controls' icons (254, 253 and 252 across, 3 and 4 down) a few
+// pixels left and down, never hundreds of pixels off their buttons.
+TEST(HdUiParams, APicturesShiftIsASignedByteOfConsolePixels) {
+    PortHdConsoleContents icons = contents(0, 8, 4, {size_of(6, 6)}, {0}, 4, 8);
+    PortHdUiArt           art;
+    art.contents[0]                     = &icons;
+    constexpr int32_t            kScale = 2;
+    const std::array<int32_t, 4> box    = {300, 200, 30, 28};
+    const struct {
+        const char*            what;
+        std::array<int32_t, 2> offset;
+        int32_t                dx, dy;
+    } cases[] = {
+        {"a button at rest", {0, 0}, 0, 0},
+        {"a pressed button", {1, 1}, 1, 1},
+        {"play or pause at rest in a replay", {254, 3}, -2, 3},
+        {"play or pause pressed in a replay", {255, 4}, -1, 4},
+        {"slower at rest in a replay", {253, 3}, -3, 3},
+        {"faster pressed in a replay", {253, 4}, -3, 4},
+        {"faster at rest in a replay", {252, 3}, -4, 3},
+    };
+    for (const auto& c : cases) {
+        const PortHdUiParams p =
+            hd_ui_params({item(0, 0, 0, box, c.offset)}, {}, art, nullptr, kScale, nullptr);
+        ASSERT_EQ(p.count, 1u) << c.what;
+        EXPECT_EQ(p.dst[0][0], (kScale * box[2] - 6) / 2 + kScale * (box[0] + c.dx)) << c.what;
+        EXPECT_EQ(p.dst[0][1], (kScale * box[3] - 6) / 2 + kScale * (box[1] + c.dy)) << c.what;
+    }
+}
+
 class GpuHdUi : public hd_test::HdPassFixture {};
 
 // A smooth portrait picture.

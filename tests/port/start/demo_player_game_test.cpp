@@ -7,17 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/placebox.h"
+#include "engine/console/statbtn.h"
+#include "engine/console/statcmd.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/dialogs/dlg_event.h"
+#include "engine/map/Gamemap.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitBuildSite.h"
 #include "engine/units/CUnitHarvest.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/demo_placement.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -31,32 +41,8 @@ constexpr uint32_t kFrames = 2400;
 // The classic melee start: every player begins with this many minerals.
 constexpr int32_t kStartMinerals = 50;
 constexpr int32_t kLoad          = 8;
-
-std::vector<CUnit*> own_workers(int slot) {
-    std::vector<CUnit*> out;
-    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-        if (u->owner == slot && !unit_is_dead(u) && (units_dat.flags[u->unit_type] & kTypeWorker)) {
-            out.push_back(u);
-        }
-    }
-    return out;
-}
-
-CUnit* nearest_field(const CUnit* to) {
-    CUnit* best = nullptr;
-    int    near = 0;
-    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-        if (!is_mineral_field(u)) {
-            continue;
-        }
-        const int d = std::abs(u->position_x - to->position_x) + std::abs(u->position_y - to->position_y);
-        if (best == nullptr || d < near) {
-            best = u;
-            near = d;
-        }
-    }
-    return best;
-}
+using demo_placement::nearest_field;
+using demo_placement::own_workers;
 
 // What the local player had at the start and what its workers brought home.
 struct Economy {
@@ -180,6 +166,111 @@ TEST_F(DemoPlayerGame, TheOutcomeLinesNameEachSeatByWhoPlaysItAndHowItTakesPartH
             EXPECT_EQ(game.outcome.find(words), std::string::npos) << words << "\n" << game.outcome;
         }
     }
+}
+
+// What the placement box showed over one site: its free and blocked cells' colours (0 where it has none)
+// and the pixels of the building's picture.
+struct BoxSeen {
+    int     result  = -1;
+    uint8_t free    = 0;  // a free cell's pattern pixel
+    uint8_t blocked = 0;  // a blocked cell's
+    int     picture = 0;  // pixels of neither: the building under the pattern
+};
+
+BoxSeen look_at_box(int tile_x, int tile_y) {
+    demo_placement::point_at_tile(tile_x, tile_y);
+    BoxSeen seen;
+    seen.result                      = placement_result();
+    const std::vector<uint8_t> shown = demo_placement::placement_picture();
+    const ScreenLayer&         layer = screen_layers[kPlacementLayer];
+    const UnitPlacementBox     box   = unit_placement_box(placement_type(1));
+    // The footprint sits centred under the picture; each cell's pattern starts at its top-left pixel.
+    const int left = (layer.width - box.width) / 2;
+    const int top  = (layer.height - box.height) / 2;
+    for (int r = 0; r < box.height / 32; ++r) {
+        for (int c = 0; c < box.width / 32; ++c) {
+            const uint8_t p = shown[static_cast<size_t>(top + 32 * r) * layer.width + left + 32 * c];
+            (placement_slot_cells(1)[r * kPlacementColumns + c] == 0 ? seen.free : seen.blocked) = p;
+        }
+    }
+    for (const uint8_t p : shown) {
+        seen.picture += p != 0 && p != interface_colour(19) && p != interface_colour(20) ? 1 : 0;
+    }
+    return seen;
+}
+
+bool greenish(uint8_t index) {
+    const PaletteEntry& c = tileset.palette[index];
+    return index != 0 && c.green >= 160 && c.red < 100 && c.blue < 100;
+}
+
+bool reddish(uint8_t index) {
+    const PaletteEntry& c = tileset.palette[index];
+    return index != 0 && c.red >= 160 && c.green < 100;
+}
+
+// A worker picked alone shows its card; the card's basic buildings and their supply building start the
+// placement box under the pointer, green over free ground and red over the hall, in the building's own
+// picture; a click on the free site sends the build, and the worker goes there and puts the building up.
+TEST_F(DemoPlayerGame, TheSupplyBuildingIsPlacedThroughTheCardAndItsBoxAndBuilt) {
+    const fixture::DemoRace& velkar       = fixture::demo_race(1);
+    CUnit*                   builder      = nullptr;
+    bool                     placing      = false;
+    bool                     card_to_back = false;  // the card became the placement's own (Cancel alone)
+    BoxSeen                  free_site, blocked_site;
+    bool                     ordered     = false;
+    uint32_t                 placed_at   = 0;
+    uint32_t                 finished_at = 0;
+    DemoGameOptions          options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.race            = "velkar";
+    options.seed            = kSeed;
+    options.frame_cap       = 4000;
+    options.after_frame     = [&](uint32_t frame) {
+        const int me = local_player_slot;
+        if (frame == kOrderFrame) {
+            builder = demo_placement::send_miners_and_pick_builder(me);
+        }
+        const CUnit* supply = demo_placement::own_unit(me, velkar.supply);
+        if (supply != nullptr && (supply->status & kUnitCompleted) != 0 && finished_at == 0) {
+            finished_at = frame;
+        }
+        if (ordered || !demo_placement::can_start_building(builder, velkar.supply)) {
+            return;
+        }
+        placing      = demo_placement::press_build_button(demo_placement::kVelkarBasicBuilds, velkar.supply);
+        card_to_back = command_card_forced_set() == kSetCancelPlace;
+        if (!placing) {
+            return;
+        }
+        // The view over the hall, the hall in its middle; the free site six tiles left of the hall's.
+        const CUnit* hall = demo_placement::own_unit(me, velkar.hall);
+        demo_placement::centre_view_on(hall);
+        const int hall_x = hall->position_x / 32, hall_y = hall->position_y / 32;
+        blocked_site = look_at_box(hall_x, hall_y);
+        free_site    = look_at_box(hall_x - 6, hall_y);
+        DialogEvent click{};
+        click.type = kEventLeftDown;
+        click.x    = static_cast<int16_t>(demo_placement::tile_screen_x(hall_x - 6));
+        click.y    = static_cast<int16_t>(demo_placement::tile_screen_y(hall_y));
+        placement_click(&click);
+        ordered   = !is_placing_building();
+        placed_at = frame;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(placing) << "the card's supply button started no placement";
+    EXPECT_TRUE(card_to_back) << "the card kept its buttons while placing";
+    EXPECT_EQ(free_site.result, 0) << "open ground beside the hall";
+    EXPECT_NE(blocked_site.result, 0) << "the hall's own place";
+    EXPECT_TRUE(greenish(free_site.free)) << "a free cell's colour " << int{free_site.free};
+    EXPECT_TRUE(reddish(blocked_site.blocked)) << "a blocked cell's colour " << int{blocked_site.blocked};
+    EXPECT_EQ(free_site.blocked, 0) << "a blocked cell on open ground";
+    // The demo's supply building is 64 x 48: most of its picture shows, not a marker of a few pixels.
+    EXPECT_GE(free_site.picture, 64 * 48 / 2) << "the box shows no picture of the building";
+    ASSERT_TRUE(ordered) << "a click on the free site sent no build";
+    EXPECT_GT(finished_at, placed_at) << "the supply building was never finished";
 }
 
 }  // namespace

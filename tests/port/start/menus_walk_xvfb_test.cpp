@@ -136,6 +136,22 @@ int circle_pixels(const test_support::Picture& p, const int (&box)[4]) {
     return n;
 }
 
+// The placement box's cells in a box of the window: bright green for a free cell, bright red for a blocked
+// one, every other pixel of a cell, over the ground's darker green and the hall's teal.
+int free_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
+    return circle_pixels(p, box);
+}
+int blocked_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
+    int n = 0;
+    for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
+        for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
+            const uint8_t* c = p.at(x, y);
+            n += c[0] >= 160 && c[1] < 100 && c[2] < 100 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 // How many pixels of a box two captures of one size differ in.
 int differing_pixels(const test_support::Picture& a, const test_support::Picture& b, const int (&box)[4]) {
     if (a.w != b.w || a.h != b.h || a.w == 0) {
@@ -175,6 +191,10 @@ struct GameInput {
     const char* name;      // the captures' names start with it
     const char* renderer;  // --renderer, or null for the program's own choice (the GPU presenter)
     const char* menu_key;  // the key that opens the game menu (xdotool's name): F10 or the classic Alt+M
+    // The walk puts up a supply building too. The minerals for it take the game a minute, which the GPU
+    // scene on the processor's Vulkan shows at a few frames a second: that walk leaves it to the renderer
+    // that keeps the game's pace (the box under the GPU presenter has a test of its own).
+    bool builds = false;
 };
 
 // The program in its window, and what the walk has seen of it.
@@ -263,10 +283,12 @@ protected:
     // `fits` it, and it differs from the last screen of the walk; the capture
     // is kept as test-output/menus-walk-NAME.png. False (a failure naming the step) when the program ended
     // or the time ran out.
-    // A step in a game that changes only a few units (`new_screen` false) is told by `fits` alone.
+    // A step in a game that changes only a few units (`new_screen` false) is told by `fits` alone. A step
+    // the caller tries again (`again`) fails only when the program ends.
     bool wait_for_screen(const std::string&                                       name,
                          const std::function<bool(const test_support::Picture&)>& fits = nullptr,
-                         bool holds_still = true, bool new_screen = true, int seconds = kStepSeconds) {
+                         bool holds_still = true, bool new_screen = true, int seconds = kStepSeconds,
+                         bool again = false) {
         const std::string     keep = test_support::test_output_path("menus-walk-" + prefix_ + name + ".png");
         const auto            give_up = Clock::now() + std::chrono::seconds(seconds);
         test_support::Picture before;
@@ -299,13 +321,16 @@ protected:
             }
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
-        ADD_FAILURE() << "no screen \"" << name << "\" within " << seconds << " s (last capture " << keep
-                      << ")";
+        if (!again) {
+            ADD_FAILURE() << "no screen \"" << name << "\" within " << seconds << " s (last capture " << keep
+                          << ")";
+        }
         return false;
     }
 
     void walk_into_a_game_and_back(const GameInput& input);
     void train_a_worker();
+    void build_a_supply_building();
 
     void click(int x, int y) {
         xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
@@ -394,6 +419,26 @@ constexpr int kConsolePixels = 150;
 // A worker's training is five seconds of the game at its fastest speed; the sanitized program on a loaded
 // machine, drawing through the CPU's Vulkan, runs it many times slower.
 constexpr int kTrainingSeconds = 300;
+// The card's slots 2, 7 and 9 (top middle, bottom left, bottom right), and the first box of the selection's
+// panel, a click on which picks that unit alone.
+constexpr int kCardSlot2[2]     = {509, 343};
+constexpr int kCardSlot7[4]     = {462, 390, 490, 416};
+constexpr int kCardSlot9[4]     = {528, 390, 556, 416};
+constexpr int kFirstPanelBox[2] = {210, 369};
+// A button pressed while the minerals are short says so and does nothing; it is pressed again after this
+// long.
+constexpr int kPressAgainSeconds = 10;
+// A button there or not: most of a slot's pixels change.
+constexpr int kSlotPixels = 200;
+// The supply building's site, free ground left of the hall, where the pointer puts the placement box
+// (whose top-left cell is under it), and the box's place on screen there and over the hall.
+constexpr int kSite[2]        = {200, 160};
+constexpr int kSiteBox[4]     = {176, 128, 256, 200};
+constexpr int kHallSiteBox[4] = {300, 150, 400, 230};
+// The box's two cells drawn every other pixel: many more bright pixels than a screen without it has.
+constexpr int kCellPixels = 300;
+// A building where there was ground.
+constexpr int kBuildingPixels = 400;
 
 void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     test_support::ChildLeakCheckOff no_leak_check;
@@ -531,6 +576,12 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     if (HasFatalFailure()) {
         return;
     }
+    if (input.builds) {
+        build_a_supply_building();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
 
     // Print Screen writes the engine's frame into the data folder.
     xdotool("key Print");
@@ -589,10 +640,10 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     const std::string all_equal =
         std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
     EXPECT_NE(read_text(checked).find(all_equal), std::string::npos) << read_text(checked);
-    // The replay's end tells the player's units: the hall and the four workers of the start, and the
-    // worker it trained.
-    EXPECT_NE(read_text(checked).find("(Velkar, human): playing, 6 units"), std::string::npos)
-        << read_text(checked);
+    // The replay's end tells the player's units: the hall and the four workers of the start, the worker it
+    // trained and the supply building it put up.
+    const std::string units = "(Velkar, human): playing, " + std::to_string(input.builds ? 7 : 6) + " units";
+    EXPECT_NE(read_text(checked).find(units), std::string::npos) << read_text(checked);
 }
 
 // train_a_worker: in the game, a click on the hall shows its card, whose hotkey W trains a worker with the
@@ -626,14 +677,117 @@ void MenusWalk::train_a_worker() {
         << "the training never ended";
 }
 
-// The whole walk on the program's own presenter.
-TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
-    walk_into_a_game_and_back({"gpu", nullptr, "alt+m"});
+// build_a_supply_building: the workers' group recalled and one of them picked alone by its box in the
+// panel shows the worker's card, whose Build Structure (B) opens the basic buildings; their supply
+// building's button, once the minerals are there, starts the placement with
+// the box at the pointer: green over free ground, red over the hall. A click on the free site sends the
+// worker to build there; the building shows, and once it is finished its card loses Cancel Construction.
+void MenusWalk::build_a_supply_building() {
+    const test_support::Picture hall = last_;
+    xdotool("key 1");
+    ASSERT_TRUE(wait_for_screen(
+        "8f-workers-again",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && differing_pixels(p, hall, kPanelBox) >= kConsolePixels;
+        },
+        false, false))
+        << "the key 1 recalled no group";
+    const test_support::Picture group = last_;
+    click(kFirstPanelBox[0], kFirstPanelBox[1]);
+    ASSERT_TRUE(wait_for_screen(
+        "8g-one-worker",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && differing_pixels(p, group, kCardSlot7) >= kSlotPixels;
+        },
+        false, false))
+        << "a click on the panel's first box showed no worker's card with its buildings";
+    const test_support::Picture worker = last_;
+    xdotool("key b");
+    ASSERT_TRUE(wait_for_screen(
+        "8h-buildings",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && differing_pixels(p, worker, kCardBox) >= kConsolePixels;
+        },
+        false, false))
+        << "B opened no card of buildings";
+    const test_support::Picture ground = last_;  // the site's ground, without a box
+    // The pointer over the site, and then over the hall, each stirred so the box follows it.
+    const auto point = [this](int x, int y) {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+        xdotool("mousemove --window " + window_ + " " + std::to_string(x + 1) + " " + std::to_string(y));
+    };
+    // The button does nothing but say so while the minerals are short: it is pressed again, and the pointer
+    // taken to the site again, until the box follows it there, the workers mining meanwhile.
+    const auto give_up = Clock::now() + std::chrono::seconds(kTrainingSeconds);
+    bool       placing = false;
+    while (!placing && Clock::now() < give_up && !HasFatalFailure()) {
+        click(kCardSlot2[0], kCardSlot2[1]);
+        point(kSite[0], kSite[1]);
+        placing = wait_for_screen(
+            "8i-box-free",
+            [&](const test_support::Picture& p) {
+                return is_game(p) && free_cell_pixels(p, kSiteBox) >= kCellPixels &&
+                       free_cell_pixels(ground, kSiteBox) < kCellPixels / 4;
+            },
+            false, false, kPressAgainSeconds, true);
+    }
+    ASSERT_TRUE(placing) << "no green placement box at the pointer over free ground";
+    point(kHall[0], kHall[1]);
+    ASSERT_TRUE(wait_for_screen(
+        "8j-box-blocked",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && blocked_cell_pixels(p, kHallSiteBox) >= kCellPixels &&
+                   blocked_cell_pixels(ground, kHallSiteBox) < kCellPixels / 4;
+        },
+        false, false))
+        << "no red placement box at the pointer over the hall";
+    point(kSite[0], kSite[1]);
+    ASSERT_TRUE(wait_for_screen(
+        "8k-box-free-again",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && free_cell_pixels(p, kSiteBox) >= kCellPixels;
+        },
+        false, false));
+    click(kSite[0], kSite[1]);
+    // The worker walks to the site and the building rises there, the box gone.
+    ASSERT_TRUE(wait_for_screen(
+        "8l-building",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && free_cell_pixels(p, kSiteBox) < kCellPixels / 4 &&
+                   differing_pixels(p, ground, kSiteBox) >= kBuildingPixels;
+        },
+        false, false, kTrainingSeconds))
+        << "no building rose on the site";
+    // Picked, the building under construction shows Cancel Construction; finished, its card has none.
+    const test_support::Picture rising = last_;
+    click(kSite[0] + 16, kSite[1] + 8);
+    ASSERT_TRUE(wait_for_screen(
+        "8m-building-picked",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && differing_pixels(p, rising, kPanelBox) >= kConsolePixels &&
+                   differing_pixels(p, rising, kCardSlot9) >= kSlotPixels;
+        },
+        false, false))
+        << "a click on the building showed no card of a building under construction";
+    const test_support::Picture picked = last_;
+    ASSERT_TRUE(wait_for_screen(
+        "8n-building-finished",
+        [&](const test_support::Picture& p) {
+            return is_game(p) && differing_pixels(p, picked, kCardSlot9) >= kSlotPixels;
+        },
+        false, false, kTrainingSeconds))
+        << "the building was never finished";
 }
 
-// The same walk shown through SDL's renderer, whose logical size must not move the clicks.
+// The whole walk on the program's own presenter.
+TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
+    walk_into_a_game_and_back({"gpu", nullptr, "alt+m", false});
+}
+
+// The same walk shown through SDL's renderer, whose logical size must not move the clicks, with the supply
+// building put up through the command card and its placement box.
 TEST_F(MenusWalk, TheWalkShownThroughSdlsRendererTakesTheSameClicks) {
-    walk_into_a_game_and_back({"sdl", "sdl", "F10"});
+    walk_into_a_game_and_back({"sdl", "sdl", "F10", true});
 }
 
 // SIGTERM in the menus ends the program cleanly, as the signal does in a game: its exit callbacks run and
