@@ -59,13 +59,6 @@ std::string_view title_of(std::string_view kind) {
     return kind;
 }
 
-PortJson json_make_bool(bool flag) {
-    PortJson value;
-    value.kind = kJsonBool;
-    value.flag = flag;
-    return value;
-}
-
 PortJson json_make_array() {
     PortJson value;
     value.kind = kJsonArray;
