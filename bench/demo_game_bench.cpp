@@ -2,8 +2,11 @@
 // computers and a watcher on 64 x 64) and eight computers building their towns and armies on 256 x 256 and
 // on 1,024 x 1,024. Each iteration plays one game to its end (or the frame cap) and reports frames per
 // second, the milliseconds of a frame (median, 99th percentile, worst), the frames, the units alive at the
-// peak (counted every 16 frames, outside the frames' times) and at the end, and the winning slot. No
-// reference program plays these games, so the figures stand alone; compare them run to run on one quiet core.
+// peak (counted every 16 frames, outside the frames' times) and at the end, and the winning slot, and the
+// share of the frame each step takes: units (without their path requests), pathing, bullets, the computers,
+// vision (the periodic fog refresh), the state hash of every frame and the rest (creep, flingies, thingies),
+// over the logic frames and the hashing together. No reference program plays these games, so the figures
+// stand alone; compare them run to run on one quiet core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "engine/base/step_times.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_run_report.h"
 #include "tools/fixture/fixture_demo.h"
@@ -31,6 +35,7 @@ void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed)
     options.seed        = seed;
     options.frame_cap   = 90000;  // past the end of every game these seeds play
     options.time_frames = true;
+    options.time_steps  = true;
     int peak            = 0;
     options.after_frame = [&peak](uint32_t frame) {
         if (frame % 16 == 0) {
@@ -63,6 +68,19 @@ void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed)
     state.counters["units_at_peak"] = peak;
     state.counters["winner_slot"]   = last.winner;
     state.counters["ended"]         = last.ended ? 1 : 0;
+    const uint64_t* ns              = last.step_times.ns;
+    const double    total           = static_cast<double>(ns[kStepFrame] + ns[kStepStateHash]);
+    if (total > 0) {
+        const auto     share          = [total](uint64_t part) { return static_cast<double>(part) / total; };
+        const uint64_t in             = ns[kStepUnits] + ns[kStepBullets] + ns[kStepAi] + ns[kStepVision];
+        state.counters["share_units"] = share(ns[kStepUnits] - ns[kStepPathing]);
+        state.counters["share_pathing"]    = share(ns[kStepPathing]);
+        state.counters["share_bullets"]    = share(ns[kStepBullets]);
+        state.counters["share_ai"]         = share(ns[kStepAi]);
+        state.counters["share_vision"]     = share(ns[kStepVision]);
+        state.counters["share_state_hash"] = share(ns[kStepStateHash]);
+        state.counters["share_other"]      = share(ns[kStepFrame] > in ? ns[kStepFrame] - in : 0);
+    }
 }
 
 void BM_DemoGame(benchmark::State& state) {

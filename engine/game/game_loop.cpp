@@ -8,6 +8,7 @@
 #include "base/local_player.h"
 #include "base/shell_calls.h"
 #include "base/state_regions.h"
+#include "base/step_times.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/pause.h"
@@ -183,11 +184,14 @@ int turn_gate(bool* new_turn) {
 }
 
 void game_logic_frame() {
-    const bool was = enable_game_random(true);
+    const uint64_t frame_begun = step_time_begin();
+    const bool     was         = enable_game_random(true);
     // The creep step: creep whose source is gone recedes a tile at a time (buildings spread their own
     // creep in their unit step).
     creep_recession_tick();
+    uint64_t begun = step_time_begin();
     ai_frame_with_levels();
+    step_time_end(kStepAi, begun);
     if (periodic_countdown == 0) {
         periodic_countdown = 100;
     }
@@ -196,19 +200,27 @@ void game_logic_frame() {
         // The vision frame: the remembered terrain is taken from what is seen before the visible bits go
         // back to fog; the unit step below then applies every unit's sight again, so a tile that no unit
         // sees any more falls back into fog.
+        begun = step_time_begin();
         refresh_fog_tiles();
         refresh_reveal_flags();
         // The computers that see the whole map see it again after every refresh.
         apply_vision_cheat();
+        step_time_end(kStepVision, begun);
     }
     unit_step_state.vision_frame = periodic_frame;
+    begun                        = step_time_begin();
     step_units();
+    step_time_end(kStepUnits, begun);
     unit_step_state.vision_frame = false;
+    begun                        = step_time_begin();
     step_bullets();
+    step_time_end(kStepBullets, begun);
     step_flingies();
     step_thingies();
     periodic_frame = false;
     enable_game_random(was);
+    step_time_end(kStepFrame, frame_begun);
+    step_frame_timed();
 }
 
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.

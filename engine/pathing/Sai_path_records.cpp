@@ -6,6 +6,7 @@
 #include "base/engine_capacities.h"
 #include "base/frame_counter.h"
 #include "base/state_regions.h"
+#include "base/step_times.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_alloc.h"
@@ -357,9 +358,12 @@ bool unit_path_step(CUnit* unit, int32_t target_x, int32_t target_y) {
     }
     const UnitPathingServices& u = unit_pathing();
     if (u.movement_flags(unit) & kMoveUsesPathfinder) {
-        int32_t wx;
-        int32_t wy;
-        if (!unit_path_update(unit, &wx, &wy, target_x, target_y)) {
+        int32_t        wx;
+        int32_t        wy;
+        const uint64_t begun = step_time_begin();
+        const bool     found = unit_path_update(unit, &wx, &wy, target_x, target_y);
+        step_time_end(kStepPathing, begun);
+        if (!found) {
             if (u.path_record(unit) == 0) {
                 return false;
             }

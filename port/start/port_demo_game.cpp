@@ -7,6 +7,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/step_times.h"
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
@@ -145,6 +146,9 @@ bool start_and_begin(DemoGameResult* result) {
 
 template <class Ended>
 void step_to_end(const DemoGameOptions& options, DemoGameResult* result, Ended ended) {
+    if (options.time_steps) {
+        start_step_timing();
+    }
     while (game_running && result->frames < options.frame_cap) {
         const auto start = std::chrono::steady_clock::now();
         const int  ran   = run_headless_frames(1);
@@ -156,8 +160,14 @@ void step_to_end(const DemoGameOptions& options, DemoGameResult* result, Ended e
             result->frame_ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        if (options.hash_frames) {
-            result->hashes.push_back(game_state_hash());
+        if (options.hash_frames || options.time_steps) {
+            // Timed as the step a game that checks every frame's state adds to it.
+            const uint64_t begun = step_time_begin();
+            const uint64_t hash  = game_state_hash();
+            step_time_end(kStepStateHash, begun);
+            if (options.hash_frames) {
+                result->hashes.push_back(hash);
+            }
         }
         if (options.after_frame) {
             options.after_frame(frame_counter);
@@ -166,6 +176,10 @@ void step_to_end(const DemoGameOptions& options, DemoGameResult* result, Ended e
             result->ended = true;
             break;
         }
+    }
+    if (options.time_steps) {
+        stop_step_timing();
+        result->step_times = step_times();
     }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/step_times.h"
+
 struct KovelArchive;
 
 // The demo install opened for games: its archive, the images and the game types loaded. One at a time.
@@ -40,6 +42,9 @@ struct DemoGameOptions {
     uint32_t    frame_cap   = 30000;
     bool        hash_frames = false;  // the state hash of every frame
     bool        time_frames = false;  // the milliseconds of every frame
+    // The time of each step of the logic frames and of hashing every frame's state (the result's
+    // step_times); the clock is all it reads, so the game is the same game with it or without it.
+    bool time_steps = false;
     // Called after every frame with the frame count, before the end is checked: what the program's loop
     // does between frames (drawing, presenting) runs here.
     std::function<void(uint32_t frame)> after_frame;
@@ -54,7 +59,8 @@ struct DemoGameResult {
     std::vector<int>      units_at_start;  // slots 0..7, once the run's first frames have begun the game
     std::vector<uint64_t> hashes;
     std::vector<double>   frame_ms;
-    std::string           outcome;  // the players' outcomes as the headless run prints them
+    StepTimes             step_times{};  // with time_steps
+    std::string           outcome;       // the players' outcomes as the headless run prints them
     std::string           error;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
+#include "engine/base/step_times.h"
 #include "engine/game/victory.h"
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_slots.h"
@@ -102,6 +103,44 @@ TEST_F(DemoGame, TheDemoGameHashesEveryFrameAlikeInAFreshProcessAndAnotherSeedPa
     const DemoGameResult other = play(4);
     ASSERT_TRUE(other.ready) << other.error;
     EXPECT_NE(other.hashes, game.hashes);
+}
+
+// The benchmarks' shares of a frame: with the steps timed, the fight's game is the same game frame for
+// frame, every step it runs has time of its own (the path requests inside the unit step, the steps inside
+// the frame), and once it ends nothing is timed any more: the game after it, which asks for no times, adds
+// none to the sums.
+TEST_F(DemoGame, TheStepsOfEveryFrameAreTimedBesideTheGameWithoutChangingIt) {
+    DemoGameOptions options;
+    options.map                = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
+    options.seed               = 3;
+    options.frame_cap          = kFrameCap;
+    options.hash_frames        = true;
+    options.time_steps         = true;
+    uint32_t stepped           = 0;
+    options.after_frame        = [&stepped](uint32_t) { ++stepped; };
+    const DemoGameResult timed = play_demo_game(options);
+    ASSERT_TRUE(timed.ready) << timed.error;
+    EXPECT_FALSE(step_timing_on());
+    const DemoGameResult plain = play(3);
+    ASSERT_TRUE(plain.ready) << plain.error;
+    test_support::expect_same_digests(plain.hashes, timed.hashes, "the game with its steps timed");
+
+    const StepTimes& t = timed.step_times;
+    EXPECT_EQ(t.frames, stepped);
+    const struct {
+        StepTimeKind kind;
+        const char*  name;
+    } steps[] = {{kStepUnits, "units"},  {kStepPathing, "pathing"}, {kStepBullets, "bullets"},
+                 {kStepAi, "computers"}, {kStepVision, "vision"},   {kStepStateHash, "state hash"},
+                 {kStepFrame, "frames"}};
+    for (const auto& step : steps) {
+        EXPECT_GT(t.ns[step.kind], 0u) << step.name;
+        EXPECT_EQ(step_times().ns[step.kind], t.ns[step.kind]) << step.name << " timed in the game after";
+    }
+    EXPECT_LT(t.ns[kStepPathing], t.ns[kStepUnits]);
+    EXPECT_LT(t.ns[kStepUnits] + t.ns[kStepBullets] + t.ns[kStepAi] + t.ns[kStepVision], t.ns[kStepFrame]);
+    EXPECT_EQ(step_times().frames, t.frames);
+    EXPECT_EQ(plain.step_times.frames, 0u);
 }
 
 // The whole demo game: the armies meet, one computer razes the other's hall, and the melee rule (a side

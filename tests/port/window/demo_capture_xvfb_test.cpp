@@ -45,12 +45,18 @@ uint32_t palette_rgb(int index) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-// The colours player colour row `row` draws a unit in (its eight shades) and its minimap mark.
-std::set<uint32_t> player_colours(int row) {
+// The eight shades player colour row `row` draws a unit in.
+std::set<uint32_t> player_shades(int row) {
     std::set<uint32_t> colours;
     for (int k = 0; k < 8; ++k) {
         colours.insert(palette_rgb(fixture::kFirstPlayerColour + 8 * row + k));
     }
+    return colours;
+}
+
+// Those shades and the row's minimap mark.
+std::set<uint32_t> player_colours(int row) {
+    std::set<uint32_t> colours = player_shades(row);
     colours.insert(palette_rgb(fixture::kFirstMinimapColour + row));
     return colours;
 }
@@ -204,12 +210,15 @@ TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPi
     EXPECT_GT(count_in(shot, 0, kViewBottom, colours_of({fixture::kArtSteam})), 10u) << "no steam";
 
     // Both computers' colours (players 2 and 3 have colour rows 1 and 2) on the screen, the shown town's in
-    // the view.
+    // the view: its hall, whose roof shows above the console's middle panel (which begins at row 367 under
+    // it). The town's workers are not counted on: where each stands at this frame, on the field row in the
+    // view or by the fields under the console, is a matter of the paths each took.
     for (int row : {1, 2}) {
         EXPECT_GT(count_in(shot, 0, shot.h, player_colours(row)), 10u) << "player " << row + 1 << "'s colour";
     }
+    constexpr int kTownBottom = 360;
     EXPECT_GT(
-        count_in(shot, 0, kViewBottom, player_colours(1)) + count_in(shot, 0, kViewBottom, player_colours(2)),
+        count_in(shot, 0, kTownBottom, player_shades(1)) + count_in(shot, 0, kTownBottom, player_shades(2)),
         10u)
         << "the view shows no town's units";
 
