@@ -7,7 +7,6 @@
 #include "engine/net/GameCommand.h"
 #include "engine/shell/engine_main.h"
 #include "port/console/port_console.h"
-#include "port/svc/svc_replay.h"
 #include "port/svc/svc_trainer.h"
 
 namespace {
