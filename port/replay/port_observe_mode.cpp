@@ -286,6 +286,10 @@ std::string observe_end_line(int winner, uint32_t seconds) {
     }
     const std::string names = observe_winner_names(winner);
     const char*       verb  = names.find(" and ") == std::string::npos ? "wins" : "win";
-    return names + " " + verb + " at " + std::to_string(minutes) + ":" + (rest < 10 ? "0" : "") +
-           std::to_string(rest) + ".";
+    const std::string whole = names + " " + verb + " at " + std::to_string(minutes) + ":" +
+                              (rest < 10 ? "0" : "") + std::to_string(rest) + ".";
+    // Held to the end text's room, cut before a character that would not fit whole.
+    char cut[kObserveEndTextMax + 1];
+    copy_utf8_cut(cut, sizeof cut, whole);
+    return cut;
 }

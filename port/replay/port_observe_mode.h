@@ -73,5 +73,6 @@ name read from its 25 bytes and made UTF-8; joined with ", ", the last ", " made
 */
 std::string observe_winner_names(int player);
 
-// observe_end_line: the end text for a winner (-1 none) at the elapsed seconds.
+// observe_end_line: the end text for a winner (-1 none) at the elapsed seconds, at most 159 bytes, cut
+// between UTF-8 characters.
 std::string observe_end_line(int winner, uint32_t seconds);

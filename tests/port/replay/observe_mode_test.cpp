@@ -145,6 +145,23 @@ TEST_F(ObserveMode, TheEndTextNamesTheWinningSideAndTheTimeOfTheEnd) {
         }
         EXPECT_EQ(observe_end_line(c.winner, c.seconds), c.line) << c.line;
     }
+    // Names of bytes that decode to nothing become U+FFFD, three bytes each: the text outgrows its 159
+    // bytes and is cut before the character that would not fit whole, not inside it.
+    set_name(0, "Anse");
+    set_name(1, std::string(25, '\xFF'));
+    set_name(3, std::string(25, '\xFF'));
+    game_settings.game_template[kTeamCountByte] = 2;
+    const uint8_t forces[5]                     = {1, 1, 2, 1, 2};
+    for (int s = 0; s < 5; ++s) {
+        player_slots[s].force = forces[s];
+    }
+    std::string replaced;
+    for (int i = 0; i < 25; ++i) {
+        replaced += "\xEF\xBF\xBD";
+    }
+    const std::string cut = observe_end_line(0, 65);
+    EXPECT_EQ(cut, "Anse, " + replaced + " and " + replaced.substr(0, 72));
+    EXPECT_EQ(cut.size(), 158u);
     end_four_posts();
 }
 
