@@ -1,15 +1,14 @@
 #include "game/teams_left.h"
 
+#include "ai/Teams.h"
 #include "base/player_slot.h"
-#include "game/game_setup.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 
 namespace {
 
-constexpr int      kTemplateTeamCount = 16;
-constexpr uint32_t kRulesTeamsBit     = 0x2;
-constexpr int      kNeutralSlot       = 11;
+constexpr uint32_t kRulesTeamsBit = 0x2;
+constexpr int      kNeutralSlot   = 11;
 
 int slots_in_use() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
@@ -23,7 +22,7 @@ bool slot_still_plays(const PlayerSlot* slot) {
 }  // namespace
 
 bool game_counts_teams() {
-    return game_settings.game_template[kTemplateTeamCount] != 0 || (rules_flags() & kRulesTeamsBit) != 0;
+    return team_count() != 0 || (rules_flags() & kRulesTeamsBit) != 0;
 }
 
 int count_teams_left(int* winner) {

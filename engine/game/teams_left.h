@@ -6,8 +6,8 @@
 ==========
 game_counts_teams
 
-Whether players win and lose by force: the game type's team count (the settings' template byte 16) is not 0,
-or the rules flags word has bit 1. Otherwise every player is a side of their own.
+Whether players win and lose by force: the game type has teams (its template's team count, Teams.h's
+team_count) or the rules flags word has bit 1. Otherwise every player is a side of their own.
 ==========
 */
 bool game_counts_teams();
