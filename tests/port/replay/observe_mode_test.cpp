@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"
 #include "tools/fixture/fixture_map.h"
@@ -199,64 +200,68 @@ TEST_F(ObserveMode, TheSidesLeftAreCountedByForceInATeamGameAndByPlayerOtherwise
 
 // The watch's settings as its start says them, and a watch left before its first frame.
 TEST_F(ObserveMode, TheWatchTakesTheSpeedsItCanPlayAndAWatchLeftAtItsStartWritesNoReplay) {
-    const struct {
-        int         speed;
-        int         factor;
-        const char* said;
-    } cases[] = {
-        {9, 3, "speed 6 x1"}, {4, 16, "speed 4 x16"}, {-2, 8, "speed 0 x8"}, {6, 0, "speed 6 x1"},
-        {5, 2, "speed 5 x2"}, {6, 32, "speed 6 x1"},  {0, 4, "speed 0 x4"},
-    };
-    for (const auto& c : cases) {
-        observe_make_game(c.speed, c.factor);
-        EXPECT_TRUE(is_observe_making());
-        EXPECT_NE(front_log().find(std::string("observe: the game to watch is made, ") + c.said + "\n"),
-                  std::string::npos)
-            << c.said;
-    }
-    // Made without a last replay to move: the mode ends, saying why.
-    observe_game_ended();
-    EXPECT_EQ(observe_state(), 0);
-    EXPECT_NE(front_log().find("observe: the made game's replay "), std::string::npos);
-    EXPECT_FALSE(observe_start_watching()) << "nothing waits to be watched";
+    // In a copy of its own: the front end's log is opened once per process, in the data folder of the
+    // first test that writes it.
+    test_support::run_in_child([this] {
+        const struct {
+            int         speed;
+            int         factor;
+            const char* said;
+        } cases[] = {
+            {9, 3, "speed 6 x1"}, {4, 16, "speed 4 x16"}, {-2, 8, "speed 0 x8"}, {6, 0, "speed 6 x1"},
+            {5, 2, "speed 5 x2"}, {6, 32, "speed 6 x1"},  {0, 4, "speed 0 x4"},
+        };
+        for (const auto& c : cases) {
+            observe_make_game(c.speed, c.factor);
+            EXPECT_TRUE(is_observe_making());
+            EXPECT_NE(front_log().find(std::string("observe: the game to watch is made, ") + c.said + "\n"),
+                      std::string::npos)
+                << c.said;
+        }
+        // Made without a last replay to move: the mode ends, saying why.
+        observe_game_ended();
+        EXPECT_EQ(observe_state(), 0);
+        EXPECT_NE(front_log().find("observe: the made game's replay "), std::string::npos);
+        EXPECT_FALSE(observe_start_watching()) << "nothing waits to be watched";
 
-    // A made game's replay moves aside; a watch that ends before its first frame writes no last replay.
-    observe_make_game(6, 1);
-    const std::string last = test_support::last_replay_path();
-    ASSERT_TRUE(plat::create_directories(plat::parent_folder(last)));
-    ASSERT_TRUE(plat::write_file_atomic(last, std::string_view("not watched")));
-    observe_game_ended();
-    EXPECT_EQ(observe_state(), 2);
-    EXPECT_FALSE(plat::file_exists(last));
-    EXPECT_TRUE(plat::file_exists(observe_watch_path()));
-    EXPECT_FALSE(observe_start_watching()) << "a file that is no replay does not start";
-    EXPECT_EQ(observe_state(), 0);
-    EXPECT_NE(front_log().find("observe: the replay " + observe_watch_path() + " did not start\n"),
-              std::string::npos);
-    EXPECT_FALSE(plat::file_exists(last));
+        // A made game's replay moves aside; a watch that ends before its first frame writes no last replay.
+        observe_make_game(6, 1);
+        const std::string last = test_support::last_replay_path();
+        ASSERT_TRUE(plat::create_directories(plat::parent_folder(last)));
+        ASSERT_TRUE(plat::write_file_atomic(last, std::string_view("not watched")));
+        observe_game_ended();
+        EXPECT_EQ(observe_state(), 2);
+        EXPECT_FALSE(plat::file_exists(last));
+        EXPECT_TRUE(plat::file_exists(observe_watch_path()));
+        EXPECT_FALSE(observe_start_watching()) << "a file that is no replay does not start";
+        EXPECT_EQ(observe_state(), 0);
+        EXPECT_NE(front_log().find("observe: the replay " + observe_watch_path() + " did not start\n"),
+                  std::string::npos);
+        EXPECT_FALSE(plat::file_exists(last));
 
-    // A made game: its replay holds no command and a computer in the local slot, and it keeps no dated
-    // copy; the watch of it left before its first frame writes no last replay.
-    observe_make_game(6, 1);
-    EXPECT_EQ(start_four_posts(5), 1) << "the made game ends after its first frame";
-    EXPECT_FALSE(game_running);
-    end_four_posts();
-    EXPECT_FALSE(plat::directory_exists(plat::parent_folder(last) + "AutoSave"));
-    observe_game_ended();
-    ASSERT_EQ(observe_state(), 2);
-    PortReplayInfo info;
-    ASSERT_TRUE(read_replay_info(observe_watch_path().c_str(), info, nullptr)) << info.text;
-    EXPECT_EQ(uint32_t{info.header.frame_count}, kObserveFrameCount);
-    EXPECT_EQ(info.header.slots[0].type, 1);
-    EXPECT_TRUE(observe_start_watching());
-    EXPECT_EQ(program_state, 1);
-    EXPECT_TRUE(is_observe_watching());
-    observe_game_ended();
-    EXPECT_EQ(observe_state(), 0);
-    EXPECT_NE(front_log().find("observe: the watch is over at frame 0, no replay written\n"),
-              std::string::npos);
-    EXPECT_FALSE(plat::file_exists(last));
-    program_state = 4;
+        // A made game: its replay holds no command and a computer in the local slot, and it keeps no dated
+        // copy; the watch of it left before its first frame writes no last replay.
+        observe_make_game(6, 1);
+        EXPECT_EQ(start_four_posts(5), 1) << "the made game ends after its first frame";
+        EXPECT_FALSE(game_running);
+        end_four_posts();
+        EXPECT_FALSE(plat::directory_exists(plat::parent_folder(last) + "AutoSave"));
+        observe_game_ended();
+        ASSERT_EQ(observe_state(), 2);
+        PortReplayInfo info;
+        ASSERT_TRUE(read_replay_info(observe_watch_path().c_str(), info, nullptr)) << info.text;
+        EXPECT_EQ(uint32_t{info.header.frame_count}, kObserveFrameCount);
+        EXPECT_EQ(info.header.slots[0].type, 1);
+        EXPECT_TRUE(observe_start_watching());
+        EXPECT_EQ(program_state, 1);
+        EXPECT_TRUE(is_observe_watching());
+        observe_game_ended();
+        EXPECT_EQ(observe_state(), 0);
+        EXPECT_NE(front_log().find("observe: the watch is over at frame 0, no replay written\n"),
+                  std::string::npos);
+        EXPECT_FALSE(plat::file_exists(last));
+        program_state = 4;
+    });
 }
 
 }  // namespace
