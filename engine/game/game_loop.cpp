@@ -30,6 +30,7 @@
 #include "net/net_record.h"
 #include "platform/clock.h"
 #include "port/base/port_start_calls.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_seek.h"
@@ -282,6 +283,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 replay_check_frame();
                 lan_frame_hook(frame_counter);
                 start_calls.record_run_frame();
+                observe_frame();
                 snapprobe_frame();
                 snaptest_frame();
                 take_replay_seek_snapshots();
@@ -414,6 +416,8 @@ void begin_game_run() {
     game_speed = multiplayer_game ? game_settings.speed : 4;
     // A replay starts at the game's own pace until its viewer asks for another.
     reset_replay_pace();
+    // A watched computer game takes the speed its viewer chose, and shows the whole map.
+    observe_apply_speed();
     set_game_started();
     while (game_running && !network_turn()) {
     }

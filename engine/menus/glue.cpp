@@ -36,9 +36,9 @@
 #include "platform/process.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_lab.h"
-#include "port/svc/svc_replay.h"
 #include "sound/snd.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
@@ -298,7 +298,7 @@ void choose_first_screen() {
         program_state = 4;
     } else if (pending_start.pending && glue_multiplayer == 0) {
         take_pending_start();
-    } else if (!bench_start_pending_replay() && !start_replay_to_watch() && !lab_next_game()) {
+    } else if (!bench_start_pending_replay() && !observe_start_watching() && !lab_next_game()) {
         start_direct_game_once();
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
+#include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDisplay.h"
@@ -21,6 +22,7 @@
 #include "engine/units/unit_links.h"
 #include "port/hud/port_hud_stats.h"
 #include "port/hud/port_hud_stats_view.h"
+#include "port/replay/replay_seek_calls.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 
@@ -190,6 +192,8 @@ void reset_hud_state() {
     state.pager_leader   = nullptr;
     state.group_last     = -1;
     state.pager_subgroup = -1;
+    // The players' action logs count this game's actions from here, and its APM from this frame.
+    clear_player_actions();
 }
 
 void detect_replay_hud_events() {
@@ -401,6 +405,9 @@ void install_hud_notices() {
     hud_notices.unit_completion  = note_unit_completion;
     hud_notices.player_notice    = note_player_notice;
     hud_notices.hotkey_group     = note_hotkey_group;
+    replay_seek_calls.seek_taken      = note_replay_seek;
+    replay_seek_calls.seek_running    = set_replay_seeking;
+    replay_seek_calls.show_stats_view = set_stats_view;
 }
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "port/base/port_cp949.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_buttons.h"
-#include "port/hud/port_hud_cp949.h"
 #include "port/hud/port_hud_state.h"
 #include "port/svc/svc_control.h"
 

@@ -35,11 +35,12 @@
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
 #include "engine/video/vidinimo.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
 #include "port/hud/port_hud_buttons.h"
-#include "port/hud/port_hud_cp949.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_replay_speed.h"
@@ -85,8 +86,8 @@ int player_race(int player) {
 }
 
 bool is_observer() {
-    // The lab's and observe mode's watching join this once those screens exist.
-    return is_watching_room_match();
+    // The lab's watching joins this once its screen exists.
+    return is_watching_room_match() || is_observe_watching();
 }
 
 void fill_unit(PortHudSnapshot* s, const CUnit* u) {

@@ -6,6 +6,7 @@
 
 #include "engine/base/classic_files.h"
 #include "engine/base/compress.h"
+#include "engine/base/local_player.h"
 #include "engine/base/network_texts.h"
 #include "engine/base/program_state.h"
 #include "engine/game/okcancel.h"
@@ -20,6 +21,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_names.h"
@@ -146,14 +148,19 @@ int save_replay(const char* name, bool overwrite) {
         log_printf(kReplayLog, "no replay kept: %s cannot be written", path.c_str());
         return 0;
     }
-    const ReplayHeader copy    = prepare_replay_header();
-    uint32_t           size    = 0;
-    uint8_t*           map     = read_scenario_chk(current_map_path, &size);
-    const bool         own     = is_own_replay();
-    const bool         written = map != nullptr &&
+    ReplayHeader copy = prepare_replay_header();
+    // The game made to be watched plays again by itself: no commands, a computer in the viewer's slot.
+    const bool watch = is_observe_making();
+    if (watch) {
+        observe_prepare_replay_header(reinterpret_cast<uint8_t*>(&copy), sizeof copy);
+    }
+    uint32_t   size    = 0;
+    uint8_t*   map     = read_scenario_chk(current_map_path, &size);
+    const bool own     = is_own_replay();
+    const bool written = map != nullptr &&
                          write_replay_head(file, own ? kReplayMagicOwn : kReplayMagicClassic, copy) &&
-                         write_recorded_commands(file) == 1 && write_map_blocks(file, map, size) &&
-                         (!own || write_replay_extension(file));
+                         (watch ? write_word_block(file, 0) : write_recorded_commands(file) == 1) &&
+                         write_map_blocks(file, map, size) && (!own || write_replay_extension(file));
     free_scenario_chk(map);
     if (!written) {
         pfabandon(file);
@@ -166,6 +173,23 @@ int save_replay(const char* name, bool overwrite) {
         return 0;
     }
     return 1;
+}
+
+//======================================================================================================
+// prepare_replay_header_for_watch
+//======================================================================================================
+void prepare_replay_header_for_watch(uint8_t* header, size_t length, uint32_t frames) {
+    constexpr size_t kHoldsEverySlot = 592;
+    if (header == nullptr || length <= kHoldsEverySlot || local_player_slot < 0 ||
+        local_player_slot >= kClassicPlayerSlots) {
+        return;
+    }
+    ReplayHeader copy;
+    std::memcpy(&copy, header, sizeof copy);
+    copy.frame_count                         = frames;
+    copy.slots[local_player_slot].network_id = -1;
+    copy.slots[local_player_slot].type       = 1;
+    std::memcpy(header, &copy, sizeof copy);
 }
 
 //======================================================================================================

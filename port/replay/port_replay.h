@@ -87,6 +87,17 @@ int save_replay(const char* name, bool overwrite);
 
 /*
 ==========
+prepare_replay_header_for_watch
+
+A header copy made into one whose game plays again by itself: when the copy is longer than 592 bytes (it
+holds slot 11) and the local slot is at most 11, the frame count becomes `frames` and the local player's
+slot a computer (network id -1, type 1). Such a replay carries no commands.
+==========
+*/
+void prepare_replay_header_for_watch(uint8_t* header, size_t length, uint32_t frames);
+
+/*
+==========
 make_replay_feed_parts
 
 The parts of the running game's replay, for a match watched while it runs: the header as save_replay

@@ -19,6 +19,7 @@
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/formats/port_kovelsha.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/svc/svc_modes.h"
@@ -470,6 +471,10 @@ bool write_replay_extension(FILE* file) {
         (any_custom &&
          !write_extension_chunk(file, kRgbs, 1, custom.data(), static_cast<uint32_t>(n), kCustomEntry))) {
         return false;
+    }
+    // A game made to be watched ends after its first frame: its checks and saves are no watched game's.
+    if (is_observe_making()) {
+        return true;
     }
     const std::vector<PortStateHash>& sync = recorded_checkpoints();
     if (!write_extension_chunk(file, kSync, kSyncVersion, sync.data(), static_cast<uint32_t>(sync.size()),

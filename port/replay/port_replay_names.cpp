@@ -11,6 +11,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_start_hooks.h"
 
@@ -161,7 +162,7 @@ std::string kept_replay_file_name(const std::tm& local, const std::string& game)
 }
 
 std::string keep_replay(const char* map_path) {
-    if (launch_asks_bench() || launch_asks_bench_replay()) {
+    if (launch_asks_bench() || launch_asks_bench_replay() || is_observe_making()) {
         return {};
     }
     if (!keeping_is_on()) {

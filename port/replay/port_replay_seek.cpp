@@ -14,11 +14,15 @@
 #include "engine/sound/snd.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
+#include "port/replay/replay_seek_calls.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_lan.h"
+
+ReplaySeekCalls replay_seek_calls{};
 
 namespace {
 
@@ -168,7 +172,7 @@ void reset_replay_seek() {
 
 bool replay_seek_possible() {
     return program_state == kProgramInGame && replay_playing && !is_watching_room_match() &&
-           replay_frame_count() >= 1;
+           !is_observe_watching() && replay_frame_count() >= 1;
 }
 
 bool replay_seek_offered() {
@@ -228,6 +232,9 @@ bool seek_replay(int64_t wanted) {
         trim_player_actions();
     }
     seek.target = target;
+    if (replay_seek_calls.seek_taken != nullptr) {
+        replay_seek_calls.seek_taken();
+    }
     if (frame_counter >= target) {
         end_replay_seek();
         return true;
@@ -242,6 +249,9 @@ bool seek_replay(int64_t wanted) {
     }
     if (!seek.seeking) {
         seek.next_picture = steady_now() + kSeekPictureGapMs;
+        if (replay_seek_calls.seek_running != nullptr) {
+            replay_seek_calls.seek_running(true);
+        }
     }
     seek.seeking = true;
     return true;
@@ -268,6 +278,9 @@ bool seek_picture_due() {
 }
 
 void end_replay_seek() {
+    if (seek.seeking && replay_seek_calls.seek_running != nullptr) {
+        replay_seek_calls.seek_running(false);
+    }
     seek.seeking = false;
     if (seek.saved_sound != 0) {
         stop_all_sfx();

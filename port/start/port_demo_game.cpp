@@ -37,7 +37,6 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
-#include "port/svc/svc_replay.h"
 
 namespace {
 

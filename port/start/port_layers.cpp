@@ -8,7 +8,6 @@
 #include "engine/shell/engine_main.h"
 #include "port/console/port_console.h"
 #include "port/start/port_stats_layer.h"
-#include "port/svc/svc_replay.h"
 #include "port/svc/svc_trainer.h"
 
 namespace {

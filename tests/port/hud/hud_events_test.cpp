@@ -17,14 +17,15 @@
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
 #include "engine/map/view_services.h"
+#include "engine/net/CommandExec.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/hud_notices.h"
 #include "engine/units/unit_notices.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
-#include "port/hud/port_hud_state_json.h"
 #include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_state_json.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/child_process.h"
@@ -284,6 +285,33 @@ TEST(HudDemoGame, TheDemoGamesEventsBeginWithGameStartAndConsoleIn) {
         EXPECT_EQ(json_member(json_element(list, 1), "serial").number, 2);
         EXPECT_EQ(json_member(json_element(list, 1), "event").text, "console.in");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The HUD's reset at a game's set-up starts the players' action logs afresh, and their APM counts from the
+// frame of the reset: a figure over the frames since then, not since the last game's start.
+TEST(HudStateReset, TheActionLogsAndTheApmStartComeWithTheReset) {
+    const uint8_t  hotkey[3]  = {0x13, 0, 1};
+    const uint32_t kept_frame = frame_counter;
+    clear_player_actions();
+    frame_counter = 100;
+    count_player_action(2, hotkey, 3);
+    count_player_action(2, hotkey, 3);
+    ASSERT_EQ(player_action_ring(2)->count, 2u);
+    frame_counter = 700;
+    reset_hud_state();
+    EXPECT_EQ(player_action_ring(2)->count, 0u);
+    EXPECT_EQ(player_action_ring(2)->held, 0u);
+    frame_counter = 800;
+    count_player_action(2, hotkey, 3);
+    // One action in the 240 frames since the reset, scaled to a minute of 1,429 frames.
+    EXPECT_EQ(player_apm(2, 940), 1 * 1429 / 240);
+    clear_player_actions();
+    frame_counter = kept_frame;
+    clear_player_actions();
 }
 
 }  // namespace

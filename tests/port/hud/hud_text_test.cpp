@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "port/hud/port_hud_cp949.h"
+#include "port/base/port_cp949.h"
 #include "tests/support/outside_tool.h"
 
 namespace {

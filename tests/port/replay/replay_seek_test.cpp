@@ -1,7 +1,7 @@
 // Replay seeking on a whole recorded fixture game: the replay sought back, forward and past its end plays
-// every frame after the seek as the game did, the viewer's choices and the actions per minute survive it,
-// the sound is off only during the forward run, the snapshots keep to their memory bound, and a recorded
-// replay-speed command out of range changes nothing.
+// every frame after the seek as the game did, the HUD hears of each seek and its run, the viewer's choices
+// and the actions per minute survive it, the sound is off only during the forward run, the snapshots keep to
+// their memory bound, and a recorded replay-speed command out of range changes nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +17,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_record.h"
+#include "port/hud/port_hud_state.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_replay_view_hooks.h"
@@ -176,13 +177,21 @@ TEST_F(ReplaySeek, SoughtBackForwardAndPastTheEndEveryFrameIsTheGamesAgain) {
         }
         const Case& c = cases[next++];
         SCOPED_TRACE(c.what);
+        const uint32_t events = hud_event_counter();
         EXPECT_TRUE(seek_replay(c.target));
         EXPECT_EQ(frame_counter, c.frame_after_call);
         EXPECT_EQ(replay_position(), c.lands);
+        // The HUD hears of the seek, and shows it seeking until the run reaches its target.
+        PortHudEvent taken[8];
+        const size_t count = copy_hud_events(events, taken, std::size(taken));
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(taken[0].kind, kHudReplaySeek);
         while (replay_seek_running() && game_running) {
+            EXPECT_TRUE(replay_seeking());
             ASSERT_EQ(run_headless_frames(1), 1);
             note(replayed_);
         }
+        EXPECT_FALSE(replay_seeking());
         EXPECT_EQ(frame_counter, c.lands);
         EXPECT_EQ(live_.hashes[frame_counter], game_state_hash()) << "the frame sought is the game's";
         EXPECT_EQ(live_.apm[frame_counter], player_apm(0, frame_counter)) << "and so is its APM";

@@ -1,4 +1,4 @@
-#include "port/hud/port_hud_cp949.h"
+#include "port/base/port_cp949.h"
 
 #include <iconv.h>
 

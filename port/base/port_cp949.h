@@ -1,5 +1,5 @@
-// The HUD's texts: the Korean code page of the classic slot names made UTF-8, and cuts that fall between
-// UTF-8 characters.
+// The classic slot names' texts, read by the HUD and the replays alike: the Korean code page made UTF-8,
+// and cuts that fall between UTF-8 characters.
 #pragma once
 
 #include <cstddef>
