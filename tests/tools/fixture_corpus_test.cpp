@@ -245,11 +245,13 @@ TEST(FixtureCorpus, TheHudSeedsCompileAndDraw) {
 }
 
 // The style seeds are style documents whose looks draw the checks' messages, so the fuzzer starts inside the
-// checks rather than at the JSON reader's door.
+// checks rather than at the JSON reader's door; one is a whole style with the layout it is worn by, so the
+// fuzzer reaches the wearing too.
 TEST(FixtureCorpus, TheHudStyleSeedsAreStylesWithLooksToCheck) {
     test_support::TempFolder tmp;
     const auto               seeds = seeds_of(tmp, "hud_style_fuzz");
     ASSERT_FALSE(seeds.empty());
+    int worn = 0;
     for (const auto& seed : seeds) {
         std::string text(seed.begin(), seed.end());
         PortJson    style;
@@ -257,12 +259,18 @@ TEST(FixtureCorpus, TheHudStyleSeedsAreStylesWithLooksToCheck) {
         ASSERT_TRUE(json_parse(text, style, &error)) << error << " in " << text;
         const PortJson& looks = json_member(style, "looks");
         ASSERT_EQ(looks.kind, kJsonObject) << text;
+        if (json_member(style, "layout").kind == kJsonObject) {
+            EXPECT_GT(json_count(json_member(json_member(style, "layout"), "panels")), 0u) << text;
+            ++worn;
+            continue;
+        }
         PortHudReport report;
         for (const PortJsonMember& look : looks.members) {
             check_style_look(report, look.name, look.value, {});
         }
         EXPECT_FALSE(report.errors.empty()) << text;
     }
+    EXPECT_EQ(worn, 1);
 }
 
 }  // namespace
