@@ -12,6 +12,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/units/CUnit.h"
@@ -39,6 +40,9 @@ protected:
     void SetUp() override {
         std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
         std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
+        // A map an earlier test loaded leaves its start locations, each of which would be an area of its own.
+        std::memcpy(saved_starts_, start_locations, sizeof saved_starts_);
+        std::memset(start_locations, 0, sizeof start_locations);
         scene_.start();
         production_scene::make_types();
         // The engine's own requirement lists, as a dat file that leaves them to it.
@@ -83,6 +87,7 @@ protected:
         reset_ai_players();
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         std::memcpy(player_alliances, saved_alliances_, sizeof saved_alliances_);
+        std::memcpy(start_locations, saved_starts_, sizeof saved_starts_);
     }
 
     // pay: the player has the money and the town step's budget says it may spend it.
@@ -115,6 +120,7 @@ protected:
     AiTown*    town_   = nullptr;
     PlayerSlot saved_slots_[kClassicPlayerSlots];
     uint8_t    saved_alliances_[kClassicPlayerSlots][kClassicPlayerSlots];
+    MapPoint16 saved_starts_[8];
 };
 
 // The top request waits while the player cannot pay for it; once it can, the town's hall trains the worker
