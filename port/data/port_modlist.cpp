@@ -52,36 +52,30 @@ void report_mod_problem(const std::string& text) {
     registry().list.problems.push_back(text);
 }
 
-void add_builtin_mods(std::vector<PortMod>& mods) {
-    PortMod with;
-    with.id        = "zr";
-    with.name      = "Ashen Rim";
-    with.author    = "Orlenvik Entertainment";
-    with.version   = "1.17";
-    with.line      = "Dunmarrow and its expansion, as the original plays them.";
-    with.holds     = {"campaign", "maps"};
-    with.rules     = "standard";
-    with.world     = kSixthEpisode.planet;
-    with.builtin   = true;
-    with.expansion = true;
-    with.home      = "campaign";
-    with.button    = std::string("Continue: ") + kSixthEpisode.label;
-    mods.push_back(std::move(with));
+PortMod builtin_mod(const char* id, const char* name, const char* line, const EpisodeLabel& episode,
+                    bool expansion) {
+    PortMod mod;
+    mod.id        = id;
+    mod.name      = name;
+    mod.author    = "Orlenvik Entertainment";
+    mod.version   = "1.17";
+    mod.line      = line;
+    mod.holds     = {"campaign", "maps"};
+    mod.rules     = "standard";
+    mod.world     = episode.planet;
+    mod.builtin   = true;
+    mod.expansion = expansion;
+    mod.home      = "campaign";
+    mod.button    = std::string("Continue: ") + episode.label;
+    return mod;
+}
 
-    PortMod without;
-    without.id        = "kx";
-    without.name      = "Dunmarrow";
-    without.author    = "Orlenvik Entertainment";
-    without.version   = "1.17";
-    without.line      = "The original game without the expansion: the classic game's \"Original\" choice.";
-    without.holds     = {"campaign", "maps"};
-    without.rules     = "standard";
-    without.world     = kFirstEpisode.planet;
-    without.builtin   = true;
-    without.expansion = false;
-    without.home      = "campaign";
-    without.button    = std::string("Continue: ") + kFirstEpisode.label;
-    mods.push_back(std::move(without));
+void add_builtin_mods(std::vector<PortMod>& mods) {
+    mods.push_back(builtin_mod("zr", "Ashen Rim", "Dunmarrow and its expansion, as the original plays them.",
+                               kSixthEpisode, true));
+    mods.push_back(builtin_mod(
+        "kx", "Dunmarrow", "The original game without the expansion: the classic game's \"Original\" choice.",
+        kFirstEpisode, false));
 }
 
 // A text member, or the fallback when it is absent or of another kind.
