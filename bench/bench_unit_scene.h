@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,16 @@ inline BenchGame& fresh_bench_game() {
         g.game = std::make_unique<unit_scene::UnitGame>(g.folder);
     }
     return g;
+}
+
+// plain_unit_walk: the reference of the HUD's benchmarks, one plain walk of the unit list reading each unit's
+// owner and type (player 0's units that are not type 7).
+inline uint64_t plain_unit_walk() {
+    uint64_t count = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        count += u->owner == 0 && u->unit_type != 7 ? 1 : 0;
+    }
+    return count;
 }
 
 // Fills a new game of the capacity with n armed ground units and flyers on a grid, 64 pixels apart (32 in

@@ -32,13 +32,7 @@ void BM_HudSnapshotOfAFullUnitTable(benchmark::State& state) {
                 take_hud_snapshot(snapshot.get());
                 sink += static_cast<uint64_t>(snapshot->army_count);
             },
-            [&] {
-                uint64_t count = 0;
-                for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-                    count += u->owner == 0 && u->unit_type != 7 ? 1 : 0;
-                }
-                sink += count;
-            });
+            [&] { sink += bench_support::plain_unit_walk(); });
     }
     program_state = kept_state;
     benchmark::DoNotOptimize(sink);

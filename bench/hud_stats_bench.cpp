@@ -42,13 +42,7 @@ void BM_StatsSampleOfAFullUnitTable(benchmark::State& state) {
                 sample_stats_frame();
                 sink += stats_sample_store().samples.back().entries.size();
             },
-            [&] {
-                uint64_t count = 0;
-                for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-                    count += u->owner == 0 && u->unit_type != 7 ? 1 : 0;
-                }
-                sink += count;
-            });
+            [&] { sink += bench_support::plain_unit_walk(); });
     }
     state.counters["army_value"] = stats_sample_store().samples.back().entries[0].armyValue;
     reset_stats_stores();

@@ -111,6 +111,27 @@ SDL_Window* open_shown_window(const char* title, int width, std::string* error) 
     return window;
 }
 
+// close_shown_window: the window and what open_shown_window made for it given back.
+void close_shown_window(SDL_Window* window) {
+    drop_frame_palette();
+    plat::destroy_window(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// play_on_sdl_renderer: the reference run, `play` shown through SDL's renderer without vsync in the same
+// window after our GPU presenter has stopped (SDL's OpenGL renderer remakes the window without Vulkan);
+// -1 when the renderer cannot be made, with the reason in `error`.
+template <typename Play>
+double play_on_sdl_renderer(SDL_Window* window, std::string* error, Play&& play) {
+    if (!create_presenter(window, error)) {
+        return -1;
+    }
+    SDL_RenderSetVSync(presenter_renderer(), 0);
+    const double seconds = play();
+    destroy_presenter();
+    return seconds;
+}
+
 // range(0): the view's width (the window the same size); range(1): 1 when the GPU scene composes the view
 // under the GPU presenter, 0 when the engine draws it and the presenter shows its frame.
 void BM_ShownDemoGame(benchmark::State& state) {
@@ -141,14 +162,10 @@ void BM_ShownDemoGame(benchmark::State& state) {
         const double ours = play_shown(true, width, &error);
         set_scene_mode(-1, false);
         stop_gpu_presenter();
-        // The reference after ours, as SDL's OpenGL renderer remakes the window without Vulkan.
         state.PauseTiming();
-        double reference = -1;
-        if (ours >= 0 && create_presenter(window, &error)) {
-            SDL_RenderSetVSync(presenter_renderer(), 0);
-            reference = play_shown(false, width, &error);
-            destroy_presenter();
-        }
+        const double reference =
+            ours < 0 ? -1
+                     : play_on_sdl_renderer(window, &error, [&] { return play_shown(false, width, &error); });
         state.ResumeTiming();
         if (ours < 0 || reference < 0) {
             state.SkipWithError(error.c_str());
@@ -158,9 +175,7 @@ void BM_ShownDemoGame(benchmark::State& state) {
         times.reference += reference;
         frames += kFrames;
     }
-    drop_frame_palette();
-    plat::destroy_window(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    close_shown_window(window);
     if (frames == 0 || times.ours <= 0 || times.reference <= 0) {
         return;
     }
@@ -307,13 +322,10 @@ void BM_ShownDemoReplay(benchmark::State& state) {
         set_scene_mode(-1, false);
         stop_gpu_presenter();
         state.PauseTiming();
-        double   reference  = -1;
-        uint64_t sdl_frames = 0;
-        if (ours >= 0 && create_presenter(window, &error)) {
-            SDL_RenderSetVSync(presenter_renderer(), 0);
-            reference = play_replay_shown(false, replay, frames_per_picture, &sdl_frames, &error);
-            destroy_presenter();
-        }
+        uint64_t     sdl_frames = 0;
+        const double reference  = ours < 0 ? -1 : play_on_sdl_renderer(window, &error, [&] {
+            return play_replay_shown(false, replay, frames_per_picture, &sdl_frames, &error);
+        });
         state.ResumeTiming();
         if (ours < 0 || reference < 0) {
             state.SkipWithError(error.c_str());
@@ -324,9 +336,7 @@ void BM_ShownDemoReplay(benchmark::State& state) {
         frames += ours_frames;
         reference_frames += sdl_frames;
     }
-    drop_frame_palette();
-    plat::destroy_window(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    close_shown_window(window);
     if (frames == 0 || reference_frames == 0 || times.ours <= 0 || times.reference <= 0) {
         return;
     }
