@@ -248,8 +248,8 @@ bool valid_index(int index) {
 }
 
 // The parts of a dotted version as digit strings without leading zeros ("" for 0). A part is the digits it
-// starts with; a dot after them moves on to the next part, anything else ends the version. Parts are kept as
-// digits rather than numbers, so a part of any length compares right.
+// starts with; a dot after them moves on to the next part, anything else ends the version. Each is kept as
+// digits rather than as a number, so a part of any length compares right.
 std::vector<std::string> version_parts(const std::string& version) {
     std::vector<std::string> parts;
     size_t                   at = 0;
