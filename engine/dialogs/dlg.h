@@ -392,6 +392,7 @@ void     mark_cursor_area_dirty();
 // set_dialog_background: the picture dialogs of the background flag are drawn into; null gives back the
 // default, the screen itself.
 void        set_dialog_background(CBitmap* bitmap);
+const CBitmap* dialog_background();
 void        set_dialog_blend_levels(const uint8_t levels[2]);
 DialogSkin* dialog_skin_load(const char* name, SkinFrameLoader loader, const char* tag, int32_t line);
 // dialog_skin_from_frames: a skin over frames already loaded (taken over).

@@ -558,6 +558,10 @@ void set_dialog_background(CBitmap* bitmap) {
     background = bitmap != nullptr ? bitmap : &screen_bitmap;
 }
 
+const CBitmap* dialog_background() {
+    return background;
+}
+
 void set_dialog_blend_levels(const uint8_t levels[2]) {
     blend_levels[0] = levels[0];
     blend_levels[1] = levels[1];

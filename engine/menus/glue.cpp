@@ -649,7 +649,11 @@ void glue_dialog_destroy(DialogControl* dialog) {
         }
         glue_current_dialog = nullptr;
     }
-    (void)dialog;
+    // The outermost screen made its own picture the dialogs' background, and the picture goes with the
+    // dialog's block: what is drawn after it (a box the closed dialog's choice opens) lands on the screen.
+    if (dialog != nullptr && dialog_background() == &dialog->picture) {
+        set_dialog_background(nullptr);
+    }
 }
 
 void glue_forget_palette() {

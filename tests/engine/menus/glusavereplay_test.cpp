@@ -157,6 +157,8 @@ TEST_F(SaveReplayDialog, APickedReplayIsReplacedOnlyAfterThePlayersOk) {
                                   press(answer)};
         script_at              = 0;
         EXPECT_EQ(run_save_replay_dialog(0, false), answer == kIdDefault);
+        EXPECT_EQ(dialog_background(), &screen_bitmap)
+            << "the closed dialog's picture is no longer drawn into (the question box after it was)";
         EXPECT_EQ(picked, "Marsh Duel");
         EXPECT_TRUE(ok_enabled);
         EXPECT_EQ(file("Marsh Duel.rep"), answer == kIdDefault ? last_ : other);
