@@ -25,6 +25,7 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -106,21 +107,6 @@ bool has_ended(pid_t pid) {
            info.si_pid != 0;
 }
 
-// The program's exit code once it ended by itself within the limit; -1 after killing it.
-int finish(pid_t pid, int seconds) {
-    int        status  = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        plat::sleep_ms(50);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ConsoleSkinProgram, TheDemoGameWithConsoleSkinTwoShowsTheAurelicConsole) {
     test_support::ChildLeakCheckOff no_leak_check;
     test_support::VirtualDisplay    server;
@@ -174,8 +160,8 @@ TEST(ConsoleSkinProgram, TheDemoGameWithConsoleSkinTwoShowsTheAurelicConsole) {
     std::string           window = "";
     Match                 best;
     test_support::Picture shot;
-    const auto            give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < give_up && !has_ended(pid) &&
+    test_support::SilenceWatch watch({output});  // a slow game still says something every second
+    while (!has_ended(pid) && !watch.silent() &&
            (best.compared == 0 || best.equal * 100 < best.compared * 98)) {
         plat::sleep_ms(250);
         if (window.empty()) {
@@ -211,7 +197,7 @@ TEST(ConsoleSkinProgram, TheDemoGameWithConsoleSkinTwoShowsTheAurelicConsole) {
         const Match m = decoration_match(shot, aurelic, consoles[static_cast<size_t>(other)], palette);
         EXPECT_LT(m.equal * 100, m.compared * 20) << "console " << other << " shows";
     }
-    EXPECT_EQ(finish(pid, 120), 0) << read_text_file(output);
+    EXPECT_EQ(test_support::child_exit_code(pid, {output}), 0) << read_text_file(output);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -82,18 +83,12 @@ pid_t run_program(const std::vector<std::string>& args, const std::string& mode,
     return pid;
 }
 
-int wait_for(pid_t pid, int seconds) {
-    int        status  = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        plat::sleep_ms(50);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The game frame of the program's last progress line ("game time m:ss, frame N, ..."), 0 before the first.
+uint32_t last_progress_frame(const std::string& output) {
+    const size_t at = output.rfind(", frame ");
+    return at == std::string::npos
+               ? 0
+               : static_cast<uint32_t>(std::strtoul(output.c_str() + at + 8, nullptr, 10));
 }
 
 bool near_colour(uint32_t c, uint32_t want, int tolerance) {
@@ -190,7 +185,8 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
         record.push_back(a);
     }
     const std::string recorded = tmp_ / "record.txt";
-    ASSERT_EQ(wait_for(run_program(record, "hidden", "", recorded), 300), 0) << read_text(recorded);
+    ASSERT_EQ(test_support::child_exit_code(run_program(record, "hidden", "", recorded), {recorded}), 0)
+        << read_text(recorded);
     ASSERT_TRUE(plat::file_exists(replay));
 
     std::vector<std::string> watch = common;
@@ -199,9 +195,9 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
     const std::string output = tmp_ / "watch.txt";
     const pid_t       pid    = run_program(watch, "windowed", display, output);
 
-    std::string window;
-    const auto  give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (window.empty() && std::chrono::steady_clock::now() < give_up) {
+    std::string                window;
+    test_support::SilenceWatch silence({output});
+    while (window.empty() && !silence.silent()) {
         plat::sleep_ms(250);
         window = shell_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Vantrell$'");
         window = window.substr(0, window.find('\n'));
@@ -223,16 +219,19 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
     // Before any key: no panel (the game itself shows nothing the search takes for one).
     Box                   panel;
     test_support::Picture shot;
-    while (shot.w == 0 && std::chrono::steady_clock::now() < give_up) {
+    while (shot.w == 0 && !silence.silent()) {
         plat::sleep_ms(250);
         shot = capture(popup_keep);
     }
     ASSERT_GT(shot.w, 0) << "no capture of the window";
     EXPECT_EQ(panel_box(shot).count, 0) << "a panel before F1: " << popup_keep;
-    // F1 until the popup shows: a key sent before the replay's game runs is the menus', not the layer's.
-    while (panel.count == 0 && std::chrono::steady_clock::now() < give_up) {
+    // F1 until the popup shows: a key sent before the replay's game runs is the menus', not the layer's. A
+    // press is given two game seconds to show (a loaded machine shows a few frames a second).
+    while (panel.count == 0 && !silence.silent()) {
         key("F1");
-        for (int tries = 0; tries < 12 && panel.count == 0; ++tries) {
+        const uint32_t pressed_at = last_progress_frame(read_text(output));
+        while (panel.count == 0 && !silence.silent() &&
+               last_progress_frame(read_text(output)) < pressed_at + 48) {
             plat::sleep_ms(250);
             shot  = capture(popup_keep);
             panel = shot.w > 0 ? panel_box(shot) : Box{};
@@ -265,10 +264,11 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
     // The popup closes with F1 and the side view opens with Shift+F1, its texts along the right edge.
     key("F1");
     key("shift+F1");
-    Box side;
-    Box left_open;
-    for (int tries = 0; tries < 40 && !(left_open.count == 0 && side.count > 0 && side.x0 > shot.w * 3 / 4);
-         ++tries) {
+    Box            side;
+    Box            left_open;
+    const uint32_t keyed_at = last_progress_frame(read_text(output));
+    while (!silence.silent() && last_progress_frame(read_text(output)) < keyed_at + 240 &&
+           !(left_open.count == 0 && side.count > 0 && side.x0 > shot.w * 3 / 4)) {
         plat::sleep_ms(250);
         const test_support::Picture now = capture(side_keep);
         side                            = now.w > 0 ? text_box(now) : Box{};
@@ -283,7 +283,7 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
     EXPECT_LE(side.x1, shot.w - 16 * s) << side_keep;
 
     ::kill(pid, SIGTERM);
-    EXPECT_GE(wait_for(pid, 60), 0) << read_text(output);
+    EXPECT_GE(test_support::child_exit_code(pid, {output}), 0) << read_text(output);
 }
 
 }  // namespace

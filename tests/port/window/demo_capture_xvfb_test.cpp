@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -23,6 +22,7 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -90,17 +90,6 @@ BandLight light_in(const test_support::Picture& shot, int top, int bottom) {
     return light;
 }
 
-bool stopped_or_ended(pid_t pid, int* status, std::chrono::steady_clock::time_point give_up) {
-    while (std::chrono::steady_clock::now() < give_up) {
-        const pid_t got = ::waitpid(pid, status, WNOHANG | WUNTRACED);
-        if (got == pid) {
-            return true;
-        }
-        plat::sleep_ms(50);
-    }
-    return false;
-}
-
 // The program shows the demo game on the display, with the settings file given (none when empty), until
 // the probe holds it at `frame`; the window captured then, kept as `keep_name` in the test output. Fails the
 // test when the program was not held there.
@@ -141,17 +130,14 @@ test_support::Picture capture_demo_game(const test_support::VirtualDisplay& serv
         ::_exit(127);
     }
     EXPECT_GT(pid, 0);
-    int        status = 0;
-    const bool settled =
-        stopped_or_ended(pid, &status, std::chrono::steady_clock::now() + std::chrono::minutes(5));
-    const std::string     keep = test_support::test_output_path(keep_name);
-    test_support::Picture shot;
-    const bool            held = settled && WIFSTOPPED(status);
+    const test_support::ChildWait waited = test_support::wait_child(pid, {output}, true);
+    const std::string             keep   = test_support::test_output_path(keep_name);
+    test_support::Picture         shot;
+    const bool                    held = waited.held;
     if (held) {
         shot = test_support::capture_window(display, "'^Vantrell$'", keep);
-    }
-    ::kill(pid, SIGKILL);
-    if (!settled || held) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
         ::waitpid(pid, &status, 0);
     }
     EXPECT_TRUE(held) << "the program was not held at frame " << frame << "\n" << read_text_file(output);

@@ -31,6 +31,7 @@
 #include "port/window/port_present.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/outside_tool.h"
@@ -199,21 +200,6 @@ bool has_ended(pid_t pid) {
            info.si_pid != 0;
 }
 
-// finish: the program's exit code once it ended by itself within the limit; -1 after killing it.
-int finish(const ProgramRun& run, int seconds) {
-    int        status  = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (::waitpid(run.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            ::kill(run.pid, SIGKILL);
-            ::waitpid(run.pid, &status, 0);
-            return -1;
-        }
-        plat::sleep_ms(50);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string shell_output(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
@@ -249,8 +235,8 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
     const std::string keep    = test_support::test_output_path("demo-program-640x480.png");
     std::string       window  = "";
     size_t            colours = 0;
-    const auto        give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (colours < 8 && std::chrono::steady_clock::now() < give_up && !has_ended(windowed.pid)) {
+    test_support::SilenceWatch watch({windowed.output});
+    while (colours < 8 && !watch.silent() && !has_ended(windowed.pid)) {
         plat::sleep_ms(250);
         if (window.empty()) {
             window = shell_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Vantrell$'");
@@ -278,8 +264,9 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
     EXPECT_FALSE(window.empty()) << "the program showed no window\n" << read_text_file(windowed.output);
     EXPECT_GE(colours, 8u) << "the game's window stayed (nearly) one colour: " << keep;
 
-    EXPECT_EQ(finish(hidden, 120), 0) << read_text_file(hidden.output);
-    EXPECT_EQ(finish(windowed, 120), 0) << read_text_file(windowed.output);
+    EXPECT_EQ(test_support::child_exit_code(hidden.pid, {hidden.output}), 0) << read_text_file(hidden.output);
+    EXPECT_EQ(test_support::child_exit_code(windowed.pid, {windowed.output}), 0)
+        << read_text_file(windowed.output);
     const std::string hidden_hashes   = read_text_file(hidden.hashes);
     const std::string windowed_hashes = read_text_file(windowed.hashes);
     EXPECT_EQ(std::count(hidden_hashes.begin(), hidden_hashes.end(), '\n'), kFrames);
