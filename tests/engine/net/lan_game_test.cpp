@@ -50,8 +50,12 @@ using test_support::lan_copy_number;
 
 constexpr int         kFrames      = 240;
 constexpr int         kAfterFrames = 60;  // played past the compared frames, so no copy runs short of steps
-constexpr int32_t     kCopiesMs    = 120000;
-constexpr uint64_t    kLobbyMs     = 15000;
+// Hang guards, not time bounds: each wait ends as soon as its copies are there, and on a loaded machine
+// (the sanitizer build beside every other step of the test run) the copies play a few frames a second. A
+// copy stops playing a minute before the test gives up on it, so what it played is still reported.
+constexpr int32_t     kCopiesMs    = 480000;
+constexpr uint64_t    kPlayMs      = 420000;
+constexpr uint64_t    kLobbyMs     = 120000;
 constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
 const char* const     kNames[]     = {"Mirelle", "Tobin", "Oswin"};
 
@@ -267,7 +271,7 @@ protected:
     // messages, then a step); a digest after every frame.
     std::vector<uint64_t> play(int frames, const std::function<void(uint32_t)>& each_frame) {
         std::vector<uint64_t> digests;
-        const uint64_t        until = plat::tick_count_ms() + kCopiesMs;
+        const uint64_t        until = plat::tick_count_ms() + kPlayMs;
         // The loop's schedule starts once; then one frame per pass, as the run loop steps them.
         run_headless_frames(0);
         const int32_t keep = frames_per_pass;
