@@ -942,6 +942,17 @@ int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
             L->errorValue = make_nil();
             L->top        = func;
         }
+        if (status == LUA_ERRMEM) {
+            // What the failed run built is garbage now: free it at once, so that the next call finds room.
+            // The slots above the call held only the failed run's values (a caller's registers above a
+            // call are its temporaries, dead during it).
+            for (int32_t i = func; i < L->stacksize; ++i) {
+                L->stack[i] = make_nil();
+            }
+            push_value(L, error);
+            gc_collect(L);
+            return status;
+        }
         push_value(L, error);
         return status;
     }

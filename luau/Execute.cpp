@@ -709,7 +709,11 @@ reentry:
     do {                                       \
         if (L->totalbytes >= L->gcthreshold) { \
             ci->savedpc = pc;                  \
+            if (L->callbacks.interrupt) {      \
+                L->callbacks.interrupt(L, 0);  \
+            }                                  \
             gc_collect(L);                     \
+            VM_REFRESH();                      \
         }                                      \
     } while (0)
 

@@ -513,6 +513,14 @@ int table_create(lua_State* L) {
 
 // The sort's comparison: the comparator's answer, or a < b.
 bool sort_less(lua_State* L, int a, int b) {
+    // Relative indexes name the values before the comparator is pushed.
+    int top = lua_gettop(L);
+    if (a < 0) {
+        a = top + a + 1;
+    }
+    if (b < 0) {
+        b = top + b + 1;
+    }
     if (lua_type(L, 2) == LUA_TFUNCTION) {
         lua_pushvalue(L, 2);
         lua_pushvalue(L, a);

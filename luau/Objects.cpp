@@ -744,8 +744,9 @@ void free_string(lua_State* L, TString* s) {
 void gc_collect(lua_State* L) {
     Marker  marker;
     int32_t inUse = L->top;
+    // A C frame's slots above the top hold nothing live; a script frame's registers all may.
     for (int32_t i = 0; i <= L->ci; ++i) {
-        if (L->cis[i].top > inUse) {
+        if ((L->cis[i].flags & kCallLuau) != 0 && L->cis[i].top > inUse) {
             inUse = L->cis[i].top;
         }
     }
