@@ -691,19 +691,22 @@ reentry:
         x;                \
         VM_REFRESH();     \
     } while (0)
-#define VM_SAFEPOINT()                               \
-    do {                                             \
-        ci->savedpc = pc;                            \
-        if (L->callbacks.interrupt != nullptr) {     \
-            L->callbacks.interrupt(L, -1);           \
-        }                                            \
-        if (L->totalbytes >= L->gcthreshold) {       \
-            if (L->callbacks.interrupt != nullptr) { \
-                L->callbacks.interrupt(L, 0);        \
-            }                                        \
-            gc_collect(L);                           \
-        }                                            \
-        VM_REFRESH();                                \
+// Nothing is reloaded unless the interrupt or the collector ran: loops pay one test when neither is due.
+#define VM_SAFEPOINT()                                                              \
+    do {                                                                            \
+        if (L->callbacks.interrupt != nullptr || L->totalbytes >= L->gcthreshold) { \
+            ci->savedpc = pc;                                                       \
+            if (L->callbacks.interrupt != nullptr) {                                \
+                L->callbacks.interrupt(L, -1);                                      \
+            }                                                                       \
+            if (L->totalbytes >= L->gcthreshold) {                                  \
+                if (L->callbacks.interrupt != nullptr) {                            \
+                    L->callbacks.interrupt(L, 0);                                   \
+                }                                                                   \
+                gc_collect(L);                                                      \
+            }                                                                       \
+            VM_REFRESH();                                                           \
+        }                                                                           \
     } while (0)
 #define VM_GCCHECK()                           \
     do {                                       \
@@ -969,61 +972,36 @@ reentry:
                 }
                 break;
             }
-            case Op::Add:
-            case Op::Sub:
-            case Op::Mul:
-            case Op::Div:
-            case Op::IDiv:
-            case Op::Mod:
-            case Op::Pow:
-            case Op::AddK:
-            case Op::SubK:
-            case Op::MulK:
-            case Op::DivK:
-            case Op::IDivK:
-            case Op::ModK:
-            case Op::PowK: {
-                Op     op    = static_cast<Op>(insn_op(insn));
-                bool   isK   = op >= Op::AddK;
-                TValue x     = base[insn_b(insn)];
-                TValue y     = isK ? k[insn_c(insn)] : base[insn_c(insn)];
-                int    which = static_cast<int>(op) - static_cast<int>(isK ? Op::AddK : Op::Add);
-                TMS    event = static_cast<TMS>(TM_ADD + which);
-                if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
-                    double m = x.v.n;
-                    double n = y.v.n;
-                    double r;
-                    switch (event) {
-                        case TM_ADD:
-                            r = m + n;
-                            break;
-                        case TM_SUB:
-                            r = m - n;
-                            break;
-                        case TM_MUL:
-                            r = m * n;
-                            break;
-                        case TM_DIV:
-                            r = m / n;
-                            break;
-                        case TM_IDIV:
-                            r = vm_idiv(m, n);
-                            break;
-                        case TM_MOD:
-                            r = vm_mod(m, n);
-                            break;
-                        default:
-                            r = vm_pow(m, n);
-                            break;
-                    }
-                    base[a] = make_number(r);
-                } else {
-                    TValue r;
-                    VM_PROTECT(r = vm_arith(L, x, y, event));
-                    base[a] = r;
-                }
-                break;
-            }
+#define VM_ARITH(OP, SECOND, EVENT, EXPR)                 \
+    case Op::OP: {                                        \
+        TValue x = base[insn_b(insn)];                    \
+        TValue y = SECOND;                                \
+        if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) { \
+            double m = x.v.n;                             \
+            double n = y.v.n;                             \
+            base[a]  = make_number(EXPR);                 \
+        } else {                                          \
+            TValue r;                                     \
+            VM_PROTECT(r = vm_arith(L, x, y, EVENT));     \
+            base[a] = r;                                  \
+        }                                                 \
+        break;                                            \
+    }
+                VM_ARITH(Add, base[insn_c(insn)], TM_ADD, m + n)
+                VM_ARITH(Sub, base[insn_c(insn)], TM_SUB, m - n)
+                VM_ARITH(Mul, base[insn_c(insn)], TM_MUL, m * n)
+                VM_ARITH(Div, base[insn_c(insn)], TM_DIV, m / n)
+                VM_ARITH(IDiv, base[insn_c(insn)], TM_IDIV, vm_idiv(m, n))
+                VM_ARITH(Mod, base[insn_c(insn)], TM_MOD, vm_mod(m, n))
+                VM_ARITH(Pow, base[insn_c(insn)], TM_POW, vm_pow(m, n))
+                VM_ARITH(AddK, k[insn_c(insn)], TM_ADD, m + n)
+                VM_ARITH(SubK, k[insn_c(insn)], TM_SUB, m - n)
+                VM_ARITH(MulK, k[insn_c(insn)], TM_MUL, m * n)
+                VM_ARITH(DivK, k[insn_c(insn)], TM_DIV, m / n)
+                VM_ARITH(IDivK, k[insn_c(insn)], TM_IDIV, vm_idiv(m, n))
+                VM_ARITH(ModK, k[insn_c(insn)], TM_MOD, vm_mod(m, n))
+                VM_ARITH(PowK, k[insn_c(insn)], TM_POW, vm_pow(m, n))
+#undef VM_ARITH
             case Op::Concat: {
                 TValue r;
                 VM_PROTECT(r = vm_concat(L, ci->base + static_cast<int32_t>(insn_b(insn)),

@@ -129,14 +129,6 @@ double vm_pow(double base, double exponent) {
     return own_exp(exponent * own_log(base));
 }
 
-double vm_mod(double a, double b) {
-    return a - std::floor(a / b) * b;
-}
-
-double vm_idiv(double a, double b) {
-    return std::floor(a / b);
-}
-
 std::string number_to_text(double n) {
     if (n != n) {
         return "nan";

@@ -3,6 +3,7 @@
 // include it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -246,9 +247,13 @@ bool double_to_int(double d, int32_t* out);
 int32_t double_to_int_clamped(double d);
 
 // Our own power, the same on every machine: products for whole exponents, a fixed-order series otherwise.
-double vm_pow(double base, double exponent);
-double vm_mod(double a, double b);
-double vm_idiv(double a, double b);
+double        vm_pow(double base, double exponent);
+inline double vm_mod(double a, double b) {
+    return a - std::floor(a / b) * b;
+}
+inline double vm_idiv(double a, double b) {
+    return std::floor(a / b);
+}
 
 // The number's text as tostring gives it.
 std::string number_to_text(double n);
