@@ -781,42 +781,47 @@ reentry:
             case Op::GetTable:
             case Op::GetTableKS:
             case Op::GetTableN: {
-                TValue        t = base[insn_b(insn)];
-                TValue        key;
+                // Operands are read in place on the fast paths and copied for the slow ones, whose
+                // metamethods may move the stack.
+                const TValue* t  = &base[insn_b(insn)];
                 Op            op = static_cast<Op>(insn_op(insn));
-                const TValue* v  = nullptr;
+                TValue        key;
                 if (op == Op::GetTable) {
                     key = base[insn_c(insn)];
-                    if (t.tt == LUA_TTABLE) {
-                        v = table_get(as_table(t), key);
-                    }
                 } else if (op == Op::GetTableKS) {
                     key = k[*pc++];
-                    if (t.tt == LUA_TTABLE) {
-                        v = table_get_str(as_table(t), as_string(key));
-                    }
                 } else {
                     key = make_number(insn_c(insn) + 1);
-                    if (t.tt == LUA_TTABLE) {
-                        v = table_get_int(as_table(t), static_cast<int32_t>(insn_c(insn) + 1));
+                }
+                if (t->tt == LUA_TTABLE) {
+                    Table*        h = as_table(*t);
+                    const TValue* v;
+                    int32_t       index;
+                    if (key.tt == LUA_TNUMBER && double_to_int(key.v.n, &index) && index >= 1 &&
+                        index <= h->sizearray) {
+                        v = &h->array[index - 1];
+                    } else if (key.tt == LUA_TSTRING) {
+                        v = table_get_str(h, as_string(key));
+                    } else {
+                        v = table_get(h, key);
+                    }
+                    if (v->tt != LUA_TNIL || h->metatable == nullptr) {
+                        base[a] = *v;
+                        break;
                     }
                 }
-                if (v != nullptr && (v->tt != LUA_TNIL || as_table(t)->metatable == nullptr)) {
-                    base[a] = *v;
-                } else {
-                    TValue r;
-                    VM_PROTECT(r = vm_index(L, t, key));
-                    base[a] = r;
-                }
+                TValue tv = *t;
+                TValue r;
+                VM_PROTECT(r = vm_index(L, tv, key));
+                base[a] = r;
                 break;
             }
             case Op::SetTable:
             case Op::SetTableKS:
             case Op::SetTableN: {
-                TValue t     = base[insn_b(insn)];
-                TValue value = base[a];
-                TValue key;
-                Op     op = static_cast<Op>(insn_op(insn));
+                const TValue* t  = &base[insn_b(insn)];
+                Op            op = static_cast<Op>(insn_op(insn));
+                TValue        key;
                 if (op == Op::SetTable) {
                     key = base[insn_c(insn)];
                 } else if (op == Op::SetTableKS) {
@@ -824,13 +829,23 @@ reentry:
                 } else {
                     key = make_number(insn_c(insn) + 1);
                 }
-                if (t.tt == LUA_TTABLE && !as_table(t)->readonly && as_table(t)->metatable == nullptr) {
+                if (t->tt == LUA_TTABLE && !as_table(*t)->readonly && as_table(*t)->metatable == nullptr) {
+                    Table*  h = as_table(*t);
+                    int32_t index;
+                    if (key.tt == LUA_TNUMBER && double_to_int(key.v.n, &index) && index >= 1 &&
+                        index <= h->sizearray) {
+                        h->array[index - 1] = base[a];
+                        break;
+                    }
+                    TValue  value = base[a];
                     TValue* slot;
-                    VM_PROTECT(slot = table_set(L, as_table(t), key));
+                    VM_PROTECT(slot = table_set(L, h, key));
                     *slot = value;
-                } else {
-                    VM_PROTECT(vm_newindex(L, t, key, value));
+                    break;
                 }
+                TValue tv    = *t;
+                TValue value = base[a];
+                VM_PROTECT(vm_newindex(L, tv, key, value));
                 break;
             }
             case Op::NewClosure: {
@@ -947,22 +962,27 @@ reentry:
             case Op::JumpIfNotLe:
             case Op::JumpIfLt:
             case Op::JumpIfNotLt: {
-                TValue x  = base[a];
-                TValue y  = base[*pc];
-                Op     op = static_cast<Op>(insn_op(insn));
-                bool   result;
+                const TValue& x  = base[a];
+                const TValue& y  = base[*pc];
+                Op            op = static_cast<Op>(insn_op(insn));
+                bool          result;
                 if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
                     double m = x.v.n;
                     double n = y.v.n;
                     result   = (op == Op::JumpIfEq || op == Op::JumpIfNotEq)   ? m == n
                                : (op == Op::JumpIfLe || op == Op::JumpIfNotLe) ? m <= n
                                                                                : m < n;
-                } else if (op == Op::JumpIfEq || op == Op::JumpIfNotEq) {
-                    VM_PROTECT(result = vm_equal(L, x, y));
-                } else if (op == Op::JumpIfLe || op == Op::JumpIfNotLe) {
-                    VM_PROTECT(result = vm_less_equal(L, x, y));
                 } else {
-                    VM_PROTECT(result = vm_less(L, x, y));
+                    // Copies: a metamethod may move the stack the references point into.
+                    TValue xv = x;
+                    TValue yv = y;
+                    if (op == Op::JumpIfEq || op == Op::JumpIfNotEq) {
+                        VM_PROTECT(result = vm_equal(L, xv, yv));
+                    } else if (op == Op::JumpIfLe || op == Op::JumpIfNotLe) {
+                        VM_PROTECT(result = vm_less_equal(L, xv, yv));
+                    } else {
+                        VM_PROTECT(result = vm_less(L, xv, yv));
+                    }
                 }
                 bool negate = op == Op::JumpIfNotEq || op == Op::JumpIfNotLe || op == Op::JumpIfNotLt;
                 if (result != negate) {
@@ -972,20 +992,24 @@ reentry:
                 }
                 break;
             }
-#define VM_ARITH(OP, SECOND, EVENT, EXPR)                 \
-    case Op::OP: {                                        \
-        TValue x = base[insn_b(insn)];                    \
-        TValue y = SECOND;                                \
-        if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) { \
-            double m = x.v.n;                             \
-            double n = y.v.n;                             \
-            base[a]  = make_number(EXPR);                 \
-        } else {                                          \
-            TValue r;                                     \
-            VM_PROTECT(r = vm_arith(L, x, y, EVENT));     \
-            base[a] = r;                                  \
-        }                                                 \
-        break;                                            \
+// The operands are read in place: a copied value's one-byte type read back at once stalls the store.
+#define VM_ARITH(OP, SECOND, EVENT, EXPR)                   \
+    case Op::OP: {                                          \
+        const TValue* x = &base[insn_b(insn)];              \
+        const TValue* y = &(SECOND);                        \
+        if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
+            double m    = x->v.n;                           \
+            double n    = y->v.n;                           \
+            base[a].v.n = EXPR;                             \
+            base[a].tt  = LUA_TNUMBER;                      \
+        } else {                                            \
+            TValue xv = *x;                                 \
+            TValue yv = *y;                                 \
+            TValue r;                                       \
+            VM_PROTECT(r = vm_arith(L, xv, yv, EVENT));     \
+            base[a] = r;                                    \
+        }                                                   \
+        break;                                              \
     }
                 VM_ARITH(Add, base[insn_c(insn)], TM_ADD, m + n)
                 VM_ARITH(Sub, base[insn_c(insn)], TM_SUB, m - n)
@@ -1083,10 +1107,12 @@ reentry:
                 break;
             }
             case Op::ForNLoop: {
-                double s    = base[a + 1].v.n;
-                double i    = base[a + 2].tt == LUA_TNUMBER ? base[a + 2].v.n + s : NAN;
-                base[a + 2] = make_number(i);
-                if (s > 0 ? i <= base[a].v.n : base[a].v.n <= i) {
+                TValue* r    = &base[a];
+                double  step = r[1].v.n;
+                double  i    = r[2].tt == LUA_TNUMBER ? r[2].v.n + step : NAN;
+                r[2].v.n     = i;
+                r[2].tt      = LUA_TNUMBER;
+                if (step > 0 ? i <= r[0].v.n : r[0].v.n <= i) {
                     VM_SAFEPOINT();
                     pc += insn_d(insn);
                 }

@@ -13,18 +13,6 @@ const TValue kNilValue = make_nil();
 // --- numbers
 // --------------------------------------------------------------------------------------------------
 
-bool double_to_int(double d, int32_t* out) {
-    if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
-        return false;
-    }
-    int32_t i = static_cast<int32_t>(d);
-    if (static_cast<double>(i) != d) {
-        return false;
-    }
-    *out = i;
-    return true;
-}
-
 int32_t double_to_int_clamped(double d) {
     if (d != d) {
         return 0;

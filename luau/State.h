@@ -242,7 +242,17 @@ inline bool raw_equal(const TValue& a, const TValue& b) {
 // double_to_int
 // The whole number a double names when it is one within int32 range; else false. NaN and out-of-range
 // values are no undefined behaviour.
-bool double_to_int(double d, int32_t* out);
+inline bool double_to_int(double d, int32_t* out) {
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
+        return false;
+    }
+    int32_t i = static_cast<int32_t>(d);
+    if (static_cast<double>(i) != d) {
+        return false;
+    }
+    *out = i;
+    return true;
+}
 // double_to_int_clamped: the double truncated towards zero and clamped to int32 (NaN is 0), for counts.
 int32_t double_to_int_clamped(double d);
 
