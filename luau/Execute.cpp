@@ -15,8 +15,6 @@ namespace {
 // Frames of script calls at most, and stack slots: a deeper recursion is "stack overflow".
 constexpr int32_t kMaxCallFrames = 20000;
 constexpr int32_t kMaxStackSlots = 1000000;
-// Slots every frame may use above its top without asking (C functions' pushes, the iterator's copies).
-constexpr int32_t kStackSlack = 24;
 
 const char* const kEventNames[TM_N] = {
     "__index", "__newindex", "__call", "__add",      "__sub",       "__mul",  "__div",
@@ -147,11 +145,8 @@ void run_error(lua_State* L, const char* format, ...) {
 // --- stack and calls
 // ------------------------------------------------------------------------------------------
 
-void ensure_stack(lua_State* L, int n) {
+void grow_stack(lua_State* L, int n) {
     int32_t need = L->top + n + kStackSlack;
-    if (need <= L->stacksize) {
-        return;
-    }
     if (need > kMaxStackSlots) {
         run_error(L, "stack overflow");
     }
@@ -927,7 +922,9 @@ reentry:
                 uint32_t b     = insn_b(insn);
                 int32_t  n     = b != 0 ? static_cast<int32_t>(b) - 1 : L->top - first;
                 VM_SAFEPOINT();
-                close_upvalues(L, ci->base);
+                if (L->openupval != nullptr && L->openupval->stackIndex >= ci->base) {
+                    close_upvalues(L, ci->base);
+                }
                 bool fresh = (ci->flags & kCallFresh) != 0;
                 post_call(L, first, n);
                 if (fresh) {

@@ -315,7 +315,15 @@ extern const TValue kNilValue;
 std::string where_text(lua_State* L, int level);
 const char* type_name_of(const TValue& v);
 
-void ensure_stack(lua_State* L, int n);
+// Slots every frame may use above its top without asking (C functions' pushes, the iterator's copies).
+inline constexpr int32_t kStackSlack = 24;
+void                     grow_stack(lua_State* L, int n);
+// ensure_stack: room for n more values above the top (and the slack); may move the stack.
+inline void ensure_stack(lua_State* L, int n) {
+    if (L->top + n + kStackSlack > L->stacksize) {
+        grow_stack(L, n);
+    }
+}
 // call_value: calls the value at stack index func with the values above it up to the top; leaves nresults
 // values (LUA_MULTRET: all) from func on. Counts as a C call level.
 void call_value(lua_State* L, int func, int nresults);
