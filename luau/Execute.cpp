@@ -99,7 +99,7 @@ std::string short_source(TString* source) {
     return out;
 }
 
-int lua_getstack_info(lua_State* L, int level, lua_Debug* ar) {
+int lua_getinfo(lua_State* L, int level, const char*, lua_Debug* ar) {
     int index = L->ci - level;
     if (level < 0 || index < 1) {
         return 0;
@@ -125,7 +125,7 @@ int lua_getstack_info(lua_State* L, int level, lua_Debug* ar) {
 
 std::string where_text(lua_State* L, int level) {
     lua_Debug ar;
-    if (lua_getstack_info(L, level, &ar) != 0 && ar.currentline > 0) {
+    if (lua_getinfo(L, level, "sl", &ar) != 0 && ar.currentline > 0) {
         return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
     }
     return "";
@@ -1152,7 +1152,7 @@ reentry:
                 int32_t nvars = static_cast<int32_t>(*pc);
                 if (base[a].tt == LUA_TNIL && base[a + 1].tt == LUA_TTABLE && base[a + 2].tt == LUA_TNUMBER) {
                     TValue  key, value;
-                    int32_t at   = static_cast<int32_t>(base[a + 2].v.n);
+                    int32_t at   = double_to_int_clamped(base[a + 2].v.n);
                     int32_t next = table_next_index(as_table(base[a + 1]), at, &key, &value);
                     if (next == 0) {
                         pc++;

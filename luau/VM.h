@@ -164,7 +164,7 @@ void luaL_where(lua_State* L, int level);
 
 // lua_getinfo: fills source, short_src and currentline ('s', 'l') of the function at the level (0 the
 // running one); 0 when there is no such level.
-int lua_getstack_info(lua_State* L, int level, lua_Debug* ar);
+int lua_getinfo(lua_State* L, int level, const char* what, lua_Debug* ar);
 
 enum lua_GCOp { LUA_GCCOLLECT = 2, LUA_GCCOUNT = 3, LUA_GCCOUNTB = 4 };
 int lua_gc(lua_State* L, int what, int data);

@@ -103,7 +103,7 @@ private:
         self->steps++;
         if (self->budget >= 0 && self->steps > self->budget) {
             Luau::lua_Debug ar;
-            if (Luau::lua_getstack_info(L, 0, &ar) != 0 && ar.currentline > 0) {
+            if (Luau::lua_getinfo(L, 0, "sl", &ar) != 0 && ar.currentline > 0) {
                 Luau::lua_pushfstring(L, "%s:%d: ran past its budget of steps", ar.short_src, ar.currentline);
             } else {
                 Luau::lua_pushstring(L, "ran past its budget of steps");

@@ -56,7 +56,7 @@ void run_interrupt(Luau::lua_State* L, int gc) {
     }
     if (--run->stepsLeft < 0) {
         Luau::lua_Debug ar;
-        if (Luau::lua_getstack_info(L, 0, &ar) != 0 && ar.currentline > 0) {
+        if (Luau::lua_getinfo(L, 0, "sl", &ar) != 0 && ar.currentline > 0) {
             Luau::lua_pushfstring(L, "%s:%d: ran past its budget of steps", ar.short_src, ar.currentline);
         } else {
             Luau::lua_pushstring(L, "ran past its budget of steps");
