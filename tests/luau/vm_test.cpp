@@ -44,6 +44,9 @@ TEST(LuauSteps, SnippetsTakeTheirExactStepCounts) {
         {"local x = math.sin(1)", 1, false},
         {"local x = math.sin(1)", 2, true},
         {"local f = math.floor local x = f(1.5)", 2, false},
+        // A built-in's name bound to a script's own function is called as one.
+        {"math = {floor = function(x) return 42 end} assert(math.floor(1.5) == 42)", 3, false},
+        {"type = function() return 'x' end local t = type(1)", 3, false},
         {"print()", 2, false},
         {"for k, v in pairs({1, 2, 3}) do end", 5, false},
         {"for k, v in {1, 2, 3} do end", 4, false},
