@@ -28,36 +28,32 @@ int32_t double_to_int_clamped(double d) {
 
 namespace {
 
-// e^x for a reduced x by its Taylor series, summed in a fixed order.
-double exp_series(double x) {
-    double term = 1.0;
-    double sum  = 1.0;
-    for (int k = 1; k <= 30; ++k) {
-        term = term * x / k;
-        sum  = sum + term;
-    }
-    return sum;
+// The fractional power is e^(y ln x) carried in two doubles (a head and a tail) through the product, as the
+// rounding of y ln x alone, amplified by e^, would cost up to a thousand units in the last place. Every step
+// is a plain IEEE operation in a fixed order (no fused multiply-add: the VM is built without contraction), so
+// the result is the same on every machine.
+
+// ln 2 split so that k * kLn2Hi is exact for |k| < 2^20.
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+
+// The product a * b as head + tail exactly (Dekker's split into 26-bit halves).
+void two_product(double a, double b, double* head, double* tail) {
+    const double split = 134217729.0;  // 2^27 + 1
+    double       p     = a * b;
+    double       ta    = split * a;
+    double       ah    = ta - (ta - a);
+    double       al    = a - ah;
+    double       tb    = split * b;
+    double       bh    = tb - (tb - b);
+    double       bl    = b - bh;
+    *head              = p;
+    *tail              = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// e^x: x = k ln 2 + r with |r| <= ln2 / 2, so e^x = 2^k e^r.
-double own_exp(double x) {
-    if (x != x) {
-        return x;
-    }
-    if (x > 709.8) {
-        return HUGE_VAL;
-    }
-    if (x < -745.2) {
-        return 0.0;
-    }
-    const double ln2 = 0.6931471805599453;
-    double       k   = std::floor(x / ln2 + 0.5);
-    double       r   = x - k * ln2;
-    return std::ldexp(exp_series(r), static_cast<int>(k));
-}
-
-// ln(x) for x > 0: x = m 2^e with m in [sqrt(1/2), sqrt(2)), ln m by the series of atanh((m-1)/(m+1)).
-double own_log(double x) {
+// ln x for a finite x > 0 as head + tail: x = m 2^e with m in [sqrt(1/2), sqrt(2)), ln m by the series of
+// 2 atanh((m - 1) / (m + 1)) in Horner form, e ln 2 in its two parts.
+void own_log(double x, double* head, double* tail) {
     int    e = 0;
     double m = std::frexp(x, &e);
     if (m < 0.7071067811865476) {
@@ -66,13 +62,33 @@ double own_log(double x) {
     }
     double t   = (m - 1) / (m + 1);
     double t2  = t * t;
-    double pw  = t;
     double sum = 0;
-    for (int k = 0; k < 40; ++k) {
-        sum = sum + pw / (2 * k + 1);
-        pw  = pw * t2;
+    for (int k = 39; k >= 0; --k) {
+        sum = sum * t2 + 1.0 / (2 * k + 1);
     }
-    return 2 * sum + e * 0.6931471805599453;
+    double lnm = 2 * t * sum;
+    double hi  = e * kLn2Hi;
+    double lo  = lnm + e * kLn2Lo;
+    double s   = hi + lo;
+    *tail      = lo - (s - hi);
+    *head      = s;
+}
+
+// e^(head + tail) for a tail far below the head's last place.
+double own_exp(double head, double tail) {
+    if (head > 709.8) {
+        return HUGE_VAL;
+    }
+    if (head < -745.2) {
+        return 0.0;
+    }
+    double k = std::floor(head / 0.6931471805599453 + 0.5);
+    double r = ((head - k * kLn2Hi) - k * kLn2Lo) + tail;
+    double e = 1.0;
+    for (int n = 30; n >= 1; --n) {
+        e = 1.0 + e * r / n;
+    }
+    return std::ldexp(e, static_cast<int>(k));
 }
 
 }  // namespace
@@ -105,6 +121,9 @@ double vm_pow(double base, double exponent) {
         }
         return (a > 1) == (exponent > 0) ? HUGE_VAL : 0.0;
     }
+    if (base == 1) {
+        return 1.0;
+    }
     if (base < 0) {
         return NAN;
     }
@@ -114,7 +133,12 @@ double vm_pow(double base, double exponent) {
     if (std::isinf(base)) {
         return exponent > 0 ? HUGE_VAL : 0.0;
     }
-    return own_exp(exponent * own_log(base));
+    double lnHead, lnTail;
+    own_log(base, &lnHead, &lnTail);
+    double head, tail;
+    two_product(exponent, lnHead, &head, &tail);
+    tail = tail + exponent * lnTail;
+    return own_exp(head, tail);
 }
 
 std::string number_to_text(double n) {
