@@ -2,6 +2,7 @@
 // ("invalid argument #1 to 'insert' (table expected, got nil)").
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -1053,6 +1054,145 @@ int math_frexp(lua_State* L) {
     return 2;
 }
 
+// --- bit32
+// ----------------------------------------------------------------------------------------------------
+
+// A number as 32 bits: its whole part modulo 2^32, as the library reads every operand (NaN and the infinities
+// are 0, never undefined behaviour).
+uint32_t check_bits(lua_State* L, int arg) {
+    double n = std::trunc(check_number(L, arg));
+    if (!std::isfinite(n)) {
+        return 0;
+    }
+    double m = std::fmod(n, 4294967296.0);
+    if (m < 0) {
+        m += 4294967296.0;
+    }
+    return static_cast<uint32_t>(m);
+}
+
+int bit_and(lua_State* L) {
+    uint32_t r = 0xffffffffu;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r &= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_or(lua_State* L) {
+    uint32_t r = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r |= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_xor(lua_State* L) {
+    uint32_t r = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r ^= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_test(lua_State* L) {
+    bit_and(L);
+    lua_pushboolean(L, lua_tonumber(L, -1) != 0);
+    return 1;
+}
+int bit_not(lua_State* L) {
+    lua_pushnumber(L, static_cast<uint32_t>(~check_bits(L, 1)));
+    return 1;
+}
+
+// Shifts right by a displacement: a negative one shifts left; 32 or more leaves no bits (arithmetic: the
+// sign's).
+uint32_t shift_bits(uint32_t x, int32_t disp, bool arithmetic) {
+    if (disp < 0) {
+        return disp <= -32 ? 0 : x << -disp;
+    }
+    bool negative = arithmetic && (x & 0x80000000u) != 0;
+    if (disp >= 32) {
+        return negative ? 0xffffffffu : 0;
+    }
+    if (negative && disp > 0) {
+        return (x >> disp) | ~(0xffffffffu >> disp);
+    }
+    return x >> disp;
+}
+int bit_lshift(lua_State* L) {
+    int32_t disp = check_int(L, 2);
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), disp == INT32_MIN ? INT32_MAX : -disp, false));
+    return 1;
+}
+int bit_rshift(lua_State* L) {
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), check_int(L, 2), false));
+    return 1;
+}
+int bit_arshift(lua_State* L) {
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), check_int(L, 2), true));
+    return 1;
+}
+uint32_t rotate_left(uint32_t x, uint32_t disp) {
+    uint32_t d = disp & 31u;
+    return d == 0 ? x : (x << d) | (x >> (32 - d));
+}
+int bit_lrotate(lua_State* L) {
+    lua_pushnumber(L, rotate_left(check_bits(L, 1), static_cast<uint32_t>(check_int(L, 2))));
+    return 1;
+}
+int bit_rrotate(lua_State* L) {
+    lua_pushnumber(L, rotate_left(check_bits(L, 1), 0u - static_cast<uint32_t>(check_int(L, 2))));
+    return 1;
+}
+// The field and width of extract and replace, checked to lie within the 32 bits.
+void check_field(lua_State* L, int fieldArg, int32_t* field, int32_t* width) {
+    *field = check_int(L, fieldArg);
+    *width = opt_int(L, fieldArg + 1, 1);
+    if (*field < 0) {
+        arg_error(L, fieldArg, "field cannot be negative");
+    }
+    if (*width <= 0) {
+        arg_error(L, fieldArg + 1, "width must be positive");
+    }
+    if (*field > 32 - *width) {
+        luaL_error(L, "trying to access non-existent bits");
+    }
+}
+uint32_t field_mask(int32_t width) {
+    return width == 32 ? 0xffffffffu : ((1u << width) - 1u);
+}
+int bit_extract(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    int32_t  field, width;
+    check_field(L, 2, &field, &width);
+    lua_pushnumber(L, (n >> field) & field_mask(width));
+    return 1;
+}
+int bit_replace(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    uint32_t v = check_bits(L, 2);
+    int32_t  field, width;
+    check_field(L, 3, &field, &width);
+    uint32_t mask = field_mask(width);
+    lua_pushnumber(L, (n & ~(mask << field)) | ((v & mask) << field));
+    return 1;
+}
+int bit_countlz(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    lua_pushinteger(L, n == 0 ? 32 : __builtin_clz(n));
+    return 1;
+}
+int bit_countrz(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    lua_pushinteger(L, n == 0 ? 32 : __builtin_ctz(n));
+    return 1;
+}
+int bit_byteswap(lua_State* L) {
+    lua_pushnumber(L, __builtin_bswap32(check_bits(L, 1)));
+    return 1;
+}
+
 // --- registration
 // ---------------------------------------------------------------------------------------------
 
@@ -1188,12 +1328,26 @@ int luaopen_math(lua_State* L) {
     return 1;
 }
 
+int luaopen_bit32(lua_State* L) {
+    static const Reg bit32[] = {
+        {"band", bit_and},        {"bor", bit_or},          {"bxor", bit_xor},
+        {"btest", bit_test},      {"bnot", bit_not},        {"lshift", bit_lshift},
+        {"rshift", bit_rshift},   {"arshift", bit_arshift}, {"lrotate", bit_lrotate},
+        {"rrotate", bit_rrotate}, {"extract", bit_extract}, {"replace", bit_replace},
+        {"countlz", bit_countlz}, {"countrz", bit_countrz}, {"byteswap", bit_byteswap},
+        {nullptr, nullptr},
+    };
+    open_library(L, "bit32", bit32);
+    return 1;
+}
+
 void luaL_openlibs(lua_State* L) {
     int top = lua_gettop(L);
     luaopen_base(L);
     luaopen_table(L);
     luaopen_string(L);
     luaopen_math(L);
+    luaopen_bit32(L);
     lua_settop(L, top);
 }
 

@@ -176,6 +176,7 @@ int  luaopen_base(lua_State* L);
 int  luaopen_table(lua_State* L);
 int  luaopen_string(lua_State* L);
 int  luaopen_math(lua_State* L);
+int  luaopen_bit32(lua_State* L);
 void luaL_openlibs(lua_State* L);
 
 // luaL_tolstring: pushes the text tostring would give the value (through __tostring) and returns it.
